@@ -188,6 +188,47 @@ TEST_F(PrintManager, AStopInTheProgressCancelsAndOutputsNothing)
 	EXPECT_FALSE(fManager.IsPrintCancelled()) << "another process's error is its own";
 }
 
+TEST_F(PrintManager, TheMainTaskOutsideAProcessPrintsRunAfterRun)
+{
+	// Outside a language process (number 0) the printer is held and given back as by a
+	// process: each run takes the record's settings of its time and writes its own file.
+	fProcesses.fCurrent = 0;
+	PrintDocument(2);
+	EXPECT_EQ(ReadPDFInfo(Output()).fPages, 2);
+	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+	EXPECT_FALSE(fManager.IsDocumentOpen());
+
+	const std::string second = fFolder.Path("second.pdf");
+	SetPrintDestinationFile(VString(std::string_view(second)));
+	PrintDocument(3);
+	EXPECT_EQ(fManager.GetPrintError(), 0);
+	EXPECT_EQ(ReadPDFInfo(second).fPages, 3) << "the second run writes where the record says now";
+	EXPECT_EQ(ReadPDFInfo(Output()).fPages, 2) << "the first file is left as it was";
+
+	// A stop ends the main task's document as a process's.
+	ASSERT_TRUE(fManager.BeginPage());
+	EXPECT_EQ(fManager.GetPrinterOwner(), kMainTaskOwner);
+	fManager.EndPage();
+	fManager.StopPrinting();
+	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+	EXPECT_FALSE(fManager.IsDocumentOpen());
+	EXPECT_EQ(ReadPDFInfo(second).fPages, 1);
+
+	// A process waits for the main task's printer as for another process's.
+	ASSERT_TRUE(fManager.BeginPage());
+	fProcesses.fCurrent = 6;
+	fProcesses.fWhileSleeping = [&] {
+		fProcesses.fCurrent = 0;
+		fManager.EndPage();
+		fManager.ClosePrintDocument();
+		fManager.ClosePrinter();
+		fProcesses.fCurrent = 6;
+	};
+	fManager.WaitForPrinter();
+	EXPECT_EQ(fProcesses.fSleeps, 1);
+	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+}
+
 TEST_F(PrintManager, ProcessesTakeThePrinterInTurn)
 {
 	fProcesses.fCurrent = 5;
