@@ -209,7 +209,7 @@ bool VQzPrintManager_Legacy::MakePrintJob()
 	settings->SetJobName(name);
 	settings->SetPrintPreview(preview);
 	if (preview) {
-		VString path = fProcesses.MakePreviewPath(name);
+		VString path = fProcesses.OpenPreviewDocument(name);
 		if (path.IsEmpty())
 			return false;
 		settings->SetPrintDestination(EPrintDestination::kFile, path);
@@ -240,6 +240,8 @@ bool VQzPrintManager_Legacy::OpenPrintDocument()
 	if (error != VE_OK) {
 		ReportPrintJobError(error);
 		PdfPrinterAfterFailure();
+		if (fPrintJob->GetSettings().IsPrintPreview())
+			fProcesses.ClosePreviewDocument(false);
 		fPrintJob = nullptr;
 		return false;
 	}
@@ -298,6 +300,8 @@ void VQzPrintManager_Legacy::ClosePrintJobDocument()
 {
 	ProcessState& state = Current();
 	VRefPtr<VPrintJob> job = std::exchange(fPrintJob, nullptr);
+	const bool preview = job && job->GetSettings().IsPrintPreview();
+	bool shown = false;
 	if (job && job->IsDocumentOpen()) {
 		if (job->IsPageOpen()) {
 			ReportPrintJobError(job->EndPage());
@@ -312,15 +316,15 @@ void VQzPrintManager_Legacy::ClosePrintJobDocument()
 		} else {
 			ReportPrintJobError(job->EndDocument(fDrawnOutsidePages));
 			state.fLastOutput = job->GetOutputPath();
-			const bool preview = job->GetSettings().IsPrintPreview();
-			if (preview && state.fPrintError == 0 && !state.fLastOutput.IsEmpty())
-				fProcesses.ShowPreview(state.fLastOutput);
+			shown = preview && state.fPrintError == 0 && !state.fLastOutput.IsEmpty();
 			if (!preview && state.fPrintError == 0)
 				ReportPrintJobError(PdfPrinterAfterDocument());
 		}
 		PdfPrinterAfterFailure(); // the request served, or failed
 		fProcesses.LogPageRange(Format("printed pages : ", fPrintedPages));
 	}
+	if (preview)
+		fProcesses.ClosePreviewDocument(shown);
 	if (fProgress) {
 		fProgress->EndSession();
 		fProgress = nullptr;

@@ -42,10 +42,10 @@ public:
 	virtual ulmo::VString GetListString(ulmo::sLONG inList, ulmo::sLONG inItem) const = 0;
 	// A line of the page-range log ("test_PageRange", level 1).
 	virtual void LogPageRange(const ulmo::VString& inMessage) = 0;
-	// Where the next preview is written; empty when there is no preview folder.
-	virtual ulmo::VString MakePreviewPath(const ulmo::VString& inDocumentName) = 0;
-	// Shows a written preview.
-	virtual void ShowPreview(const ulmo::VString& inPath) = 0;
+	// A preview starts: where it is written; empty when none can be made.
+	virtual ulmo::VString OpenPreviewDocument(const ulmo::VString& inDocumentName) = 0;
+	// The preview started ends, shown when inShow (written, not empty, without error).
+	virtual void ClosePreviewDocument(bool inShow) = 0;
 };
 
 // The processes of the runtime: language processes, fiber sleeps, the progress dialogs, the

@@ -57,11 +57,20 @@ public:
 		return VString(std::string_view("L" + std::to_string(inList) + "." + std::to_string(inItem) + " "));
 	}
 	void LogPageRange(const VString& inMessage) override { fLog.push_back(inMessage.ToUTF8()); }
-	VString MakePreviewPath(const VString& inName) override
+	VString OpenPreviewDocument(const VString& inName) override
 	{
-		return fPreviewFolder.empty() ? VString() : VString(std::string_view(fPreviewFolder + "/" + inName.ToUTF8() + ".QzPreview"));
+		++fPreviewsOpen;
+		fPreview = fPreviewFolder.empty() ? std::string() : fPreviewFolder + "/" + inName.ToUTF8() + ".QzPreview";
+		return VString(std::string_view(fPreview));
 	}
-	void ShowPreview(const VString& inPath) override { fShown.push_back(inPath.ToUTF8()); }
+	void ClosePreviewDocument(bool inShow) override
+	{
+		--fPreviewsOpen;
+		if (inShow)
+			fShown.push_back(fPreview);
+	}
+	std::string fPreview;
+	int fPreviewsOpen = 0;
 };
 
 class PrintManager : public ::testing::Test {
@@ -365,6 +374,7 @@ TEST_F(PrintManager, APreviewGoesToTheViewerUnlessItIsEmpty)
 	SetRange(5, 6);
 	PrintDocument(1);
 	EXPECT_EQ(fProcesses.fShown.size(), 1u) << "an empty preview is not shown";
+	EXPECT_EQ(fProcesses.fPreviewsOpen, 0) << "each preview started is ended";
 	EXPECT_FALSE(std::filesystem::exists(fProcesses.fPreviewFolder + "/Preview.QzPreview"));
 
 	SetRange(0, 0);
@@ -375,6 +385,7 @@ TEST_F(PrintManager, APreviewGoesToTheViewerUnlessItIsEmpty)
 	fManager.StopPrinting();
 	fManager.ClosePrinter();
 	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+	EXPECT_EQ(fProcesses.fShown.size(), 1u);
 }
 
 TEST_F(PrintManager, ThePDFPrintersRequestServesOneDocument)
