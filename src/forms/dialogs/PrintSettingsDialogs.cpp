@@ -94,7 +94,7 @@ void VPrintJobDelegate::OnDialogShown(VQzDialog* inDialog)
 		inDialog->SetLongVariable("cbPreview", fPreview ? 1 : 0);
 	} else if (fOfferPreview) {
 		VString text;
-		const bool found = LocalizeXliffKey(VString(writer ? "XPSViewerNotInstalled" : "XPSPrinterNotInstalled"), text);
+		const bool found = writer ? LocalizeXliffKey(VString("XPSViewerNotInstalled"), text) : LocalizeXliffKey(VString("XPSPrinterNotInstalled"), text);
 		inDialog->SetTextVariable("tPreviewOff", FoundOr(found, text, "Print preview disabled : XPS viewer not installed"));
 	}
 }
