@@ -28,8 +28,8 @@ public:
 	ulmo::VString Localize(const char* inKey) const override { return ulmo::VString(inKey); }
 	ulmo::VString GetListString(ulmo::sLONG, ulmo::sLONG) const override { return ulmo::VString(); }
 	void LogPageRange(const ulmo::VString&) override {}
-	ulmo::VString MakePreviewPath(const ulmo::VString&) override { return ulmo::VString(); }
-	void ShowPreview(const ulmo::VString&) override {}
+	ulmo::VString OpenPreviewDocument(const ulmo::VString&) override { return ulmo::VString(); }
+	void ClosePreviewDocument(bool) override {}
 };
 
 // The document as a printing command prints it: printer, pages, document closed, printer back.

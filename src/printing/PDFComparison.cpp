@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 
 using namespace ulmo;
 
@@ -72,7 +74,50 @@ VRefPtr<VJSONObject> ErrorAnswer(const VString& inPath)
 	return answer;
 }
 
+// A line of the header comments that change from one print of the same pages to the next.
+bool IsMakingComment(std::string_view inLine)
+{
+	for (std::string_view prefix : { "%%Title:", "%%Creator:", "%%CreationDate:", "%%For:" }) {
+		if (inLine.substr(0, prefix.size()) == prefix)
+			return true;
+	}
+	return false;
+}
+
+// The next line that is not a making comment; false at the end.
+bool NextComparedLine(std::ifstream& ioIn, std::string& outLine)
+{
+	while (std::getline(ioIn, outLine)) {
+		if (!IsMakingComment(outLine))
+			return true;
+	}
+	return false;
+}
+
+bool OpenPostScript(const VString& inPath, std::ifstream& outIn)
+{
+	outIn.open(inPath.ToUTF8(), std::ios::binary);
+	char magic[4] = {};
+	return outIn && outIn.read(magic, sizeof magic) && std::memcmp(magic, "%!PS", sizeof magic) == 0;
+}
+
 } // namespace
+
+bool ComparePSFiles(const VString& inPath1, const VString& inPath2)
+{
+	std::ifstream a, b;
+	if (!OpenPostScript(inPath1, a) || !OpenPostScript(inPath2, b))
+		return false;
+	std::string lineA, lineB;
+	for (;;) {
+		const bool moreA = NextComparedLine(a, lineA);
+		const bool moreB = NextComparedLine(b, lineB);
+		if (moreA != moreB || (moreA && lineA != lineB))
+			return false;
+		if (!moreA)
+			return !a.bad() && !b.bad();
+	}
+}
 
 VRefPtr<VJSONObject> ComparePDFFiles(const VString& inPath1, const VString& inPath2, sLONG inOptions)
 {

@@ -16,3 +16,8 @@ enum EPDFCompareOption : ulmo::sLONG {
 // "pixels": bool} for each page both have, with the properties the options ask for]}; or
 // {"error": "cannot read: <path>"} when either is no PDF poppler reads, or poppler is missing.
 ulmo::VRefPtr<ulmo::VJSONObject> ComparePDFFiles(const ulmo::VString& inPath1, const ulmo::VString& inPath2, ulmo::sLONG inOptions);
+
+// Two PostScript documents ("%!PS" first) are the same: their lines are, but for the comments
+// naming the document's title, maker, date and user (two prints of the same pages differ
+// there). False when either cannot be read or is no PostScript.
+bool ComparePSFiles(const ulmo::VString& inPath1, const ulmo::VString& inPath2);

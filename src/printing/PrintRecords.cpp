@@ -12,8 +12,8 @@ namespace {
 constexpr size_t kVersion = 0;
 constexpr size_t kVerticalResolution = 4;
 constexpr size_t kHorizontalResolution = 6;
-constexpr size_t kPageRect = 8;
-constexpr size_t kPaperRect = 16;
+constexpr size_t kPageRect = kPrintRecordPageRect;
+constexpr size_t kPaperRect = kPrintRecordPaperRect;
 constexpr size_t kStyleScale = 50;
 constexpr size_t kMarker = 82;
 constexpr int32_t kMarkerValue = int32_t(0xCA1C120F);

@@ -18,6 +18,8 @@
 #include <vector>
 
 constexpr size_t kPrintRecordSize = 120;
+constexpr size_t kPrintRecordPageRect = 8;
+constexpr size_t kPrintRecordPaperRect = 16;
 constexpr size_t kPrintRecordFirstPage = 62;
 constexpr size_t kPrintRecordLastPage = 64;
 constexpr size_t kPrintRecordCopies = 66;

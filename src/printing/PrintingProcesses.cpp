@@ -85,15 +85,14 @@ public:
 		logger->Log(*entry);
 	}
 
-	VString MakePreviewPath(const VString& inDocumentName) override
+	VString OpenPreviewDocument(const VString& inDocumentName) override
 	{
-		return GetPrintPreviewMgr().MakePreviewPath(inDocumentName);
+		VString path;
+		(void)GetPrintPreviewMgr().OpenPreviewDocument(inDocumentName, path);
+		return path;
 	}
 
-	void ShowPreview(const VString& inPath) override
-	{
-		(void)GetPrintPreviewMgr().ShowPreview(inPath);
-	}
+	void ClosePreviewDocument(bool inShow) override { GetPrintPreviewMgr().ClosePreviewDocument(inShow); }
 
 private:
 	static bool IsToStop()

@@ -1,11 +1,15 @@
 #include "printing/VPrintPreviewMgr.h"
 
+#include "printing/PrintRecords.h"
+
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VUUID.h"
 #include "platform/link/VShellServices.h"
+#include "platform/paint/print/VPrintSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +49,21 @@ int NextCounter(const fs::path& inFile)
 	std::ofstream out(inFile, std::ios::binary | std::ios::trunc);
 	out.put(char(next));
 	return out ? next : 0;
+}
+
+MacRect ReadRecordRect(MemHandle inPrintRecord, size_t inOffset)
+{
+	if (!inPrintRecord || GetMemHandleSize(inPrintRecord) < int32_t(kPrintRecordSize))
+		return MacRect{};
+	const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*inPrintRecord);
+	return MacRect{ ReadPrintRecordWord(bytes, inOffset), ReadPrintRecordWord(bytes, inOffset + 2), ReadPrintRecordWord(bytes, inOffset + 4),
+		ReadPrintRecordWord(bytes, inOffset + 6) };
+}
+
+MacRect MoveRect(const MacRect& inRect, int32_t inDV, int32_t inDH)
+{
+	const auto word = [](int32_t inValue) { return int16_t(std::clamp<int32_t>(inValue, -32768, 32767)); };
+	return MacRect{ word(inRect.fTop + inDV), word(inRect.fLeft + inDH), word(inRect.fBottom + inDV), word(inRect.fRight + inDH) };
 }
 
 std::string DefaultRoot()
@@ -107,21 +126,68 @@ std::string VPrintPreviewMgr::TakeNextJobFolder()
 	return MakePrivateFolder(folder) ? folder.string() : std::string();
 }
 
-VString VPrintPreviewMgr::MakePreviewPath(const VString& inDocumentName)
+bool VPrintPreviewMgr::FindXPSPrinter(VString* outName)
 {
-	if (!IsViewerInstalled())
-		return VString();
+	for (const VRefPtr<VPrinter>& printer : VPrinter::ListPrinters()) {
+		if (printer->GetKind() != EPrinterKind::kDocumentWriter)
+			continue;
+		if (outName)
+			*outName = printer->GetName();
+		return true;
+	}
+	return false;
+}
+
+bool VPrintPreviewMgr::OpenPreviewDocument(const VString& inDocumentName, VString& outPath)
+{
+	outPath.Clear();
+	fPreviewFile.Clear();
+	fActive = false;
+	fPageRect = fPaperRect = MacRect{};
+	if (!FindXPSPrinter() || !IsViewerInstalled())
+		return false;
 	const std::string folder = TakeNextJobFolder();
 	if (folder.empty())
-		return VString();
+		return false;
 	VString uuid;
 	VUUID::Generate().GetString(uuid);
 	const fs::path jobFolder = fs::path(folder) / uuid.ToUTF8();
 	std::error_code ec;
 	if (!fs::create_directory(jobFolder, ec))
-		return VString();
+		return false;
+	MemHandle record = GetCurrentPrintRecord();
+	if (!record)
+		return false;
+	// The rectangles stay those of the start, whatever the record becomes meanwhile.
+	const MacRect paper = ReadRecordRect(record, kPrintRecordPaperRect);
+	fPaperRect = MoveRect(paper, -paper.fTop, -paper.fLeft);
+	fPageRect = MoveRect(ReadRecordRect(record, kPrintRecordPageRect), -paper.fTop, -paper.fLeft);
+	fActive = true;
 	const fs::path file = jobFolder / (CleanDocumentName(inDocumentName) + ".QzPreview");
-	return VString(std::string_view(file.string()));
+	fPreviewFile = VString(std::string_view(file.string()));
+	outPath = fPreviewFile;
+	return true;
+}
+
+void VPrintPreviewMgr::ClosePreviewDocument(bool inShow)
+{
+	if (!fActive)
+		return;
+	if (inShow && !fPreviewFile.IsEmpty())
+		(void)ShowPreview(fPreviewFile);
+	fPreviewFile.Clear();
+	fActive = false;
+	fPageRect = fPaperRect = MacRect{};
+}
+
+MacRect VPrintPreviewMgr::GetPageRect(MemHandle inPrintRecord) const
+{
+	return fActive ? fPageRect : ReadRecordRect(inPrintRecord, kPrintRecordPageRect);
+}
+
+MacRect VPrintPreviewMgr::GetPaperRect(MemHandle inPrintRecord) const
+{
+	return fActive ? fPaperRect : ReadRecordRect(inPrintRecord, kPrintRecordPaperRect);
 }
 
 int16_t VPrintPreviewMgr::ShowPreview(const VString& inPath)

@@ -5,6 +5,9 @@
 // job folders "1" to "9" taken in turn (the last one used is the byte in "current.dat"); a
 // job folder is emptied when its turn comes again, so a preview stays until nine later ones.
 
+#include "resources/MacGeometry.h"
+#include "runtime/memory/MemHandles.h"
+
 #include "platform/base/VString.h"
 
 #include <string>
@@ -21,10 +24,22 @@ public:
 
 	// The next job folder, emptied or made (without following links); empty on failure.
 	std::string TakeNextJobFolder();
-	// Where a preview of that document is written while it prints (a folder of its own in
-	// the next job folder, the name cleaned, extension "QzPreview"); empty on failure and
-	// when no viewer could show it.
-	ulmo::VString MakePreviewPath(const ulmo::VString& inDocumentName);
+	// The printer previews are written by: the first document writer; false when there is none.
+	static bool FindXPSPrinter(ulmo::VString* outName = nullptr);
+	// A preview of that document starts: outPath is where it is written while it prints (a
+	// folder of its own in the next job folder, the name cleaned, extension "QzPreview"), and
+	// the current print record's page and paper rectangles are kept for the preview's time.
+	// False (outPath empty) on failure and when no writer or viewer could make and show it.
+	bool OpenPreviewDocument(const ulmo::VString& inDocumentName, ulmo::VString& outPath);
+	// The preview ends; with inShow (the document is not empty and printed without error) it
+	// is shown. Nothing without a preview started.
+	void ClosePreviewDocument(bool inShow);
+	bool IsActive() const { return fActive; }
+	// While a preview is active, the rectangles it started with (moved so that the paper's
+	// top-left corner is 0, 0); else the print record's (empty without a record).
+	MacRect GetPageRect(MemHandle inPrintRecord) const;
+	MacRect GetPaperRect(MemHandle inPrintRecord) const;
+
 	// The written preview gets the extension "pdf" and opens in the viewer; the result code
 	// of the shell (0 done, -43 no file or viewer).
 	int16_t ShowPreview(const ulmo::VString& inPath);
@@ -35,6 +50,10 @@ public:
 
 private:
 	std::string fRoot;
+	ulmo::VString fPreviewFile;
+	bool fActive = false;
+	MacRect fPageRect;
+	MacRect fPaperRect;
 };
 
 VPrintPreviewMgr& GetPrintPreviewMgr();

@@ -106,14 +106,20 @@ void VQzPrintManager_Legacy::SetPrintError(int16_t inError)
 
 // --- Ownership
 
+int16_t VQzPrintManager_Legacy::GetCurrentOwner() const
+{
+	const sLONG number = fProcesses.GetCurrentNumber();
+	return number == 0 ? kMainTaskOwner : int16_t(number);
+}
+
 bool VQzPrintManager_Legacy::IsOwnedByAnother(int16_t inOwner) const
 {
-	return inOwner != 0 && std::abs(inOwner) != fProcesses.GetCurrentNumber();
+	return inOwner != 0 && std::abs(inOwner) != GetCurrentOwner();
 }
 
 bool VQzPrintManager_Legacy::IsOpenForCurrentProcess() const
 {
-	return fPrinterOwner != 0 && std::abs(fPrinterOwner) == fProcesses.GetCurrentNumber();
+	return fPrinterOwner != 0 && std::abs(fPrinterOwner) == GetCurrentOwner();
 }
 
 void VQzPrintManager_Legacy::WaitForOwnerRelease(const int16_t& inOwner)
@@ -130,7 +136,8 @@ void VQzPrintManager_Legacy::WaitForOwnerRelease(const int16_t& inOwner)
 	while (IsOwnedByAnother(inOwner)) {
 		if (progress) {
 			VString message(head);
-			message += fProcesses.GetName(std::abs(inOwner));
+			const sLONG owner = std::abs(inOwner);
+			message += fProcesses.GetName(owner == kMainTaskOwner ? 0 : owner);
 			progress->SetMessage(message);
 		}
 		if (!fProcesses.Sleep(kOwnerPollMilliseconds))
@@ -161,7 +168,7 @@ void VQzPrintManager_Legacy::OpenPrinter()
 	if (fPrinterOwner == 0) {
 		// The settings of the record as it is when printing opens serve the whole document.
 		(void)EnsurePrintSettings();
-		fPrinterOwner = int16_t(-fProcesses.GetCurrentNumber());
+		fPrinterOwner = int16_t(-GetCurrentOwner());
 	}
 }
 
@@ -202,7 +209,7 @@ bool VQzPrintManager_Legacy::MakePrintJob()
 	settings->SetJobName(name);
 	settings->SetPrintPreview(preview);
 	if (preview) {
-		VString path = fProcesses.MakePreviewPath(name);
+		VString path = fProcesses.OpenPreviewDocument(name);
 		if (path.IsEmpty())
 			return false;
 		settings->SetPrintDestination(EPrintDestination::kFile, path);
@@ -233,6 +240,8 @@ bool VQzPrintManager_Legacy::OpenPrintDocument()
 	if (error != VE_OK) {
 		ReportPrintJobError(error);
 		PdfPrinterAfterFailure();
+		if (fPrintJob->GetSettings().IsPrintPreview())
+			fProcesses.ClosePreviewDocument(false);
 		fPrintJob = nullptr;
 		return false;
 	}
@@ -291,6 +300,8 @@ void VQzPrintManager_Legacy::ClosePrintJobDocument()
 {
 	ProcessState& state = Current();
 	VRefPtr<VPrintJob> job = std::exchange(fPrintJob, nullptr);
+	const bool preview = job && job->GetSettings().IsPrintPreview();
+	bool shown = false;
 	if (job && job->IsDocumentOpen()) {
 		if (job->IsPageOpen()) {
 			ReportPrintJobError(job->EndPage());
@@ -305,15 +316,15 @@ void VQzPrintManager_Legacy::ClosePrintJobDocument()
 		} else {
 			ReportPrintJobError(job->EndDocument(fDrawnOutsidePages));
 			state.fLastOutput = job->GetOutputPath();
-			const bool preview = job->GetSettings().IsPrintPreview();
-			if (preview && state.fPrintError == 0 && !state.fLastOutput.IsEmpty())
-				fProcesses.ShowPreview(state.fLastOutput);
+			shown = preview && state.fPrintError == 0 && !state.fLastOutput.IsEmpty();
 			if (!preview && state.fPrintError == 0)
 				ReportPrintJobError(PdfPrinterAfterDocument());
 		}
 		PdfPrinterAfterFailure(); // the request served, or failed
 		fProcesses.LogPageRange(Format("printed pages : ", fPrintedPages));
 	}
+	if (preview)
+		fProcesses.ClosePreviewDocument(shown);
 	if (fProgress) {
 		fProgress->EndSession();
 		fProgress = nullptr;
@@ -371,7 +382,7 @@ bool VQzPrintManager_Legacy::OpenPrintingJob()
 	OpenPrinter();
 	if (OpenPrintDocument() && fPrintJob) {
 		fJobHeld = true;
-		fJobOwner = int16_t(fProcesses.GetCurrentNumber());
+		fJobOwner = GetCurrentOwner();
 	}
 	return fJobHeld;
 }
@@ -473,7 +484,7 @@ bool VQzPrintManager_Legacy::RunSettingsDialog(const std::function<bool(VPrintSe
 	VRefPtr<VPrintSettings> settings = CreatePrintSettingsFromPrintRecord();
 	if (!settings)
 		return false;
-	fDialogOwner = int16_t(fProcesses.GetCurrentNumber());
+	fDialogOwner = GetCurrentOwner();
 	const bool accepted = inDialog(*settings);
 	fDialogOwner = 0;
 	if (accepted)

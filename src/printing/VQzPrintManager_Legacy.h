@@ -19,6 +19,9 @@ class VGraphicContext;
 }
 
 constexpr int16_t kPrintErrorCancelled = 128;
+// The printer's owner while the main task prints outside a language process (no process
+// has that number: 0 means nobody).
+constexpr int16_t kMainTaskOwner = 32767;
 
 // What the manager needs of the processes: who runs, their names, waiting and the user's
 // view of printing (progress, log, preview).
@@ -39,10 +42,10 @@ public:
 	virtual ulmo::VString GetListString(ulmo::sLONG inList, ulmo::sLONG inItem) const = 0;
 	// A line of the page-range log ("test_PageRange", level 1).
 	virtual void LogPageRange(const ulmo::VString& inMessage) = 0;
-	// Where the next preview is written; empty when there is no preview folder.
-	virtual ulmo::VString MakePreviewPath(const ulmo::VString& inDocumentName) = 0;
-	// Shows a written preview.
-	virtual void ShowPreview(const ulmo::VString& inPath) = 0;
+	// A preview starts: where it is written; empty when none can be made.
+	virtual ulmo::VString OpenPreviewDocument(const ulmo::VString& inDocumentName) = 0;
+	// The preview started ends, shown when inShow (written, not empty, without error).
+	virtual void ClosePreviewDocument(bool inShow) = 0;
 };
 
 // The processes of the runtime: language processes, fiber sleeps, the progress dialogs, the
@@ -57,7 +60,8 @@ public:
 	VQzPrintManager_Legacy& operator=(const VQzPrintManager_Legacy&) = delete;
 
 	// --- Printer ownership. The owner is 0 (nobody), -n (process n opened printing and began
-	// no page) or +n (process n prints).
+	// no page) or +n (process n prints); the main task outside a process owns as
+	// kMainTaskOwner.
 	void OpenPrinter();
 	void ClosePrinter();
 	bool IsOpenForCurrentProcess() const;
@@ -156,6 +160,8 @@ private:
 	// refused while a job is open or another dialog shows.
 	bool RunSettingsDialog(const std::function<bool(ulmo::VPrintSettings&)>& inDialog);
 	const ProcessState* FindCurrent() const;
+	// The caller as an owner: its process number, kMainTaskOwner outside a process.
+	int16_t GetCurrentOwner() const;
 	bool IsOwnedByAnother(int16_t inOwner) const;
 	void WaitForOwnerRelease(const int16_t& inOwner);
 	bool IsPageInRange(ulmo::sLONG inPage) const;

@@ -57,11 +57,20 @@ public:
 		return VString(std::string_view("L" + std::to_string(inList) + "." + std::to_string(inItem) + " "));
 	}
 	void LogPageRange(const VString& inMessage) override { fLog.push_back(inMessage.ToUTF8()); }
-	VString MakePreviewPath(const VString& inName) override
+	VString OpenPreviewDocument(const VString& inName) override
 	{
-		return fPreviewFolder.empty() ? VString() : VString(std::string_view(fPreviewFolder + "/" + inName.ToUTF8() + ".QzPreview"));
+		++fPreviewsOpen;
+		fPreview = fPreviewFolder.empty() ? std::string() : fPreviewFolder + "/" + inName.ToUTF8() + ".QzPreview";
+		return VString(std::string_view(fPreview));
 	}
-	void ShowPreview(const VString& inPath) override { fShown.push_back(inPath.ToUTF8()); }
+	void ClosePreviewDocument(bool inShow) override
+	{
+		--fPreviewsOpen;
+		if (inShow)
+			fShown.push_back(fPreview);
+	}
+	std::string fPreview;
+	int fPreviewsOpen = 0;
 };
 
 class PrintManager : public ::testing::Test {
@@ -186,6 +195,47 @@ TEST_F(PrintManager, AStopInTheProgressCancelsAndOutputsNothing)
 
 	fProcesses.fCurrent = 2;
 	EXPECT_FALSE(fManager.IsPrintCancelled()) << "another process's error is its own";
+}
+
+TEST_F(PrintManager, TheMainTaskOutsideAProcessPrintsRunAfterRun)
+{
+	// Outside a language process (number 0) the printer is held and given back as by a
+	// process: each run takes the record's settings of its time and writes its own file.
+	fProcesses.fCurrent = 0;
+	PrintDocument(2);
+	EXPECT_EQ(ReadPDFInfo(Output()).fPages, 2);
+	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+	EXPECT_FALSE(fManager.IsDocumentOpen());
+
+	const std::string second = fFolder.Path("second.pdf");
+	SetPrintDestinationFile(VString(std::string_view(second)));
+	PrintDocument(3);
+	EXPECT_EQ(fManager.GetPrintError(), 0);
+	EXPECT_EQ(ReadPDFInfo(second).fPages, 3) << "the second run writes where the record says now";
+	EXPECT_EQ(ReadPDFInfo(Output()).fPages, 2) << "the first file is left as it was";
+
+	// A stop ends the main task's document as a process's.
+	ASSERT_TRUE(fManager.BeginPage());
+	EXPECT_EQ(fManager.GetPrinterOwner(), kMainTaskOwner);
+	fManager.EndPage();
+	fManager.StopPrinting();
+	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+	EXPECT_FALSE(fManager.IsDocumentOpen());
+	EXPECT_EQ(ReadPDFInfo(second).fPages, 1);
+
+	// A process waits for the main task's printer as for another process's.
+	ASSERT_TRUE(fManager.BeginPage());
+	fProcesses.fCurrent = 6;
+	fProcesses.fWhileSleeping = [&] {
+		fProcesses.fCurrent = 0;
+		fManager.EndPage();
+		fManager.ClosePrintDocument();
+		fManager.ClosePrinter();
+		fProcesses.fCurrent = 6;
+	};
+	fManager.WaitForPrinter();
+	EXPECT_EQ(fProcesses.fSleeps, 1);
+	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
 }
 
 TEST_F(PrintManager, ProcessesTakeThePrinterInTurn)
@@ -324,6 +374,7 @@ TEST_F(PrintManager, APreviewGoesToTheViewerUnlessItIsEmpty)
 	SetRange(5, 6);
 	PrintDocument(1);
 	EXPECT_EQ(fProcesses.fShown.size(), 1u) << "an empty preview is not shown";
+	EXPECT_EQ(fProcesses.fPreviewsOpen, 0) << "each preview started is ended";
 	EXPECT_FALSE(std::filesystem::exists(fProcesses.fPreviewFolder + "/Preview.QzPreview"));
 
 	SetRange(0, 0);
@@ -334,6 +385,7 @@ TEST_F(PrintManager, APreviewGoesToTheViewerUnlessItIsEmpty)
 	fManager.StopPrinting();
 	fManager.ClosePrinter();
 	EXPECT_EQ(fManager.GetPrinterOwner(), 0);
+	EXPECT_EQ(fProcesses.fShown.size(), 1u);
 }
 
 TEST_F(PrintManager, ThePDFPrintersRequestServesOneDocument)

@@ -2,7 +2,10 @@
 // following links, document names made safe as file names, a written preview renamed to PDF
 // and handed to the desktop's opener.
 
+#include "printing/PrintRecords.h"
 #include "printing/VPrintPreviewMgr.h"
+
+#include "platform/paint/print/VPrintSettings.h"
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cstring>
 
 using namespace ulmo;
 using namespace qztest;
@@ -98,7 +103,10 @@ TEST(PrintPreview, AWrittenPreviewOpensAsPDF)
 	const std::string path0 = std::getenv("PATH") ? std::getenv("PATH") : "";
 	setenv("PATH", folder.Path("bin").c_str(), 1);
 	EXPECT_FALSE(VPrintPreviewMgr::IsViewerInstalled());
-	EXPECT_TRUE(previews.MakePreviewPath(VString("Report")).IsEmpty()) << "no viewer: no preview";
+	VString path;
+	EXPECT_FALSE(previews.OpenPreviewDocument(VString("Report"), path)) << "no viewer: no preview";
+	EXPECT_TRUE(path.IsEmpty());
+	EXPECT_FALSE(previews.IsActive());
 
 	// An opener that records what it is given, first on PATH.
 	fs::create_directories(folder.Path("bin"));
@@ -107,15 +115,19 @@ TEST(PrintPreview, AWrittenPreviewOpensAsPDF)
 	fs::permissions(opener, fs::perms::owner_all);
 	setenv("PATH", (folder.Path("bin") + ":" + path0).c_str(), 1);
 	EXPECT_TRUE(VPrintPreviewMgr::IsViewerInstalled());
-	const VString path = previews.MakePreviewPath(VString("Report: May"));
+	VString writer;
+	ASSERT_TRUE(VPrintPreviewMgr::FindXPSPrinter(&writer));
+	EXPECT_EQ(writer, VPrinter::GetDocumentWriter()->GetName());
+	ASSERT_TRUE(previews.OpenPreviewDocument(VString("Report: May"), path));
 	ASSERT_FALSE(path.IsEmpty());
+	EXPECT_TRUE(previews.IsActive());
 	const fs::path written(path.ToUTF8());
 	EXPECT_EQ(written.filename().string(), "Report  May.QzPreview");
 	EXPECT_EQ(written.parent_path().parent_path().string(), folder.Path("root/1")) << "a folder of its own in the job folder";
 	std::ofstream(written) << "%PDF-1.4\n";
-	const int16_t result = previews.ShowPreview(path);
+	previews.ClosePreviewDocument(true);
 	setenv("PATH", path0.c_str(), 1);
-	EXPECT_EQ(result, 0);
+	EXPECT_FALSE(previews.IsActive());
 	fs::path shown = written;
 	shown.replace_extension(".pdf");
 	EXPECT_TRUE(fs::exists(shown));
@@ -130,4 +142,44 @@ TEST(PrintPreview, AWrittenPreviewOpensAsPDF)
 	EXPECT_NE(opened.find("Report%20%20May.pdf"), std::string::npos) << opened;
 
 	EXPECT_NE(previews.ShowPreview(path), 0) << "a preview that is gone is not shown";
+}
+
+TEST(PrintPreview, APreviewKeepsTheRectanglesItStartedWith)
+{
+	TempFolder folder("qz-preview");
+	VPrintPreviewMgr previews(folder.Path("root"));
+	const std::string path0 = std::getenv("PATH") ? std::getenv("PATH") : "";
+	fs::create_directories(folder.Path("bin"));
+	std::ofstream(folder.Path("bin/xdg-open")) << "#!/bin/sh\n";
+	fs::permissions(folder.Path("bin/xdg-open"), fs::perms::owner_all);
+	setenv("PATH", (folder.Path("bin") + ":" + path0).c_str(), 1);
+
+	std::vector<uBYTE> saved(kPrintRecordSize);
+	std::memcpy(saved.data(), *GetCurrentPrintRecord(), kPrintRecordSize);
+	// A paper whose corner lies above and left of the page, as older records have it.
+	auto setRects = [](int16_t inPaperTop, int16_t inPaperLeft, int16_t inBottom, int16_t inRight) {
+		std::vector<uBYTE> record(kPrintRecordSize);
+		std::memcpy(record.data(), *GetCurrentPrintRecord(), kPrintRecordSize);
+		const int16_t page[4] = { 0, 0, inBottom, inRight }, paper[4] = { inPaperTop, inPaperLeft, int16_t(inBottom + 18), int16_t(inRight + 18) };
+		for (size_t i = 0; i < 4; ++i) {
+			WritePrintRecordWord(record.data(), kPrintRecordPageRect + 2 * i, page[i]);
+			WritePrintRecordWord(record.data(), kPrintRecordPaperRect + 2 * i, paper[i]);
+		}
+		ASSERT_TRUE(SetCurrentPrintRecordBytes(record.data(), false));
+	};
+	setRects(-18, -12, 800, 560);
+	EXPECT_EQ(previews.GetPageRect(GetCurrentPrintRecord()), (MacRect{ 0, 0, 800, 560 })) << "no preview: the record's";
+
+	VString path;
+	ASSERT_TRUE(previews.OpenPreviewDocument(VString("Rects"), path));
+	setRects(0, 0, 400, 300); // a method changes the record meanwhile
+	EXPECT_EQ(previews.GetPaperRect(GetCurrentPrintRecord()), (MacRect{ 0, 0, 836, 590 })) << "moved to the paper's corner";
+	EXPECT_EQ(previews.GetPageRect(GetCurrentPrintRecord()), (MacRect{ 18, 12, 818, 572 }));
+	previews.ClosePreviewDocument(false);
+	EXPECT_EQ(previews.GetPageRect(GetCurrentPrintRecord()), (MacRect{ 0, 0, 400, 300 }));
+	EXPECT_FALSE(fs::exists(fs::path(path.ToUTF8()).replace_extension(".pdf"))) << "not shown";
+	previews.ClosePreviewDocument(true); // nothing started: nothing happens
+
+	setenv("PATH", path0.c_str(), 1);
+	ASSERT_TRUE(SetCurrentPrintRecordBytes(saved.data(), false));
 }

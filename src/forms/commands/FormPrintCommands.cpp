@@ -89,9 +89,7 @@ std::unique_ptr<VPrintingFormContext> LoadPrintingForm(CommandCallBlock& ioBlock
 // The printable area of the current page (page coordinates) for the process's margins.
 MacRect CurrentPrintableRect()
 {
-	MacRect printable;
-	(void)ComputePrintableRect(GetCurrentPrintRecord(), GetLegacyPrintManager().GetPrintableMargins(), printable);
-	return printable;
+	return UpdatePrintableRect(GetCurrentPrintRecord());
 }
 
 // A page open for the process: the one open, else a new one (the printer and the document

@@ -17,6 +17,7 @@
 #include "printing/PDFPrinter.h"
 #include "printing/PrintOptions.h"
 #include "printing/PrintRecords.h"
+#include "printing/VPrintPreviewMgr.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -314,7 +315,8 @@ void UseVirtualPrinter(CommandCallBlock& ioBlock)
 		return;
 	bool defaults = false;
 	(void)GetOptionalParamBoolean(ioBlock, 1, defaults);
-	const bool chosen = SetPrinterName(VPrinter::GetDocumentWriter()->GetName());
+	VString writer;
+	const bool chosen = VPrintPreviewMgr::FindXPSPrinter(&writer) && SetPrinterName(writer);
 	if (chosen && defaults)
 		(void)SetPrintOptionValues(kPrintOptionDefaults, 0, 0);
 	SetResultBoolean(ioBlock, chosen);
@@ -345,6 +347,15 @@ void CompareXPSDocuments(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, ComparePDFFiles(paths[0], paths[1], options).Get());
 }
 
+// 1405: path; path. Whether the two PostScript documents hold the same pages.
+void ComparePSDocuments(CommandCallBlock& ioBlock)
+{
+	VString first, second;
+	(void)GetParamString(ioBlock, 1, first);
+	(void)GetParamString(ioBlock, 2, second);
+	SetResultBoolean(ioBlock, ComparePSFiles(first, second));
+}
+
 } // namespace
 
 const CommandRow kPrintRows[] = {
@@ -363,6 +374,7 @@ const CommandRow kPrintRows[] = {
 	{ 1198, &IsPrintPreviewInEffect, kCommandSideEffectFree },
 	{ 1435, &UseVirtualPrinter, 0 },
 	{ 1388, &CompareXPSDocuments, 0 },
+	{ 1405, &ComparePSDocuments, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(PrintCommands, kPrintRows);

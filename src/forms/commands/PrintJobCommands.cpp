@@ -157,12 +157,13 @@ void GetPrintableMargin(CommandCallBlock& ioBlock)
 // margins set beyond the printer's edges.
 void GetPrintableArea(CommandCallBlock& ioBlock)
 {
-	MacRect printable;
-	if (!ComputePrintableRect(GetCurrentPrintRecord(), GetLegacyPrintManager().GetPrintableMargins(), printable))
+	MemHandle record = GetCurrentPrintRecord();
+	if (!record || GetMemHandleSize(record) < int32_t(kPrintRecordSize))
 		return;
-	SetParamLong(ioBlock, 1, std::max(printable.fRight - printable.fLeft, 0));
+	const MacRect size = GetPrintableSizeRect(record);
+	SetParamLong(ioBlock, 1, std::max<int32_t>(size.fRight, 0));
 	if (ioBlock.count >= 2)
-		SetParamLong(ioBlock, 2, std::max(printable.fBottom - printable.fTop, 0));
+		SetParamLong(ioBlock, 2, std::max<int32_t>(size.fBottom, 0));
 }
 
 const CommandRow kPrintJobRows[] = {

@@ -82,8 +82,9 @@ void VPrintJobDelegate::OnDialogShown(VQzDialog* inDialog)
 	inDialog->SetLongVariable("rRange", all ? 0 : 1);
 	inDialog->SetRealVariable("vFrom", fSettings.GetFirstPage());
 	inDialog->SetRealVariable("vTo", fSettings.GetLastPage() < 0 ? fSettings.GetFirstPage() : fSettings.GetLastPage());
-	// Previews are written by the program itself: only the viewer may be missing.
-	fBoxShown = fOfferPreview && VPrintPreviewMgr::IsViewerInstalled();
+	// A preview needs the printer that writes it and a viewer that shows it.
+	const bool writer = fOfferPreview && VPrintPreviewMgr::FindXPSPrinter();
+	fBoxShown = writer && VPrintPreviewMgr::IsViewerInstalled();
 	inDialog->SetObjectsVisible("cbPreview", false, fBoxShown);
 	inDialog->SetObjectsVisible("tPreviewOff", false, fOfferPreview && !fBoxShown);
 	if (fBoxShown) {
@@ -93,7 +94,7 @@ void VPrintJobDelegate::OnDialogShown(VQzDialog* inDialog)
 		inDialog->SetLongVariable("cbPreview", fPreview ? 1 : 0);
 	} else if (fOfferPreview) {
 		VString text;
-		const bool found = LocalizeXliffKey(VString("XPSViewerNotInstalled"), text);
+		const bool found = writer ? LocalizeXliffKey(VString("XPSViewerNotInstalled"), text) : LocalizeXliffKey(VString("XPSPrinterNotInstalled"), text);
 		inDialog->SetTextVariable("tPreviewOff", FoundOr(found, text, "Print preview disabled : XPS viewer not installed"));
 	}
 }

@@ -6,6 +6,7 @@
 #include "forms/objects/VFormObject_Subform.h"
 #include "forms/records/FormRecords.h"
 #include "printing/PrintRecords.h"
+#include "printing/VPrintPreviewMgr.h"
 
 #include "language/context/VDBLanguageContext.h"
 
@@ -17,9 +18,6 @@ using namespace ulmo;
 
 namespace {
 
-// The print record's page (printable) and paper rectangles, top, left, bottom, right.
-constexpr size_t kPageRect = 8;
-constexpr size_t kPaperRect = 16;
 // Sizing flags of a description: the object moves or grows vertically with the area.
 constexpr uint8_t kSizingMoveY = 4;
 constexpr uint8_t kSizingGrowY = 8;
@@ -93,15 +91,29 @@ bool ComputePrintableRect(MemHandle inPrintRecord, const VQzPrintManager_Legacy:
 	outRect = MacRect{};
 	if (!inPrintRecord || GetMemHandleSize(inPrintRecord) < int32_t(kPrintRecordSize))
 		return false;
-	const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*inPrintRecord);
-	const auto word = [&](size_t inOffset) { return int32_t(ReadPrintRecordWord(bytes, inOffset)); };
+	// A preview keeps the rectangles it started with.
+	const VPrintPreviewMgr& previews = GetPrintPreviewMgr();
+	const MacRect page = previews.GetPageRect(inPrintRecord), paper = previews.GetPaperRect(inPrintRecord);
 	// A margin moves the side from the paper's edge; one left at -1 keeps the printer's.
-	const auto side = [&](int16_t inMargin, size_t inSide, int32_t inInward) { return ToWord(inMargin >= 0 ? word(kPaperRect + inSide) + inInward * inMargin : word(kPageRect + inSide)); };
-	outRect.fTop = side(inMargins.fTop, 0, 1);
-	outRect.fLeft = side(inMargins.fLeft, 2, 1);
-	outRect.fBottom = side(inMargins.fBottom, 4, -1);
-	outRect.fRight = side(inMargins.fRight, 6, -1);
+	const auto side = [](int16_t inMargin, int16_t inPaper, int16_t inPage, int32_t inInward) { return inMargin >= 0 ? ToWord(inPaper + inInward * inMargin) : inPage; };
+	outRect.fTop = side(inMargins.fTop, paper.fTop, page.fTop, 1);
+	outRect.fLeft = side(inMargins.fLeft, paper.fLeft, page.fLeft, 1);
+	outRect.fBottom = side(inMargins.fBottom, paper.fBottom, page.fBottom, -1);
+	outRect.fRight = side(inMargins.fRight, paper.fRight, page.fRight, -1);
 	return true;
+}
+
+MacRect UpdatePrintableRect(MemHandle inPrintRecord)
+{
+	MacRect printable;
+	(void)ComputePrintableRect(inPrintRecord, GetLegacyPrintManager().GetPrintableMargins(), printable);
+	return printable;
+}
+
+MacRect GetPrintableSizeRect(MemHandle inPrintRecord)
+{
+	const MacRect printable = UpdatePrintableRect(inPrintRecord);
+	return MacRect{ 0, 0, ToWord(printable.fBottom - printable.fTop), ToWord(printable.fRight - printable.fLeft) };
 }
 
 MacRect SetPrintAreaRect(const MacRect& inPrintable, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom)
@@ -125,6 +137,13 @@ VPrintingFormContext::~VPrintingFormContext()
 {
 	if (fPrintContext)
 		ReleaseDrawingContext();
+}
+
+void VPrintingFormContext::GetPrintOrigin(int16_t& outH, int16_t& outV) const
+{
+	const MacRect frame = GetFormFrameRect();
+	outH = frame.fLeft;
+	outV = frame.fTop;
 }
 
 int16_t VPrintingFormContext::GetMarker(int32_t inIndex) const

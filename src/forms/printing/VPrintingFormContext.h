@@ -11,6 +11,7 @@
 #include "platform/paint/VRegion.h"
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,11 @@ int16_t ClampMarkerPosition(int32_t inPosition);
 // margins: a side at -1 keeps the printer's edge, another lies at that distance from the
 // paper's edge. False (outRect empty) without a usable print record.
 bool ComputePrintableRect(MemHandle inPrintRecord, const VQzPrintManager_Legacy::PrintableMargins& inMargins, MacRect& outRect);
+// The printable area of the print record for the current process's margins (each print run
+// keeps its own copy).
+MacRect UpdatePrintableRect(MemHandle inPrintRecord);
+// The same area moved to 0, 0.
+MacRect GetPrintableSizeRect(MemHandle inPrintRecord);
 // A rectangle of the printable area's own coordinates moved onto the page and cut at the
 // printable area's right and bottom.
 MacRect SetPrintAreaRect(const MacRect& inPrintable, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
@@ -83,8 +89,10 @@ struct VVariableObject {
 	int32_t fTop, fBottom;
 };
 
-// An input whose print frame is not fixed: it takes the height its content needs.
+// An input whose print frame is not fixed, or a subform of a table with a variable frame
+// (kSubformVariableFrame): it takes the height its content needs.
 bool IsVariableHeightObject(const VFormObject& inObject);
+bool IsVariableFrameSubform(const VFormObject& inObject);
 
 // The rows beside the line k of a part: from the second line on the neighbours come from the
 // object's top plus this offset, so that a row's middle slice repeats rather than its first.
@@ -117,6 +125,7 @@ public:
 
 	// --- Where the form's 0, 0 lies on the page (the form frame's origin).
 	void SetPrintOrigin(int16_t inH, int16_t inV) { SetOrigin(inH, inV); }
+	void GetPrintOrigin(int16_t& outH, int16_t& outV) const;
 
 	// --- Drawing. Begin takes the print manager's graphic context of the open page (none
 	// while no page is open; a page begun since gives its own) as the form's drawing context,
@@ -165,7 +174,25 @@ public:
 	// top, one detail per record of its table's selection while the detail fits above the
 	// break area (subforms inside them printed in turn, to a few levels), empty rows of the
 	// form's static objects down to the break area, the break area at the frame's bottom.
+	// A subform that continues (kSubformContinued) starts at its table's current record and,
+	// when records are left, asks for the detail holding it to be printed again (not when
+	// its frame holds none).
 	void PrintFixedSubform(VFormObject_Subform& inSubform);
+	// A subform with a variable frame at the run's position: its list form's header, a detail
+	// for every record of its table's selection and its break area, with page breaks between
+	// records where the page is full (the header again at the top of the next page); the
+	// detail's objects beside the subform's frame print beside its first rows.
+	void PrintVariableSubform(VFormObject_Subform& inSubform, VPrintRunState& ioRun);
+	// Its height so printed: header, break area and the details, at most a page of them
+	// (0 when its form does not load).
+	int32_t MeasureVariableSubform(VFormObject_Subform& inSubform, int32_t inPageHeight);
+	// The continued subforms' tables go to their first records (a new record of the form
+	// prints).
+	void ResetSubformSelections();
+	// Whether a continued subform printed since the last call has records left: the caller
+	// prints the detail again, and each continued subform goes on where it stopped (a
+	// subform that printed all its records prints none the next time).
+	bool TakePrintAgain();
 
 	// --- Printing events. The objects meeting the band, then the form method, run the event
 	// with this context as the one the marker commands act on.
@@ -192,6 +219,10 @@ private:
 	void PrintFormRows(const MacRect& inFrame, int32_t inAt, int32_t inTop, int32_t inBottom, int32_t inLimit, const VFormObjectFilter* inFilter);
 
 	std::vector<std::pair<int16_t, int16_t>> fMarkerShifts;
+	bool fPrintAgain = false;
+	bool fContinuing = false;
+	// By continued subform, the first record its next frame prints.
+	std::map<const VFormObject_Subform*, ulmo::sLONG> fNextRecords;
 	ulmo::VGraphicContext* fPrintContext = nullptr;
 	int32_t fDrawingUses = 0;
 	ulmo::VRegion fPageClip;

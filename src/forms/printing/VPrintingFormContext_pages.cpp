@@ -6,6 +6,7 @@
 
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Quillon.h"
+#include "forms/objects/VFormObject_Subform.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
@@ -37,6 +38,8 @@ bool IsPictureKind(uint8_t inKind) { return inKind == lkLegacyPicture || inKind 
 
 bool IsVariableHeightObject(const VFormObject& inObject)
 {
+	if (IsVariableFrameSubform(inObject))
+		return true;
 	const ObjectDescriptionRecord* record = inObject.GetRecord();
 	if (!record || (record->fOptions & kObjectOptionVariableFrame) == 0)
 		return false;
@@ -285,7 +288,9 @@ void VPrintingFormContext::PrintObjectPart(VFormObject& inObject, VPrintRunState
 			inObject.SetQDRect(framed);
 			context->SaveState();
 			context->ClipRect(frame);
-			context->Translate(printable.fLeft, originV);
+			int16_t atH = 0, atV = 0;
+			GetPrintOrigin(atH, atV);
+			context->Translate(atH, atV);
 			text->DrawBorder(*context);
 			context->RestoreState();
 		}
@@ -329,6 +334,11 @@ int32_t VPrintingFormContext::ComputeDetailHeight(VPrintRunState& ioRun)
 		height += std::max(entry.fTop - end, 0);
 		if (!entry.fObject)
 			break;
+		if (auto* subform = dynamic_cast<VFormObject_Subform*>(entry.fObject); subform && IsVariableFrameSubform(*subform)) {
+			height += MeasureVariableSubform(*subform, ioRun.fPageHeight);
+			end = std::max(end, entry.fBottom + 1);
+			continue;
+		}
 		bool picture = false;
 		const int32_t measured = MeasureObjectHeight(*entry.fObject, ioRun, picture, false, 0);
 		height += measured == 0 && HasNeighboursBeside(*entry.fObject) ? entry.fBottom + 1 - entry.fTop : measured;

@@ -126,8 +126,7 @@ public:
 
 PrintSelectionOutcome PrintFormLabels(VLabelRun& ioRun, sLONG inCount)
 {
-	MacRect printable;
-	(void)ComputePrintableRect(GetCurrentPrintRecord(), ioRun.fManager.GetPrintableMargins(), printable);
+	const MacRect printable = UpdatePrintableRect(GetCurrentPrintRecord());
 	const int32_t top = ioRun.fForm.GetMarker(kHeaderMarker), bottom = ioRun.fForm.GetMarker(kDetailMarker);
 	const int32_t height = bottom - top, below = std::max(ioRun.fForm.GetMarker(kFooterMarker) - bottom, 0);
 	const int32_t pageHeight = printable.fBottom - printable.fTop;

@@ -8,6 +8,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/layout/VCurrentForm.h"
+#include "forms/objects/VFormObject_Subform.h"
 #include "forms/printing/VPrintingAccumulateContext.h"
 #include "forms/printing/VPrintingFormContext.h"
 #include "language/context/VDBLanguageContext.h"
@@ -86,7 +87,9 @@ private:
 	void PrintBreakHeaders(int32_t inLevel);
 	// The break areas from the run's deepest level up to inLevel.
 	void PrintBreakAreas(int32_t inLevel);
+	// The record's detail, printed again while a continued subform has records left.
 	void PrintDetail();
+	void PrintDetailOnce();
 	// The form's rows from inTop to inBottom (form coordinates) at the page position, in
 	// pieces cut at the page's reserved bottom with page breaks between, the variable-height
 	// objects left out.
@@ -212,6 +215,14 @@ void VSelectionPrintRun::PrintBreakAreas(int32_t inLevel)
 
 void VSelectionPrintRun::PrintDetail()
 {
+	fForm.ResetSubformSelections();
+	do
+		PrintDetailOnce();
+	while (fForm.TakePrintAgain() && !IsCancelled());
+}
+
+void VSelectionPrintRun::PrintDetailOnce()
+{
 	const int32_t top = fForm.GetAreaTop(kDetailMarker);
 	if (fForm.CollectVariableObjects(top).size() <= 1) {
 		const int32_t height = Marker(kDetailMarker) - top;
@@ -224,6 +235,7 @@ void VSelectionPrintRun::PrintDetail()
 	}
 	// Objects that take their content's height: the detail is cut at each, the rows between
 	// printed as bands, each object across pages at whole lines.
+	fForm.ApplySubformForms();
 	const int32_t height = fForm.ComputeDetailHeight(*this);
 	if (HasRoomToGain() && fPosition + height > fPageHeight - fReservedBottom)
 		PrintPageBreak();
@@ -238,6 +250,11 @@ void VSelectionPrintRun::PrintDetail()
 		PrintDetailBand(from, detailTop + entry.fTop);
 		if (!entry.fObject)
 			break;
+		if (auto* subform = dynamic_cast<VFormObject_Subform*>(entry.fObject); subform && IsVariableFrameSubform(*subform)) {
+			fForm.PrintVariableSubform(*subform, *this);
+			from = std::max(from, detailTop + entry.fBottom + 1);
+			continue;
+		}
 		bool picture = false;
 		if (fForm.MeasureObjectHeight(*entry.fObject, *this, picture, false, 0) == 0 && fForm.HasNeighboursBeside(*entry.fObject))
 			PrintDetailBand(detailTop + entry.fTop, detailTop + entry.fBottom + 1);
@@ -303,7 +320,7 @@ PrintSelectionOutcome VSelectionPrintRun::Run(bool inCurrentRecordOnly, int16_t&
 	} else {
 		fPosition = std::max<sLONG>(fManager.GetUsedHeight(), 0);
 	}
-	(void)ComputePrintableRect(GetCurrentPrintRecord(), fManager.GetPrintableMargins(), fPrintable);
+	fPrintable = UpdatePrintableRect(GetCurrentPrintRecord());
 	fPageHeight = fPrintable.fBottom - fPrintable.fTop;
 	fForm.BeginPrintDrawing(true);
 	fReservedBottom = FooterHeight() + (HasSubtotals() ? 0 : FirstBreakHeight());

@@ -13,5 +13,10 @@ enum : uint16_t {
 	// It takes the focus.
 	kSubformFocusable = 0x0800,
 	// Its list's rows are edited in place.
-	kSubformEnterable = 0x1000
+	kSubformEnterable = 0x1000,
+	// Printed, the records its frame cannot hold go on in the frame of the detail printed
+	// again (on the next page when the page is full).
+	kSubformContinued = 0x2000,
+	// Printed, its frame grows with its records.
+	kSubformVariableFrame = 0x4000
 };

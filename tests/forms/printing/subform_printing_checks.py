@@ -39,6 +39,12 @@ PRINT_LINES = ('{"markerHeader": 20, "markerBody": 40, "markerBreak": 60, "marke
                '"Item": {"type": "input", "dataSource": "[Invoice_lines]Item", "left": 40, "top": 20, "width": 150, "height": 18, "enterable": false},'
                '"End": {"type": "text", "text": "Closing", "left": 5, "top": 42, "width": 100, "height": 16}}}]}')
 
+# The same frame of a fixed print frame: the lines it cannot hold are not printed.
+PRINT_FIXED = PRINT.replace('"listForm": "Forms/PrintLines.json",', '"listForm": "Forms/PrintLines.json", "printFrame": "fixed",')
+
+# A frame that grows with its lines.
+PRINT_VARIABLE = PRINT.replace('"listForm": "Forms/PrintLines.json",', '"listForm": "Forms/PrintLines.json", "printFrame": "variable",')
+
 # A subform of the printed table in the printed form itself.
 SELF = PRINT.replace(',"Stray": {"type": "subform", "listForm": "Forms/Stray.json", "left": 10, "top": 50, "width": 60, "height": 60}', '').replace('"table": "Invoice_lines", "listForm": "Forms/PrintLines.json"', '"table": "Invoices", "listForm": "Forms/Self.json"')
 
@@ -88,6 +94,12 @@ def words(pdf):
     return [(word, float(x), float(y)) for x, y, word in found]
 
 
+def page_words(pdf):
+    """The words of each page."""
+    html = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True).stdout
+    return [re.findall(r'<word [^>]*>([^<]*)</word>', page) for page in html.split("<page ")[1:]]
+
+
 def pages(pdf):
     info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
     found = re.search(r"^Pages:\s+(\d+)", info, re.M)
@@ -100,7 +112,7 @@ def main():
         # Each invoice's own lines in its frame: the list form's header, a row per line while
         # three fit, empty rows (the static "row" alone) down to the break area, the break area.
         log, pdf = run(work, "lines", 'table_output_form_set([Invoices];"Forms/Print.json")\nselection_print([Invoices];*)\n',
-                       {"Print.json": PRINT, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
+                       {"Print.json": PRINT_FIXED, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
         check("ok 1" in log and pages(pdf) == 1, f"lines: {pages(pdf)} pages {log}")
         found = words(pdf)
         texts = [w for w, _, _ in found]
@@ -118,6 +130,59 @@ def main():
             check(abs(rows[2] - rows[1] - 20) < 0.5 and abs(closing[0] - rows[0] - 60) < 0.5 and abs(closing[1] - closing[0] - 110) < 0.5, f"lines: rows {rows} closing {closing}")
             xs = {round(x) for w, x, _ in found if re.fullmatch(r"\d-\d", w)}
             check(len(xs) == 1 and min(xs) > 100, f"lines: the items' left {xs}")
+
+        # A subform that continues (the default print frame): the invoice's detail is printed
+        # again while lines are left, each frame with the list form's header and break area.
+        log, pdf = run(work, "continued", 'table_output_form_set([Invoices];"Forms/Print.json")\nselection_print([Invoices];*)\n',
+                       {"Print.json": PRINT, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
+        found = words(pdf)
+        texts = [w for w, _, _ in found]
+        shown = [w for w in texts if re.fullmatch(r"\d(-\d)?", w)]
+        check("ok 1" in log and pages(pdf) == 1, f"continued: {pages(pdf)} pages {log}")
+        check(shown == ["1", "1-1", "1-2", "2", "2-1", "2-2", "2-3", "2", "2-4", "2-5"], f"continued: {shown}")
+        check(texts.count("Item") == 3 and texts.count("Closing") == 3 and texts.count("row") == 9, f"continued: the bands {texts}")
+        y = {w: yy for w, _, yy in found if re.fullmatch(r"\d-\d", w)}
+        if len(y) == 7:
+            check(abs(y["2-4"] - y["2-1"] - 110) < 0.5 and abs(y["2-5"] - y["2-4"] - 20) < 0.5, f"continued: rows at {y}")
+
+        # Forty lines continue over two pages: every line once and in order, the frame's header
+        # on each page.
+        log, pdf = run(work, "long", 'Add_invoice(3;40)\nquery_run([Invoices];[Invoices]Number;=;3)\n'
+                       'table_output_form_set([Invoices];"Forms/Print.json")\nselection_print([Invoices];*)\n',
+                       {"Print.json": PRINT, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
+        by_page = page_words(pdf)
+        items = [w for page in by_page for w in page if re.fullmatch(r"\d+-\d+", w)]
+        check("ok 1" in log and len(by_page) == 2, f"long: {len(by_page)} pages {log}")
+        check(items == [f"3-{n}" for n in range(1, 41)], f"long: the lines {items}")
+        check(all("Item" in page for page in by_page) and sum(page.count("Item") for page in by_page) == 14, f"long: the headers {[page.count('Item') for page in by_page]}")
+
+        # A variable frame: every line, no empty rows, the break area right below the last line;
+        # the invoice's number beside the frame's header; the next invoice below the frame.
+        log, pdf = run(work, "variable", 'table_output_form_set([Invoices];"Forms/Print.json")\nselection_print([Invoices];*)\n',
+                       {"Print.json": PRINT_VARIABLE, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
+        found = words(pdf)
+        texts = [w for w, _, _ in found]
+        shown = [w for w in texts if re.fullmatch(r"\d(-\d)?", w)]
+        check("ok 1" in log and pages(pdf) == 1, f"variable: {pages(pdf)} pages {log}")
+        check(shown == ["1", "1-1", "1-2", "2", "2-1", "2-2", "2-3", "2-4", "2-5"], f"variable: {shown}")
+        check(texts.count("Item") == 2 and texts.count("Closing") == 2 and texts.count("row") == 7, f"variable: the bands {texts}")
+        y = {w: yy for w, _, yy in found if re.fullmatch(r"\d(-\d)?", w)}
+        heads = sorted(yy for w, _, yy in found if w == "Item")
+        closing = sorted(yy for w, _, yy in found if w == "Closing")
+        if len(y) == 9 and len(heads) == 2 and len(closing) == 2:
+            check(abs(y["2-5"] - y["2-4"] - 20) < 0.5 and abs(closing[1] - y["2-5"] - 20) < 2.5, f"variable: rows {y} closing {closing}")
+            check(abs(y["1"] - heads[0]) < 5 and heads[1] > closing[0] and y["2"] > closing[0], f"variable: the numbers {y} heads {heads}")
+
+        # Forty lines in a variable frame run over pages, the frame's header at the top of each.
+        log, pdf = run(work, "variable-long", 'Add_invoice(3;40)\nquery_run([Invoices];[Invoices]Number;=;3)\n'
+                       'table_output_form_set([Invoices];"Forms/Print.json")\nselection_print([Invoices];*)\n',
+                       {"Print.json": PRINT_VARIABLE, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
+        by_page = page_words(pdf)
+        items = [w for page in by_page for w in page if re.fullmatch(r"\d+-\d+", w)]
+        check("ok 1" in log and len(by_page) == 2, f"variable-long: {len(by_page)} pages {log}")
+        check(items == [f"3-{n}" for n in range(1, 41)], f"variable-long: the lines {items}")
+        check([page.count("Item") for page in by_page] == [1] * len(by_page) and by_page[-1].count("Closing") == 1,
+              f"variable-long: headers {[page.count('Item') for page in by_page]}")
 
         # Subforms inside a subform's rows: each customer's invoices, each invoice's own lines.
         many = lambda text: text.replace('to="Customers.ID" one_automatic="true"', 'to="Customers.ID" one_automatic="true" many_automatic="true"')

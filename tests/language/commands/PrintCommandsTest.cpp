@@ -7,9 +7,13 @@
 #include "support/TempFolder.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/print/VPDFConversion.h"
 #include "platform/paint/print/VPrintJob.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 using namespace ulmo;
 
@@ -114,6 +118,48 @@ TEST(PrintCommands, DocumentsAreComparedAndAMissingOneNamed)
 			"$o:=_Qz XPS COMPARE(\"/nonexistent/a.pdf\";\"/nonexistent/b.pdf\";15)\n$t:=$o.fileError",
 			{ "$t=file not found: /nonexistent/a.pdf" }, { "<>err=" } },
 		{ "two documents compared", compare.c_str(), { "$same=True", "$other=False" }, { "<>err=" } },
+	};
+	qztest::RunMethodCases(cases, "--dot");
+}
+
+TEST(PrintCommands, PostScriptDocumentsAreComparedButForWhenAndByWhomTheyWereMade)
+{
+	qztest::TempFolder folder("qz-print-commands");
+	auto write = [&](const std::string& inName, const char* inText) {
+		VPrintSettings settings(VPrinter::GetDocumentWriter().Get());
+		const std::string pdf = folder.Path(inName + ".pdf"), ps = folder.Path(inName + ".ps");
+		settings.SetPrintDestination(EPrintDestination::kFile, VString(std::string_view(pdf)));
+		VPrintJob job(settings);
+		EXPECT_EQ(job.BeginDocument(), VE_OK);
+		EXPECT_EQ(job.BeginPage(), VE_OK);
+		job.GetGraphicContext()->DrawText(VString(inText), VPoint{ 72, 72 });
+		EXPECT_EQ(job.EndDocument(false), VE_OK);
+		EXPECT_EQ(ConvertPrintedPDF(pdf, ps, EPrintFileFormat::kPostScript), VE_OK);
+		return ps;
+	};
+	const std::string a = write("a", "one"), c = write("c", "two");
+	// The same pages printed later, by someone else, under another title.
+	std::ifstream in(a, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	std::string copy, line;
+	for (std::istringstream lines(text.str()); std::getline(lines, line);) {
+		if (line.rfind("%%CreationDate:", 0) == 0)
+			line = "%%CreationDate: D:19990101000000";
+		copy += line + "\n";
+	}
+	copy.insert(copy.find('\n') + 1, "%%Title: another\n%%For: someone\n");
+	const std::string b = folder.Path("b.ps");
+	std::ofstream(b, std::ios::binary) << copy;
+	ASSERT_NE(copy, text.str());
+
+	auto compare = [](const std::string& inA, const std::string& inB) { return "$r:=_Qz PS COMPARE(\"" + inA + "\";\"" + inB + "\")"; };
+	const std::string same = compare(a, b), other = compare(a, c), pdf = compare(folder.Path("a.pdf"), folder.Path("a.pdf")), missing = compare(a, "/nonexistent/b.ps");
+	const std::vector<Case> cases = {
+		{ "the same pages", same.c_str(), { "$r=True" }, { "<>err=" } },
+		{ "another text", other.c_str(), { "$r=False" }, { "<>err=" } },
+		{ "a document that is no PostScript", pdf.c_str(), { "$r=False" }, { "<>err=" } },
+		{ "a missing file", missing.c_str(), { "$r=False" }, { "<>err=" } },
 	};
 	qztest::RunMethodCases(cases, "--dot");
 }

@@ -58,7 +58,7 @@ TEST_F(ShippedCatalogTest, EveryRegisteredNumberHasACommandLine)
 {
 	// A number registered without a grammar line would lose its body.
 	EXPECT_EQ(Catalog().GetUnmatchedRegistrations(), std::vector<int32_t>{});
-	EXPECT_EQ(GetCommandTableRows().size(), 1375u);
+	EXPECT_EQ(GetCommandTableRows().size(), 1376u);
 	for (const CommandRow* row : GetCommandTableRows())
 		EXPECT_TRUE(Catalog().IsCommandDefined(row->fNumber)) << row->fNumber;
 	for (const InternalCommandRow& row : GetInternalCommandRows())
