@@ -31,6 +31,7 @@ check = checks.check
 ON_STARTUP = """report_document_name_set(0;"Customer list")
 report_document_run([Customers];*)
 event_log_write(1;"first "+value_to_text(OK)+" ["+Document+"]")
+event_log_write(1;"leaked "+value_to_text(value_is_undefined(Lon_reportArea))+value_to_text(value_is_undefined(nqr_hier))+value_to_text(value_is_undefined(C_QR_INITPATH)))
 $path:=Document
 report_document_run([Customers];*)
 event_log_write(1;"second "+value_to_text(OK)+" ["+Document+"]")
@@ -100,6 +101,8 @@ with tempfile.TemporaryDirectory() as work:
 		first = qzcontrol.wait_line(log, "first")
 		check(first == f"first 1 [{report_path}]", f"the accepted editor's answer: {first}")
 		check(os.path.exists(report_path), "the accepted editor saved no report")
+		leaked = qzcontrol.wait_line(log, "leaked")
+		check(leaked == "leaked TrueTrueTrue", f"the editor's variables in the caller's process: {leaked}")
 		saved = open(report_path, "rb").read() if os.path.exists(report_path) else b""
 		document = dump(report_path) if saved else {}
 		columns_saved = [(c.get("title"), c.get("source")) for c in document.get("columns", [])]

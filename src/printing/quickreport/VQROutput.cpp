@@ -172,6 +172,18 @@ const char* const kQRDefaultHtmlTemplate = "<!DOCTYPE html>\n"
 										   "<p><!--#QzQRlFooter--><!--/#QzQRlFooter--> <!--#QzQRcFooter--><!--/#QzQRcFooter--> <!--#QzQRrFooter--><!--/#QzQRrFooter--></p>\n"
 										   "</body>\n</html>\n";
 
+void VQROutput_HtmlFile::Settings::SetTemplate(const std::string& inTemplate)
+{
+	fTemplate = inTemplate;
+	if (fTemplate.empty())
+		LoadDefaultTemplate();
+}
+
+void VQROutput_HtmlFile::Settings::LoadDefaultTemplate()
+{
+	fTemplate = kQRDefaultHtmlTemplate;
+}
+
 std::string EscapeQRHtml(const std::string& inUTF8)
 {
 	std::string out;

@@ -122,11 +122,18 @@ class VQROutput_HtmlFile : public VQROutput {
 public:
 	class Settings : public VQROutput::Settings {
 	public:
+		// New settings start from the default page.
+		Settings() { LoadDefaultTemplate(); }
 		int32_t GetKind() const override { return kQROutputHtmlFile; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
 		[[nodiscard]] int32_t ReadData(CIFF_File& ioFile) override;
 		[[nodiscard]] int32_t WriteData(CIFF_File& ioFile) const override;
+
+		// An empty template is the default page again.
+		void SetTemplate(const std::string& inTemplate);
+		const std::string& GetTemplate() const { return fTemplate; }
+		void LoadDefaultTemplate();
 
 		std::string fTemplate; // UTF-8
 	};
