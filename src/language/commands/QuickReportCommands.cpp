@@ -782,7 +782,12 @@ void SetReportDestination(CommandCallBlock& ioBlock)
 	const int32_t kind = GetParamLong(ioBlock, 2);
 	for (const auto& [language, destination] : kDestinationKinds)
 		if (language == kind) {
-			if (!controller->SetDestination(destination, ioBlock.count >= 3 ? ParamText(ioBlock, 3) : std::string()))
+			std::string text = ioBlock.count >= 3 ? ParamText(ioBlock, 3) : std::string();
+			// A file's relative path starts from the database's folder.
+			VFilePath path;
+			if ((destination == kQRDestinationTextFile || destination == kQRDestinationHtmlFile) && IsRelativePathText(VString(text.c_str())) && ResolvePathText(ioBlock, VString(text.c_str()), path, false))
+				text = path.GetNativePath();
+			if (!controller->SetDestination(destination, text))
 				RaiseReportError(ioBlock, 2);
 			return;
 		}

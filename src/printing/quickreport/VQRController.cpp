@@ -256,8 +256,8 @@ void VQRController::RevertDocument()
 
 bool VQRController::RunReport()
 {
-	const VQROutput::Settings* settings = fDocument->GetOutputSettings();
-	if (!settings || ((settings->GetKind() == kQROutputTextFile || settings->GetKind() == kQROutputHtmlFile) && settings->fPath.empty()))
+	VQROutput::Settings* settings = fDocument->GetOutputSettings();
+	if (!settings || !settings->PrepareDestination(*fDocument))
 		return false;
 	auto generator = MakeQRGenerator(*fDocument);
 	const bool produced = generator && generator->Generate();

@@ -61,6 +61,23 @@ int32_t VQROutput::FindColumnIndex(const VQRDocument_Column* inColumn) const
 	return fDocument.FindColumn(inColumn);
 }
 
+namespace {
+
+class VNoQRPathDialog final : public IQRPathDialog {
+public:
+	std::string AskSavePath(const std::string&, const std::string&) override { return {}; }
+};
+
+} // namespace
+
+QZ_DEFINE_SERVICE_SLOT(IQRPathDialog, VNoQRPathDialog, QRPathDialogSlot);
+
+bool VQROutput::Settings::AskPath(const std::string& inDefaultName, const std::string& inFileKind)
+{
+	fPath = QRPathDialogSlot().Get().AskSavePath(inDefaultName, inFileKind);
+	return !fPath.empty();
+}
+
 // --- Text file
 
 std::unique_ptr<VQROutput> VQROutput_TextFile::Settings::CreateOutput(VQRDocument& ioDocument)
