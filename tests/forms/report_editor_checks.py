@@ -2,7 +2,8 @@
 """The report editor of qz in a real run, on the control channel (headless): the start-up names
 the report package's document and opens the editor over [Customers] with
 report_document_run([Customers];*). The editor's title ends with the name; its field list
-offers the table's fields. Name and Email added with "Add", the first column's detail cell
+offers the table's fields, the first one chosen; its variables stay out of the caller's
+process. Name and Email added with "Add", the first column's detail cell
 given a bottom line by the border dialog of "Borders..." (no inner lines offered for one
 cell), a path typed into the document box and "OK": the run answers OK 1 with the path in Document, and the file is a report qzapp report
 dump reads with those two columns. A second run over the table starts from that report (its
@@ -31,6 +32,7 @@ check = checks.check
 ON_STARTUP = """report_document_name_set(0;"Customer list")
 report_document_run([Customers];*)
 event_log_write(1;"first "+value_to_text(OK)+" ["+Document+"]")
+event_log_write(1;"leaked "+value_to_text(value_is_undefined(Lon_reportArea))+value_to_text(value_is_undefined(nqr_hier))+value_to_text(value_is_undefined(C_QR_INITPATH)))
 $path:=Document
 report_document_run([Customers];*)
 event_log_write(1;"second "+value_to_text(OK)+" ["+Document+"]")
@@ -70,6 +72,7 @@ with tempfile.TemporaryDirectory() as work:
 		editor = channel.window("Quick Report - Customer list")
 		objects = channel.objects(editor)
 		check(objects["bAdd"]["enabled"] and objects["rList"].get("value") in (1, "1", True), f"a new list report's editor: {objects['bAdd']} {objects['rList']}")
+		check(objects["aFields"].get("value") in (1, "1"), f"the editor opens with its first field chosen: {objects['aFields']}")
 		fields, columns = objects["aFields"]["rect"], objects["aColumns"]["rect"]
 		capture(channel, editor, "opened.png")
 		channel.wait_row(editor, fields, 3, os.path.join(work, "rows.png"))
@@ -100,6 +103,8 @@ with tempfile.TemporaryDirectory() as work:
 		first = qzcontrol.wait_line(log, "first")
 		check(first == f"first 1 [{report_path}]", f"the accepted editor's answer: {first}")
 		check(os.path.exists(report_path), "the accepted editor saved no report")
+		leaked = qzcontrol.wait_line(log, "leaked")
+		check(leaked == "leaked TrueTrueTrue", f"the editor's variables in the caller's process: {leaked}")
 		saved = open(report_path, "rb").read() if os.path.exists(report_path) else b""
 		document = dump(report_path) if saved else {}
 		columns_saved = [(c.get("title"), c.get("source")) for c in document.get("columns", [])]

@@ -63,6 +63,11 @@ VQzDialog* OpenInternalDialog(VQzDatabase* inDatabase, const VString& inFormName
 	return OpenInternalDialogForm(inDatabase, nullptr, inFormName, inDelegate, inSkipOwnForms);
 }
 
+VQzDialog* OpenInternalDialogOfDatabase(VQzDatabase* inDatabase, VDBLanguageContext* inContext, const VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms)
+{
+	return inContext ? OpenInternalDialogForm(inDatabase, inContext, inFormName, inDelegate, inSkipOwnForms) : nullptr;
+}
+
 VQzDialog* OpenInternalDialogInContext(VDBLanguageContext* inContext, const VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms)
 {
 	return inContext ? OpenInternalDialogForm(VQzDatabase_dialqz::Get(), inContext, inFormName, inDelegate, inSkipOwnForms) : nullptr;

@@ -295,6 +295,8 @@ bool FindInternalDialogForm(VQzDatabase* inDatabase, const ulmo::VString& inForm
 // components'), its controller told OnDialogCreated; one reference for the caller. Null, no
 // controller call, when no form has the name or it does not load.
 VQzDialog* OpenInternalDialog(VQzDatabase* inDatabase, const ulmo::VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms);
+// The same run in the language context (null: none), a component's form in its own context.
+VQzDialog* OpenInternalDialogOfDatabase(VQzDatabase* inDatabase, VDBLanguageContext* inContext, const ulmo::VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms);
 // The same over the internal-dialog database, run in the language context (null: none).
 VQzDialog* OpenInternalDialogInContext(VDBLanguageContext* inContext, const ulmo::VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms);
 // The dialog shown in the window, or in the window of that language reference; retained,

@@ -1,12 +1,14 @@
 #include "forms/quickreport/VQRDelegate_BreakSpacing.h"
 
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/quickreport/VQRDelegate_AutoFormat.h"
 #include "forms/quickreport/VQRDelegate_CellBorder.h"
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
 #include "forms/quickreport/VQRDelegate_Report.h"
 #include "language/registry/QuickReportDialogs.h"
+#include "printing/quickreport/VQROutput.h"
 
 #include "platform/base/VFile.h"
 
@@ -87,5 +89,20 @@ public:
 
 VQuickReportDialogs sQuickReportDialogs;
 [[maybe_unused]] const bool sQuickReportDialogsInstalled = (QuickReportDialogsSlot().Install(&sQuickReportDialogs), true);
+
+// A file output's path asked with the save dialog.
+class VQRSaveDialog final : public IQRPathDialog {
+public:
+	std::string AskSavePath(const std::string& inDefaultName, const std::string& inFileKind) override
+	{
+		std::vector<ulmo::VFilePath> paths;
+		if (!RunFileDialog(nullptr, ulmo::VString(inDefaultName.c_str()), ulmo::VString(inFileKind.c_str()), ulmo::VString(), kFileDialogSave, paths, nullptr) || paths.empty())
+			return {};
+		return paths.front().GetNativePath();
+	}
+};
+
+VQRSaveDialog sQRSaveDialog;
+[[maybe_unused]] const bool sQRSaveDialogInstalled = (QRPathDialogSlot().Install(&sQRSaveDialog), true);
 
 } // namespace

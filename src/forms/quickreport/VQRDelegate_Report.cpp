@@ -1,6 +1,7 @@
 #include "forms/quickreport/VQRDelegate_Report.h"
 
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_dialqz.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/DialogLists.h"
@@ -84,6 +85,31 @@ void TitleWithDocumentName(VQzDialog* inDialog, const VQzDatabase* inDatabase)
 	title += " - ";
 	title += named.fName;
 	inDialog->SetTitle(title);
+}
+
+// The editor's own context over the database of its form, hosted by the caller's: the form's
+// variables are not the caller's process variables, while the process's windows, errors and
+// reports (the controller factory) stay shared. The component's own context when the caller
+// has one attached.
+VRefPtr<VDBLanguageContext> MakeEditorContext(VDBLanguageContext* inCaller, VQzDatabase* inDatabase)
+{
+	if (!inCaller || !inDatabase)
+		return nullptr;
+	if (VDBLanguageContext* attached = inCaller->FindContextForDatabase(inDatabase); attached && attached != inCaller)
+		return VRefPtr<VDBLanguageContext>(attached);
+	return VRefPtr<VDBLanguageContext>(inDatabase->CreateLanguageContext(inCaller->GetBaseContext(), GetEffectiveLanguageContext(inCaller)), false);
+}
+
+// The component's editor form "NQR": a stored form of that name, else its form file.
+bool FindComponentEditorForm(VQzDatabase& inComponent, VString& outName)
+{
+	VFormInfo form;
+	for (const char* name : { "NQR", "Forms/NQR.json" })
+		if (inComponent.FindFormInfo(nullptr, VString(name), form)) {
+			outName = VString(name);
+			return true;
+		}
+	return false;
 }
 
 } // namespace
@@ -178,19 +204,22 @@ void VQRDelegate_Report::MakeReportArea(VQzDialog* inDialog)
 		(void)controller->SetMasterTable(handOver.fTable);
 		const std::vector<char> bytes = HandleBytes(handOver.fDocument);
 		if (!bytes.empty()) {
-			document.fTakeTableFromFile = 0;
+			// Option 3: the start document's own table is the report's.
+			document.fTakeTableFromFile = fOptions[2] != 0 ? 1 : 0;
 			VConstPtrStream input(bytes.data(), bytes.size());
 			(void)controller->ReadDocument(input);
-			(void)controller->SetMasterTable(handOver.fTable);
+			if (!document.fTakeTableFromFile)
+				(void)controller->SetMasterTable(handOver.fTable);
 		}
 		controller->SetSelectionListener(nullptr);
 		inDialog->SetLongVariable("Lon_reportArea", fAreaID);
 		inDialog->SetTextVariable(kPathVariable, fPath);
 		const IQRDatabase* database = factory->GetDatabase();
-		const int32_t fields = database ? database->CountFields(handOver.fTable) : 0;
+		const int32_t table = document.GetMasterTable();
+		const int32_t fields = database ? database->CountFields(table) : 0;
 		for (int32_t field = 1; field <= fields && fFieldList; ++field)
-			if (database->FieldExists(handOver.fTable, field))
-				(void)fFieldList->InsertNewItem(VString(database->FieldName(handOver.fTable, field).c_str()), field, 0, nullptr, fFieldList->GetCount() + 1);
+			if (database->FieldExists(table, field))
+				(void)fFieldList->InsertNewItem(VString(database->FieldName(table, field).c_str()), field, 0, nullptr, fFieldList->GetCount() + 1);
 		if (fFieldList)
 			SelectFirstDialogListItem(inDialog, kFields, *fFieldList);
 		ShowReport(inDialog, 0);
@@ -244,7 +273,7 @@ void VQRDelegate_Report::OnObjectCommand(VQzDialog* inDialog, VFormObject*, cons
 		controller->InsertColumn(document.CountColumns(), "[" + database->TableName(document.GetMasterTable()) + "]" + field->GetText().ToUTF8());
 		chosen = document.CountColumns();
 	} else if (name == "bRemove" && hasColumn && document.GetReportKind() == kQRListReport) {
-		document.DeleteColumn(column);
+		controller->DeleteColumn(column);
 		chosen = 0;
 	} else if (name == "bLeft" && hasColumn && column > 0) {
 		controller->ShiftColumn(column, false);
@@ -332,23 +361,24 @@ bool RunReportEditor(VRefPtr<VFile>* outFile, MemHandle* outHandle, int16_t inTa
 	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
 	VQRDelegate_Report delegate(inTable, inStart, { inOption1, inOption2, inOption3, inOption4 }, inCaller);
 	VQzDialog* dialog = nullptr;
+	VRefPtr<VDBLanguageContext> dialogContext;
 	VQzDatabase* component = VQzDatabase::FindDatabaseInListByName(database, VString("Qz Report"));
-	VFormInfo form;
-	if (component && component->FindFormInfo(nullptr, VString("NQR"), form)) {
+	VString componentForm;
+	if (component && context && FindComponentEditorForm(*component, componentForm)) {
 		delegate.EnterComponentMode(ioPath);
-		dialog = OpenInternalDialog(component, VString("NQR"), &delegate, false);
+		dialogContext = MakeEditorContext(context, component);
+		dialog = dialogContext ? OpenInternalDialogOfDatabase(component, dialogContext.Get(), componentForm, &delegate, false) : nullptr;
 	} else {
 		delegate.SetPath(ioPath);
-		dialog = OpenInternalDialogInContext(context, VString("NQR_Dialog"), &delegate, true);
+		dialogContext = MakeEditorContext(context, VQzDatabase_dialqz::Get());
+		dialog = dialogContext ? OpenInternalDialogInContext(dialogContext.Get(), VString("NQR_Dialog"), &delegate, true) : nullptr;
 	}
 	if (!dialog) {
 		GetReportHandOver().Clear();
 		return false;
 	}
 	delegate.RegisterFieldTypeCommand(dialog->GetDialogRecord()->GetDatabase());
-	if (inCaller)
-		if (VDBLanguageContext* own = dialog->GetDialogRecord()->GetLanguageContext())
-			own->SetQRControllerFactory(inCaller->GetQRControllerFactory());
+	// The editor's context is hosted by the caller's, so their areas share one factory.
 	VQRReportHandOver& handOver = GetReportHandOver();
 	if (!delegate.IsComponentMode()) {
 		handOver.fDialog = dialog;

@@ -296,7 +296,7 @@ void DeleteReportColumn(CommandCallBlock& ioBlock)
 		RaiseReportError(ioBlock, 2);
 		return;
 	}
-	controller->GetDocument().DeleteColumn(column);
+	controller->DeleteColumn(column);
 }
 
 // 776: report; title. The last column of the title first; -1 when none.
@@ -309,7 +309,7 @@ void FindReportColumn(CommandCallBlock& ioBlock)
 	const std::string title = ParamSourceText(ioBlock, 2);
 	const VQRDocument& document = controller->GetDocument();
 	for (int32_t i = document.CountColumns() - 1; i >= 0; --i)
-		if (document.GetColumn(i)->fTitle == title) {
+		if (document.GetColumnTitle(i) == title) {
 			SetResultLong(ioBlock, i + 1);
 			return;
 		}
@@ -323,13 +323,13 @@ void GetReportColumn(CommandCallBlock& ioBlock)
 	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, index))
 		return;
 	const VQRDocument& document = controller->GetDocument();
-	VQRDocument_Column& column = *document.GetColumn(index);
-	SetParamString(ioBlock, 3, VString(column.fTitle));
+	SetParamString(ioBlock, 3, VString(document.GetColumnTitle(index)));
 	SetParamString(ioBlock, 4, VString(document.GetColumnSourceText(index)));
-	SetParamLong(ioBlock, 5, column.fHidden ? 1 : 0);
-	SetParamLong(ioBlock, 6, column.fAutoWidth ? -1 : column.fFixedWidth);
-	SetParamLong(ioBlock, 7, column.fRepeatValues ? 1 : 0);
-	SetParamString(ioBlock, 8, VString(column.fFormat));
+	SetParamLong(ioBlock, 5, document.IsColumnHidden(index) ? 1 : 0);
+	SetParamLong(ioBlock, 6, document.IsColumnAutoWidth(index) ? -1 : document.GetColumn(index)->fFixedWidth);
+	SetParamLong(ioBlock, 7, document.GetRepeatValues(index) ? 1 : 0);
+	// A predefined format as its one-character code.
+	SetParamString(ioBlock, 8, VString(document.GetColumn(index)->fFormat));
 }
 
 // 765: report; column; title; source; hidden; width; repeated; format.
@@ -339,20 +339,18 @@ void SetReportColumn(CommandCallBlock& ioBlock)
 	int32_t index = 0;
 	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, index))
 		return;
-	VQRDocument& document = controller->GetDocument();
-	VQRDocument_Column& column = *document.GetColumn(index);
-	column.SetTitle(ParamText(ioBlock, 3));
+	controller->SetColumnTitle(index, ParamText(ioBlock, 3));
 	if (const std::string source = ParamSourceText(ioBlock, 4); !source.empty())
-		(void)document.SetColumnSource(index, source);
-	column.fHidden = GetParamLong(ioBlock, 5) != 0;
+		controller->SetColumnFormula(index, source);
+	controller->SetColumnHidden(index, GetParamLong(ioBlock, 5) != 0);
 	const int32_t width = GetParamLong(ioBlock, 6);
-	column.SetWidth(width < 0 ? 0 : int16_t(std::min(width, 32767)));
-	column.fRepeatValues = GetParamLong(ioBlock, 7) != 0;
+	controller->SetColumnWidth(index, width < 0 ? 0 : int16_t(std::min(width, 32767)));
+	controller->SetColumnRepeatValues(index, GetParamLong(ioBlock, 7) != 0);
 	std::string format = ParamText(ioBlock, 8);
 	if (format.size() == 1 && format[0] == 0)
 		format.clear();
-	column.SetFormat(format);
-	document.MarkContentChanged();
+	controller->SetColumnFormat(index, format);
+	controller->GetDocument().MarkContentChanged();
 }
 
 // 1325: report; column; new position.
@@ -363,7 +361,7 @@ void MoveReportColumn(CommandCallBlock& ioBlock)
 	if (!controller || controller->GetDocument().GetReportKind() != kQRListReport)
 		return;
 	if (GetColumnParam(ioBlock, controller->GetDocument(), 2, from) && GetColumnParam(ioBlock, controller->GetDocument(), 3, to))
-		controller->GetDocument().MoveColumn(from, to);
+		controller->MoveColumn(from, to);
 }
 
 // 762: report; break row; spacing (out).
@@ -386,7 +384,7 @@ void SetReportRowSetting(CommandCallBlock& ioBlock)
 		RaiseReportError(ioBlock, 2);
 		return;
 	}
-	controller->GetDocument().SetBreakSpacing(selector, int16_t(GetParamLong(ioBlock, 3)));
+	controller->SetBreakSpacing(selector, int16_t(GetParamLong(ioBlock, 3)));
 	controller->GetDocument().MarkContentChanged();
 }
 
@@ -407,7 +405,7 @@ void SetReportRowFlag(CommandCallBlock& ioBlock)
 	int16_t selector = 0;
 	if (!controller || !GetRowSelectorParam(ioBlock, controller->GetDocument(), 2, selector))
 		return;
-	controller->GetDocument().SetRowHidden(selector, GetParamBoolean(ioBlock, 3));
+	controller->SetRowHidden(selector, GetParamBoolean(ioBlock, 3));
 	controller->GetDocument().MarkContentChanged();
 }
 
@@ -418,9 +416,9 @@ void GetReportCell(CommandCallBlock& ioBlock)
 	int32_t column = 0, row = 0;
 	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, column) || !GetBreakRowParam(ioBlock, controller->GetDocument(), 3, row))
 		return;
-	const VQRDocument_Break& cell = *controller->GetDocument().GetColumn(column)->GetBreak(row);
-	SetParamLong(ioBlock, 4, cell.fOperations);
-	SetParamString(ioBlock, 5, VString(cell.fText));
+	const VQRDocument& document = controller->GetDocument();
+	SetParamLong(ioBlock, 4, document.GetBreakOperations(column, row));
+	SetParamString(ioBlock, 5, VString(document.GetBreakText(column, row)));
 }
 
 // 767: report; column; row; text, or operations as a number.
@@ -430,12 +428,11 @@ void SetReportCell(CommandCallBlock& ioBlock)
 	int32_t column = 0, row = 0;
 	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, column) || !GetBreakRowParam(ioBlock, controller->GetDocument(), 3, row))
 		return;
-	VQRDocument& document = controller->GetDocument();
 	if (IsNumericKind(GetParamKind(ioBlock, 4))) {
-		document.SetBreakText(column, row, {});
-		document.SetBreakOperations(column, row, uint8_t(GetParamLong(ioBlock, 4) & 0x3F));
+		controller->SetCellText(column, row, {});
+		controller->SetCellOperators(column, row, uint8_t(GetParamLong(ioBlock, 4) & 0x3F));
 	} else
-		document.SetBreakText(column, row, ParamText(ioBlock, 4));
+		controller->SetCellText(column, row, ParamText(ioBlock, 4));
 }
 
 // Colours cross between the language and the report with their lowest and third bytes exchanged.
@@ -654,38 +651,39 @@ void SetReportFontProperty(CommandCallBlock& ioBlock)
 }
 
 // Parameter 2: 1 the page header, 2 the footer; raises 9852 for another number.
-VQRHeaderFooter* GetHeaderFooterParam(CommandCallBlock& ioBlock, VQRController& ioController)
+bool GetHeaderFooterParam(CommandCallBlock& ioBlock, bool& outHeader)
 {
 	const int32_t which = GetParamLong(ioBlock, 2);
+	outHeader = which == 1;
 	if (which == 1 || which == 2)
-		return &ioController.GetDocument().HeaderFooter(which == 1);
+		return true;
 	RaiseReportError(ioBlock, 2);
-	return nullptr;
+	return false;
 }
 
 // 775: report; 1 header or 2 footer; left, centre, right texts (out); height (out).
 void GetReportHeaderFooter(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
-	VQRHeaderFooter* area = controller ? GetHeaderFooterParam(ioBlock, *controller) : nullptr;
-	if (!area)
+	bool header = false;
+	if (!controller || !GetHeaderFooterParam(ioBlock, header))
 		return;
+	const VQRDocument& document = controller->GetDocument();
 	for (int32_t part = 0; part < 3; ++part)
-		SetParamString(ioBlock, 3 + part, VString(area->fTexts[part]));
-	SetParamLong(ioBlock, 6, area->fHeight);
+		SetParamString(ioBlock, 3 + part, VString(document.GetHeaderFooterText(header, part)));
+	SetParamLong(ioBlock, 6, document.HeaderFooter(header).fHeight);
 }
 
 // 774: report; 1 or 2; three texts; height.
 void SetReportHeaderFooter(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
-	VQRHeaderFooter* area = controller ? GetHeaderFooterParam(ioBlock, *controller) : nullptr;
-	if (!area)
+	bool header = false;
+	if (!controller || !GetHeaderFooterParam(ioBlock, header))
 		return;
 	for (int32_t part = 0; part < 3; ++part)
-		area->fTexts[part] = ParamText(ioBlock, 3 + part);
-	area->fHeight = int16_t(GetParamLong(ioBlock, 6));
-	controller->GetDocument().MarkContentChanged();
+		controller->SetHeaderFooterText(header, part, ParamText(ioBlock, 3 + part));
+	controller->SetHeaderFooterHeight(header, int16_t(GetParamLong(ioBlock, 6)));
 }
 
 // 753: report; columns (out); orders (out, optional).
@@ -784,7 +782,12 @@ void SetReportDestination(CommandCallBlock& ioBlock)
 	const int32_t kind = GetParamLong(ioBlock, 2);
 	for (const auto& [language, destination] : kDestinationKinds)
 		if (language == kind) {
-			if (!controller->SetDestination(destination, ioBlock.count >= 3 ? ParamText(ioBlock, 3) : std::string()))
+			std::string text = ioBlock.count >= 3 ? ParamText(ioBlock, 3) : std::string();
+			// A file's relative path starts from the database's folder.
+			VFilePath path;
+			if ((destination == kQRDestinationTextFile || destination == kQRDestinationHtmlFile) && IsRelativePathText(VString(text.c_str())) && ResolvePathText(ioBlock, VString(text.c_str()), path, false))
+				text = path.GetNativePath();
+			if (!controller->SetDestination(destination, text))
 				RaiseReportError(ioBlock, 2);
 			return;
 		}
@@ -963,7 +966,7 @@ void GetReportHTMLTemplate(CommandCallBlock& ioBlock)
 	if (!controller)
 		return;
 	if (const auto* html = dynamic_cast<const VQROutput_HtmlFile::Settings*>(controller->GetDocument().GetOutputSettings()))
-		SetResultString(ioBlock, VString(html->fTemplate));
+		SetResultString(ioBlock, VString(html->GetTemplate()));
 }
 
 // 750: report; template.

@@ -256,8 +256,8 @@ void VQRController::RevertDocument()
 
 bool VQRController::RunReport()
 {
-	const VQROutput::Settings* settings = fDocument->GetOutputSettings();
-	if (!settings || ((settings->GetKind() == kQROutputTextFile || settings->GetKind() == kQROutputHtmlFile) && settings->fPath.empty()))
+	VQROutput::Settings* settings = fDocument->GetOutputSettings();
+	if (!settings || !settings->PrepareDestination(*fDocument))
 		return false;
 	auto generator = MakeQRGenerator(*fDocument);
 	const bool produced = generator && generator->Generate();
@@ -292,9 +292,7 @@ bool VQRController::SetDestination(int32_t inKind, const std::string& inText)
 		text->fRecordDelimiter = uint8_t(fDocument->fRecordDelimiter);
 		settings = std::move(text);
 	} else if (inKind == kQRDestinationHtmlFile) {
-		auto html = std::make_unique<VQROutput_HtmlFile::Settings>();
-		html->fTemplate = kQRDefaultHtmlTemplate;
-		settings = std::move(html);
+		settings = std::make_unique<VQROutput_HtmlFile::Settings>();
 	}
 	// The spreadsheet plug-in is not loaded here: its destination is refused.
 	if (!settings)
@@ -309,7 +307,7 @@ bool VQRController::SetDestination(int32_t inKind, const std::string& inText)
 void VQRController::SetHtmlTemplate(const std::string& inTemplate)
 {
 	if (auto* html = dynamic_cast<VQROutput_HtmlFile::Settings*>(fDocument->GetOutputSettings()))
-		html->fTemplate = inTemplate.empty() ? std::string(kQRDefaultHtmlTemplate) : inTemplate;
+		html->SetTemplate(inTemplate);
 }
 
 void VQRController::InsertColumn(int32_t inPosition, const std::string& inSource)
@@ -398,7 +396,7 @@ void VQRController::SetHeaderFooterText(bool inHeader, int32_t inPart, const std
 {
 	if (inPart < 0 || inPart > 2)
 		return;
-	fDocument->HeaderFooter(inHeader).fTexts[inPart] = inText;
+	fDocument->SetHeaderFooterText(inHeader, inPart, inText);
 	fDocument->MarkContentChanged();
 }
 
@@ -410,16 +408,13 @@ void VQRController::SetHeaderFooterHeight(bool inHeader, int16_t inHeight)
 
 void VQRController::SetHeaderFooterFont(bool inHeader, const VQRFontInfo& inFont)
 {
-	fDocument->HeaderFooter(inHeader).fFont = inFont;
+	fDocument->SetHeaderFooterFont(inHeader, inFont);
 	fDocument->MarkContentChanged();
 }
 
 void VQRController::SetHeaderFooterPicture(bool inHeader, int32_t inPlacement, const std::vector<uint8_t>& inPicture)
 {
-	VQRHeaderFooter& band = fDocument->HeaderFooter(inHeader);
-	band.fPicture = inPicture;
-	if (inPlacement >= 0 && inPlacement <= 2)
-		band.fPictureAlignment = inPlacement;
+	fDocument->SetHeaderFooterPicture(inHeader, inPlacement, inPicture);
 	fDocument->MarkContentChanged();
 }
 

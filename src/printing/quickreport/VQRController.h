@@ -103,6 +103,24 @@ public:
 	void SetReportKind(int32_t inKind) { fDocument->SetReportKind(inKind); }
 	void InsertColumn(int32_t inPosition, const std::string& inSource);
 	void ShiftColumn(int32_t inColumn, bool inRight);
+	void DeleteColumn(int32_t inColumn) { fDocument->DeleteColumn(inColumn); }
+	void MoveColumn(int32_t inFrom, int32_t inTo) { fDocument->MoveColumn(inFrom, inTo); }
+	// One column's settings (0-based); a column that does not exist takes nothing.
+	void SetColumnTitle(int32_t inColumn, const std::string& inTitle) { fDocument->SetColumnTitle(inColumn, inTitle); }
+	// A field or a formula as the user writes it; a text that does not parse changes nothing.
+	void SetColumnFormula(int32_t inColumn, const std::string& inSource) { (void)fDocument->SetColumnSource(inColumn, inSource); }
+	void SetColumnFieldRef(int32_t inColumn, int16_t inTable, int16_t inField, int16_t inSubfield) { fDocument->SetColumnField(inColumn, inTable, inField, inSubfield); }
+	// 0 or less: automatic.
+	void SetColumnWidth(int32_t inColumn, int16_t inWidth) { fDocument->SetColumnWidth(inColumn, inWidth); }
+	void SetColumnHidden(int32_t inColumn, bool inHidden) { fDocument->SetColumnHidden(inColumn, inHidden); }
+	void SetColumnRepeatValues(int32_t inColumn, bool inRepeat) { fDocument->SetRepeatValues(inColumn, inRepeat); }
+	void SetColumnFormat(int32_t inColumn, const std::string& inFormat) { fDocument->SetColumnFormat(inColumn, inFormat); }
+	// Break cell k (0-based) of the column: its label text and its subtotal operations.
+	void SetCellText(int32_t inColumn, int32_t inBreak, const std::string& inText) { fDocument->SetBreakText(inColumn, inBreak, inText); }
+	void SetCellOperators(int32_t inColumn, int32_t inBreak, uint8_t inOperations) { fDocument->SetBreakOperations(inColumn, inBreak, inOperations); }
+	// Every column's row of the selector.
+	void SetRowHidden(int16_t inSelector, bool inHidden) { fDocument->SetRowHidden(inSelector, inHidden); }
+	void SetBreakSpacing(int16_t inSelector, int16_t inValue) { fDocument->SetBreakSpacing(inSelector, inValue); }
 	void SetSortOrder(const std::vector<int16_t>& inList) { fDocument->SetSortOrder(inList); }
 	// The cell's six lines; the document is marked changed.
 	void SetCellBorders(int32_t inColumn, int16_t inSelector, const VQRCellBorders& inBorders);

@@ -302,6 +302,132 @@ void VQRDocument::SetBreakText(int32_t inIndex, int32_t inBreak, const std::stri
 	}
 }
 
+std::string VQRDocument::GetColumnTitle(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->fTitle : std::string();
+}
+
+int16_t VQRDocument::GetColumnWidth(int32_t inIndex) const
+{
+	VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->GetWidth() : int16_t(0);
+}
+
+bool VQRDocument::IsColumnAutoWidth(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column && column->fAutoWidth != 0;
+}
+
+bool VQRDocument::IsColumnHidden(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column && column->fHidden != 0;
+}
+
+void VQRDocument::SetColumnHidden(int32_t inIndex, bool inHidden)
+{
+	if (VQRDocument_Column* column = GetColumn(inIndex))
+		column->fHidden = inHidden ? 1 : 0;
+}
+
+bool VQRDocument::GetRepeatValues(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column && column->fRepeatValues != 0;
+}
+
+void VQRDocument::SetRepeatValues(int32_t inIndex, bool inRepeat)
+{
+	if (VQRDocument_Column* column = GetColumn(inIndex))
+		column->fRepeatValues = inRepeat ? 1 : 0;
+}
+
+void VQRDocument::SetColumnField(int32_t inIndex, int16_t inTable, int16_t inField, int16_t inSubfield)
+{
+	if (VQRDocument_Column* column = GetColumn(inIndex))
+		column->SetDataRef(std::make_unique<VQRDocument_FieldRef>(this, inTable, inField, inSubfield));
+}
+
+std::string VQRDocument::GetColumnFormat(int32_t inIndex, bool inResolve) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->GetFormat(-1, inResolve) : std::string();
+}
+
+uint8_t VQRDocument::GetColumnValueKind(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->GetValueKind() : uint8_t(kQRKindUndefined);
+}
+
+const VQRDocument_DataRef* VQRDocument::GetColumnDataRef(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->fDataRef.get() : nullptr;
+}
+
+std::optional<VQRValue> VQRDocument::GetColumnValue(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->fCurrent : std::nullopt;
+}
+
+std::optional<VQRValue> VQRDocument::GetColumnPreviousValue(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column ? column->fPrevious : std::nullopt;
+}
+
+std::string VQRDocument::GetColumnReferenceName(int32_t inIndex) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	return column && column->fDataRef ? column->fDataRef->GetReferenceName(fMasterTable) : std::string();
+}
+
+uint8_t VQRDocument::GetBreakOperations(int32_t inIndex, int32_t inBreak) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	const VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr;
+	return cell ? cell->fOperations : uint8_t(0);
+}
+
+std::string VQRDocument::GetBreakText(int32_t inIndex, int32_t inBreak) const
+{
+	const VQRDocument_Column* column = GetColumn(inIndex);
+	const VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr;
+	return cell ? cell->fText : std::string();
+}
+
+// --- Page header and footer
+
+std::string VQRDocument::GetHeaderFooterText(bool inHeader, int32_t inPart) const
+{
+	return inPart >= 0 && inPart <= 2 ? HeaderFooter(inHeader).fTexts[inPart] : std::string();
+}
+
+void VQRDocument::SetHeaderFooterText(bool inHeader, int32_t inPart, const std::string& inText)
+{
+	if (inPart >= 0 && inPart <= 2)
+		HeaderFooter(inHeader).fTexts[inPart] = inText;
+}
+
+const std::vector<uint8_t>& VQRDocument::GetHeaderFooterPicture(bool inHeader, int32_t& outAlignment) const
+{
+	const VQRHeaderFooter& band = HeaderFooter(inHeader);
+	outAlignment = band.fPictureAlignment;
+	return band.fPicture;
+}
+
+void VQRDocument::SetHeaderFooterPicture(bool inHeader, int32_t inAlignment, const std::vector<uint8_t>& inPicture)
+{
+	VQRHeaderFooter& band = HeaderFooter(inHeader);
+	band.fPicture = inPicture;
+	if (inAlignment >= 0 && inAlignment <= 2)
+		band.fPictureAlignment = inAlignment;
+}
+
 // --- Rows
 
 bool VQRDocument::IsValidRowSelector(int16_t inSelector) const

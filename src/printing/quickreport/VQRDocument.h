@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,41 @@ public:
 	void SetColumnWidth(int32_t inIndex, int16_t inWidth);
 	void SetBreakOperations(int32_t inIndex, int32_t inBreak, uint8_t inOperations);
 	void SetBreakText(int32_t inIndex, int32_t inBreak, const std::string& inText);
+	// One column's settings; a column or break row that does not exist reads as empty and
+	// takes nothing.
+	std::string GetColumnTitle(int32_t inIndex) const;
+	// The width printed: worked out from the contents when automatic.
+	int16_t GetColumnWidth(int32_t inIndex) const;
+	bool IsColumnAutoWidth(int32_t inIndex) const;
+	bool IsColumnHidden(int32_t inIndex) const;
+	// The hidden and repeated marks and the field change without telling the listener.
+	void SetColumnHidden(int32_t inIndex, bool inHidden);
+	bool GetRepeatValues(int32_t inIndex) const;
+	void SetRepeatValues(int32_t inIndex, bool inRepeat);
+	void SetColumnField(int32_t inIndex, int16_t inTable, int16_t inField, int16_t inSubfield);
+	// The title and detail cells' format; a predefined code resolved to its list item, or
+	// written as its number.
+	std::string GetColumnFormat(int32_t inIndex, bool inResolve) const;
+	// Undefined (5) for a column without data.
+	uint8_t GetColumnValueKind(int32_t inIndex) const;
+	const VQRDocument_DataRef* GetColumnDataRef(int32_t inIndex) const;
+	// The run's value of the current and of the previous record; none outside a run.
+	std::optional<VQRValue> GetColumnValue(int32_t inIndex) const;
+	std::optional<VQRValue> GetColumnPreviousValue(int32_t inIndex) const;
+	std::string GetColumnReferenceName(int32_t inIndex) const;
+	uint8_t GetBreakOperations(int32_t inIndex, int32_t inBreak) const;
+	std::string GetBreakText(int32_t inIndex, int32_t inBreak) const;
+
+	// --- Page header and footer: parts 0 left, 1 centre, 2 right (others ignored); the
+	// setters neither tell the listener nor count as a change.
+	std::string GetHeaderFooterText(bool inHeader, int32_t inPart) const;
+	void SetHeaderFooterText(bool inHeader, int32_t inPart, const std::string& inText);
+	// The picture's bytes (empty: none) and its placement, 0 left, 1 centre, 2 right.
+	const std::vector<uint8_t>& GetHeaderFooterPicture(bool inHeader, int32_t& outAlignment) const;
+	// Empty bytes remove the picture; a placement outside 0 to 2 keeps the previous one.
+	void SetHeaderFooterPicture(bool inHeader, int32_t inAlignment, const std::vector<uint8_t>& inPicture);
+	const VQRFontInfo& GetHeaderFooterFont(bool inHeader) const { return HeaderFooter(inHeader).fFont; }
+	void SetHeaderFooterFont(bool inHeader, const VQRFontInfo& inFont) { HeaderFooter(inHeader).fFont = inFont; }
 
 	// --- Rows (all columns at once)
 	int16_t CountBreakRows() const { return fBreakRowCount; }

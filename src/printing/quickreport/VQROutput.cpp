@@ -61,6 +61,23 @@ int32_t VQROutput::FindColumnIndex(const VQRDocument_Column* inColumn) const
 	return fDocument.FindColumn(inColumn);
 }
 
+namespace {
+
+class VNoQRPathDialog final : public IQRPathDialog {
+public:
+	std::string AskSavePath(const std::string&, const std::string&) override { return {}; }
+};
+
+} // namespace
+
+QZ_DEFINE_SERVICE_SLOT(IQRPathDialog, VNoQRPathDialog, QRPathDialogSlot);
+
+bool VQROutput::Settings::AskPath(const std::string& inDefaultName, const std::string& inFileKind)
+{
+	fPath = QRPathDialogSlot().Get().AskSavePath(inDefaultName, inFileKind);
+	return !fPath.empty();
+}
+
 // --- Text file
 
 std::unique_ptr<VQROutput> VQROutput_TextFile::Settings::CreateOutput(VQRDocument& ioDocument)
@@ -171,6 +188,18 @@ const char* const kQRDefaultHtmlTemplate = "<!DOCTYPE html>\n"
 										   "</table>\n"
 										   "<p><!--#QzQRlFooter--><!--/#QzQRlFooter--> <!--#QzQRcFooter--><!--/#QzQRcFooter--> <!--#QzQRrFooter--><!--/#QzQRrFooter--></p>\n"
 										   "</body>\n</html>\n";
+
+void VQROutput_HtmlFile::Settings::SetTemplate(const std::string& inTemplate)
+{
+	fTemplate = inTemplate;
+	if (fTemplate.empty())
+		LoadDefaultTemplate();
+}
+
+void VQROutput_HtmlFile::Settings::LoadDefaultTemplate()
+{
+	fTemplate = kQRDefaultHtmlTemplate;
+}
 
 std::string EscapeQRHtml(const std::string& inUTF8)
 {

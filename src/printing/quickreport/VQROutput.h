@@ -6,6 +6,8 @@
 #include "printing/quickreport/VQRFontInfo.h"
 #include "printing/quickreport/VQRTypes.h"
 
+#include "platform/base/VServiceSlot.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -24,6 +26,16 @@ class VQRDocument_Column;
 // Kind codes of output settings, as the report file stores them.
 enum : int32_t { kQROutputPrinter = 2500, kQROutputTextFile = 2501, kQROutputPlexon = 2503, kQROutputHtmlFile = 2504 };
 
+// The save dialog a file output without a path asks for one with: the path chosen for the
+// default file name over the file kind, empty when cancelled. Without the dialogs' area none is
+// chosen.
+class IQRPathDialog {
+public:
+	virtual ~IQRPathDialog() = default;
+	virtual std::string AskSavePath(const std::string& inDefaultName, const std::string& inFileKind) = 0;
+};
+ulmo::VServiceSlot<IQRPathDialog>& QRPathDialogSlot();
+
 class VQROutput {
 public:
 	// Where and how a report is produced.
@@ -38,6 +50,10 @@ public:
 		[[nodiscard]] virtual int32_t WriteData(CIFF_File&) const { return 0; }
 		// Settings of a kind code, none for an unknown one.
 		static std::unique_ptr<Settings> Make(int32_t inKind);
+		// Ready for a run: the file kinds ask for their path when they have none.
+		virtual bool PrepareDestination(VQRDocument&) { return true; }
+		// The save dialog of the default name over the file kind; whether a path was chosen.
+		bool AskPath(const std::string& inDefaultName, const std::string& inFileKind);
 
 		// The destination file of the file kinds.
 		std::string fPath;
@@ -87,6 +103,7 @@ public:
 		int32_t GetKind() const override { return kQROutputTextFile; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
+		bool PrepareDestination(VQRDocument&) override { return !fPath.empty() || AskPath("My Report.txt", "public.plain-text"); }
 		[[nodiscard]] int32_t ReadData(CIFF_File& ioFile) override;
 		[[nodiscard]] int32_t WriteData(CIFF_File& ioFile) const override;
 
@@ -122,11 +139,19 @@ class VQROutput_HtmlFile : public VQROutput {
 public:
 	class Settings : public VQROutput::Settings {
 	public:
+		// New settings start from the default page.
+		Settings() { LoadDefaultTemplate(); }
 		int32_t GetKind() const override { return kQROutputHtmlFile; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
+		bool PrepareDestination(VQRDocument&) override { return !fPath.empty() || AskPath("My Report.html", "public.html"); }
 		[[nodiscard]] int32_t ReadData(CIFF_File& ioFile) override;
 		[[nodiscard]] int32_t WriteData(CIFF_File& ioFile) const override;
+
+		// An empty template is the default page again.
+		void SetTemplate(const std::string& inTemplate);
+		const std::string& GetTemplate() const { return fTemplate; }
+		void LoadDefaultTemplate();
 
 		std::string fTemplate; // UTF-8
 	};

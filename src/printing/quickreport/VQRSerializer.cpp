@@ -416,7 +416,7 @@ bool VQRSerializer_Legacy::Read(ulmo::VStream& ioStream, VQRDocument& ioDocument
 		}
 		if (record[114] != 0) {
 			const int32_t table = int16_t(Big16(record + 152));
-			column->fDataRef = std::make_unique<VQRDocument_FieldRef>(&ioDocument, int16_t(table == 0 ? ioDocument.GetMasterTable() : table), int16_t(Big16(record + 154)), int16_t(Big16(record + 156)));
+			ioDocument.SetColumnField(ioDocument.FindColumn(column), int16_t(table == 0 ? ioDocument.GetMasterTable() : table), int16_t(Big16(record + 154)), int16_t(Big16(record + 156)));
 		} else {
 			uint8_t length[2];
 			if (!ReadExactly(ioStream, length, 2))

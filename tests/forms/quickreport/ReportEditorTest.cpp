@@ -5,6 +5,7 @@
 #include "support/AnsweredDialogs.h"
 
 #include "database/application/VQzDatabase.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/DialogLists.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ struct EditorRun {
 	std::vector<char> fDocument;
 	VString fPath;
 	VString fFilePath;
+	// The caller's own process variables after the run: one the editor's form also has,
+	// set to 77 before, and whether the form's area variable turned up.
+	int32_t fCallersOption = 0;
+	bool fCallerHasArea = true;
 };
 
 class ReportEditor : public AnsweredDialogFixture {
@@ -69,7 +75,7 @@ protected:
 
 	// The editor over People from the document (empty: none) in a process whose context
 	// shares this factory; the responder acts once the editor's report area is made.
-	EditorRun Run(const std::vector<char>& inStart, const std::array<int32_t, 4>& inOptions, const VString& inPath, std::function<void(VQzDialog*)> inAction, const char* inKey)
+	EditorRun Run(const std::vector<char>& inStart, const std::array<int32_t, 4>& inOptions, const VString& inPath, std::function<void(VQzDialog*)> inAction, const char* inKey, int16_t inTable = kPeople)
 	{
 		EditorRun run;
 		run.fPath = inPath;
@@ -83,9 +89,11 @@ protected:
 			[&](VQzTask* inProcess) {
 				VDBLanguageContext* context = inProcess->GetLanguageContext();
 				context->SetQRControllerFactory(&fFactory);
+				const std::unique_ptr<DialQzRec> caller(CreateDialogRecord(nullptr, context));
+				SetDialogVariableLong(caller.get(), "nqr_hier", 77);
 				VRefPtr<VFile> file;
 				MemHandle made = nullptr;
-				run.fAccepted = RunReportEditor(&file, &made, kPeople, start, inOptions[0], inOptions[1], inOptions[2], inOptions[3], run.fPath, nullptr, nullptr, context);
+				run.fAccepted = RunReportEditor(&file, &made, inTable, start, inOptions[0], inOptions[1], inOptions[2], inOptions[3], run.fPath, nullptr, nullptr, context);
 				if (made) {
 					run.fHandedOut = true;
 					run.fDocument.assign(*made, *made + GetMemHandleSize(made));
@@ -93,9 +101,13 @@ protected:
 				}
 				if (file)
 					run.fFilePath = file->GetPath().GetPath();
+				run.fCallersOption = GetDialogVariableLong(caller.get(), "nqr_hier");
+				run.fCallerHasArea = IsDialogVariableDefined(caller.get(), "Lon_reportArea");
 			},
 			[&] { responder.Step(); });
 		EXPECT_TRUE(responder.fAnswered) << "no editor came up";
+		EXPECT_EQ(run.fCallersOption, 77) << "the editor's form wrote into the caller's variables";
+		EXPECT_FALSE(run.fCallerHasArea) << "the editor's form wrote into the caller's variables";
 		if (start) {
 			EXPECT_EQ(std::vector<char>(*start, *start + GetMemHandleSize(start)), inStart) << "the start document is the caller's";
 			(void)DisposeMemHandle(start);
@@ -160,6 +172,7 @@ TEST_F(ReportEditor, AnAcceptedEditorHandsBackTheReportItsAreaWasGivenAndChanged
 	std::vector<std::string> fields, columns, columnsAfter;
 	int32_t areaInCallersFactory = 0;
 	bool commandWhileOpen = false;
+	bool firstFieldChosen = false;
 	VQzDatabase* dialogDatabase = nullptr;
 	const EditorRun run = Run(start, { 1, 2, 3, 0 }, VString(path.c_str()), [&](VQzDialog* inDialog) {
 		EXPECT_EQ(inDialog->GetLongVariable("C_QR_MASTERTABLE"), kPeople);
@@ -173,6 +186,8 @@ TEST_F(ReportEditor, AnAcceptedEditorHandsBackTheReportItsAreaWasGivenAndChanged
 		commandWhileOpen = dialogDatabase && dialogDatabase->FindInternalCommand(VString("C_NQR_GET_FIELD_TYPE")) != nullptr;
 		fields = Items(inDialog, "aFields");
 		columns = Items(inDialog, "aColumns");
+		const VTreeItem* chosenField = GetSelectedDialogListItem(inDialog, "aFields");
+		firstFieldChosen = chosenField && chosenField->GetReference() == 1;
 		// Amount as a third column; the first column out of the sort order.
 		Choose(inDialog, "aFields", 4);
 		Press(inDialog, "bAdd");
@@ -187,6 +202,7 @@ TEST_F(ReportEditor, AnAcceptedEditorHandsBackTheReportItsAreaWasGivenAndChanged
 	EXPECT_EQ(columnsAfter, (std::vector<std::string> { "City ([People]City)", "Name ([People]Name)", "Amount ([People]Amount)" }));
 	EXPECT_EQ(areaInCallersFactory, 1) << "the editor's report is found by the caller's context";
 	EXPECT_TRUE(commandWhileOpen);
+	EXPECT_TRUE(firstFieldChosen) << "the editor opens with its first field chosen";
 	ASSERT_NE(dialogDatabase, nullptr);
 	EXPECT_EQ(dialogDatabase->FindInternalCommand(VString("C_NQR_GET_FIELD_TYPE")), nullptr) << "the field type command outlives the editor";
 	EXPECT_EQ(fFactory.Count(), 0u) << "the editor's report outlives the editor";
@@ -306,5 +322,20 @@ TEST_F(ReportEditor, TheTitleEndsWithTheDocumentNameItsDatabaseGave)
 			title = shown.ToUTF8();
 		}, "Escape");
 		EXPECT_EQ(title, test.fTitle);
+	}
+}
+
+TEST_F(ReportEditor, Option3KeepsTheStartDocumentsOwnTable)
+{
+	// A report of People opened for Towns: the table given, or with option 3 the report's own.
+	constexpr int16_t kTowns = 2;
+	const std::vector<char> start = StartDocument({ "[People]City" });
+	for (const int32_t option3 : { 0, 1 }) {
+		SCOPED_TRACE(option3);
+		std::vector<std::string> fields;
+		const EditorRun run = Run(start, { 0, 0, option3, 0 }, VString(), [&](VQzDialog* inDialog) { fields = Items(inDialog, "aFields"); }, "Escape", kTowns);
+		ASSERT_TRUE(run.fHandedOut);
+		EXPECT_EQ(Read(run.fDocument)->GetDocument().GetMasterTable(), option3 ? kPeople : kTowns);
+		EXPECT_EQ(fields, option3 ? (std::vector<std::string> { "Name", "City", "Year", "Amount" }) : (std::vector<std::string> { "Name", "Person" }));
 	}
 }

@@ -62,8 +62,9 @@ TEST(QuickReportCommands, SelectionDestinationHeaderAndBlob)
 		{ "a cleared selection reads -1", "$r:=report_create\nreport_kind_set($r;2)\n" "report_selection_set($r;1;1;2;2)\nreport_selection_get($r;$l;$t;$rt;$b)\nreport_selection_set($r;-1;-1;-1;-1)\nreport_selection_get($r;$l2;$t2;$rt2;$b2)",
 			{ "$l=1", "$rt=2", "$b=2", "$l2=-1", "$t2=-1", "$rt2=-1", "$b2=-1" } },
 		{ "destinations by the language's kinds",
-			"$r:=report_create\nreport_destination_set($r;2;\"out.txt\")\nreport_destination_get($r;$k;$p)\nreport_destination_set($r;3)\n$e:=<>err\nreport_destination_get($r;$k2)\nreport_destination_set($r;5;\"p.html\")\n$t:=report_html_template_get($r)\n$has:=text_find(\"#QzQRRow\";$t)>0",
-			{ "$k=2", "$p=out.txt", "$e=9852", "$k2=2", "$has=True" } },
+			"$r:=report_create\nreport_destination_set($r;2;\"out.txt\")\nreport_destination_get($r;$k;$p)\nreport_destination_set($r;3)\n$e:=<>err\nreport_destination_get($r;$k2)\nreport_destination_set($r;5;\"p.html\")\n$t:=report_html_template_get($r)\n$has:=text_find(\"#QzQRRow\";$t)>0\n"
+			"$full:=(text_length($p)>8)&(text_substring($p;1;1)=\"/\")&(text_substring($p;text_length($p)-7)=\"/out.txt\")",
+			{ "$k=2", "$full=True", "$e=9852", "$k2=2", "$has=True" } },
 		{ "a printer given \"*\" reads it back while it prints without its dialog",
 			"$r:=report_create\nreport_destination_set($r;1;\"*\")\nreport_destination_get($r;$k;$p)\nreport_destination_set($r;1)\nreport_destination_get($r;$k2;$p2)",
 			{ "$k=1", "$p=*", "$k2=1", "$p2=" } },

@@ -155,7 +155,7 @@ TEST_F(QuickReportApp, ListReportToTextWithBreaksTotalsAndTheSelectionKept)
 {
 	ExpectLines(Run("Text"), { "$e=0", "$count=5", "$first=Eve" });
 	bool whole = false;
-	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "list.txt"), whole);
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Package() / "list.txt"), whole);
 	EXPECT_TRUE(whole) << "every line ends with CR LF";
 	// Within a town the people keep the order of the selection the run found.
 	const std::vector<std::string> expected = { "City,Name,Amount", "Lyon,Cid,30", ",Bob,20", ",Ann,10", ",,60", "Paris,Eve,7", ",Dan,5", ",,12", ",,72" };
@@ -265,7 +265,7 @@ TEST_F(QuickReportApp, FormulaColumnsAreCompiledCheckedAndEvaluatedPerRecord)
 	const std::string output = Run("Formula");
 	ExpectLines(output, { "$e=0", "$n=3", "$source=2*3", "C1=6", "C2=7" });
 	bool whole = false;
-	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "formulas.txt"), whole);
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Package() / "formulas.txt"), whole);
 	ASSERT_EQ(lines.size(), 6u);
 	EXPECT_EQ(lines[1], "Ann\t6\t7");
 	EXPECT_EQ(lines[5], "Eve\t6\t7");
@@ -275,7 +275,7 @@ TEST_F(QuickReportApp, ColumnsOfTheOneTableFollowTheRelation)
 {
 	ExpectLines(Run("Related"), { "$e=0" });
 	bool whole = false;
-	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "towns.txt"), whole);
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Package() / "towns.txt"), whole);
 	EXPECT_TRUE(whole);
 	const std::vector<std::string> expected = { "Name\tCountry", "Ann\tFR", "Bob\tFR", "Cid\tFR", "Dan\tFX", "Eve\tFX" };
 	EXPECT_EQ(lines, expected);
@@ -284,12 +284,12 @@ TEST_F(QuickReportApp, ColumnsOfTheOneTableFollowTheRelation)
 TEST_F(QuickReportApp, SavedReportsRunFromTheirFile)
 {
 	ExpectLines(Run("Text"), { "$e=0" });
-	fs::remove(Folder() / "list.txt");
+	fs::remove(Package() / "list.txt");
 	const std::string output = Run("FromFile");
 	// The file is read and run, but its text destination keeps no path, which only a dialog
 	// would give: nothing is written.
 	ExpectLines(output, { "$ok=0", "$doc=" + (Package() / "list.qzqr").string(), "$okNone=0", "$docNone=", "$e=0" });
-	EXPECT_FALSE(fs::exists(Folder() / "list.txt"));
+	EXPECT_FALSE(fs::exists(Package() / "list.txt"));
 	bool whole = false;
 
 	// qzapp runs the same file over every record, to each of its outputs.
@@ -370,7 +370,7 @@ TEST_F(QuickReportApp, ThePreviewIsAPDFOpenedInTheViewerAndTheDestinationStays)
 	fs::permissions(bin / "xdg-open", fs::perms::owner_all);
 	const fs::path cache = Folder() / "cache";
 	ExpectLines(Run("Preview", "PATH=" + Quote(bin.string()) + ":$PATH XDG_CACHE_HOME=" + Quote(cache.string())), { "$e=0" });
-	EXPECT_FALSE(fs::exists(Folder() / "kept.txt")) << "the preview does not run the destination";
+	EXPECT_FALSE(fs::exists(Package() / "kept.txt")) << "the preview does not run the destination";
 	std::ifstream openedFile(Folder() / "opened.txt");
 	std::string opened;
 	std::getline(openedFile, opened);

@@ -167,3 +167,41 @@ TEST(QRController, AreaOptions)
 	EXPECT_EQ(controller.GetAreaOption(7), 5);
 	EXPECT_EQ(controller.GetAreaOption(12), 0);
 }
+
+TEST(QRController, AFileDestinationWithoutAPathAsksForOneAndKeepsIt)
+{
+	// The save dialog: what it was asked, and the path it answers (empty: cancelled).
+	struct Dialog final : IQRPathDialog {
+		std::string AskSavePath(const std::string& inName, const std::string& inKind) override
+		{
+			fAsked.push_back(inName + " " + inKind);
+			return fAnswer;
+		}
+		std::vector<std::string> fAsked;
+		std::string fAnswer;
+	} dialog;
+	const ulmo::StServiceInstaller<IQRPathDialog> installed(QRPathDialogSlot(), &dialog);
+	Folder folder;
+	QRTestDatabase database;
+	AddPeople(database);
+	VQRControllerFactory factory(&database);
+	VQRController& controller = *factory.FindController(factory.NewController());
+	(void)controller.SetMasterTable(1);
+	controller.InsertColumn(0, "Name");
+
+	ASSERT_TRUE(controller.SetDestination(kQRDestinationTextFile, ""));
+	EXPECT_FALSE(controller.RunReport()) << "a cancelled dialog starts no run";
+	EXPECT_TRUE(folder.Names().empty());
+	dialog.fAnswer = (folder.fPath / "chosen.txt").string();
+	EXPECT_TRUE(controller.RunReport());
+	EXPECT_TRUE(controller.RunReport()) << "the chosen path is kept";
+	ASSERT_TRUE(controller.SetDestination(kQRDestinationHtmlFile, ""));
+	dialog.fAnswer = (folder.fPath / "chosen.html").string();
+	EXPECT_TRUE(controller.RunReport());
+	EXPECT_EQ(folder.Names(), (std::vector<std::string> { "chosen.html", "chosen.txt" }));
+	EXPECT_EQ(dialog.fAsked, (std::vector<std::string> { "My Report.txt public.plain-text", "My Report.txt public.plain-text", "My Report.html public.html" }));
+	// A path given is no question.
+	ASSERT_TRUE(controller.SetDestination(kQRDestinationTextFile, (folder.fPath / "given.txt").string()));
+	EXPECT_TRUE(controller.RunReport());
+	EXPECT_EQ(dialog.fAsked.size(), 3u);
+}

@@ -357,3 +357,102 @@ TEST(QRDocument, CellAlignmentFollowsTheValueKind)
 	report.fDocument.SetCellFont(1, kQRDetailCode, centred);
 	EXPECT_EQ(report.fDocument.ResolveAlignment(1, kQRDetailCode), kQRAlignCenter);
 }
+
+TEST(QRDocument, ColumnSettingsByIndexAndTheirNotifications)
+{
+	Report report;
+	report.Columns({ "Name", "Year" });
+	VQRDocument& document = report.fDocument;
+	Listener listener;
+	document.SetListener(&listener);
+	const int32_t changes = document.GetChangeCount();
+
+	// The marks and the field change without a word to the listener.
+	document.SetColumnHidden(1, true);
+	document.SetRepeatValues(1, false);
+	document.SetColumnField(0, 1, 4, 0);
+	EXPECT_TRUE(listener.fCalls.empty());
+	EXPECT_EQ(document.GetChangeCount(), changes);
+	EXPECT_TRUE(document.IsColumnHidden(1));
+	EXPECT_FALSE(document.GetRepeatValues(1));
+	EXPECT_TRUE(document.GetRepeatValues(0));
+	EXPECT_EQ(document.GetColumnSourceText(0), "[People]Amount");
+	EXPECT_EQ(document.GetColumnReferenceName(0), "[People]Amount");
+	EXPECT_EQ(document.GetColumnValueKind(0), kQRKindReal);
+	EXPECT_NE(document.GetColumnDataRef(0), nullptr);
+	EXPECT_EQ(document.GetColumnTitle(0), "Name") << "a new field keeps the title";
+
+	// The title, the width and the format are content changes.
+	document.SetColumnTitle(1, "Born");
+	document.SetColumnWidth(1, 90);
+	document.SetColumnFormat(1, "###0");
+	EXPECT_EQ(listener.fCalls, (std::vector<std::string> { "changed", "changed", "changed" }));
+	EXPECT_EQ(document.GetChangeCount(), changes + 3);
+	EXPECT_EQ(document.GetColumnTitle(1), "Born");
+	EXPECT_FALSE(document.IsColumnAutoWidth(1));
+	EXPECT_EQ(document.GetColumnWidth(1), 90);
+	EXPECT_EQ(document.GetColumnFormat(1, false), "###0");
+	EXPECT_EQ(document.GetColumnFormat(1, true), "###0");
+	document.SetColumnWidth(1, -4);
+	EXPECT_TRUE(document.IsColumnAutoWidth(1));
+	EXPECT_GT(document.GetColumnWidth(1), 0) << "an automatic width is worked out";
+
+	document.SetBreakOperations(1, 0, kQRSum | kQRDeviation);
+	document.SetBreakText(0, 0, "Total #");
+	EXPECT_EQ(document.GetBreakOperations(1, 0), kQRSum | kQRDeviation);
+	EXPECT_EQ(document.GetBreakText(0, 0), "Total #");
+
+	// Outside the columns and break rows: empty readings, nothing taken.
+	struct Case {
+		int32_t fColumn;
+		int32_t fBreak;
+	};
+	for (const Case test : { Case { -1, 0 }, Case { 2, 0 }, Case { 0, 1 } }) {
+		SCOPED_TRACE(std::to_string(test.fColumn) + "/" + std::to_string(test.fBreak));
+		document.SetBreakText(test.fColumn, test.fBreak, "x");
+		EXPECT_EQ(document.GetBreakText(test.fColumn, test.fBreak), "");
+		EXPECT_EQ(document.GetBreakOperations(test.fColumn, test.fBreak), 0);
+	}
+	document.SetColumnHidden(2, true);
+	document.SetColumnField(2, 1, 1, 0);
+	EXPECT_EQ(document.GetColumnTitle(2), "");
+	EXPECT_FALSE(document.IsColumnHidden(2));
+	EXPECT_EQ(document.GetColumnValueKind(2), kQRKindUndefined);
+	EXPECT_EQ(document.GetColumnDataRef(2), nullptr);
+	EXPECT_EQ(document.GetColumnWidth(-1), 0);
+	EXPECT_FALSE(document.GetColumnValue(0).has_value()) << "no value outside a run";
+	document.SetListener(nullptr);
+}
+
+TEST(QRDocument, HeaderAndFooterPartsPicturesAndFonts)
+{
+	VQRDocument document;
+	Listener listener;
+	document.SetListener(&listener);
+	document.SetHeaderFooterText(true, 2, "#p");
+	document.SetHeaderFooterText(false, 0, "#d");
+	document.SetHeaderFooterText(true, 3, "lost");
+	document.SetHeaderFooterText(true, -1, "lost");
+	EXPECT_EQ(document.GetHeaderFooterText(true, 2), "#p");
+	EXPECT_EQ(document.GetHeaderFooterText(false, 0), "#d");
+	EXPECT_EQ(document.GetHeaderFooterText(true, 0), "");
+	EXPECT_EQ(document.GetHeaderFooterText(true, 3), "");
+
+	int32_t alignment = -1;
+	document.SetHeaderFooterPicture(false, 2, { 1, 2, 3 });
+	EXPECT_EQ(document.GetHeaderFooterPicture(false, alignment), (std::vector<uint8_t> { 1, 2, 3 }));
+	EXPECT_EQ(alignment, 2);
+	EXPECT_TRUE(document.GetHeaderFooterPicture(true, alignment).empty()) << "the header has its own";
+	document.SetHeaderFooterPicture(false, 7, {});
+	EXPECT_TRUE(document.GetHeaderFooterPicture(false, alignment).empty()) << "no bytes remove the picture";
+	EXPECT_EQ(alignment, 2) << "a placement outside 0 to 2 keeps the previous one";
+
+	VQRFontInfo font;
+	font.fSize = 14;
+	document.SetHeaderFooterFont(false, font);
+	EXPECT_EQ(document.GetHeaderFooterFont(false).fSize, 14);
+	EXPECT_NE(document.GetHeaderFooterFont(true).fSize, 14);
+	EXPECT_TRUE(listener.fCalls.empty()) << "the bands' setters tell no one";
+	EXPECT_FALSE(document.IsModified());
+	document.SetListener(nullptr);
+}
