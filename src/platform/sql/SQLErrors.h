@@ -14,6 +14,7 @@ constexpr ulmo::VError MakeSQLError(ulmo::sLONG inNumber)
 constexpr ulmo::VError kSQLErrorSelectionRecord = MakeSQLError(1002); // a record of the selection not loaded
 constexpr ulmo::VError kSQLErrorNoComponent = MakeSQLError(1007);
 constexpr ulmo::VError kSQLErrorNoNetworkServer = MakeSQLError(1008);
+constexpr ulmo::VError kSQLErrorNoRemoteServer = MakeSQLError(1009);
 constexpr ulmo::VError kSQLErrorNoEngineTable = MakeSQLError(1101);
 constexpr ulmo::VError kSQLErrorSeveralStatements = MakeSQLError(1211);
 constexpr ulmo::VError kSQLErrorParse = MakeSQLError(1301);
