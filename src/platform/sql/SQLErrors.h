@@ -33,6 +33,7 @@ constexpr ulmo::VError kSQLErrorBadTarget = MakeSQLError(1413);
 constexpr ulmo::VError kSQLErrorIncompatibleBindings = MakeSQLError(1414);
 constexpr ulmo::VError kSQLErrorTooManyTargets = MakeSQLError(1416);
 constexpr ulmo::VError kSQLErrorNoStatement = MakeSQLError(1417); // no failure
+constexpr ulmo::VError kSQLErrorNoPreBound = MakeSQLError(1415); // a "?" without a value set for it
 constexpr ulmo::VError kSQLErrorNoTableReference = MakeSQLError(1419);
 constexpr ulmo::VError kSQLErrorNoTableContext = MakeSQLError(1420);
 constexpr ulmo::VError kSQLErrorOneStatement = MakeSQLError(1422);

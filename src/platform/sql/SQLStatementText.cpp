@@ -81,6 +81,13 @@ public:
 				std::u16string_view inner = fText.substr(fAt + 2, close - fAt - 2);
 				AddInput(VString(inner.data(), VIndex(inner.size())));
 				fAt = close + 2;
+			} else if (c == u'?') {
+				// A marker takes the next value the set-parameter command gave (numbered or not:
+				// the references are numbered here).
+				++fAt;
+				while (fAt < fText.size() && fText[fAt] >= u'0' && fText[fAt] <= u'9')
+					++fAt;
+				AddInput(VString());
 			} else if (c == u';' && fDepth == 0) {
 				if (VError err = End(fAt))
 					return err;

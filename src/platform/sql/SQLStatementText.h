@@ -1,8 +1,8 @@
 #pragma once
 
 // The lexical split of an SQL text into statements: references to the caller's data
-// (":name", ":$name", ":<>name", ":[Table]Field", "<<name>>") become numbered parameters
-// ("?1", "?2" ... in text order), an INTO list of references comes off a SELECT, bracketed
+// (":name", ":$name", ":<>name", ":[Table]Field", "<<name>>") and "?" markers (an input of
+// empty name) become numbered parameters ("?1", "?2" ... in text order), an INTO list of references comes off a SELECT, bracketed
 // names become quoted names, comments go. No value ever enters the text.
 
 #include "platform/base/VString.h"

@@ -215,6 +215,8 @@ void LoadResultRows(CommandCallBlock& ioBlock)
 
 void SetStatementParameter(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::SetSQLParameter(ioBlock))
+		return;
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);

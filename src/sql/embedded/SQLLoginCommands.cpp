@@ -7,6 +7,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -15,6 +16,7 @@
 #include "security/VSecurityManager.h"
 
 #include <cctype>
+#include <deque>
 
 using namespace ulmo;
 
@@ -59,6 +61,8 @@ public:
 	VRefPtr<CSQLQzConnection> fServer;
 	VRefPtr<VSQLQzResultSet> fResult;
 	bool fBlocksUseLogin = false;
+	// What the set-parameter command gave for the next statement's "?" markers.
+	std::deque<SQLPreBoundEntry> fPreBound;
 };
 
 VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
@@ -355,6 +359,8 @@ void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorResultOpen), VString("Statement already opened."));
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	state->fBindings = VSQLStatementBindings(context);
+	state->fBindings.SetPreBound(std::move(state->fPreBound));
+	state->fPreBound.clear();
 	std::vector<VRefPtr<VDataSource>> targets;
 	for (int32_t i = 2; i <= ioBlock.count; ++i)
 		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
@@ -383,6 +389,38 @@ void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 	state->fLastError = 0;
 	state->fLastText.Clear();
 	SetSuccessFlag(ioBlock, 1);
+}
+
+bool SetSQLParameter(CommandCallBlock& ioBlock)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	if (!state || (!VSQLComponent::Get() && !state->fServer))
+		return false;
+	if (RefuseWhenBlocked(ioBlock, *state))
+		return true;
+	// A field or an array is read when the statement runs; a variable's value is taken now.
+	VRefPtr<VDataSource> source(ioBlock.count >= 1 ? GetParamDataSource(ioBlock, 1, false) : nullptr, false);
+	SQLPreBoundEntry entry;
+	if (source) {
+		VODBCBind probe(GetCommandContext(ioBlock), source.Get(), int16_t(1));
+		if (probe.IsField() || probe.IsArray()) {
+			entry.fSource = source;
+		} else {
+			VValueSingle* copy = nullptr;
+			if (source->GetVValueCopy(copy) == kDsOK)
+				entry.fValue.reset(copy);
+			else
+				delete copy;
+		}
+	}
+	if (!entry.fSource && !entry.fValue) {
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorBinding), kSQLComponentKind, VString("Unknown bind entity."));
+		SetSuccessFlag(ioBlock, 0);
+		return true;
+	}
+	state->fPreBound.push_back(std::move(entry));
+	SetSuccessFlag(ioBlock, 1);
+	return true;
 }
 
 void TestSQLEndOfResult(CommandCallBlock& ioBlock)

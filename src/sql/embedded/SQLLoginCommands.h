@@ -32,6 +32,9 @@ bool BlocksUseLogin(CommandCallBlock& ioBlock);
 void ExecuteSQLBlockRemotely(CommandCallBlock& ioBlock);
 void SQLLogout(CommandCallBlock& ioBlock);
 void ExecuteSQLStatement(CommandCallBlock& ioBlock);
+// 823 on the login: the next statement's next "?" takes the field, the array or the value of
+// the variable now. False (not handled) without a login.
+bool SetSQLParameter(CommandCallBlock& ioBlock);
 void TestSQLEndOfResult(CommandCallBlock& ioBlock);
 void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount);
 void CloseSQLResult(CommandCallBlock& ioBlock);

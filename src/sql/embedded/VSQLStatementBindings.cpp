@@ -54,7 +54,22 @@ VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::v
 {
 	bool scalars = false;
 	for (const VString& name : inNames) {
-		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, false);
+		VRefPtr<VDataSource> source;
+		if (name.IsEmpty()) {
+			if (fPreBound.empty())
+				return Fail(outText, VString("There are more ? markers than values set for them."), kSQLErrorNoPreBound);
+			SQLPreBoundEntry entry = std::move(fPreBound.front());
+			fPreBound.pop_front();
+			if (entry.fValue) {
+				scalars = true;
+				fInputs.push_back(nullptr);
+				fFixedInputs.push_back(std::move(entry.fValue));
+				continue;
+			}
+			source = entry.fSource;
+		} else {
+			source = ResolveReferenceName(fContext, ioBlock, name, false);
+		}
 		if (!source)
 			return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kSQLErrorBinding);
 		auto bind = std::make_unique<VODBCBind>(fContext, source.Get(), int16_t(1));
@@ -74,6 +89,7 @@ VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::v
 			scalars = true;
 		}
 		fInputs.push_back(std::move(bind));
+		fFixedInputs.push_back(nullptr);
 	}
 	if (scalars && (fArrayRows >= 0 || fInputTable))
 		return Fail(outText, VString("Variables cannot be parameters together with arrays or fields."), kSQLErrorIncompatibleBindings);
@@ -145,8 +161,9 @@ VError VSQLStatementBindings::ComputeValues(int32_t inRun, std::vector<std::uniq
 	outValues.clear();
 	if (fInputTable && !fInputTable->GoToSelectedRecord(inRun, 0))
 		return kSQLErrorSelectionRecord;
-	for (auto& input : fInputs) {
-		std::unique_ptr<VValueSingle> value = input->ReadValue(input->IsArray() ? inRun + 1 : 0);
+	for (size_t i = 0; i < fInputs.size(); ++i) {
+		const auto& input = fInputs[i];
+		std::unique_ptr<VValueSingle> value(input ? input->ReadValue(input->IsArray() ? inRun + 1 : 0).release() : fFixedInputs[i]->CloneSingle());
 		if (!value)
 			return kSQLErrorBinding;
 		outValues.push_back(std::move(value));

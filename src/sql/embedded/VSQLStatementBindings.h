@@ -13,10 +13,18 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/sql/VSQLComponent.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 class VFormContext;
+
+// A value the set-parameter command gave for the next "?" of a statement: a field, an array,
+// or a copy of a variable's value at the time of the command.
+struct SQLPreBoundEntry {
+	ulmo::VRefPtr<VDataSource> fSource;
+	std::unique_ptr<ulmo::VValueSingle> fValue;
+};
 
 class VSQLStatementBindings {
 public:
@@ -24,7 +32,8 @@ public:
 
 	// Each name resolved, or the code with outText: 1404 for a name of no data; 1414 for
 	// arrays of different sizes, fields of two tables, or variables with arrays or fields,
-	// arrays with fields.
+	// arrays with fields. An empty name (a "?") takes the next pre-bound entry: 1415 when none
+	// is left.
 	[[nodiscard]] ulmo::VError BindInputs(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
 	// 1404 for a name of no data, 1405 for fields and variables together or fields of two
 	// tables.
@@ -53,6 +62,8 @@ public:
 	// The same from the rows of a reader (a remote server's result).
 	[[nodiscard]] ulmo::VError LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
 	bool HasTargets() const { return !fTargets.empty() || fListBox; }
+	// The entries the next BindInputs takes for its empty names.
+	void SetPreBound(std::deque<SQLPreBoundEntry> inEntries) { fPreBound = std::move(inEntries); }
 
 private:
 	// Whether the one target designates array list boxes of the command's form: they take the
@@ -70,6 +81,8 @@ private:
 
 	VDBLanguageContext* fContext;
 	std::vector<std::unique_ptr<VODBCBind>> fInputs;
+	std::vector<std::unique_ptr<ulmo::VValueSingle>> fFixedInputs; // a pre-bound copy, else null, by input
+	std::deque<SQLPreBoundEntry> fPreBound;
 	std::vector<std::unique_ptr<VODBCBind>> fTargets;
 	int32_t fArrayRows = -1;
 	VDBTableContext* fInputTable = nullptr; // of the field parameters
