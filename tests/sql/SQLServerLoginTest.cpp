@@ -210,8 +210,13 @@ TEST(SQLServerLogin, StatementsRunOnTheServerWithTheirValuesBound)
 	EXPECT_EQ(log.find("O'Brien'); DROP TABLE items; --' ORDER"), std::string::npos) << "no value entered a statement's text";
 }
 
+// An error method noting the codes and components of the error stack.
+constexpr const char* kErrorCodes = "array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n"
+									"error_stack_to_arrays($codes;$components;$texts)\nFor ($i;1;array_size($codes))\n"
+									"vErrors:=vErrors+\" \"+value_to_text($codes{$i})+\"/\"+$components{$i}\nEnd for\n";
+
 // "Qz:" then the name a server publishes and the port: the login reaches the server at the
-// address of the discovery's answer.
+// address of the discovery's answer; a name nobody publishes ends with 1001 'sqps'.
 TEST(SQLServerLogin, APublishedNameReachesTheServerThatPublishesIt)
 {
 	qztest::PostgresODBCSource server(true);
@@ -221,13 +226,13 @@ TEST(SQLServerLogin, APublishedNameReachesTheServerThatPublishesIt)
 	DiscoveryTarget target("127.0.0.1:" + std::to_string(responder.GetPort()));
 	const std::string method = "sql_data_source_login(\"Qz:Shop:" + server.Port() + "\";\"clerk\";\"clerk pw\")\n$login:=OK\n"
 		+ "sql_statement_run(\"SELECT current_user\";$user)\nsql_rows_load(1)\n$source:=sql_current_data_source\n";
-	const std::string unknown = "sql_data_source_login(\"Qz:Stock:" + server.Port() + "\";\"clerk\";\"clerk pw\")\n$login:=OK\n$source:=sql_current_data_source\n";
+	const std::string unknown = "vErrors:=\"\"\nsql_data_source_login(\"Qz:Stock:" + server.Port() + "\";\"clerk\";\"clerk pw\")\n$login:=OK\n$source:=sql_current_data_source\n";
 	qztest::ExpectMethodCases(
 		{
 			{ "a published name", method.c_str(), { "$login=1", "$user=clerk", "$source=QZ:SHOP:" + server.Port() } },
-			{ "a name nobody publishes", unknown.c_str(), { "$login=0", "$source=;DBQz_SQL_LOCAL;" } },
+			{ "a name nobody publishes", unknown.c_str(), { "$login=0", "$source=;DBQz_SQL_LOCAL;", "vErrors= 1001/sqps" } },
 		},
-		[&](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods); });
+		[&](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods, kErrorCodes); });
 }
 
 // With the star, or through 959, the process's blocks run on the server: each statement with its
