@@ -195,14 +195,18 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 								  "sql_block_begin\nEXECUTE IMMEDIATE :[Customers]Name;\nsql_block_end\nSay(\"field \"+value_to_text(OK))\n"
 								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
 								  "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nSELECT min(ID) FROM Customers INTO :vMin;\nsql_block_end\n"
-								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n";
+								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n"
+								  // A text running another runs it; one that runs itself ends.
+								  "vInner:=\"SELECT count(*) FROM Customers WHERE ID > 9501 INTO :vNested\"\nvOuter:=\"EXECUTE IMMEDIATE :vInner\"\n"
+								  "sql_block_begin\nEXECUTE IMMEDIATE :vOuter;\nsql_block_end\nSay(\"nested \"+value_to_text(OK)+\" \"+value_to_text(vNested))\n"
+								  "vSelf:=\"EXECUTE IMMEDIATE :vSelf\"\nsql_block_begin\nEXECUTE IMMEDIATE :vSelf;\nsql_block_end\nSay(\"self \"+value_to_text(OK))\n";
 	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Script", run }, { "Immediate", immediate } }, "qz-sql-scripts");
 	qztest::MethodRun script = shop.Run("Script");
 	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "none 0" })) << script.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
 
 	qztest::MethodRun texts = shop.Run("Immediate");
-	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "caught 1426/SQLS", "field 0", "counts 1 3 9601 9501" })) << texts.fOutput;
+	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "caught 1426/SQLS", "field 0", "counts 1 3 9601 9501", "nested 1 2", "caught 1301/SQLS", "self 0" })) << texts.fOutput;
 }
 
 TEST(SQLBlocks, RefusalsAreReported)

@@ -254,6 +254,7 @@ TEST(SQLServerLogin, BlocksRunOnTheServerOfALoginForBlocks)
 							   "SELECT count(*) FROM items INTO :vTotal;\nsql_block_end\n$insert:=OK\n$total:=vTotal\n"
 							   "vText:=\"SELECT max(n) FROM items INTO :vMax; DELETE FROM items WHERE n = 303\"\n"
 							   "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nsql_block_end\n$immediate:=OK\n$max:=vMax\n"
+							   "vSelf:=\"EXECUTE IMMEDIATE :vSelf\"\nsql_block_begin\nEXECUTE IMMEDIATE :vSelf;\nsql_block_end\n$self:=OK\n"
 							   "$source:=sql_current_data_source\n";
 	const std::string star = "sql_data_source_login(\"" + source + "\";\"clerk\";\"clerk pw\";*)\n$login:=OK\n" + blocks
 		+ "sql_data_source_logout\n$after:=sql_current_data_source\n";
@@ -265,7 +266,7 @@ TEST(SQLServerLogin, BlocksRunOnTheServerOfALoginForBlocks)
 	qztest::ExpectMethodCases(
 		{
 			{ "the star", star.c_str(),
-				{ "$login=1", "$select=1", "$count=5", "$first=item 26", "$last=30", "$insert=1", "$total=33", "$immediate=1", "$max=303", "$source=" + source,
+				{ "$login=1", "$select=1", "$count=5", "$first=item 26", "$last=30", "$insert=1", "$total=33", "$immediate=1", "$max=303", "$self=0", "$source=" + source,
 					"$after=;DBQz_SQL_LOCAL;" } },
 			{ "the pass-through login", ("vBelow:=11\n" + pass).c_str(), { "$login=1", "$block=1", "vCount=10", "$source=" + source, "$after=;DBQz_SQL_LOCAL;" } },
 			{ "a login without the star", noStar.c_str(), { "$login=1" } },

@@ -344,6 +344,21 @@ VError Split(const VString& inText, std::vector<SQLStatementText>& outStatements
 	return err;
 }
 
+VError SplitImmediate(const SQLStatementText& inStatement, const VString& inText, std::vector<SQLStatementText>& outStatements, SQLParseFailure& outFailure)
+{
+	outStatements.clear();
+	outFailure = SQLParseFailure();
+	if (inStatement.fImmediateDepth >= kMaxImmediateDepth) {
+		outFailure.fText = VString("EXECUTE IMMEDIATE texts nest too deep.");
+		outFailure.fEnd = int32_t(inText.GetLength());
+		return kSQLErrorParse;
+	}
+	const VError err = Split(inText, outStatements, outFailure);
+	for (SQLStatementText& statement : outStatements)
+		statement.fImmediateDepth = inStatement.fImmediateDepth + 1;
+	return err;
+}
+
 std::string QuoteName(const VString& inName)
 {
 	std::string out = "\"";

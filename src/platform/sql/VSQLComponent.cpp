@@ -255,7 +255,7 @@ VError VSQLComponent::ExecuteImmediate(const SQLSessionID& inID, int32_t inIndex
 	if (inIndex < 0 || size_t(inIndex) >= statements.size())
 		return kSQLErrorBadIndex;
 	std::vector<SQLStatementText> produced;
-	const VError err = SQLStatementParser::Split(inText, produced, outFailure);
+	const VError err = SQLStatementParser::SplitImmediate(statements[size_t(inIndex)], inText, produced, outFailure);
 	if (err != VE_OK && err != kSQLErrorNoStatement)
 		return err;
 	outCount = int32_t(produced.size());

@@ -240,7 +240,7 @@ void ExecuteSQLBlockRemotely(CommandCallBlock& ioBlock)
 			VString immediate;
 			std::vector<SQLStatementText> produced;
 			if ((last = ComputeImmediateText(ioBlock, statement, immediate, errorText)) == VE_OK)
-				last = SQLStatementParser::Split(immediate, produced, failure);
+				last = SQLStatementParser::SplitImmediate(statement, immediate, produced, failure);
 			if (last == kSQLErrorNoStatement) {
 				last = VE_OK;
 				continue;
