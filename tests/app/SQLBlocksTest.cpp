@@ -164,6 +164,23 @@ TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
 		<< login.fOutput;
 }
 
+// 823 on the SQL login: each "?" of the next statement takes the next value given, a variable's
+// as it was then, an array element by element; a "?" without one is refused.
+TEST(SQLBlocks, TheSetParameterCommandGivesTheNextStatementsMarkersTheirValues)
+{
+	const std::string method = "error_method_set(\"Catch\")\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nvMax:=3\nsql_parameter_set(vMax)\nvMax:=5\n"
+							   "array_declare_long(aN;0)\nsql_statement_run(\"SELECT Number FROM Invoices WHERE Number <= ? ORDER BY Number\";aN)\nsql_rows_load(-1)\n"
+							   "Say(\"value \"+value_to_text(OK)+\" \"+value_to_text(array_size(aN))+\" \"+value_to_text(aN{array_size(aN)}))\nsql_load_cancel\n"
+							   "array_declare_long(aID;2)\naID{1}:=7001\naID{2}:=7002\nsql_parameter_set(aID)\n"
+							   "sql_statement_run(\"INSERT INTO Customers (ID, Name) VALUES (?1, 'set')\")\nSay(\"array \"+value_to_text(OK))\nsql_load_cancel\n"
+							   "sql_statement_run(\"SELECT count(*) FROM Customers WHERE ID = ?\";$c)\nSay(\"none \"+value_to_text(OK))\nsql_data_source_logout\n";
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Set", method } }, "qz-sql-set-parameter");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+	qztest::MethodRun set = shop.Run("Set");
+	EXPECT_EQ(set.fSaid, (Lines { "value 1 3 3", "array 1", "caught 1415/SQLS", "none 0" })) << set.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT group_concat(f1) FROM (SELECT f1 FROM t1 WHERE f2 = 'set' ORDER BY f1)"), "7001,7002\n");
+}
+
 TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 {
 	qztest::TempFolder folder("qz-sql-script");
@@ -178,14 +195,18 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 								  "sql_block_begin\nEXECUTE IMMEDIATE :[Customers]Name;\nsql_block_end\nSay(\"field \"+value_to_text(OK))\n"
 								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
 								  "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nSELECT min(ID) FROM Customers INTO :vMin;\nsql_block_end\n"
-								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n";
+								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n"
+								  // A text running another runs it; one that runs itself ends.
+								  "vInner:=\"SELECT count(*) FROM Customers WHERE ID > 9501 INTO :vNested\"\nvOuter:=\"EXECUTE IMMEDIATE :vInner\"\n"
+								  "sql_block_begin\nEXECUTE IMMEDIATE :vOuter;\nsql_block_end\nSay(\"nested \"+value_to_text(OK)+\" \"+value_to_text(vNested))\n"
+								  "vSelf:=\"EXECUTE IMMEDIATE :vSelf\"\nsql_block_begin\nEXECUTE IMMEDIATE :vSelf;\nsql_block_end\nSay(\"self \"+value_to_text(OK))\n";
 	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Script", run }, { "Immediate", immediate } }, "qz-sql-scripts");
 	qztest::MethodRun script = shop.Run("Script");
 	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "none 0" })) << script.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
 
 	qztest::MethodRun texts = shop.Run("Immediate");
-	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "caught 1426/SQLS", "field 0", "counts 1 3 9601 9501" })) << texts.fOutput;
+	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "caught 1426/SQLS", "field 0", "counts 1 3 9601 9501", "nested 1 2", "caught 1301/SQLS", "self 0" })) << texts.fOutput;
 }
 
 TEST(SQLBlocks, RefusalsAreReported)

@@ -5,6 +5,7 @@
 #include "sql/ODBCSources.h"
 
 #include "platform/base/VNumbers.h"
+#include "platform/paint/VPictureValue.h"
 #include "platform/base/VTask.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/progress/ProgressDialogs.h"
@@ -239,6 +240,53 @@ TEST_F(ODBCConnectionTest, StatementsRunPreparedOrDirectAndReadUnboundColumns)
 	EXPECT_EQ(rows.front(), "5000000000|1.5|u") << "a big integer read whole";
 	EXPECT_EQ(rows.back(), "1|0|u") << "a NULL real reads as zero";
 	EXPECT_EQ(connection.GetLastErrorFlag(), 0);
+}
+
+// A binary column read for a picture: a picture of its bytes when a codec reads them, the empty
+// picture for other bytes, null for NULL; read without the flag, the bytes as they are.
+TEST_F(ODBCConnectionTest, BinaryColumnsReadAsPicturesAreDecodedOrEmpty)
+{
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(fSource);
+	const std::string png = "89504E470D0A1A0A0000000D49484452000000010000000108060000001F15C4890000000D4944415478DA636460F85F0F0002870180EB47BA920000000049454E44AE426082";
+	fSource.Sqlite("CREATE TABLE p (k integer, b blob); INSERT INTO p VALUES (1, X'" + png + "'), (2, X'0102030405'), (3, NULL);");
+	VODBCConnection connection;
+	ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+	VODBCRecordSet* statement = connection.GetRecordSet();
+	ASSERT_EQ(statement->Prepare(VString("SELECT b, b FROM p ORDER BY k")), 0);
+	ASSERT_EQ(statement->Execute(), 0);
+	struct Row {
+		const char* fWhat;
+		bool fNull;
+		VSize fPictureBytes;
+		double fWidth;
+		VSize fBlobBytes;
+	};
+	const Row rows[] = {
+		{ "a PNG", false, png.size() / 2, 1, png.size() / 2 },
+		{ "bytes no codec reads", false, 0, 0, 5 },
+		{ "NULL", true, 0, 0, 0 },
+	};
+	for (const Row& row : rows) {
+		ASSERT_EQ(statement->Fetch(), 0) << row.fWhat;
+		ASSERT_FALSE(statement->IsEndOfData()) << row.fWhat;
+		std::unique_ptr<VValueSingle> picture(statement->GetColumnValue(1, true));
+		std::unique_ptr<VValueSingle> blob(statement->GetColumnValue(2, false));
+		if (row.fNull) {
+			EXPECT_EQ(picture, nullptr) << row.fWhat;
+			EXPECT_EQ(blob, nullptr) << row.fWhat;
+			continue;
+		}
+		ASSERT_NE(picture, nullptr) << row.fWhat;
+		ASSERT_EQ(picture->GetValueKind(), VK_IMAGE) << row.fWhat;
+		const VPictureValue& value = static_cast<const VPictureValue&>(*picture);
+		EXPECT_EQ(value.GetSize(), row.fPictureBytes) << row.fWhat;
+		double width = 0, height = 0;
+		EXPECT_EQ(value.GetPicture().GetNaturalSize(width, height), row.fWidth > 0) << row.fWhat;
+		EXPECT_EQ(width, row.fWidth) << row.fWhat;
+		ASSERT_NE(blob, nullptr) << row.fWhat;
+		EXPECT_EQ(blob->GetValueKind(), VK_BLOB) << row.fWhat;
+		EXPECT_EQ(static_cast<const VBlob&>(*blob).GetSize(), row.fBlobBytes) << row.fWhat;
+	}
 }
 
 // A result's rows under a progress session whose dialog shows once the fetch lasts 3 s: a stop

@@ -6,7 +6,8 @@ the list box shows fills the list box: one column more than the form's made for 
 column, the headers titled by the result, the cells what sqlite3 prints for the same query; rows
 loaded in two steps follow one another; a statement without result columns gives one column
 titled "Rows count" holding the count of changed rows; a local variable or a process variable
-no list box shows takes the value and leaves the list box alone.
+no list box shows takes the value and leaves the list box alone. A Begin SQL block on the
+application's own data and the local SQL login's statement fill the list box the same way.
 
   odbc_listbox_checks.py QZAPP QZFORM FIXTURE      (exit 77: no SQLite ODBC driver)
 """
@@ -103,6 +104,32 @@ with tempfile.TemporaryDirectory() as work:
 	check("Others: titles", titles, ["First", "Second"])
 	check("Others: log", log, f"30 {maximum} 2 before1;")
 	check("Others: the list box", columns, [["before1", "before2"], ["x", "y"]])
+
+	# SQL on the application's own data: a Begin SQL block, then the local login's statement,
+	# whose one target is lbRows; the cells what sqlite3 reads in the data file (Notes is t1,
+	# ID f1, Label f2).
+	data_files = glob.glob(os.path.join(work, "app", "**", "*.QzD"), recursive=True)
+	collations = glob.glob(os.path.join(os.path.dirname(os.path.dirname(QZAPP)), "**", "libqzcollation.so"), recursive=True)
+
+	def data_columns(query):
+		if len(data_files) != 1 or not collations:
+			return f"no data file {data_files} or collation extension {collations}"
+		out = subprocess.run(["sqlite3", "-batch", "-readonly", "-separator", "\t", "-cmd", ".load " + collations[0], data_files[0], query], capture_output=True, text=True).stdout
+		rows = [line.split("\t") for line in out.splitlines()]
+		return [list(column) for column in zip(*rows)] if rows else []
+
+	log, columns, titles = run_button(work, app, "Block")
+	data_files = glob.glob(os.path.join(work, "app", "**", "*.QzD"), recursive=True)
+	check("Block: log", log, "1 2;")
+	check("Block: titles", titles, ["ID", "Label"])
+	expected = data_columns("SELECT f1, f2 FROM t1 WHERE f1 > 4 ORDER BY f1 DESC")
+	check("Block: cells against sqlite3", columns, expected)
+	check("Block: rows", len(expected[0]) if isinstance(expected, list) and expected else None, 8)
+
+	log, columns, titles = run_button(work, app, "Login")
+	check("Login: log", log, "1 1 2 True;")
+	check("Login: titles", titles, ["Label", "ID"])
+	check("Login: cells against sqlite3", columns, data_columns("SELECT f2, f1 FROM t1 ORDER BY f1"))
 
 if failures:
 	for failure in failures:

@@ -14,6 +14,7 @@ constexpr ulmo::VError MakeSQLError(ulmo::sLONG inNumber)
 constexpr ulmo::VError kSQLErrorSelectionRecord = MakeSQLError(1002); // a record of the selection not loaded
 constexpr ulmo::VError kSQLErrorNoComponent = MakeSQLError(1007);
 constexpr ulmo::VError kSQLErrorNoNetworkServer = MakeSQLError(1008);
+constexpr ulmo::VError kSQLErrorNoRemoteServer = MakeSQLError(1009);
 constexpr ulmo::VError kSQLErrorNoEngineTable = MakeSQLError(1101);
 constexpr ulmo::VError kSQLErrorSeveralStatements = MakeSQLError(1211);
 constexpr ulmo::VError kSQLErrorParse = MakeSQLError(1301);
@@ -32,6 +33,7 @@ constexpr ulmo::VError kSQLErrorBadTarget = MakeSQLError(1413);
 constexpr ulmo::VError kSQLErrorIncompatibleBindings = MakeSQLError(1414);
 constexpr ulmo::VError kSQLErrorTooManyTargets = MakeSQLError(1416);
 constexpr ulmo::VError kSQLErrorNoStatement = MakeSQLError(1417); // no failure
+constexpr ulmo::VError kSQLErrorNoPreBound = MakeSQLError(1415); // a "?" without a value set for it
 constexpr ulmo::VError kSQLErrorNoTableReference = MakeSQLError(1419);
 constexpr ulmo::VError kSQLErrorNoTableContext = MakeSQLError(1420);
 constexpr ulmo::VError kSQLErrorOneStatement = MakeSQLError(1422);

@@ -154,6 +154,11 @@ const VValueSingle* VSQLQzRowReader::GetValue(int32_t inColumn)
 	return inColumn >= 0 && size_t(inColumn) < fValues.size() ? fValues[size_t(inColumn)].get() : nullptr;
 }
 
+VString VSQLQzRowReader::GetColumnName(int32_t inColumn) const
+{
+	return fResult && inColumn >= 0 && inColumn < fResult->CountColumns() ? fResult->GetColumnName(inColumn) : VString();
+}
+
 // --- Connections
 
 CSQLQzConnection::CSQLQzConnection(pg_conn* inConnection)

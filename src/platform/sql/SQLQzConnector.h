@@ -50,6 +50,7 @@ public:
 	bool Next() override;
 	int32_t CountColumns() const override;
 	const ulmo::VValueSingle* GetValue(int32_t inColumn) override;
+	ulmo::VString GetColumnName(int32_t inColumn) const override;
 
 private:
 	ulmo::VRefPtr<VSQLQzResultSet> fResult;

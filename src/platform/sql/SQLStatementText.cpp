@@ -81,6 +81,13 @@ public:
 				std::u16string_view inner = fText.substr(fAt + 2, close - fAt - 2);
 				AddInput(VString(inner.data(), VIndex(inner.size())));
 				fAt = close + 2;
+			} else if (c == u'?') {
+				// A marker takes the next value the set-parameter command gave (numbered or not:
+				// the references are numbered here).
+				++fAt;
+				while (fAt < fText.size() && fText[fAt] >= u'0' && fText[fAt] <= u'9')
+					++fAt;
+				AddInput(VString());
 			} else if (c == u';' && fDepth == 0) {
 				if (VError err = End(fAt))
 					return err;
@@ -334,6 +341,21 @@ VError Split(const VString& inText, std::vector<SQLStatementText>& outStatements
 	const VError err = splitter.Run();
 	if (err != VE_OK && err != kSQLErrorNoStatement)
 		outStatements.clear();
+	return err;
+}
+
+VError SplitImmediate(const SQLStatementText& inStatement, const VString& inText, std::vector<SQLStatementText>& outStatements, SQLParseFailure& outFailure)
+{
+	outStatements.clear();
+	outFailure = SQLParseFailure();
+	if (inStatement.fImmediateDepth >= kMaxImmediateDepth) {
+		outFailure.fText = VString("EXECUTE IMMEDIATE texts nest too deep.");
+		outFailure.fEnd = int32_t(inText.GetLength());
+		return kSQLErrorParse;
+	}
+	const VError err = Split(inText, outStatements, outFailure);
+	for (SQLStatementText& statement : outStatements)
+		statement.fImmediateDepth = inStatement.fImmediateDepth + 1;
 	return err;
 }
 

@@ -171,6 +171,11 @@ const VValueSingle* VSQLResultReader::GetValue(int32_t inColumn)
 	return inColumn >= 0 && inColumn < fColumns ? fValues[size_t(inColumn)].get() : nullptr;
 }
 
+VString VSQLResultReader::GetColumnName(int32_t inColumn) const
+{
+	return inColumn >= 0 && size_t(inColumn) < fNames.size() ? fNames[size_t(inColumn)] : VString();
+}
+
 // --- The component
 
 VSQLComponent::VSQLComponent() = default;
@@ -250,7 +255,7 @@ VError VSQLComponent::ExecuteImmediate(const SQLSessionID& inID, int32_t inIndex
 	if (inIndex < 0 || size_t(inIndex) >= statements.size())
 		return kSQLErrorBadIndex;
 	std::vector<SQLStatementText> produced;
-	const VError err = SQLStatementParser::Split(inText, produced, outFailure);
+	const VError err = SQLStatementParser::SplitImmediate(statements[size_t(inIndex)], inText, produced, outFailure);
 	if (err != VE_OK && err != kSQLErrorNoStatement)
 		return err;
 	outCount = int32_t(produced.size());
@@ -473,6 +478,12 @@ VError VSQLComponent::OpenResult(const SQLSessionID& inID, VSQLResultReader& out
 	}
 	outReader.fColumns = sqlite3_column_count(outReader.fStatement->GetHandle());
 	outReader.fValues.resize(size_t(outReader.fColumns));
+	outReader.fNames.clear();
+	for (int32_t c = 0; c < outReader.fColumns; ++c) {
+		const char* name = sqlite3_column_name(outReader.fStatement->GetHandle(), c);
+		outReader.fNames.emplace_back();
+		outReader.fNames.back().FromUTF8(name ? name : "");
+	}
 	outReader.fError = VE_OK;
 	return VE_OK;
 }

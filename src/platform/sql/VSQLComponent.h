@@ -55,11 +55,13 @@ public:
 	int32_t CountColumns() const override { return fColumns; }
 	const ulmo::VValueSingle* GetValue(int32_t inColumn) override;
 	ulmo::VError GetError() const override { return fError; }
+	ulmo::VString GetColumnName(int32_t inColumn) const override;
 
 private:
 	friend class VSQLComponent;
 	std::unique_ptr<DBQzStatement> fStatement;
 	std::vector<std::unique_ptr<ulmo::VValueSingle>> fValues;
+	std::vector<ulmo::VString> fNames;
 	int32_t fColumns = 0;
 	ulmo::VError fError = ulmo::VE_OK;
 };

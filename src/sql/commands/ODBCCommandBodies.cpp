@@ -96,17 +96,13 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, true) != 0)
 		return;
 	if (SQLLocalLogin::IsLocalDataSource(source)) {
-		SQLLocalLogin::Login(ioBlock, user, password);
+		SQLLocalLogin::SQLLogin(ioBlock, user, password);
 		return;
 	}
-	if (source.BeginsWith(VString("IP:"))) {
-		ODBCCommands* options = ODBCCommands::Get(context, false);
-		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000);
-		return;
-	}
+	// A server by address or by published name; with the star the blocks run there too.
 	if (IsQzSQLDataSource(source)) {
-		ReportSQLError(kSQLCommandError, 1401, kComponentSQLS, VString("DBQz SQL server is not available"));
-		SetSuccessFlag(ioBlock, 0);
+		ODBCCommands* options = ODBCCommands::Get(context, false);
+		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000, star);
 		return;
 	}
 	if (source.IsEmpty())
@@ -123,7 +119,7 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 void LogoutFromDataSource(CommandCallBlock& ioBlock)
 {
 	if (SQLLocalLogin::IsLoggedIn(ioBlock))
-		return SQLLocalLogin::Logout(ioBlock);
+		return SQLLocalLogin::SQLLogout(ioBlock);
 	LogoutODBC(ioBlock);
 }
 
@@ -165,7 +161,7 @@ void GetConnectionOption(CommandCallBlock& ioBlock)
 void RunStatement(CommandCallBlock& ioBlock)
 {
 	if (SQLLocalLogin::IsLoggedIn(ioBlock))
-		return SQLLocalLogin::Execute(ioBlock);
+		return SQLLocalLogin::ExecuteSQLStatement(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session || !session->GetConnection()) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
@@ -185,7 +181,7 @@ void RunStatement(CommandCallBlock& ioBlock)
 void TestEndOfResult(CommandCallBlock& ioBlock)
 {
 	if (SQLLocalLogin::IsLoggedIn(ioBlock))
-		return SQLLocalLogin::TestEndOfResult(ioBlock);
+		return SQLLocalLogin::TestSQLEndOfResult(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	bool end = true;
 	if (session)
@@ -205,7 +201,7 @@ void LoadResultRows(CommandCallBlock& ioBlock)
 		return;
 	}
 	if (SQLLocalLogin::IsLoggedIn(ioBlock))
-		return SQLLocalLogin::LoadRows(ioBlock, count);
+		return SQLLocalLogin::LoadSQLRows(ioBlock, count);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session || !session->GetConnection()) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
@@ -219,6 +215,8 @@ void LoadResultRows(CommandCallBlock& ioBlock)
 
 void SetStatementParameter(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::SetSQLParameter(ioBlock))
+		return;
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
@@ -233,7 +231,7 @@ void SetStatementParameter(CommandCallBlock& ioBlock)
 void CancelResultLoad(CommandCallBlock& ioBlock)
 {
 	if (SQLLocalLogin::IsLoggedIn(ioBlock))
-		return SQLLocalLogin::CancelLoad(ioBlock);
+		return SQLLocalLogin::CloseSQLResult(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (session && session->GetConnection()) {
 		session->ResetErrorFlag();
@@ -247,7 +245,7 @@ void CancelResultLoad(CommandCallBlock& ioBlock)
 void GetLastConnectionError(CommandCallBlock& ioBlock)
 {
 	if (SQLLocalLogin::IsLoggedIn(ioBlock))
-		return SQLLocalLogin::GetLastError(ioBlock);
+		return SQLLocalLogin::GetSQLLastError(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session)
 		return;

@@ -109,13 +109,6 @@ VDataSource* MakeFieldSource(VDBLanguageContext* inContext, const VString& inNam
 	return nullptr;
 }
 
-// A process or interprocess variable (a whole one): what may designate a list box by the
-// variable it shows.
-bool DesignatesObjectsByVariable(VDataSource* inSource)
-{
-	auto* variable = dynamic_cast<VDataSource_variable*>(inSource);
-	return variable && variable->GetScope() != 0 && !variable->IsElement();
-}
 
 // The titles of a result's columns: their names, or "Rows count" for a statement without
 // result columns.
@@ -887,14 +880,29 @@ int16_t ODBCCommands::RunElementsInSets()
 	return 0;
 }
 
+bool DesignatesObjectsByVariable(VDataSource* inSource)
+{
+	auto* variable = dynamic_cast<VDataSource_variable*>(inSource);
+	return variable && variable->GetScope() != 0 && !variable->IsElement();
+}
+
+std::vector<VFormGrid_Array*> FindArrayListBoxes(VFormContext* inForm, VFormObjectRef* inRef)
+{
+	std::vector<VFormGrid_Array*> boxes;
+	if (inForm && inRef)
+		for (VFormObjectIterator it(inForm, inRef); it.Current(); it.NextFormObject())
+			if (auto* listBox = dynamic_cast<VFormGrid_Array*>(it.CurrentObject()))
+				boxes.push_back(listBox);
+	return boxes;
+}
+
 VFormGrid_Array* ODBCCommands::FindTargetListBox()
 {
 	if (!fListBoxTarget)
 		return nullptr;
-	if (fFormContext)
-		for (VFormObjectIterator it(fFormContext, fListBoxTarget.Get()); it.Current(); it.NextFormObject())
-			if (auto* listBox = dynamic_cast<VFormGrid_Array*>(it.CurrentObject()))
-				return listBox;
+	const std::vector<VFormGrid_Array*> boxes = FindArrayListBoxes(fFormContext, fListBoxTarget.Get());
+	if (!boxes.empty())
+		return boxes.front();
 	fListBoxTarget = nullptr;
 	return nullptr;
 }

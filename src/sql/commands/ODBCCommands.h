@@ -37,6 +37,12 @@ ulmo::VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inConte
 // "[Table]Field").
 ulmo::VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ulmo::VString& inName, bool inTarget);
 
+// A process or interprocess variable (a whole one): what may designate a list box by the
+// variable it shows.
+bool DesignatesObjectsByVariable(VDataSource* inSource);
+// The array list boxes of the form the reference designates.
+std::vector<VFormGrid_Array*> FindArrayListBoxes(VFormContext* inForm, VFormObjectRef* inRef);
+
 // One binding of a variable, an array (once per element) or a field to a parameter or a
 // result column; direction 0 for a result, else the parameter's type (1 input, 2 input and
 // output, 4 output).

@@ -116,7 +116,7 @@ bool TakeTrailingReference(std::u16string& ioText, std::u16string& outName)
 
 namespace PassThrough {
 
-std::vector<VString> SplitStatements(const VString& inText)
+std::vector<VString> SplitSQLStatements(const VString& inText)
 {
 	const std::u16string_view text = inText.View();
 	std::vector<VString> out;
@@ -182,34 +182,39 @@ std::vector<VString> ExtractIntoClause(VString& ioStatement)
 	}
 }
 
-VError ExecuteBlock(CommandCallBlock& ioBlock, VString& outText)
+VError ExecutePassThroughStatement(CommandCallBlock& ioBlock, const VString& inStatement, VString& outText)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(context, false);
-	VString text;
-	GetParamString(ioBlock, 1, text);
 	if (!session || !session->GetConnection()) {
 		outText = VString("Not logged in.");
 		return kSQLErrorExecution;
 	}
-	for (VString statement : SplitStatements(text)) {
-		const std::vector<VString> names = ExtractIntoClause(statement);
-		std::vector<VRefPtr<VDataSource>> targets;
-		for (const VString& name : names) {
-			VRefPtr<VDataSource> target = ResolveReferenceName(context, ioBlock, name, true);
-			if (!target) {
-				outText = VString("Failed to extract INTO items.");
-				return kSQLErrorBadTarget;
-			}
-			targets.push_back(target);
+	VString statement = inStatement;
+	const std::vector<VString> names = ExtractIntoClause(statement);
+	std::vector<VRefPtr<VDataSource>> targets;
+	for (const VString& name : names) {
+		VRefPtr<VDataSource> target = ResolveReferenceName(context, ioBlock, name, true);
+		if (!target) {
+			outText = VString("Failed to extract INTO items.");
+			return kSQLErrorBadTarget;
 		}
-		bool failed = session->ExecuteStatement(statement, targets, ioBlock) != 0 || !session->Succeeded();
-		if (!failed && !names.empty())
-			failed = !session->LoadRows(-1) || !session->Succeeded();
-		session->CloseStatement();
-		if (failed)
-			return kSQLErrorExecution;
+		targets.push_back(target);
 	}
+	bool failed = session->ExecuteStatement(statement, targets, ioBlock) != 0 || !session->Succeeded();
+	if (!failed && !names.empty())
+		failed = !session->LoadRows(-1) || !session->Succeeded();
+	session->CloseStatement();
+	return failed ? kSQLErrorExecution : VE_OK;
+}
+
+VError ExecutePassThroughBlock(CommandCallBlock& ioBlock, VString& outText)
+{
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	for (const VString& statement : SplitSQLStatements(text))
+		if (VError err = ExecutePassThroughStatement(ioBlock, statement, outText))
+			return err;
 	return VE_OK;
 }
 

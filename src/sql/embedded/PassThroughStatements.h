@@ -14,13 +14,14 @@ struct CommandCallBlock;
 namespace PassThrough {
 
 // The statements of the text, none empty; ";" inside quotes and brackets does not split.
-std::vector<ulmo::VString> SplitStatements(const ulmo::VString& inText);
+std::vector<ulmo::VString> SplitSQLStatements(const ulmo::VString& inText);
 // Takes a trailing "INTO :a, <<b>>, :[T]F" off the statement: the names in order, or none
 // (the statement then unchanged).
 std::vector<ulmo::VString> ExtractIntoClause(ulmo::VString& ioStatement);
 
-// Runs parameter 1's statements in turn on the process's ODBC session, the rows of each loaded
-// into its INTO targets; the first failure's code with outText.
-[[nodiscard]] ulmo::VError ExecuteBlock(CommandCallBlock& ioBlock, ulmo::VString& outText);
+// Runs one statement on the process's ODBC session, its rows loaded into its INTO targets.
+[[nodiscard]] ulmo::VError ExecutePassThroughStatement(CommandCallBlock& ioBlock, const ulmo::VString& inStatement, ulmo::VString& outText);
+// Runs parameter 1's statements in turn; the first failure's code with outText.
+[[nodiscard]] ulmo::VError ExecutePassThroughBlock(CommandCallBlock& ioBlock, ulmo::VString& outText);
 
 } // namespace PassThrough

@@ -52,6 +52,9 @@ void BeginSQLBlock(CommandCallBlock& ioBlock)
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	SetSuccessFlag(ioBlock, 1);
 	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
+	// Blocks on the server of the SQL login need no session here.
+	if ((!session || session->GetDataSourceName().IsEmpty()) && SQLLocalLogin::BlocksUseLogin(ioBlock))
+		return;
 	if (session && session->GetDataSourceName().IsEmpty()) {
 		// A block inside an open local block: it and the rest of the outer block are skipped
 		// until the outer block ends.
@@ -122,6 +125,19 @@ VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock
 	return IsQuietCode(err) ? VE_OK : err;
 }
 
+// Statement inIndex of the session with its references bound, its rows loaded into its INTO
+// targets.
+VError ExecuteStatementLocally(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLComponent& inComponent, const SQLSessionID& inID, int32_t inIndex,
+	const SQLStatementText& inStatement, VString& outText)
+{
+	VSQLStatementBindings bindings(inContext);
+	if (VError err = bindings.BindInputs(ioBlock, inStatement.fInputs, outText))
+		return err;
+	if (VError err = bindings.BindTargets(ioBlock, inStatement.fIntos, outText))
+		return err;
+	return bindings.Execute(inComponent, inID, inIndex, outText);
+}
+
 void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLBlockSession* inSession)
 {
 	VString text;
@@ -168,13 +184,8 @@ void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQ
 			--i;
 			continue;
 		}
-		VSQLStatementBindings bindings(inContext);
 		const SQLStatementText copy = *statement; // the component's list may change below
-		err = bindings.BindInputs(ioBlock, copy.fInputs, errorText);
-		if (err == VE_OK)
-			err = bindings.BindTargets(ioBlock, copy.fIntos, errorText);
-		if (err == VE_OK)
-			err = bindings.Execute(*component, id, i, errorText);
+		err = ExecuteStatementLocally(ioBlock, inContext, *component, id, i, copy, errorText);
 	}
 	if (err == VE_OK)
 		return;
@@ -189,13 +200,17 @@ void ExecuteSQLBlock(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	const bool star = ioBlock.count >= 2 && IsStarParam(ioBlock, 2);
+	// A pass-through session before the SQL login's server.
+	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
+	if ((!session || session->GetDataSourceName().IsEmpty()) && SQLLocalLogin::BlocksUseLogin(ioBlock))
+		return SQLLocalLogin::ExecuteSQLBlockRemotely(ioBlock);
 	if (star)
 		BeginSQLBlock(ioBlock);
 	SetSuccessFlag(ioBlock, 1);
-	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
+	session = GetBlockSession(context);
 	if (session && !session->GetDataSourceName().IsEmpty()) {
 		VString errorText;
-		if (VError err = PassThrough::ExecuteBlock(ioBlock, errorText)) {
+		if (VError err = PassThrough::ExecutePassThroughBlock(ioBlock, errorText)) {
 			ThrowSQLError(context, err, errorText.IsEmpty() ? VString("Failed to execute pass-through statement.") : errorText, nullptr, -1, -1, false);
 			SetSuccessFlag(ioBlock, 0);
 		}
@@ -248,9 +263,15 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 		GetParamString(ioBlock, 2, user);
 	if (ioBlock.count >= 3)
 		GetParamString(ioBlock, 3, password);
-	if (SQLLocalLogin::IsLocalDataSource(source) || source.BeginsWith(VString("IP:")) || source.BeginsWith(VString("Qz:"))) {
-		// Blocks on the local engine need no pass-through; a server's SQL is no ODBC source's,
-		// and blocks do not run on a server yet (only the login commands' statements do).
+	// A server's SQL is no ODBC source's: the blocks go to the server of an SQL login.
+	if (SQLLocalLogin::IsServerDataSource(source)) {
+		ODBCCommands::Drop(context);
+		ODBCCommands* options = ODBCCommands::Get(context, false);
+		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000, true);
+		return;
+	}
+	if (SQLLocalLogin::IsLocalDataSource(source)) {
+		// Blocks on the local engine need no pass-through.
 		ReportSQLError(9918, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorServerUnavailable), kSQLComponentKind, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);
 		return;
@@ -270,6 +291,8 @@ void LogoutPassThroughSource(CommandCallBlock& ioBlock)
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	SetSuccessFlag(ioBlock, 1);
 	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
+	if ((!session || session->GetDataSourceName().IsEmpty()) && SQLLocalLogin::BlocksUseLogin(ioBlock))
+		return SQLLocalLogin::SQLLogout(ioBlock);
 	if (!session || session->GetDataSourceName().IsEmpty())
 		return;
 	if (ODBCCommands* odbc = ODBCCommands::Get(context, false))

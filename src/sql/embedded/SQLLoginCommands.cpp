@@ -7,13 +7,16 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/ErrorRaisers.h"
 #include "runtime/tasks/VSecurityToken.h"
 #include "security/VSecurityManager.h"
 
 #include <cctype>
+#include <deque>
 
 using namespace ulmo;
 
@@ -32,11 +35,13 @@ public:
 		, fID(inID)
 		, fBindings(inContext)
 	{}
-	// A login to a server by address, named by its upper-cased text.
-	VSQLLoginState(VDBLanguageContext* inContext, const VString& inName, CSQLQzConnection* inServer)
+	// A login to a server, named by its upper-cased text; with inBlocks the process's Begin SQL
+	// blocks run there too.
+	VSQLLoginState(VDBLanguageContext* inContext, const VString& inName, CSQLQzConnection* inServer, bool inBlocks)
 		: VSQLConnection(0, inName, true)
 		, fBindings(inContext)
 		, fServer(inServer)
+		, fBlocksUseLogin(inBlocks)
 	{}
 	~VSQLLoginState() override
 	{
@@ -55,6 +60,9 @@ public:
 	// On a server: the connection and the last statement's rows, kept by the client.
 	VRefPtr<CSQLQzConnection> fServer;
 	VRefPtr<VSQLQzResultSet> fResult;
+	bool fBlocksUseLogin = false;
+	// What the set-parameter command gave for the next statement's "?" markers.
+	std::deque<SQLPreBoundEntry> fPreBound;
 };
 
 VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
@@ -132,9 +140,127 @@ void ExecuteOnServer(CommandCallBlock& ioBlock, VSQLLoginState& ioState, const V
 	SetSuccessFlag(ioBlock, 1);
 }
 
+// One statement of a block on the server: its references bound, run once per element of array
+// parameters, the last run's rows loaded into its INTO targets.
+VError ExecuteStatementOnConnection(CommandCallBlock& ioBlock, CSQLQzConnection& ioServer, const SQLStatementText& inStatement, VString& outText)
+{
+	VSQLStatementBindings bindings(GetCommandContext(ioBlock));
+	if (VError err = bindings.BindInputs(ioBlock, inStatement.fInputs, outText))
+		return err;
+	if (VError err = bindings.BindTargets(ioBlock, inStatement.fIntos, outText))
+		return err;
+	VRefPtr<VSQLQzResultSet> result;
+	for (int32_t run = 0, runs = bindings.CountRuns(); run < runs; ++run) {
+		std::vector<std::unique_ptr<VValueSingle>> values;
+		if (VError err = bindings.ComputeValues(run, values)) {
+			outText = VString("Failed to get parameter values.");
+			return err;
+		}
+		std::vector<const VValueSingle*> bound;
+		for (const auto& value : values)
+			bound.push_back(value.get());
+		if (VError err = ExecuteOnSQLConnection(ioServer, inStatement.fSQL, bound, result, outText))
+			return err;
+	}
+	if (!bindings.HasTargets())
+		return VE_OK;
+	const int64_t columns = result ? result->CountColumns() : 0;
+	if (columns == 0) {
+		outText = VString("The statement gives no rows for its INTO targets.");
+		return kSQLErrorBadTarget;
+	}
+	VSQLQzRowReader reader(result.Get(), 0);
+	int64_t loaded = 0;
+	return bindings.LoadRowsFrom(reader, -1, columns, loaded, outText);
+}
+
+// The text an EXECUTE IMMEDIATE runs: the value of its one reference, neither array nor field.
+VError ComputeImmediateText(CommandCallBlock& ioBlock, const SQLStatementText& inStatement, VString& outImmediate, VString& outText)
+{
+	VSQLStatementBindings bindings(GetCommandContext(ioBlock));
+	if (inStatement.fInputs.size() != 1 || bindings.BindInputs(ioBlock, inStatement.fInputs, outText) != VE_OK) {
+		outText = VString("Failed to validate EXECUTE IMMEDIATE parameter.");
+		return kSQLErrorBinding;
+	}
+	if (bindings.HasArrayInputs()) {
+		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
+		return kSQLErrorImmediateArray;
+	}
+	if (bindings.HasFieldInputs()) {
+		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
+		return kSQLErrorImmediateColumn;
+	}
+	std::vector<std::unique_ptr<VValueSingle>> values;
+	if (bindings.ComputeValues(0, values) != VE_OK) {
+		outText = VString("Failed to calculate EXECUTE IMMEDIATE parameter.");
+		return kSQLErrorBinding;
+	}
+	values.front()->GetString(outImmediate);
+	return VE_OK;
+}
+
 } // namespace
 
 namespace SQLLocalLogin {
+
+bool BlocksUseLogin(CommandCallBlock& ioBlock)
+{
+	const VSQLLoginState* state = StateOf(ioBlock);
+	return state && state->fBlocksUseLogin && state->fServer;
+}
+
+void ExecuteSQLBlockRemotely(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	SetSuccessFlag(ioBlock, 1);
+	VSQLLoginState* state = StateOf(ioBlock);
+	if (!state || !state->fServer || !state->fServer->IsConnected()) {
+		ThrowSQLError(context, kSQLErrorNoRemoteServer, VString("Remote SQL Server is not available."), nullptr, -1, -1, false);
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	std::vector<SQLStatementText> statements;
+	SQLParseFailure failure;
+	if (VError err = SQLStatementParser::Split(text, statements, failure)) {
+		if (err != kSQLErrorNoStatement) {
+			ThrowSQLError(context, err, failure.fText.IsEmpty() ? VString("Parsing failed.") : failure.fText, &text, failure.fStart, failure.fEnd, false);
+			SetSuccessFlag(ioBlock, 0);
+		}
+		return;
+	}
+	// A failing statement raises its error and the next one still runs; the block fails when
+	// its last statement did.
+	VError last = VE_OK;
+	for (size_t i = 0; i < statements.size(); ++i) {
+		const SQLStatementText statement = statements[i];
+		VString errorText;
+		if (statement.fKind == kSQLKindExecuteImmediate) {
+			VString immediate;
+			std::vector<SQLStatementText> produced;
+			if ((last = ComputeImmediateText(ioBlock, statement, immediate, errorText)) == VE_OK)
+				last = SQLStatementParser::SplitImmediate(statement, immediate, produced, failure);
+			if (last == kSQLErrorNoStatement) {
+				last = VE_OK;
+				continue;
+			}
+			if (last != VE_OK) {
+				const bool parse = last == kSQLErrorParse;
+				ThrowSQLError(context, last, parse ? (failure.fText.IsEmpty() ? VString("Parsing failed.") : failure.fText) : errorText, parse ? &immediate : nullptr,
+					parse ? failure.fStart : -1, parse ? failure.fEnd : -1, false);
+				break;
+			}
+			statements.insert(statements.begin() + ptrdiff_t(i) + 1, produced.begin(), produced.end());
+			continue;
+		}
+		last = ExecuteStatementOnConnection(ioBlock, *state->fServer, statement, errorText);
+		if (last != VE_OK)
+			ThrowSQLError(context, last, errorText.IsEmpty() ? VString("Execution failed.") : errorText, nullptr, -1, -1, false);
+	}
+	if (last != VE_OK)
+		SetSuccessFlag(ioBlock, 0);
+}
 
 bool IsLocalDataSource(const VString& inSource)
 {
@@ -144,12 +270,20 @@ bool IsLocalDataSource(const VString& inSource)
 	return upper == kLocalSource;
 }
 
+bool IsServerDataSource(const VString& inSource)
+{
+	std::string upper = inSource.ToUTF8().substr(0, 3);
+	for (char& c : upper)
+		c = char(std::toupper(static_cast<unsigned char>(c)));
+	return upper == "IP:" || upper == "QZ:";
+}
+
 bool IsLoggedIn(CommandCallBlock& ioBlock)
 {
 	return StateOf(ioBlock) != nullptr;
 }
 
-void Login(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPassword)
+void SQLLogin(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPassword)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	context->SetSQLConnection(nullptr);
@@ -186,7 +320,7 @@ void Login(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPa
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void LoginToServer(CommandCallBlock& ioBlock, const VString& inSource, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs)
+void LoginToServer(CommandCallBlock& ioBlock, const VString& inSource, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs, bool inBlocks)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	context->SetSQLConnection(nullptr);
@@ -204,18 +338,18 @@ void LoginToServer(CommandCallBlock& ioBlock, const VString& inSource, const VSt
 	std::string name = inSource.ToUTF8();
 	for (char& c : name)
 		c = char(std::toupper(static_cast<unsigned char>(c)));
-	VRefPtr<VSQLLoginState> state(new VSQLLoginState(context, VString(name.c_str()), server.Get()), false);
+	VRefPtr<VSQLLoginState> state(new VSQLLoginState(context, VString(name.c_str()), server.Get(), inBlocks), false);
 	context->SetSQLConnection(state.Get());
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void Logout(CommandCallBlock& ioBlock)
+void SQLLogout(CommandCallBlock& ioBlock)
 {
 	GetCommandContext(ioBlock)->SetSQLConnection(nullptr);
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void Execute(CommandCallBlock& ioBlock)
+void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
@@ -225,11 +359,13 @@ void Execute(CommandCallBlock& ioBlock)
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorResultOpen), VString("Statement already opened."));
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	state->fBindings = VSQLStatementBindings(context);
+	state->fBindings.SetPreBound(std::move(state->fPreBound));
+	state->fPreBound.clear();
 	std::vector<VRefPtr<VDataSource>> targets;
 	for (int32_t i = 2; i <= ioBlock.count; ++i)
 		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
 	VString text, errorText;
-	if (VError err = state->fBindings.BindTargetSources(targets, errorText))
+	if (VError err = state->fBindings.BindTargetSources(ioBlock, targets, errorText))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of execution binds failed."));
 	GetParamString(ioBlock, 1, text);
 	if (state->fServer)
@@ -255,7 +391,39 @@ void Execute(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void TestEndOfResult(CommandCallBlock& ioBlock)
+bool SetSQLParameter(CommandCallBlock& ioBlock)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	if (!state || (!VSQLComponent::Get() && !state->fServer))
+		return false;
+	if (RefuseWhenBlocked(ioBlock, *state))
+		return true;
+	// A field or an array is read when the statement runs; a variable's value is taken now.
+	VRefPtr<VDataSource> source(ioBlock.count >= 1 ? GetParamDataSource(ioBlock, 1, false) : nullptr, false);
+	SQLPreBoundEntry entry;
+	if (source) {
+		VODBCBind probe(GetCommandContext(ioBlock), source.Get(), int16_t(1));
+		if (probe.IsField() || probe.IsArray()) {
+			entry.fSource = source;
+		} else {
+			VValueSingle* copy = nullptr;
+			if (source->GetVValueCopy(copy) == kDsOK)
+				entry.fValue.reset(copy);
+			else
+				delete copy;
+		}
+	}
+	if (!entry.fSource && !entry.fValue) {
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorBinding), kSQLComponentKind, VString("Unknown bind entity."));
+		SetSuccessFlag(ioBlock, 0);
+		return true;
+	}
+	state->fPreBound.push_back(std::move(entry));
+	SetSuccessFlag(ioBlock, 1);
+	return true;
+}
+
+void TestSQLEndOfResult(CommandCallBlock& ioBlock)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	if (!state || RefuseWhenIdle(ioBlock, *state)) {
@@ -266,7 +434,7 @@ void TestEndOfResult(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void LoadRows(CommandCallBlock& ioBlock, int32_t inCount)
+void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
@@ -289,7 +457,7 @@ void LoadRows(CommandCallBlock& ioBlock, int32_t inCount)
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void CancelLoad(CommandCallBlock& ioBlock)
+void CloseSQLResult(CommandCallBlock& ioBlock)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
@@ -305,7 +473,7 @@ void CancelLoad(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void GetLastError(CommandCallBlock& ioBlock)
+void GetSQLLastError(CommandCallBlock& ioBlock)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	if (!state)

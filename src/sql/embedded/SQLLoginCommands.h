@@ -16,17 +16,28 @@ class VString;
 namespace SQLLocalLogin {
 
 bool IsLocalDataSource(const ulmo::VString& inSource);
+// "IP:" or "Qz:" (any case): an SQL server.
+bool IsServerDataSource(const ulmo::VString& inSource);
 // Whether the process is logged in to the local engine.
 bool IsLoggedIn(CommandCallBlock& ioBlock);
 
-void Login(CommandCallBlock& ioBlock, const ulmo::VString& inUser, const ulmo::VString& inPassword);
-// A login to an SQL server by address ("IP:"): its statements run there, one at a time.
-void LoginToServer(CommandCallBlock& ioBlock, const ulmo::VString& inSource, const ulmo::VString& inUser, const ulmo::VString& inPassword, int32_t inTimeoutMs);
-void Logout(CommandCallBlock& ioBlock);
-void Execute(CommandCallBlock& ioBlock);
-void TestEndOfResult(CommandCallBlock& ioBlock);
-void LoadRows(CommandCallBlock& ioBlock, int32_t inCount);
-void CancelLoad(CommandCallBlock& ioBlock);
-void GetLastError(CommandCallBlock& ioBlock);
+void SQLLogin(CommandCallBlock& ioBlock, const ulmo::VString& inUser, const ulmo::VString& inPassword);
+// A login to an SQL server by address ("IP:") or published name ("Qz:"): its statements run
+// there, one at a time; with inBlocks (the star) the process's Begin SQL blocks too.
+void LoginToServer(CommandCallBlock& ioBlock, const ulmo::VString& inSource, const ulmo::VString& inUser, const ulmo::VString& inPassword, int32_t inTimeoutMs, bool inBlocks);
+// Whether the process's blocks run on the server of its SQL login.
+bool BlocksUseLogin(CommandCallBlock& ioBlock);
+// Parameter 1's block on that server: each statement parsed here, its references bound, run
+// once per element of array parameters and its rows loaded into its INTO targets.
+void ExecuteSQLBlockRemotely(CommandCallBlock& ioBlock);
+void SQLLogout(CommandCallBlock& ioBlock);
+void ExecuteSQLStatement(CommandCallBlock& ioBlock);
+// 823 on the login: the next statement's next "?" takes the field, the array or the value of
+// the variable now. False (not handled) without a login.
+bool SetSQLParameter(CommandCallBlock& ioBlock);
+void TestSQLEndOfResult(CommandCallBlock& ioBlock);
+void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount);
+void CloseSQLResult(CommandCallBlock& ioBlock);
+void GetSQLLastError(CommandCallBlock& ioBlock);
 
 } // namespace SQLLocalLogin

@@ -23,7 +23,7 @@ namespace {
 
 // The component has no network server to start or stop (it needs the wire layer and the
 // users and groups): both commands answer false.
-void StartOrStopSQLServer(CommandCallBlock& ioBlock)
+void RefuseSQLServerService(CommandCallBlock& ioBlock)
 {
 	if (!VSQLComponent::Get()) {
 		SetSuccessFlag(ioBlock, 0);
@@ -31,6 +31,16 @@ void StartOrStopSQLServer(CommandCallBlock& ioBlock)
 	}
 	ThrowSQLError(GetCommandContext(ioBlock), kSQLErrorNoNetworkServer, VString("The SQL server's network service is not available."), nullptr, -1, -1, false);
 	SetSuccessFlag(ioBlock, 0);
+}
+
+void StartSQLServer(CommandCallBlock& ioBlock)
+{
+	RefuseSQLServerService(ioBlock);
+}
+
+void StopSQLServer(CommandCallBlock& ioBlock)
+{
+	RefuseSQLServerService(ioBlock);
 }
 
 void ExecuteSQLScriptFile(CommandCallBlock& ioBlock)
@@ -106,8 +116,8 @@ void ListODBCDataSources(CommandCallBlock& ioBlock)
 } // namespace
 
 const CommandRow kSQLServerCommandRows[] = {
-	{ 962, &StartOrStopSQLServer, 0 },
-	{ 963, &StartOrStopSQLServer, 0 },
+	{ 962, &StartSQLServer, 0 },
+	{ 963, &StopSQLServer, 0 },
 	{ 989, &ListODBCDataSources, 0 },
 	{ 1089, &ExecuteSQLScriptFile, 0 },
 };

@@ -1,10 +1,16 @@
 #include "sql/embedded/SQLServerConnections.h"
 
+#include "network/client/ServerDiscovery.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
+#include "platform/wire/net/UlmoWireTools.h"
+#include "platform/wire/net/VUDPEndPoint.h"
 #include "platform/wire/tcp/VTCPClientEndPoint.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 
 using namespace ulmo;
 
@@ -21,14 +27,56 @@ SQLServerAddress ReadSQLPublicationDefaults(const VValueBag* inSettings)
 	return defaults;
 }
 
+namespace {
+
+constexpr OsType kPublishedServerKind = MakeOsType("sqps");
+constexpr VError kPublishedServerNotFound = MakeVError(kPublishedServerKind, 1001);
+constexpr VError kPublishedServerNoDiscovery = MakeVError(kPublishedServerKind, 1002);
+// The published names are asked for again after this long without an answer.
+constexpr sLONG kDiscoveryRepeatMs = 500;
+
+bool HasPrefix(const std::string& inText, const char* inPrefix)
+{
+	for (size_t i = 0; inPrefix[i]; ++i)
+		if (i >= inText.size() || std::toupper(static_cast<unsigned char>(inText[i])) != inPrefix[i])
+			return false;
+	return true;
+}
+
+// The optional ":" port [":" flag] from inNext on: false for a port that is no number from 1
+// to 65535.
+bool ParsePortAndTLS(const std::string& inText, size_t inNext, SQLServerAddress& ioAddress)
+{
+	if (inNext >= inText.size())
+		return true;
+	if (inText[inNext] != ':')
+		return false;
+	const size_t third = inText.find(':', inNext + 1);
+	const std::string port = inText.substr(inNext + 1, third == std::string::npos ? std::string::npos : third - inNext - 1);
+	if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	const unsigned long number = std::stoul(port);
+	if (number < 1 || number > 65535)
+		return false;
+	ioAddress.fPort = uint16_t(number);
+	if (third != std::string::npos) {
+		std::string flag = inText.substr(third + 1);
+		for (char& c : flag)
+			c = char(std::tolower(static_cast<unsigned char>(c)));
+		ioAddress.fUseTLS = ioAddress.fUseTLS || flag == "ssl";
+	}
+	return true;
+}
+
+} // namespace
+
 bool ParseSQLServerAddress(const VString& inText, const SQLServerAddress& inDefaults, SQLServerAddress& outAddress)
 {
 	const std::string text = inText.ToUTF8();
-	if (text.size() < 3 || std::toupper(static_cast<unsigned char>(text[0])) != 'I' || std::toupper(static_cast<unsigned char>(text[1])) != 'P' || text[2] != ':')
+	if (!HasPrefix(text, "IP:"))
 		return false;
-	outAddress = SQLServerAddress();
-	outAddress.fPort = inDefaults.fPort;
-	outAddress.fUseTLS = inDefaults.fUseTLS;
+	outAddress = inDefaults;
+	outAddress.fAddress.clear();
 	size_t next;
 	const size_t open = text.find('[', 3);
 	const size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
@@ -39,25 +87,68 @@ bool ParseSQLServerAddress(const VString& inText, const SQLServerAddress& inDefa
 		next = text.find(':', 3);
 		outAddress.fAddress = text.substr(3, next == std::string::npos ? std::string::npos : next - 3);
 	}
-	if (outAddress.fAddress.empty())
+	return !outAddress.fAddress.empty() && ParsePortAndTLS(text, next, outAddress);
+}
+
+bool ParsePublishedSQLServer(const VString& inText, const SQLServerAddress& inDefaults, std::string& outName, SQLServerAddress& outAddress)
+{
+	const std::string text = inText.ToUTF8();
+	if (!HasPrefix(text, "QZ:"))
 		return false;
-	if (next >= text.size() || text[next] != ':')
-		return next >= text.size();
-	const size_t third = text.find(':', next + 1);
-	const std::string port = text.substr(next + 1, third == std::string::npos ? std::string::npos : third - next - 1);
-	if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+	outAddress = inDefaults;
+	outAddress.fAddress.clear();
+	const size_t next = text.find(':', 3);
+	outName = text.substr(3, next == std::string::npos ? std::string::npos : next - 3);
+	return !outName.empty() && ParsePortAndTLS(text, next, outAddress);
+}
+
+bool GetSQLDiscoveryTarget(std::string& outAddress, uint16_t& outPort)
+{
+	outAddress = "255.255.255.255";
+	outPort = kDefaultDiscoveryPort;
+	const char* target = std::getenv("QZ_DISCOVERY_ADDRESS");
+	if (!target || !*target)
+		return true;
+	int32_t port = -1;
+	if (!ParseTransportAddress(target, outAddress, port) || port < 1 || port > 65535)
 		return false;
-	const unsigned long number = std::stoul(port);
-	if (number < 1 || number > 65535)
-		return false;
-	outAddress.fPort = uint16_t(number);
-	if (third != std::string::npos) {
-		std::string flag = text.substr(third + 1);
-		for (char& c : flag)
-			c = char(std::tolower(static_cast<unsigned char>(c)));
-		outAddress.fUseTLS = outAddress.fUseTLS || flag == "ssl";
-	}
+	outPort = uint16_t(port);
 	return true;
+}
+
+VError ResolvePublishedServer(const std::string& inName, int32_t inTimeoutMs, std::string& outAddress)
+{
+	std::string target;
+	uint16_t port = 0;
+	VUDPEndPoint socket;
+	if (!GetSQLDiscoveryTarget(target, port) || socket.Bind("0.0.0.0", 0, true) != VE_OK)
+		return kPublishedServerNoDiscovery;
+	// Only the server publishing the name answers; a lost datagram is asked again.
+	const VDiscoveryDatagram request = MakeDiscoveryRequest(kDefaultDiscoveryKind, inName, true);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(inTimeoutMs, 0));
+	auto nextAsk = std::chrono::steady_clock::now();
+	for (;;) {
+		const auto now = std::chrono::steady_clock::now();
+		if (now >= deadline)
+			return kPublishedServerNotFound;
+		if (now >= nextAsk) {
+			if (VError err = socket.SendTo(target, port, request.data(), request.size()))
+				return err;
+			nextAsk = now + std::chrono::milliseconds(kDiscoveryRepeatMs);
+		}
+		const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, nextAsk) - now).count();
+		uBYTE buffer[kDiscoveryDatagramSize + 1];
+		std::string ip;
+		uint16_t from = 0;
+		const ptrdiff_t received = socket.ReceiveFrom(buffer, sizeof buffer, sLONG(std::max<int64_t>(wait, 1)), ip, from);
+		VDiscoveryFields fields;
+		if (received < 0 || !ReadDiscoveryDatagram(buffer, size_t(received), fields))
+			continue;
+		if (fields.fKind == kDefaultDiscoveryKind && fields.fFirst != kDiscoveryFindMarker && fields.fDatabase == inName) {
+			outAddress = ip;
+			return VE_OK;
+		}
+	}
 }
 
 CSQLQzConnection* ConnectToSQLServer(const VString& inText, const VValueBag* inSettings, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs, VError& outError,
@@ -65,7 +156,15 @@ CSQLQzConnection* ConnectToSQLServer(const VString& inText, const VValueBag* inS
 {
 	outError = VE_OK;
 	SQLServerAddress address;
-	if (!ParseSQLServerAddress(inText, ReadSQLPublicationDefaults(inSettings), address)) {
+	std::string name;
+	const SQLServerAddress defaults = ReadSQLPublicationDefaults(inSettings);
+	if (ParsePublishedSQLServer(inText, defaults, name, address)) {
+		RunBesideTask([&] { outError = ResolvePublishedServer(name, kPublishedServerWaitMs, address.fAddress); });
+		if (outError != VE_OK) {
+			outMessage = VString("No server publishes that name.");
+			return nullptr;
+		}
+	} else if (!ParseSQLServerAddress(inText, defaults, address)) {
 		outMessage = VString("The data source names no SQL server.");
 		return nullptr;
 	}

@@ -2,16 +2,33 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
+#include "forms/commands/FormObjectParams.h"
+#include "forms/context/VFormContext.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_field.h"
 #include "platform/base/VTask.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "values/VQzPointer.h"
 
 #include <algorithm>
 
 using namespace ulmo;
 
 namespace {
+
+// The titles of a result's columns: their names.
+class ReaderTitles final : public IGridResultDescription {
+public:
+	explicit ReaderTitles(const ISQLRowReader& inReader)
+		: fReader(inReader)
+	{}
+	VString GetResultColumnName(int32_t inColumn) const override { return fReader.GetColumnName(inColumn - 1); }
+
+private:
+	const ISQLRowReader& fReader;
+};
 
 VError Fail(VString& outText, const VString& inText, VError inCode)
 {
@@ -37,7 +54,22 @@ VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::v
 {
 	bool scalars = false;
 	for (const VString& name : inNames) {
-		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, false);
+		VRefPtr<VDataSource> source;
+		if (name.IsEmpty()) {
+			if (fPreBound.empty())
+				return Fail(outText, VString("There are more ? markers than values set for them."), kSQLErrorNoPreBound);
+			SQLPreBoundEntry entry = std::move(fPreBound.front());
+			fPreBound.pop_front();
+			if (entry.fValue) {
+				scalars = true;
+				fInputs.push_back(nullptr);
+				fFixedInputs.push_back(std::move(entry.fValue));
+				continue;
+			}
+			source = entry.fSource;
+		} else {
+			source = ResolveReferenceName(fContext, ioBlock, name, false);
+		}
 		if (!source)
 			return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kSQLErrorBinding);
 		auto bind = std::make_unique<VODBCBind>(fContext, source.Get(), int16_t(1));
@@ -57,6 +89,7 @@ VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::v
 			scalars = true;
 		}
 		fInputs.push_back(std::move(bind));
+		fFixedInputs.push_back(nullptr);
 	}
 	if (scalars && (fArrayRows >= 0 || fInputTable))
 		return Fail(outText, VString("Variables cannot be parameters together with arrays or fields."), kSQLErrorIncompatibleBindings);
@@ -103,15 +136,19 @@ VError VSQLStatementBindings::BindTargets(CommandCallBlock& ioBlock, const std::
 	bool fields = false, variables = false, tables = false;
 	for (const VString& name : inNames) {
 		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, true);
+		if (source && inNames.size() == 1 && SetListBox(ioBlock, source.Get()))
+			return VE_OK;
 		if (!source || AddTarget(source.Get(), fields, variables, tables) != VE_OK)
 			return Fail(outText, VString("Failed to bind the INTO target ") + name + VString("."), kSQLErrorBinding);
 	}
 	return CheckTargets(fields, variables, tables, outText);
 }
 
-VError VSQLStatementBindings::BindTargetSources(const std::vector<VRefPtr<VDataSource>>& inSources, VString& outText)
+VError VSQLStatementBindings::BindTargetSources(CommandCallBlock& ioBlock, const std::vector<VRefPtr<VDataSource>>& inSources, VString& outText)
 {
 	bool fields = false, variables = false, tables = false;
+	if (inSources.size() == 1 && inSources[0] && SetListBox(ioBlock, inSources[0].Get()))
+		return VE_OK;
 	for (const auto& source : inSources) {
 		if (!source || AddTarget(source.Get(), fields, variables, tables) != VE_OK)
 			return Fail(outText, VString("Failed to bind a result target."), kSQLErrorBinding);
@@ -124,8 +161,9 @@ VError VSQLStatementBindings::ComputeValues(int32_t inRun, std::vector<std::uniq
 	outValues.clear();
 	if (fInputTable && !fInputTable->GoToSelectedRecord(inRun, 0))
 		return kSQLErrorSelectionRecord;
-	for (auto& input : fInputs) {
-		std::unique_ptr<VValueSingle> value = input->ReadValue(input->IsArray() ? inRun + 1 : 0);
+	for (size_t i = 0; i < fInputs.size(); ++i) {
+		const auto& input = fInputs[i];
+		std::unique_ptr<VValueSingle> value(input ? input->ReadValue(input->IsArray() ? inRun + 1 : 0).release() : fFixedInputs[i]->CloneSingle());
 		if (!value)
 			return kSQLErrorBinding;
 		outValues.push_back(std::move(value));
@@ -190,15 +228,73 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 	outLoaded = 0;
 	VSQLResultReader reader;
 	// The result is opened only for rows some target takes.
-	if (!fTargets.empty() && int64_t(fTargets.size()) <= inColumns && inCount != 0)
+	if ((fListBox || (!fTargets.empty() && int64_t(fTargets.size()) <= inColumns)) && inCount != 0)
 		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
 			return err;
 	return LoadRowsFrom(reader, inCount, inColumns, outLoaded, outText);
 }
 
+bool VSQLStatementBindings::SetListBox(CommandCallBlock& ioBlock, VDataSource* inTarget)
+{
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form || !DesignatesObjectsByVariable(inTarget))
+		return false;
+	VRefPtr<VQzPointer> pointer(inTarget->MakePointer(), false);
+	if (!pointer)
+		return false;
+	VDBLanguageContext* language = form->GetLanguageContext() ? form->GetLanguageContext() : fContext;
+	VRefPtr<VFormObjectRef> ref(new VFormObjectRef(pointer.Get(), VString(), language), false);
+	if (FindArrayListBoxes(form, ref.Get()).empty())
+		return false;
+	fFormContext = form;
+	fListBox = ref;
+	return true;
+}
+
+VError VSQLStatementBindings::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+{
+	// The form may have changed since the statement ran: the list boxes are looked for again.
+	std::vector<VFormGrid_Array*> boxes = FindArrayListBoxes(fFormContext, fListBox.Get());
+	const int32_t columns = std::max<int32_t>(1, ioReader.CountColumns());
+	const ReaderTitles titles(ioReader);
+	for (VFormGrid_Array* box : boxes)
+		(void)box->SetResultColumnsAndRows(columns, 0, fListBox.Get(), &titles);
+	// The arrays grow by halves and are cut to the rows at the end.
+	int32_t capacity = 0;
+	VError err = VE_OK;
+	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
+		const int32_t row = int32_t(outLoaded + 1);
+		if (row > capacity) {
+			capacity = std::max({ row, int32_t(64), capacity + capacity / 2 });
+			for (VFormGrid_Array* box : boxes)
+				(void)box->SetResultColumnsAndRows(columns, capacity, fListBox.Get(), nullptr);
+		}
+		for (int32_t c = 0; c < ioReader.CountColumns(); ++c) {
+			const VValueSingle* value = ioReader.GetValue(c);
+			for (VFormGrid_Array* box : boxes)
+				box->SetResultCell(c + 1, row, value ? value->CloneSingle() : nullptr, fListBox.Get(), true);
+		}
+		++outLoaded;
+		if (outLoaded % 1000 == 0)
+			VTask::Yield();
+	}
+	err = ioReader.GetError();
+	for (VFormGrid_Array* box : boxes) {
+		(void)box->SetResultColumnsAndRows(columns, int32_t(outLoaded), fListBox.Get(), nullptr);
+		box->FlushResultArrays();
+		bool redrawn = false;
+		(void)box->SynchronizeWithData(redrawn, 0);
+	}
+	if (err != VE_OK)
+		outText = VString("Failed to load the rows into the list box.");
+	return err;
+}
+
 VError VSQLStatementBindings::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	outLoaded = 0;
+	if (fListBox)
+		return LoadRowsIntoListBox(ioReader, inCount, outLoaded, outText);
 	if (fTargets.empty())
 		return VE_OK;
 	if (int64_t(fTargets.size()) > inColumns)
@@ -206,7 +302,7 @@ VError VSQLStatementBindings::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCo
 	const int64_t count = PrepareTargets(inCount);
 	if (count == 0)
 		return VE_OK;
-	return fTargetTable ? LoadRowsIntoRecords(ioReader, count, outLoaded, outText) : LoadRowsIntoTargets(ioReader, count, outLoaded, outText);
+	return fTargetTable ? LoadRowsIntoTable(ioReader, count, outLoaded, outText) : LoadRowsIntoTargets(ioReader, count, outLoaded, outText);
 }
 
 int64_t VSQLStatementBindings::PrepareTargets(int64_t inCount)
@@ -243,7 +339,7 @@ VError VSQLStatementBindings::LoadRowsIntoTargets(ISQLRowReader& ioReader, int64
 	return err;
 }
 
-VError VSQLStatementBindings::LoadRowsIntoRecords(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VSQLStatementBindings::LoadRowsIntoTable(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
 {
 	CDBQzBaseContext* engine = fTargetTable->GetEngineContext();
 	if (!engine)

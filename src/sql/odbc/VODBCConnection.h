@@ -106,7 +106,8 @@ public:
 	// read of that column and goes with the result. Null on a NULL of a character or binary
 	// column, a failure (its diagnostics pushed) or an unsupported type. Big integers are read
 	// as 64-bit integers. Columns bound at the first fetch come from the row arrays; the others
-	// are read by SQLGetData.
+	// are read by SQLGetData. With inPicture a binary column gives a picture: of its bytes when
+	// a codec reads them, else the empty picture.
 	ulmo::VValueSingle* ReadColumnValue(uint16_t inNumber, bool inPicture);
 	// The same as a new value, which the caller owns.
 	ulmo::VValueSingle* GetColumnValue(uint16_t inNumber, bool inPicture);
@@ -164,6 +165,7 @@ private:
 	int16_t UnboundCType(SQLSMALLINT inSQLType) const;
 	bool EnsureScratch(size_t inSize);
 	void ReleaseScratch();
+	ulmo::VValueSingle* ReadStoredColumnValue(uint16_t inNumber);
 
 	// One column of the result being fetched: the C type it is read with and, when bound, its
 	// elements and indicators for the rows of one fetch; the value its reads give, reused.
@@ -227,6 +229,7 @@ private:
 	// The diagnostics of a fetch that brought rows in error, told when each of those is read.
 	std::vector<ODBCDiagnostic> fRowDiagnostics;
 	std::unique_ptr<ulmo::VValueSingle> fRowCountValue;
+	std::unique_ptr<ulmo::VValueSingle> fPictureValue; // the last binary column read as a picture
 	ulmo::VRefPtr<VQzProgressIndicator> fProgress;
 	// The statement attributes set, given again to every new statement handle.
 	std::map<SQLINTEGER, int32_t> fKeptAttributes;

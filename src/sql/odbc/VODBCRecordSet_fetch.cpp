@@ -7,6 +7,8 @@
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
+#include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -393,8 +395,22 @@ VValueSingle* VODBCRecordSet::KeepValue(ResultColumn& ioColumn, const uint8_t* i
 
 VValueSingle* VODBCRecordSet::ReadColumnValue(uint16_t inNumber, bool inPicture)
 {
-	// Pictures are decoded by the language's picture values; here the bytes travel as a BLOB.
-	(void)inPicture;
+	VValueSingle* value = ReadStoredColumnValue(inNumber);
+	if (!inPicture || !value || value->GetValueKind() != VK_BLOB)
+		return value;
+	// The bytes as a picture when a codec reads them, else the empty picture.
+	const VBlob& blob = static_cast<const VBlob&>(*value);
+	std::vector<uBYTE> bytes(blob.GetSize());
+	VPicture picture;
+	if (!bytes.empty() && blob.GetData(bytes.data(), VSize(bytes.size())) == VE_OK && VPictureCodec::FindCodec(bytes.data(), VSize(bytes.size())))
+		picture.EncapsulateBlob(bytes.data(), VSize(bytes.size()));
+	VPictureValue& kept = KeptAs<VPictureValue>(fPictureValue);
+	kept.SetPicture(picture);
+	return &kept;
+}
+
+VValueSingle* VODBCRecordSet::ReadStoredColumnValue(uint16_t inNumber)
+{
 	if (!fHasResult) {
 		KeptAs<VLong>(fRowCountValue).Set(fRowCount);
 		return fRowCountValue.get();

@@ -48,6 +48,8 @@ TEST(SQLStatementText, ReferencesBecomeNumberedParametersAndIntoTargetsComeOff)
 			{ "SELECT \"Total\" FROM \"Odd]Name\"\"x\"" }, {}, {}, { kSQLKindSelect } },
 		{ "statements numbered apart", "UPDATE t SET a = :x; DELETE FROM t WHERE b = :y;",
 			{ "UPDATE t SET a = ?1", " DELETE FROM t WHERE b = ?1" }, { "x", "y" }, {}, { kSQLKindUpdate, kSQLKindDelete } },
+		{ "markers numbered with the references, outside quotes", "SELECT '?' FROM t WHERE a = ? AND b = :v AND c = ?7 AND d = \"?\"",
+			{ "SELECT '?' FROM t WHERE a = ?1 AND b = ?2 AND c = ?3 AND d = \"?\"" }, { "", "v", "" }, {}, { kSQLKindSelect } },
 		{ "a semicolon inside parentheses or quotes", "SELECT (1;2), ';' FROM t", { "SELECT (1;2), ';' FROM t" }, {}, {}, { kSQLKindSelect } },
 		{ "kinds", "EXECUTE IMMEDIATE :vText; BEGIN; COMMIT; CREATE TABLE x (a)",
 			{ "EXECUTE IMMEDIATE ?1", " BEGIN", " COMMIT", " CREATE TABLE x (a)" }, { "vText" }, {},
