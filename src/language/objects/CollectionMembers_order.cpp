@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace ulmo;
@@ -157,8 +158,8 @@ public:
 			CompareResult result;
 			if (!fNumbers[c].empty()) {
 				result = VJSONValue::CompareNumbers(fNumbers[c][inA], fNumbers[c][inB], fEpsilon);
-			} else if (!fTextKeys[c].empty()) {
-				const int order = fTextKeys[c][inA].compare(fTextKeys[c][inB]);
+			} else if (!fTextKeys[c].fEnds.empty()) {
+				const int order = fTextKeys[c].Key(inA).compare(fTextKeys[c].Key(inB));
 				result = order < 0 ? CR_SMALLER : (order > 0 ? CR_BIGGER : CR_EQUAL);
 			} else
 				result = fKeys[c][inA]->CompareTo(*fKeys[c][inB], fOptions);
@@ -169,27 +170,46 @@ public:
 	}
 
 private:
-	// Where every key of a criterion is a text compared with diacritics (orderBy's way), each
-	// text's collation key is made once, the comparisons reading the keys: their byte order is
-	// the collator's, and only identical texts have equal keys. A few texts compare as they are.
+	// Where every key of a criterion is a text compared with diacritics (orderBy's way) that has
+	// the collator's simple key (printable ASCII under most collations), the keys are made once
+	// and the comparisons read them: their byte order is the collator's, and only identical
+	// texts have equal keys. Other texts are collated at each comparison (a full collation key
+	// costs more than the comparisons of a sort save); a few texts compare as they are, and a
+	// collation that does not fold ASCII by case makes tables that pay only in long sorts.
 	void MakeTextKeys(size_t inCriterion)
 	{
 		constexpr size_t kKeysPayFrom = 8;
+		constexpr size_t kTablesPayFrom = 4096;
 		const std::vector<const VJSONValue*>& keys = fKeys[inCriterion];
 		if (keys.size() < kKeysPayFrom || !fOptions.IsDiacritical() || fOptions.IsLike() || !std::all_of(keys.begin(), keys.end(), [](const VJSONValue* inKey) { return inKey->IsString(); }))
 			return;
 		const VCollator* const collator = fOptions.GetIntlManager()->GetCollator();
-		std::vector<std::string>& textKeys = fTextKeys[inCriterion];
-		textKeys.resize(keys.size());
+		if (!collator->FoldsPrintableASCIIByCase() && keys.size() < kTablesPayFrom)
+			return;
+		std::vector<std::u16string_view> texts(keys.size());
 		for (size_t i = 0; i < keys.size(); ++i)
-			collator->GetSortKey(keys[i]->GetStringView(), textKeys[i]);
+			texts[i] = keys[i]->GetStringView();
+		TextKeys& made = fTextKeys[inCriterion];
+		made.fEnds.resize(keys.size());
+		if (collator->AppendSimpleSortKeys(texts.data(), texts.size(), made.fBytes, made.fEnds.data()) != texts.size())
+			made = {};
 	}
+
+	struct TextKeys {
+		std::string fBytes; // one key after another
+		std::vector<size_t> fEnds; // where each ends; none: no keys
+		std::string_view Key(uint32_t inAt) const
+		{
+			const size_t start = inAt == 0 ? 0 : fEnds[inAt - 1];
+			return std::string_view(fBytes).substr(start, fEnds[inAt] - start);
+		}
+	};
 
 	std::vector<Criterion> fCriteria;
 	std::vector<std::vector<const VJSONValue*>> fKeys;
 	std::deque<VJSONValue> fMade; // keys an implementation answered
 	std::vector<std::vector<double>> fNumbers;
-	std::vector<std::vector<std::string>> fTextKeys;
+	std::vector<TextKeys> fTextKeys;
 	VCompareOptions fOptions;
 	double fEpsilon;
 };

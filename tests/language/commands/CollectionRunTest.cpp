@@ -139,6 +139,11 @@ TEST(CollectionMembers, PathsReadEveryElementsOwnPropertyAndTextsOrderByTheColla
 	for (const char* text : { "été", "Ete", "ete", "étè", "b", "B", "", "a10", "a9", "ete", "œuf", "oeuf", "Zoë", "zoe", "-x", "x" })
 		texts += std::string(texts.back() == '(' ? "" : ";") + "object_create(\"t\";\"" + text + "\")";
 	texts += ")\n";
+	// Printable ASCII alone: the texts the collator gives keys to.
+	std::string ascii = "$c:=collection_create(";
+	for (const char* text : { "b", "B", "", "a10", "a9", "ete", "Ete", "ete", "a b", "a-b", "ab", "A", "~", "_x", "x1", "X1" })
+		ascii += std::string(ascii.back() == '(' ? "" : ";") + "object_create(\"t\";\"" + text + "\")";
+	ascii += ")\n";
 	// The methods are made of the collections above: the rows keep them.
 	struct Row {
 		const char* fName;
@@ -152,11 +157,15 @@ TEST(CollectionMembers, PathsReadEveryElementsOwnPropertyAndTextsOrderByTheColla
 		{ "orderBy and distinct by a path over shapes", mixed + "$o:=$c.orderBy(\"m desc\").extract(\"m\")\n$d:=$c.distinct(\"n\")", { "$o=[40,30,20,10]", "$d=[1,2,3,\"t\"]" } },
 		{ "nested steps", nested + "$s:=$c.sum(\"a.b\")\n$hi:=$c.max(\"a.b\")\n$k:=$c.count(\"a.c\")\n$o:=$c.orderBy(\"a.b\").extract(\"a.b\")", { "$s=7", "$hi=4", "$k=2", "$o=[1,2,4]" } },
 		{ "a last empty step reads no number", mixed + "$s:=$c.sum(\"n.\")\n$k:=$c.count(\"n.\")", { "$s=0", "$k=0" } },
-		{ "texts ordered by the collator with diacritics, ties kept in place", texts + "$o:=$c.orderBy(\"t\").extract(\"t\")\n$d:=$c.orderBy(\"t desc\").extract(\"t\")\n$u:=$c.extract(\"t\").distinct(8)\n$v:=$c.extract(\"t\").distinct()",
+		{ "texts with accents ordered by the collator, ties kept in place", texts + "$o:=$c.orderBy(\"t\").extract(\"t\")\n$d:=$c.orderBy(\"t desc\").extract(\"t\")\n$u:=$c.extract(\"t\").distinct(8)\n$v:=$c.extract(\"t\").distinct()",
 			{ "$o=[\"\",\"-x\",\"a10\",\"a9\",\"b\",\"B\",\"ete\",\"ete\",\"Ete\",\"été\",\"étè\",\"oeuf\",\"œuf\",\"x\",\"zoe\",\"Zoë\"]",
 				"$d=[\"Zoë\",\"zoe\",\"x\",\"œuf\",\"oeuf\",\"étè\",\"été\",\"Ete\",\"ete\",\"ete\",\"B\",\"b\",\"a9\",\"a10\",\"-x\",\"\"]",
 				"$u=[\"\",\"-x\",\"a10\",\"a9\",\"b\",\"B\",\"ete\",\"Ete\",\"été\",\"étè\",\"oeuf\",\"œuf\",\"x\",\"zoe\",\"Zoë\"]",
 				"$v=[\"\",\"-x\",\"a10\",\"a9\",\"b\",\"été\",\"œuf\",\"x\",\"Zoë\"]" } },
+		{ "texts of printable ASCII ordered by the collator, ties kept in place", ascii + "$o:=$c.orderBy(\"t\").extract(\"t\")\n$d:=$c.orderBy(\"t desc\").extract(\"t\")\n$u:=$c.extract(\"t\").distinct(8)",
+			{ "$o=[\"\",\"_x\",\"~\",\"A\",\"a b\",\"a-b\",\"a10\",\"a9\",\"ab\",\"b\",\"B\",\"ete\",\"ete\",\"Ete\",\"x1\",\"X1\"]",
+				"$d=[\"X1\",\"x1\",\"Ete\",\"ete\",\"ete\",\"B\",\"b\",\"ab\",\"a9\",\"a10\",\"a-b\",\"a b\",\"A\",\"~\",\"_x\",\"\"]",
+				"$u=[\"\",\"_x\",\"~\",\"A\",\"a b\",\"a-b\",\"a10\",\"a9\",\"ab\",\"b\",\"B\",\"ete\",\"Ete\",\"x1\",\"X1\"]" } },
 		{ "the element itself by * and by no path", "$c:=collection_create(\"b\";\"a\";\"c\";3)\n$hi:=$c.max(\"*\")\n$lo:=$c.min()\n$k:=$c.countValues(\"a\";\"*\")", { "$hi=c", "$lo=3", "$k=1" } },
 	};
 	std::vector<Case> cases;
