@@ -212,23 +212,30 @@ const VJSONValue* HeldPathReader::FindHeld(const VJSONValue& inElement)
 			return &VJSONValue::sUndefined;
 		if (object->GetImplementation())
 			return nullptr;
-		// Names are unique in an object: the same name at the kept place is the property.
+		// Names are unique in an object: the same name at the kept place is the property. Objects
+		// made alike share their names' buffers, which no element lets go of while it is read.
 		sLONG place = step.fPlace;
-		if (place < 0 || place >= object->GetCount() || !VJSONObject::SameName(object->GetNameAt(place).View(), step.fName)) {
+		if (place < 0 || place >= object->GetCount()) {
+			place = -1;
+		} else {
+			const std::u16string_view name = object->GetNameAt(place).View();
+			if ((name.data() != step.fUnits || name.size() != step.fName.size()) && !VJSONObject::SameName(name, step.fName))
+				place = -1;
+		}
+		if (place < 0) [[unlikely]] {
 			place = object->FindPropertyIndex(step.fName);
 			if (place < 0)
 				return &VJSONValue::sUndefined;
 			step.fPlace = place;
+			step.fUnits = object->GetNameAt(place).View().data();
 		}
 		value = &object->GetValueAt(place);
 	}
 	return value;
 }
 
-const VJSONValue& HeldPathReader::Read(const VJSONValue& inElement, VJSONValue& ioMade)
+const VJSONValue& HeldPathReader::ReadMade(const VJSONValue& inElement, VJSONValue& ioMade) const
 {
-	if (const VJSONValue* held = FindHeld(inElement)) [[likely]]
-		return *held;
 	ioMade = inElement.GetObject()->GetPropertyWithPath(VString(fPath));
 	return ioMade;
 }

@@ -69,12 +69,20 @@ public:
 	// null when a step is an object with an implementation (what it answers is made, not held).
 	const ulmo::VJSONValue* FindHeld(const ulmo::VJSONValue& inElement);
 	// FindHeld, or what ValueAtPath gives put in ioMade where an implementation answers.
-	const ulmo::VJSONValue& Read(const ulmo::VJSONValue& inElement, ulmo::VJSONValue& ioMade);
+	const ulmo::VJSONValue& Read(const ulmo::VJSONValue& inElement, ulmo::VJSONValue& ioMade)
+	{
+		if (const ulmo::VJSONValue* held = FindHeld(inElement)) [[likely]]
+			return *held;
+		return ReadMade(inElement, ioMade);
+	}
 
 private:
+	const ulmo::VJSONValue& ReadMade(const ulmo::VJSONValue& inElement, ulmo::VJSONValue& ioMade) const;
+
 	struct Step {
 		std::u16string_view fName;
 		ulmo::sLONG fPlace = -1; // where the element before had it
+		const ulmo::UniChar* fUnits = nullptr; // the buffer of its name there
 	};
 	std::u16string_view fPath;
 	std::vector<Step> fSteps; // none: the element itself
