@@ -12,7 +12,8 @@
 # to the caller's locals), words (characters scanned, words counted in an object), fizz (a
 # Case of, texts appended to an array), textops (replace, case, find, insert), cases (a Case of
 # on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
-# turn), chars (a text read by character) and csv (lines split and summed). A called method is
+# turn), chars (a text read by character), csv (lines split and summed) and aggregates (sum,
+# average, count, max and orderBy of objects by their properties). A called method is
 # "name=text"; several are parted by a line of "%%".
 # CACHE=1 also simulates the caches and branch predictors (slower): the first-level
 # instruction cache misses and the mispredicted branches a turn, qz and py, which the CPU time
@@ -597,6 +598,37 @@ def run():
     return number_text(qty), number_text(round(amount, 2)), named
 run()'
 
+# A turn sums, averages, counts, takes the largest of and sorts 2,000 objects by a number and
+# by a text property (the collection is built before the turns).
+TURNS[aggregates]=20
+DOT[aggregates]=1
+QZ[aggregates]='$c:=collection_create
+For ($i;1;2000)
+  $c.push(object_create("id";$i;"name";"n"+value_to_text($i%1000);"score";($i*7919)%1000))
+End for
+$s:=0
+For ($k;1;@N@)
+  $s:=$s+$c.sum("score")+$c.average("score")+$c.count("name")
+  $m:=$c.max("name")
+  $top:=$c.orderBy("score")
+  $byname:=$c.orderBy("name")
+End for
+$c:=collection_create
+$top:=$c
+$byname:=$c'
+PY[aggregates]='def run():
+    c = []
+    for i in range(1, 2001):
+        c.append({"id": i, "name": "n" + str(i % 1000), "score": (i * 7919) % 1000})
+    s = 0
+    for k in range(@N@):
+        s = s + sum(o["score"] for o in c) + sum(o["score"] for o in c) / len(c) + sum(1 for o in c if "name" in o)
+        m = max(o["name"] for o in c)
+        top = sorted(c, key=lambda o: o["score"])
+        byname = sorted(c, key=lambda o: o["name"])
+    return s, m, len(top), len(byname)
+run()'
+
 # What callgrind counts for a command: its instructions, and with CACHE=1 its first-level
 # instruction cache misses and mispredicted branches (conditional and indirect), one a line.
 SIMULATE=()
@@ -648,7 +680,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 helper accum words fizz textops cases repeat isort chars csv)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 helper accum words fizz textops cases repeat isort chars csv aggregates)
 # The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
 per_turn() {
   local run=$1 work=$2 n=$3 twice once

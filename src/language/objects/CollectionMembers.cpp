@@ -186,6 +186,60 @@ VJSONValue ValueAtPath(const VJSONValue& inElement, const VString& inPath)
 	return object ? object->GetPropertyWithPath(inPath) : VJSONValue();
 }
 
+HeldPathReader::HeldPathReader(std::u16string_view inPath)
+	: fPath(inPath)
+{
+	if (inPath.empty() || inPath == u"*")
+		return;
+	// Parted at every dot, as GetPropertyWithPath parts it (empty steps kept).
+	for (size_t start = 0;;) {
+		const size_t dot = inPath.find(u'.', start);
+		fSteps.push_back({ inPath.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start) });
+		if (dot == std::u16string_view::npos)
+			break;
+		start = dot + 1;
+	}
+}
+
+const VJSONValue* HeldPathReader::FindHeld(const VJSONValue& inElement)
+{
+	if (fSteps.empty())
+		return &inElement;
+	const VJSONValue* value = &inElement;
+	for (Step& step : fSteps) {
+		const VJSONObject* const object = value->GetObject();
+		if (!object)
+			return &VJSONValue::sUndefined;
+		if (object->GetImplementation())
+			return nullptr;
+		// Names are unique in an object: the same name at the kept place is the property. Objects
+		// made alike share their names' buffers, which no element lets go of while it is read.
+		sLONG place = step.fPlace;
+		if (place < 0 || place >= object->GetCount()) {
+			place = -1;
+		} else {
+			const std::u16string_view name = object->GetNameAt(place).View();
+			if ((name.data() != step.fUnits || name.size() != step.fName.size()) && !VJSONObject::SameName(name, step.fName))
+				place = -1;
+		}
+		if (place < 0) [[unlikely]] {
+			place = object->FindPropertyIndex(step.fName);
+			if (place < 0)
+				return &VJSONValue::sUndefined;
+			step.fPlace = place;
+			step.fUnits = object->GetNameAt(place).View().data();
+		}
+		value = &object->GetValueAt(place);
+	}
+	return value;
+}
+
+const VJSONValue& HeldPathReader::ReadMade(const VJSONValue& inElement, VJSONValue& ioMade) const
+{
+	ioMade = inElement.GetObject()->GetPropertyWithPath(VString(fPath));
+	return ioMade;
+}
+
 bool RefuseChange(const VJSONArray& inArray, CommandCallBlock& ioBlock)
 {
 	if (inArray.IsWritable())
@@ -560,11 +614,11 @@ void CountValues(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	VCompareOptions options = MakeCompareOptions(ioBlock);
 	options.SetLike(true);
 	int32_t count = 0;
+	HeldPathReader reader(path.View());
+	VJSONValue made;
 	for (const VJSONValue& element : *inReceiver) {
-		VJSONValue candidate = path.IsEmpty() ? element : ValueAtPath(element, path);
-		if (candidate.IsUndefined())
-			candidate.SetNull();
-		if (candidate.CompareTo(value, options) == CR_EQUAL)
+		const VJSONValue& candidate = reader.Read(element, made);
+		if ((candidate.IsUndefined() ? VJSONValue::sNull : candidate).CompareTo(value, options) == CR_EQUAL)
 			++count;
 	}
 	SetResultReal(ioBlock, count);
@@ -604,20 +658,29 @@ void AggregateCollection(VJSONArray* inReceiver, CommandCallBlock& ioBlock, Aggr
 	double sum = 0;
 	int32_t numbers = 0;
 	int32_t counted = 0;
-	VJSONValue kept;
+	// The values read where the elements hold them; only one an implementation made is copied
+	// to be kept.
+	HeldPathReader reader(path.View());
+	VJSONValue made;
+	VJSONValue madeKept;
+	const VJSONValue* kept = &VJSONValue::sUndefined;
+	const bool extreme = inKind == Aggregate::kMin || inKind == Aggregate::kMax;
+	const CompareResult better = inKind == Aggregate::kMin ? CR_SMALLER : CR_BIGGER;
 	for (const VJSONValue& element : *inReceiver) {
-		VJSONValue value = path.IsEmpty() ? element : ValueAtPath(element, path);
+		const VJSONValue& value = reader.Read(element, made);
 		if (value.IsNumber()) {
 			sum += value.GetNumber();
 			++numbers;
 		}
 		if (!value.IsUndefined() && !value.IsNull())
 			++counted;
-		if (inKind == Aggregate::kMin || inKind == Aggregate::kMax) {
-			if (kept.IsUndefined())
-				kept = value;
-			else if (!value.IsUndefined() && value.CompareTo(kept, options) == (inKind == Aggregate::kMin ? CR_SMALLER : CR_BIGGER))
-				kept = value;
+		if (extreme && !value.IsUndefined() && (kept->IsUndefined() || value.CompareTo(*kept, options) == better)) {
+			if (&value == &made) {
+				madeKept = value;
+				kept = &madeKept;
+			} else {
+				kept = &value;
+			}
 		}
 	}
 	switch (inKind) {
@@ -632,7 +695,7 @@ void AggregateCollection(VJSONArray* inReceiver, CommandCallBlock& ioBlock, Aggr
 			break;
 		case Aggregate::kMin:
 		case Aggregate::kMax:
-			SetResultJSON(ioBlock, kept, 12);
+			SetResultJSON(ioBlock, *kept, 12);
 			break;
 	}
 }

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 class VDBLanguageContext;
 
@@ -54,6 +56,37 @@ bool TakeParamName(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& o
 // The value at a dotted path of an object element; undefined for any other element. An empty
 // path or "*" gives the element itself.
 ulmo::VJSONValue ValueAtPath(const ulmo::VJSONValue& inElement, const ulmo::VString& inPath);
+
+// A dotted path read in element after element where their objects hold the values, without a
+// copy: the path parted into its steps once, and each step's place among an object's
+// properties kept from the element before, tried first (the elements of a collection mostly
+// share their properties' order), its name checked there.
+class HeldPathReader {
+public:
+	// An empty path or "*" reads the element itself. The path's units must outlive the reader.
+	explicit HeldPathReader(std::u16string_view inPath);
+	// The value at the path: undefined for an element that is no object or a missing step;
+	// null when a step is an object with an implementation (what it answers is made, not held).
+	const ulmo::VJSONValue* FindHeld(const ulmo::VJSONValue& inElement);
+	// FindHeld, or what ValueAtPath gives put in ioMade where an implementation answers.
+	const ulmo::VJSONValue& Read(const ulmo::VJSONValue& inElement, ulmo::VJSONValue& ioMade)
+	{
+		if (const ulmo::VJSONValue* held = FindHeld(inElement)) [[likely]]
+			return *held;
+		return ReadMade(inElement, ioMade);
+	}
+
+private:
+	const ulmo::VJSONValue& ReadMade(const ulmo::VJSONValue& inElement, ulmo::VJSONValue& ioMade) const;
+
+	struct Step {
+		std::u16string_view fName;
+		ulmo::sLONG fPlace = -1; // where the element before had it
+		const ulmo::UniChar* fUnits = nullptr; // the buffer of its name there
+	};
+	std::u16string_view fPath;
+	std::vector<Step> fSteps; // none: the element itself
+};
 
 // True (and error -10721 raised) when the collection is shared and the calling process has
 // not put it in use: members that change their receiver refuse then.

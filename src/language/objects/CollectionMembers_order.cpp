@@ -12,12 +12,17 @@
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
 #include "values/StableMergeSort.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONAlter.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
 
 #include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace ulmo;
@@ -30,11 +35,6 @@ struct Criterion {
 	VString fPath; // empty or "*": the element itself
 	bool fDescending = false;
 };
-
-bool IsSelfPath(const VString& inPath)
-{
-	return inPath.IsEmpty() || inPath.View() == u"*";
-}
 
 // "a desc, b": pieces cut at commas, words at blanks; the first word is the path, a second
 // word "desc" makes the piece descending.
@@ -104,56 +104,41 @@ std::vector<Criterion> ReadCriteria(CommandCallBlock& ioBlock, bool inAllForms)
 	return criteria;
 }
 
-// The value at a dotted path as the element's objects hold it, without a copy: undefined
-// for an element that is no object or a missing step; null when a step is an object with an
-// implementation (what it answers is made, not held).
-const VJSONValue* FindHeldValueAtPath(const VJSONValue& inElement, std::u16string_view inPath)
-{
-	const VJSONObject* object = inElement.GetObject();
-	size_t start = 0;
-	while (object) {
-		if (object->GetImplementation())
-			return nullptr;
-		const size_t dot = inPath.find(u'.', start);
-		const sLONG found = object->FindPropertyIndex(inPath.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start));
-		if (found < 0)
-			break;
-		const VJSONValue& value = object->GetValueAt(found);
-		if (dot == std::u16string_view::npos)
-			return &value;
-		object = value.GetObject();
-		start = dot + 1;
-	}
-	return &VJSONValue::sUndefined;
-}
-
-// The elements' keys, read once: a column of values per criterion, and a column of numbers
-// where every key is one (compared as CompareTo compares them, without reading the values).
+// The elements' keys, read once: a column per criterion of the keys where the elements hold
+// them (what an implementation answers kept aside), and a column of numbers where every key
+// is one (compared as CompareTo compares them, without reading the values).
 class CollectionValueLess {
 public:
 	CollectionValueLess(const VJSONArray::Values& inElements, std::vector<Criterion> inCriteria, const VCompareOptions& inOptions)
-		: fElements(inElements)
-		, fCriteria(std::move(inCriteria))
+		: fCriteria(std::move(inCriteria))
 		, fOptions(inOptions)
 		, fEpsilon(inOptions.GetEpsilon())
 	{
 		fKeys.resize(fCriteria.size());
 		fNumbers.resize(fCriteria.size());
+		fTextKeys.resize(fCriteria.size());
 		for (size_t c = 0; c < fCriteria.size(); ++c) {
-			const bool self = IsSelfPath(fCriteria[c].fPath);
-			if (!self && ReadHeldNumbers(inElements, fCriteria[c].fPath.View(), fNumbers[c]))
-				continue;
-			if (!self) {
-				fKeys[c].reserve(inElements.size());
-				for (const VJSONValue& element : inElements)
-					fKeys[c].push_back(ValueAtPath(element, fCriteria[c].fPath));
+			std::vector<const VJSONValue*>& keys = fKeys[c];
+			keys.reserve(inElements.size());
+			HeldPathReader reader(fCriteria[c].fPath.View());
+			bool numbers = !inElements.empty();
+			for (const VJSONValue& element : inElements) {
+				const VJSONValue* key = reader.FindHeld(element);
+				if (!key) {
+					fMade.emplace_back();
+					key = &reader.Read(element, fMade.back());
+				}
+				numbers = numbers && key->IsNumber();
+				keys.push_back(key);
 			}
-			const VJSONArray::Values& keys = self ? inElements : fKeys[c];
-			if (keys.empty() || !std::all_of(keys.begin(), keys.end(), [](const VJSONValue& inKey) { return inKey.IsNumber(); }))
+			if (!numbers) {
+				MakeTextKeys(c);
 				continue;
+			}
 			fNumbers[c].reserve(keys.size());
-			for (const VJSONValue& key : keys)
-				fNumbers[c].push_back(key.GetNumber());
+			for (const VJSONValue* key : keys)
+				fNumbers[c].push_back(key->GetNumber());
+			keys = {};
 		}
 	}
 
@@ -171,14 +156,13 @@ public:
 	{
 		for (size_t c = inFirst; c < fCriteria.size(); ++c) {
 			CompareResult result;
-			if (!fNumbers[c].empty())
+			if (!fNumbers[c].empty()) {
 				result = VJSONValue::CompareNumbers(fNumbers[c][inA], fNumbers[c][inB], fEpsilon);
-			else {
-				const bool self = fKeys[c].empty();
-				const VJSONValue& a = self ? fElements[inA] : fKeys[c][inA];
-				const VJSONValue& b = self ? fElements[inB] : fKeys[c][inB];
-				result = a.CompareTo(b, fOptions);
-			}
+			} else if (!fTextKeys[c].fEnds.empty()) {
+				const int order = fTextKeys[c].Key(inA).compare(fTextKeys[c].Key(inB));
+				result = order < 0 ? CR_SMALLER : (order > 0 ? CR_BIGGER : CR_EQUAL);
+			} else
+				result = fKeys[c][inA]->CompareTo(*fKeys[c][inB], fOptions);
 			if (result != CR_EQUAL)
 				return fCriteria[c].fDescending ? -int(result) : int(result);
 		}
@@ -186,28 +170,46 @@ public:
 	}
 
 private:
-	// The numbers at the path of every element, read where they are held; false (and none
-	// kept) unless every key is a number.
-	static bool ReadHeldNumbers(const VJSONArray::Values& inElements, std::u16string_view inPath, std::vector<double>& outNumbers)
+	// Where every key of a criterion is a text compared with diacritics (orderBy's way) that has
+	// the collator's simple key (printable ASCII under most collations), the keys are made once
+	// and the comparisons read them: their byte order is the collator's, and only identical
+	// texts have equal keys. Other texts are collated at each comparison (a full collation key
+	// costs more than the comparisons of a sort save); a few texts compare as they are, and a
+	// collation that does not fold ASCII by case makes tables that pay only in long sorts.
+	void MakeTextKeys(size_t inCriterion)
 	{
-		if (inElements.empty())
-			return false;
-		outNumbers.reserve(inElements.size());
-		for (const VJSONValue& element : inElements) {
-			const VJSONValue* key = FindHeldValueAtPath(element, inPath);
-			if (!key || !key->IsNumber()) {
-				outNumbers.clear();
-				return false;
-			}
-			outNumbers.push_back(key->GetNumber());
-		}
-		return true;
+		constexpr size_t kKeysPayFrom = 8;
+		constexpr size_t kTablesPayFrom = 4096;
+		const std::vector<const VJSONValue*>& keys = fKeys[inCriterion];
+		if (keys.size() < kKeysPayFrom || !fOptions.IsDiacritical() || fOptions.IsLike() || !std::all_of(keys.begin(), keys.end(), [](const VJSONValue* inKey) { return inKey->IsString(); }))
+			return;
+		const VCollator* const collator = fOptions.GetIntlManager()->GetCollator();
+		if (!collator->FoldsPrintableASCIIByCase() && keys.size() < kTablesPayFrom)
+			return;
+		std::vector<std::u16string_view> texts(keys.size());
+		for (size_t i = 0; i < keys.size(); ++i)
+			texts[i] = keys[i]->GetStringView();
+		TextKeys& made = fTextKeys[inCriterion];
+		made.fEnds.resize(keys.size());
+		if (collator->AppendSimpleSortKeys(texts.data(), texts.size(), made.fBytes, made.fEnds.data()) != texts.size())
+			made = {};
 	}
 
-	const VJSONArray::Values& fElements;
+	struct TextKeys {
+		std::string fBytes; // one key after another
+		std::vector<size_t> fEnds; // where each ends; none: no keys
+		std::string_view Key(uint32_t inAt) const
+		{
+			const size_t start = inAt == 0 ? 0 : fEnds[inAt - 1];
+			return std::string_view(fBytes).substr(start, fEnds[inAt] - start);
+		}
+	};
+
 	std::vector<Criterion> fCriteria;
-	std::vector<std::vector<VJSONValue>> fKeys;
+	std::vector<std::vector<const VJSONValue*>> fKeys;
+	std::deque<VJSONValue> fMade; // keys an implementation answered
 	std::vector<std::vector<double>> fNumbers;
+	std::vector<TextKeys> fTextKeys;
 	VCompareOptions fOptions;
 	double fEpsilon;
 };
@@ -384,8 +386,10 @@ void Distinct(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	options.SetDiacritical((option & 8) != 0);
 	VJSONArray::Values values;
 	values.reserve(inReceiver->GetCount());
+	HeldPathReader reader(path.View());
+	VJSONValue made;
 	for (const VJSONValue& element : *inReceiver)
-		values.push_back(path.IsEmpty() ? element : ValueAtPath(element, path));
+		values.push_back(reader.Read(element, made));
 	CollectionValueLess less(values, { Criterion{ VString(), false } }, options);
 	std::vector<uint32_t> order = OrderPositions(values.size(), less);
 	auto* result = new VJSONArray;

@@ -128,6 +128,52 @@ TEST(CollectionMembers, EdgeCases)
 	});
 }
 
+// A path is read in each element's own properties, wherever the element before had the step
+// (elements of other shapes, missing steps, no objects, nested and empty steps), and texts are
+// ordered as the collator compares them.
+TEST(CollectionMembers, PathsReadEveryElementsOwnPropertyAndTextsOrderByTheCollator)
+{
+	const std::string mixed = "$c:=collection_create(object_create(\"n\";1;\"m\";10);object_create(\"m\";30;\"n\";2);5;object_create(\"x\";0;\"m\";20;\"n\";3);object_create(\"m\";40);object_create(\"n\";\"t\"))\n";
+	const std::string nested = "$c:=collection_create(object_create(\"a\";object_create(\"b\";1));object_create(\"z\";0;\"a\";object_create(\"c\";9;\"b\";2));object_create(\"a\";5);object_create(\"a\";object_create(\"b\";4;\"c\";1)))\n";
+	std::string texts = "$c:=collection_create(";
+	for (const char* text : { "été", "Ete", "ete", "étè", "b", "B", "", "a10", "a9", "ete", "œuf", "oeuf", "Zoë", "zoe", "-x", "x" })
+		texts += std::string(texts.back() == '(' ? "" : ";") + "object_create(\"t\";\"" + text + "\")";
+	texts += ")\n";
+	// Printable ASCII alone: the texts the collator gives keys to.
+	std::string ascii = "$c:=collection_create(";
+	for (const char* text : { "b", "B", "", "a10", "a9", "ete", "Ete", "ete", "a b", "a-b", "ab", "A", "~", "_x", "x1", "X1" })
+		ascii += std::string(ascii.back() == '(' ? "" : ";") + "object_create(\"t\";\"" + text + "\")";
+	ascii += ")\n";
+	// The methods are made of the collections above: the rows keep them.
+	struct Row {
+		const char* fName;
+		std::string fMethod;
+		std::vector<std::string> fLines;
+	};
+	const std::vector<Row> rows = {
+		{ "sum, average, count by a path over shapes", mixed + "$s:=$c.sum(\"n\")\n$a:=$c.average(\"m\")\n$k:=$c.count(\"n\")", { "$s=6", "$a=25", "$k=4" } },
+		{ "min and max by a path over shapes", mixed + "$lo:=$c.min(\"m\")\n$hi:=$c.max(\"m\")\n$t:=$c.max(\"n\")", { "$lo=10", "$hi=40", "$t=t" } },
+		{ "countValues by a path over shapes", mixed + "$two:=$c.countValues(2;\"n\")\n$forty:=$c.countValues(40;\"m\")", { "$two=1", "$forty=1" } },
+		{ "orderBy and distinct by a path over shapes", mixed + "$o:=$c.orderBy(\"m desc\").extract(\"m\")\n$d:=$c.distinct(\"n\")", { "$o=[40,30,20,10]", "$d=[1,2,3,\"t\"]" } },
+		{ "nested steps", nested + "$s:=$c.sum(\"a.b\")\n$hi:=$c.max(\"a.b\")\n$k:=$c.count(\"a.c\")\n$o:=$c.orderBy(\"a.b\").extract(\"a.b\")", { "$s=7", "$hi=4", "$k=2", "$o=[1,2,4]" } },
+		{ "a last empty step reads no number", mixed + "$s:=$c.sum(\"n.\")\n$k:=$c.count(\"n.\")", { "$s=0", "$k=0" } },
+		{ "texts with accents ordered by the collator, ties kept in place", texts + "$o:=$c.orderBy(\"t\").extract(\"t\")\n$d:=$c.orderBy(\"t desc\").extract(\"t\")\n$u:=$c.extract(\"t\").distinct(8)\n$v:=$c.extract(\"t\").distinct()",
+			{ "$o=[\"\",\"-x\",\"a10\",\"a9\",\"b\",\"B\",\"ete\",\"ete\",\"Ete\",\"été\",\"étè\",\"oeuf\",\"œuf\",\"x\",\"zoe\",\"Zoë\"]",
+				"$d=[\"Zoë\",\"zoe\",\"x\",\"œuf\",\"oeuf\",\"étè\",\"été\",\"Ete\",\"ete\",\"ete\",\"B\",\"b\",\"a9\",\"a10\",\"-x\",\"\"]",
+				"$u=[\"\",\"-x\",\"a10\",\"a9\",\"b\",\"B\",\"ete\",\"Ete\",\"été\",\"étè\",\"oeuf\",\"œuf\",\"x\",\"zoe\",\"Zoë\"]",
+				"$v=[\"\",\"-x\",\"a10\",\"a9\",\"b\",\"été\",\"œuf\",\"x\",\"Zoë\"]" } },
+		{ "texts of printable ASCII ordered by the collator, ties kept in place", ascii + "$o:=$c.orderBy(\"t\").extract(\"t\")\n$d:=$c.orderBy(\"t desc\").extract(\"t\")\n$u:=$c.extract(\"t\").distinct(8)",
+			{ "$o=[\"\",\"_x\",\"~\",\"A\",\"a b\",\"a-b\",\"a10\",\"a9\",\"ab\",\"b\",\"B\",\"ete\",\"ete\",\"Ete\",\"x1\",\"X1\"]",
+				"$d=[\"X1\",\"x1\",\"Ete\",\"ete\",\"ete\",\"B\",\"b\",\"ab\",\"a9\",\"a10\",\"a-b\",\"a b\",\"A\",\"~\",\"_x\",\"\"]",
+				"$u=[\"\",\"_x\",\"~\",\"A\",\"a b\",\"a-b\",\"a10\",\"a9\",\"ab\",\"b\",\"B\",\"ete\",\"Ete\",\"x1\",\"X1\"]" } },
+		{ "the element itself by * and by no path", "$c:=collection_create(\"b\";\"a\";\"c\";3)\n$hi:=$c.max(\"*\")\n$lo:=$c.min()\n$k:=$c.countValues(\"a\";\"*\")", { "$hi=c", "$lo=3", "$k=1" } },
+	};
+	std::vector<Case> cases;
+	for (const Row& row : rows)
+		cases.push_back({ row.fName, row.fMethod.c_str(), row.fLines });
+	RunCases(cases);
+}
+
 // The criteria of orderBy and sort, and distinct.
 TEST(CollectionMembers, Orderings)
 {
