@@ -194,7 +194,7 @@ picture_properties_get($svg;$svgWidth;$svgHeight)
 $svgText:=$svgCodecs{1}+" "+value_to_text($svgWidth)+"x"+value_to_text($svgHeight)
 )", folder.GetPath().string()));
 	ExpectLines(output, {
-		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg image/jp2=jpeg2000 ",
+		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg image/jp2=jpeg2000 image/x-qpct=qpct ",
 		"$hasPict=True",
 		"$builtInPict=False",
 		"$mineText=image/png 1",
@@ -628,4 +628,81 @@ $smaller:=$small<$large
 	EXPECT_NE(FindCompressedImageOpcode(document, 512 + 14), std::string::npos);
 	EXPECT_EQ(Identify(folder.Path("doc.pict")), "40 30");
 	EXPECT_EQ(qztest::RunCommand("identify -format '%m' " + qztest::Quote(folder.Path("out.gif"))).fOutput, "GIF");
+}
+
+// A picture drawn from several data goes into a BLOB, a file and back in our own format whole:
+// its parts, their settings and its file name; a one-data picture keeps its data's format; a
+// damaged blob of ours makes no picture.
+TEST(PictureCommands, ComposedPicturesTravelWholeInOurOwnFormat)
+{
+	qztest::TempFolder folder("qz-picture-qpct");
+	WriteHalvesPNG(folder.Path("in.png"));
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+$big:=$p
+picture_transform($big;1;2;2)
+picture_combine($c;$p;1;$big)
+picture_file_name_set($c;"pair.png")
+picture_encode_to_blob($c;$b;"")
+$blobOK:=OK
+blob_write_document("{dir}/pair.blob";$b)
+picture_decode_from_blob($b;$back)
+$backOK:=OK
+picture_properties_get($back;$backW;$backH)
+array_declare_text($codecs;0)
+picture_codecs_get($back;$codecs)
+$codecCount:=array_size($codecs)
+$backName:=picture_file_name_get($back)
+picture_file_write("{dir}/drawn.png";$back)
+picture_file_write("{dir}/pair.qpct";$c)
+$fileOK:=OK
+picture_file_read("{dir}/pair.qpct";$fromFile)
+$readOK:=OK
+picture_properties_get($fromFile;$fileW;$fileH)
+$converted:=$c
+picture_convert($converted;"image/x-qpct")
+$convertOK:=OK
+array_declare_text($after;0)
+picture_codecs_get($converted;$after)
+$afterCount:=array_size($after)
+picture_encode_to_blob($p;$single;"")
+blob_write_document("{dir}/single.blob";$single)
+$none:=$p
+picture_transform($none;50)
+picture_encode_to_blob($none;$emptyBlob;"")
+$emptyBlobSize:=blob_size_get($emptyBlob)
+picture_decode_from_blob($emptyBlob;$emptyBack)
+$emptyBackOK:=OK
+$emptyBackSize:=picture_data_size($emptyBack)
+$cut:=$b
+blob_size_set($cut;blob_size_get($b)-10)
+picture_decode_from_blob($cut;$broken)
+$cutOK:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$blobOK=1", "$backOK=1",
+		"$backW=90", "$backH=40",
+		"$codecCount=2",
+		"$backName=pair.png",
+		"$fileOK=1", "$readOK=1", "$fileW=90", "$fileH=40",
+		"$convertOK=1", "$afterCount=2",
+		"$emptyBackOK=1", "$emptyBackSize=0",
+		"$cutOK=0",
+	});
+	EXPECT_NE(output.find("$emptyBlobSize="), std::string::npos);
+	EXPECT_EQ(output.find("$emptyBlobSize=0\n"), std::string::npos) << "an empty picture is written in our own format too";
+	const std::vector<uBYTE> blob = ReadBytes(folder.Path("pair.blob"));
+	ASSERT_GT(blob.size(), 4u);
+	EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "qpct");
+	EXPECT_EQ(ReadBytes(folder.Path("pair.qpct")), blob);
+	const std::vector<uBYTE> single = ReadBytes(folder.Path("single.blob"));
+	EXPECT_EQ(single, ReadBytes(folder.Path("in.png")));
+	// Drawn back: the original on the left, the doubled copy beside it.
+	EXPECT_EQ(Identify(folder.Path("drawn.png")), "90 40");
+	ExpectPixels(folder, {
+		{ "drawn.png", 5, 5, VColor::FromRGB(0xFF0000) },
+		{ "drawn.png", 20, 5, VColor::FromRGB(0x0000FF) },
+		{ "drawn.png", 40, 30, VColor::FromRGB(0xFF0000) },
+		{ "drawn.png", 80, 30, VColor::FromRGB(0x0000FF) },
+	});
 }
