@@ -1,7 +1,10 @@
 // A picture's metadata read into variables and arrays (1122) and written from values (1121), by
 // names of the form GROUP/TAG ("EXIF/Model", "IPTC/Keywords"); values pass as texts converted
-// the way the XML commands convert them. Writing changes only the metadata blocks of the
-// picture's data, and the picture only once it is written.
+// the way the XML commands convert them. A group name ("IPTC", "TIFF", "EXIF", "GPS"; "" or
+// "Metadatas" for all) moves a whole group to or from an element of an XML tree: each value of
+// a tag an element named by the tag holding the value, all metadata an element per group
+// holding its tags. Writing changes only the metadata blocks of the picture's data, and the
+// picture only once it is written.
 
 #include "language/commands/SystemCommands.h"
 #include "language/datasources/VDataSource.h"
@@ -14,9 +17,15 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
+#include "platform/base/VValueBag.h"
+#include "xml/commands/XMLDomCommands.h"
 #include "xml/commands/XMLValueConversion.h"
+#include "xml/dom/VXMLMgr.h"
 #include "xml/dom/VXMLSettings.h"
+#include "xml/dom/XMLQzDoc.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +43,79 @@ bool SplitTagPath(const VString& inName, std::string& outGroup, std::string& out
 	outGroup = name.substr(0, slash);
 	outTag = name.substr(slash + 1);
 	return !outTag.empty() && (outGroup == "IPTC" || outGroup == "TIFF" || outGroup == "EXIF" || outGroup == "GPS");
+}
+
+constexpr const char* kGroupNames[] = { "IPTC", "TIFF", "EXIF", "GPS" };
+
+// A group name: outGroup the group, or empty for all metadata ("" or "Metadatas").
+bool IsGroupName(const VString& inName, std::string& outGroup)
+{
+	outGroup = inName.ToUTF8();
+	if (outGroup.empty() || outGroup == "Metadatas") {
+		outGroup.clear();
+		return true;
+	}
+	return std::find_if(std::begin(kGroupNames), std::end(kGroupNames), [&](const char* inGroup) { return outGroup == inGroup; }) != std::end(kGroupNames);
+}
+
+// The offsets of the Exif directories, which the metadata library writes itself.
+bool IsDirectoryPointer(const VPictureMetaTag& inTag)
+{
+	return inTag.fGroup == "TIFF" && (inTag.fName == "ExifTag" || inTag.fName == "GPSTag" || inTag.fName == "InteroperabilityTag");
+}
+
+// A group's tags as elements of the bag, one a value; false when the metadata have none of it.
+bool AddGroupToBag(const VPictureMetadata& inTags, const std::string& inGroup, VValueBag& ioBag)
+{
+	bool any = false;
+	for (const VPictureMetaTag& tag : inTags) {
+		if (tag.fGroup != inGroup || IsDirectoryPointer(tag) || !IsValidXmlName(VString(std::string_view(tag.fName))))
+			continue;
+		for (const std::string& value : tag.fValues) {
+			ioBag.AddNewElement(VValueBag::StKey(tag.fName))->SetCData(VString(std::string_view(value)));
+			any = true;
+		}
+	}
+	return any;
+}
+
+// The bag the group (empty: all metadata) writes into an element; false for a group the
+// metadata do not have (all metadata: none at all).
+bool MetadataBag(const VPictureMetadata& inTags, const std::string& inGroup, VValueBag& outBag)
+{
+	if (!inGroup.empty())
+		return AddGroupToBag(inTags, inGroup, outBag);
+	bool any = false;
+	for (const char* group : kGroupNames) {
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		if (AddGroupToBag(inTags, group, *element)) {
+			outBag.AddElement(VValueBag::StKey(group), element.Get());
+			any = true;
+		}
+	}
+	return any;
+}
+
+// The group's tags from a bag of that form, every tag the picture has in the group and the bag
+// lacks given no values (so taken away): the group replaced.
+void TagsFromGroupBag(const VValueBag& inBag, const std::string& inGroup, const VPictureMetadata& inCurrent, VPictureMetadata& ioChanges)
+{
+	std::set<std::string> named;
+	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
+		VString name;
+		const VBagArray* values = inBag.GetNthElementName(i, &name);
+		VPictureMetaTag tag { inGroup, name.ToUTF8(), {} };
+		for (VIndex n = 1; values && n <= values->GetCount(); ++n) {
+			VString text;
+			values->GetNth(n)->GetCData(text);
+			tag.fValues.push_back(text.ToUTF8());
+		}
+		named.insert(tag.fName);
+		ioChanges.push_back(std::move(tag));
+	}
+	for (const VPictureMetaTag& tag : inCurrent)
+		if (tag.fGroup == inGroup && !IsDirectoryPointer(tag) && named.insert(tag.fName).second)
+			ioChanges.push_back({ inGroup, tag.fName, {} });
 }
 
 // The data a picture is shown from: its own, or a composed picture's first part's.
@@ -93,7 +175,26 @@ void PictureMetadataGet(CommandCallBlock& ioBlock)
 	for (int32_t pair = 2; pair <= ioBlock.count; pair += 2) {
 		VString name;
 		std::string group, tagName;
-		if (!GetParamStringIfText(ioBlock, pair, name) || !SplitTagPath(name, group, tagName))
+		if (!GetParamStringIfText(ioBlock, pair, name))
+			return;
+		if (IsGroupName(name, group)) {
+			// The destination holds the reference of the element the group is written into.
+			VString reference;
+			if (pair + 1 > ioBlock.count || !GetParamStringIfText(ioBlock, pair + 1, reference)) {
+				RaiseCommandError(kErrorWrongKind, ioBlock);
+				return;
+			}
+			VXMLMgr* manager = GetCommandXMLManager(ioBlock);
+			if (!manager || !IsValidNodeReference(reference, manager)) {
+				FailXmlCommand(ioBlock, false);
+				return;
+			}
+			VValueBag bag;
+			if (!MetadataBag(tags, group, bag) || !WriteBagToReference(reference, &bag, manager))
+				return;
+			continue;
+		}
+		if (!SplitTagPath(name, group, tagName))
 			return;
 		VDataSource* source = pair + 1 <= ioBlock.count ? GetParamDataSource(ioBlock, pair + 1, false) : nullptr;
 		if (!source) {
@@ -138,11 +239,41 @@ void PictureMetadataSet(CommandCallBlock& ioBlock)
 	if (!data || data->GetBytes().empty() || !library)
 		return;
 	VXMLSettings settings;
-	VPictureMetadata changes;
+	VPictureMetadata changes, current;
+	bool currentRead = false;
 	for (int32_t pair = 2; pair <= ioBlock.count; pair += 2) {
 		VString name;
 		std::string group, tagName;
-		if (!GetParamString(ioBlock, pair, name) || !SplitTagPath(name, group, tagName))
+		if (!GetParamString(ioBlock, pair, name))
+			return;
+		if (IsGroupName(name, group)) {
+			// The value holds the reference of the element the group is read from.
+			VString reference;
+			if (pair + 1 > ioBlock.count || !GetParamStringIfText(ioBlock, pair + 1, reference)) {
+				RaiseCommandError(kErrorWrongKind, ioBlock);
+				return;
+			}
+			VXMLMgr* manager = GetCommandXMLManager(ioBlock);
+			VRefPtr<VValueBag> bag(manager && IsValidNodeReference(reference, manager) ? ReadBagFromReference(reference, manager) : nullptr, false);
+			if (!bag) {
+				FailXmlCommand(ioBlock, false);
+				return;
+			}
+			std::string why;
+			if (!currentRead && !library->Read(data->GetBytes().data(), data->GetBytes().size(), current, why))
+				return;
+			currentRead = true;
+			if (!group.empty()) {
+				TagsFromGroupBag(*bag, group, current, changes);
+				continue;
+			}
+			for (const char* each : kGroupNames) {
+				VValueBag* element = bag->GetUniqueElement(VValueBag::StKey(each));
+				TagsFromGroupBag(element ? *element : VValueBag(), each, current, changes);
+			}
+			continue;
+		}
+		if (!SplitTagPath(name, group, tagName))
 			return;
 		// The value is an expression (an array there is its element number): one text.
 		VString text;

@@ -506,6 +506,86 @@ picture_metadata_get($p;"IPTC/Keywords";$flags)
 	EXPECT_EQ(seen.fOutput, "Other True\n");
 }
 
+// Whole groups to and from XML elements: one group's tags (each value an element named by its
+// tag, the group's own: the main image's model is TIFF's) or all metadata (an element per
+// group) written into an element; a group the picture lacks fails; a group read from an element replaces the picture's (its other tags taken
+// away); a reference that names no element raises -9926.
+TEST(PictureMetadataCommands, GroupsTravelAsXMLElements)
+{
+	qztest::TempFolder folder("qz-picture-meta-groups");
+	const std::string dir = folder.GetPath().string();
+	const qztest::CommandResult made = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "im = Image.new('RGB', (8, 6), (200, 30, 40))\n"
+														  "exif = Image.Exif()\nexif[0x0110] = 'QzCam 9'\nexif[0x010F] = 'Maker'\n"
+														  "im.save('" + dir + "/in.jpg', exif=exif.tobytes(), quality=90)\" 2>&1");
+	ASSERT_EQ(made.fStatus, 0) << made.fOutput;
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.jpg";$p)
+$all:=xml_root_create("all")
+picture_metadata_get($p;"Metadatas";$all)
+$allOK:=OK
+xml_export_to_variable($all;$allXml)
+$allHasTiff:=(text_find("<TIFF>";$allXml)>0) & (text_find("<Make>Maker</Make>";$allXml)>text_find("<TIFF>";$allXml)) & (text_find("<Model>QzCam 9</Model>";$allXml)>0)
+picture_metadata_set($p;"EXIF/DateTimeOriginal";"2024:03:09 10:11:12")
+$exif:=xml_root_create("exif")
+picture_metadata_get($p;"EXIF";$exif;"TIFF/Make";$make)
+$exifOK:=OK
+xml_export_to_variable($exif;$exifXml)
+$exifHasDate:=text_find("<DateTimeOriginal>2024:03:09 10:11:12</DateTimeOriginal>";$exifXml)>0
+$exifHasModel:=text_find("QzCam";$exifXml)>0
+$gps:=xml_root_create("gps")
+picture_metadata_get($p;"GPS";$gps)
+$gpsOK:=OK
+$iptc:=xml_parse_variable("<iptc><Keywords>one</Keywords><Keywords>two &amp; three</Keywords><City>Lyon</City></iptc>")
+picture_metadata_set($p;"IPTC";$iptc)
+$setOK:=OK
+array_declare_text($kw;0)
+picture_metadata_get($p;"IPTC/Keywords";$kw;"IPTC/City";$city)
+$kwText:=value_to_text(array_size($kw))+": "+$kw{1}+", "+$kw{2}
+$again:=xml_parse_variable("<iptc><City>Paris</City></iptc>")
+picture_metadata_set($p;"IPTC";$again)
+$againOK:=OK
+array_declare_text($kw2;0)
+picture_metadata_get($p;"IPTC/City";$city2;"IPTC/Keywords";$kw2)
+$kwGone:=OK
+$kwCount:=array_size($kw2)
+$whole:=xml_parse_variable("<m><IPTC><City>Oslo</City></IPTC><TIFF><Make>Maker</Make><Model>Whole</Model></TIFF></m>")
+picture_metadata_set($p;"Metadatas";$whole)
+$wholeOK:=OK
+picture_metadata_get($p;"TIFF/Model";$model;"IPTC/City";$city3)
+picture_file_write("{dir}/out.jpg";$p)
+$before:=picture_data_size($p)
+<>err:=0
+picture_metadata_set($p;"IPTC";"nowhere")
+$badSet:=<>err
+$badSetOK:=OK
+$kept:=picture_data_size($p)=$before
+<>err:=0
+$nowhere:="nowhere"
+picture_metadata_get($p;"EXIF";$nowhere)
+$badGet:=<>err
+)", dir));
+	ExpectLines(output, {
+		"$allOK=1", "$allHasTiff=True",
+		"$exifOK=1", "$exifHasDate=True", "$exifHasModel=False", "$make=Maker",
+		"$gpsOK=0",
+		"$setOK=1",
+		"$kwText=2: one, two & three",
+		"$city=Lyon",
+		"$againOK=1",
+		"$city2=Paris", "$kwGone=0", "$kwCount=0",
+		"$wholeOK=1",
+		"$model=Whole", "$city3=Oslo",
+		"$badSet=-9926", "$badSetOK=0", "$kept=True",
+		"$badGet=-9926",
+	});
+	// Pillow reads the model the whole metadata gave and the same pixels.
+	const qztest::CommandResult seen = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "a = Image.open('" + dir + "/in.jpg'); b = Image.open('" + dir + "/out.jpg')\n"
+														  "print(b.getexif().get(0x0110), list(a.getdata()) == list(b.getdata()))\" 2>&1");
+	EXPECT_EQ(seen.fOutput, "Whole True\n");
+}
+
 namespace {
 
 // The offset of the first compressed-image opcode of a Mac picture after its frame and
