@@ -100,7 +100,7 @@ std::vector<VPoint> Ring(std::vector<VPoint> inOuter, const std::vector<VPoint>&
 
 class PictPlayer {
 public:
-	PictPlayer(VGraphicContext& ioContext, int inVersion, const PictRect& inFrame, QuickTimeOpcodeCallback inQuickTime)
+	PictPlayer(VGraphicContext& ioContext, int inVersion, const PictRect& inFrame, bool inQuickTime)
 		: fContext(ioContext)
 		, fVersion(inVersion)
 		, fFrame(inFrame)
@@ -134,7 +134,7 @@ private:
 	const int fVersion;
 	const PictRect fFrame;
 	const bool fImageTarget;
-	const QuickTimeOpcodeCallback fQuickTime;
+	const bool fQuickTime; // the image opcodes go to QuickTime's callback
 	bool fClipSaved = false;
 	PictHeaderRecord fHeader;
 	bool fHasHeader = false;
@@ -633,7 +633,7 @@ bool PictPlayer::PlayQuickTime(PictReader& ioReader, uint16_t inOpcode)
 	const PictHeaderRecord header = fHasHeader && fHeader.fVersion == 0xFFFE ? fHeader : PictHeaderRecord();
 	const VRect destination = place.Offset(-fOriginH, -fOriginV);
 	fContext.SaveState();
-	fQuickTime(fContext, read, &source, &header, &destination, int16_t(inOpcode));
+	DrawQuickTimeImageOpcode(fContext, read, &source, &header, &destination, int16_t(inOpcode));
 	fContext.RestoreState();
 	if (ioReader.Position() < end)
 		ioReader.Skip(end - ioReader.Position());
@@ -692,7 +692,7 @@ VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContex
 	ioContext.Translate(inDestination.fLeft, inDestination.fTop);
 	ioContext.Scale(inDestination.GetWidth() / frame.GetWidth(), inDestination.GetHeight() / frame.GetHeight());
 	ioContext.Translate(-frame.fLeft, -frame.fTop);
-	PictPlayer player(ioContext, version, pictFrame, inQuickTimeCallback ? GetQuickTimeOpcodeCallback() : nullptr);
+	PictPlayer player(ioContext, version, pictFrame, inQuickTimeCallback && IsQuickTimeOpcodeCallbackInstalled());
 	const bool whole = player.Play(reader);
 	ioContext.RestoreState();
 	return whole ? VE_OK : vThrowError(VE_PICTURE_BAD_DATA);

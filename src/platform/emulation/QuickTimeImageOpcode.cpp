@@ -235,7 +235,7 @@ struct QuickTimeMatrix {
 	}
 };
 
-std::atomic<QuickTimeOpcodeCallback> sOpcodeCallback { nullptr };
+std::atomic<bool> sOpcodeCallbackInstalled { false };
 
 } // namespace
 
@@ -340,11 +340,6 @@ bool GetQuickTimeImagePlace(const uBYTE* inData, size_t inSize, PictRect& outSou
 	return std::isfinite(bounds[0]) && std::isfinite(bounds[1]) && std::isfinite(bounds[2]) && std::isfinite(bounds[3]) && !outPlace.IsEmpty();
 }
 
-void InstallQuickTimeOpcodeCallback(int32_t inQuickTimeVersion)
-{
-	SetQuickTimeOpcodeCallback(inQuickTimeVersion > 0 ? &DrawQuickTimeImageOpcode : nullptr);
-}
+void InstallQuickTimeOpcodeCallback(int32_t inQuickTimeVersion) { sOpcodeCallbackInstalled.store(inQuickTimeVersion > 0); }
 
-void SetQuickTimeOpcodeCallback(QuickTimeOpcodeCallback inCallback) { sOpcodeCallback.store(inCallback); }
-
-QuickTimeOpcodeCallback GetQuickTimeOpcodeCallback() { return sOpcodeCallback.load(); }
+bool IsQuickTimeOpcodeCallbackInstalled() { return sOpcodeCallbackInstalled.load(); }

@@ -34,9 +34,6 @@ struct PictHeaderRecord {
 // filled with zeros) when the picture holds fewer.
 using PictReadProc = std::function<bool(void* outBuffer, size_t inCount)>;
 
-// What the player calls at an image opcode, the read procedure on the opcode's data length.
-using QuickTimeOpcodeCallback = void (*)(ulmo::VGraphicContext& ioContext, const PictReadProc& inRead, const PictRect* inSourceRect, const PictHeaderRecord* inHeader, const ulmo::VRect* inDestination, int16_t inOpcode);
-
 // The one-opcode picture in a new emulation memory handle (the caller disposes of it) of
 // L + 64 bytes, L the opcode's data length read first: its frame the destination's size, the
 // header's words, resolutions and reserved long copied from the record, its source rectangle
@@ -59,10 +56,8 @@ void DrawQuickTimeImageOpcode(ulmo::VGraphicContext& ioContext, const PictReadPr
 // False for data too short to hold them or a matrix that leaves nothing.
 bool GetQuickTimeImagePlace(const ulmo::uBYTE* inData, size_t inSize, PictRect& outSource, ulmo::VRect& outPlace);
 
-// Hands DrawQuickTimeImageOpcode to the player, or no callback for a QuickTime version of 0.
+// The player hands its image opcodes to DrawQuickTimeImageOpcode (with the image's source
+// rectangle, the picture's header record and the image's place in the context's user space)
+// from now on, or, for a QuickTime version of 0, draws them itself again.
 void InstallQuickTimeOpcodeCallback(int32_t inQuickTimeVersion);
-// The player's registration: the callback it hands its image opcodes to (null: it draws them
-// itself), with the image's source rectangle, the picture's header record and the image's
-// place in the context's user space.
-void SetQuickTimeOpcodeCallback(QuickTimeOpcodeCallback inCallback);
-QuickTimeOpcodeCallback GetQuickTimeOpcodeCallback();
+bool IsQuickTimeOpcodeCallbackInstalled();

@@ -1,7 +1,8 @@
 // QuickTime's side of the player's image opcodes: the one-opcode picture written byte for byte
-// (its frame, the header copied, the matrix remapped, long data), the opcode's data dropped
-// when no picture can be made, and a picture played with the callback installed drawing what
-// the player draws alone, the pictures after it in step.
+// (its frame, the header copied, the matrix remapped, long data) and read by ImageMagick, the
+// opcode's data dropped when no picture can be made, a picture played with the callback
+// installed drawing what the player draws alone, the opcodes after it in step, and an extended
+// header's source rectangle drawn onto the frame.
 
 #include "platform/emulation/QuickTimeCompression.h"
 #include "platform/emulation/QuickTimeImageOpcode.h"
@@ -70,10 +71,15 @@ struct HandleHolder {
 	size_t Size() const { return size_t(GetHandleSize(fHandle)); }
 };
 
-// Puts the callback back as it was.
-struct CallbackKept {
-	QuickTimeOpcodeCallback fWas = GetQuickTimeOpcodeCallback();
-	~CallbackKept() { InstallQuickTimeOpcodeCallback(fWas ? 1 : 0); }
+// Puts QuickTime back as it was.
+struct QuickTimeKept {
+	bool fWas = IsQuickTimeOpcodeCallbackInstalled();
+	~QuickTimeKept()
+	{
+		TerminateQuickTime();
+		if (fWas)
+			(void)InitQuickTime();
+	}
 };
 
 } // namespace
@@ -169,15 +175,15 @@ TEST(QuickTimeOpcode, AMatrixIsRemappedOntoTheSourceRectangle)
 
 namespace {
 
-// A version 2 picture of width 3 and height 2 holding a 2 by 2 PNG image one pixel from the
-// left through opcode 0x8200, then a blue pixel at the top left.
+// A version 2 picture of width 5 and height 4 holding a 2 by 2 PNG image through opcode 0x8200,
+// its matrix doubling it one pixel from the left, then a blue pixel at the top left.
 std::vector<uBYTE> PictureWithAnImage()
 {
 	std::vector<uBYTE> png;
 	EXPECT_EQ(VPictureCodec::GetPNGCodec().Encode(*VImage::CreateFilled(2, 2, VColor::FromRGB(0xFF0000)), png), VE_OK);
 	PictWriter data;
 	data.Word(0);
-	for (uint32_t value : { 0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 1u << 16, 0u, 0x40000000u })
+	for (uint32_t value : { 0x20000u, 0u, 0u, 0u, 0x20000u, 0u, 1u << 16, 0u, 0x40000000u })
 		data.Long(value);
 	data.Long(0).Rect(0, 0, 0, 0).Word(0).Rect(0, 0, 2, 2).Long(0).Long(0);
 	data.Long(86).Text("png ").Long(0).Word(0).Word(0).Word(0).Word(0).Long(0).Long(0).Long(0).Word(2).Word(2).Long(0x00480000).Long(0x00480000).Long(uint32_t(png.size())).Word(1);
@@ -186,7 +192,7 @@ std::vector<uBYTE> PictureWithAnImage()
 	data.Word(24).Word(0xFFFF);
 	data.fBytes.insert(data.fBytes.end(), png.begin(), png.end());
 	PictWriter pict;
-	pict.Header(3, 2, 2);
+	pict.Header(5, 4, 2);
 	pict.Op(2, 0x8200).Long(uint32_t(data.fBytes.size()));
 	pict.fBytes.insert(pict.fBytes.end(), data.fBytes.begin(), data.fBytes.end());
 	pict.Op(2, 0x1A).Word(0).Word(0).Word(0xFFFF);
@@ -206,70 +212,53 @@ std::vector<uint32_t> Pixels(const VImage& inImage)
 
 } // namespace
 
-// What the player handed the callback last.
-struct SeenCall {
-	int fCalls = 0;
-	PictRect fSource;
-	PictHeaderRecord fHeader;
-	VRect fDestination;
-	int16_t fOpcode = 0;
-};
-SeenCall sSeen;
-
-void RecordingCallback(VGraphicContext& ioContext, const PictReadProc& inRead, const PictRect* inSourceRect, const PictHeaderRecord* inHeader, const VRect* inDestination, int16_t inOpcode)
-{
-	sSeen = { sSeen.fCalls + 1, *inSourceRect, *inHeader, *inDestination, inOpcode };
-	DrawQuickTimeImageOpcode(ioContext, inRead, inSourceRect, inHeader, inDestination, inOpcode);
-}
-
-// With QuickTime started the player hands the opcode to the callback with the image's source
-// rectangle and its place, and the picture draws as the player alone draws it, at its size and
-// twice it, the opcode after the image played; stopped, the player draws alone again.
+// With QuickTime started the player hands the opcode to QuickTime's callback, which renders
+// the image at its place (4 by 4 here, where the player alone draws the 2 by 2 image scaled);
+// the picture draws alike both ways, at its size and twice it, the opcode after the image
+// played; stopped, the player draws alone again.
 TEST(QuickTimeOpcode, PicturesDrawAlikeThroughTheCallback)
 {
-	CallbackKept kept;
+	QuickTimeKept kept;
 	const std::vector<uBYTE> pict = PictureWithAnImage();
 	auto draw = [&](double inScale) {
-		VRefPtr<VImage> image = VImage::CreateFilled(sLONG(3 * inScale), sLONG(2 * inScale), kWhiteColor);
+		VRefPtr<VImage> image = VImage::CreateFilled(sLONG(5 * inScale), sLONG(4 * inScale), kWhiteColor);
 		{
 			VImageGraphicContext context(*image);
-			EXPECT_EQ(DrawPicture(pict.data(), pict.size(), context, VRect::FromSize(0, 0, 3 * inScale, 2 * inScale)), VE_OK);
+			EXPECT_EQ(DrawPicture(pict.data(), pict.size(), context, VRect::FromSize(0, 0, 5 * inScale, 4 * inScale)), VE_OK);
 		}
 		return Pixels(*image);
 	};
+	auto drawnImage = [&] {
+		VRecordingGraphicContext recording;
+		EXPECT_EQ(DrawPicture(pict.data(), pict.size(), recording, VRect::FromSize(0, 0, 5, 4)), VE_OK);
+		for (const VDrawCall& call : recording.GetCalls())
+			if (call.fOperation == "DrawImage")
+				return call.fArguments;
+		return std::vector<double>();
+	};
 	TerminateQuickTime();
 	EXPECT_EQ(GetQuickTimeVersion(), -1);
-	EXPECT_EQ(GetQuickTimeOpcodeCallback(), nullptr);
+	EXPECT_FALSE(IsQuickTimeOpcodeCallbackInstalled());
 	const std::vector<uint32_t> alone = draw(1), aloneTwice = draw(2);
-	const std::vector<uint32_t> expected = { 0xFF0000FF, 0xFFFF0000, 0xFFFF0000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFF0000 };
-	EXPECT_EQ(alone, expected);
+	constexpr uint32_t W = 0xFFFFFFFF, R = 0xFFFF0000, B = 0xFF0000FF;
+	EXPECT_EQ(alone, (std::vector<uint32_t> { B, R, R, R, R, W, R, R, R, R, W, R, R, R, R, W, R, R, R, R }));
+	EXPECT_EQ(drawnImage(), (std::vector<double> { 1, 0, 5, 4, 2, 2 }));
 
 	ASSERT_TRUE(InitQuickTime());
 	EXPECT_GT(GetQuickTimeVersion(), 0);
-	EXPECT_EQ(GetQuickTimeOpcodeCallback(), &DrawQuickTimeImageOpcode);
+	EXPECT_TRUE(IsQuickTimeOpcodeCallbackInstalled());
+	EXPECT_EQ(drawnImage(), (std::vector<double> { 1, 0, 5, 4, 4, 4 }));
 	EXPECT_EQ(draw(1), alone);
 	EXPECT_EQ(draw(2), aloneTwice);
-	SetQuickTimeOpcodeCallback(&RecordingCallback);
-	sSeen = SeenCall();
-	EXPECT_EQ(draw(1), alone);
-	EXPECT_EQ(sSeen.fCalls, 1);
-	EXPECT_EQ(std::vector<int32_t>({ sSeen.fSource.fTop, sSeen.fSource.fLeft, sSeen.fSource.fBottom, sSeen.fSource.fRight }), std::vector<int32_t>({ 0, 0, 2, 2 }));
-	EXPECT_EQ(std::vector<double>({ sSeen.fDestination.fLeft, sSeen.fDestination.fTop, sSeen.fDestination.fRight, sSeen.fDestination.fBottom }), std::vector<double>({ 1, 0, 3, 2 }));
-	EXPECT_EQ(sSeen.fHeader.fVersion, 0xFFFE);
-	EXPECT_EQ(sSeen.fHeader.fHorizontalResolution, 0x00480000u);
-	EXPECT_EQ(sSeen.fOpcode, int16_t(0x8200));
-	TerminateQuickTime();
-	sSeen = SeenCall();
-	EXPECT_EQ(draw(1), alone);
-	EXPECT_EQ(sSeen.fCalls, 0);
 
 	// A length past the picture is damaged data either way.
-	ASSERT_TRUE(InitQuickTime());
 	std::vector<uBYTE> cut(pict.begin(), pict.begin() + 60);
 	StErrorContextInstaller errors(false);
 	VRefPtr<VImage> image = VImage::CreateFilled(3, 2, kWhiteColor);
 	VImageGraphicContext context(*image);
 	EXPECT_EQ(DrawPicture(cut.data(), cut.size(), context, VRect::FromSize(0, 0, 3, 2)), VE_PICTURE_BAD_DATA);
+	TerminateQuickTime();
+	EXPECT_EQ(drawnImage(), (std::vector<double> { 1, 0, 5, 4, 2, 2 }));
 }
 
 // An extended header whose source rectangle is at twice the frame's resolution: the opcodes'
