@@ -1,5 +1,6 @@
 // A picture's metadata read into variables and arrays (1122) and written from values (1121), by
-// names of the form GROUP/TAG ("EXIF/Model", "IPTC/Keywords"); values pass as texts converted
+// names of the form GROUP/TAG ("EXIF/Model", "IPTC/Keywords") or GROUP/TAG/SUBTAG for a field of
+// a tag whose number packs several ("EXIF/Flash/Fired", "EXIF/Flash/Mode"); values pass as texts converted
 // the way the XML commands convert them. A group name ("IPTC", "TIFF", "EXIF", "GPS"; "" or
 // "Metadatas" for all) moves a whole group to or from an element of an XML tree: each value of
 // a tag an element named by the tag holding the value, all metadata an element per group
@@ -33,16 +34,58 @@ using namespace ulmo;
 
 namespace {
 
-// GROUP/TAG split; false for a group alone, a path of another length or an unknown group.
-bool SplitTagPath(const VString& inName, std::string& outGroup, std::string& outTag)
+// GROUP/TAG or GROUP/TAG/SUBTAG split (outSubtag empty for two parts); false for a group
+// alone, a path of another length or an unknown group.
+bool SplitTagPath(const VString& inName, std::string& outGroup, std::string& outTag, std::string& outSubtag)
 {
 	const std::string name = inName.ToUTF8();
 	const size_t slash = name.find('/');
-	if (slash == std::string::npos || name.find('/', slash + 1) != std::string::npos)
+	if (slash == std::string::npos)
+		return false;
+	const size_t second = name.find('/', slash + 1);
+	if (second != std::string::npos && name.find('/', second + 1) != std::string::npos)
 		return false;
 	outGroup = name.substr(0, slash);
-	outTag = name.substr(slash + 1);
+	outTag = name.substr(slash + 1, second == std::string::npos ? std::string::npos : second - slash - 1);
+	outSubtag = second == std::string::npos ? std::string() : name.substr(second + 1);
+	if (second != std::string::npos && outSubtag.empty())
+		return false;
 	return !outTag.empty() && (outGroup == "IPTC" || outGroup == "TIFF" || outGroup == "EXIF" || outGroup == "GPS");
+}
+
+// The fields of a tag whose number packs several (GROUP/TAG/SUBTAG): the flash's.
+struct SubtagField {
+	const char* fGroup;
+	const char* fTag;
+	const char* fSubtag;
+	int fShift, fBits;
+};
+constexpr SubtagField kSubtagFields[] = {
+	{ "EXIF", "Flash", "Fired", 0, 1 },
+	{ "EXIF", "Flash", "ReturnLight", 1, 2 },
+	{ "EXIF", "Flash", "Mode", 3, 2 },
+	{ "EXIF", "Flash", "Function", 5, 1 },
+	{ "EXIF", "Flash", "RedEyeReduction", 6, 1 },
+};
+
+const SubtagField* FindSubtagField(const std::string& inGroup, const std::string& inTag, const std::string& inSubtag)
+{
+	for (const SubtagField& field : kSubtagFields)
+		if (inGroup == field.fGroup && inTag == field.fTag && inSubtag == field.fSubtag)
+			return &field;
+	return nullptr;
+}
+
+// A tag's value as a whole number; false for none or another text.
+bool TagNumber(const VPictureMetaTag* inTag, uint32_t& outNumber)
+{
+	if (!inTag || inTag->fValues.size() != 1)
+		return false;
+	const std::string& text = inTag->fValues.front();
+	if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	outNumber = uint32_t(std::stoul(text));
+	return true;
 }
 
 constexpr const char* kGroupNames[] = { "IPTC", "TIFF", "EXIF", "GPS" };
@@ -194,7 +237,11 @@ void PictureMetadataGet(CommandCallBlock& ioBlock)
 				return;
 			continue;
 		}
-		if (!SplitTagPath(name, group, tagName))
+		std::string subtag;
+		if (!SplitTagPath(name, group, tagName, subtag))
+			return;
+		const SubtagField* field = subtag.empty() ? nullptr : FindSubtagField(group, tagName, subtag);
+		if (!subtag.empty() && !field)
 			return;
 		VDataSource* source = pair + 1 <= ioBlock.count ? GetParamDataSource(ioBlock, pair + 1, false) : nullptr;
 		if (!source) {
@@ -204,7 +251,19 @@ void PictureMetadataGet(CommandCallBlock& ioBlock)
 		const uBYTE kind = GetParamKind(ioBlock, pair + 1);
 		const VPictureMetaTag* tag = FindPictureMetaTag(tags, group, tagName);
 		bool done = true;
-		if (IsArrayKind(kind)) {
+		if (field) {
+			// One field of the tag's number, never a list.
+			uint32_t number = 0;
+			if (IsArrayKind(kind)) {
+				source->Release();
+				RaiseCommandError(kErrorWrongKind, ioBlock);
+				return;
+			}
+			if (TagNumber(tag, number))
+				XmlTextToDataSource(VString(std::to_string((number >> field->fShift) & ((1u << field->fBits) - 1)).c_str()), source);
+			else
+				everyTag = false;
+		} else if (IsArrayKind(kind)) {
 			if (!IsListArrayKind(kind)) {
 				source->Release();
 				RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
@@ -273,7 +332,8 @@ void PictureMetadataSet(CommandCallBlock& ioBlock)
 			}
 			continue;
 		}
-		if (!SplitTagPath(name, group, tagName))
+		std::string subtag;
+		if (!SplitTagPath(name, group, tagName, subtag))
 			return;
 		// The value is an expression (an array there is its element number): one text.
 		VString text;
@@ -283,7 +343,29 @@ void PictureMetadataSet(CommandCallBlock& ioBlock)
 		}
 		if (!ParamToXmlText(ioBlock, pair + 1, text, false, settings, true))
 			return;
-		changes.push_back({ group, tagName, { text.ToUTF8() } });
+		if (subtag.empty()) {
+			changes.push_back({ group, tagName, { text.ToUTF8() } });
+			continue;
+		}
+		// One field set in the tag's number: the picture's, or what this call set it to.
+		const SubtagField* field = FindSubtagField(group, tagName, subtag);
+		std::string why;
+		if (!field || (!currentRead && !library->Read(data->GetBytes().data(), data->GetBytes().size(), current, why)))
+			return;
+		currentRead = true;
+		const VPictureMetaTag* set = nullptr;
+		for (const VPictureMetaTag& change : changes)
+			if (change.fGroup == group && change.fName == tagName)
+				set = &change;
+		uint32_t number = 0, value = 0;
+		if (!TagNumber(set ? set : FindPictureMetaTag(current, group, tagName), number))
+			number = 0;
+		const VPictureMetaTag given { group, subtag, { text.ToUTF8() } };
+		const uint32_t mask = (1u << field->fBits) - 1;
+		if (!TagNumber(&given, value) || value > mask)
+			return;
+		number = (number & ~(mask << field->fShift)) | value << field->fShift;
+		changes.push_back({ group, tagName, { std::to_string(number) } });
 	}
 	std::vector<uint8_t> bytes;
 	std::string why;

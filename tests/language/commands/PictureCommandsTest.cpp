@@ -586,6 +586,55 @@ $badGet:=<>err
 	EXPECT_EQ(seen.fOutput, "Whole True\n");
 }
 
+// GROUP/TAG/SUBTAG names a field of a tag whose number packs several (the flash's): each read
+// alone, written over the picture's number or what the same call wrote, the other fields kept;
+// Pillow reads the number written. A field too wide for its value, an unknown field and an
+// array destination fail.
+TEST(PictureMetadataCommands, SubtagsAreFieldsOfATagsNumber)
+{
+	qztest::TempFolder folder("qz-picture-meta-subtags");
+	const std::string dir = folder.GetPath().string();
+	const qztest::CommandResult made = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "im = Image.new('RGB', (8, 6), (200, 30, 40))\n"
+														  "im.save('" + dir + "/in.jpg', quality=90)\" 2>&1");
+	ASSERT_EQ(made.fStatus, 0) << made.fOutput;
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.jpg";$p)
+picture_metadata_get($p;"EXIF/Flash/Fired";$none)
+$noFlash:=OK
+picture_metadata_set($p;"EXIF/Flash";65)
+picture_metadata_get($p;"EXIF/Flash";$flash;"EXIF/Flash/Fired";$fired;"EXIF/Flash/RedEyeReduction";$redEye;"EXIF/Flash/Mode";$mode)
+$read:=OK
+picture_metadata_set($p;"EXIF/Flash/Mode";2;"EXIF/Flash/Fired";0;"EXIF/Flash/ReturnLight";"3")
+$written:=OK
+picture_metadata_get($p;"EXIF/Flash";$after;"EXIF/Flash/Mode";$modeAfter;"EXIF/Flash/ReturnLight";$light)
+picture_file_write("{dir}/out.jpg";$p)
+$size:=picture_data_size($p)
+picture_metadata_set($p;"EXIF/Flash/Fired";2)
+$tooWide:=OK
+picture_metadata_set($p;"EXIF/Flash/Colour";1)
+$unknown:=OK
+$kept:=picture_data_size($p)=$size
+picture_metadata_get($p;"EXIF/Flash/Nothing";$nothing)
+$unknownRead:=OK
+array_declare_long($fields;0)
+<>err:=0
+picture_metadata_get($p;"EXIF/Flash/Mode";$fields)
+$arrayErr:=<>err
+)", dir));
+	ExpectLines(output, {
+		"$noFlash=0",
+		"$flash=65", "$fired=1", "$redEye=1", "$mode=0", "$read=1",
+		"$written=1",
+		"$after=86", "$modeAfter=2", "$light=3",
+		"$tooWide=0", "$unknown=0", "$kept=True", "$unknownRead=0",
+		"$arrayErr=54",
+	});
+	const qztest::CommandResult seen = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "print(Image.open('" + dir + "/out.jpg').getexif().get_ifd(0x8769).get(0x9209))\" 2>&1");
+	EXPECT_EQ(seen.fOutput, "86\n");
+}
+
 namespace {
 
 // The offset of the first compressed-image opcode of a Mac picture after its frame and
