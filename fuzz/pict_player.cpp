@@ -1,8 +1,10 @@
 // Mac pictures from fields, files and resources, played onto an image and a recording: no
 // crash, over-read or exit whatever the opcodes claim, a picture that plays on one plays on the
-// other, and the PICT codec decodes what has its signature at the frame's size or not at all.
+// other, with QuickTime's callback drawing the image opcodes too, and the PICT codec decodes
+// what has its signature at the frame's size or not at all.
 #include "platform/base/VErrorContext.h"
 #include "platform/emulation/QuickDrawPicture.h"
+#include "platform/emulation/QuickTimeImageOpcode.h"
 #include "platform/emulation/VPictureCodec_PICT.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
@@ -24,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	ulmo::VRecordingGraphicContext recording;
 	const bool recorded = DrawPicture(data, size, recording, { 0, 0, 100, 100 }) == ulmo::VE_OK;
 	if (bool(image) != recorded)
+		__builtin_trap();
+	// The image opcodes through the one-opcode pictures QuickTime's callback writes and plays.
+	InstallQuickTimeOpcodeCallback(1);
+	ulmo::VRefPtr<ulmo::VImage> throughQuickTime = RenderPicture(data, size);
+	InstallQuickTimeOpcodeCallback(0);
+	if (bool(throughQuickTime) != recorded)
 		__builtin_trap();
 	const ulmo::VPictureCodec& codec = GetPICTCodec();
 	ulmo::VRefPtr<ulmo::VImage> decoded;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the looks' colour icons ('cicn' data, 16-bit fields little-endian as the program
 reads them, 8-bit indexed pixels) into share/Images/Looks/NAME.cicn: the Win and Cop check
-boxes and radio buttons in their nine states, and the Win and Mac scroll arrows."""
+boxes and radio buttons in their nine states, the Win and Mac scroll arrows, and the size box
+of a window corner ("GrowWin95")."""
 
 import os
 import struct
@@ -77,6 +78,20 @@ def arrow(direction):
     return [''.join(row) for row in grid]
 
 
+def grow_box():
+    """Three ridges across the bottom right corner of a 16 x 16 square, each a lit line above a
+    shaded pair."""
+    grid = [['.'] * 16 for _ in range(16)]
+    for start in (3, 7, 11):
+        for offset, colour in ((0, 'H'), (1, 'S'), (2, 'S')):
+            d = start + offset
+            for x in range(d, 16):
+                y = 15 - (x - d)
+                if 0 <= y < 16:
+                    grid[y][x] = colour
+    return [''.join(row) for row in grid]
+
+
 def cicn(rows, colours):
     height, width = len(rows), len(rows[0])
     # Pixels the mask leaves out are white: the colour image is combined with what lies under it.
@@ -123,6 +138,7 @@ def main(folder):
     for name, direction in (("Left", "left"), ("Right", "right"), ("Top", "up"), ("Bottom", "down")):
         icons[f"Arrow{name}"] = (arrow(direction), WIN)
         icons[f"Arrow{name}Mac"] = (arrow(direction), {'K': 0x404040})
+    icons["GrowWin95"] = (grow_box(), WIN)
     for name, (rows, colours) in icons.items():
         with open(os.path.join(folder, name + ".cicn"), "wb") as out:
             out.write(cicn(rows, colours))

@@ -2,7 +2,9 @@
 # qzapp picture: a PNG's codec and size; converted to a Mac picture file that ImageMagick reads
 # at its size and draws as the PNG, and to JPEG 2000 by MIME type; the Mac picture drawn back to
 # PNG and onto a PDF page of its size; a picture compressed the QuickTime way (made here by a
-# method) shows its JPEG image; unreadable input, an unknown codec and a bad command line fail.
+# method) shows its JPEG image; a picture combined from two (our own format, made by a method)
+# lists both data and draws them side by side; unreadable input, an unknown codec and a bad
+# command line fail.
 # usage: qzapp_picture_checks.sh QZAPP QZLANG
 set -euo pipefail
 QZAPP="$(realpath "$1")"
@@ -41,6 +43,19 @@ METHOD
 qt="$("$QZAPP" picture info compressed.pict)"
 [[ "$qt" == *$'\nquicktime: jpeg, '* ]] || fail "the compressed picture's image: $qt"
 expect "ImageMagick's size of the compressed picture" "$(identify -format '%w %h' compressed.pict)" "80 48"
+
+cat > combine.qz <<METHOD
+picture_file_read("$WORK/in.png";\$p)
+picture_file_read("$WORK/out.jp2";\$q)
+picture_combine(\$c;\$p;1;\$q)
+picture_file_write("$WORK/pair.qpct";\$c)
+METHOD
+"$QZLANG" run combine.qz > /dev/null || fail "the combining method"
+expect "info of a picture of two data" "$("$QZAPP" picture info pair.qpct)" $'codec: image/x-qpct\nsize: 160 x 48\nbytes: '"$(stat -c %s pair.qpct)"$'\ndata 1: image/png, '"$(stat -c %s in.png)"$' bytes\ndata 2: image/jp2, '"$(stat -c %s out.jp2)"' bytes'
+"$QZAPP" picture draw pair.qpct pair.png || fail "draw the picture of two data"
+expect "its drawing's size" "$(identify -format '%w %h' pair.png)" "160 48"
+convert in.png in.png +append twice.png
+expect "its drawing" "$(compare -metric AE -fuzz 2% pair.png twice.png null: 2>&1)" "0"
 
 printf 'not a picture' > text.png
 "$QZAPP" picture info text.png 2> err.txt && fail "an unreadable picture was read"

@@ -1,6 +1,7 @@
 // qzapp picture info IN
 //   the picture's codec, size and data size, and for a Mac picture the codec of the
-//   QuickTime image it holds (a 512-byte file header is skipped when the data has one)
+//   QuickTime image it holds (a 512-byte file header is skipped when the data has one); a
+//   picture of several data (our own format) lists each data's codec and size
 // qzapp picture convert IN OUT [--codec ID]
 //   the picture written in the codec of ID (a MIME type, an extension or another name of a
 //   codec's), else of OUT's extension; a Mac picture after the 512-byte file header
@@ -66,10 +67,24 @@ int Info(const std::string& inPath)
 	double width = 0, height = 0;
 	(void)picture.GetNaturalSize(width, height);
 	const VPictureData* data = picture.GetData();
-	const VPictureCodec* codec = data ? data->GetCodec() : nullptr;
+	if (!data) {
+		// Drawn from several data: our own format holds it, each data in its codec.
+		std::vector<uBYTE> whole;
+		picture.WriteVPictureData(whole);
+		std::printf("codec: %s\n", std::string(VPictureCodec::GetQPCTCodec().GetMIMEType()).c_str());
+		std::printf("size: %ld x %ld\n", std::lround(width), std::lround(height));
+		std::printf("bytes: %zu\n", whole.size());
+		for (sLONG i = 1; i <= picture.CountPictureData(); ++i) {
+			const VPictureData* part = picture.GetPictureData(i);
+			const VPictureCodec* codec = part->GetCodec();
+			std::printf("data %d: %s, %zu bytes\n", int(i), codec ? std::string(codec->GetMIMEType()).c_str() : "none", part->GetBytes().size());
+		}
+		return 0;
+	}
+	const VPictureCodec* codec = data->GetCodec();
 	std::printf("codec: %s\n", codec ? std::string(codec->GetMIMEType()).c_str() : "none");
 	std::printf("size: %ld x %ld\n", std::lround(width), std::lround(height));
-	std::printf("bytes: %zu\n", data ? data->GetBytes().size() : size_t(0));
+	std::printf("bytes: %zu\n", data->GetBytes().size());
 	if (codec && codec->GetName() == "pict") {
 		const std::vector<uBYTE>& bytes = data->GetBytes();
 		std::vector<uBYTE> image;

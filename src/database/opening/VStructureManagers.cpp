@@ -25,6 +25,7 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
+#include "platform/emulation/QuickTimeCompression.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/CPseudoResManager.h"
@@ -302,6 +303,7 @@ bool InitPictureManager(VQzDatabase_application_impl& ioDatabase)
 	const sLONG dialect = localization ? sLONG(localization->GetDialectCode()) : sLONG(kDialectNone);
 	VRefPtr<VQzPictureManager> manager(new VQzPictureManager(&ioDatabase, ioDatabase.GetResourceChain(), pictures.Get(), dialect), false);
 	ioDatabase.SetPictureManager(manager.Get());
+	(void)InitQuickTime();
 	return true;
 }
 

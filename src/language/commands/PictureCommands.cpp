@@ -107,21 +107,36 @@ void PictureDecodeFromBlob(CommandCallBlock& ioBlock)
 	if (codec ? !codec->HasSignature(bytes.GetDataPtr(), bytes.GetDataSize()) : !named)
 		return;
 	VPicture picture;
-	picture.EncapsulateBlob(bytes.GetDataPtr(), bytes.GetDataSize());
+	if (VPicture::IsVPictureData(bytes.GetDataPtr(), bytes.GetDataSize())) {
+		// Our own format holds the whole picture; a damaged one makes none.
+		StErrorContextInstaller errors(false);
+		if (picture.FromVPictureData(bytes.GetDataPtr(), bytes.GetDataSize()) != VE_OK)
+			return;
+	} else {
+		picture.EncapsulateBlob(bytes.GetDataPtr(), bytes.GetDataSize());
+	}
 	if (SetParamPicture(ioBlock, 2, picture))
 		SetSuccessFlag(ioBlock, 1);
 }
 
-// The picture's bytes in the codec of the identifier; an empty identifier keeps its data's own
-// format. False when the codec is unknown or the picture cannot be encoded.
+// The picture's bytes in the codec of the identifier. An empty identifier keeps the format of a
+// picture of one picture data (bytes no codec reads as they are) and writes any other picture
+// (empty, or drawn from several data) in our own format. False when the codec is unknown or the
+// picture cannot be encoded.
 bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::vector<uBYTE>& outBytes, double inQuality = -1)
 {
 	StErrorContextInstaller errors(false);
 	if (inIdentifier.IsEmpty()) {
-		if (!inPicture.GetData() || !inPicture.GetParts().empty())
-			return false;
-		outBytes = inPicture.GetData()->GetBytes();
-		return true;
+		if (inPicture.CountPictureData() != 1) {
+			inPicture.WriteVPictureData(outBytes);
+			return true;
+		}
+		const VPictureData* data = inPicture.GetPictureData(1);
+		if (!data->GetCodec() || (inPicture.GetParts().empty() && inPicture.GetSettings().IsPlain())) {
+			outBytes = data->GetBytes();
+			return true;
+		}
+		return inPicture.EncodeWith(*data->GetCodec(), outBytes, inQuality) == VE_OK && !outBytes.empty();
 	}
 	if (IsRawDataIdentifier(inIdentifier) && inPicture.IsEmpty()) {
 		outBytes.clear();
@@ -165,6 +180,11 @@ void PictureConvert(CommandCallBlock& ioBlock)
 	(void)GetParamPicture(ioBlock, 1, picture);
 	if (!GetParamStringIfText(ioBlock, 2, identifier) || identifier.IsEmpty())
 		return;
+	// Our own format keeps any picture as it is.
+	if (CodecOfIdentifier(identifier) == &VPictureCodec::GetQPCTCodec()) {
+		SetSuccessFlag(ioBlock, 1);
+		return;
+	}
 	std::vector<uBYTE> bytes;
 	double quality = -1;
 	if (ioBlock.count >= 3 && GetOptionalParamReal(ioBlock, 3, quality))

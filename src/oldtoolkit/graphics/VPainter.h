@@ -37,6 +37,10 @@ void GetStandardPattern(int32_t inCode, VPattern& ioPattern);
 // Modes a drawing puts into the DC.
 enum : int16_t { kModeNone = 0, kModeFrame = 1, kModeFill = 2, kModeErase = 3, kModeText = 4 };
 
+// The system kind the painters' rules name: 7 here (3 and 5 plot patterned lines point by
+// point; 1 and 2 draw the grow box without its icon).
+inline constexpr int32_t kPainterSystemKind = 7;
+
 class VPainter : public VObject {
 public:
 	explicit VPainter(HDC inDC, bool inSavesDCState = true);
@@ -245,6 +249,9 @@ public:
 	// --- Icons
 	// Modes: 0 normal, 1 greyed, 2 disabled (embossed one unit right and down), 3 erased.
 	void DrawIcon(VIcon& ioIcon, int32_t inMode = 0);
+	// The size box of a window corner: the 16 by 16 square at (x, y) in look colour 18 with the
+	// "GrowWin95" icon over it, loaded at the first call and kept (none on system kinds 1 and 2).
+	void DrawGrowBox(int32_t inX, int32_t inY);
 	// A QuickDraw bit map: bits (with what the data holds from them), row bytes, bounds.
 	struct BitMap {
 		const uint8_t* bits;

@@ -11,8 +11,6 @@ namespace {
 
 constexpr VPattern kSolid { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
 
-// The system kind the painters' rules name (3 and 5 plot patterned lines point by point).
-constexpr int32_t kSystemKind = 7;
 
 bool AllRows(const VPattern& inPattern, uint8_t inRow)
 {
@@ -299,7 +297,7 @@ HPEN VPainter::MakePen()
 	if (AllRows(penPattern, 0)) {
 		description.lbStyle = BS_NULL;
 	} else if (!AllRows(penPattern, 0xFF)) {
-		if (kSystemKind == 3 || kSystemKind == 5) {
+		if (kPainterSystemKind == 3 || kPainterSystemKind == 5) {
 			penPointByPoint = true;
 		} else {
 			bitmap = PatternBitmap(penPattern);

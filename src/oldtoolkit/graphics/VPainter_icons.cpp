@@ -1,12 +1,15 @@
-// Painter icons: QuickDraw bit maps and pixel maps made into GDI bitmaps, and icons copied
-// through their mask.
+// Painter icons: QuickDraw bit maps and pixel maps made into GDI bitmaps, icons copied
+// through their mask, and the size box of a window corner.
 
 #include "oldtoolkit/graphics/VPainter.h"
+
+#include "oldtoolkit/graphics/VIcon.h"
 
 #include "platform/paint/VImage.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace oldulmo {
@@ -204,6 +207,18 @@ void VPainter::DrawIcon(VIcon& ioIcon, int32_t inMode)
 	DeleteDC(memory);
 	::SetBkColor(hdc, back);
 	::SetTextColor(hdc, text);
+}
+
+void VPainter::DrawGrowBox(int32_t inX, int32_t inY)
+{
+	// The size box's icon; system kinds 1 and 2 draw the square alone.
+	static const std::unique_ptr<VIcon> sIcon = kPainterSystemKind == 1 || kPainterSystemKind == 2 ? nullptr : LoadLookIcon("GrowWin95");
+	SetLookFillColor(18);
+	FillRect(inX, inY, 16, 16);
+	if (sIcon) {
+		sIcon->SetPosition(inX, inY);
+		DrawIcon(*sIcon, 0);
+	}
 }
 
 } // namespace oldulmo

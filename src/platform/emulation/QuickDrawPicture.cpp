@@ -4,12 +4,15 @@
 #include "platform/base/VString.h"
 #include "platform/emulation/MacFonts.h"
 #include "platform/emulation/PictOpcodes.h"
+#include "platform/emulation/QuickTimeImageOpcode.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VRegion.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -97,11 +100,12 @@ std::vector<VPoint> Ring(std::vector<VPoint> inOuter, const std::vector<VPoint>&
 
 class PictPlayer {
 public:
-	PictPlayer(VGraphicContext& ioContext, int inVersion, const PictRect& inFrame)
+	PictPlayer(VGraphicContext& ioContext, int inVersion, const PictRect& inFrame, bool inQuickTime)
 		: fContext(ioContext)
 		, fVersion(inVersion)
 		, fFrame(inFrame)
 		, fImageTarget(dynamic_cast<VImageGraphicContext*>(&ioContext) != nullptr)
+		, fQuickTime(inQuickTime)
 	{}
 	// Plays the opcodes after the header; false at damaged data.
 	bool Play(PictReader& ioReader);
@@ -113,6 +117,7 @@ private:
 	bool PlayText(PictReader& ioReader, uint16_t inOpcode);
 	bool PlayCopy(PictReader& ioReader, uint16_t inOpcode);
 	bool PlayPixelPattern(PictReader& ioReader, uint16_t inOpcode);
+	bool PlayQuickTime(PictReader& ioReader, uint16_t inOpcode);
 	void SetClip(const PictRect& inBounds, const VRegion& inArea);
 
 	VPoint Point(int32_t inH, int32_t inV) const { return { double(inH - fOriginH), double(inV - fOriginV) }; }
@@ -129,7 +134,10 @@ private:
 	const int fVersion;
 	const PictRect fFrame;
 	const bool fImageTarget;
+	const bool fQuickTime; // the image opcodes go to QuickTime's callback
 	bool fClipSaved = false;
+	PictHeaderRecord fHeader;
+	bool fHasHeader = false;
 
 	VPoint fPen;
 	VPoint fTextAt;
@@ -245,17 +253,19 @@ bool PictPlayer::PlayOpcode(PictReader& ioReader, uint16_t inOpcode)
 		return PlayText(ioReader, inOpcode);
 	case 0x0090: case 0x0091: case 0x0098: case 0x0099: case 0x009A: case 0x009B:
 		return PlayCopy(ioReader, inOpcode);
-	case 0x8200: case 0x8201: {
-		const uint32_t size = ioReader.Long();
-		if (!ioReader.Has(size))
-			return false;
-		fContext.SaveState();
-		fContext.Translate(-fOriginH, -fOriginV);
-		DrawQuickTimeImageOpcode(fContext, ioReader.Here(), size, inOpcode);
-		fContext.RestoreState();
-		ioReader.Skip(size);
+	case 0x0C00:
+		if (fVersion != 2)
+			break;
+		fHeader.fVersion = ioReader.Word();
+		fHeader.fReserved = ioReader.Word();
+		fHeader.fHorizontalResolution = ioReader.Long();
+		fHeader.fVerticalResolution = ioReader.Long();
+		fHeader.fSource = ReadPictRect(ioReader);
+		fHeader.fReservedLong = ioReader.Long();
+		fHasHeader = true;
 		return true;
-	}
+	case 0x8200: case 0x8201:
+		return PlayQuickTime(ioReader, inOpcode);
 	default:
 		break;
 	}
@@ -581,6 +591,55 @@ bool PictPlayer::PlayCopy(PictReader& ioReader, uint16_t inOpcode)
 	return true;
 }
 
+bool PictPlayer::PlayQuickTime(PictReader& ioReader, uint16_t inOpcode)
+{
+	if (!ioReader.Has(4))
+		return false;
+	const uBYTE* at = ioReader.Here();
+	const uint32_t size = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+	if (!ioReader.Has(size_t(size) + 4))
+		return false;
+	PictRect source;
+	VRect place;
+	const bool placed = GetQuickTimeImagePlace(at + 4, size, source, place);
+	// QuickTime renders an image of its place: one far larger than the picture is drawn here,
+	// scaled, instead.
+	const bool small = placed && place.GetWidth() * place.GetHeight() <= double(kMaxCopyPixelsPerFramePixel) * fFrame.Width() * fFrame.Height();
+	if (!fQuickTime || (placed && !small)) {
+		ioReader.Skip(4);
+		fContext.SaveState();
+		fContext.Translate(-fOriginH, -fOriginV);
+		DrawQuickTimeImage(fContext, ioReader.Here(), size, inOpcode);
+		fContext.RestoreState();
+		ioReader.Skip(size);
+		return true;
+	}
+	// QuickTime reads the opcode's data itself; the player goes on after it whatever it read.
+	const size_t end = ioReader.Position() + 4 + size;
+	if (!placed) {
+		ioReader.Skip(4 + size_t(size));
+		return true;
+	}
+	const PictReadProc read = [&](void* outBuffer, size_t inCount) {
+		auto* to = static_cast<uBYTE*>(outBuffer);
+		const size_t count = std::min(inCount, end - ioReader.Position());
+		std::memcpy(to, ioReader.Here(), count);
+		std::memset(to + count, 0, inCount - count);
+		ioReader.Skip(count);
+		return count == inCount;
+	};
+	// The image's rectangle onto its place (moved by the origin, as every opcode); a picture
+	// without an extended header is described as one at 72 dpi.
+	const PictHeaderRecord header = fHasHeader && fHeader.fVersion == 0xFFFE ? fHeader : PictHeaderRecord();
+	const VRect destination = place.Offset(-fOriginH, -fOriginV);
+	fContext.SaveState();
+	DrawQuickTimeImageOpcode(fContext, read, &source, &header, &destination, int16_t(inOpcode));
+	fContext.RestoreState();
+	if (ioReader.Position() < end)
+		ioReader.Skip(end - ioReader.Position());
+	return true;
+}
+
 } // namespace
 
 bool GetPictureFrame(const uBYTE* inData, size_t inSize, VRect& outFrame, int* outVersion)
@@ -605,7 +664,7 @@ bool GetPictureFrame(const uBYTE* inData, size_t inSize, VRect& outFrame, int* o
 	return true;
 }
 
-VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContext, const VRect& inDestination)
+VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContext, const VRect& inDestination, bool inQuickTimeCallback)
 {
 	VRect frame;
 	int version = 0;
@@ -615,13 +674,25 @@ VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContex
 		return VE_OK;
 	PictReader reader(inData, inSize);
 	reader.Skip(version == 1 ? 12 : 14);
-	const PictRect pictFrame { int32_t(frame.fTop), int32_t(frame.fLeft), int32_t(frame.fBottom), int32_t(frame.fRight) };
+	PictRect pictFrame { int32_t(frame.fTop), int32_t(frame.fLeft), int32_t(frame.fBottom), int32_t(frame.fRight) };
+	// An extended header's source rectangle: the coordinates the opcodes are in.
+	if (version == 2 && inSize >= 36) {
+		PictReader header(inData + 14, inSize - 14);
+		if (header.Word() == 0x0C00 && header.Word() == 0xFFFE) {
+			header.Skip(10);
+			const PictRect source = ReadPictRect(header);
+			if (!header.Failed() && source.IsUsable()) {
+				pictFrame = source;
+				frame = ToVRect(source);
+			}
+		}
+	}
 	ioContext.SaveState();
 	ioContext.ClipRect(inDestination);
 	ioContext.Translate(inDestination.fLeft, inDestination.fTop);
 	ioContext.Scale(inDestination.GetWidth() / frame.GetWidth(), inDestination.GetHeight() / frame.GetHeight());
 	ioContext.Translate(-frame.fLeft, -frame.fTop);
-	PictPlayer player(ioContext, version, pictFrame);
+	PictPlayer player(ioContext, version, pictFrame, inQuickTimeCallback && IsQuickTimeOpcodeCallbackInstalled());
 	const bool whole = player.Play(reader);
 	ioContext.RestoreState();
 	return whole ? VE_OK : vThrowError(VE_PICTURE_BAD_DATA);

@@ -27,9 +27,12 @@ struct PictRect;
 bool GetPictureFrame(const ulmo::uBYTE* inData, size_t inSize, ulmo::VRect& outFrame, int* outVersion = nullptr);
 
 // Plays the picture with its frame mapped onto the destination (in the context's user space),
-// clipped to it. VE_PICTURE_BAD_DATA (thrown) for data that is no whole picture: an opcode of
-// unknown length, a size past the data or the limits; what came before it stays drawn.
-[[nodiscard]] ulmo::VError DrawPicture(const ulmo::uBYTE* inData, size_t inSize, ulmo::VGraphicContext& ioContext, const ulmo::VRect& inDestination);
+// clipped to it; a version 2 picture whose header gives a source rectangle (version -2) draws
+// that rectangle's coordinates onto its frame. VE_PICTURE_BAD_DATA (thrown) for data that is no
+// whole picture: an opcode of unknown length, a size past the data or the limits; what came
+// before it stays drawn. The QuickTime image opcodes go to the installed callback
+// (QuickTimeImageOpcode.h) unless inQuickTimeCallback is false.
+[[nodiscard]] ulmo::VError DrawPicture(const ulmo::uBYTE* inData, size_t inSize, ulmo::VGraphicContext& ioContext, const ulmo::VRect& inDestination, bool inQuickTimeCallback = true);
 
 // The picture drawn at its frame's size on white; null with the error thrown for data that is
 // not a whole picture.
@@ -39,7 +42,7 @@ ulmo::VRefPtr<ulmo::VImage> RenderPicture(const ulmo::uBYTE* inData, size_t inSi
 // data after the length) drawn where its matrix places its source rectangle, in the context's
 // user space: JPEG and PNG images through their codecs, 32-bit raw ones as they are. False for
 // a description the data does not hold or a codec without a decoder; nothing is drawn then.
-bool DrawQuickTimeImageOpcode(ulmo::VGraphicContext& ioContext, const ulmo::uBYTE* inData, size_t inSize, uint16_t inOpcode);
+bool DrawQuickTimeImage(ulmo::VGraphicContext& ioContext, const ulmo::uBYTE* inData, size_t inSize, uint16_t inOpcode);
 
 // The image a version 2 picture holds compressed by QuickTime (its first compressed-image
 // opcode) when its codec is JPEG or PNG: the image file's bytes and "jpeg" or "png". False for

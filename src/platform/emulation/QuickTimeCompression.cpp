@@ -2,10 +2,13 @@
 
 #include "platform/base/VErrorContext.h"
 #include "platform/emulation/PictOpcodes.h"
+#include "platform/emulation/QuickTimeImageOpcode.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string_view>
 
 using namespace ulmo;
@@ -141,3 +144,32 @@ std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType)
 	}
 	return exporters;
 }
+
+namespace {
+
+// QuickTime 7.6.9's number for the selector 'qtim': the layer answers as it.
+constexpr int32_t kQuickTimeLayerVersion = 0x07698000;
+
+std::atomic<int32_t> sQuickTimeVersion { -1 };
+std::mutex sQuickTimeMutex;
+
+} // namespace
+
+bool InitQuickTime()
+{
+	std::lock_guard lock(sQuickTimeMutex);
+	if (sQuickTimeVersion.load() < 0) {
+		sQuickTimeVersion.store(kQuickTimeLayerVersion);
+		InstallQuickTimeOpcodeCallback(kQuickTimeLayerVersion);
+	}
+	return sQuickTimeVersion.load() > 0;
+}
+
+void TerminateQuickTime()
+{
+	std::lock_guard lock(sQuickTimeMutex);
+	InstallQuickTimeOpcodeCallback(0);
+	sQuickTimeVersion.store(-1);
+}
+
+int32_t GetQuickTimeVersion() { return sQuickTimeVersion.load(); }

@@ -42,3 +42,12 @@ struct VQTComponentRecord {
 // The components of the type: graphics exporters ('grex') for every format a codec writes;
 // none for another type.
 std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType);
+
+// The layer started when a database opens (once; later calls answer the same): its version is
+// stored and the picture player's QuickTime image opcodes go to QuickTime's callback
+// (InstallQuickTimeOpcodeCallback). True when QuickTime is available.
+bool InitQuickTime();
+// The callback taken back and the version -1 again.
+void TerminateQuickTime();
+// -1 before InitQuickTime, else the layer's version.
+int32_t GetQuickTimeVersion();

@@ -300,6 +300,10 @@ bool VPicture::GetPartRects(VRect& outFirst, VRect& outSecond) const
 VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality) const
 {
 	outBytes.clear();
+	if (&inCodec == &VPictureCodec::GetQPCTCodec()) {
+		WriteVPictureData(outBytes);
+		return VE_OK;
+	}
 	if (IsEmpty())
 		return VE_OK;
 	if (fComposition == PC_NONE && fSettings.IsPlain() && fData->GetCodec() == &inCodec && inQuality < 0) {
@@ -339,6 +343,11 @@ void VPicture::EncapsulateBlob(const void* inBytes, VSize inCount)
 	if (!inBytes || inCount == 0) {
 		fData = nullptr;
 		return;
+	}
+	if (IsVPictureData(inBytes, inCount)) {
+		StErrorContextInstaller errors(false);
+		if (FromVPictureData(inBytes, inCount) == VE_OK)
+			return;
 	}
 	const auto* p = static_cast<const uBYTE*>(inBytes);
 	fData = VRefPtr<VPictureData>(new VPictureData(std::vector<uBYTE>(p, p + inCount)), false);

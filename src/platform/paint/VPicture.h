@@ -98,8 +98,17 @@ public:
 
 	// Shares the source's data and takes its settings.
 	void FromVPicture_Retain(const VPicture& inSource) { *this = inSource; }
-	// Wraps bytes as picture data; no bytes give an empty picture.
+	// Wraps bytes as picture data; no bytes give an empty picture. Bytes of our own format
+	// ("qpct", IsVPictureData) become the whole picture they hold.
 	void EncapsulateBlob(const void* inBytes, VSize inCount);
+
+	// Our own format: the whole picture (its data, parts, drawing settings, keywords and file
+	// name) in one blob, however many picture data it is drawn from.
+	static bool IsVPictureData(const void* inBytes, VSize inCount);
+	void WriteVPictureData(std::vector<uBYTE>& outBytes) const;
+	// Becomes the picture the blob holds; VE_PICTURE_BAD_DATA or VE_PICTURE_TRUNCATED (thrown)
+	// for one that is damaged, the picture left as it was.
+	[[nodiscard]] VError FromVPictureData(const void* inBytes, VSize inCount);
 	// The data in a new emulation memory handle, which the caller disposes of; null for a
 	// picture without data of its own (empty or composed) or when memory runs out. Pictures
 	// keep one format here, so the data goes as stored whatever inConvert asks.

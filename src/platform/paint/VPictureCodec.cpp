@@ -40,13 +40,14 @@ constexpr BuiltInExtension kBuiltInExtensions[] = {
 	{ "gif", &VPictureCodec::GetGIFCodec }, { "tif", &VPictureCodec::GetTIFFCodec }, { "tiff", &VPictureCodec::GetTIFFCodec },
 	{ "webp", &VPictureCodec::GetWebPCodec }, { "bmp", &VPictureCodec::GetBMPCodec }, { "svg", &VPictureCodec::GetSVGCodec },
 	{ "jp2", &VPictureCodec::GetJPEG2000Codec }, { "j2k", &VPictureCodec::GetJPEG2000Codec }, { "j2c", &VPictureCodec::GetJPEG2000Codec },
+	{ "qpct", &VPictureCodec::GetQPCTCodec },
 };
 
 } // namespace
 
 const std::vector<const VPictureCodec*>& VPictureCodec::GetBuiltInCodecs()
 {
-	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec(), &GetSVGCodec(), &GetJPEG2000Codec() };
+	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec(), &GetSVGCodec(), &GetJPEG2000Codec(), &GetQPCTCodec() };
 	return sCodecs;
 }
 

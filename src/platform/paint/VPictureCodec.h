@@ -1,7 +1,7 @@
 #pragma once
 
-// Picture codecs: PNG, JPEG, GIF, TIFF, WebP, BMP, SVG (read only, and drawn as vectors) and
-// JPEG 2000 (and the codecs registered) data to and from images. Data comes from fields, files and
+// Picture codecs: PNG, JPEG, GIF, TIFF, WebP, BMP, SVG (read only, and drawn as vectors),
+// JPEG 2000, our own "qpct" (and the codecs registered) data to and from images. Data comes from fields, files and
 // resources, so a codec trusts none of it: dimensions are checked against the image limits
 // before pixels are allocated, the libraries' errors come back as errors (never an exit),
 // and truncated data is an error.
@@ -31,6 +31,9 @@ public:
 	static const VPictureCodec& GetBMPCodec();
 	static const VPictureCodec& GetSVGCodec();
 	static const VPictureCodec& GetJPEG2000Codec();
+	// Our own format ("qpct"), holding a whole picture of any number of picture data
+	// (VPicture::WriteVPictureData); decoded, the picture drawn.
+	static const VPictureCodec& GetQPCTCodec();
 	// The codecs of the drawing library itself, in the order the searches try them.
 	static const std::vector<const VPictureCodec*>& GetBuiltInCodecs();
 	// The codecs pictures are read and written with: the built-in ones, then, with the flag
@@ -38,7 +41,7 @@ public:
 	static std::vector<const VPictureCodec*> GetCodecList(bool inBuiltInOnly);
 	// The codec whose signature the data starts with; null when none.
 	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
-	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", "svg", "jp2", "j2k", "j2c", those of the
+	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", "svg", "jp2", "j2k", "j2c", "qpct", those of the
 	// codecs registered, any case, with or without the dot); null when none.
 	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
 	// By identifier: a MIME type, a file extension or another name a codec registered with
@@ -48,7 +51,7 @@ public:
 	// once when its library loads, it lives as long as the program.
 	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
 
-	// "png", "jpeg", "gif", "tiff", "webp", "bmp", "svg", "jpeg2000"
+	// "png", "jpeg", "gif", "tiff", "webp", "bmp", "svg", "jpeg2000", "qpct"
 	virtual std::string_view GetName() const = 0;
 	virtual std::string_view GetMIMEType() const = 0;
 	virtual bool HasSignature(const void* inBytes, VSize inCount) const = 0;

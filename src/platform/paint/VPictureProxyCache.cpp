@@ -214,7 +214,8 @@ bool ReadPictureFile(const VString& inPosixPath, VPicture& outPicture, uLONG8& o
 		start = kPictFileHeader;
 	VPicture picture;
 	picture.EncapsulateBlob(bytes.data() + start, bytes.size() - start);
-	if (picture.GetData() == nullptr || picture.GetData()->GetCodec() == nullptr)
+	// Data no codec reads is no picture file; our own format may hold a composed picture.
+	if (picture.IsEmpty() || (picture.GetData() && !picture.GetData()->GetCodec()))
 		return false;
 	outPicture = picture;
 	return true;

@@ -194,7 +194,7 @@ picture_properties_get($svg;$svgWidth;$svgHeight)
 $svgText:=$svgCodecs{1}+" "+value_to_text($svgWidth)+"x"+value_to_text($svgHeight)
 )", folder.GetPath().string()));
 	ExpectLines(output, {
-		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg image/jp2=jpeg2000 ",
+		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg image/jp2=jpeg2000 image/x-qpct=qpct ",
 		"$hasPict=True",
 		"$builtInPict=False",
 		"$mineText=image/png 1",
@@ -506,6 +506,135 @@ picture_metadata_get($p;"IPTC/Keywords";$flags)
 	EXPECT_EQ(seen.fOutput, "Other True\n");
 }
 
+// Whole groups to and from XML elements: one group's tags (each value an element named by its
+// tag, the group's own: the main image's model is TIFF's) or all metadata (an element per
+// group) written into an element; a group the picture lacks fails; a group read from an element replaces the picture's (its other tags taken
+// away); a reference that names no element raises -9926.
+TEST(PictureMetadataCommands, GroupsTravelAsXMLElements)
+{
+	qztest::TempFolder folder("qz-picture-meta-groups");
+	const std::string dir = folder.GetPath().string();
+	const qztest::CommandResult made = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "im = Image.new('RGB', (8, 6), (200, 30, 40))\n"
+														  "exif = Image.Exif()\nexif[0x0110] = 'QzCam 9'\nexif[0x010F] = 'Maker'\n"
+														  "im.save('" + dir + "/in.jpg', exif=exif.tobytes(), quality=90)\" 2>&1");
+	ASSERT_EQ(made.fStatus, 0) << made.fOutput;
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.jpg";$p)
+$all:=xml_root_create("all")
+picture_metadata_get($p;"Metadatas";$all)
+$allOK:=OK
+xml_export_to_variable($all;$allXml)
+$allHasTiff:=(text_find("<TIFF>";$allXml)>0) & (text_find("<Make>Maker</Make>";$allXml)>text_find("<TIFF>";$allXml)) & (text_find("<Model>QzCam 9</Model>";$allXml)>0)
+picture_metadata_set($p;"EXIF/DateTimeOriginal";"2024:03:09 10:11:12")
+$exif:=xml_root_create("exif")
+picture_metadata_get($p;"EXIF";$exif;"TIFF/Make";$make)
+$exifOK:=OK
+xml_export_to_variable($exif;$exifXml)
+$exifHasDate:=text_find("<DateTimeOriginal>2024:03:09 10:11:12</DateTimeOriginal>";$exifXml)>0
+$exifHasModel:=text_find("QzCam";$exifXml)>0
+$gps:=xml_root_create("gps")
+picture_metadata_get($p;"GPS";$gps)
+$gpsOK:=OK
+$iptc:=xml_parse_variable("<iptc><Keywords>one</Keywords><Keywords>two &amp; three</Keywords><City>Lyon</City></iptc>")
+picture_metadata_set($p;"IPTC";$iptc)
+$setOK:=OK
+array_declare_text($kw;0)
+picture_metadata_get($p;"IPTC/Keywords";$kw;"IPTC/City";$city)
+$kwText:=value_to_text(array_size($kw))+": "+$kw{1}+", "+$kw{2}
+$again:=xml_parse_variable("<iptc><City>Paris</City></iptc>")
+picture_metadata_set($p;"IPTC";$again)
+$againOK:=OK
+array_declare_text($kw2;0)
+picture_metadata_get($p;"IPTC/City";$city2;"IPTC/Keywords";$kw2)
+$kwGone:=OK
+$kwCount:=array_size($kw2)
+$whole:=xml_parse_variable("<m><IPTC><City>Oslo</City></IPTC><TIFF><Make>Maker</Make><Model>Whole</Model></TIFF></m>")
+picture_metadata_set($p;"Metadatas";$whole)
+$wholeOK:=OK
+picture_metadata_get($p;"TIFF/Model";$model;"IPTC/City";$city3)
+picture_file_write("{dir}/out.jpg";$p)
+$before:=picture_data_size($p)
+<>err:=0
+picture_metadata_set($p;"IPTC";"nowhere")
+$badSet:=<>err
+$badSetOK:=OK
+$kept:=picture_data_size($p)=$before
+<>err:=0
+$nowhere:="nowhere"
+picture_metadata_get($p;"EXIF";$nowhere)
+$badGet:=<>err
+)", dir));
+	ExpectLines(output, {
+		"$allOK=1", "$allHasTiff=True",
+		"$exifOK=1", "$exifHasDate=True", "$exifHasModel=False", "$make=Maker",
+		"$gpsOK=0",
+		"$setOK=1",
+		"$kwText=2: one, two & three",
+		"$city=Lyon",
+		"$againOK=1",
+		"$city2=Paris", "$kwGone=0", "$kwCount=0",
+		"$wholeOK=1",
+		"$model=Whole", "$city3=Oslo",
+		"$badSet=-9926", "$badSetOK=0", "$kept=True",
+		"$badGet=-9926",
+	});
+	// Pillow reads the model the whole metadata gave and the same pixels.
+	const qztest::CommandResult seen = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "a = Image.open('" + dir + "/in.jpg'); b = Image.open('" + dir + "/out.jpg')\n"
+														  "print(b.getexif().get(0x0110), list(a.getdata()) == list(b.getdata()))\" 2>&1");
+	EXPECT_EQ(seen.fOutput, "Whole True\n");
+}
+
+// GROUP/TAG/SUBTAG names a field of a tag whose number packs several (the flash's): each read
+// alone, written over the picture's number or what the same call wrote, the other fields kept;
+// Pillow reads the number written. A field too wide for its value, an unknown field and an
+// array destination fail.
+TEST(PictureMetadataCommands, SubtagsAreFieldsOfATagsNumber)
+{
+	qztest::TempFolder folder("qz-picture-meta-subtags");
+	const std::string dir = folder.GetPath().string();
+	const qztest::CommandResult made = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "im = Image.new('RGB', (8, 6), (200, 30, 40))\n"
+														  "im.save('" + dir + "/in.jpg', quality=90)\" 2>&1");
+	ASSERT_EQ(made.fStatus, 0) << made.fOutput;
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.jpg";$p)
+picture_metadata_get($p;"EXIF/Flash/Fired";$none)
+$noFlash:=OK
+picture_metadata_set($p;"EXIF/Flash";65)
+picture_metadata_get($p;"EXIF/Flash";$flash;"EXIF/Flash/Fired";$fired;"EXIF/Flash/RedEyeReduction";$redEye;"EXIF/Flash/Mode";$mode)
+$read:=OK
+picture_metadata_set($p;"EXIF/Flash/Mode";2;"EXIF/Flash/Fired";0;"EXIF/Flash/ReturnLight";"3")
+$written:=OK
+picture_metadata_get($p;"EXIF/Flash";$after;"EXIF/Flash/Mode";$modeAfter;"EXIF/Flash/ReturnLight";$light)
+picture_file_write("{dir}/out.jpg";$p)
+$size:=picture_data_size($p)
+picture_metadata_set($p;"EXIF/Flash/Fired";2)
+$tooWide:=OK
+picture_metadata_set($p;"EXIF/Flash/Colour";1)
+$unknown:=OK
+$kept:=picture_data_size($p)=$size
+picture_metadata_get($p;"EXIF/Flash/Nothing";$nothing)
+$unknownRead:=OK
+array_declare_long($fields;0)
+<>err:=0
+picture_metadata_get($p;"EXIF/Flash/Mode";$fields)
+$arrayErr:=<>err
+)", dir));
+	ExpectLines(output, {
+		"$noFlash=0",
+		"$flash=65", "$fired=1", "$redEye=1", "$mode=0", "$read=1",
+		"$written=1",
+		"$after=86", "$modeAfter=2", "$light=3",
+		"$tooWide=0", "$unknown=0", "$kept=True", "$unknownRead=0",
+		"$arrayErr=54",
+	});
+	const qztest::CommandResult seen = qztest::RunCommand("/usr/bin/python3 -c \"from PIL import Image\n"
+														  "print(Image.open('" + dir + "/out.jpg').getexif().get_ifd(0x8769).get(0x9209))\" 2>&1");
+	EXPECT_EQ(seen.fOutput, "86\n");
+}
+
 namespace {
 
 // The offset of the first compressed-image opcode of a Mac picture after its frame and
@@ -628,4 +757,81 @@ $smaller:=$small<$large
 	EXPECT_NE(FindCompressedImageOpcode(document, 512 + 14), std::string::npos);
 	EXPECT_EQ(Identify(folder.Path("doc.pict")), "40 30");
 	EXPECT_EQ(qztest::RunCommand("identify -format '%m' " + qztest::Quote(folder.Path("out.gif"))).fOutput, "GIF");
+}
+
+// A picture drawn from several data goes into a BLOB, a file and back in our own format whole:
+// its parts, their settings and its file name; a one-data picture keeps its data's format; a
+// damaged blob of ours makes no picture.
+TEST(PictureCommands, ComposedPicturesTravelWholeInOurOwnFormat)
+{
+	qztest::TempFolder folder("qz-picture-qpct");
+	WriteHalvesPNG(folder.Path("in.png"));
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+$big:=$p
+picture_transform($big;1;2;2)
+picture_combine($c;$p;1;$big)
+picture_file_name_set($c;"pair.png")
+picture_encode_to_blob($c;$b;"")
+$blobOK:=OK
+blob_write_document("{dir}/pair.blob";$b)
+picture_decode_from_blob($b;$back)
+$backOK:=OK
+picture_properties_get($back;$backW;$backH)
+array_declare_text($codecs;0)
+picture_codecs_get($back;$codecs)
+$codecCount:=array_size($codecs)
+$backName:=picture_file_name_get($back)
+picture_file_write("{dir}/drawn.png";$back)
+picture_file_write("{dir}/pair.qpct";$c)
+$fileOK:=OK
+picture_file_read("{dir}/pair.qpct";$fromFile)
+$readOK:=OK
+picture_properties_get($fromFile;$fileW;$fileH)
+$converted:=$c
+picture_convert($converted;"image/x-qpct")
+$convertOK:=OK
+array_declare_text($after;0)
+picture_codecs_get($converted;$after)
+$afterCount:=array_size($after)
+picture_encode_to_blob($p;$single;"")
+blob_write_document("{dir}/single.blob";$single)
+$none:=$p
+picture_transform($none;50)
+picture_encode_to_blob($none;$emptyBlob;"")
+$emptyBlobSize:=blob_size_get($emptyBlob)
+picture_decode_from_blob($emptyBlob;$emptyBack)
+$emptyBackOK:=OK
+$emptyBackSize:=picture_data_size($emptyBack)
+$cut:=$b
+blob_size_set($cut;blob_size_get($b)-10)
+picture_decode_from_blob($cut;$broken)
+$cutOK:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$blobOK=1", "$backOK=1",
+		"$backW=90", "$backH=40",
+		"$codecCount=2",
+		"$backName=pair.png",
+		"$fileOK=1", "$readOK=1", "$fileW=90", "$fileH=40",
+		"$convertOK=1", "$afterCount=2",
+		"$emptyBackOK=1", "$emptyBackSize=0",
+		"$cutOK=0",
+	});
+	EXPECT_NE(output.find("$emptyBlobSize="), std::string::npos);
+	EXPECT_EQ(output.find("$emptyBlobSize=0\n"), std::string::npos) << "an empty picture is written in our own format too";
+	const std::vector<uBYTE> blob = ReadBytes(folder.Path("pair.blob"));
+	ASSERT_GT(blob.size(), 4u);
+	EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "qpct");
+	EXPECT_EQ(ReadBytes(folder.Path("pair.qpct")), blob);
+	const std::vector<uBYTE> single = ReadBytes(folder.Path("single.blob"));
+	EXPECT_EQ(single, ReadBytes(folder.Path("in.png")));
+	// Drawn back: the original on the left, the doubled copy beside it.
+	EXPECT_EQ(Identify(folder.Path("drawn.png")), "90 40");
+	ExpectPixels(folder, {
+		{ "drawn.png", 5, 5, VColor::FromRGB(0xFF0000) },
+		{ "drawn.png", 20, 5, VColor::FromRGB(0x0000FF) },
+		{ "drawn.png", 40, 30, VColor::FromRGB(0xFF0000) },
+		{ "drawn.png", 80, 30, VColor::FromRGB(0x0000FF) },
+	});
 }

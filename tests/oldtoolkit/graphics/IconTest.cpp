@@ -1,3 +1,4 @@
+#include "oldtoolkit/graphics/VLookHandler.h"
 #include "oldtoolkit/graphics/VPainter.h"
 
 #include "platform/paint/VImage.h"
@@ -127,4 +128,24 @@ TEST(IconTest, PackedRowsAreBoundedByTheirRowAndTheData)
 	ASSERT_NE(mono, nullptr);
 	EXPECT_EQ(mono->fMonoRows[0], 0x0F); // inverted: set bits black
 	DeleteObject(mono);
+}
+
+// The size box: the square in look colour 18, the shipped icon's ridges over it (lit, then
+// shaded) in the bottom right corner, nothing outside the 16 by 16 square.
+TEST(IconTest, TheGrowBoxDrawsItsIconOverItsSquare)
+{
+	BluePainter blue;
+	blue.painter.DrawGrowBox(4, 6);
+	const COLORREF face = COLORREF(GetLookColor(18) & 0xFFFFFF);
+	EXPECT_EQ(blue.painter.GetPixel(4, 6), face);
+	EXPECT_EQ(blue.painter.GetPixel(19, 6 + 2), face);
+	EXPECT_EQ(blue.painter.GetPixel(4 + 15, 6 + 3), RGB(255, 255, 255));
+	EXPECT_EQ(blue.painter.GetPixel(4 + 15, 6 + 4), RGB(128, 128, 128));
+	EXPECT_EQ(blue.painter.GetPixel(4 + 3, 6 + 15), RGB(255, 255, 255));
+	EXPECT_EQ(blue.painter.GetPixel(20, 6), kBlue);
+	EXPECT_EQ(blue.painter.GetPixel(4, 22), kBlue);
+	// Drawn again elsewhere with the icon kept.
+	blue.painter.DrawGrowBox(20, 20);
+	EXPECT_EQ(blue.painter.GetPixel(20 + 15, 20 + 3), RGB(255, 255, 255));
+	EXPECT_EQ(blue.painter.GetPixel(4 + 15, 6 + 3), RGB(255, 255, 255));
 }

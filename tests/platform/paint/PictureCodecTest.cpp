@@ -16,7 +16,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace ulmo;
@@ -317,4 +319,124 @@ TEST(PictureCodecTest, PicturesEncodeIntoTheAskedFormat)
 	VPicture unknown;
 	unknown.EncapsulateBlob("not a picture", 13);
 	EXPECT_NE(unknown.EncodeWith(png, bytes), VE_OK);
+}
+
+namespace {
+
+VPicture PictureOf(const VImage& inImage, const VPictureCodec& inCodec)
+{
+	VPicture picture;
+	EXPECT_EQ(picture.SetImage(inImage, inCodec), VE_OK);
+	return picture;
+}
+
+// Our own format's bytes with the value at inAt replaced.
+std::vector<uBYTE> Patched(std::vector<uBYTE> inBytes, size_t inAt, std::initializer_list<uBYTE> inValue)
+{
+	std::copy(inValue.begin(), inValue.end(), inBytes.begin() + std::ptrdiff_t(inAt));
+	return inBytes;
+}
+
+} // namespace
+
+// Our own format holds a composed picture whole: its parts' data as they were (PNG and JPEG
+// side by side), every part's drawing settings, the keywords and the file name; an empty
+// picture too. What is damaged is refused and leaves the picture as it was.
+TEST(PictureCodecTest, OurOwnFormatKeepsAWholePicture)
+{
+	const VPictureCodec& qpct = VPictureCodec::GetQPCTCodec();
+	VPicture png = PictureOf(*Sample(20, 10), VPictureCodec::GetPNGCodec());
+	VPicture jpeg = PictureOf(*VImage::CreateFilled(8, 8, VColor::FromRGB(0x3366CC)), VPictureCodec::GetJPEGCodec());
+	VPictureDrawingSettings scaled;
+	scaled.fScaleX = 2, scaled.fScaleY = 0.5, scaled.fTranslateX = 3, scaled.fAlpha = 200, scaled.fMode = 4;
+	jpeg.SetSettings(scaled);
+	VPicture inner, whole;
+	inner.BuildComposed(PC_VERTICAL, png, jpeg);
+	whole.BuildComposed(PC_SUPERIMPOSED, inner, png);
+	whole.SetKeywords(VString("two, parts"));
+	whole.SetSourceFileName(VString("pair.png"));
+
+	std::vector<uBYTE> bytes;
+	ASSERT_EQ(whole.EncodeWith(qpct, bytes), VE_OK);
+	ASSERT_TRUE(VPicture::IsVPictureData(bytes.data(), bytes.size()));
+	EXPECT_EQ(VPictureCodec::FindCodec(bytes.data(), bytes.size()), &qpct);
+	EXPECT_EQ(VPictureCodec::FindCodecByIdentifier("image/x-qpct"), &qpct);
+	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".qpct"), &qpct);
+
+	VPicture back;
+	back.EncapsulateBlob(bytes.data(), bytes.size());
+	EXPECT_TRUE(back.HasSameData(whole));
+	ASSERT_EQ(back.CountPictureData(), 3);
+	EXPECT_EQ(back.GetPictureData(1)->GetBytes(), png.GetData()->GetBytes());
+	EXPECT_EQ(back.GetPictureData(2)->GetBytes(), jpeg.GetData()->GetBytes());
+	EXPECT_EQ(back.GetParts()[0].GetParts()[1].GetSettings(), scaled);
+	EXPECT_EQ(back.GetComposition(), PC_SUPERIMPOSED);
+	EXPECT_EQ(back.GetParts()[0].GetComposition(), PC_VERTICAL);
+	EXPECT_TRUE(back.GetKeywords().EqualToUSASCIICString("two, parts"));
+	EXPECT_TRUE(back.GetSourceFileName().EqualToUSASCIICString("pair.png"));
+	std::vector<uBYTE> again;
+	ASSERT_EQ(back.EncodeWith(qpct, again), VE_OK);
+	EXPECT_EQ(again, bytes);
+
+	// Decoded as a codec: the picture drawn, at its natural size.
+	double width = 0, height = 0;
+	ASSERT_TRUE(whole.GetNaturalSize(width, height));
+	sLONG claimedWidth = 0, claimedHeight = 0;
+	ASSERT_EQ(qpct.ReadDimensions(bytes.data(), bytes.size(), claimedWidth, claimedHeight), VE_OK);
+	EXPECT_EQ(claimedWidth, sLONG(std::ceil(width)));
+	EXPECT_EQ(claimedHeight, sLONG(std::ceil(height)));
+	VRefPtr<VImage> drawn, expected;
+	ASSERT_EQ(qpct.Decode(bytes.data(), bytes.size(), drawn), VE_OK);
+	ASSERT_EQ(whole.RenderImage(expected), VE_OK);
+	ASSERT_EQ(drawn->GetWidth(), expected->GetWidth());
+	for (sLONG y = 0; y < drawn->GetHeight(); ++y)
+		ASSERT_EQ(std::memcmp(drawn->GetData() + y * drawn->GetStride(), expected->GetData() + y * expected->GetStride(), size_t(drawn->GetWidth()) * 4), 0) << y;
+
+	std::vector<uBYTE> empty;
+	ASSERT_EQ(VPicture().EncodeWith(qpct, empty), VE_OK);
+	VPicture emptyBack = png;
+	ASSERT_EQ(emptyBack.FromVPictureData(empty.data(), empty.size()), VE_OK);
+	EXPECT_TRUE(emptyBack.IsEmpty());
+
+	// A one-data picture of ours nested as data, and nesting past 32 parts, are refused.
+	std::vector<uBYTE> single;
+	ASSERT_EQ(png.EncodeWith(qpct, single), VE_OK);
+	VPicture nesting;
+	nesting.SetData(VRefPtr<VPictureData>(new VPictureData(single), false), VPictureDrawingSettings());
+	std::vector<uBYTE> nested;
+	ASSERT_EQ(nesting.EncodeWith(qpct, nested), VE_OK);
+	VPicture deep = png;
+	for (int i = 0; i < 40; ++i) {
+		VPicture next;
+		next.BuildComposed(PC_HORIZONTAL, deep, png);
+		deep = next;
+	}
+	std::vector<uBYTE> tooDeep;
+	ASSERT_EQ(deep.EncodeWith(qpct, tooDeep), VE_OK);
+	// The first node's kind at 6, its matrix from 11, its keywords' length at 60.
+	const size_t kKind = 6, kScaleX = 11, kKeywords = 60;
+	struct Damaged {
+		const char* fName;
+		std::vector<uBYTE> fBytes;
+		VError fError;
+	};
+	const Damaged damaged[] = {
+		{ "cut in the data", std::vector<uBYTE>(bytes.begin(), bytes.end() - 10), VE_PICTURE_TRUNCATED },
+		{ "only the signature", std::vector<uBYTE>(bytes.begin(), bytes.begin() + 6), VE_PICTURE_TRUNCATED },
+		{ "bytes after the picture", [&] { std::vector<uBYTE> b = bytes; b.push_back(0); return b; }(), VE_PICTURE_BAD_DATA },
+		{ "another version", Patched(bytes, 5, { 2 }), VE_PICTURE_BAD_DATA },
+		{ "an unknown kind", Patched(bytes, kKind, { 9 }), VE_PICTURE_BAD_DATA },
+		{ "a matrix that is no number", Patched(bytes, kScaleX, { 0x7F, 0xF8, 0, 0, 0, 0, 0, 0 }), VE_PICTURE_BAD_DATA },
+		{ "keywords past the end", Patched(bytes, kKeywords, { 0xFF, 0xFF, 0xFF, 0xF0 }), VE_PICTURE_TRUNCATED },
+		{ "our own format as data", nested, VE_PICTURE_BAD_DATA },
+		{ "parts nested too deep", tooDeep, VE_PICTURE_BAD_DATA },
+	};
+	for (const Damaged& d : damaged) {
+		SCOPED_TRACE(d.fName);
+		StErrorContextInstaller errors(false);
+		VPicture kept = png;
+		EXPECT_EQ(kept.FromVPictureData(d.fBytes.data(), d.fBytes.size()), d.fError);
+		EXPECT_TRUE(kept.HasSameData(png));
+		EXPECT_EQ(DecodeError(qpct, d.fBytes), d.fError);
+	}
 }
