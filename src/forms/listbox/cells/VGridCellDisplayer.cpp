@@ -234,8 +234,10 @@ void VGridCellDisplayer::RefreshControls(const VGridView* inHost, bool inWanted,
 {
 	if (inWanted == fHasControls && !inForce)
 		return;
-	fValueControl.reset();
-	fButtonControl.reset();
+	// The former controls go once the new ones are made, so that a new control never takes a
+	// former one's address (a rebuild is told by it).
+	const std::unique_ptr<VGridControl> formerValue = std::move(fValueControl);
+	const std::unique_ptr<VGridControl> formerButton = std::move(fButtonControl);
 	// One triangle serves every break row through rebuilds; it goes with the controls.
 	if (!inWanted)
 		fTreeItem.reset();
