@@ -8,7 +8,8 @@ and a mode 2 without its level raising error 7; a break row marked selected, the
 ones collapsed; the hierarchy read (on, a pointer to each of its two levels); the display
 turned off (three rows, no break rows); levels replaced by a pointer array (K {p, q, q} over
 A); an array that holds no pointers refused with error 52, nothing changed; and the current
-cell read as a language cell (a hierarchy array a column of its own) with its array.
+cell read as a language cell (a hierarchy array a column of its own) with its array, and a
+row scrolled to by a group level's column or by its leaf's.
 
   listbox_hierarchy_checks.py QZAPP QZFORM FIXTURES
 """
@@ -90,5 +91,14 @@ with tempfile.TemporaryDirectory() as work:
 	]:
 		report = run(lambda script: ["--app", app, "--dialog", "Forms/Tree.json", script], [{"click": point}, {"click": "Cells"}])[-1]
 		check("current cell on " + label, report.get("values", {}).get("Log"), log)
+
+	# A scroll to data row 15 (the second group's fifth, under groups of ten rows 20 high)
+	# by the group level's column brings its group's first row to the top (display row 13),
+	# by the leaf's column the row itself (display row 17).
+	for button, top in [("ScrollGroup", 240), ("ScrollLeaf", 320)]:
+		report = run(lambda script: ["--app", app, "--dialog", "Forms/Tree.json", script], [{"click": button}])[-1]
+		box = report.get("listboxes", {}).get("lb", {})
+		check(button + ": rows", report.get("values", {}).get("Log"), "30")
+		check(button + ": top", (box.get("scroll") or [None, None])[1], top)
 
 sys.exit(1 if failures else 0)

@@ -1029,15 +1029,25 @@ bool VFormGrid::ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop)
 	VGridView* grid = GetGridView();
 	if (!grid)
 		return false;
-	int32_t column = inColumn;
-	for (int32_t i = std::max(inColumn, 1); i <= grid->GetColumnCount(); ++i)
+	const int32_t rows = GetDisplayRowCount();
+	// The language cell as a grid cell: a group level's column gives its group's break row; a
+	// row or column past the last one none.
+	int32_t first = inRow, wanted = inColumn;
+	if (inRow != -1) {
+		int32_t gridRow = inRow, gridColumn = inColumn;
+		(void)LanguageCellToGridCell(inRow, inColumn, gridRow, gridColumn);
+		first = gridRow == -1 ? rows + 1 : gridRow;
+		if (inColumn > 0)
+			wanted = gridColumn == -1 ? grid->GetColumnCount() + 1 : gridColumn;
+	}
+	int32_t column = wanted;
+	for (int32_t i = std::max(wanted, 1); i <= grid->GetColumnCount(); ++i)
 		if (grid->IsColVisible(i)) {
 			column = i;
 			break;
 		}
-	const int32_t rows = GetDisplayRowCount();
 	int32_t row = 0;
-	for (int32_t i = inRow == -1 ? 1 : DataRowToDisplayRow(inRow); i >= 1 && i <= rows && row == 0; ++i)
+	for (int32_t i = inRow == -1 ? 1 : first; i >= 1 && i <= rows && row == 0; ++i)
 		if (inRow == -1 ? IsRowSelected(i) && IsRowVisible(i) : !IsBreakRow(i) && IsRowVisible(i))
 			row = i;
 	if (row > 0)
