@@ -119,7 +119,7 @@ struct BenchListBox {
 		fEntry.SetWindow(fWindow);
 		fEntry.StartEntry();
 		(void)fEntry.GotoObject(nullptr);
-		fGrid->ApplyRowState({ 20, kRows, 0 });
+		fGrid->ApplyLinkState({ 20, kRows, 0 });
 		Paint();
 		const double shown = ResidentBytes();
 		fListBoxBytes = shown - filled;

@@ -7,7 +7,9 @@ top group collapsed once the method has run; the group of a data row at a level 
 and a mode 2 without its level raising error 7; a break row marked selected, then the marked
 ones collapsed; the hierarchy read (on, a pointer to each of its two levels); the display
 turned off (three rows, no break rows); levels replaced by a pointer array (K {p, q, q} over
-A); and an array that holds no pointers refused with error 52, nothing changed.
+A); an array that holds no pointers refused with error 52, nothing changed; and the current
+cell read as a language cell (a hierarchy array a column of its own) with its array, and a
+row scrolled to by a group level's column or by its leaf's.
 
   listbox_hierarchy_checks.py QZAPP QZFORM FIXTURES
 """
@@ -78,5 +80,25 @@ with tempfile.TemporaryDirectory() as work:
 		check(button + ": break rows", box.get("breakRows"), breaks)
 		check(button + ": hidden rows", box.get("hiddenRows"), hidden)
 		check(button + ": first column", (box.get("columns") or [None])[0], first)
+
+	# The current cell in language numbering: a data row's leaf array is column 2 (the
+	# group level's array column 1), a break row is its group's first data row in its level's
+	# column, the second grid column is language column 3; each with its array.
+	for label, point, log in [
+		("a data row", [80, 80], "2 2 arrB"),
+		("a break row", [80, 100], "1 3 arrA"),
+		("the second column", [230, 120], "3 3 arrNotes"),
+	]:
+		report = run(lambda script: ["--app", app, "--dialog", "Forms/Tree.json", script], [{"click": point}, {"click": "Cells"}])[-1]
+		check("current cell on " + label, report.get("values", {}).get("Log"), log)
+
+	# A scroll to data row 15 (the second group's fifth, under groups of ten rows 20 high)
+	# by the group level's column brings its group's first row to the top (display row 13),
+	# by the leaf's column the row itself (display row 17).
+	for button, top in [("ScrollGroup", 240), ("ScrollLeaf", 320)]:
+		report = run(lambda script: ["--app", app, "--dialog", "Forms/Tree.json", script], [{"click": button}])[-1]
+		box = report.get("listboxes", {}).get("lb", {})
+		check(button + ": rows", report.get("values", {}).get("Log"), "30")
+		check(button + ": top", (box.get("scroll") or [None, None])[1], top)
 
 sys.exit(1 if failures else 0)

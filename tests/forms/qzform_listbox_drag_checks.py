@@ -73,6 +73,18 @@ last = run(drag(10, 2, 10, 6, 0.75))
 check("2 on the lower half of the last row", last["listboxes"]["lb"]["columns"][0], ["r1", "r3", "r4", "r5", "r6", "r2"])
 check("2 on the lower half of the last row: last move", last["listboxes"]["lb"]["lastRowMove"], [2, 6])
 
+# The same gesture as separate steps: the steps after the press are its input while it waits,
+# a press and release alone are a click, and a script ending on a press still ends.
+start, end = point(10, 2, 0.5), point(10, 5, 0.75)
+stepped = run([{"down": start}, {"move": [start[0], start[1] + 6]}, {"move": [start[0], (start[1] + end[1]) // 2]}, {"move": end}, {"up": end}])
+check("down, moves, up: names", stepped["listboxes"]["lb"]["columns"][0], ["r1", "r3", "r4", "r5", "r2", "r6"])
+check("down, moves, up: last move", stepped["listboxes"]["lb"]["lastRowMove"], [2, 5])
+pressed = run([{"down": point(10, 3, 0.5)}, {"up": point(10, 3, 0.5)}])
+check("down, up: a click", [e for e in events_of(pressed, "lb") if e != "onDragOver"], ["onClick"])
+check("down, up: row 3 selected", pressed["listboxes"]["lb"]["selection"], [False, False, True, False, False, False])
+held = run([{"down": point(10, 3, 0.5)}])
+check("a press left held: rows stay", held["listboxes"]["lb"]["columns"][0], NAMES)
+
 # The hierarchical list box: rows g (break), a, b, h (break), c; no row drag starts.
 tree = run(drag(430, 2, 430, 5, 0.75))
 check("hierarchical: rows stay", tree["listboxes"]["tree"]["columns"][0], ["g", "g", "h"])

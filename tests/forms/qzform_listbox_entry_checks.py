@@ -13,7 +13,9 @@ and a header variable of 2 that makes its column the sort column. An object cell
 integer from 0 to 10 takes digits only; 12 keeps the editor open on a click elsewhere, with
 the range message and nothing else done, and Return then closes it storing nothing. A click
 on a boolean cell's check box toggles it with one data change; a three-state column cycles
-0, 1, 2, 0 and a -1 cell stays -1; a click beside the box is a click on the row. A first
+0, 1, 2, 0 and a -1 cell stays -1; a click beside the box is a click on the row. Rows the
+row control disables keep their boxes' values, and rows it makes unselectable take no
+click; both stay shown. A first
 column of two arrays A {x, x, y} and B {1, 2, 3} shows 5 rows under break rows x and y; a
 click on x's box hides its rows, drops them from the selection and raises onCollapse, a
 second click shows them again (onExpand).
@@ -153,6 +155,20 @@ box, events = run(beside(2, 2) + [{"text": " "}], CHECKS, CHECK_VALUES)
 check("space on a cell without a box", (box["columns"][1][1], events.count("onDataChange")), ("-1", 0))
 box, events = run(beside(3, 1) + [{"text": " "}], CHECKS, CHECK_VALUES)
 check("space in a text column ticks nothing", (box["columns"][0], box["columns"][1], events.count("onDataChange")), (["false", "true", "false"], ["0", "-1", "2"], 0))
+
+# The row control: row 2 (6) is disabled and cannot be selected, row 3 (2) disabled only; both
+# stay shown. A disabled row's box keeps its value and a row that cannot be selected takes no
+# click; row 1 goes on as before.
+CONTROL, CONTROL_VALUES = os.path.join(FIXTURES, "checks-control.json"), os.path.join(FIXTURES, "checks-control-values.json")
+box, events = run(box_at(1, 2) + box_at(1, 3) + box_at(2, 3), CONTROL, CONTROL_VALUES)
+check("disabled rows' boxes", (box["columns"][0], box["columns"][1], events.count("onDataChange")), (["false", "true", "false"], ["0", "-1", "2"], 0))
+check("disabled rows shown", box["hiddenRows"], [])
+box, _ = run(beside(1, 2), CONTROL, CONTROL_VALUES)
+check("a row that cannot be selected", box["selection"], [False] * 3)
+box, _ = run(beside(1, 3), CONTROL, CONTROL_VALUES)
+check("a disabled row is selected", box["selection"], [False, False, True])
+box, events = run(box_at(1, 1), CONTROL, CONTROL_VALUES)
+check("an enabled row's box", (box["columns"][0][0], events.count("onDataChange")), ("true", 1))
 
 # The hierarchical display.
 TREE, TREE_VALUES = os.path.join(FIXTURES, "hierarchy.json"), os.path.join(FIXTURES, "hierarchy-values.json")

@@ -127,6 +127,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <cstdlib>
@@ -424,6 +425,8 @@ struct RunningForm {
 	std::unique_ptr<VFormWindowHost> fHost;
 	VWindow* fWindow = nullptr;
 	FormValueWriter fWriter; // the variables the form's objects show
+	// Plays the script's next step; false once the script is over.
+	std::function<bool()> fPlayNext;
 
 	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
 	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues, bool inFramed = false)
@@ -802,6 +805,10 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	} else if (verb == "move") {
 		server.InjectMouseMoved(PointOf(ioForm, argument));
 	} else if (verb == "down") {
+		// A press that waits for input (whether it starts a drag, the drag itself) takes the
+		// script's next steps as that input, as a user's moves and release come while it
+		// waits; the script's end dismisses the wait.
+		std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] { return ioForm.fPlayNext && ioForm.fPlayNext(); });
 		server.InjectMouseDown(PointOf(ioForm, argument));
 	} else if (verb == "up") {
 		server.InjectMouseUp(PointOf(ioForm, argument));
@@ -1159,11 +1166,19 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 		return 1;
 	}
 	json orders = json::array();
-	for (const json& step : script)
+	form.fPlayNext = [&, next = size_t(0)]() mutable {
+		if (next >= script.size())
+			return false;
+		const json& step = script[next++];
 		if (step.is_object() && step.size() == 1 && step.contains("wait"))
 			WaitTicks(*form.fEntry, step["wait"].get<uint32_t>());
 		else
 			PlayStep(form, step, orders);
+		return true;
+	};
+	while (form.fPlayNext()) {
+	}
+	form.fPlayNext = nullptr;
 	if (!inPNG.empty() && !WritePNG(form, inPNG))
 		return 1;
 	if (inCalls)
@@ -1237,16 +1252,21 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	entry.StartEntry();
 	form.fHost->Redraw(true);
 	json orders = json::array();
-	for (const json& step : inScript) {
-		if (entry.IsEndRequested())
-			break;
+	form.fPlayNext = [&, next = size_t(0)]() mutable {
+		if (next >= inScript.size() || entry.IsEndRequested())
+			return false;
+		const json& step = inScript[next++];
 		if (step.is_object() && step.size() == 1 && step.contains("wait"))
 			WaitTicks(entry, step["wait"].get<uint32_t>());
 		else if (step.is_object() && step.size() == 1 && step.contains("answer"))
 			answers.push_back(step["answer"].get<bool>());
 		else
 			PlayStep(form, step, orders);
+		return true;
+	};
+	while (form.fPlayNext()) {
 	}
+	form.fPlayNext = nullptr;
 	const uint16_t endFlags = entry.GetEndFlags();
 	const std::string ending = entry.GetEndingAction().ToUTF8();
 	VFormObject* focused = entry.GetCurrentObject();

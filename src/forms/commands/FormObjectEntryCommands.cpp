@@ -146,15 +146,20 @@ void ObjectEnabledSet(CommandCallBlock& ioBlock)
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnabled(enabled); });
 }
 
+// A list box's column, header or footer shows or hides itself; the list box as a whole when
+// it is designated itself.
 void ObjectVisibleGet(CommandCallBlock& ioBlock)
 {
-	ResultOfFirst(ioBlock, [](const VFormObject& inObject) { return inObject.IsShown(); });
+	int32_t next = 0;
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
+	const bool part = first.fListBox && !first.fListBox->VFormObject::MatchesRef(*first.fReference);
+	SetResultBoolean(ioBlock, part ? !first.fListBox->IsHidden(first.fReference.Get()) : first.fObject && first.fObject->IsShown());
 }
 
 void ObjectVisibleSet(CommandCallBlock& ioBlock)
 {
 	const bool visible = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetHidden(!visible); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetHidden(!visible); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetHidden(!visible, &inRef); });
 }
 
 // Check boxes only.

@@ -257,11 +257,12 @@ void ListBoxCellPositionGet(CommandCallBlock& ioBlock)
 	}
 	int32_t column = 0, row = 0;
 	VFormGrid* found = nullptr;
-	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
+	VQzPointer* current = nullptr;
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
 		found = &inGrid;
 		if (!atPoint) {
-			if (inGrid.GetCurrentCell(column, row))
-				row = inGrid.DisplayRowToDataRow(row);
+			// In language numbering: a hierarchy array is a column of its own.
+			inGrid.GetCurrentCellVariable(column, row, current, &inRef);
 			return 0;
 		}
 		const VGridView* view = inGrid.GetGridView();
@@ -273,10 +274,18 @@ void ListBoxCellPositionGet(CommandCallBlock& ioBlock)
 		}
 		return 0;
 	});
+	VRefPtr<VQzPointer> currentPointer(current, false);
 	SetParamLong(ioBlock, next, column);
 	SetParamLong(ioBlock, next + 1, row);
-	if (next + 2 <= ioBlock.count)
+	if (next + 2 > ioBlock.count)
+		return;
+	if (atPoint) {
 		SetParamColumnPointer(ioBlock, next + 2, found, column);
+		return;
+	}
+	VRefPtr<VDataSource> target(GetParamDataSource(ioBlock, next + 2, false), false);
+	if (target)
+		(void)target->SetPointer(currentPointer.Get());
 }
 
 // The cell's rectangle in form coordinates; 0s for a cell no pane shows.

@@ -27,7 +27,7 @@ void VFOLinkManager::SyncLinkedListBoxes()
 	bool seeded = false;
 	GridRowState shared;
 	ForEachListBox(fMembers, [&](VFormGrid& inGrid) {
-		const GridRowState state = inGrid.GetRowState();
+		const GridRowState state = inGrid.GetLinkState();
 		if (!seeded) {
 			shared = state;
 			seeded = true;
@@ -38,7 +38,7 @@ void VFOLinkManager::SyncLinkedListBoxes()
 		shared.fScrollY = std::min(shared.fScrollY, state.fScrollY);
 	});
 	if (seeded)
-		ForEachListBox(fMembers, [&](VFormGrid& ioGrid) { ioGrid.ApplyRowState(shared); });
+		ForEachListBox(fMembers, [&](VFormGrid& ioGrid) { ioGrid.ApplyLinkState(shared); });
 }
 
 void VFOLinkManager::ForwardRowToMembers(int32_t inRow)

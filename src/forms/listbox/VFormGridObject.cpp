@@ -1,4 +1,5 @@
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/VGridItemIterator.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/cells/VGridDropDown.h"
@@ -21,6 +22,7 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
 
 #include "platform/base/VJSONArray.h"
@@ -38,12 +40,6 @@
 using namespace ulmo;
 
 namespace {
-
-// A column, header or footer name designated by a name reference.
-bool PartNameMatches(const VString& inName, const VFormObjectRef& inRef)
-{
-	return !inRef.IsByPointer() && !inRef.IsByVariable() && !inRef.GetName().IsEmpty() && !inName.IsEmpty() && inName.EqualToString_Like(inRef.GetName());
-}
 
 const VValueBag* DescriptionBag(const ObjectDescriptionRecord* inRecord) { return inRecord && inRecord->fParts ? inRecord->fParts->fBag.Get() : nullptr; }
 
@@ -268,22 +264,17 @@ void VFormGrid::SetHidden(bool inHidden, const VFormObjectRef* inRef)
 		return;
 	}
 	bool changed = false;
-	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
-		VGridColumn* column = grid->GetGridColumn(i);
-		if (PartNameMatches(column->GetName(), *inRef)) {
-			column->SetVisibleSetting(!inHidden);
-			grid->SetColumnVisible(i, !inHidden, false);
+	for (const GridItem& part : FindDesignatedParts(*inRef, kGridSubParts)) {
+		changed = true;
+		if (part.fKind == kGridPartHeader)
+			grid->ShowColHeaders(!inHidden);
+		else if (part.fKind == kGridPartFooter)
+			grid->ShowColFooters(!inHidden);
+		else {
+			grid->GetGridColumn(part.fColumn)->SetVisibleSetting(!inHidden);
+			grid->SetColumnVisible(part.fColumn, !inHidden, false);
 			if (fExtendsSingleColumnVisibility && grid->GetColumnCount() == 1)
 				VFormObject::SetHidden(inHidden);
-			changed = true;
-		}
-		if (PartNameMatches(column->GetHeader()->GetName(), *inRef)) {
-			grid->ShowColHeaders(!inHidden);
-			changed = true;
-		}
-		if (PartNameMatches(column->GetFooter()->GetName(), *inRef)) {
-			grid->ShowColFooters(!inHidden);
-			changed = true;
 		}
 	}
 	if (changed)
@@ -293,16 +284,17 @@ void VFormGrid::SetHidden(bool inHidden, const VFormObjectRef* inRef)
 bool VFormGrid::IsHidden(const VFormObjectRef* inRef) const
 {
 	const VGridView* grid = GetGridView();
-	if (grid && !DesignatesListBox(inRef))
-		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
-			const VGridColumn* column = grid->GetGridColumn(i);
-			if (PartNameMatches(column->GetName(), *inRef))
-				return !column->IsVisible();
-			if (PartNameMatches(column->GetHeader()->GetName(), *inRef))
+	if (grid && !DesignatesListBox(inRef)) {
+		const std::vector<GridItem> parts = FindDesignatedParts(*inRef, kGridSubParts);
+		if (!parts.empty()) {
+			const GridItem& part = parts.front();
+			if (part.fKind == kGridPartHeader)
 				return !grid->IsColHeadersVisible();
-			if (PartNameMatches(column->GetFooter()->GetName(), *inRef))
+			if (part.fKind == kGridPartFooter)
 				return !grid->IsColFootersVisible();
+			return !grid->GetGridColumn(part.fColumn)->IsVisible();
 		}
+	}
 	return VFormObject::IsHidden();
 }
 
@@ -345,9 +337,9 @@ bool VFormGrid::ReportColumnResize(const VGridColumn&)
 
 // --- Row state
 
-GridRowState VFormGrid::GetRowState() const { return { GetRowHeight(), GetRowCount(), fScrollY }; }
+GridRowState VFormGrid::GetLinkState() const { return { GetRowHeight(), GetRowCount(), fScrollY }; }
 
-void VFormGrid::ApplyRowState(const GridRowState& inState)
+void VFormGrid::ApplyLinkState(const GridRowState& inState)
 {
 	SetRowCount(inState.fRowCount);
 	if (VGridView* grid = GetGridView())
@@ -502,12 +494,18 @@ std::vector<int32_t> VFormGrid::FindColumns(const VFormObjectRef* inRef) const
 {
 	std::vector<int32_t> found;
 	const VGridView* grid = GetGridView();
-	const bool all = DesignatesListBox(inRef);
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
-		const VGridColumn* column = grid->GetGridColumn(i);
-		if (all || PartNameMatches(column->GetName(), *inRef) || PartNameMatches(column->GetHeader()->GetName(), *inRef) || PartNameMatches(column->GetFooter()->GetName(), *inRef))
+	if (!grid)
+		return found;
+	if (DesignatesListBox(inRef)) {
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 			found.push_back(i);
+		return found;
 	}
+	// A column designated by itself, its header or its footer.
+	for (const GridItem& part : FindDesignatedParts(*inRef, kGridSubParts))
+		found.push_back(part.fColumn);
+	std::sort(found.begin(), found.end());
+	found.erase(std::unique(found.begin(), found.end()), found.end());
 	return found;
 }
 
@@ -515,18 +513,11 @@ std::vector<GridItem> VFormGrid::FindDesignatedParts(const VFormObjectRef& inRef
 {
 	std::vector<GridItem> parts;
 	const auto accepts = [inKinds](int32_t inKind) { return (inKinds & (1u << inKind)) != 0; };
-	if (accepts(kGridPartListBox) && VFormObject::MatchesRef(inRef))
-		parts.push_back({ kGridPartListBox, 0 });
-	const VGridView* grid = GetGridView();
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
-		const VGridColumn* column = grid->GetGridColumn(i);
-		if (accepts(kGridPartColumn) && PartNameMatches(column->GetName(), inRef))
-			parts.push_back({ kGridPartColumn, i });
-		if (accepts(kGridPartHeader) && PartNameMatches(column->GetHeader()->GetName(), inRef))
-			parts.push_back({ kGridPartHeader, i });
-		if (accepts(kGridPartFooter) && PartNameMatches(column->GetFooter()->GetName(), inRef))
-			parts.push_back({ kGridPartFooter, i });
-	}
+	VGridItemIterator items(this, &inRef, accepts(kGridPartListBox), accepts(kGridPartColumn), accepts(kGridPartHeader), accepts(kGridPartFooter));
+	uint8_t kind = kGridItemNone;
+	uint32_t column = 0, variableIndex = 0;
+	while (items.Next(kind, column, variableIndex))
+		parts.push_back({ kind, int32_t(column) });
 	return parts;
 }
 
@@ -865,10 +856,8 @@ bool VFormGrid::InsertColumn(int32_t inPosition, const VString& inColumnName, co
 	VGridView* grid = GetGridView();
 	if (!grid || !inRef || DesignatesListBox(inRef))
 		return false;
-	int32_t model = 0;
-	for (int32_t i = 1; i <= grid->GetColumnCount() && model == 0; ++i)
-		if (PartNameMatches(grid->GetGridColumn(i)->GetName(), *inRef))
-			model = i;
+	const std::vector<GridItem> models = FindDesignatedParts(*inRef, 1u << kGridPartColumn);
+	const int32_t model = models.empty() ? 0 : models.front().fColumn;
 	if (model == 0)
 		return false;
 	const int32_t position = std::clamp(inPosition, 1, grid->GetColumnCount() + 1);
@@ -1040,15 +1029,25 @@ bool VFormGrid::ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop)
 	VGridView* grid = GetGridView();
 	if (!grid)
 		return false;
-	int32_t column = inColumn;
-	for (int32_t i = std::max(inColumn, 1); i <= grid->GetColumnCount(); ++i)
+	const int32_t rows = GetDisplayRowCount();
+	// The language cell as a grid cell: a group level's column gives its group's break row; a
+	// row or column past the last one none.
+	int32_t first = inRow, wanted = inColumn;
+	if (inRow != -1) {
+		int32_t gridRow = inRow, gridColumn = inColumn;
+		(void)LanguageCellToGridCell(inRow, inColumn, gridRow, gridColumn);
+		first = gridRow == -1 ? rows + 1 : gridRow;
+		if (inColumn > 0)
+			wanted = gridColumn == -1 ? grid->GetColumnCount() + 1 : gridColumn;
+	}
+	int32_t column = wanted;
+	for (int32_t i = std::max(wanted, 1); i <= grid->GetColumnCount(); ++i)
 		if (grid->IsColVisible(i)) {
 			column = i;
 			break;
 		}
-	const int32_t rows = GetDisplayRowCount();
 	int32_t row = 0;
-	for (int32_t i = inRow == -1 ? 1 : DataRowToDisplayRow(inRow); i >= 1 && i <= rows && row == 0; ++i)
+	for (int32_t i = inRow == -1 ? 1 : first; i >= 1 && i <= rows && row == 0; ++i)
 		if (inRow == -1 ? IsRowSelected(i) && IsRowVisible(i) : !IsBreakRow(i) && IsRowVisible(i))
 			row = i;
 	if (row > 0)
@@ -1123,6 +1122,32 @@ bool VFormGrid::GetCurrentCell(int32_t& outColumn, int32_t& outRow) const
 	outColumn = fCurrentCellColumn;
 	outRow = fCurrentCellRow;
 	return true;
+}
+
+void VFormGrid::GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef*) const
+{
+	const VGridView* grid = GetGridView();
+	VGridData* data = grid && grid->IsColumnIndexValid(inLanguageColumn) ? grid->GetGridColumn(inLanguageColumn)->GetData() : nullptr;
+	if (data) {
+		data->GetPointer(ioPointer);
+		return;
+	}
+	if (ioPointer)
+		ioPointer->Release();
+	ioPointer = nullptr;
+}
+
+void VFormGrid::GetCurrentCellVariable(int32_t& outColumn, int32_t& outRow, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const
+{
+	outColumn = 0;
+	outRow = 0;
+	if (ioPointer)
+		ioPointer->Release();
+	ioPointer = nullptr;
+	if (!GetGridView() || !GetCurrentCell(outColumn, outRow))
+		return;
+	GridCellToLanguageCell(outRow, outColumn);
+	GetColumnVariablePointer(outColumn, ioPointer, inRef);
 }
 
 bool VFormGrid::ShowsHorizontalGridLines() const { return ShowsHorizontalLines(); }

@@ -207,9 +207,9 @@ public:
 	int32_t GetColumnResizeEventMode() const { return fColumnResizeEventMode; }
 
 	// --- Row state
-	GridRowState GetRowState() const;
+	GridRowState GetLinkState() const;
 	// Row count, row height and the vertical position; the horizontal position stays.
-	void ApplyRowState(const GridRowState& inState);
+	void ApplyLinkState(const GridRowState& inState);
 	int32_t GetRowCount() const;
 	int32_t GetRowHeight() const;
 	double GetScrollX() const { return fScrollX; }
@@ -549,6 +549,32 @@ public:
 	virtual int32_t GetDisplayRowCount() const { return GetDataRowCount(); }
 	// The current cell: the column and row a click, a key or an entry made current.
 	virtual bool GetCurrentCell(int32_t& outColumn, int32_t& outRow) const;
+	// --- Language cells: rows as data rows, columns counting the first column's hierarchy
+	// arrays (an array list box's hierarchical display; elsewhere the grid's numbers).
+	// The break row's level + 1; 0 for another row.
+	virtual int32_t GetBreakRowLevel(int32_t) const { return 0; }
+	virtual bool IsBreakRowCollapsed(int32_t) const { return false; }
+	// A break row's group's first data row and its level + 1; the row itself and level 1.
+	virtual int32_t BreakRowToDataRow(int32_t inRow, int32_t& outLevel) const
+	{
+		outLevel = 1;
+		return inRow;
+	}
+	// The grid cell of a language cell; true when it is a break row's (a hierarchy array's
+	// column), the cell given back unchanged here.
+	virtual bool LanguageCellToGridCell(int32_t inRow, int32_t inColumn, int32_t& outRow, int32_t& outColumn) const
+	{
+		outRow = inRow;
+		outColumn = inColumn;
+		return false;
+	}
+	virtual void GridCellToLanguageCell(int32_t&, int32_t&) const {}
+	// A new pointer into ioPointer (the former one released) to what the language column
+	// shows; null when it shows nothing.
+	virtual void GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const;
+	// The current cell as a language cell, and the pointer to its column's variable (0, 0
+	// and null without a current cell).
+	void GetCurrentCellVariable(int32_t& outColumn, int32_t& outRow, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const;
 	virtual bool ShowsHorizontalGridLines() const;
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
@@ -579,15 +605,20 @@ public:
 	// The selection a click or a key makes (kGridClick...), by the grid view's selection
 	// mode; true when it changed. With inShownOnly a range selects only shown rows.
 	virtual bool ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly);
-	// A row that exists, is shown and is no break row.
+	// A row that exists, is shown, is no break row and is not made unselectable by the row
+	// control.
 	bool IsRowSelectable(int32_t inRow) const;
+	// Not disabled by the row control (a break row, holding no data row, is enabled).
+	bool IsRowEnabled(int32_t inRow) const;
+	bool IsCellRowEnabled(int32_t, int32_t inRow) const { return IsRowEnabled(inRow); }
 	// From the start row itself, down (up when backwards) to the first selectable row. With
 	// wrap the walk goes on from the other end and ends after one round.
 	bool FindSelectableRow(int32_t inStart, int32_t& outRow, bool inBackwards, bool inWrap);
 	// The next (previous) cell that opens for entry, row after row, wrapping; false when the
 	// walk came back to the start cell or found none.
 	bool FindNextEnterableCell(int32_t inColumn, int32_t inRow, int32_t& outColumn, int32_t& outRow, bool inBackwards);
-	// The column is enterable and has data, and the before-data-entry event did not refuse.
+	// The column is enterable and has data, the row is enabled, and the before-data-entry
+	// event did not refuse.
 	bool CanEditCell(int32_t inColumn, int32_t inRow);
 	// Opens the cell for entry (raising the column's getting-focus event); nothing while
 	// another cell is edited or for a row or column that is not there.

@@ -44,7 +44,7 @@ VGridCellDisplayer* VFormGrid::GetCellControlsDisplayer(int32_t inColumn, int32_
 	VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	const GridValueType type = data->GetValueType();
 	if (type != kGridObject) {
-		displayer.RefreshControls(grid, type, GetCheckBoxMode(*column));
+		displayer.BindToData(*data, grid, GetCheckBoxMode(*column));
 		return &displayer;
 	}
 	// The row's value names its own lists and buttons: the column's child for cells of its
@@ -56,7 +56,7 @@ VGridCellDisplayer* VFormGrid::GetCellControlsDisplayer(int32_t inColumn, int32_
 std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
 {
 	const VGridCellDisplayer* displayer = GetCellControlsDisplayer(inColumn, inRow);
-	std::unique_ptr<VGridControl> control = displayer ? displayer->MakeValueControl(GetGridView(), displayer->GetValueType(), displayer->GetCheckBoxMode()) : nullptr;
+	std::unique_ptr<VGridControl> control = displayer ? displayer->MakeValueControl(GetGridView()) : nullptr;
 	if (!control || !control->IsDropDown())
 		return nullptr;
 	return std::unique_ptr<VGridDropDown>(static_cast<VGridDropDown*>(control.release()));

@@ -51,7 +51,17 @@ bool IsShortcut(uint32_t inModifiers) { return (inModifiers & (kControlKey | kCo
 
 // --- Rows
 
-bool VFormGrid::IsRowSelectable(int32_t inRow) const { return inRow >= 1 && inRow <= GetDisplayRowCount() && IsRowVisible(inRow) && !IsBreakRow(inRow); }
+bool VFormGrid::IsRowSelectable(int32_t inRow) const
+{
+	const VGridView* grid = GetGridView();
+	return inRow >= 1 && inRow <= GetDisplayRowCount() && IsRowVisible(inRow) && !IsBreakRow(inRow) && grid && grid->IsRowSelectable(DisplayRowToDataRow(inRow));
+}
+
+bool VFormGrid::IsRowEnabled(int32_t inRow) const
+{
+	const VGridView* grid = GetGridView();
+	return !grid || grid->IsRowEnabled(DisplayRowToDataRow(inRow));
+}
 
 bool VFormGrid::FindSelectableRow(int32_t inStart, int32_t& outRow, bool inBackwards, bool inWrap)
 {
@@ -438,7 +448,7 @@ bool VFormGrid::CanEditCell(int32_t inColumn, int32_t inRow)
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	if (!column || !column->IsEnterable() || !column->GetData() || column->GetData()->IsReadOnly() || !IsRowSelectable(inRow))
+	if (!column || !column->IsEnterable() || !column->GetData() || column->GetData()->IsReadOnly() || !IsRowSelectable(inRow) || !IsCellRowEnabled(inColumn, inRow))
 		return false;
 	if (column->GetData()->GetValueType() == kGridObject) {
 		// An object cell opens only over a value of one of the plain kinds.

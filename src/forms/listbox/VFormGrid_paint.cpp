@@ -216,15 +216,19 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	const bool automatic = font.GetHorizontalAlignment() == kAutomaticAlignment;
 	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	// A disabled row's controls show dimmed.
+	const bool enabled = IsCellRowEnabled(inColumn, inRow);
 	// A button beside the text takes the cell's right.
 	if (VGridControl* const button = GetCellButton(inColumn, inRow)) {
 		PrepareCellControl(*button, rect, value.get(), font, *colors);
+		button->SetEnabled(enabled);
 		DrawCellControl(*button, ioFrame, rect);
 		button->ExcludeAlternateButton(rect);
 	}
 	if (VGridCheckBox* const box = GetCellCheckBox(inColumn, inRow)) {
 		font.SetHorizontalAlignment(kAlignmentLeft);
 		PrepareCellControl(*box, rect, value.get(), font, *colors);
+		box->SetEnabled(enabled);
 		// The current cell's box takes the space key while the list box has the focus.
 		box->SetFocused(HasFocus() && inColumn == fCurrentCellColumn && inRow == fCurrentCellRow);
 		DrawCellControl(*box, ioFrame, rect);
@@ -239,6 +243,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		if (dropDown->IsFullWidth() && automatic)
 			font.SetHorizontalAlignment(kAlignmentLeft);
 		PrepareCellControl(*dropDown, rect, value.get(), font, *colors);
+		dropDown->SetEnabled(enabled);
 		dropDown->SetDisplayFormat(column->GetCellDisplayer().GetDrawingFormat().GetAlphaFormat());
 		dropDown->SetPressed(open);
 		if (!dropDown->IsFullWidth()) {

@@ -89,7 +89,7 @@ protected:
 		fGrid = dynamic_cast<VFormGrid_Array*>(fContext.FindReferencedFormObject("lb"));
 		ASSERT_TRUE(fGrid && fGrid->GetGridView());
 		fGrid->FinishLoading();
-		fGrid->ApplyRowState({ 20, 1, 0 });
+		fGrid->ApplyLinkState({ 20, 1, 0 });
 		VDataSource_array array(fGrid->GetGridView()->GetGridColumn(1)->GetData()->GetDataSource(0));
 		ASSERT_EQ(array.Resize(1, lkTextArray, 0, false), 0);
 		ASSERT_EQ(array.SetElementString(1, VString("make this bold")), 0);

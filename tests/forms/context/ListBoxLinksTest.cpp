@@ -78,8 +78,8 @@ TEST_F(ListBoxLinksTest, SyncSharesTheLargestHeightAndTheSmallestCountAndPositio
 {
 	auto first = Linked("lbLeft", 1);
 	auto second = Linked("lbRight", 1);
-	first->ApplyRowState({ 17, 10, 40.0 });
-	second->ApplyRowState({ 20, 25, 12.5 });
+	first->ApplyLinkState({ 17, 10, 40.0 });
+	second->ApplyLinkState({ 20, 25, 12.5 });
 	first->ScrollView(33, -1, false);
 	fContext.SyncAllLinks();
 	for (VFormGrid* grid : { static_cast<VFormGrid*>(first.get()), static_cast<VFormGrid*>(second.get()) }) {
@@ -96,8 +96,8 @@ TEST_F(ListBoxLinksTest, ARowHeightChangedInOneMemberIsSharedAtTheNextIdleTime)
 {
 	auto first = Linked("lbLeft", 1);
 	auto second = Linked("lbRight", 1);
-	first->ApplyRowState({ 20, 10, 0.0 });
-	second->ApplyRowState({ 20, 10, 0.0 });
+	first->ApplyLinkState({ 20, 10, 0.0 });
+	second->ApplyLinkState({ 20, 10, 0.0 });
 	first->Idle();
 	second->Idle();
 	// A new default height in one: the other takes it when the changed one is idle.
@@ -109,7 +109,7 @@ TEST_F(ListBoxLinksTest, ARowHeightChangedInOneMemberIsSharedAtTheNextIdleTime)
 	// The same height again asks for no aligning: a smaller one given to the other stays
 	// through the first's idle time and goes at the other's own.
 	first->GetGridView()->SetRowHeight(34);
-	second->ApplyRowState({ 18, 10, 0.0 });
+	second->ApplyLinkState({ 18, 10, 0.0 });
 	first->Idle();
 	EXPECT_EQ(second->GetRowHeight(), 18);
 	second->Idle();
@@ -123,8 +123,8 @@ TEST_F(ListBoxLinksTest, ForwardingReachesEveryListBoxMember)
 	auto second = Linked("lbRight", 2);
 	VFOLinkManager* manager = fContext.GetLinkManager(2);
 	manager->AddMember(fContext.FindReferencedFormObject("lbText")); // not a list box: passed over
-	first->ApplyRowState({ 20, 30, 0 });
-	second->ApplyRowState({ 20, 30, 0 });
+	first->ApplyLinkState({ 20, 30, 0 });
+	second->ApplyLinkState({ 20, 30, 0 });
 	manager->ForwardRowToMembers(3);
 	EXPECT_TRUE(first->IsRowSelected(3) && second->IsRowSelected(3));
 	manager->ForwardRowToMembers(-1);
@@ -160,7 +160,7 @@ TEST_F(ListBoxLinksTest, ByReferenceOperationsReachOnlyTheirListBoxes)
 	EXPECT_TRUE(ApplyToListBoxesB(&fContext, nullptr, "lbLeft", 3, 1, 1));
 	EXPECT_EQ(Grid("lbLeft")->GetFooterHeight(), 60);
 	// Field operations reach the record list box alone.
-	Grid("lbLeft")->ApplyRowState({ 20, 5, 0 });
+	Grid("lbLeft")->ApplyLinkState({ 20, 5, 0 });
 	dynamic_cast<VFormGrid_Field*>(Grid("lbRecords"))->SetRecordCount(5);
 	EXPECT_TRUE(SetFieldListBoxSelection(&fContext, nullptr, "lb@", 1, 4, "Chosen", "Marked"));
 	auto* records = dynamic_cast<VFormGrid_Field*>(Grid("lbRecords"));

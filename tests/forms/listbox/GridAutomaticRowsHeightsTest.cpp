@@ -51,7 +51,7 @@ protected:
 		// Three lines in every row of the measured column, six in the other.
 		Fill(1, "a\rb\rc");
 		Fill(2, "1\r2\r3\r4\r5\r6");
-		fGrid->ApplyRowState({ 20, kRows, 0 });
+		fGrid->ApplyLinkState({ 20, kRows, 0 });
 		fGrid->Activate();
 		fCells = fGrid->GetGridView()->GetUserFrame();
 		ASSERT_GT(fCells->GetHeight(), 0);

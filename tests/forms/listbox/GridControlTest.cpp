@@ -358,7 +358,7 @@ TEST(GridControlTest, ADisplayerKeepsItsControlsForEveryRowUntilWhatDecidesThemC
 {
 	VGridCellDisplayer displayer;
 	const auto kinds = [&](int32_t inType, int32_t inMode) {
-		displayer.RefreshControls(nullptr, inType, inMode);
+		displayer.BindToValueType(nullptr, inType, inMode);
 		const VGridControl* value = displayer.GetValueControl();
 		const VGridControl* button = displayer.GetButtonControl();
 		std::string kind = !value ? "none" : value->IsCheckBox() ? "box" : value->IsDropDown() ? "drop-down" : "?";
@@ -458,14 +458,14 @@ TEST(GridControlTest, TheCheckBoxModeGivesNumbersTheirBoxAndLeavesOtherTypesThei
 		VGridCellDisplayer displayer;
 		if (test.fChoiceList)
 			displayer.AddDefaultValue(VString("7"));
-		displayer.RefreshControls(nullptr, test.fType, test.fBuiltMode);
+		displayer.BindToValueType(nullptr, test.fType, test.fBuiltMode);
 		EXPECT_EQ(ControlKind(displayer.GetValueControl()), test.fBefore) << test.fCase;
 		displayer.SetCheckBoxMode(test.fNewMode);
 		EXPECT_EQ(displayer.GetCheckBoxMode(), test.fNewMode) << test.fCase;
 		EXPECT_EQ(ControlKind(displayer.GetValueControl()), test.fAfter) << test.fCase;
 		// Refreshed in the new mode, the controls stay the ones the mode gave.
 		const VGridControl* control = displayer.GetValueControl();
-		displayer.RefreshControls(nullptr, test.fType, test.fNewMode);
+		displayer.BindToValueType(nullptr, test.fType, test.fNewMode);
 		EXPECT_EQ(displayer.GetValueControl(), control) << test.fCase;
 	}
 	// Before any control is built the mode is only kept.
@@ -474,10 +474,67 @@ TEST(GridControlTest, TheCheckBoxModeGivesNumbersTheirBoxAndLeavesOtherTypesThei
 	EXPECT_EQ(unbuilt.GetValueControl(), nullptr);
 }
 
+TEST(GridControlTest, ControlsAreBuiltForTheTypeAndRefreshedOnlyWhenWantedOrForced)
+{
+	// The expand triangle: only a hierarchical column's values without a box get one.
+	const struct {
+		const char* fCase;
+		int32_t fType;
+		int32_t fMode;
+		bool fHierarchical;
+		bool fTriangle;
+		bool fHasControls;
+	} cases[] = {
+		{ "a hierarchical text", kGridText, VGridCellDisplayer::kCheckBoxNone, true, true, false },
+		{ "a hierarchical date", kGridDate, VGridCellDisplayer::kCheckBoxNone, true, true, false },
+		{ "a plain text", kGridText, VGridCellDisplayer::kCheckBoxNone, false, false, false },
+		{ "a hierarchical boolean", kGridBoolean, VGridCellDisplayer::kCheckBoxNone, true, false, true },
+		{ "a hierarchical three-state number", kGridLongInteger, VGridCellDisplayer::kCheckBoxThreeState, true, false, true },
+		{ "a hierarchical object", kGridObject, VGridCellDisplayer::kCheckBoxNone, true, false, false },
+	};
+	for (const auto& test : cases) {
+		VGridCellDisplayer displayer;
+		displayer.SetHierarchical(test.fHierarchical);
+		displayer.BindToValueType(nullptr, test.fType, test.fMode);
+		EXPECT_EQ(displayer.FindTreeItem() != nullptr, test.fTriangle) << test.fCase;
+		EXPECT_EQ(displayer.HasControls(), test.fHasControls) << test.fCase;
+	}
+	// Wanted as built: nothing is rebuilt; not wanted: all three go; wanted again built anew,
+	// and forced the same triangle stays.
+	VGridCellDisplayer displayer;
+	displayer.SetHierarchical(true);
+	displayer.SetAlternateButtonText(VString("..."));
+	displayer.BindToValueType(nullptr, kGridText, VGridCellDisplayer::kCheckBoxNone);
+	ASSERT_TRUE(displayer.HasControls());
+	const VGridControl* button = displayer.GetButtonControl();
+	const VGridTreeItem* triangle = displayer.FindTreeItem();
+	ASSERT_NE(button, nullptr);
+	ASSERT_NE(triangle, nullptr);
+	displayer.RefreshControls(nullptr, true, false);
+	EXPECT_EQ(displayer.GetButtonControl(), button);
+	EXPECT_EQ(displayer.FindTreeItem(), triangle);
+	displayer.RefreshControls(nullptr, false, false);
+	EXPECT_FALSE(displayer.HasControls());
+	EXPECT_EQ(displayer.GetButtonControl(), nullptr);
+	EXPECT_EQ(displayer.FindTreeItem(), nullptr);
+	displayer.RefreshControls(nullptr, true, false);
+	EXPECT_TRUE(displayer.HasControls());
+	EXPECT_NE(displayer.GetButtonControl(), nullptr);
+	EXPECT_NE(displayer.FindTreeItem(), nullptr);
+	triangle = displayer.FindTreeItem();
+	displayer.RefreshControls(nullptr, true, true);
+	EXPECT_EQ(displayer.FindTreeItem(), triangle);
+	EXPECT_TRUE(displayer.FindTreeItem()->IsEnabled());
+	// Bound again with nothing changed, the controls stay.
+	button = displayer.GetButtonControl();
+	displayer.BindToValueType(nullptr, kGridText, VGridCellDisplayer::kCheckBoxNone);
+	EXPECT_EQ(displayer.GetButtonControl(), button);
+}
+
 TEST(GridControlTest, ChildDisplayersTakeWhatTheyLackFromTheColumnAndKeepTheirControlsPerShape)
 {
 	VGridCellDisplayer column;
-	column.RefreshControls(nullptr, kGridObject, VGridCellDisplayer::kCheckBoxNone);
+	column.BindToValueType(nullptr, kGridObject, VGridCellDisplayer::kCheckBoxNone);
 	// A plain integer cell: a child without lists of its own answers the column's (none yet).
 	VGridCellDisplayer& plain = column.GetShapeDisplayer(nullptr, ObjectCell(R"({"valueType":"integer","value":1})"));
 	EXPECT_EQ(plain.GetParent(), &column);
@@ -532,7 +589,7 @@ TEST(GridControlTest, EnablingControlsReachesValueControlsAndTrianglesOfEveryChi
 {
 	VGridCellDisplayer column;
 	column.SetAlternateButtonText(VString("..."));
-	column.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	column.BindToValueType(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	VGridTreeItem& item = column.GetTreeItem();
 	VGridCellDisplayer& child = column.GetShapeDisplayer(nullptr, ObjectCell(R"({"valueType":"text","value":"a","requiredList":["a","b"]})"));
 	ASSERT_TRUE(column.GetValueControl() && column.GetButtonControl() && child.GetValueControl());
@@ -591,16 +648,16 @@ TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
 	format.SetBooleanKind(VGridFormat::kBooleanCheckbox);
 	format.SetCheckboxTitle(VString(":xliff:Done"));
 	displayer.SetFormat(format);
-	displayer.RefreshControls(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	displayer.BindToValueType(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "box");
 	EXPECT_EQ(displayer.GetValueControl()->GetTitle().ToUTF8(), "Fait");
-	displayer.RefreshControls(&grid, kGridLongInteger, VGridCellDisplayer::kCheckBoxThreeState);
+	displayer.BindToValueType(&grid, kGridLongInteger, VGridCellDisplayer::kCheckBoxThreeState);
 	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "three-state box");
 	EXPECT_EQ(displayer.GetValueControl()->GetTitle().ToUTF8(), "Fait");
 	format.SetBooleanKind(VGridFormat::kBooleanTexts);
 	format.SetBooleanTexts(VString(":xliff:Yes"), VString("Maybe"));
 	displayer.SetFormat(format);
-	displayer.RefreshControls(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	displayer.BindToValueType(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "drop-down");
 	std::vector<std::string> items;
 	for (const VString& shown : static_cast<const VGridDropDown*>(displayer.GetValueControl())->GetValueList())
@@ -609,7 +666,7 @@ TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
 	// Without a grid view the texts stand as they are.
 	VGridCellDisplayer alone;
 	alone.SetFormat(format);
-	alone.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	alone.BindToValueType(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	ASSERT_EQ(ControlKind(alone.GetValueControl()), "drop-down");
 	EXPECT_EQ(static_cast<const VGridDropDown*>(alone.GetValueControl())->GetValueList().front().ToUTF8(), ":xliff:Yes");
 }
@@ -620,7 +677,7 @@ TEST(GridControlTest, AFormatAppliedUnderAMaskRebuildsTheValueControlOnlyForTheB
 	VGridFormat format;
 	format.SetBooleanKind(VGridFormat::kBooleanCheckbox);
 	displayer.SetFormat(format);
-	displayer.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	displayer.BindToValueType(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	const VGridControl* box = displayer.GetValueControl();
 	ASSERT_EQ(ControlKind(box), "box");
 	VGridFormat changed;
@@ -640,7 +697,7 @@ TEST(GridControlTest, AFormatAppliedUnderAMaskRebuildsTheValueControlOnlyForTheB
 	for (const auto& step : steps) {
 		const VGridControl* before = displayer.GetValueControl();
 		displayer.ApplyFormat(changed, step.fMask);
-		displayer.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+		displayer.BindToValueType(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 		EXPECT_EQ(displayer.GetValueControl() != before, step.fRebuilt) << std::hex << step.fMask;
 		EXPECT_EQ(ControlKind(displayer.GetValueControl()), step.fKind) << std::hex << step.fMask;
 	}

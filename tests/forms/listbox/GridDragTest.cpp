@@ -57,7 +57,7 @@ protected:
 		fGrid = dynamic_cast<VFormGrid_Array*>(fContext.FindReferencedFormObject("lb"));
 		ASSERT_TRUE(fGrid && fGrid->GetGridView());
 		fGrid->FinishLoading();
-		fGrid->ApplyRowState({ 20, 5, 0 });
+		fGrid->ApplyLinkState({ 20, 5, 0 });
 		for (int32_t column = 1; column <= 3; ++column) {
 			std::vector<std::string> texts;
 			for (int32_t row = 1; row <= 5; ++row)
@@ -201,7 +201,7 @@ TEST_F(GridDragTest, ADragOverAListBoxThatTakesDropsFramesTheRowUnderThePointer)
 	auto* other = dynamic_cast<VFormGrid_Array*>(fContext.FindReferencedFormObject("other"));
 	ASSERT_TRUE(other);
 	other->FinishLoading();
-	other->ApplyRowState({ 20, 3, 0 });
+	other->ApplyLinkState({ 20, 3, 0 });
 	VGridView* grid = other->GetGridView();
 	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
 	VValueBag bag;

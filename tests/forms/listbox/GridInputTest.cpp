@@ -69,7 +69,7 @@ protected:
 		fGrid = dynamic_cast<VFormGrid_Array*>(fContext.FindReferencedFormObject("lb"));
 		ASSERT_TRUE(fGrid && fGrid->GetGridView());
 		fGrid->FinishLoading();
-		fGrid->ApplyRowState({ int32_t(kRowHeight), 5, 0 });
+		fGrid->ApplyLinkState({ int32_t(kRowHeight), 5, 0 });
 		fEntry = std::make_unique<saisierec>(&fContext);
 		fEntry->SetEventListener([this](const FormEventLogEntry& inEntry) { fEvents.push_back({ inEntry.fEvent, fGrid->GetEventColumn() }); });
 	}
@@ -430,8 +430,8 @@ TEST_F(GridInputTest, LinkedListBoxesSelectAndScrollTogether)
 		box->GetGridView()->FinalizeInit();
 	}
 	size(400);
-	first->ApplyRowState({ 20, 10, 0 });
-	second->ApplyRowState({ 20, 12, 0 });
+	first->ApplyLinkState({ 20, 10, 0 });
+	second->ApplyLinkState({ 20, 12, 0 });
 	fContext.SyncAllLinks();
 	EXPECT_EQ(first->GetRowCount(), 10);
 	EXPECT_EQ(second->GetRowCount(), 10);

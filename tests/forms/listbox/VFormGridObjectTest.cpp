@@ -203,7 +203,7 @@ TEST_F(ListBoxFormObjectTest, ActivationSelectsTheRowOfThePageWithThePageAction)
 	EXPECT_EQ(paged->GetActionCode(), kGridActionGotoPage);
 	EXPECT_EQ(paged->GetActionName(), VString("gotoPage"));
 	fContext.SetCurrentPage(5);
-	paged->ApplyRowState({ 20, 3, 0 });
+	paged->ApplyLinkState({ 20, 3, 0 });
 	paged->Activate();
 	EXPECT_TRUE(paged->HasBeenActivated());
 	EXPECT_EQ(paged->GetCurrentRow(), 3);
@@ -272,7 +272,7 @@ TEST_F(ListBoxFormObjectTest, DefaultStylesAndClearedSortIndicatorsUndoWhatWasSe
 TEST_F(ListBoxFormObjectTest, AWheelThatScrollsTheRowsRaisesTheScrollEvent)
 {
 	saisierec entry{ &fContext };
-	fArrays->ApplyRowState({ 20, 50, 0 });
+	fArrays->ApplyLinkState({ 20, 50, 0 });
 	auto scrolls = [&] { return std::count_if(entry.GetEventLog().begin(), entry.GetEventLog().end(), [](const FormEventLogEntry& inEntry) { return inEntry.fEvent == kFormEventScroll; }); };
 	// wheel turn, smooth, whether it moved, the top reached, scroll events so far
 	struct Case {
@@ -371,7 +371,7 @@ TEST_F(ListBoxFormObjectTest, TheDescriptionJSONTellsTheGridSettings)
 
 TEST_F(ListBoxFormObjectTest, PrintedPagesTakeTheShownRowsThatFit)
 {
-	fArrays->ApplyRowState({ 20, 8, 0 });
+	fArrays->ApplyLinkState({ 20, 8, 0 });
 	VGridView* grid = fArrays->GetGridView();
 	grid->SetRowVisible(3, false);
 	const int32_t header = int32_t(grid->GetColHeaderHeight());

@@ -72,7 +72,7 @@ TEST_F(VFormGridTest, KindsAndColumnsComeFromTheDescription)
 
 TEST_F(VFormGridTest, RowsSelectByAction)
 {
-	fGrid->ApplyRowState({ 20, 5, 0 });
+	fGrid->ApplyLinkState({ 20, 5, 0 });
 	fGrid->SelectRow(2);
 	fGrid->SelectRow(4, kGridRowAdd);
 	EXPECT_TRUE(fGrid->IsRowSelected(2) && fGrid->IsRowSelected(4));
@@ -89,7 +89,7 @@ TEST_F(VFormGridTest, RowsSelectByAction)
 	fGrid->SelectRow(-1);
 	EXPECT_TRUE(fGrid->IsRowSelected(5));
 	// Fewer rows: the rows past the count are gone.
-	fGrid->ApplyRowState({ 20, 2, 0 });
+	fGrid->ApplyLinkState({ 20, 2, 0 });
 	EXPECT_FALSE(fGrid->IsRowSelected(3));
 	fGrid->DeselectAllRows();
 	EXPECT_EQ(fGrid->GetCurrentRow(), 0);
@@ -98,7 +98,7 @@ TEST_F(VFormGridTest, RowsSelectByAction)
 TEST_F(VFormGridTest, ViewScrollsWithinItsRowsAndTellsWhatItShows)
 {
 	// 10 rows of 20 in a view 100 high (no headers): at most 100 of scroll.
-	fGrid->ApplyRowState({ 20, 10, 0 });
+	fGrid->ApplyLinkState({ 20, 10, 0 });
 	fGrid->ScrollView(15, 500, false);
 	EXPECT_EQ(fGrid->GetScrollX(), 15);
 	EXPECT_EQ(fGrid->GetScrollY(), 100);

@@ -5,6 +5,7 @@
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridTreeItem.h"
+#include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "resources/PictureFormats.h"
@@ -194,6 +195,7 @@ VGridCellDisplayer::ControlsKey VGridCellDisplayer::MakeControlsKey(int32_t inVa
 	ControlsKey key;
 	key.fValueType = inValueType;
 	key.fCheckBoxMode = inCheckBoxMode;
+	key.fHierarchical = fHierarchical;
 	const VGridFormat* format = FindFormat();
 	key.fFormat = format;
 	if (format) {
@@ -214,20 +216,61 @@ VGridCellDisplayer::ControlsKey VGridCellDisplayer::MakeControlsKey(int32_t inVa
 	return key;
 }
 
-void VGridCellDisplayer::RefreshControls(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode)
+void VGridCellDisplayer::BuildControls(const VGridView* inHost)
+{
+	fControlsKey = MakeControlsKey(fValueType, fCheckBoxMode);
+	fValueControl = MakeValueControl(inHost);
+	fButtonControl = MakeButtonControl(inHost);
+	const bool number = fValueType >= kGridInteger && fValueType <= kGridReal;
+	const bool boxed = (fValueType == kGridBoolean && fValueControl) || (number && fCheckBoxMode == kCheckBoxThreeState);
+	// Values without a list or a box: only texts, numbers, dates, times and pictures get the
+	// expand triangle.
+	if (!fTreeItem && !boxed && fHierarchical && fValueType >= kGridText && fValueType <= kGridPicture && fValueType != kGridBoolean)
+		fTreeItem = std::make_unique<VGridTreeItem>(this);
+	fHasControls = boxed || fValueControl || fButtonControl;
+}
+
+void VGridCellDisplayer::RefreshControls(const VGridView* inHost, bool inWanted, bool inForce)
+{
+	if (inWanted == fHasControls && !inForce)
+		return;
+	// The former controls go once the new ones are made, so that a new control never takes a
+	// former one's address (a rebuild is told by it).
+	const std::unique_ptr<VGridControl> formerValue = std::move(fValueControl);
+	const std::unique_ptr<VGridControl> formerButton = std::move(fButtonControl);
+	// One triangle serves every break row through rebuilds; it goes with the controls.
+	if (!inWanted)
+		fTreeItem.reset();
+	fHasControls = false;
+	fControlsKey = ControlsKey();
+	if (inWanted)
+		BuildControls(inHost);
+}
+
+void VGridCellDisplayer::BindToData(VGridData& inData, const VGridView* inHost, int32_t inCheckBoxMode)
+{
+	SetHierarchical(inData.IsHierarchical());
+	BindToValueType(inHost, inData.GetValueType(), inCheckBoxMode);
+}
+
+void VGridCellDisplayer::BindToValueType(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode)
 {
 	SetCheckBoxMode(inCheckBoxMode);
 	SetValueType(inValueType);
-	ControlsKey key = MakeControlsKey(inValueType, inCheckBoxMode);
-	if (key == fControlsKey) {
+	if (MakeControlsKey(inValueType, inCheckBoxMode) == fControlsKey) {
 		// The same controls; a list's items may have changed meanwhile.
 		if (fValueControl && fValueControl->IsDropDown())
-			static_cast<VGridDropDown&>(*fValueControl).BuildChoiceList(inHost, key.fFormat, inValueType);
+			static_cast<VGridDropDown&>(*fValueControl).BuildChoiceList(inHost, fControlsKey.fFormat, inValueType);
 		return;
 	}
-	fValueControl = MakeValueControl(inHost, inValueType, inCheckBoxMode);
-	fButtonControl = MakeButtonControl(inHost);
-	fControlsKey = std::move(key);
+	RefreshControls(inHost, true, true);
+}
+
+void VGridCellDisplayer::SetHierarchical(bool inHierarchical)
+{
+	fHierarchical = inHierarchical;
+	for (const std::unique_ptr<VGridCellDisplayer>& child : fChildren)
+		child->SetHierarchical(inHierarchical);
 }
 
 void VGridCellDisplayer::SetValueType(int32_t inType)
@@ -246,7 +289,7 @@ void VGridCellDisplayer::SetCheckBoxMode(int32_t inMode)
 	fControlsKey.fCheckBoxMode = inMode;
 	const bool number = fControlsKey.fValueType >= kGridInteger && fControlsKey.fValueType <= kGridReal;
 	if (number)
-		fValueControl = MakeValueControl(nullptr, fControlsKey.fValueType, inMode);
+		fValueControl = MakeValueControl(nullptr);
 }
 
 void VGridCellDisplayer::SetControlsEnabled(bool inEnabled)
@@ -259,10 +302,10 @@ void VGridCellDisplayer::SetControlsEnabled(bool inEnabled)
 		child->SetControlsEnabled(inEnabled);
 }
 
-std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode) const
+std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridView* inHost) const
 {
 	const VGridFormat* format = FindFormat();
-	const bool number = inValueType >= kGridInteger && inValueType <= kGridReal;
+	const bool number = fValueType >= kGridInteger && fValueType <= kGridReal;
 	// The format's texts as the cells show them.
 	const auto localized = [inHost](VString inText) {
 		if (inHost)
@@ -270,27 +313,27 @@ std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridVi
 		return inText;
 	};
 	// Three-state boxes may show the mixed state; a new displayer allows it.
-	if ((inValueType == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) ||
-		(number && inCheckBoxMode == kCheckBoxThreeState)) {
-		auto box = std::make_unique<VGridCheckBox>(this, inValueType != kGridBoolean, true);
+	if ((fValueType == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) ||
+		(number && fCheckBoxMode == kCheckBoxThreeState)) {
+		auto box = std::make_unique<VGridCheckBox>(this, fValueType != kGridBoolean, true);
 		if (format)
 			box->SetTitle(localized(format->GetCheckboxTitle()));
 		return box;
 	}
-	if (inValueType == kGridBoolean) {
+	if (fValueType == kGridBoolean) {
 		if (format->GetBooleanKind() != VGridFormat::kBooleanTexts)
 			return nullptr;
 		return std::make_unique<VGridDropDown>(this, std::vector<VString>{ localized(format->GetTrueText()), localized(format->GetFalseText()) }, true,
 			VGridDropDown::kListBoolean);
 	}
 	// Pictures and the rest past times have no list.
-	if (inValueType != kGridText && !(inValueType >= kGridInteger && inValueType <= kGridPicture))
+	if (fValueType != kGridText && !(fValueType >= kGridInteger && fValueType <= kGridPicture))
 		return nullptr;
 	const VGridListDataProvider* lists = FindListProvider();
 	if (!lists || !(lists->HasRequiredList() || lists->HasChoiceList()))
 		return nullptr;
 	auto dropDown = std::make_unique<VGridDropDown>(this, lists);
-	dropDown->BuildChoiceList(inHost, format, inValueType);
+	dropDown->BuildChoiceList(inHost, format, fValueType);
 	return dropDown;
 }
 
@@ -409,7 +452,7 @@ VGridCellDisplayer& VGridCellDisplayer::GetShapeDisplayer(const VGridView* inHos
 		child->fParent = this;
 		inValue.ConfigureDisplayer(inHost, *child);
 	}
-	child->RefreshControls(inHost, inValue.GetValueType(), fCheckBoxMode);
+	child->BindToValueType(inHost, inValue.GetValueType(), fCheckBoxMode);
 	return *child;
 }
 

@@ -27,6 +27,7 @@ class VGraphicContext;
 struct VRect;
 }
 class VGridCellValue;
+class VGridData;
 class VGridControl;
 class VGridTreeItem;
 class VGridView;
@@ -70,11 +71,25 @@ public:
 	const ulmo::VColor& GetRowTextColor() const { return fRowTextColor; }
 
 	// --- Cell controls, owned and lent to a cell for each use (see VGridControl).
-	// The controls for cells of the value type in the check box mode, built again when what
+	// The controls for the displayer's value type and check box mode: the value control, the
+	// button beside the text and, for a hierarchical column's texts, numbers, dates, times and
+	// pictures, the expand triangle.
+	void BuildControls(const VGridView* inHost);
+	// Nothing when inWanted matches whether controls are built and inForce is false; else
+	// the value control and the button are deleted and, when wanted, built again; the
+	// expand triangle is kept while controls are wanted, so that every break row has the same.
+	void RefreshControls(const VGridView* inHost, bool inWanted, bool inForce);
+	bool HasControls() const { return fHasControls; }
+	// The value type and whether rows are hierarchical taken from the column's data, the
+	// check box mode kept; the controls built when not yet built and built again when what
 	// decides them (the type, the mode, the boolean kind and texts, the check box title, the
-	// lists, the alternate button's text) changed since they were built. The type and the mode
-	// are kept (the type by the children too).
-	void RefreshControls(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode);
+	// lists, the alternate button's text) changed since.
+	void BindToData(VGridData& inData, const VGridView* inHost, int32_t inCheckBoxMode);
+	// The same for a value type alone (the shape children of object cells).
+	void BindToValueType(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode);
+	// Passed on to every child.
+	void SetHierarchical(bool inHierarchical);
+	bool IsHierarchical() const { return fHierarchical; }
 	int32_t GetValueType() const { return fValueType; }
 	void SetValueType(int32_t inType);
 	int32_t GetCheckBoxMode() const { return fCheckBoxMode; }
@@ -88,11 +103,11 @@ public:
 	// for none (as last refreshed).
 	VGridControl* GetValueControl() const { return fValueControl.get(); }
 	VGridControl* GetButtonControl() const { return fButtonControl.get(); }
-	// A new value control, as RefreshControls builds it: a check box for a boolean shown as
+	// A new value control, as BuildControls makes it: a check box for a boolean shown as
 	// one (no format, or the check box kind) and for numbers in the three-state mode; a
 	// drop-down for a boolean's two texts and over the required or choice list of texts,
 	// numbers, dates, times and pictures (its items built for the cells); else null.
-	std::unique_ptr<VGridControl> MakeValueControl(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode) const;
+	std::unique_ptr<VGridControl> MakeValueControl(const VGridView* inHost) const;
 	// A new button: a toggle over the units list, else the alternate button when it has a
 	// text; else null.
 	std::unique_ptr<VGridControl> MakeButtonControl(const VGridView* inHost) const;
@@ -220,6 +235,7 @@ private:
 		const VGridFormat* fFormat = nullptr;
 		const VGridListDataProvider* fProvider = nullptr;
 		bool fRequired = false, fChoice = false, fUnits = false;
+		bool fHierarchical = false;
 		int32_t fSaveMode = 0;
 		bool operator==(const ControlsKey&) const = default;
 	};
@@ -228,4 +244,6 @@ private:
 	std::unique_ptr<VGridControl> fValueControl;
 	std::unique_ptr<VGridControl> fButtonControl;
 	std::unique_ptr<VGridTreeItem> fTreeItem;
+	bool fHasControls = false;
+	bool fHierarchical = false;
 };

@@ -1,6 +1,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VColHeaderScrolledView.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -1286,3 +1287,37 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 	SaveLineColor(*grid, "h_grid_ulmo", fHorizontalLines, fHorizontalColor);
 	SaveLineColor(*grid, "v_grid_ulmo", fVerticalLines, fVerticalColor);
 }
+
+// --- Row control
+
+namespace {
+
+constexpr size_t kMetaInformationSource = 3;
+constexpr size_t kExtraPropertiesSource = 4;
+
+// The flag of a data row: the bit of the extra-properties number, else the boolean property
+// of the meta information's object; nothing (false) without either.
+bool RowControlFlag(const VGridStyleSources& inSources, int32_t inDataRow, int32_t inBit, const char* inProperty, bool inMetaToo)
+{
+	if (inDataRow < 1)
+		return false;
+	if (VGridData* extra = inSources.Get(kExtraPropertiesSource); extra && extra->GetDataKind() == kGridDataArray) {
+		const std::unique_ptr<VGridCellValue> value(extra->GetCellValue(inDataRow, 0));
+		return value && (value->GetLong() & inBit) != 0;
+	}
+	VGridData* meta = inMetaToo ? inSources.Get(kMetaInformationSource) : nullptr;
+	const std::unique_ptr<VGridCellValue> value(meta ? meta->GetCellValue(inDataRow, 0) : nullptr);
+	VJSONObject* object = value ? value->GetObject() : nullptr;
+	if (!object)
+		return false;
+	const VJSONValue flag = object->GetProperty(VString(inProperty));
+	return flag.IsBool() && flag.GetBool();
+}
+
+} // namespace
+
+bool VGridView::IsRowEnabled(int32_t inDataRow) const { return !RowControlFlag(*fStyleSources, inDataRow, 2, "disabled", true); }
+
+bool VGridView::IsRowSelectable(int32_t inDataRow) const { return !RowControlFlag(*fStyleSources, inDataRow, 4, "unselectable", true); }
+
+bool VGridView::GetRowControlBit0(int32_t inDataRow) const { return RowControlFlag(*fStyleSources, inDataRow, 1, "", false); }

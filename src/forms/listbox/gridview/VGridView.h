@@ -247,6 +247,14 @@ public:
 	// The list box's row style sources ("data_style": font face, font colour, background
 	// colour, meta information, extra properties).
 	const VGridStyleSources& GetStyleSources() const { return *fStyleSources; }
+	// A data row's control flags: from the extra-properties source, the number of the row's
+	// value (bit value 1 hidden, 2 disabled, 4 not selectable); else from the meta
+	// information's object, its booleans "disabled" and "unselectable". Without either, and
+	// for rows below 1, enabled and selectable.
+	bool IsRowEnabled(int32_t inDataRow) const;
+	bool IsRowSelectable(int32_t inDataRow) const;
+	// The hidden bit, from the extra-properties source only.
+	bool GetRowControlBit0(int32_t inDataRow) const;
 	VGridStyleSources& GetStyleSources() { return *fStyleSources; }
 	// Every source of the view and of its columns bound to the list box's form.
 	void ResolveSources(const VFormGrid* inGrid);

@@ -91,11 +91,21 @@ public:
 
 	// --- Hierarchical display (the first column's arrays: group levels, then the leaf).
 	bool IsHierarchicalDisplay() const;
+	// The first column's arrays shown as a hierarchy; 1 without the hierarchical display.
+	int32_t GetHierarchyArrayCount() const;
 	// The break rows built again from the first column's group levels; the rows of collapsed
 	// groups hidden. Nothing outside the hierarchical display.
 	void RebuildHierarchy(int32_t inDataRows);
 	VGridHierarchy* GetHierarchy() const { return fHierarchy.get(); }
 	bool IsBreakRow(int32_t inRow) const override;
+	int32_t GetBreakRowLevel(int32_t inRow) const override;
+	bool IsBreakRowCollapsed(int32_t inRow) const override;
+	int32_t BreakRowToDataRow(int32_t inRow, int32_t& outLevel) const override;
+	// Language columns 1 to k are the first column's k hierarchy arrays, then grid column
+	// 2 is language column k + 1, and so on.
+	bool LanguageCellToGridCell(int32_t inRow, int32_t inColumn, int32_t& outRow, int32_t& outColumn) const override;
+	void GridCellToLanguageCell(int32_t& ioRow, int32_t& ioColumn) const override;
+	void GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const override;
 	bool GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell) const override;
 	// Break rows span their row without vertical lines.
 	bool ShowsVerticalGridLines(int32_t inRow) const override;

@@ -96,6 +96,102 @@ bool VFormGrid_Array::GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell
 	return true;
 }
 
+int32_t VFormGrid_Array::GetBreakRowLevel(int32_t inRow) const
+{
+	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
+	return node ? node->fLevel + 1 : 0;
+}
+
+bool VFormGrid_Array::IsBreakRowCollapsed(int32_t inRow) const
+{
+	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
+	return node && node->fCollapsed;
+}
+
+int32_t VFormGrid_Array::BreakRowToDataRow(int32_t inRow, int32_t& outLevel) const
+{
+	outLevel = 0;
+	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
+	if (!node)
+		return 0;
+	outLevel = node->fLevel + 1;
+	return node->fFirstDataRow;
+}
+
+int32_t VFormGrid_Array::GetHierarchyArrayCount() const
+{
+	const VGridView* grid = GetGridView();
+	const VGridData* first = fHierarchy && grid && grid->GetColumnCount() > 0 ? grid->GetGridColumn(1)->GetData() : nullptr;
+	return first ? std::max(1, first->GetLevelCount()) : 1;
+}
+
+bool VFormGrid_Array::LanguageCellToGridCell(int32_t inRow, int32_t inColumn, int32_t& outRow, int32_t& outColumn) const
+{
+	outRow = inRow;
+	outColumn = inColumn;
+	if (inRow <= 0)
+		return false;
+	if (inRow > GetDataRowCount()) {
+		outRow = -1;
+		return false;
+	}
+	const int32_t arrays = GetHierarchyArrayCount();
+	if (inColumn > 0 && inColumn < arrays) {
+		// A group level's column: that level's group of the row, by its break row.
+		const VGridHierarchyNode* group = fHierarchy->GetRoot().FindGroup(inRow, inColumn - 1);
+		if (!group)
+			return false;
+		outRow = group->fBreakRow;
+		outColumn = 1;
+		return true;
+	}
+	if (inColumn > 0)
+		outColumn = inColumn - arrays + 1;
+	outRow = DataRowToDisplayRow(inRow);
+	const VGridView* grid = GetGridView();
+	if (grid && outColumn > grid->GetColumnCount())
+		outColumn = -1;
+	return false;
+}
+
+void VFormGrid_Array::GridCellToLanguageCell(int32_t& ioRow, int32_t& ioColumn) const
+{
+	if (!fHierarchy) {
+		ioRow = DisplayRowToDataRow(ioRow);
+		return;
+	}
+	const int32_t arrays = GetHierarchyArrayCount();
+	if (ioRow == 0) {
+		if (ioColumn > 1)
+			ioColumn += arrays - 1;
+		return;
+	}
+	if (const VGridHierarchyNode* node = fHierarchy->GetBreakNode(ioRow)) {
+		ioRow = node->fFirstDataRow;
+		ioColumn = node->fLevel + 1;
+		return;
+	}
+	const VGridHierarchyNode* group = fHierarchy->GetEnclosingGroup(ioRow);
+	if (!group)
+		return;
+	const int32_t leaf = arrays == 1 ? 1 : group->fLevel + 2;
+	ioRow = fHierarchy->DisplayRowToDataRow(ioRow);
+	if (ioColumn == 1)
+		ioColumn = leaf;
+	else if (ioColumn > 1)
+		ioColumn += leaf - 1;
+}
+
+void VFormGrid_Array::GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const
+{
+	const int32_t arrays = GetHierarchyArrayCount();
+	if (arrays > 1 && inLanguageColumn >= 1 && inLanguageColumn <= arrays) {
+		GetGridView()->GetGridColumn(1)->GetData()->GetPointerAt(ioPointer, inLanguageColumn - 1);
+		return;
+	}
+	VFormGrid_Rows::GetColumnVariablePointer(inLanguageColumn > arrays ? inLanguageColumn - arrays + 1 : inLanguageColumn, ioPointer, inRef);
+}
+
 int32_t VFormGrid_Array::DisplayRowToDataRow(int32_t inRow) const { return fHierarchy ? fHierarchy->DisplayRowToDataRow(inRow) : inRow; }
 
 int32_t VFormGrid_Array::DataRowToDisplayRow(int32_t inRow) const { return fHierarchy ? fHierarchy->DataRowToDisplayRow(inRow) : inRow; }
