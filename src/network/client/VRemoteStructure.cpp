@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
+#include "resources/SpecialFolders.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -62,6 +63,31 @@ std::filesystem::path CacheRoot()
 		return std::filesystem::path(home) / ".cache";
 	return {};
 }
+
+// The remote application's side of the special folders while it opens: its structure is the
+// copy in the cache folder, so the folders a client keeps lie beside that copy.
+class VRemoteFolderDatabase final : public ISpecialFolderDatabase {
+public:
+	VRemoteFolderDatabase(const std::filesystem::path& inStructureFile, const std::string& inName)
+		: fStructureFile(inStructureFile)
+		, fName(inName)
+	{}
+	VFile* RetainStructureFile() const override { return new VFile(VString(fStructureFile.string().c_str())); }
+	VFile* RetainDataFile() const override { return nullptr; }
+	void GetName(VString& outName) const override { outName.FromUTF8(fName); }
+	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
+	bool IsApplicationRemote() const override { return true; }
+	bool IsInternalDialogs() const override { return false; }
+	bool HasOwnResourceBundle() const override { return false; }
+	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
+	VFolder* RetainSelectorFolder() const override { return nullptr; }
+	VQzPictureManager* GetPictureManager() const override { return nullptr; }
+	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
+
+private:
+	std::filesystem::path fStructureFile;
+	std::string fName;
+};
 
 } // namespace
 
@@ -136,6 +162,8 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	if (!structure->fContainer)
 		return kPseudoResFailed;
 	structure->fResourcesFolder = structure->fCacheFolder / "Resources";
+	if (int16_t error = structure->SyncFolders(); error != 0)
+		return error;
 	if (int16_t error = structure->SyncResourcesFolder(true); error != 0)
 		return error;
 	outStructure = std::move(structure);
@@ -157,6 +185,36 @@ CDBQzDatabase* VRemoteStructure::OpenEngineBase(VError& outError)
 	return fEngineBase.Get();
 }
 
+std::filesystem::path VRemoteStructure::GetLocalFolder(int32_t inKind) const
+{
+	if (inKind == kFolderKindForms)
+		return fCacheFolder / "Forms";
+	if (inKind == kFolderKindResources)
+		return fResourcesFolder;
+	// Made when missing, beside the structure's copy.
+	VRemoteFolderDatabase database(fStructureFile, fDatabaseName);
+	VString path;
+	GetSpecialFolderPath(&database, path, inKind, true, FPS_POSIX);
+	std::string text = path.ToUTF8();
+	while (text.size() > 1 && text.back() == '/')
+		text.pop_back();
+	return std::filesystem::path(text);
+}
+
+int16_t VRemoteStructure::SyncFolders()
+{
+	for (int32_t kind : GetClientSyncedFolderKinds()) {
+		std::filesystem::path local = GetLocalFolder(kind);
+		if (local.empty())
+			return kPseudoResFailed;
+		std::filesystem::path relative = std::filesystem::relative(local, fCacheFolder);
+		VFolderSyncResult& result = fFolderSyncs[kind];
+		if (int16_t error = SyncSpecialFolder(*fSession, kind, local.string(), (fCacheFolder / "Cache" / relative).string(), result); error != 0)
+			return error;
+	}
+	return 0;
+}
+
 int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 {
 	// The server may be packing its Resources folder for another client.
@@ -176,7 +234,11 @@ int16_t VRemoteStructure::Idle()
 	uint64_t pending = fPendingFolderChanges.load();
 	if (pending == 0)
 		return 0;
+	// Another process's idle may be synchronising: the copy is one folder.
+	if (fSyncing.exchange(true))
+		return 0;
 	int16_t error = SyncResourcesFolder(false);
+	fSyncing.store(false);
 	if (error != 0)
 		return fResourcesSync.fBusy ? 0 : error;
 	// Changes told while this one ran are done at the next turn.

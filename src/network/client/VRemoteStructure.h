@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,10 @@ public:
 	// The local copy of the server's Resources folder, and what its synchronisation did.
 	const std::filesystem::path& GetResourcesFolder() const { return fResourcesFolder; }
 	const VFolderSyncResult& GetResourcesSync() const { return fResourcesSync; }
+	// The other folders copied at the opening (GetClientSyncedFolderKinds), by kind, and the
+	// local folder of each.
+	const std::map<int32_t, VFolderSyncResult>& GetFolderSyncs() const { return fFolderSyncs; }
+	std::filesystem::path GetLocalFolder(int32_t inKind) const;
 	// The pushed actions applied so far.
 	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
 
@@ -80,12 +85,17 @@ public:
 	// base context of it works in a twin of its own on the server. Null with the error.
 	CDBQzDatabase* OpenEngineBase(ulmo::VError& outError);
 	const std::filesystem::path& GetCatalogFile() const { return fCatalogFile; }
+	// The engine base's requests' manager, which every request of the application shares
+	// (null before OpenEngineBase).
+	VQzNetworkManager* GetNetworkManager() const { return fNetwork.get(); }
 
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
 	// With inWaitWhileBusy, asked again a while when the server is building its cache.
 	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
+	// The folders of GetClientSyncedFolderKinds in their order, up to the first failure.
+	int16_t SyncFolders();
 
 	std::unique_ptr<VQzServerSession> fSession;
 	std::unique_ptr<VSessionResourceServer> fResourceServer;
@@ -100,8 +110,10 @@ private:
 	ulmo::VRefPtr<CDBQzDatabase> fEngineBase;
 	std::filesystem::path fResourcesFolder;
 	VFolderSyncResult fResourcesSync;
+	std::map<int32_t, VFolderSyncResult> fFolderSyncs;
 	std::atomic<uint64_t> fApplied{ 0 };
 	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
 	std::atomic<uint64_t> fFolderUpdates{ 0 };
+	std::atomic<bool> fSyncing{ false };
 	ulmo::sLONG8 fServerTimeDifference = 0;
 };

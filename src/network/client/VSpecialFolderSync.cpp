@@ -243,15 +243,55 @@ int16_t DownloadFork(VQzServerSession& inSession, int32_t inKind, const std::str
 	return result;
 }
 
+int16_t SyncFolderWithoutCache(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, VFolderSyncResult& outResult)
+{
+	outResult = VFolderSyncResult();
+	RemoteFileMap remote;
+	if (int16_t code = ListRemoteFolder(inSession, inKind, remote); code != 0)
+		return code;
+	std::error_code error;
+	fs::create_directories(inLocalFolder, error);
+	if (error)
+		return kLocalFailure;
+	std::set<std::string> wanted;
+	for (const auto& [name, info] : remote)
+		if (IsFileName(name))
+			wanted.insert(name);
+	// What is not the server's, or not as the server has it, goes.
+	for (const auto& entry : fs::directory_iterator(inLocalFolder, error)) {
+		std::string name = entry.path().filename().string();
+		auto found = remote.find(name);
+		if (found != remote.end() && !entry.is_symlink() && IsCurrent(entry.path().string(), found->second)) {
+			wanted.erase(name);
+			continue;
+		}
+		fs::remove_all(entry.path(), error);
+		if (error)
+			return kLocalFailure;
+		if (found == remote.end())
+			outResult.fRemoved.push_back(name);
+	}
+	for (const std::string& name : wanted) {
+		if (int16_t code = DownloadFork(inSession, inKind, name, false, (fs::path(inLocalFolder) / name).string(), remote[name].GetTime()); code != 0)
+			return code;
+		outResult.fDownloaded.push_back(name);
+	}
+	return 0;
+}
+
 int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, const std::string& inLocalCacheFolder, VFolderSyncResult& outResult)
 {
 	outResult = VFolderSyncResult();
-	if (inKind != kFolderKindResources)
+	int32_t cacheKind = GetFolderCacheKind(inKind);
+	if (cacheKind < 0)
+		return SyncFolderWithoutCache(inSession, inKind, inLocalFolder, outResult);
+	if (cacheKind == inKind)
 		return kLocalFailure;
 	RemoteFileMap remote;
 	VError listError = VE_OK;
-	if (int16_t code = ListRemoteFolder(inSession, kFolderKindResourcesCache, remote, &listError); code != 0) {
-		outResult.fBusy = listError == VE_UNIMPLEMENTED;
+	if (int16_t code = ListRemoteFolder(inSession, cacheKind, remote, &listError); code != 0) {
+		// Only the Resources cache answers busy while another client's build runs.
+		outResult.fBusy = cacheKind == kFolderKindResourcesCache && listError == VE_UNIMPLEMENTED;
 		return code;
 	}
 	std::error_code error;
@@ -272,7 +312,7 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 		std::string local = (fs::path(inLocalCacheFolder) / name).string();
 		if (IsCurrent(local, info))
 			continue;
-		if (int16_t code = DownloadFork(inSession, kFolderKindResourcesCache, name, false, local, info.GetTime()); code != 0)
+		if (int16_t code = DownloadFork(inSession, cacheKind, name, false, local, info.GetTime()); code != 0)
 			return code;
 		downloaded.insert(name);
 		outResult.fDownloaded.push_back(name);
@@ -297,7 +337,14 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 	for (size_t i = 0; i < entries.size(); ++i) {
 		const std::string& name = entries.fNames[i];
 		const std::string& archive = entries.fArchives[i];
-		if (!IsFileName(name) || !IsFileName(archive))
+		if (!IsFileName(name))
+			continue;
+		// An item the server could not pack: the copy would lack it.
+		if (archive.empty()) {
+			outResult.fUnpacked.push_back(name);
+			continue;
+		}
+		if (!IsFileName(archive))
 			continue;
 		fs::path item = fs::path(inLocalFolder) / name;
 		if (downloaded.find(archive) == downloaded.end() && fs::exists(fs::symlink_status(item)))
@@ -310,5 +357,5 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 	}
 	for (const VXmlCSCacheDirectoryNode& folder : entries.fFolders)
 		(void)folder.CreateFolder(inLocalFolder);
-	return 0;
+	return outResult.fUnpacked.empty() ? 0 : kLocalFailure;
 }
