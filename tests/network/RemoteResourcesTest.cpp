@@ -188,6 +188,12 @@ TEST_F(RemoteResources, OnlyTheDesignerChangesTheStructure)
 	EXPECT_EQ(BytesOf(fStore->GetResource(kTest, 1, &err)), "one");
 	EXPECT_FALSE(fStore->HasResource(kTest, 9));
 	EXPECT_TRUE(bob.Container()->HasResource(kTest, 1)) << "the copy kept what the server kept";
+	// The opening tells each user whether its copy is writable: the server's answer, once
+	// logged in, is the designer's alone (bob's opening would otherwise write and fail).
+	EXPECT_FALSE(bob.fStructure->GetServerAnswer().GetBoolOrDefault("is_structure_writable", true));
+	Client ann;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	EXPECT_TRUE(ann.fStructure->GetServerAnswer().GetBoolOrDefault("is_structure_writable", false));
 	// Reads and unique ids stay open to every user.
 	EXPECT_EQ(BytesOf(bob.Container()->GetResource(kTest, 2, &err)), "two");
 	EXPECT_GT(bob.Container()->GetUniqueID(kTest, &err), 0);
