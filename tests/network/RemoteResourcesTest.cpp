@@ -312,3 +312,25 @@ TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
 	ASSERT_EQ(bob.fStructure->Idle(), 0);
 	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u) << "nothing pending: no synchronisation";
 }
+
+// A copied folder that cannot be made beside the structure's copy (a file holds its name)
+// fails the opening, and the failure names the folder.
+TEST_F(RemoteResources, AFolderThatCannotBeCopiedIsNamed)
+{
+	::setenv("XDG_CACHE_HOME", fFolder.Path("cache-blocked").c_str(), 1);
+	VRemoteStructureOptions options;
+	options.fLogin = Login("ann", "secret");
+	options.fDatabaseName = "Shop";
+	const std::filesystem::path cache = RetainClientCacheFolder("Shop", options.fLogin.fAddress, false);
+	ASSERT_FALSE(cache.empty());
+	std::ofstream(cache / "Plugins") << "not a folder";
+	Client ann;
+	std::string folder;
+	EXPECT_NE(VRemoteStructure::Open(options, ann.fManager, ann.fStructure, &folder), 0);
+	EXPECT_EQ(folder, "Plugins");
+	EXPECT_EQ(ann.fStructure, nullptr);
+	EXPECT_EQ(GetSpecialFolderName(kFolderKindWindowsExtensions), "WinQzX");
+	EXPECT_EQ(GetSpecialFolderName(kFolderKindProgramComponentsCache), "Components");
+	EXPECT_EQ(GetSpecialFolderName(kFolderKindForms), "Forms");
+	EXPECT_EQ(GetSpecialFolderName(15), "");
+}

@@ -131,9 +131,11 @@ VRemoteStructure::~VRemoteStructure()
 		fContainer->CloseAndDelete(true);
 }
 
-int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure)
+int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure, std::string* outFailedFolder)
 {
 	outStructure.reset();
+	if (outFailedFolder)
+		outFailedFolder->clear();
 	std::unique_ptr<VRemoteStructure> structure(new VRemoteStructure);
 	structure->fManager = &inManager;
 	if (int16_t error = VQzServerSession::ConnectToServer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
@@ -162,10 +164,14 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	if (!structure->fContainer)
 		return kPseudoResFailed;
 	structure->fResourcesFolder = structure->fCacheFolder / "Resources";
-	if (int16_t error = structure->SyncFolders(); error != 0)
+	int16_t error = structure->SyncFolders();
+	if (error == 0)
+		error = structure->SyncResourcesFolder(true);
+	if (error != 0) {
+		if (outFailedFolder)
+			*outFailedFolder = structure->fFailedFolder;
 		return error;
-	if (int16_t error = structure->SyncResourcesFolder(true); error != 0)
-		return error;
+	}
 	outStructure = std::move(structure);
 	return 0;
 }
@@ -205,12 +211,16 @@ int16_t VRemoteStructure::SyncFolders()
 {
 	for (int32_t kind : GetClientSyncedFolderKinds()) {
 		std::filesystem::path local = GetLocalFolder(kind);
-		if (local.empty())
+		if (local.empty()) {
+			fFailedFolder = GetSpecialFolderName(kind);
 			return kPseudoResFailed;
+		}
 		std::filesystem::path relative = std::filesystem::relative(local, fCacheFolder);
 		VFolderSyncResult& result = fFolderSyncs[kind];
-		if (int16_t error = SyncSpecialFolder(*fSession, kind, local.string(), (fCacheFolder / "Cache" / relative).string(), result); error != 0)
+		if (int16_t error = SyncSpecialFolder(*fSession, kind, local.string(), (fCacheFolder / "Cache" / relative).string(), result); error != 0) {
+			fFailedFolder = GetSpecialFolderName(kind);
 			return error;
+		}
 	}
 	return 0;
 }
@@ -223,6 +233,7 @@ int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 		int16_t error = SyncSpecialFolder(*fSession, kFolderKindResources, fResourcesFolder.string(), localCache, fResourcesSync);
 		if (error == 0)
 			return 0;
+		fFailedFolder = GetSpecialFolderName(kFolderKindResources);
 		if (!fResourcesSync.fBusy || !inWaitWhileBusy || attempt >= kBusyAttempts)
 			return error;
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));

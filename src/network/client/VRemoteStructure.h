@@ -51,7 +51,8 @@ public:
 
 	// 0 and the structure, or the failing step's error: the connection's and login's, -1 for
 	// the cache folder, the resource container's, the Resources folder's synchronisation.
-	static int16_t Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure);
+	// outFailedFolder, when given, names the copied folder that failed ("Plugins"), else empty.
+	static int16_t Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure, std::string* outFailedFolder = nullptr);
 
 	VQzServerSession& GetSession() { return *fSession; }
 	const ulmo::VValueBag& GetServerAnswer() const { return fAnswer; }
@@ -115,5 +116,6 @@ private:
 	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
 	std::atomic<uint64_t> fFolderUpdates{ 0 };
 	std::atomic<bool> fSyncing{ false };
+	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;
 };

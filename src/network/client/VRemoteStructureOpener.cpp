@@ -59,8 +59,9 @@ public:
 		options.fDatabaseName = name.ToUTF8();
 		options.fClearCache = inParameters.GetClearCacheFolder();
 		std::unique_ptr<VRemoteStructure> structure;
-		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure); code != 0) {
-			outReason = "connection, login or resources: " + std::to_string(code);
+		std::string folder;
+		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure, &folder); code != 0) {
+			outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
 			return false;
 		}
 		VError error = VE_OK;

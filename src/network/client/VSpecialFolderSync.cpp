@@ -359,3 +359,73 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 		(void)folder.CreateFolder(inLocalFolder);
 	return outResult.fUnpacked.empty() ? 0 : kLocalFailure;
 }
+
+std::string GetSpecialFolderName(int32_t inKind)
+{
+	switch (inKind) {
+		case 0:
+		case 1:
+			return "Application";
+		case 2:
+			return "Data";
+		case 3:
+		case 39:
+		case 43:
+			return "Structure";
+		case 4:
+		case 6:
+		case 42:
+			return "Preferences";
+		case 7:
+			return "Qz Extensions";
+		case 8:
+		case 9:
+		case 30:
+		case 31:
+		case 32:
+		case 33:
+			return "Components";
+		case 10:
+			return "DTD";
+		case 11:
+			return "XSD";
+		case 12:
+			return "XSL";
+		case 13:
+		case 14:
+			return "Favorites";
+		case 16:
+			return "UpgradeQzClient";
+		case 18:
+			return "WinQzX";
+		case 19:
+			return "MacQzX";
+		case 20:
+		case 21:
+		case 22:
+		case 23:
+			return "Plugins";
+		case 24:
+		case 25:
+			return "Extras";
+		case 34:
+		case 35:
+		case 36:
+		case 37:
+		case 38:
+		case 40:
+		case 41:
+			return "Resources";
+		case 44:
+			return "Logs";
+		case 45:
+			return "Cache";
+		case 46:
+			return "php executable";
+		case kFolderKindForms:
+		case kFolderKindFormsCache:
+			return "Forms";
+		default:
+			return {};
+	}
+}

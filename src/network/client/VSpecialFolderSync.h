@@ -49,3 +49,7 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 // The top-level files of a folder without cache: what differs from the server's listing (size
 // and time) or is not in it goes, what is missing is downloaded into the local folder.
 int16_t SyncFolderWithoutCache(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, VFolderSyncResult& outResult);
+
+// The folder's name as a failure names it ("Plugins" for kinds 20 to 23...); empty for a kind
+// without one.
+std::string GetSpecialFolderName(int32_t inKind);
