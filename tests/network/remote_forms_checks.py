@@ -8,7 +8,8 @@ server with the structure's other folders), whose capture shows the three custom
 cache folder holds the server's form descriptions byte for byte. The start-up then runs
 `administration_window_open`: for bob (an administrator) it opens the administration window with
 OK 1, the window showing the server's overview page, and its close box closes it; for carl (no administrator) it gives OK 0 and
-error -9991, and no window. The list closed, the quit ends qz with status 0. Captures are kept in QZ_CHECK_SHOTS when set.
+error -9991, and no window. Each then runs `resource_folder_notify_changed`: ann, watching with
+`qzapp remote --watch`, brings her copy of the Resources folder up to date. The list closed, the quit ends qz with status 0. Captures are kept in QZ_CHECK_SHOTS when set.
 
 Usage: remote_forms_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 """
@@ -32,6 +33,9 @@ ADMINISTRATION = """error_method_set("Catch")
 <>err:=0
 administration_window_open
 event_log_write(1;"Administration: "+value_to_text(OK)+" err="+value_to_text(<>err))
+<>err:=0
+resource_folder_notify_changed(boolean_true)
+event_log_write(1;"Notified: "+value_to_text(<>err))
 """
 
 # Waits for the customers' list and the administration window, captures both, then quits; the
@@ -109,10 +113,18 @@ def main():
 			handle.write("<>err:=Error\n")
 		subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
 		app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
-		users, _ = make_users(folder, more_users=(("carl", "third"),))
+		users, passwords = make_users(folder, more_users=(("carl", "third"),))
 		server, address, _, pin = start_server(QZSERVER, folder, app, users, os.path.join(folder, "status.json"))
 		shots = os.environ.get("QZ_CHECK_SHOTS") or os.path.join(folder, "shots")
 		os.makedirs(shots, exist_ok=True)
+		# ann watches: the notice of a client's 1052 brings her copy of the Resources folder
+		# up to date.
+		ann_link = os.path.join(folder, "ann.QzLink")
+		with open(ann_link, "w") as handle:
+			handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
+				f'server_database_name="Shop" user_name="ann" server_certificate_sha256="{pin}"/>\n')
+		watcher = subprocess.Popen([QZAPP, "remote", ann_link, "--password-file", passwords["ann"], "--sync-only", "--watch", "120"],
+			stdout=subprocess.PIPE, text=True, env=dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-ann")))
 		try:
 			for name, password, admin in (("bob", "other", True), ("carl", "third", False)):
 				link = os.path.join(folder, name + ".QzLink")
@@ -137,6 +149,7 @@ def main():
 					continue
 				found = json.loads(answer.stdout.strip().split("\n")[-1])
 				check(status == 0, f"{name}: qz ended with {status}: {error_text} {found}")
+				check("Notified: 0" in qzcontrol.log_lines(out_path), f"{name}: resource_folder_notify_changed sends the notice")
 				check(found.get("customers"), f"{name}: the customers' window is shown: {found}")
 				if found.get("customers_capture"):
 					check(colours(found["customers_capture"]) > 8, f"{name}: the customers' window draws its list: {found['customers_capture']}")
@@ -155,7 +168,13 @@ def main():
 				else:
 					check(found.get("administration") == "Administration: 0 err=-9991", f"{name}: 1047 is refused: {found}")
 					check(not any("dministration" in title for title in found.get("titles", [])), f"{name}: no administration window: {found}")
+			watched, _ = watcher.communicate(timeout=150)
+			answer = json.loads(watched.strip().split("\n")[-1]) if watched.strip() else {}
+			check(answer.get("folder_updates", 0) >= 1, f"a client's resource_folder_notify_changed reaches the others: {answer}")
 		finally:
+			if watcher.poll() is None:
+				watcher.kill()
+				watcher.wait()
 			stop_server(server)
 	finish()
 
