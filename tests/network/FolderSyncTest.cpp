@@ -203,3 +203,80 @@ TEST_F(FolderSync, FileRequestsActOnlyInsideTheirFolder)
 	EXPECT_TRUE(fs::exists(fResources / "up" / "big.bin"));
 	EXPECT_TRUE(fs::is_symlink(fResources / "link")) << "the link itself is left too";
 }
+
+// The folders a client copies at its opening, each through its own cache on the server: the
+// form descriptions, the plug-ins and the components arrive whole, each kind from its own
+// folder, and a folder the server empties empties the copy.
+TEST_F(FolderSync, EachCachedKindCopiesItsOwnFolder)
+{
+	const struct {
+		int32_t fKind;
+		const char* fFolderName;
+	} kinds[] = {
+		{ kFolderKindForms, "Forms" },
+		{ kFolderKindPlugins, "Plugins" },
+		{ kFolderKindProgramPlugins, "Program Plugins" },
+		{ kFolderKindExtras, "Extras" },
+		{ kFolderKindComponents, "Components" },
+		{ kFolderKindProgramComponents, "Program Components" },
+	};
+	for (const auto& kind : kinds) {
+		fs::path source = fFolder.GetPath() / "server" / kind.fFolderName;
+		Write(source / (std::string(kind.fFolderName) + ".json"), std::string("{\"of\": \"") + kind.fFolderName + "\"}");
+		Write(source / "Sub" / "inner.txt", kind.fFolderName);
+		fFolders.SetFolder(kind.fKind, source.string());
+		fFolders.SetFolder(GetFolderCacheKind(kind.fKind), (source / "Cache").string());
+	}
+	for (const auto& kind : kinds) {
+		fs::path source = fFolder.GetPath() / "server" / kind.fFolderName;
+		fs::path copy = fFolder.GetPath() / "client" / kind.fFolderName;
+		fs::path cache = fFolder.GetPath() / "client-cache" / kind.fFolderName;
+		VFolderSyncResult result;
+		ASSERT_EQ(SyncSpecialFolder(*fSession, kind.fKind, copy.string(), cache.string(), result), 0) << kind.fFolderName;
+		EXPECT_EQ(Tree(copy), Tree(source, source / "Cache")) << kind.fFolderName;
+		EXPECT_EQ(result.fExtracted.size(), 2u) << kind.fFolderName;
+		EXPECT_TRUE(fs::exists(cache / "Cache.xml")) << kind.fFolderName;
+	}
+	fs::path forms = fFolder.GetPath() / "server" / "Forms";
+	fs::remove_all(forms / "Sub");
+	fs::remove(forms / "Forms.json");
+	VFolderSyncResult result;
+	ASSERT_EQ(SyncSpecialFolder(*fSession, kFolderKindForms, fFolder.Path("client/Forms"), fFolder.Path("client-cache/Forms"), result), 0);
+	EXPECT_TRUE(fs::is_empty(fFolder.GetPath() / "client" / "Forms"));
+	EXPECT_EQ(Tree(fFolder.GetPath() / "client" / "Plugins"), Tree(fFolder.GetPath() / "server" / "Plugins", fFolder.GetPath() / "server" / "Plugins" / "Cache")) << "the other kinds keep their copies";
+}
+
+// A folder without a cache on the server ("WinQzX") is copied file by file: a local file of
+// another size is replaced, a local file the server has not goes, an unchanged one stays.
+TEST_F(FolderSync, AFolderWithoutCacheIsCopiedFileByFile)
+{
+	EXPECT_EQ(GetFolderCacheKind(kFolderKindWindowsExtensions), -1);
+	fs::path source = fFolder.GetPath() / "WinQzX";
+	Write(source / "a.dll", "aaaa");
+	Write(source / "b.dll", "bb");
+	fs::create_symlink("/etc/passwd", source / "link");
+	fFolders.SetFolder(kFolderKindWindowsExtensions, source.string());
+	fs::path copy = fFolder.GetPath() / "copy-win";
+	VFolderSyncResult result;
+	ASSERT_EQ(SyncSpecialFolder(*fSession, kFolderKindWindowsExtensions, copy.string(), fFolder.Path("unused"), result), 0);
+	EXPECT_EQ(Tree(copy), (std::map<std::string, std::string>{ { "a.dll", "aaaa" }, { "b.dll", "bb" } })) << "the link is not copied";
+	EXPECT_FALSE(fs::exists(fFolder.GetPath() / "unused"));
+
+	Write(copy / "a.dll", "changed locally");
+	Write(copy / "stray.txt", "x");
+	ASSERT_EQ(SyncSpecialFolder(*fSession, kFolderKindWindowsExtensions, copy.string(), fFolder.Path("unused"), result), 0);
+	EXPECT_EQ(result.fDownloaded, std::vector<std::string>{ "a.dll" });
+	EXPECT_EQ(result.fRemoved, std::vector<std::string>{ "stray.txt" });
+	EXPECT_EQ(Tree(copy), (std::map<std::string, std::string>{ { "a.dll", "aaaa" }, { "b.dll", "bb" } }));
+}
+
+// Each folder kind maps to its cache kind, a cache kind to itself; the others have none.
+TEST(FolderCacheKinds, EachFolderHasTheCacheAfterIt)
+{
+	const std::pair<int32_t, int32_t> rows[] = {
+		{ 18, -1 }, { 19, -1 }, { 20, 21 }, { 21, 21 }, { 22, 23 }, { 23, 23 }, { 24, 25 }, { 25, 25 }, { 26, -1 },
+		{ 30, 31 }, { 31, 31 }, { 32, 33 }, { 33, 33 }, { 34, -1 }, { 40, 41 }, { 41, 41 }, { 42, -1 }, { 60, 61 }, { 61, 61 }, { -1, -1 },
+	};
+	for (const auto& [kind, cache] : rows)
+		EXPECT_EQ(GetFolderCacheKind(kind), cache) << kind;
+}

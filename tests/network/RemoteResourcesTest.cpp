@@ -188,6 +188,12 @@ TEST_F(RemoteResources, OnlyTheDesignerChangesTheStructure)
 	EXPECT_EQ(BytesOf(fStore->GetResource(kTest, 1, &err)), "one");
 	EXPECT_FALSE(fStore->HasResource(kTest, 9));
 	EXPECT_TRUE(bob.Container()->HasResource(kTest, 1)) << "the copy kept what the server kept";
+	// The opening tells each user whether its copy is writable: the server's answer, once
+	// logged in, is the designer's alone (bob's opening would otherwise write and fail).
+	EXPECT_FALSE(bob.fStructure->GetServerAnswer().GetBoolOrDefault("is_structure_writable", true));
+	Client ann;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	EXPECT_TRUE(ann.fStructure->GetServerAnswer().GetBoolOrDefault("is_structure_writable", false));
 	// Reads and unique ids stay open to every user.
 	EXPECT_EQ(BytesOf(bob.Container()->GetResource(kTest, 2, &err)), "two");
 	EXPECT_GT(bob.Container()->GetUniqueID(kTest, &err), 0);
@@ -305,4 +311,26 @@ TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
 	}
 	ASSERT_EQ(bob.fStructure->Idle(), 0);
 	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u) << "nothing pending: no synchronisation";
+}
+
+// A copied folder that cannot be made beside the structure's copy (a file holds its name)
+// fails the opening, and the failure names the folder.
+TEST_F(RemoteResources, AFolderThatCannotBeCopiedIsNamed)
+{
+	::setenv("XDG_CACHE_HOME", fFolder.Path("cache-blocked").c_str(), 1);
+	VRemoteStructureOptions options;
+	options.fLogin = Login("ann", "secret");
+	options.fDatabaseName = "Shop";
+	const std::filesystem::path cache = RetainClientCacheFolder("Shop", options.fLogin.fAddress, false);
+	ASSERT_FALSE(cache.empty());
+	std::ofstream(cache / "Plugins") << "not a folder";
+	Client ann;
+	std::string folder;
+	EXPECT_NE(VRemoteStructure::Open(options, ann.fManager, ann.fStructure, &folder), 0);
+	EXPECT_EQ(folder, "Plugins");
+	EXPECT_EQ(ann.fStructure, nullptr);
+	EXPECT_EQ(GetSpecialFolderName(kFolderKindWindowsExtensions), "WinQzX");
+	EXPECT_EQ(GetSpecialFolderName(kFolderKindProgramComponentsCache), "Components");
+	EXPECT_EQ(GetSpecialFolderName(kFolderKindForms), "Forms");
+	EXPECT_EQ(GetSpecialFolderName(15), "");
 }

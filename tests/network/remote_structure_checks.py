@@ -6,7 +6,8 @@ qzserver serves the shop example; qzapp remote opens it through links of two use
 resources as placeholders and no data file, and sqlite3 finds it sound; a change of ann's
 reaches bob's running client, whose copy then answers the new bytes at bob's stamp; the 200
 files of the server's Resources folder arrive in the client's copy (diff -r finds nothing) and
-a changed file brings only its item's archive again; bob's own change is refused (-9991, logged); a second start's request 8 with the copy's stamp and
+a changed file brings only its item's archive again; the form descriptions, a plug-in beside the
+structure and the "WinQzX" folder arrive too (diff -r), the other folders made empty; bob's own change is refused (-9991, logged); a second start's request 8 with the copy's stamp and
 marker is answered in a few bytes where a new copy's takes the whole list; resource requests
 whose sizes their bodies do not hold are refused and the server serves the next request.
 
@@ -37,6 +38,14 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		with open(path, "wb") as handle:
 			handle.write(os.urandom(100 + index * 13))
 	os.makedirs(os.path.join(resources, "Images", "Empty"))
+	# A plug-in beside the structure, and a file of the folder copied file by file.
+	plugins = os.path.join(folder, "Shop.qzbase", "Plugins")
+	os.makedirs(os.path.join(plugins, "Sample.bundle", "Contents"))
+	with open(os.path.join(plugins, "Sample.bundle", "Contents", "Info.plist"), "w") as handle:
+		handle.write("<plist/>\n")
+	os.makedirs(os.path.join(folder, "Shop.qzbase", "WinQzX"))
+	with open(os.path.join(folder, "Shop.qzbase", "WinQzX", "tool.dll"), "wb") as handle:
+		handle.write(os.urandom(300))
 	log = open(os.path.join(folder, "server.log"), "w+")
 	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)
 	try:
@@ -61,7 +70,12 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		check(abs(first.get("server_time_difference_ms", 1 << 40)) < 5000, f"the server's time told at the opening: {first.get('server_time_difference_ms')}")
 		cache = first.get("cache_folder", "")
 		check(cache.startswith(os.path.join(folder, "cache-ann", "qz", "ClientLocal")), f"the cache folder under XDG_CACHE_HOME: {cache}")
-		check(sorted(os.listdir(cache)) == ["Cache", "Resources", "Shop.QzB"], f"the structure copy, the folders, no data file: {os.listdir(cache)}")
+		check(sorted(os.listdir(cache)) == ["Cache", "Components", "Extras", "Forms", "Plugins", "Qz", "Resources", "Shop.QzB", "WinQzX"], f"the structure copy, the folders, no data file: {os.listdir(cache)}")
+		for name, excluded in (("Forms", ["-x", "Cache"]), ("Plugins", ["-x", "Cache"]), ("WinQzX", [])):
+			difference = subprocess.run(["diff", "-r", *excluded, os.path.join(folder, "Shop.qzbase", name), os.path.join(cache, name)], capture_output=True, text=True)
+			check(difference.returncode == 0 and difference.stdout == "", f"diff -r of the {name} folder: {difference.stdout[:300]}")
+		check(sorted(first.get("folders", {}).get("Forms", {}).get("extracted", [])) == ["Customer.json", "Customers.json"],
+			f"the form descriptions unpacked: {first.get('folders')}")
 		difference = subprocess.run(["diff", "-r", "-x", "Cache", resources, first["resources_folder"]], capture_output=True, text=True)
 		check(difference.returncode == 0 and difference.stdout == "", f"diff -r of the Resources folder: {difference.stdout[:300]}")
 		check(os.path.isdir(os.path.join(first["resources_folder"], "Images", "Empty")), "the empty folder made again")

@@ -34,6 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -195,10 +196,20 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		}
 	}
+	// The resources, then each folder copied with what travelled, by its place in the cache.
+	nlohmann::json synchronised = nlohmann::json::array({ "resources" });
+	nlohmann::json folders = nlohmann::json::object();
+	for (const auto& [kind, sync] : structure->GetFolderSyncs()) {
+		std::string relative = std::filesystem::relative(structure->GetLocalFolder(kind), structure->GetCacheFolder()).generic_string();
+		synchronised.push_back(relative);
+		folders[relative] = { { "kind", kind }, { "downloaded", sync.fDownloaded }, { "extracted", sync.fExtracted }, { "removed", sync.fRemoved } };
+	}
+	synchronised.push_back("Resources folder");
 	nlohmann::json result{
 		{ "cache_folder", structure->GetCacheFolder().string() },
+		{ "folders", folders },
 		{ "structure_file", structure->GetStructureFile().string() },
-		{ "synchronised", nlohmann::json::array({ "resources", "Resources folder" }) },
+		{ "synchronised", synchronised },
 		{ "resources_folder", structure->GetResourcesFolder().string() },
 		{ "downloaded", structure->GetResourcesSync().fDownloaded },
 		{ "extracted", structure->GetResourcesSync().fExtracted },

@@ -11,6 +11,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VTask.h"
@@ -222,6 +223,9 @@ void VQzApplication::DoProcessIdle()
 	VQzProcessInfo* record = scheduler ? scheduler->GetProcessRecord(process->GetNumber()) : nullptr;
 	if (!record || (!record->fHeld && !record->fWaitingForEvent))
 		ProcessPluginHostSlot().Get().CollectGarbage(process);
+	// A remote application's copy of the server's Resources folder follows the server's notices.
+	if (auto* opened = dynamic_cast<VQzDatabase_application_impl*>(GetOpenDatabase()); opened && opened->GetRemoteSession())
+		opened->GetRemoteSession()->Idle();
 	// The database context does the engine's deferred work once the process has been quiet.
 	if (VDBBaseContext* base = process->GetBaseContext())
 		base->Idle();

@@ -19,6 +19,7 @@
 #include "network/server/VDiscoveryResponder.h"
 #include "network/server/VQzServer.h"
 #include "network/server/VSpecialFolderRequests.h"
+#include "resources/SpecialFolders.h"
 #include "network/users/VPasswordFileUsers.h"
 #include "network/users/VStructureUsers.h"
 #include "platform/base/ILogger.h"
@@ -161,12 +162,30 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	VAccessRulesFilter filter;
 	VQzServer server(settings, *identity, passwords, &filter);
 	server.SetResourceStore(store);
-	// The Resources folder beside the structure, and the archives of its items that its
-	// clients copy, in its own "Cache".
+	// The folders its clients copy: the Resources folder and the form descriptions beside the
+	// structure, each with the archives of its items in its own "Cache", and the plug-in,
+	// component and extras folders that exist at the start.
 	VSpecialFolders folders;
-	std::filesystem::path resources = std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Resources";
+	std::filesystem::path structureFolder = std::filesystem::path(inOptions.fFiles[0]).parent_path();
+	std::filesystem::path resources = structureFolder / "Resources";
 	folders.SetFolder(kFolderKindResources, resources.string());
 	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
+	folders.SetFolder(kFolderKindForms, (structureFolder / "Forms").string());
+	folders.SetFolder(kFolderKindFormsCache, (structureFolder / "Forms" / "Cache").string());
+	for (int32_t kind : GetClientSyncedFolderKinds()) {
+		if (kind == kFolderKindForms)
+			continue;
+		VString path;
+		GetSpecialFolderPath(&ioDatabase, path, kind, false, FPS_POSIX);
+		if (path.IsEmpty())
+			continue;
+		folders.SetFolder(kind, path.ToUTF8());
+		if (int32_t cacheKind = GetFolderCacheKind(kind); cacheKind > 0) {
+			GetSpecialFolderPath(&ioDatabase, path, cacheKind, true, FPS_POSIX);
+			if (!path.IsEmpty())
+				folders.SetFolder(cacheKind, path.ToUTF8());
+		}
+	}
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	server.SetEngineBase(ioDatabase.GetEngineDatabase());

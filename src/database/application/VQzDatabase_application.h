@@ -63,6 +63,8 @@ public:
 	// session, cache and container), and the server's answer to the opening (null locally).
 	void AdoptRemoteSession(std::unique_ptr<IRemoteStructureSession> inSession, const ulmo::VValueBag* inAnswer);
 	const ulmo::VValueBag* GetServerAnswer() const { return fServerAnswer; }
+	// What the client/server layer keeps for a remote application (borrowed), null locally.
+	IRemoteStructureSession* GetRemoteSession() const { return fRemoteSession.get(); }
 
 	// --- Settings levels
 	VSettingsLevels& GetSettingsLevels() { return fSettings; }

@@ -8,6 +8,7 @@
 
 #include "runtime/ServiceSlot.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,12 @@ class VValueBag;
 class IRemoteStructureSession {
 public:
 	virtual ~IRemoteStructureSession() = default;
+	// From the application's idle time: the copy of the server's Resources folder brought up to
+	// date once the server told of changes to it (one run at a time; the others return).
+	virtual void Idle() = 0;
+	// Tells the server that this client changed the server's Resources folder (request 90),
+	// for its clients to bring their copies up to date; 0, or the request's error.
+	virtual int16_t NotifyResourcesFolderChanged(bool inNow) = 0;
 };
 
 struct VRemoteStructureOpened {

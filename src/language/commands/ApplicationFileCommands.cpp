@@ -19,6 +19,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommandBodies.h"
 #include "language/context/debuglog/VDebugLogFile.h"
+#include "language/interpreter/calcblock.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -286,12 +287,22 @@ void ProgressMessagesSwitch(CommandCallBlock& ioBlock)
 		process->SetMessagesOff(ioBlock.commandNumber == 175 ? 1 : 0);
 }
 
-// 1052: the optional boolean changes nothing. The Resources folder of a stand-alone application
-// has no other copy to keep in step, so there is no one to tell.
+// The language's text of a failed operation.
+constexpr sLONG kFailedOperationText = 110;
+
+// 1052: a remote application tells its server that the server's Resources folder changed (the
+// optional boolean: its clients update at once), for the server to tell its clients. The
+// Resources folder of a stand-alone application has no other copy, so there is no one to tell.
 void ResourceFolderNotifyChanged(CommandCallBlock& ioBlock)
 {
-	bool ignored = false;
-	(void)GetOptionalParamBoolean(ioBlock, 1, ignored);
+	bool now = false;
+	(void)GetOptionalParamBoolean(ioBlock, 1, now);
+	auto* application = dynamic_cast<VQzDatabase_application_impl*>(ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr);
+	IRemoteStructureSession* session = application ? application->GetRemoteSession() : nullptr;
+	if (!session)
+		return;
+	if (int16_t error = session->NotifyResourcesFolderChanged(now); error != 0)
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kFailedOperationText, error);
 }
 
 // "_Qz Get Qz App localized string": an XLIFF key, or a list number and an item number.

@@ -180,6 +180,11 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	// The secret a resume of the session's connections carries.
 	if (login.GetReplyStream()->GetData(session->fResumeSecret.data(), session->fResumeSecret.size()) != VE_OK)
 		return kNetErrorFailed;
+	// The structure the server offers is writable for this user only when the server says so
+	// after the login (a server that does not say keeps the opening's answer).
+	uBYTE writable = login.GetReplyStream()->GetByte();
+	if (login.GetReplyStream()->GetLastError() == VE_OK)
+		outAnswer.SetBool("is_structure_writable", outAnswer.GetBoolOrDefault("is_structure_writable", false) && writable == 1);
 	// The request's copy of the password goes with the request; the login keeps none.
 	session->fLogin.fPassword.assign(session->fLogin.fPassword.size(), '\0');
 	session->fLogin.fPassword.clear();

@@ -3,15 +3,44 @@
 #include "network/client/ServerLogin.h"
 #include "network/client/VQzClientRequest.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/base/VTask.h"
 
 using namespace ulmo;
+
+void VQzNetworkManager::BeginExchange()
+{
+	std::unique_lock<std::mutex> lock(fMutex);
+	while (fBusy) {
+		VTask* task = VTask::GetCurrent();
+		if (task && task->IsCooperative()) {
+			lock.unlock();
+			VTask::YieldNow();
+			lock.lock();
+		} else {
+			fFree.wait(lock);
+		}
+	}
+	fBusy = true;
+	++fRequests;
+}
+
+void VQzNetworkManager::EndExchange()
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fBusy = false;
+	}
+	fFree.notify_all();
+}
 
 VError VQzNetworkManager::SendEngineRequest(int16_t inCode, const std::vector<uBYTE>& inBody, std::vector<uBYTE>& outReply)
 {
 	outReply.clear();
-	// One exchange at a time on the connection.
-	std::lock_guard<std::mutex> lock(fMutex);
-	++fRequests;
+	BeginExchange();
+	struct StEnd {
+		VQzNetworkManager& fManager;
+		~StEnd() { fManager.EndExchange(); }
+	} end{ *this };
 	std::unique_ptr<VQzClientRequest> request = fSession.MakeRequest(inCode);
 	if (!inBody.empty()) {
 		VError error = request->GetOutputStream()->PutData(inBody.data(), VSize(inBody.size()));

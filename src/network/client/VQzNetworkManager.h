@@ -1,10 +1,13 @@
 #pragma once
 
-// The engine's requests of a client's remote base over its session's connection, one
-// exchange at a time.
+// The engine's requests of a client's remote base over its session's connection, and the
+// language's and the database's requests beside them, one exchange at a time. A cooperative
+// task waiting for its turn yields: the task holding the turn runs on the same thread and
+// could never end its exchange under a waiter that held the thread.
 
 #include "platform/engine/remote/CDBQzRemoteBase.h"
 
+#include <condition_variable>
 #include <mutex>
 
 class VQzServerSession;
@@ -20,7 +23,12 @@ public:
 	uint64_t GetRequestCount() const { return fRequests; }
 
 private:
+	void BeginExchange();
+	void EndExchange();
+
 	VQzServerSession& fSession;
 	std::mutex fMutex;
+	std::condition_variable fFree;
+	bool fBusy = false;
 	uint64_t fRequests = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
+#include "resources/SpecialFolders.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +64,31 @@ std::filesystem::path CacheRoot()
 	return {};
 }
 
+// The remote application's side of the special folders while it opens: its structure is the
+// copy in the cache folder, so the folders a client keeps lie beside that copy.
+class VRemoteFolderDatabase final : public ISpecialFolderDatabase {
+public:
+	VRemoteFolderDatabase(const std::filesystem::path& inStructureFile, const std::string& inName)
+		: fStructureFile(inStructureFile)
+		, fName(inName)
+	{}
+	VFile* RetainStructureFile() const override { return new VFile(VString(fStructureFile.string().c_str())); }
+	VFile* RetainDataFile() const override { return nullptr; }
+	void GetName(VString& outName) const override { outName.FromUTF8(fName); }
+	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
+	bool IsApplicationRemote() const override { return true; }
+	bool IsInternalDialogs() const override { return false; }
+	bool HasOwnResourceBundle() const override { return false; }
+	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
+	VFolder* RetainSelectorFolder() const override { return nullptr; }
+	VQzPictureManager* GetPictureManager() const override { return nullptr; }
+	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
+
+private:
+	std::filesystem::path fStructureFile;
+	std::string fName;
+};
+
 } // namespace
 
 std::filesystem::path RetainClientCacheFolder(const std::string& inDatabaseName, const std::string& inServerAddress, bool inClear)
@@ -105,9 +131,11 @@ VRemoteStructure::~VRemoteStructure()
 		fContainer->CloseAndDelete(true);
 }
 
-int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure)
+int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure, std::string* outFailedFolder)
 {
 	outStructure.reset();
+	if (outFailedFolder)
+		outFailedFolder->clear();
 	std::unique_ptr<VRemoteStructure> structure(new VRemoteStructure);
 	structure->fManager = &inManager;
 	if (int16_t error = VQzServerSession::ConnectToServer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
@@ -136,8 +164,14 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	if (!structure->fContainer)
 		return kPseudoResFailed;
 	structure->fResourcesFolder = structure->fCacheFolder / "Resources";
-	if (int16_t error = structure->SyncResourcesFolder(true); error != 0)
+	int16_t error = structure->SyncFolders();
+	if (error == 0)
+		error = structure->SyncResourcesFolder(true);
+	if (error != 0) {
+		if (outFailedFolder)
+			*outFailedFolder = structure->fFailedFolder;
 		return error;
+	}
 	outStructure = std::move(structure);
 	return 0;
 }
@@ -157,6 +191,40 @@ CDBQzDatabase* VRemoteStructure::OpenEngineBase(VError& outError)
 	return fEngineBase.Get();
 }
 
+std::filesystem::path VRemoteStructure::GetLocalFolder(int32_t inKind) const
+{
+	if (inKind == kFolderKindForms)
+		return fCacheFolder / "Forms";
+	if (inKind == kFolderKindResources)
+		return fResourcesFolder;
+	// Made when missing, beside the structure's copy.
+	VRemoteFolderDatabase database(fStructureFile, fDatabaseName);
+	VString path;
+	GetSpecialFolderPath(&database, path, inKind, true, FPS_POSIX);
+	std::string text = path.ToUTF8();
+	while (text.size() > 1 && text.back() == '/')
+		text.pop_back();
+	return std::filesystem::path(text);
+}
+
+int16_t VRemoteStructure::SyncFolders()
+{
+	for (int32_t kind : GetClientSyncedFolderKinds()) {
+		std::filesystem::path local = GetLocalFolder(kind);
+		if (local.empty()) {
+			fFailedFolder = GetSpecialFolderName(kind);
+			return kPseudoResFailed;
+		}
+		std::filesystem::path relative = std::filesystem::relative(local, fCacheFolder);
+		VFolderSyncResult& result = fFolderSyncs[kind];
+		if (int16_t error = SyncSpecialFolder(*fSession, kind, local.string(), (fCacheFolder / "Cache" / relative).string(), result); error != 0) {
+			fFailedFolder = GetSpecialFolderName(kind);
+			return error;
+		}
+	}
+	return 0;
+}
+
 int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 {
 	// The server may be packing its Resources folder for another client.
@@ -165,6 +233,7 @@ int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 		int16_t error = SyncSpecialFolder(*fSession, kFolderKindResources, fResourcesFolder.string(), localCache, fResourcesSync);
 		if (error == 0)
 			return 0;
+		fFailedFolder = GetSpecialFolderName(kFolderKindResources);
 		if (!fResourcesSync.fBusy || !inWaitWhileBusy || attempt >= kBusyAttempts)
 			return error;
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -176,7 +245,11 @@ int16_t VRemoteStructure::Idle()
 	uint64_t pending = fPendingFolderChanges.load();
 	if (pending == 0)
 		return 0;
+	// Another process's idle may be synchronising: the copy is one folder.
+	if (fSyncing.exchange(true))
+		return 0;
 	int16_t error = SyncResourcesFolder(false);
+	fSyncing.store(false);
 	if (error != 0)
 		return fResourcesSync.fBusy ? 0 : error;
 	// Changes told while this one ran are done at the next turn.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -50,7 +51,8 @@ public:
 
 	// 0 and the structure, or the failing step's error: the connection's and login's, -1 for
 	// the cache folder, the resource container's, the Resources folder's synchronisation.
-	static int16_t Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure);
+	// outFailedFolder, when given, names the copied folder that failed ("Plugins"), else empty.
+	static int16_t Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure, std::string* outFailedFolder = nullptr);
 
 	VQzServerSession& GetSession() { return *fSession; }
 	const ulmo::VValueBag& GetServerAnswer() const { return fAnswer; }
@@ -62,6 +64,10 @@ public:
 	// The local copy of the server's Resources folder, and what its synchronisation did.
 	const std::filesystem::path& GetResourcesFolder() const { return fResourcesFolder; }
 	const VFolderSyncResult& GetResourcesSync() const { return fResourcesSync; }
+	// The other folders copied at the opening (GetClientSyncedFolderKinds), by kind, and the
+	// local folder of each.
+	const std::map<int32_t, VFolderSyncResult>& GetFolderSyncs() const { return fFolderSyncs; }
+	std::filesystem::path GetLocalFolder(int32_t inKind) const;
 	// The pushed actions applied so far.
 	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
 
@@ -80,12 +86,17 @@ public:
 	// base context of it works in a twin of its own on the server. Null with the error.
 	CDBQzDatabase* OpenEngineBase(ulmo::VError& outError);
 	const std::filesystem::path& GetCatalogFile() const { return fCatalogFile; }
+	// The engine base's requests' manager, which every request of the application shares
+	// (null before OpenEngineBase).
+	VQzNetworkManager* GetNetworkManager() const { return fNetwork.get(); }
 
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
 	// With inWaitWhileBusy, asked again a while when the server is building its cache.
 	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
+	// The folders of GetClientSyncedFolderKinds in their order, up to the first failure.
+	int16_t SyncFolders();
 
 	std::unique_ptr<VQzServerSession> fSession;
 	std::unique_ptr<VSessionResourceServer> fResourceServer;
@@ -100,8 +111,11 @@ private:
 	ulmo::VRefPtr<CDBQzDatabase> fEngineBase;
 	std::filesystem::path fResourcesFolder;
 	VFolderSyncResult fResourcesSync;
+	std::map<int32_t, VFolderSyncResult> fFolderSyncs;
 	std::atomic<uint64_t> fApplied{ 0 };
 	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
 	std::atomic<uint64_t> fFolderUpdates{ 0 };
+	std::atomic<bool> fSyncing{ false };
+	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;
 };

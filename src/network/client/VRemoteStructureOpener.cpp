@@ -6,6 +6,8 @@
 #include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "network/client/VRemoteStructure.h"
+#include "network/client/VSessionServerRequests.h"
+#include "platform/base/VServiceSlot.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResClientServer.h"
 
@@ -15,14 +17,26 @@ using namespace ulmo;
 
 namespace {
 
+// While the application is open the language's and the database's server requests travel on
+// its session (the program's stand-in had no server).
 class VRemoteApplicationSession final : public IRemoteStructureSession {
 public:
-	explicit VRemoteApplicationSession(std::unique_ptr<VRemoteStructure> inStructure)
+	VRemoteApplicationSession(std::unique_ptr<VRemoteStructure> inStructure, VQzNetworkManager& inNetwork)
 		: fStructure(std::move(inStructure))
+		, fRequests(inNetwork)
+		, fInstalled(ServerRequestsSlot(), &fRequests)
 	{}
+	void Idle() override { (void)fStructure->Idle(); }
+	int16_t NotifyResourcesFolderChanged(bool inNow) override
+	{
+		VError error = fStructure->NotifyFolderChanged(inNow);
+		return error == VE_OK ? int16_t(0) : int16_t(NATIVE_ERRCODE_FROM_VERROR(error));
+	}
 
 private:
 	std::unique_ptr<VRemoteStructure> fStructure;
+	VSessionServerRequests fRequests;
+	StServiceInstaller<IServerRequests> fInstalled;
 };
 
 class VRemoteStructureOpener final : public IRemoteStructureOpener {
@@ -45,8 +59,9 @@ public:
 		options.fDatabaseName = name.ToUTF8();
 		options.fClearCache = inParameters.GetClearCacheFolder();
 		std::unique_ptr<VRemoteStructure> structure;
-		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure); code != 0) {
-			outReason = "connection, login or resources: " + std::to_string(code);
+		std::string folder;
+		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure, &folder); code != 0) {
+			outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
 			return false;
 		}
 		VError error = VE_OK;
@@ -59,7 +74,8 @@ public:
 		outOpened.fEngineBase = base;
 		outOpened.fStructureFile = structure->GetStructureFile().string();
 		outOpened.fServerAnswer = &structure->GetServerAnswer();
-		outOpened.fSession = std::make_unique<VRemoteApplicationSession>(std::move(structure));
+		VQzNetworkManager* network = structure->GetNetworkManager();
+		outOpened.fSession = std::make_unique<VRemoteApplicationSession>(std::move(structure), *network);
 		return true;
 	}
 };

@@ -243,15 +243,55 @@ int16_t DownloadFork(VQzServerSession& inSession, int32_t inKind, const std::str
 	return result;
 }
 
+int16_t SyncFolderWithoutCache(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, VFolderSyncResult& outResult)
+{
+	outResult = VFolderSyncResult();
+	RemoteFileMap remote;
+	if (int16_t code = ListRemoteFolder(inSession, inKind, remote); code != 0)
+		return code;
+	std::error_code error;
+	fs::create_directories(inLocalFolder, error);
+	if (error)
+		return kLocalFailure;
+	std::set<std::string> wanted;
+	for (const auto& [name, info] : remote)
+		if (IsFileName(name))
+			wanted.insert(name);
+	// What is not the server's, or not as the server has it, goes.
+	for (const auto& entry : fs::directory_iterator(inLocalFolder, error)) {
+		std::string name = entry.path().filename().string();
+		auto found = remote.find(name);
+		if (found != remote.end() && !entry.is_symlink() && IsCurrent(entry.path().string(), found->second)) {
+			wanted.erase(name);
+			continue;
+		}
+		fs::remove_all(entry.path(), error);
+		if (error)
+			return kLocalFailure;
+		if (found == remote.end())
+			outResult.fRemoved.push_back(name);
+	}
+	for (const std::string& name : wanted) {
+		if (int16_t code = DownloadFork(inSession, inKind, name, false, (fs::path(inLocalFolder) / name).string(), remote[name].GetTime()); code != 0)
+			return code;
+		outResult.fDownloaded.push_back(name);
+	}
+	return 0;
+}
+
 int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, const std::string& inLocalCacheFolder, VFolderSyncResult& outResult)
 {
 	outResult = VFolderSyncResult();
-	if (inKind != kFolderKindResources)
+	int32_t cacheKind = GetFolderCacheKind(inKind);
+	if (cacheKind < 0)
+		return SyncFolderWithoutCache(inSession, inKind, inLocalFolder, outResult);
+	if (cacheKind == inKind)
 		return kLocalFailure;
 	RemoteFileMap remote;
 	VError listError = VE_OK;
-	if (int16_t code = ListRemoteFolder(inSession, kFolderKindResourcesCache, remote, &listError); code != 0) {
-		outResult.fBusy = listError == VE_UNIMPLEMENTED;
+	if (int16_t code = ListRemoteFolder(inSession, cacheKind, remote, &listError); code != 0) {
+		// Only the Resources cache answers busy while another client's build runs.
+		outResult.fBusy = cacheKind == kFolderKindResourcesCache && listError == VE_UNIMPLEMENTED;
 		return code;
 	}
 	std::error_code error;
@@ -272,7 +312,7 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 		std::string local = (fs::path(inLocalCacheFolder) / name).string();
 		if (IsCurrent(local, info))
 			continue;
-		if (int16_t code = DownloadFork(inSession, kFolderKindResourcesCache, name, false, local, info.GetTime()); code != 0)
+		if (int16_t code = DownloadFork(inSession, cacheKind, name, false, local, info.GetTime()); code != 0)
 			return code;
 		downloaded.insert(name);
 		outResult.fDownloaded.push_back(name);
@@ -297,7 +337,14 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 	for (size_t i = 0; i < entries.size(); ++i) {
 		const std::string& name = entries.fNames[i];
 		const std::string& archive = entries.fArchives[i];
-		if (!IsFileName(name) || !IsFileName(archive))
+		if (!IsFileName(name))
+			continue;
+		// An item the server could not pack: the copy would lack it.
+		if (archive.empty()) {
+			outResult.fUnpacked.push_back(name);
+			continue;
+		}
+		if (!IsFileName(archive))
 			continue;
 		fs::path item = fs::path(inLocalFolder) / name;
 		if (downloaded.find(archive) == downloaded.end() && fs::exists(fs::symlink_status(item)))
@@ -310,5 +357,75 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 	}
 	for (const VXmlCSCacheDirectoryNode& folder : entries.fFolders)
 		(void)folder.CreateFolder(inLocalFolder);
-	return 0;
+	return outResult.fUnpacked.empty() ? 0 : kLocalFailure;
+}
+
+std::string GetSpecialFolderName(int32_t inKind)
+{
+	switch (inKind) {
+		case 0:
+		case 1:
+			return "Application";
+		case 2:
+			return "Data";
+		case 3:
+		case 39:
+		case 43:
+			return "Structure";
+		case 4:
+		case 6:
+		case 42:
+			return "Preferences";
+		case 7:
+			return "Qz Extensions";
+		case 8:
+		case 9:
+		case 30:
+		case 31:
+		case 32:
+		case 33:
+			return "Components";
+		case 10:
+			return "DTD";
+		case 11:
+			return "XSD";
+		case 12:
+			return "XSL";
+		case 13:
+		case 14:
+			return "Favorites";
+		case 16:
+			return "UpgradeQzClient";
+		case 18:
+			return "WinQzX";
+		case 19:
+			return "MacQzX";
+		case 20:
+		case 21:
+		case 22:
+		case 23:
+			return "Plugins";
+		case 24:
+		case 25:
+			return "Extras";
+		case 34:
+		case 35:
+		case 36:
+		case 37:
+		case 38:
+		case 40:
+		case 41:
+			return "Resources";
+		case 44:
+			return "Logs";
+		case 45:
+			return "Cache";
+		case 46:
+			return "php executable";
+		case kFolderKindForms:
+		case kFolderKindFormsCache:
+			return "Forms";
+		default:
+			return {};
+	}
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 // A client's copies of its server's special folders: listing a server folder (54), downloading
-// a file of it (58), and the synchronisation of the Resources folder through the server's
-// cache of it: the changed archives and "Cache.xml" downloaded into the local cache folder,
-// each changed item unpacked anew into the local folder, the items gone removed.
+// a file of it (58), and the synchronisation of the folders a client copies.
 
 #include "network/client/ServerLogin.h"
 #include "resources/VRemoteFileInfo.h"
@@ -35,10 +33,23 @@ struct VFolderSyncResult {
 	std::vector<std::string> fDownloaded;
 	std::vector<std::string> fExtracted;
 	std::vector<std::string> fRemoved;
-	// The server was building its cache: ask again.
+	// Items the server's description lists without an archive (it could not pack them).
+	std::vector<std::string> fUnpacked;
+	// The server was building its Resources cache: ask again.
 	bool fBusy = false;
 };
 
-// Kind 40 mirrored into the local folder through the local cache folder: 0, or the first
-// error (-1 for a local file that could not be written).
+// A folder kind mirrored into the local folder: a kind with a cache on the server through the
+// local cache folder (the changed archives and "Cache.xml" downloaded, each changed item
+// unpacked anew, the items gone removed), any other kind file by file; the local folders are
+// made when missing. 0, or
+// the first error (-1 for a local file that could not be written, or an item the server
+// could not pack).
 int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, const std::string& inLocalCacheFolder, VFolderSyncResult& outResult);
+// The top-level files of a folder without cache: what differs from the server's listing (size
+// and time) or is not in it goes, what is missing is downloaded into the local folder.
+int16_t SyncFolderWithoutCache(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, VFolderSyncResult& outResult);
+
+// The folder's name as a failure names it ("Plugins" for kinds 20 to 23...); empty for a kind
+// without one.
+std::string GetSpecialFolderName(int32_t inKind);

@@ -642,6 +642,9 @@ void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession&
 	// Inside TLS: what a resume of this client's connections must carry.
 	const VQzServerUser::ResumeSecret& resumeSecret = user->GetResumeSecret();
 	(void)ioRequest.GetReplyStream().PutData(resumeSecret.data(), resumeSecret.size());
+	// Whether this user may change the structure (the resource requests that change it are
+	// the designer's): the client's copy is writable only then.
+	(void)ioRequest.GetReplyStream().PutByte(fResources && number == kDesignerUserNumber ? 1 : 0);
 	VRefPtr<VQzServerUser> older;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);

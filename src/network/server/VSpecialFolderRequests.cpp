@@ -31,17 +31,67 @@ std::string VSpecialFolders::GetFolder(int32_t inKind) const
 	return found == fFolders.end() ? std::string() : found->second;
 }
 
+int32_t GetFolderCacheKind(int32_t inKind)
+{
+	switch (inKind) {
+		case kFolderKindPlugins:
+		case kFolderKindPluginsCache:
+			return kFolderKindPluginsCache;
+		case kFolderKindProgramPlugins:
+		case kFolderKindProgramPluginsCache:
+			return kFolderKindProgramPluginsCache;
+		case kFolderKindExtras:
+		case kFolderKindExtrasCache:
+			return kFolderKindExtrasCache;
+		case kFolderKindProgramComponents:
+		case kFolderKindProgramComponentsCache:
+			return kFolderKindProgramComponentsCache;
+		case kFolderKindComponents:
+		case kFolderKindComponentsCache:
+			return kFolderKindComponentsCache;
+		case kFolderKindResources:
+		case kFolderKindResourcesCache:
+			return kFolderKindResourcesCache;
+		case kFolderKindForms:
+		case kFolderKindFormsCache:
+			return kFolderKindFormsCache;
+		default:
+			return -1;
+	}
+}
+
+const std::vector<int32_t>& GetClientSyncedFolderKinds()
+{
+	static const std::vector<int32_t> kinds{ kFolderKindWindowsExtensions, kFolderKindProgramPlugins, kFolderKindPlugins, kFolderKindExtras, kFolderKindComponents, kFolderKindProgramComponents, kFolderKindForms };
+	return kinds;
+}
+
+std::mutex& VSpecialFolders::BuildLockOf(int32_t inCacheKind)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	std::unique_ptr<std::mutex>& slot = fBuildLocks[inCacheKind];
+	if (!slot)
+		slot = std::make_unique<std::mutex>();
+	return *slot;
+}
+
 bool VSpecialFolders::Prepare(int32_t inKind)
 {
-	if (inKind != kFolderKindResourcesCache)
+	// A cache kind is the one after its folder's.
+	if (GetFolderCacheKind(inKind) != inKind)
 		return true;
-	std::unique_lock<std::mutex> build(fBuildLock, std::try_to_lock);
-	if (!build.owns_lock())
-		return false;
-	std::string source = GetFolder(kFolderKindResources);
-	std::string cache = GetFolder(kFolderKindResourcesCache);
-	if (!source.empty() && !cache.empty())
-		(void)BuildFolderCache(source, cache, true);
+	std::string source = GetFolder(inKind - 1);
+	std::string cache = GetFolder(inKind);
+	if (source.empty() || cache.empty())
+		return true;
+	std::unique_lock<std::mutex> build(BuildLockOf(inKind), std::defer_lock);
+	if (inKind == kFolderKindResourcesCache) {
+		if (!build.try_lock())
+			return false;
+	} else {
+		build.lock();
+	}
+	(void)BuildFolderCache(source, cache, true);
 	return true;
 }
 

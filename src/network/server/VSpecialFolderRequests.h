@@ -1,24 +1,48 @@
 #pragma once
 
 // The server's side of listing a special folder (54) and downloading one of its files (58).
-// A folder is named by its kind; the Resources cache (41) is brought up to date from the
-// Resources folder (40) before each listing, one build at a time: a listing during another
-// one's build answers ulmo 5 and the client asks again. A file name must lead to a file of
-// the folder itself: never through a link, never above it.
+// A folder is named by its kind; a cache kind (41 and the others of GetFolderCacheKind) is
+// brought up to date from its folder before each listing, one build of a kind at a time: a
+// listing of the Resources cache during another one's build answers ulmo 5 and the client
+// asks again, a listing of another cache waits for the build. A file name must lead to a file
+// of the folder itself: never through a link, never above it.
 
 #include "platform/base/VTypes.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class VQzRequestReply;
 
 enum : int32_t {
+	kFolderKindWindowsExtensions = 18, // "WinQzX" beside the structure, copied file by file
+	kFolderKindPlugins = 20, // beside the structure
+	kFolderKindPluginsCache = 21,
+	kFolderKindProgramPlugins = 22, // the program's (on a client: the copy beside the structure)
+	kFolderKindProgramPluginsCache = 23,
+	kFolderKindExtras = 24,
+	kFolderKindExtrasCache = 25,
+	kFolderKindProgramComponents = 30,
+	kFolderKindProgramComponentsCache = 31,
+	kFolderKindComponents = 32,
+	kFolderKindComponentsCache = 33,
 	kFolderKindResources = 40,
 	kFolderKindResourcesCache = 41,
+	// Not a special folder of the program's: the project's form descriptions ("Forms" beside
+	// the structure), which a client needs as much as the structure's resources.
+	kFolderKindForms = 60,
+	kFolderKindFormsCache = 61,
 };
+
+// The cache kind of a folder kind (a cache kind gives itself), -1 for a folder without one.
+int32_t GetFolderCacheKind(int32_t inKind);
+// The folder kinds a client copies when it opens the server's application, in their order
+// (the Resources folder, which may answer busy, comes after them).
+const std::vector<int32_t>& GetClientSyncedFolderKinds();
 
 enum : int16_t {
 	kRequestReadFile = 42,
@@ -50,7 +74,7 @@ public:
 	void SetFolder(int32_t inKind, const std::string& inPath);
 	// Empty for a kind without folder.
 	std::string GetFolder(int32_t inKind) const;
-	// Readies the kind for a listing; false while another build of it runs.
+	// Readies the kind for a listing; false while another build of the Resources cache runs.
 	bool Prepare(int32_t inKind);
 
 	void HandleListFolder(VQzRequestReply& ioRequest);
@@ -69,7 +93,10 @@ private:
 	ulmo::VError Upload(VQzRequestReply& ioRequest);
 	ulmo::VError ChangeTree(VQzRequestReply& ioRequest);
 
+	// The build lock of a cache kind, made at its first use.
+	std::mutex& BuildLockOf(int32_t inCacheKind);
+
 	mutable std::mutex fMutex;
 	std::map<int32_t, std::string> fFolders;
-	std::mutex fBuildLock;
+	std::map<int32_t, std::unique_ptr<std::mutex>> fBuildLocks;
 };
