@@ -84,6 +84,8 @@ constexpr OsType kOrderCode = MakeOsType("ORDR");
 constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
 constexpr OsType kExportRecordsCode = MakeOsType("ExDA");
 constexpr OsType kImportRecordsCode = MakeOsType("ImDA");
+constexpr OsType kExportODBCCode = MakeOsType("ExOD");
+constexpr OsType kImportODBCCode = MakeOsType("ImOD");
 // Menu 1400's backup now and the journal reader.
 constexpr OsType kBackupCode = MakeOsType("bckp");
 constexpr OsType kJournalReaderCode = MakeOsType("rlbk");
@@ -257,7 +259,7 @@ public:
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode, kRestoreCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kExportODBCCode, kImportODBCCode, kBackupCode, kJournalReaderCode, kRestoreCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -583,6 +585,25 @@ void ImportRecordsCommand()
 	UpdateTitle(true);
 }
 
+// The export editor over a table of a data source the user chooses (the menu's export
+// settings kept as for a file), and the import editor over one.
+void ExportODBCCommand()
+{
+	UserModeState& state = State();
+	if (!state.fExportSettings)
+		state.fExportSettings = VRefPtr<VValueBag>(new VValueBag, false);
+	VString connection;
+	(void)ExportToODBC(LanguageContext(), VString(), state.fExportSettings.Get(), true, connection);
+}
+
+void ImportODBCCommand()
+{
+	VString connection;
+	(void)ImportFromODBC(LanguageContext(), VString(), nullptr, true, connection);
+	RefreshList();
+	UpdateTitle(true);
+}
+
 // The commands on the current table, run while no record is open in the input form.
 struct TableCommand {
 	OsType fCode;
@@ -661,6 +682,10 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	} else if (inCommand.fCode == kQuitCommandCode) {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();
+	} else if (inCommand.fCode == kExportODBCCode) {
+		ExportODBCCommand();
+	} else if (inCommand.fCode == kImportODBCCode) {
+		ImportODBCCommand();
 	} else if (inCommand.fCode == kBackupCode) {
 		OpenBackupDialog();
 	} else if (inCommand.fCode == kRestoreCode) {

@@ -26,6 +26,7 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "sql/commands/ODBCCommands.h"
+#include "sql/odbc/SQLConnectDelegate.h"
 #include "sql/odbc/VODBCConnection.h"
 
 #include <filesystem>
@@ -290,6 +291,8 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 			ioSettings.MapImportItemsByOrder();
 		if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
 			return false;
+		if (ioSettings.fImportMode == kIEImportUpdate)
+			(void)records.ChooseUpdateKey(ioSettings.GetImportItems());
 	}
 	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
 	if (ok) {
@@ -316,7 +319,9 @@ bool OpenImportEngine(VDBLanguageContext* inContext, IE_Settings& ioSettings, bo
 }
 
 // The connection of the process's ODBC commands when the source is empty or names its data
-// source; else a connection of the run's own (kept in ioOwn). Null, reported, when none.
+// source; else a connection of the run's own (kept in ioOwn) to the source named or, when none
+// is named, to the one the user chooses in the login dialog. Null when none: reported, unless
+// the user cancelled the dialog.
 VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& inSource, std::unique_ptr<VODBCConnection>& ioOwn)
 {
 	if (ODBCCommands* session = ODBCCommands::Get(inContext, false); session && session->GetConnection() && session->GetConnection()->IsConnected()) {
@@ -325,12 +330,17 @@ VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& 
 		if (inSource.IsEmpty() || inSource == name)
 			return session->GetConnection();
 	}
-	if (!inSource.IsEmpty()) {
+	VString source = inSource;
+	VString user;
+	VString password;
+	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0)
+		return nullptr;
+	if (!source.IsEmpty()) {
 		ioOwn = std::make_unique<VODBCConnection>();
-		if (ioOwn->Connect(inSource, VString(), VString()) == 0)
+		if (ioOwn->Connect(source, user, password) == 0)
 			return ioOwn.get();
 	}
-	ReportIEError(inContext, 0, VE_OK, VString("the data source cannot be reached: ") + inSource);
+	ReportIEError(inContext, 0, VE_OK, VString("the data source cannot be reached: ") + source);
 	return nullptr;
 }
 

@@ -447,6 +447,36 @@ CharSet GetDefaultCharSetForFormat(sLONG inFormat)
 	}
 }
 
+void GetFormatEncodingChoices(bool inIsExport, sLONG inFormat, bool& outEnabled, bool& outShown)
+{
+	switch (inFormat) {
+		case kIEFormatText:
+		case kIEFormatFixedText:
+		case kIEFormatSYLK: outEnabled = outShown = true; break;
+		case kIEFormatDIF:
+		case kIEFormatDBF:
+			outEnabled = false;
+			outShown = true;
+			break;
+		case kIEFormatXML: outEnabled = outShown = inIsExport; break;
+		default: outEnabled = outShown = false; break;
+	}
+}
+
+bool IsPlatformAvailable(bool inIsExport, sLONG inFormat, sLONG inPlatform)
+{
+	if (inPlatform < 0 || inPlatform > 4)
+		return false;
+	switch (inFormat) {
+		case kIEFormatText:
+		case kIEFormatFixedText: return true;
+		case kIEFormatDIF:
+		case kIEFormatSYLK: return inIsExport ? inPlatform != 4 : inPlatform >= 1 && inPlatform <= 3;
+		case kIEFormatXML: return inIsExport ? inPlatform != 4 : inPlatform == 0;
+		default: return inPlatform == 0;
+	}
+}
+
 bool GetRecordDelimiterOfPlatform(sLONG inPlatform, std::string& outBytes)
 {
 	switch (inPlatform) {

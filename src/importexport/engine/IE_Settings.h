@@ -168,6 +168,14 @@ std::unique_ptr<IE> NewEngineOfFormat(ulmo::sLONG inFormat, IE_Settings& inSetti
 ulmo::CharSet GetDefaultCharSetForFormat(ulmo::sLONG inFormat);
 // 1 CR, 3 LF, 0 and 2 CR LF; false (nothing set) for 4.
 bool GetRecordDelimiterOfPlatform(ulmo::sLONG inPlatform, std::string& outBytes);
+// Whether the editor lets the user choose the encoding of a format's file (outEnabled) and
+// shows it at all (outShown): both for delimited, fixed-width and SYLK text; DIF and dBASE
+// show their one set; XML both on export only; the own record file and ODBC neither.
+void GetFormatEncodingChoices(bool inIsExport, ulmo::sLONG inFormat, bool& outEnabled, bool& outShown);
+// Whether a format's file may have that platform's line ends: every platform for delimited
+// and fixed-width text; DIF and SYLK every one but custom on export, Mac, Windows and Unix on
+// import; XML every one but custom on export, automatic on import; the others automatic.
+bool IsPlatformAvailable(bool inIsExport, ulmo::sLONG inFormat, ulmo::sLONG inPlatform);
 
 // Settings from a block: XML text (UTF-8, or UTF-16 after its mark) of the settings root, or
 // else the older binary block. A new bag, or null when the block is neither (the error
