@@ -12,6 +12,10 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/VSaisierecContentView.h"
+#include "forms/entry/saisierec.h"
+#include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject.h"
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <functional>
 #include <string>
 #include <vector>
@@ -865,5 +870,43 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		EXPECT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindLong)) << "the field it went to";
 		dialog->Close(false);
 		dialog->DetachDelegate();
+	});
+}
+
+// The window's tips over the real form: the mouse resting on a row of the field area gives
+// the row's full name over that row; elsewhere in the area no tip.
+TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_TRUE(dialog.OpenDefault(1, 4)) << "shown in a window";
+		bool looked = false;
+		// Looked at once the dialog runs, then cancelled.
+		controller.SetIdleWork([&](VQzDialog& ioRunning) {
+			if (std::exchange(looked, true))
+				return;
+			saisierec* entry = ioRunning.GetEntryContext();
+			VFormObject* area = ioRunning.FindFormObject("ExportView");
+			ioRunning.Cancel();
+			ASSERT_TRUE(entry && area);
+			entry->CreateContentView();
+			VSaisierecContentView* view = entry->GetContentView();
+			ASSERT_TRUE(view);
+			const MacRect shown = entry->GetFormContext()->ConvertRectToWindow(area->GetRect());
+			const IE_ItemView& row = controller.GetFieldArea().GetItemViews().at(0);
+			VRect rect;
+			VString tip;
+			ASSERT_TRUE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fTop + 5) }, rect, tip));
+			EXPECT_EQ(tip.ToUTF8(), "Name (40)");
+			EXPECT_EQ(rect.fLeft, double(shown.fLeft + row.GetLeft()));
+			EXPECT_EQ(rect.fRight, double(shown.fLeft + row.GetRight()));
+			EXPECT_FALSE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fBottom - 5) }, rect, tip)) << "the preview has no tip";
+		});
+		dialog.SetIdlePeriod(-1, 0);
+		dialog.RunModal();
+		controller.SetIdleWork(nullptr);
+		EXPECT_TRUE(looked);
 	});
 }
