@@ -592,6 +592,10 @@ void ExportODBCCommand()
 	UserModeState& state = State();
 	if (!state.fExportSettings)
 		state.fExportSettings = VRefPtr<VValueBag>(new VValueBag, false);
+	// The rows come from the menus' current table until the settings name one.
+	sLONG table = 0;
+	if (!state.fExportSettings->GetLong("table_no", table) || table <= 0)
+		state.fExportSettings->SetLong("table_no", state.fTable);
 	VString connection;
 	(void)ExportToODBC(LanguageContext(), VString(), state.fExportSettings.Get(), true, connection);
 }
