@@ -20,12 +20,14 @@
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/editor/ImportExportRuns.h"
+#include "importexport/editor/ODBCExportDelegate.h"
 #include "importexport/editor/ODBCImportDelegate.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "sql/odbc/SQLConnectDelegate.h"
 #include "sql/odbc/VODBCConnection.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
 #include "widgets/hierlist/VTree.h"
 
@@ -36,6 +38,7 @@
 #include <utility>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ulmo;
@@ -860,9 +863,9 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 
 		// A row without a field, given a kind in its menu.
 		controller.AssignFieldToRow(1, 4, 2);
-		controller.SetRowValueKind(1, kIEKindReal);
+		controller.SetValueKind(1, kIEKindReal);
 		controller.GetRows()[1]->SetItem(IE_Item());
-		controller.SetRowValueKind(1, kIEKindReal);
+		controller.SetValueKind(1, kIEKindReal);
 		(void)engine.Rewind();
 		ASSERT_EQ(engine.OpenInput(), kIEOK);
 		(void)engine.ReadBlock(0);
@@ -908,5 +911,49 @@ TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
 		dialog.RunModal();
 		controller.SetIdleWork(nullptr);
 		EXPECT_TRUE(looked);
+	});
+}
+
+// An ODBC export's saved rows feed the columns of the table again: a field the structure has
+// feeds its column with its formats; a variable, or a field gone, feeds nothing.
+TEST_F(ImportExportEditor, AnODBCExportsSavedRowsFeedTheColumnsWithFieldsOnly)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), note text, score real, extra text);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VODBCConnection connection;
+		ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+		IE_Settings settings(1, false, inContext, &structure);
+		settings.fFormat = kIEFormatODBC;
+		settings.fTableName = VString("people");
+		VRefPtr<VValueBag> saved(new VValueBag, false);
+		for (const auto& [table, field, name] : std::vector<std::tuple<sLONG, sLONG, const char*>>{ { 1, 1, "" }, { 0, 0, "vTag" }, { 1, 99, "" }, { 1, 3, "" } }) {
+			VRefPtr<VValueBag> item(new VValueBag, false);
+			if (table != 0) {
+				item->SetLong("table_no", table);
+				item->SetLong("field_no", field);
+			} else {
+				item->SetString("name", VString(name));
+				item->SetString("kind", VString("alpha"));
+			}
+			saved->AddElement("field", item.Get());
+		}
+		settings.ReadExportItems(*saved);
+		ASSERT_EQ(settings.GetExportItems().size(), 4u);
+		settings.GetExportItems()[3]->SetFormat(VString("###.00"), 0);
+		CountedRecords records(settings);
+		CODBC_IE engine(inContext, &settings, &connection);
+		ODBC_ExportDelegate controller(true, &settings, true, &engine, &connection);
+		controller.SetRecordSource(&records);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Export"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 0, 3 })) << "the field items feed their columns";
+		EXPECT_FALSE(controller.GetRows()[1]->GetItem().IsMapped()) << "a variable feeds no column";
+		EXPECT_EQ(controller.GetRows()[3]->GetFormat().ToUTF8(), "###.00") << "the saved row kept whole";
+		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
+		dialog->Close(false);
+		dialog->DetachDelegate();
 	});
 }

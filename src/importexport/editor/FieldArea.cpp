@@ -509,7 +509,7 @@ void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 		IE_Field* converter = GetConverter(inRow);
 		const sWORD kind = converter ? PopUpFieldTypeMenu(converter->GetKind(), where, dialog ? dialog->GetWindow() : nullptr) : sWORD(-1);
 		if (kind >= 0)
-			fController.SetRowValueKind(inRow, kind);
+			fController.SetValueKind(inRow, kind);
 		SyncFormatControls();
 		return;
 	}

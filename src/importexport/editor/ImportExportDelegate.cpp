@@ -294,7 +294,7 @@ void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
 		AssignFieldToRow(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), inRow);
 }
 
-void ImportExportDelegate::SetRowValueKind(size_t inRow, sWORD inKind)
+void ImportExportDelegate::SetValueKind(size_t inRow, sWORD inKind)
 {
 	IE_FieldList& rows = GetRows();
 	if (inRow < rows.size())

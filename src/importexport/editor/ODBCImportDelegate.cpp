@@ -120,9 +120,9 @@ void ODBC_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t 
 		fEngine->SetImportColumnsFromItems();
 }
 
-void ODBC_ImportDelegate::SetRowValueKind(size_t inRow, sWORD inKind)
+void ODBC_ImportDelegate::SetValueKind(size_t inRow, sWORD inKind)
 {
-	IE_ImportDelegate::SetRowValueKind(inRow, inKind);
+	IE_ImportDelegate::SetValueKind(inRow, inKind);
 	if (fEngine)
 		fEngine->SetImportColumnsFromItems();
 }
