@@ -327,6 +327,33 @@ TEST(IESettings, AFormsObjectsGiveTheItems)
 	}
 }
 
+TEST_F(IEFiles, AnImportFileBecomesTheSourceOnlyWhenItIsThere)
+{
+	WriteBytes(PathOf("one.slk"), "ID;P\r\nC;Y1;X1;K\"Ann\"\r\nE\r\n");
+	WriteBytes(PathOf("two.txt"), "Bob\t2\rCy\t3\r");
+	FakeStructure structure({});
+	IE_Settings settings(0, true, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r";
+	ASSERT_TRUE(settings.SetImportFile(PathOf("one.slk"), false));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatSYLK);
+	ASSERT_TRUE(settings.SetImportFile(PathOf("two.txt"), false));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
+	EXPECT_EQ(settings.GetFilePath(), PathOf("two.txt"));
+	for (const bool fromLanguage : { false, true }) {
+		EXPECT_FALSE(settings.SetImportFile(PathOf("none.txt"), fromLanguage));
+		EXPECT_EQ(settings.GetFilePath(), PathOf("two.txt")) << "the source read before stays";
+		ASSERT_TRUE(settings.GetEngine());
+		EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
+	}
+	// The format the settings give reads the file when it can.
+	settings.fFormat = kIEFormatText;
+	ASSERT_TRUE(settings.SetImportFile(PathOf("one.slk"), false, true));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
+	ASSERT_TRUE(settings.SetImportFile(PathOf("one.slk"), false));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatSYLK) << "else the engine that takes it";
+}
+
 } // namespace
 
 TEST(IESettings, EachFormatOffersItsEncodingsAndPlatforms)

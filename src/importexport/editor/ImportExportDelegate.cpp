@@ -810,7 +810,7 @@ void ImportExportDelegate::DeleteAllRows()
 		for (auto& row : rows)
 			row->SetItem(IE_Item());
 	} else {
-		rows.clear();
+		fSettings->FreeExportItems();
 	}
 	fCurrentRow = 0;
 }
@@ -1437,15 +1437,8 @@ void IE_ImportDelegate::BrowseDestination()
 	const std::string path = AskFile(fDialog, false, "", "");
 	if (path.empty())
 		return;
-	const std::string previous = fSettings->GetFilePath();
-	fSettings->SetFilePath(path);
-	if (!fSettings->CreateImportEngine(false)) {
-		// Not a file any format reads: the one read before stays.
-		fSettings->SetFilePath(previous);
-		(void)fSettings->CreateImportEngine(false);
-	} else {
-		fSettings->FreeImportItems();
-	}
+	// Not a file any format reads: the one read before stays.
+	(void)fSettings->SetImportFile(path, false);
 	if (IE* engine = fSettings->GetEngine()) {
 		if (fSettings->GetImportItems().empty())
 			(void)engine->Analyze();

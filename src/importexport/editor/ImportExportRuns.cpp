@@ -303,21 +303,6 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 	return ok;
 }
 
-// The engine of a file to import: the settings' format first when the bag names one, else
-// the first that accepts the file; error kind 6 when none does.
-bool OpenImportEngine(VDBLanguageContext* inContext, IE_Settings& ioSettings, bool inFormatGiven)
-{
-	const std::string& path = ioSettings.GetFilePath();
-	std::error_code ec;
-	if (path.empty() || !std::filesystem::is_regular_file(path, ec))
-		return ReportIEError(inContext, 6, VE_OK, VString(path.c_str()));
-	if (inFormatGiven && ioSettings.SetFileAndFormat(path, ioSettings.fFormat) && ioSettings.GetEngine()->OpenInput() == kIEOK)
-		return true;
-	if (!ioSettings.CreateImportEngine(true))
-		return ReportIEError(inContext, 6, VE_OK, VString(path.c_str()));
-	return true;
-}
-
 // The connection of the process's ODBC commands when the source is empty or names its data
 // source; else a connection of the run's own (kept in ioOwn) to the source named or, when none
 // is named, to the one the user chooses in the login dialog. Null when none: reported, unless
@@ -467,7 +452,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		settings.SetFilePath(PathOf(inFile));
 	else if (inShowDialog && settings.GetFilePath().empty() && (settings.SetFilePath(AskRunFile(false)), settings.GetFilePath().empty()))
 		return false; // the choice of the file cancelled
-	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
+	// The settings' format first when the bag names one, else the first that accepts the file.
+	if (!settings.SetImportFile(settings.GetFilePath(), true, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
 	(void)settings.GetEngine()->Analyze();
 	VRefPtr<VValueBag> edited;

@@ -422,6 +422,28 @@ bool IE_Settings::CreateImportEngine(bool inFromLanguage)
 	return CreateImportEngineByContent();
 }
 
+bool IE_Settings::SetImportFile(const std::string& inPath, bool inFromLanguage, bool inFormatGiven)
+{
+	const auto refuse = [&] { return inFromLanguage ? ReportIEError(fContext, 6, VE_OK, VString(inPath.c_str())) : false; };
+	std::error_code ec;
+	if (inPath.empty() || !std::filesystem::is_regular_file(inPath, ec))
+		return refuse();
+	const std::string previous = fFilePath;
+	const sLONG format = fFormat;
+	fImportItems.clear();
+	if (inFormatGiven && SetFileAndFormat(inPath, fFormat) && fEngine->OpenInput() == kIEOK)
+		return true;
+	fFilePath = inPath;
+	if (CreateImportEngine(inFromLanguage))
+		return true;
+	// The source read before stays.
+	fFormat = format;
+	fFilePath = previous;
+	if (!previous.empty())
+		(void)CreateImportEngine(false);
+	return refuse();
+}
+
 bool IE_Settings::CreateImportEngineByContent()
 {
 	fEngine.reset();

@@ -92,6 +92,7 @@ public:
 	void MapImportItemsFromForm(const std::vector<IE_FormObject>& inObjects);
 	IE_Field* AddImportItem(ulmo::sWORD inKind, const ulmo::VString& inName, ulmo::sWORD inWidth);
 	void FreeImportItems() { fImportItems.clear(); }
+	void FreeExportItems() { fExportItems.clear(); }
 	IE_FieldList& GetImportItems() { return fImportItems; }
 	IE_FieldList& GetExportItems() { return fExportItems; }
 
@@ -102,6 +103,11 @@ public:
 	const std::string& GetFilePath() const { return fFilePath; }
 	bool SetFileAndFormat(const std::string& inPath, ulmo::sLONG inFormat);
 	bool CreateImportEngine(bool inFromLanguage);
+	// An existing file becomes the import source, its import items those of its columns:
+	// read by the settings' format when inFormatGiven and it does, else by the engine that
+	// accepts it. False, the source unchanged, when the file is missing or no format reads it
+	// (reported as kind 6 when inFromLanguage).
+	bool SetImportFile(const std::string& inPath, bool inFromLanguage, bool inFormatGiven = false);
 	// The first engine that accepts the file's bytes, whatever its name.
 	bool CreateImportEngineByContent();
 	IE* GetEngine() const { return fEngine.get(); }
