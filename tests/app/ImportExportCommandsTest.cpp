@@ -44,6 +44,14 @@ const std::map<std::string, std::string> kIEMethods = {
 			+ "records_export(\"all.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Import_replace", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" import_mode=\\\"replace\\\"/>\"\n"
 			"records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
+	// Ten customers renamed, the last five deleted.
+	{ "Change_some", "selection_all_records([Customers])\nselection_sort([Customers]ID;>)\nFor ($i;1;10)\nselection_goto([Customers];$i)\n[Customers]Name:=\"changed\"\nrecord_save([Customers])\nEnd for\n"
+			"selection_all_records([Customers])\nselection_sort([Customers]ID;<)\nselection_reduce([Customers];5)\nselection_delete([Customers])\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Import_update", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" import_mode=\\\"update\\\"/>\"\n"
+			"records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Import_form_update", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" import_mode=\\\"update\\\" form_name=\\\"Forms/Customer.json\\\">"
+			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"10\\\"/></settings-import-export>\"\n"
+			"records_import(\"form.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
 	{ "Export_dbf", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\" all_records=\\\"true\\\"/>\"\n"
 			"records_export(\"c.dbf\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_dbf", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\"/>\"\n"
@@ -314,6 +322,13 @@ TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
 	ASSERT_EQ(sShop->Run("Export_own").fSaid, Lines{ "1" });
 	MethodRun replaced = sShop->Run("Import_replace");
 	EXPECT_EQ(replaced.fSaid, (Lines{ "1 1000", "1000" })) << replaced.fOutput;
+	// Update mode: a row of the file whose unique ID a record holds gives it its values, the
+	// others are made again; the selection is the records of the file.
+	ASSERT_EQ(sShop->Run("Change_some").fSaid, Lines{ "995" });
+	ASSERT_EQ(sShop->SQL("SELECT count(*) FROM t1 WHERE f2 = 'changed';"), "10\n");
+	MethodRun updated = sShop->Run("Import_update");
+	EXPECT_EQ(updated.fSaid, (Lines{ "1 1000", "1000" })) << updated.fOutput << testing::PrintToString(updated.fErrors);
+	EXPECT_EQ(sShop->SQL("SELECT count(*), count(DISTINCT f1), count(DISTINCT f2), count(*) FILTER (WHERE f2 = 'changed') FROM t1;"), "1000|1000|1000|0\n");
 
 	// A missing file stops the method with the file's error.
 	MethodRun missing = sShop->Run("Import_missing");
@@ -433,6 +448,11 @@ TEST_F(ImportExportCommands, AFormGivesTheColumnsAndRunsForEachRecord)
 	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput.substr(0, 400);
 	EXPECT_GE(count(imported.fOutput, "Customer event 3\n"), 1000u);
 	EXPECT_EQ(sShop->SQL("SELECT count(*), count(DISTINCT f2), min(f3), sum(f5), count(*) FILTER (WHERE f6 = 'checked ' || f2) FROM t1;"), "1000|1000|C1000@EXAMPLE.COM|500|1000\n");
+	// Through the form in update mode too, each record validated by the form: the form's
+	// columns hold no unique field, so every row makes a record.
+	MethodRun updated = sShop->Run("Import_form_update");
+	EXPECT_EQ(updated.fSaid, (Lines{ "1 1000", "2000" })) << updated.fOutput.substr(0, 400);
+	EXPECT_EQ(sShop->SQL("SELECT count(*), count(*) FILTER (WHERE f6 = 'checked ' || f2) FROM t1;"), "2000|2000\n");
 }
 
 // After an import the planner's figures of the table's indexes are taken again, unless the

@@ -4,6 +4,9 @@
 
 #include "IEFixture.h"
 
+#include "support/CatalogHostDatabase.h"
+
+#include "importexport/engine/IE_Records.h"
 #include "platform/base/VErrorContext.h"
 
 namespace {
@@ -32,7 +35,7 @@ std::vector<MadeField> FieldsOf(const VValueBag& inTable)
 class CreateTable : public IEFiles {
 protected:
 	// Import settings of no table over the file, analysed, asking for a table to be made.
-	std::unique_ptr<IE_Settings> Analysed(const FakeStructure& inStructure, const char* inFile, const char* inTableName, bool inTitles)
+	std::unique_ptr<IE_Settings> Analysed(const IE_Structure& inStructure, const char* inFile, const char* inTableName, bool inTitles)
 	{
 		auto settings = std::make_unique<IE_Settings>(0, true, nullptr, &inStructure);
 		settings->fFieldDelimiter = "\t";
@@ -127,6 +130,49 @@ TEST_F(CreateTable, NoTableIsMadeWhereTheStructureCannotChangeOrRefuses)
 		for (const auto& item : settings->GetImportItems())
 			EXPECT_FALSE(item->GetItem().IsMapped());
 		EXPECT_NE(errors.GetLastError(), VE_OK) << canCreate;
+	}
+}
+
+// The same on a real structure: a compiled one refuses (kind 16) and keeps its tables; once it
+// runs interpreted the table is made with the file's columns as its fields.
+TEST_F(CreateTable, ACompiledDatabaseRefusesANewTableAndAnInterpretedOneMakesIt)
+{
+	WriteBytes(PathOf("rows.txt"), "Word\tCount\ra\t1\rb\t2\r");
+	qztest::CatalogHostDatabase host("qz-ie-catalog");
+	host.Open();
+	ASSERT_TRUE(host.GetHost());
+	IE_DatabaseStructure structure(host.GetHost());
+	const sWORD tables = structure.CountTables();
+	host.GetHost()->SetCompiled(true);
+	EXPECT_FALSE(structure.CanCreateTables());
+	{
+		auto settings = Analysed(structure, "rows.txt", "Counted Words", true);
+		StErrorContextInstaller errors(false);
+		EXPECT_FALSE(settings->GetEngine()->CreateTableFromItems());
+		EXPECT_NE(errors.GetLastError(), VE_OK) << "reported";
+		EXPECT_EQ(settings->GetTable(), 0);
+		EXPECT_EQ(structure.CountTables(), tables) << "no table made";
+	}
+	host.GetHost()->SetCompiled(false);
+	ASSERT_TRUE(structure.CanCreateTables());
+	auto settings = Analysed(structure, "rows.txt", "Counted Words", true);
+	ASSERT_TRUE(settings->GetEngine()->CreateTableFromItems());
+	const sWORD made = settings->GetTable();
+	EXPECT_GT(made, tables);
+	EXPECT_EQ(structure.GetTableName(made).ToUTF8(), "Counted Words");
+	ASSERT_EQ(structure.CountFields(made), 2);
+	const char* const kNames[] = { "Word", "Count" };
+	for (sWORD f = 1; f <= 2; ++f) {
+		sWORD kind = -1;
+		sWORD length = 0;
+		VString name;
+		ASSERT_TRUE(structure.GetField(made, f, &kind, &length, &name));
+		EXPECT_EQ(name.ToUTF8(), kNames[f - 1]);
+		if (f == 1)
+			EXPECT_EQ(kind, kIEKindAlpha);
+		else
+			EXPECT_TRUE(kind == kIEKindReal || kind == kIEKindLong) << "a number column: " << kind;
+		EXPECT_TRUE(settings->GetImportItems()[size_t(f - 1)]->GetItem().GetTable() == made && settings->GetImportItems()[size_t(f - 1)]->GetItem().GetField() == f);
 	}
 }
 

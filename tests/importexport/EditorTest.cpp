@@ -12,22 +12,33 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/VSaisierecContentView.h"
+#include "forms/entry/saisierec.h"
+#include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject.h"
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
+#include "importexport/editor/ImportExportRuns.h"
+#include "importexport/editor/ODBCExportDelegate.h"
 #include "importexport/editor/ODBCImportDelegate.h"
 #include "importexport/engine/CODBC_IE.h"
+#include "sql/odbc/SQLConnectDelegate.h"
 #include "sql/odbc/VODBCConnection.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ulmo;
@@ -284,15 +295,18 @@ TEST_F(ImportExportEditor, ImportRowsTakeTheFieldsChosen)
 		controller.AssignFieldToRow(1, 3, 3);
 		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 4, 3 }));
 
-		// A column title line moves the first line and back.
+		// A column title line moves the first line and back; the fields chosen stay.
 		const sLONG first = settings.fFirstImportedLine;
 		dialog.SetLongVariable("ck_ColumnTitle", 1);
 		Command(dialog, controller, "ck_ColumnTitle");
 		EXPECT_EQ(settings.fFirstImportedLine, first + 1);
 		EXPECT_EQ(dialog.GetLongVariable("v_FirstLine"), first + 1);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 4, 3 })) << "the title line keeps the fields chosen";
 		dialog.SetLongVariable("ck_ColumnTitle", 0);
 		Command(dialog, controller, "ck_ColumnTitle");
 		EXPECT_EQ(settings.fFirstImportedLine, first);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 4, 3 }));
+		EXPECT_EQ(controller.GetFieldArea().CountRows(), 4u);
 
 		// Another field delimiter rereads the columns; the options stay.
 		// Another encoding reads the columns again; the options stay.
@@ -759,6 +773,186 @@ TEST_F(ImportExportEditor, AnODBCImportListsTheSourceTablesAndReadsTheOneChosen)
 		controller.ShowDataSource();
 		EXPECT_EQ(dialog->GetLongVariable("rb_encodageSystem"), 1);
 		EXPECT_EQ(dialog->GetLongVariable("rb_encodageUtf8"), 0);
+		dialog->Close(false);
+		dialog->DetachDelegate();
+	});
+}
+
+// An ODBC run naming no data source, with no connection of the process's, asks for one in the
+// login dialog (the menus' 'ExOD' and 'ImOD'): the editor then opens over the source chosen; a
+// cancelled login ends the run quietly, with no editor.
+TEST_F(ImportExportEditor, AnODBCRunNamingNoSourceAsksTheUserForOne)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40)); INSERT INTO people VALUES ('Ann');"), "");
+	VModalImportExportEditorHost modal;
+	IImportExportEditorHost* previous = SetImportExportEditorHost(&modal);
+	for (const bool accept : { true, false }) {
+		for (const bool import : { true, false }) {
+			std::atomic<VDBLanguageContext*> running{ nullptr };
+			std::vector<std::string> seen;
+			bool result = true;
+			VError error = VE_OK;
+			RunInDialogTask(
+				[&](VQzTask* inProcess) {
+					VDBLanguageContext* context = inProcess->GetLanguageContext();
+					running = context;
+					StErrorContextInstaller errors(false);
+					VString path;
+					VRefPtr<VValueBag> settings(new VValueBag, false);
+					result = import ? ImportFromODBC(context, VString(), nullptr, true, path) : ExportToODBC(context, VString(), settings.Get(), true, path);
+					error = errors.GetLastError();
+					running = nullptr;
+				},
+				[&] {
+					VRefPtr<VQzDialog> dialog = RunningFrontDialog(running.load());
+					if (!dialog)
+						return;
+					if (dynamic_cast<SQLConnectDelegate*>(dialog->GetDelegate())) {
+						seen.push_back("login");
+						if (accept)
+							dialog->Accept();
+						else
+							dialog->Cancel();
+						return;
+					}
+					seen.push_back("editor of " + dialog->GetTextVariable("v_DataSourceName").ToUTF8());
+					dialog->Cancel();
+				});
+			const char* what = import ? "import" : "export";
+			EXPECT_EQ(seen, accept ? (std::vector<std::string>{ "login", "editor of shop" }) : (std::vector<std::string>{ "login" })) << what;
+			EXPECT_FALSE(result) << what << ": the editor or the login was cancelled";
+			EXPECT_EQ(error, VE_OK) << what << ": a cancel is no error";
+		}
+	}
+	(void)SetImportExportEditorHost(previous);
+}
+
+// An ODBC import's columns are read in the kinds of the fields they go to, or in the kind the
+// row's type menu gave a new table's column: text columns holding numbers arrive as numbers.
+TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE scores (name varchar(40), score varchar(10), rate varchar(10)); INSERT INTO scores VALUES ('Ann', '31', '2.5');"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VODBCConnection connection;
+		ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+		IE_Settings settings(1, true, inContext, &structure);
+		settings.fFormat = kIEFormatODBC;
+		CODBC_IE engine(inContext, &settings, &connection);
+		ODBC_ImportDelegate controller(true, &settings, false, &engine, &connection);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Import"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		Choose(*dialog, controller, "a_TableName", 2);
+		ASSERT_EQ(settings.GetImportItems().size(), 3u);
+		controller.AssignFieldToRow(1, 4, 1); // Visits, a long integer
+		controller.AssignFieldToRow(1, 3, 2); // Balance, a real
+		(void)engine.ReadBlock(0);
+		const auto kindOf = [&](size_t inColumn) {
+			const VValueSingle* value = settings.GetImportItems()[inColumn]->GetValue(0);
+			return value ? value->GetValueKind() : VK_EMPTY;
+		};
+		EXPECT_EQ(kindOf(0), VK_STRING);
+		ASSERT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindLong));
+		EXPECT_EQ(settings.GetImportItems()[1]->GetLong(0), 31);
+		ASSERT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindReal));
+		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetReal(0), 2.5);
+
+		// A row without a field, given a kind in its menu.
+		controller.AssignFieldToRow(1, 4, 2);
+		controller.SetValueKind(1, kIEKindReal);
+		controller.GetRows()[1]->SetItem(IE_Item());
+		controller.SetValueKind(1, kIEKindReal);
+		(void)engine.Rewind();
+		ASSERT_EQ(engine.OpenInput(), kIEOK);
+		(void)engine.ReadBlock(0);
+		EXPECT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindReal)) << "the kind the row was given";
+		EXPECT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindLong)) << "the field it went to";
+		dialog->Close(false);
+		dialog->DetachDelegate();
+	});
+}
+
+// The window's tips over the real form: the mouse resting on a row of the field area gives
+// the row's full name over that row; elsewhere in the area no tip.
+TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_TRUE(dialog.OpenDefault(1, 4)) << "shown in a window";
+		bool looked = false;
+		// Looked at once the dialog runs, then cancelled.
+		controller.SetIdleWork([&](VQzDialog& ioRunning) {
+			if (std::exchange(looked, true))
+				return;
+			saisierec* entry = ioRunning.GetEntryContext();
+			VFormObject* area = ioRunning.FindFormObject("ExportView");
+			ioRunning.Cancel();
+			ASSERT_TRUE(entry && area);
+			entry->CreateContentView();
+			VSaisierecContentView* view = entry->GetContentView();
+			ASSERT_TRUE(view);
+			const MacRect shown = entry->GetFormContext()->ConvertRectToWindow(area->GetRect());
+			const IE_ItemView& row = controller.GetFieldArea().GetItemViews().at(0);
+			VRect rect;
+			VString tip;
+			ASSERT_TRUE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fTop + 5) }, rect, tip));
+			EXPECT_EQ(tip.ToUTF8(), "Name (40)");
+			EXPECT_EQ(rect.fLeft, double(shown.fLeft + row.GetLeft()));
+			EXPECT_EQ(rect.fRight, double(shown.fLeft + row.GetRight()));
+			EXPECT_FALSE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fBottom - 5) }, rect, tip)) << "the preview has no tip";
+		});
+		dialog.SetIdlePeriod(-1, 0);
+		dialog.RunModal();
+		controller.SetIdleWork(nullptr);
+		EXPECT_TRUE(looked);
+	});
+}
+
+// An ODBC export's saved rows feed the columns of the table again: a field the structure has
+// feeds its column with its formats; a variable, or a field gone, feeds nothing.
+TEST_F(ImportExportEditor, AnODBCExportsSavedRowsFeedTheColumnsWithFieldsOnly)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), note text, score real, extra text);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VODBCConnection connection;
+		ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+		IE_Settings settings(1, false, inContext, &structure);
+		settings.fFormat = kIEFormatODBC;
+		settings.fTableName = VString("people");
+		VRefPtr<VValueBag> saved(new VValueBag, false);
+		for (const auto& [table, field, name] : std::vector<std::tuple<sLONG, sLONG, const char*>>{ { 1, 1, "" }, { 0, 0, "vTag" }, { 1, 99, "" }, { 1, 3, "" } }) {
+			VRefPtr<VValueBag> item(new VValueBag, false);
+			if (table != 0) {
+				item->SetLong("table_no", table);
+				item->SetLong("field_no", field);
+			} else {
+				item->SetString("name", VString(name));
+				item->SetString("kind", VString("alpha"));
+			}
+			saved->AddElement("field", item.Get());
+		}
+		settings.ReadExportItems(*saved);
+		ASSERT_EQ(settings.GetExportItems().size(), 4u);
+		settings.GetExportItems()[3]->SetFormat(VString("###.00"), 0);
+		CountedRecords records(settings);
+		CODBC_IE engine(inContext, &settings, &connection);
+		ODBC_ExportDelegate controller(true, &settings, true, &engine, &connection);
+		controller.SetRecordSource(&records);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Export"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 0, 3 })) << "the field items feed their columns";
+		EXPECT_FALSE(controller.GetRows()[1]->GetItem().IsMapped()) << "a variable feeds no column";
+		EXPECT_EQ(controller.GetRows()[3]->GetFormat().ToUTF8(), "###.00") << "the saved row kept whole";
+		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
 		dialog->Close(false);
 		dialog->DetachDelegate();
 	});

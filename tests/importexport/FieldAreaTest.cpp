@@ -12,6 +12,8 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -614,4 +617,76 @@ TEST_F(FieldTypeMenu, TheValueTypesOfANewTablesColumn)
 	EXPECT_EQ(FieldTypeToMenuItem(kIEKindObject), 0) << "a kind the menu does not offer";
 	EXPECT_EQ(MenuItemToFieldType(0), -1);
 	EXPECT_EQ(MenuItemToFieldType(13), -1);
+}
+
+TEST_F(FieldTypeMenu, ChoosingInTheMenuOfANewTablesColumnGivesItThatKind)
+{
+	// A new table of the file's columns: the row's menu offers the field kinds, and the
+	// one clicked becomes the column's.
+	qztest::TempFolder folder("qz-ie-types");
+	WriteBytes(folder.GetPath() / "new.txt", "Ann\t12\r\nBob\t13\r\n");
+	FakeStructure structure({ { kIEKindAlpha, 20, "Name" } });
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r\n";
+	settings.fCreateTable = true;
+	settings.SetFilePath((folder.GetPath() / "new.txt").string());
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->Analyze(), kIEOK);
+	IE_ImportDelegate controller(true, &settings, true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	ASSERT_EQ(area.CountRows(), 2u);
+	const sWORD before = area.GetConverter(1)->GetKind();
+	ASSERT_NE(before, kIEKindDate);
+	std::unique_ptr<VContextualMenu> first = MakeFieldTypeMenu(before);
+	std::string shown = first->GetMainMenu()->GetItem(FieldTypeToMenuItem(before))->GetTitle().ToUTF8();
+	for (const auto& [choose, kind] : std::vector<std::pair<const char*, sWORD>>{ { "Date", kIEKindDate }, { nullptr, kIEKindDate }, { "Long Integer", kIEKindLong } }) {
+		std::vector<std::string> checked;
+		StModalLoopIdle idle([&, choose = choose] {
+			VContextualMenu* menu = VContextualMenu::GetTracking();
+			if (!menu)
+				return false;
+			const VMenu* open = menu->GetOpenMenu(0);
+			checked.clear();
+			for (sLONG i = 1; i <= CountShownMenuItems(*open); ++i)
+				if (GetShownMenuItem(*open, i)->IsChecked())
+					checked.push_back(GetShownMenuItem(*open, i)->GetTitle().ToUTF8());
+			for (sLONG i = 1; i <= CountShownMenuItems(*open); ++i) {
+				const VMenuItem* item = GetShownMenuItem(*open, i);
+				if (choose && item->GetTitle().ToUTF8() == choose) {
+					const VRect row = menu->GetShownItemRect(0, i);
+					VWindowMgr::Get().InjectMouseDown({ row.fLeft + 5, row.fTop + 5 });
+					VWindowMgr::Get().InjectMouseUp({ row.fLeft + 5, row.fTop + 5 });
+					return true;
+				}
+			}
+			menu->Dismiss();
+			return true;
+		});
+		area.ShowFieldMenu(1, area.GetItemViews()[1].GetLeft() + 10, 10);
+		EXPECT_EQ(area.GetConverter(1)->GetKind(), kind) << (choose ? choose : "dismissed: the kind stays");
+		EXPECT_EQ(checked, std::vector<std::string>{ shown }) << "the column's kind checked";
+		shown = choose ? choose : shown;
+	}
+	EXPECT_EQ(area.GetConverter(0)->GetKind(), kIEKindAlpha) << "the other column keeps its kind";
+	VWindowMgr::Get().Reset();
+}
+
+TEST_F(FieldArea, ARestingMouseShowsTheFullNameOfTheRowUnderIt)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	const MacRect where{ 40, 30, 240, 530 };
+	VString tip;
+	MacRect part;
+	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[0].GetLeft() + 20), 45, tip, part));
+	EXPECT_EQ(tip.ToUTF8(), "Name (40)") << "an alpha field with its length";
+	EXPECT_EQ(part, (MacRect{ 40, int16_t(30 + area.GetItemViews()[0].GetLeft()), int16_t(40 + area.GetHeaderHeight()), int16_t(30 + area.GetItemViews()[0].GetRight()) }));
+	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[1].GetLeft() + 20), 45, tip, part));
+	EXPECT_EQ(tip.ToUTF8(), "Notes");
+	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[1].GetLeft() + 20), int16_t(40 + area.GetHeaderHeight() + 5), tip, part)) << "none over the preview";
+	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[2].GetRight() + 5), 45, tip, part)) << "none past the last row";
 }

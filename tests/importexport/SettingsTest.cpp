@@ -327,4 +327,66 @@ TEST(IESettings, AFormsObjectsGiveTheItems)
 	}
 }
 
+TEST_F(IEFiles, AnImportFileBecomesTheSourceOnlyWhenItIsThere)
+{
+	WriteBytes(PathOf("one.slk"), "ID;P\r\nC;Y1;X1;K\"Ann\"\r\nE\r\n");
+	WriteBytes(PathOf("two.txt"), "Bob\t2\rCy\t3\r");
+	FakeStructure structure({});
+	IE_Settings settings(0, true, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r";
+	ASSERT_TRUE(settings.SetImportFile(PathOf("one.slk"), false));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatSYLK);
+	ASSERT_TRUE(settings.SetImportFile(PathOf("two.txt"), false));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
+	EXPECT_EQ(settings.GetFilePath(), PathOf("two.txt"));
+	for (const bool fromLanguage : { false, true }) {
+		EXPECT_FALSE(settings.SetImportFile(PathOf("none.txt"), fromLanguage));
+		EXPECT_EQ(settings.GetFilePath(), PathOf("two.txt")) << "the source read before stays";
+		ASSERT_TRUE(settings.GetEngine());
+		EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
+	}
+	// The format the settings give reads the file when it can.
+	settings.fFormat = kIEFormatText;
+	ASSERT_TRUE(settings.SetImportFile(PathOf("one.slk"), false, true));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
+	ASSERT_TRUE(settings.SetImportFile(PathOf("one.slk"), false));
+	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatSYLK) << "else the engine that takes it";
+}
+
 } // namespace
+
+TEST(IESettings, EachFormatOffersItsEncodingsAndPlatforms)
+{
+	struct FormatCase {
+		sLONG fFormat;
+		bool fEnabled[2]; // import, export
+		bool fShown[2];
+		const char* fPlatforms[2]; // the platforms 0 to 4 offered: 'x' offered, '-' not
+	};
+	const FormatCase kCases[] = {
+		{ kIEFormatText, { true, true }, { true, true }, { "xxxxx", "xxxxx" } },
+		{ kIEFormatFixedText, { true, true }, { true, true }, { "xxxxx", "xxxxx" } },
+		{ kIEFormatDIF, { false, false }, { true, true }, { "-xxx-", "xxxx-" } },
+		{ kIEFormatSYLK, { true, true }, { true, true }, { "-xxx-", "xxxx-" } },
+		{ kIEFormatDBF, { false, false }, { true, true }, { "x----", "x----" } },
+		{ kIEFormatOwnRecords, { false, false }, { false, false }, { "x----", "x----" } },
+		{ kIEFormatXML, { false, true }, { false, true }, { "x----", "xxxx-" } },
+		{ kIEFormatODBC, { false, false }, { false, false }, { "x----", "x----" } },
+	};
+	for (const FormatCase& c : kCases) {
+		for (int exporting = 0; exporting < 2; ++exporting) {
+			bool enabled = !c.fEnabled[exporting];
+			bool shown = !c.fShown[exporting];
+			GetFormatEncodingChoices(exporting != 0, c.fFormat, enabled, shown);
+			EXPECT_EQ(enabled, c.fEnabled[exporting]) << "format " << c.fFormat << (exporting ? " export" : " import");
+			EXPECT_EQ(shown, c.fShown[exporting]) << "format " << c.fFormat << (exporting ? " export" : " import");
+			std::string platforms;
+			for (sLONG platform = 0; platform <= 4; ++platform)
+				platforms += IsPlatformAvailable(exporting != 0, c.fFormat, platform) ? 'x' : '-';
+			EXPECT_EQ(platforms, c.fPlatforms[exporting]) << "format " << c.fFormat << (exporting ? " export" : " import");
+			EXPECT_FALSE(IsPlatformAvailable(exporting != 0, c.fFormat, 5));
+			EXPECT_FALSE(IsPlatformAvailable(exporting != 0, c.fFormat, -1));
+		}
+	}
+}

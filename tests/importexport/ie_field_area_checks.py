@@ -5,7 +5,8 @@ those pixels hold at the preview font's character width, and the file written (r
 has that column wider by as many characters, the others unchanged; a variable-width drag
 changes no column. A width typed in a row's box sets its column, one too wide is refused;
 the Delete key removes the selected row from the file. The import preview shows one line per record up to 50. The captured
-window shows the rows drawn in the dialog's plug-in area.
+window shows the rows drawn in the dialog's plug-in area. A new table's column takes the kind
+clicked in its row's menu.
 
   ie_field_area_checks.py QZAPP SHOP
 """
@@ -119,6 +120,21 @@ def main():
 			report = play(QZAPP, check, work, app, "import", incoming, [{"print": {"long": []}}], reading)
 			heights[count] = report.get("prints", [{}])[0].get("preview height", -1)
 		check(heights[4] > 0 and heights[80] == heights[4] // 4 * 50, f"preview heights {heights}")
+
+		# A new table's column given its kind in the row's menu: "Date" clicked makes the
+		# second field a date field holding the file's dates (sqlite3 reads both files); a
+		# menu without the item asked for is dismissed, the row unchanged.
+		made = write(os.path.join(work, "made.txt"), "Word\tWhen\r\nalpha\t2024-03-05\r\nbeta\t2025-11-30\r\n")
+		making = write(os.path.join(work, "made.xml"), HEADER + '<settings-import-export create_table="true" table_name="Dated"><text_settings delimiter_field="9" delimiter_record="13 10" with_column_title="true" first_imported_line="2"/></settings-import-export>')
+		report = play(QZAPP, check, work, app, "import", made, [{"print": {"long": []}}, {"menu": [2, "Date"]}, {"menu": [1, "Nonsense"]}, {"print": {"long": []}}, {"click": "b_OK"}], making)
+		kinds = [[row["kind"] for row in p.get("rows", [])] for p in report.get("prints", [])]
+		check(kinds == [[0, 0], [0, 4]] and report.get("refused") == [{"menu": [1, "Nonsense"]}] and report.get("ok") is True, f"the type menu {kinds} {report.get('refused')} {report.get('ok')}")
+		structure = subprocess.run(["sqlite3", app, "SELECT f.name, f.kind = (SELECT kind FROM qz_fields WHERE table_number = 1 AND name = 'Since') FROM qz_fields f JOIN qz_tables t ON t.number = f.table_number WHERE t.name = 'Dated' ORDER BY f.number;"], capture_output=True, text=True).stdout
+		check(structure == "Word|0\nWhen|1\n", f"the new table's fields: {structure!r}")
+		number = subprocess.run(["sqlite3", app, "SELECT number FROM qz_tables WHERE name = 'Dated';"], capture_output=True, text=True).stdout.strip()
+		data = os.path.join(os.path.dirname(app), "Shop.QzD")
+		rows = subprocess.run(["sqlite3", data, f"SELECT f1, substr(f2, 1, 10) FROM t{number} ORDER BY f1;"], capture_output=True, text=True).stdout
+		check(rows == "alpha|2024-03-05\nbeta|2025-11-30\n", f"the new table's rows: {rows!r}")
 	return checks.report("ie_field_area_checks")
 
 

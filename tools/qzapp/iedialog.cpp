@@ -22,6 +22,9 @@
 //   {"type": "TEXT"}               each character typed, as keys of the field area ("\r"
 //                                  ends a width box); one not taken is listed in "refused"
 //   {"key": "NAME"}                a key by its name ("Delete", "Return", "Escape" ...)
+//   {"menu": [ROW, "ITEM"]}        row ROW's menu (its fields, or a new table's field kinds)
+//                                  shown and the item of that title clicked; a menu without
+//                                  it is dismissed and the step listed in "refused"
 //   {"drag": [X, Y, DX]}           a press at (X, Y) of the field area, the mouse moved DX
 //                                  pixels across and released (a row's edge moves with it)
 //   {"capture": "PATH"}            the dialog's window as a PNG
@@ -60,6 +63,9 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/KeyNames.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
@@ -72,6 +78,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <thread>
@@ -271,6 +278,14 @@ private:
 			for (const auto& [key, modifiers] : keys)
 				if (!(object ? object->KeyDown(key, modifiers) == kKeyHandled : ioController.GetFieldArea().KeyDown(key, modifiers)))
 					fRefused.push_back(json{ { verb, text } });
+		} else if (verb == "menu" && argument.is_array() && argument.size() == 2 && argument[1].is_string()) {
+			const size_t row = size_t(std::max(1, argument[0].get<int>()) - 1);
+			IE_PlugIn& area = ioController.GetFieldArea();
+			area.SyncRows();
+			if (row >= area.CountRows())
+				throw ScriptError{ "no such row: " + inStep.dump() };
+			if (!ChooseInNextMenu(argument[1].get<std::string>(), [&] { area.ShowFieldMenu(row, area.GetItemViews()[row].GetLeft() + 10, 10); }))
+				fRefused.push_back(inStep);
 		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
 			IE_PlugIn& area = ioController.GetFieldArea();
 			const int32_t x = argument[0].get<int32_t>();
@@ -308,6 +323,32 @@ private:
 		} else {
 			throw ScriptError{ "unknown or malformed step: " + inStep.dump() };
 		}
+	}
+
+	// The menu the action shows answered as a user would: a click on the item of that title
+	// (its first level), or the menu dismissed when it has none. Whether it was clicked.
+	static bool ChooseInNextMenu(const std::string& inTitle, const std::function<void()>& inAction)
+	{
+		bool clicked = false;
+		StModalLoopIdle answer([&] {
+			VContextualMenu* menu = VContextualMenu::GetTracking();
+			if (!menu)
+				return false;
+			const VMenu* open = menu->GetOpenMenu(0);
+			for (sLONG i = 1; open && i <= CountShownMenuItems(*open); ++i) {
+				if (GetShownMenuItem(*open, i)->GetTitle().ToUTF8() == inTitle) {
+					const VRect item = menu->GetShownItemRect(0, i);
+					VWindowMgr::Get().InjectMouseDown({ item.fLeft + 5, item.fTop + 5 });
+					VWindowMgr::Get().InjectMouseUp({ item.fLeft + 5, item.fTop + 5 });
+					clicked = true;
+					return true;
+				}
+			}
+			menu->Dismiss();
+			return true;
+		});
+		inAction();
+		return clicked;
 	}
 
 	json fScript;

@@ -87,6 +87,8 @@ constexpr OsType kOrderCode = MakeOsType("ORDR");
 constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
 constexpr OsType kExportRecordsCode = MakeOsType("ExDA");
 constexpr OsType kImportRecordsCode = MakeOsType("ImDA");
+constexpr OsType kExportODBCCode = MakeOsType("ExOD");
+constexpr OsType kImportODBCCode = MakeOsType("ImOD");
 // Menu 1400's backup now and the journal reader.
 constexpr OsType kBackupCode = MakeOsType("bckp");
 constexpr OsType kJournalReaderCode = MakeOsType("rlbk");
@@ -263,7 +265,7 @@ public:
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode, kRestoreCode, kOpenPluginWindowCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kExportODBCCode, kImportODBCCode, kBackupCode, kJournalReaderCode, kRestoreCode, kOpenPluginWindowCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -589,6 +591,29 @@ void ImportRecordsCommand()
 	UpdateTitle(true);
 }
 
+// The export editor over a table of a data source the user chooses (the menu's export
+// settings kept as for a file), and the import editor over one.
+void ExportODBCCommand()
+{
+	UserModeState& state = State();
+	if (!state.fExportSettings)
+		state.fExportSettings = VRefPtr<VValueBag>(new VValueBag, false);
+	// The rows come from the menus' current table until the settings name one.
+	sLONG table = 0;
+	if (!state.fExportSettings->GetLong("table_no", table) || table <= 0)
+		state.fExportSettings->SetLong("table_no", state.fTable);
+	VString connection;
+	(void)ExportToODBC(LanguageContext(), VString(), state.fExportSettings.Get(), true, connection);
+}
+
+void ImportODBCCommand()
+{
+	VString connection;
+	(void)ImportFromODBC(LanguageContext(), VString(), nullptr, true, connection);
+	RefreshList();
+	UpdateTitle(true);
+}
+
 // The commands on the current table, run while no record is open in the input form.
 struct TableCommand {
 	OsType fCode;
@@ -709,6 +734,10 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 			application->RequestQuit();
 	} else if (inCommand.fCode == kOpenPluginWindowCode) {
 		OpenPluginWindowCommand(inCommand.fLongParameter);
+	} else if (inCommand.fCode == kExportODBCCode) {
+		ExportODBCCommand();
+	} else if (inCommand.fCode == kImportODBCCode) {
+		ImportODBCCommand();
 	} else if (inCommand.fCode == kBackupCode) {
 		OpenBackupDialog();
 	} else if (inCommand.fCode == kRestoreCode) {

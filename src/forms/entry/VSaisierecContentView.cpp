@@ -3,6 +3,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Plugin.h"
 
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VIMEManager.h"
@@ -65,10 +66,15 @@ bool VSaisierecContentView::GetTipAtPoint(const VPoint& inPoint, VRect& outRect,
 	VFormObject* object = fEntry.ObjectAt(x, y);
 	if (!object || object->IsInactive())
 		return false;
-	outText = object->GetTip();
+	// An area run by a handler has a tip for each of its parts; other objects one of their own.
+	MacRect part = object->GetRect();
+	auto* area = dynamic_cast<VFormObject_Plugin*>(object);
+	IFormAreaHandler* handler = area ? area->GetAreaHandler() : nullptr;
+	if (!handler || !handler->AreaTipAt(object->GetRect(), x, y, outText, part))
+		outText = object->GetTip();
 	if (outText.IsEmpty())
 		return false;
-	const MacRect rect = context->ConvertRectToWindow(object->GetRect());
+	const MacRect rect = context->ConvertRectToWindow(part);
 	outRect = { double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) };
 	fTipObject = object;
 	return true;

@@ -34,6 +34,9 @@ public:
 	// A key typed while the area has the focus; whether the area took it (the form's tab
 	// and the others go on otherwise).
 	virtual bool AreaKeyDown(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }
+	// The tip at a point of the area while the mouse rests there, and the part of the area
+	// it is about (form coordinates); false for none.
+	virtual bool AreaTipAt(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/, ulmo::VString& /*outText*/, MacRect& /*outRect*/) { return false; }
 
 protected:
 	~IFormAreaHandler() = default;

@@ -509,7 +509,7 @@ void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 		IE_Field* converter = GetConverter(inRow);
 		const sWORD kind = converter ? PopUpFieldTypeMenu(converter->GetKind(), where, dialog ? dialog->GetWindow() : nullptr) : sWORD(-1);
 		if (kind >= 0)
-			converter->SetKind(kind);
+			fController.SetValueKind(inRow, kind);
 		SyncFormatControls();
 		return;
 	}
@@ -771,6 +771,18 @@ void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, u
 {
 	fAreaRect = inArea;
 	MouseDown(inX - inArea.fLeft, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0);
+}
+
+bool IE_PlugIn::AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, VString& outText, MacRect& outRect)
+{
+	const int32_t x = inX - inArea.fLeft;
+	size_t row = 0;
+	outText = GetTipAt(x, inY - inArea.fTop);
+	if (outText.IsEmpty() || !FindRowAt(x, row))
+		return false;
+	const IE_ItemView& view = fRows[row];
+	outRect = { int16_t(inArea.fTop), int16_t(inArea.fLeft + view.GetLeft()), int16_t(inArea.fTop + GetHeaderHeight()), int16_t(inArea.fLeft + view.GetRight()) };
+	return true;
 }
 
 void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/) { MouseMove(inX - inArea.fLeft); }

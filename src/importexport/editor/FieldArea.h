@@ -228,6 +228,8 @@ public:
 	void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	bool AreaKeyDown(uint32_t inKey, uint32_t inModifiers) override { return KeyDown(inKey, inModifiers); }
+	// The full name of the row under the point, over that row's header.
+	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
 private:
 	ImportExportDelegate& fController;

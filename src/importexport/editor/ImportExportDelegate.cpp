@@ -294,6 +294,13 @@ void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
 		AssignFieldToRow(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), inRow);
 }
 
+void ImportExportDelegate::SetValueKind(size_t inRow, sWORD inKind)
+{
+	IE_FieldList& rows = GetRows();
+	if (inRow < rows.size())
+		rows[inRow]->SetKind(inKind);
+}
+
 void ImportExportDelegate::RebuildRows(bool inMatchByType)
 {
 	if (fRowsFromSettings)
@@ -519,23 +526,21 @@ void ImportExportDelegate::FillEncodingPopup()
 	};
 	bool visible = true;
 	bool enabled = true;
+	GetFormatEncodingChoices(!fSettings->IsImport(), format, enabled, visible);
 	if (format == kIEFormatDIF || format == kIEFormatDBF) {
+		// Their one character set, shown.
 		fDefaultEncoding = GetDefaultCharSetForFormat(format);
 		VString name;
 		(void)VTextConverters::GetNameFromCharSet(fDefaultEncoding, name);
 		add(name, fDefaultEncoding);
-		enabled = false;
-	} else if (format == kIEFormatOwnRecords || format > kIEFormatXML) {
-		fDefaultEncoding = VTC_UNKNOWN;
-		visible = enabled = false;
+	} else if (!visible) {
+		fDefaultEncoding = format == kIEFormatXML ? VTC_UTF_8 : VTC_UNKNOWN;
 	} else if (format == kIEFormatXML) {
 		fDefaultEncoding = VTC_UTF_8;
 		for (size_t i = 0; i < codes.size(); ++i) {
 			if (codes[i] != VTC_ISO_2022_JP)
 				add(names[i], codes[i]);
 		}
-		enabled = !fSettings->IsImport();
-		visible = enabled;
 	} else {
 		fDefaultEncoding = VTC_UNKNOWN;
 		add(Localized("DefinedProgrammatically"), VTC_UNKNOWN);
@@ -582,16 +587,7 @@ void ImportExportDelegate::FillPlatformPopup()
 	fPlatformCodes.clear();
 	std::vector<VString> shown;
 	for (sLONG code = 0; code <= 4; ++code) {
-		bool offered = false;
-		if (IsTextFormat(format))
-			offered = true;
-		else if (format == kIEFormatDIF || format == kIEFormatSYLK)
-			offered = code == 0 ? !import : code <= 3;
-		else if (format == kIEFormatXML)
-			offered = code == 0 || (code <= 3 && !import);
-		else
-			offered = code == 0;
-		if (offered) {
+		if (IsPlatformAvailable(!import, format, code)) {
 			fPlatformCodes.push_back(code);
 			shown.push_back(Localized(kKeys[code]));
 		}
@@ -814,7 +810,7 @@ void ImportExportDelegate::DeleteAllRows()
 		for (auto& row : rows)
 			row->SetItem(IE_Item());
 	} else {
-		rows.clear();
+		fSettings->FreeExportItems();
 	}
 	fCurrentRow = 0;
 }
@@ -1229,7 +1225,9 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		if (fSettings->IsImport() && GetSourceEngine()) {
 			fSettings->fFirstImportedLine = std::max<sLONG>(1, fSettings->fFirstImportedLine + (fSettings->fWithColumnTitles ? 1 : -1));
 			fDialog->SetLongVariable("v_FirstLine", fSettings->fFirstImportedLine);
-			RefreshRows();
+			// The columns are read again; each keeps the field the user gave it (a new
+			// table's rows are named after the titles, so they are made anew).
+			ReloadSettings(!fSettings->fCreateTable);
 		}
 	} else if (name == "b_OK" || name == "bOK") {
 		OnDialogAccepted(fDialog);
@@ -1439,15 +1437,8 @@ void IE_ImportDelegate::BrowseDestination()
 	const std::string path = AskFile(fDialog, false, "", "");
 	if (path.empty())
 		return;
-	const std::string previous = fSettings->GetFilePath();
-	fSettings->SetFilePath(path);
-	if (!fSettings->CreateImportEngine(false)) {
-		// Not a file any format reads: the one read before stays.
-		fSettings->SetFilePath(previous);
-		(void)fSettings->CreateImportEngine(false);
-	} else {
-		fSettings->FreeImportItems();
-	}
+	// Not a file any format reads: the one read before stays.
+	(void)fSettings->SetImportFile(path, false);
 	if (IE* engine = fSettings->GetEngine()) {
 		if (fSettings->GetImportItems().empty())
 			(void)engine->Analyze();

@@ -103,6 +103,8 @@ public:
 
 	// --- The controller's own operations
 	virtual void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) = 0;
+	// The value kind of a row's column (a new table's field, chosen in the row's type menu).
+	virtual void SetValueKind(size_t inRow, ulmo::sWORD inKind);
 	// The field of that position of the field list (1-based) given to the row.
 	void AssignListItemToRow(ulmo::sLONG inPosition, size_t inRow);
 	// A double click in the field list: the field goes to the current row, which moves on.

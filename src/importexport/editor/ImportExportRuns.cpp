@@ -26,6 +26,7 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "sql/commands/ODBCCommands.h"
+#include "sql/odbc/SQLConnectDelegate.h"
 #include "sql/odbc/VODBCConnection.h"
 
 #include <filesystem>
@@ -290,6 +291,8 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 			ioSettings.MapImportItemsByOrder();
 		if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
 			return false;
+		if (ioSettings.fImportMode == kIEImportUpdate)
+			(void)records.ChooseUpdateKey(ioSettings.GetImportItems());
 	}
 	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
 	if (ok) {
@@ -300,23 +303,10 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 	return ok;
 }
 
-// The engine of a file to import: the settings' format first when the bag names one, else
-// the first that accepts the file; error kind 6 when none does.
-bool OpenImportEngine(VDBLanguageContext* inContext, IE_Settings& ioSettings, bool inFormatGiven)
-{
-	const std::string& path = ioSettings.GetFilePath();
-	std::error_code ec;
-	if (path.empty() || !std::filesystem::is_regular_file(path, ec))
-		return ReportIEError(inContext, 6, VE_OK, VString(path.c_str()));
-	if (inFormatGiven && ioSettings.SetFileAndFormat(path, ioSettings.fFormat) && ioSettings.GetEngine()->OpenInput() == kIEOK)
-		return true;
-	if (!ioSettings.CreateImportEngine(true))
-		return ReportIEError(inContext, 6, VE_OK, VString(path.c_str()));
-	return true;
-}
-
 // The connection of the process's ODBC commands when the source is empty or names its data
-// source; else a connection of the run's own (kept in ioOwn). Null, reported, when none.
+// source; else a connection of the run's own (kept in ioOwn) to the source named or, when none
+// is named, to the one the user chooses in the login dialog. Null when none: reported, unless
+// the user cancelled the dialog.
 VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& inSource, std::unique_ptr<VODBCConnection>& ioOwn)
 {
 	if (ODBCCommands* session = ODBCCommands::Get(inContext, false); session && session->GetConnection() && session->GetConnection()->IsConnected()) {
@@ -325,12 +315,17 @@ VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& 
 		if (inSource.IsEmpty() || inSource == name)
 			return session->GetConnection();
 	}
-	if (!inSource.IsEmpty()) {
+	VString source = inSource;
+	VString user;
+	VString password;
+	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0)
+		return nullptr;
+	if (!source.IsEmpty()) {
 		ioOwn = std::make_unique<VODBCConnection>();
-		if (ioOwn->Connect(inSource, VString(), VString()) == 0)
+		if (ioOwn->Connect(source, user, password) == 0)
 			return ioOwn.get();
 	}
-	ReportIEError(inContext, 0, VE_OK, VString("the data source cannot be reached: ") + inSource);
+	ReportIEError(inContext, 0, VE_OK, VString("the data source cannot be reached: ") + source);
 	return nullptr;
 }
 
@@ -457,7 +452,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		settings.SetFilePath(PathOf(inFile));
 	else if (inShowDialog && settings.GetFilePath().empty() && (settings.SetFilePath(AskRunFile(false)), settings.GetFilePath().empty()))
 		return false; // the choice of the file cancelled
-	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
+	// The settings' format first when the bag names one, else the first that accepts the file.
+	if (!settings.SetImportFile(settings.GetFilePath(), true, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
 	(void)settings.GetEngine()->Analyze();
 	VRefPtr<VValueBag> edited;

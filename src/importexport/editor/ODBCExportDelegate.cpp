@@ -47,16 +47,25 @@ void ODBC_ExportDelegate::UpdateDialogFromSettings()
 	IE_ExportDelegate::UpdateDialogFromSettings();
 	if (!FillODBCTableList(*fDialog, fConnection, fSettings->fTableName))
 		return;
-	// The saved rows stay; the columns give their targets.
-	const size_t saved = GetRows().size();
-	std::vector<std::unique_ptr<IE_Field>> kept;
+	// The saved rows feed the columns; the columns give their targets.
+	IE_FieldList kept;
 	kept.swap(GetRows());
 	FillODBCExportRows();
-	IE_FieldList& rows = GetRows();
-	for (size_t i = 0; i < std::min(saved, rows.size()); ++i)
-		if (kept[i]->GetItem().IsMapped())
-			rows[i] = std::move(kept[i]);
+	RestoreODBCColumnMapping(kept);
 	UpdateOKButton();
+}
+
+void ODBC_ExportDelegate::RestoreODBCColumnMapping(IE_FieldList& ioSaved)
+{
+	IE_FieldList& rows = GetRows();
+	const IE_Structure* structure = fSettings->GetStructure();
+	for (size_t i = 0; i < std::min(ioSaved.size(), rows.size()); ++i) {
+		const IE_Item& item = ioSaved[i]->GetItem();
+		sWORD kind = -1;
+		sWORD length = 0;
+		if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, nullptr))
+			rows[i] = std::move(ioSaved[i]);
+	}
 }
 
 void ODBC_ExportDelegate::FillODBCExportRows()

@@ -23,6 +23,10 @@ public:
 	void FillODBCExportRows();
 	// Row i fed by the i-th field of the field list; rows past the list's end keep theirs.
 	void MapDefaultODBCColumns();
+	// The rows of the saved items, in order while rows remain: row i takes the i-th item (its
+	// formats with it) when it names a field the structure has; a variable's item, or one of a
+	// field gone, feeds nothing (a data source's column takes fields only).
+	void RestoreODBCColumnMapping(IE_FieldList& ioSaved);
 	void BuildDefaultRows(bool inMatchByType) override;
 	// A field feeds the row in place of what fed it; rows are never added.
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;

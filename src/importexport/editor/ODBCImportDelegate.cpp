@@ -110,6 +110,21 @@ void ODBC_ImportDelegate::ChooseTable(sLONG inElement)
 	if (fEngine->OpenInput() == kIEOK)
 		(void)fEngine->Analyze();
 	RebuildRows(false);
+	fEngine->SetImportColumnsFromItems();
+}
+
+void ODBC_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
+{
+	IE_ImportDelegate::AssignFieldToRow(inTable, inField, inRow);
+	if (fEngine)
+		fEngine->SetImportColumnsFromItems();
+}
+
+void ODBC_ImportDelegate::SetValueKind(size_t inRow, sWORD inKind)
+{
+	IE_ImportDelegate::SetValueKind(inRow, inKind);
+	if (fEngine)
+		fEngine->SetImportColumnsFromItems();
 }
 
 void ODBC_ImportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const VString& inObjectName)

@@ -34,6 +34,10 @@ public:
 	ODBC_ImportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings, CODBC_IE* inEngine, VODBCConnection* inConnection);
 
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
+	// The engine then reads each column in the kind of the field it goes to, or the kind the
+	// row was given.
+	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	void SetValueKind(size_t inRow, ulmo::sWORD inKind) override;
 	// Page 7 and the data source.
 	void BuildPageList() override;
 	void UpdateDialogFromSettings() override;

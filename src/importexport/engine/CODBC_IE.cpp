@@ -8,6 +8,8 @@
 #include <sql.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 using namespace ulmo;
 
@@ -99,12 +101,14 @@ sLONG CODBC_IE::Analyze()
 		return -1;
 	VColumnsList columns(fConnection, fTableName);
 	sLONG count = fRows->CountColumns();
+	fReadKinds.clear();
 	for (sLONG c = 1; c <= count; ++c) {
 		const ODBCColumnInfo* info = columns.GetColumnInfo(c);
 		sWORD kind = info ? KindOfSQLType(info->fSQLType) : sWORD(kIEKindAlpha);
 		// A picture column's bytes are read as they are: the field's kind converts them.
 		fRows->SetColumnKind(int16_t(c), uBYTE(kind == kIEKindPicture ? sWORD(kIEKindBlob) : kind));
 		fSettings->AddImportItem(kind, info ? info->fName : VString(), 0);
+		fReadKinds.push_back(kind);
 	}
 	// The reading starts again from the first row.
 	(void)fRows->Start();
@@ -121,8 +125,18 @@ sLONG CODBC_IE::ReadRecord()
 	size_t row = size_t(fCurrentRecord - fBlockStart);
 	for (size_t c = 0; c < items.size(); ++c) {
 		std::unique_ptr<VValueSingle> value(fRows->GetColumnValue(int16_t(c + 1)));
-		if (value)
-			items[c]->SetValue(row, *value);
+		if (!value)
+			continue;
+		const sWORD kind = c < fReadKinds.size() ? fReadKinds[c] : sWORD(-1);
+		if (kind >= 0 && kind != kIEKindPicture && kind != kIEKindBlob && !value->IsNull() && ValueKindOfIEKind(kind) != value->GetValueKind()) {
+			// The column's values in the kind it is read in.
+			std::unique_ptr<VValueSingle> converted(NewValueOfIEKind(kind));
+			if (converted) {
+				converted->FromValue(*value);
+				value = std::move(converted);
+			}
+		}
+		items[c]->SetValue(row, *value);
 	}
 	++fCurrentRecord;
 	UpdateEstimate();
@@ -135,6 +149,34 @@ sLONG CODBC_IE::SkipRecord()
 		return kIEEndOfData;
 	++fCurrentRecord;
 	return kIEOK;
+}
+
+void CODBC_IE::SetImportColumn(sLONG inColumn, sWORD inKind)
+{
+	if (inColumn < 1 || size_t(inColumn) > fReadKinds.size())
+		return;
+	fReadKinds[size_t(inColumn - 1)] = inKind;
+}
+
+void CODBC_IE::SetImportColumnsFromItems()
+{
+	const IE_FieldList& items = fSettings->GetImportItems();
+	const IE_Structure* structure = fSettings->GetStructure();
+	for (size_t c = 0; c < items.size(); ++c) {
+		const IE_Item& mapping = items[c]->GetItem();
+		sWORD kind = items[c]->GetKind();
+		sWORD fieldKind = -1;
+		sWORD length = 0;
+		if (mapping.IsField() && structure && structure->GetField(mapping.GetTable(), mapping.GetField(), &fieldKind, &length, nullptr) && fieldKind >= 0)
+			kind = fieldKind;
+		SetImportColumn(sLONG(c + 1), kind);
+	}
+}
+
+bool CODBC_IE::Import(IE_RecordSource& ioRecords)
+{
+	SetImportColumnsFromItems();
+	return IE::Import(ioRecords);
 }
 
 bool CODBC_IE::Export(IE_RecordSource& ioRecords)

@@ -8,6 +8,7 @@
 #include "importexport/engine/IE.h"
 
 #include <memory>
+#include <vector>
 
 class VImportTable;
 class VODBCConnection;
@@ -28,6 +29,15 @@ public:
 	ulmo::sLONG SkipRecord() override;
 	// The export items mapped go to the table's columns of their positions.
 	bool Export(IE_RecordSource& ioRecords) override;
+	// Each column read in the kind of the field its item goes to.
+	bool Import(IE_RecordSource& ioRecords) override;
+	// The kind the source's column (1-based) is read in from now on: its values become
+	// values of that kind (a picture or a BLOB keeps the column's bytes). Analyze gives each
+	// column its SQL type's kind again.
+	void SetImportColumn(ulmo::sLONG inColumn, ulmo::sWORD inKind);
+	// Every import column read in the kind of the field its item goes to, an unmapped one in
+	// its own item's kind.
+	void SetImportColumnsFromItems();
 
 	// The name between quote characters, each inside doubled; false for a name that cannot
 	// be quoted (empty, or holding a NUL).
@@ -41,4 +51,5 @@ private:
 	VODBCConnection* fConnection;
 	ulmo::VString fTableName;
 	std::unique_ptr<VImportTable> fRows;
+	std::vector<ulmo::sWORD> fReadKinds; // per column
 };

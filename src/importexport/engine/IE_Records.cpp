@@ -19,6 +19,7 @@
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
@@ -258,13 +259,57 @@ bool IE_TableRecords::LoadRowsThroughForm(IE_FieldList& ioItems, sLONG inFirst, 
 	return true;
 }
 
+bool IE_TableRecords::ChooseUpdateKey(const IE_FieldList& inItems)
+{
+	fKeyField = 0;
+	for (size_t i = 0; fEngineTable && i < inItems.size(); ++i) {
+		const IE_Item& mapping = inItems[i]->GetItem();
+		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber())
+			continue;
+		VRefPtr<CDBQzField> field(fEngineTable->RetainField(mapping.GetField()), false);
+		if (field && field->IsUnique()) {
+			fKeyField = mapping.GetField();
+			fKeyItem = i;
+			return true;
+		}
+	}
+	return false;
+}
+
+sLONG IE_TableRecords::FindRecordOfRow(const IE_FieldList& inItems, size_t inRow)
+{
+	const VValueSingle* value = fKeyField != 0 && fKeyItem < inItems.size() ? inItems[fKeyItem]->GetValue(inRow) : nullptr;
+	VRefPtr<CDBQzField> field(value && !value->IsNull() ? fEngineTable->RetainField(fKeyField) : nullptr, false);
+	if (!field)
+		return -1;
+	VRefPtr<CDBQzQuery> query(new CDBQzQuery(fEngineTable), false);
+	VError err = query->AddCriterion(field.Get(), DBQ_EQUAL, *value);
+	VRefPtr<CDBQzSelection> found(err == VE_OK ? query->Execute(fEngineContext, &err) : nullptr, false);
+	if (err != VE_OK) {
+		vThrowError(err);
+		fFailed = true;
+		return -1;
+	}
+	return found && found->GetCount() > 0 ? found->GetRecordNumber(0) : -1;
+}
+
+void IE_TableRecords::NoteImported(sLONG inRecord, bool inUpdated)
+{
+	// A record two rows of the file update is in the selection once.
+	if (!inUpdated || fUpdated.insert(inRecord).second)
+		fImported.push_back(inRecord);
+}
+
 bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
 {
 	if (fForm)
 		return WriteRowsThroughForm(ioItems, inCount);
 	VError err = VE_OK;
 	for (sLONG r = 0; r < inCount && err == VE_OK; ++r) {
-		ErrorOr<VRefPtr<CDBQzRecord>> made = fEngineTable->NewRecord(fEngineContext);
+		const sLONG existing = FindRecordOfRow(ioItems, size_t(r));
+		if (fFailed)
+			return false;
+		ErrorOr<VRefPtr<CDBQzRecord>> made = existing >= 0 ? fEngineTable->LoadRecord(fEngineContext, existing, true) : fEngineTable->NewRecord(fEngineContext);
 		err = made.GetError();
 		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
 		if (!record)
@@ -272,7 +317,7 @@ bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
 		WriteItems(*record, ioItems, size_t(r));
 		err = record->Save();
 		if (err == VE_OK)
-			fImported.push_back(record->GetRecordNumber());
+			NoteImported(record->GetRecordNumber(), existing >= 0);
 	}
 	if (err != VE_OK) {
 		vThrowError(err);
@@ -286,7 +331,11 @@ bool IE_TableRecords::WriteRowsThroughForm(IE_FieldList& ioItems, sLONG inCount)
 {
 	VDBTableContext* table = GetTableContext();
 	for (sLONG r = 0; r < inCount; ++r) {
-		VDBRecord* current = table && table->CreateRecord(0) ? table->GetCurrentRecord() : nullptr;
+		const sLONG existing = FindRecordOfRow(ioItems, size_t(r));
+		if (fFailed)
+			return false;
+		const bool loaded = table && (existing >= 0 ? table->GoToRecord(existing, 0) : table->CreateRecord(0));
+		VDBRecord* current = loaded ? table->GetCurrentRecord() : nullptr;
 		CDBQzRecord* record = current ? current->GetEngineRecord() : nullptr;
 		if (!record) {
 			fFailed = true;
@@ -299,7 +348,7 @@ bool IE_TableRecords::WriteRowsThroughForm(IE_FieldList& ioItems, sLONG inCount)
 			return false;
 		}
 		if (sLONG number = table->GetCurrentRecordNumber(); number >= 0)
-			fImported.push_back(number);
+			NoteImported(number, existing >= 0);
 	}
 	return true;
 }

@@ -8,6 +8,7 @@
 
 #include "importexport/engine/IE.h"
 
+#include <set>
 #include <vector>
 
 class CDBQzBaseContext;
@@ -50,6 +51,11 @@ public:
 	// held by another process.
 	bool DeleteAllRecords();
 	ulmo::sLONG CountImported() const { return ulmo::sLONG(fImported.size()); }
+	// Update mode: the first field of the table with unique values that an item goes to
+	// becomes the key. A row whose key value a record holds gives that record its values; a
+	// row of a key no record holds (or of no key value) makes a new record, and so does every
+	// row when no item goes to such a field. Whether there is a key.
+	bool ChooseUpdateKey(const IE_FieldList& inItems);
 	// After an import: the query planner's figures of the table's indexes taken again (the
 	// indexes themselves follow every record saved); nothing for a table without index.
 	void BringIndexesUpToDate();
@@ -73,6 +79,11 @@ private:
 	void ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, size_t inRow);
 	void WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, size_t inRow);
 	bool LoadRowsThroughForm(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inLast);
+	// The record whose key field holds the row's key value; -1 for none (no key, no value, no
+	// such record) or a failure (fFailed, reported).
+	ulmo::sLONG FindRecordOfRow(const IE_FieldList& inItems, size_t inRow);
+	// A record made or updated joins the records imported.
+	void NoteImported(ulmo::sLONG inRecord, bool inUpdated);
 	bool WriteRowsThroughForm(IE_FieldList& ioItems, ulmo::sLONG inCount);
 
 	VDBLanguageContext* fContext;
@@ -84,6 +95,9 @@ private:
 	bool fFailed = false;
 	ulmo::VRefPtr<CDBQzSelection> fSelection;
 	std::vector<ulmo::sLONG> fImported;
+	std::set<ulmo::sLONG> fUpdated;
+	ulmo::sWORD fKeyField = 0;
+	size_t fKeyItem = 0;
 	VFormContext* fForm = nullptr;
 };
 

@@ -422,6 +422,28 @@ bool IE_Settings::CreateImportEngine(bool inFromLanguage)
 	return CreateImportEngineByContent();
 }
 
+bool IE_Settings::SetImportFile(const std::string& inPath, bool inFromLanguage, bool inFormatGiven)
+{
+	const auto refuse = [&] { return inFromLanguage ? ReportIEError(fContext, 6, VE_OK, VString(inPath.c_str())) : false; };
+	std::error_code ec;
+	if (inPath.empty() || !std::filesystem::is_regular_file(inPath, ec))
+		return refuse();
+	const std::string previous = fFilePath;
+	const sLONG format = fFormat;
+	fImportItems.clear();
+	if (inFormatGiven && SetFileAndFormat(inPath, fFormat) && fEngine->OpenInput() == kIEOK)
+		return true;
+	fFilePath = inPath;
+	if (CreateImportEngine(inFromLanguage))
+		return true;
+	// The source read before stays.
+	fFormat = format;
+	fFilePath = previous;
+	if (!previous.empty())
+		(void)CreateImportEngine(false);
+	return refuse();
+}
+
 bool IE_Settings::CreateImportEngineByContent()
 {
 	fEngine.reset();
@@ -444,6 +466,36 @@ CharSet GetDefaultCharSetForFormat(sLONG inFormat)
 		case kIEFormatDBF: return VTC_IBM437;
 		case kIEFormatSYLK: return VTC_MacOSAnsi_Stored;
 		default: return inFormat >= 8 ? CharSet(inFormat) : VTC_UTF_8;
+	}
+}
+
+void GetFormatEncodingChoices(bool inIsExport, sLONG inFormat, bool& outEnabled, bool& outShown)
+{
+	switch (inFormat) {
+		case kIEFormatText:
+		case kIEFormatFixedText:
+		case kIEFormatSYLK: outEnabled = outShown = true; break;
+		case kIEFormatDIF:
+		case kIEFormatDBF:
+			outEnabled = false;
+			outShown = true;
+			break;
+		case kIEFormatXML: outEnabled = outShown = inIsExport; break;
+		default: outEnabled = outShown = false; break;
+	}
+}
+
+bool IsPlatformAvailable(bool inIsExport, sLONG inFormat, sLONG inPlatform)
+{
+	if (inPlatform < 0 || inPlatform > 4)
+		return false;
+	switch (inFormat) {
+		case kIEFormatText:
+		case kIEFormatFixedText: return true;
+		case kIEFormatDIF:
+		case kIEFormatSYLK: return inIsExport ? inPlatform != 4 : inPlatform >= 1 && inPlatform <= 3;
+		case kIEFormatXML: return inIsExport ? inPlatform != 4 : inPlatform == 0;
+		default: return inPlatform == 0;
 	}
 }
 

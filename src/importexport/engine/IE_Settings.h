@@ -92,6 +92,7 @@ public:
 	void MapImportItemsFromForm(const std::vector<IE_FormObject>& inObjects);
 	IE_Field* AddImportItem(ulmo::sWORD inKind, const ulmo::VString& inName, ulmo::sWORD inWidth);
 	void FreeImportItems() { fImportItems.clear(); }
+	void FreeExportItems() { fExportItems.clear(); }
 	IE_FieldList& GetImportItems() { return fImportItems; }
 	IE_FieldList& GetExportItems() { return fExportItems; }
 
@@ -102,6 +103,11 @@ public:
 	const std::string& GetFilePath() const { return fFilePath; }
 	bool SetFileAndFormat(const std::string& inPath, ulmo::sLONG inFormat);
 	bool CreateImportEngine(bool inFromLanguage);
+	// An existing file becomes the import source, its import items those of its columns:
+	// read by the settings' format when inFormatGiven and it does, else by the engine that
+	// accepts it. False, the source unchanged, when the file is missing or no format reads it
+	// (reported as kind 6 when inFromLanguage).
+	bool SetImportFile(const std::string& inPath, bool inFromLanguage, bool inFormatGiven = false);
 	// The first engine that accepts the file's bytes, whatever its name.
 	bool CreateImportEngineByContent();
 	IE* GetEngine() const { return fEngine.get(); }
@@ -168,6 +174,14 @@ std::unique_ptr<IE> NewEngineOfFormat(ulmo::sLONG inFormat, IE_Settings& inSetti
 ulmo::CharSet GetDefaultCharSetForFormat(ulmo::sLONG inFormat);
 // 1 CR, 3 LF, 0 and 2 CR LF; false (nothing set) for 4.
 bool GetRecordDelimiterOfPlatform(ulmo::sLONG inPlatform, std::string& outBytes);
+// Whether the editor lets the user choose the encoding of a format's file (outEnabled) and
+// shows it at all (outShown): both for delimited, fixed-width and SYLK text; DIF and dBASE
+// show their one set; XML both on export only; the own record file and ODBC neither.
+void GetFormatEncodingChoices(bool inIsExport, ulmo::sLONG inFormat, bool& outEnabled, bool& outShown);
+// Whether a format's file may have that platform's line ends: every platform for delimited
+// and fixed-width text; DIF and SYLK every one but custom on export, Mac, Windows and Unix on
+// import; XML every one but custom on export, automatic on import; the others automatic.
+bool IsPlatformAvailable(bool inIsExport, ulmo::sLONG inFormat, ulmo::sLONG inPlatform);
 
 // Settings from a block: XML text (UTF-8, or UTF-16 after its mark) of the settings root, or
 // else the older binary block. A new bag, or null when the block is neither (the error
