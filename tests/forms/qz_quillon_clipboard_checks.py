@@ -8,7 +8,8 @@ copy; copied with the context menu's Copy, pasted at the end with its Paste and 
 Control+V, the document ends "Hello worldHelloHello" and each pasted copy is bold (the clipboard
 carries the styles). Control+X cuts the first word, Control+Z brings it back, and the Edit menu
 then offers undo, cut, copy and paste. A button that does not take the focus logs the text after
-each step; the run logs the text and styles when the dialog is accepted.
+each step. The context menu's Style sub-menu shows the selected first word bold and makes it
+italic. The run logs the text and styles when the dialog is accepted.
 
   qz_quillon_clipboard_checks.py QZ QZAPP
 """
@@ -45,7 +46,8 @@ styled_document_attributes_get(styled_document_text_range(vDoc;12;17);"bold";$b)
 $bold:=$bold+value_to_text($b)
 styled_document_attributes_get(styled_document_text_range(vDoc;17;22);"bold";$b)
 $bold:=$bold+value_to_text($b)
-event_log_write(1;"text "+styled_document_range_text(vDoc)+"|"+$bold)
+styled_document_attributes_get(styled_document_text_range(vDoc;1;6);"italic";$b)
+event_log_write(1;"text "+styled_document_range_text(vDoc)+"|"+$bold+"|"+value_to_text($b))
 """
 
 CLIENT = r"""
@@ -96,6 +98,20 @@ def context_menu(x, y, choose):
     assert ask(do="click", x=row["left"] + 5, y=row["top"] + 5)["ok"]
     assert not qzcontrol.until(lambda: ask(do="contextual")["levels"], lambda v: not v), "the context menu stayed open"
     return [(i["id"], i["enabled"]) for i in items]
+def context_submenu(x, y, parent, choose):
+    # The context menu's sub-menu opened by a click on its parent, one of its items chosen.
+    assert ask(do="down", button="right", **at(x, y))["ok"]
+    levels = qzcontrol.until(lambda: ask(do="contextual")["levels"], lambda v: bool(v))
+    assert levels, "no context menu"
+    row = [i for i in levels[0]["items"] if i["id"] == parent][0]["rect"]
+    assert ask(do="click", x=row["left"] + 5, y=row["top"] + 5)["ok"]
+    levels = qzcontrol.until(lambda: ask(do="contextual")["levels"], lambda v: len(v) > 1)
+    assert len(levels) > 1, f"no sub-menu: {levels}"
+    items = [i for i in levels[1]["items"] if not i["separator"]]
+    row = [i for i in items if i["id"] == choose][0]["rect"]
+    assert ask(do="click", x=row["left"] + 5, y=row["top"] + 5)["ok"]
+    assert not qzcontrol.until(lambda: ask(do="contextual")["levels"], lambda v: not v), "the context menu stayed open"
+    return [(i["id"], i["enabled"], i["checked"]) for i in items]
 def select_first_word():
     click(93, 90)
     assert ask(do="modifiers", down=["shift"])["ok"]
@@ -120,6 +136,9 @@ logged(2)
 key("z")
 logged(3)
 report["bar"] = edit_menu()
+# The first word, bold, made italic from the context menu's Style sub-menu.
+select_first_word()
+report["style"] = context_submenu(110, 90, "Style", "Style:Italic")
 click(435, 332)
 report["log"] = qzcontrol.wait_line(out, "text ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
@@ -149,8 +168,8 @@ def main():
 			return 1
 		report, _, errors = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "Docs.qzbase"), work, CLIENT, timeout=60)
 		states = lambda name: dict(map(tuple, report.get(name, [])))
-		check([entry[0] for entry in report.get("caret", [])] == ["undo", "redo", "cut", "copy", "paste", "clear", "selectAll"], f"the context menu's items: {report.get('caret')}")
-		check(states("caret") == {"undo": False, "redo": False, "cut": False, "copy": False, "paste": False, "clear": True, "selectAll": True},
+		check([entry[0] for entry in report.get("caret", [])] == ["undo", "redo", "cut", "copy", "paste", "clear", "selectAll", "Style", "Size"], f"the context menu's items: {report.get('caret')}")
+		check(states("caret") == {"undo": False, "redo": False, "cut": False, "copy": False, "paste": False, "clear": True, "selectAll": True, "Style": False, "Size": False},
 			f"the caret alone, nothing done and an empty clipboard: {report.get('caret')}")
 		pulled = lambda name: {k: report.get(name, {}).get(k) for k in ("Undo", "Cut", "Copy", "Paste", "Select All")}
 		check(pulled("pulled caret") == {"Undo": False, "Cut": False, "Copy": False, "Paste": False, "Select All": True},
@@ -164,7 +183,9 @@ def main():
 		check(report.get("selections") == ["22 22", "1 1", "1 6"], f"the area's selection read by 209 after the paste, the cut and the undo: {report.get('selections')}")
 		bar = {name: report.get("bar", {}).get(name) for name in ("undo", "cut", "copy", "paste")}
 		check(bar == {"undo": True, "cut": True, "copy": True, "paste": True}, f"the Edit menu after the undo of a cut (its selection back): {report.get('bar')}")
-		check(report.get("log") == "text Hello worldHelloHello|TrueTrueTrue", f"the pasted copies, bold: {report.get('log')} {errors}")
+		check(report.get("style") == [["Style:Bold", True, True], ["Style:Italic", True, False], ["Style:Underline", True, False], ["Style:LineThrough", True, False]],
+			f"the Style sub-menu over the bold first word: {report.get('style')}")
+		check(report.get("log") == "text Hello worldHelloHello|TrueTrueTrue|True", f"the pasted copies, bold, the first word made italic: {report.get('log')} {errors}")
 	return checks.report("qz_quillon_clipboard_checks")
 
 

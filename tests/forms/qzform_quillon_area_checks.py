@@ -11,7 +11,7 @@ styled_text_attributes_get reads it bold. A drag along the first line selects it
 replaces it, and the Edit menu's undo and redo step back and forth, one step for the typed
 character and one for styled_text_set through the area. Positions -1000 and -1001 of the
 styled text commands are the dragged selection's start and end, each command one undo step.
-End and Home move the caret to the ends of the line.
+End and Home move the caret to the ends of the line; Shift with the arrows selects.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -131,6 +131,11 @@ with tempfile.TemporaryDirectory() as work:
 	end = run([{"click": [150, 90]}, {"key": "End"}, {"text": "!"}, {"key": "Home"}, {"text": "^"}, {"key": "Down"}, {"text": "_"},
 		{"click": "Text"}, {"click": "OK"}])
 	check(end.get("values", {}).get("out") == "^_Hello world!", f"Home, End and Down in the area: {end}")
+
+	# Shift with the arrows selects from the caret: the last three characters, then the first two.
+	end = run([{"click": [150, 90]}, {"key": "End"}] + [{"key": "Shift+Left"}] * 3 + [{"text": "!"}, {"key": "Home"}]
+		+ [{"key": "Shift+Right"}] * 2 + [{"text": "^"}, {"click": "Text"}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "^llo wo!", f"Shift with Left and Right in the area: {end}")
 
 	end = run([{"click": "Go"}, {"click": "OK"}])
 	found = end.get("values", {}).get("out", "")

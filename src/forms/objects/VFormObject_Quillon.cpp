@@ -5,10 +5,13 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/entry/saisierec.h"
 #include "forms/context/VFormContext.h"
+#include "forms/objects/text/TextCommands.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VValue.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
@@ -19,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 using namespace ulmo;
@@ -385,8 +390,152 @@ void VQuillonAreaView::ReplaceWithDocument(const VDocText& inFragment)
 	Relayout();
 }
 
-void VQuillonAreaView::MoveCaret(int inBy)
+template <typename Move>
+void VQuillonAreaView::ExtendByMove(Move inMove)
 {
+	const sLONG anchor = fAnchor;
+	const sLONG caret = fAnchor == fStart ? fEnd : fStart;
+	Select(caret, caret);
+	inMove();
+	const sLONG at = fStart;
+	Select(std::min(anchor, at), std::max(anchor, at));
+	fAnchor = anchor;
+}
+
+VDocCharacterStyle VQuillonAreaView::GetSelectionStyle(uLONG& outMixed)
+{
+	return GetFocusedText().GetBody().GetStyleOfRange(fStart, fEnd, outMixed);
+}
+
+bool VQuillonAreaView::ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask)
+{
+	if (fStart == fEnd)
+		return false;
+	WillChange();
+	VDocText& text = GetFocusedText();
+	VSpanTextContent body = text.GetBody();
+	body.ApplyStyle(fStart, fEnd, inStyle, inMask);
+	text.SetBody(body);
+	const sLONG anchor = fAnchor;
+	Relayout();
+	fAnchor = anchor;
+	return true;
+}
+
+// --- The context menu's font part
+
+namespace {
+
+// The style toggles in the Style sub-menu's order.
+struct FontStyleItem {
+	int32_t fCommand;
+	uLONG fMask;
+	std::optional<bool> VDocCharacterStyle::* fField;
+};
+constexpr FontStyleItem kFontStyleItems[] = {
+	{ kTextCommandBold, kDocStyleBold, &VDocCharacterStyle::fBold },
+	{ kTextCommandItalic, kDocStyleItalic, &VDocCharacterStyle::fItalic },
+	{ kTextCommandUnderline, kDocStyleUnderline, &VDocCharacterStyle::fUnderline },
+	{ kTextCommandLineThrough, kDocStyleStrikeout, &VDocCharacterStyle::fStrikeout },
+};
+// The sizes offered and their commands: 8 to 14 are 20 to 26, 16 to 72 are 28 to 38.
+constexpr int32_t kFontSizes[] = { 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 32, 36, 48, 72 };
+constexpr int32_t SizeCommandOf(size_t inIndex) { return int32_t(inIndex < 7 ? 20 + inIndex : 21 + inIndex); }
+
+VMenuItem* AppendSubMenuOf(VMenu& ioMenu, int32_t inCommand, VMenu* inSubMenu)
+{
+	VString title;
+	LocalizeTextCommand(inCommand, title);
+	auto* parent = new VMenuItem(kMenuItemSubMenu, title);
+	parent->SetCommandID(GetTextCommandName(inCommand));
+	parent->SetSubMenu(inSubMenu);
+	ioMenu.AppendItem(parent);
+	return parent;
+}
+
+} // namespace
+
+void AppendQuillonFontItems(VMenu& ioMenu, VQuillonAreaView& inView, QuillonFontItemStates& outStates)
+{
+	uLONG mixed = 0;
+	const VDocCharacterStyle style = inView.GetSelectionStyle(mixed);
+	const bool selected = inView.HasSelection();
+	if (ioMenu.CountItems() > 0)
+		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
+	auto* styles = new VMenu;
+	for (const FontStyleItem& item : kFontStyleItems) {
+		VString title, path;
+		LocalizeTextCommand(item.fCommand, title);
+		MakeTextCommandPath(path, kTextCommandStyle, item.fCommand);
+		auto* entry = new VMenuItem(kMenuItemCommand, title);
+		entry->SetCommandID(path);
+		styles->AppendItem(entry);
+		if ((mixed & item.fMask) != 0)
+			outStates.fMixed.push_back(path);
+		else if ((style.*item.fField).value_or(false))
+			outStates.fChecked.push_back(path);
+		if (!selected)
+			outStates.fDisabled.push_back(path);
+	}
+	AppendSubMenuOf(ioMenu, kTextCommandStyle, styles);
+	auto* sizes = new VMenu;
+	const sLONG current = style.fFontSize && (mixed & kDocStyleFontSize) == 0 ? sLONG(std::lround(*style.fFontSize)) : -1;
+	for (size_t i = 0; i < std::size(kFontSizes); ++i) {
+		VString title, path;
+		title.AppendLong(kFontSizes[i]);
+		MakeTextCommandPath(path, kTextCommandSize, SizeCommandOf(i));
+		auto* entry = new VMenuItem(kMenuItemCommand, title);
+		entry->SetCommandID(path);
+		VLong value(kFontSizes[i]);
+		entry->SetValue(&value);
+		sizes->AppendItem(entry);
+		if (kFontSizes[i] == current)
+			outStates.fChecked.push_back(path);
+		if (!selected)
+			outStates.fDisabled.push_back(path);
+	}
+	AppendSubMenuOf(ioMenu, kTextCommandSize, sizes);
+	if (!selected) {
+		outStates.fDisabled.push_back(GetTextCommandName(kTextCommandStyle));
+		outStates.fDisabled.push_back(GetTextCommandName(kTextCommandSize));
+	}
+}
+
+bool DoQuillonFontCommand(VQuillonAreaView& ioView, const VString& inPath, const VValueSingle* inValue)
+{
+	VString parent;
+	GetParentTextCommandPath(inPath, parent);
+	const int32_t number = GetTextCommandNumber(inPath);
+	const int32_t parentNumber = parent.IsEmpty() ? 0 : GetTextCommandNumber(parent);
+	VDocCharacterStyle style;
+	if (parentNumber == kTextCommandSize) {
+		for (size_t i = 0; i < std::size(kFontSizes); ++i)
+			if (SizeCommandOf(i) == number) {
+				style.fFontSize = double(inValue ? inValue->GetLong() : kFontSizes[i]);
+				return ioView.ApplyStyleToSelection(style, kDocStyleFontSize);
+			}
+		return false;
+	}
+	if (parentNumber != kTextCommandStyle)
+		return false;
+	for (const FontStyleItem& item : kFontStyleItems) {
+		if (item.fCommand != number)
+			continue;
+		uLONG mixed = 0;
+		const VDocCharacterStyle current = ioView.GetSelectionStyle(mixed);
+		const bool on = (mixed & item.fMask) == 0 && !(current.*item.fField).value_or(false);
+		style.*item.fField = on;
+		return ioView.ApplyStyleToSelection(style, item.fMask);
+	}
+	return false;
+}
+
+void VQuillonAreaView::MoveCaret(int inBy, bool inExtend)
+{
+	if (inExtend) {
+		ExtendByMove([&] { Select(fStart + inBy, fStart + inBy); });
+		return;
+	}
 	const sLONG at = (inBy < 0 ? fStart : fEnd) + (fStart == fEnd ? inBy : 0);
 	Select(at, at);
 }
@@ -424,8 +573,12 @@ void VQuillonAreaView::MoveCaretNear(const VPoint& inFramePoint)
 	Select(at, at);
 }
 
-void VQuillonAreaView::MoveCaretToLine(int inBy)
+void VQuillonAreaView::MoveCaretToLine(int inBy, bool inExtend)
 {
+	if (inExtend) {
+		ExtendByMove([&] { MoveCaretToLine(inBy); });
+		return;
+	}
 	double x = 0, top = 0, height = 0;
 	const sLONG from = inBy < 0 ? fStart : fEnd;
 	if (!GetCaretInFrame(from, x, top, height) || height <= 0)
@@ -446,8 +599,12 @@ void VQuillonAreaView::MoveCaretToLine(int inBy)
 	Select(from, from);
 }
 
-void VQuillonAreaView::MoveCaretInLine(bool inToEnd)
+void VQuillonAreaView::MoveCaretInLine(bool inToEnd, bool inExtend)
 {
+	if (inExtend) {
+		ExtendByMove([&] { MoveCaretInLine(inToEnd); });
+		return;
+	}
 	// Far out of the line on either side: its nearest position is its start or its end.
 	constexpr double kFarOut = 100000;
 	double x = 0, top = 0, height = 0;
@@ -850,13 +1007,23 @@ bool VFormObject_Quillon::ShowContextMenu(const VPoint& inWindowPoint)
 		if (!CanDoEditCommand(action.fCommand))
 			disabled.push_back(*action.fName);
 	}
+	QuillonFontItemStates font;
+	if (typable)
+		AppendQuillonFontItems(*menu, *GetView(), font);
+	disabled.insert(disabled.end(), font.fDisabled.begin(), font.fDisabled.end());
 	for (const VString& id : disabled)
 		(void)contextual.SetItemDisabled(id, true);
+	for (const VString& id : font.fChecked)
+		(void)contextual.SetItemChecked(id, true);
+	for (const VString& id : font.fMixed) {
+		(void)contextual.SetItemChecked(id, true);
+		(void)contextual.SetItemUniform(id, false);
+	}
 	saisierec* entry = GetSaisierec();
 	const bool picked = contextual.Show(inWindowPoint, entry ? entry->GetWindow() : nullptr, -1);
 	EndMouseTracking();
 	fSelecting = false;
-	if (picked)
+	if (picked && !DoQuillonFontCommand(*GetView(), contextual.GetSelectedCommandID(), contextual.GetSelectedValue()))
 		(void)HandleAction(contextual.GetSelectedCommandID());
 	Invalidate();
 	return true;
@@ -867,15 +1034,16 @@ int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	VQuillonAreaView* view = GetView();
 	if (!view || !IsTypable())
 		return kKeyNotHandled;
+	const bool extend = (inModifiers & kShiftKey) != 0;
 	switch (inKey) {
 	case kKeyBackspace: view->DeleteBackward(); break;
 	case kKeyDelete: view->DeleteForward(); break;
-	case kKeyLeftArrow: view->MoveCaret(-1); break;
-	case kKeyRightArrow: view->MoveCaret(1); break;
-	case kKeyUpArrow: view->MoveCaretToLine(-1); break;
-	case kKeyDownArrow: view->MoveCaretToLine(1); break;
-	case kKeyHome: view->MoveCaretInLine(false); break;
-	case kKeyEnd: view->MoveCaretInLine(true); break;
+	case kKeyLeftArrow: view->MoveCaret(-1, extend); break;
+	case kKeyRightArrow: view->MoveCaret(1, extend); break;
+	case kKeyUpArrow: view->MoveCaretToLine(-1, extend); break;
+	case kKeyDownArrow: view->MoveCaretToLine(1, extend); break;
+	case kKeyHome: view->MoveCaretInLine(false, extend); break;
+	case kKeyEnd: view->MoveCaretInLine(true, extend); break;
 	case kKeyReturn: view->ReplaceText(VString(UniChar(kDocParagraphBreak))); break;
 	default:
 		if (inKey < 32 || inKey >= kFirstFunctionKey || (inKey >= 0xD800 && inKey < 0xE000))

@@ -22,7 +22,9 @@ typedef struct _cairo cairo_t;
 
 namespace ulmo {
 class VJSONObject;
+class VMenu;
 class VScrap;
+class VValueSingle;
 }
 
 // The scrap kind of a styled fragment: the kvq bytes of a document holding just the fragment
@@ -33,6 +35,21 @@ void PutDocumentInScrap(ulmo::VScrap& ioScrap, const VDocText& inDocument);
 // The scrap's styled fragment; else a document of its text; false when it holds neither (or
 // its kvq is no document).
 bool GetDocumentFromScrap(const ulmo::VScrap& inScrap, VDocText& outDocument);
+
+class VQuillonAreaView;
+
+// The context menu's font part for a view's selection, after a separator: the Style sub-menu
+// ("Style:Bold", "Style:Italic", "Style:Underline", "Style:LineThrough"; checked when the whole
+// selection has it, mixed when part of it does) and the Size sub-menu ("Size:8pt" to
+// "Size:72pt", each with its size as value; the selection's checked). Without a selection
+// both sub-menus and their items are disabled.
+struct QuillonFontItemStates {
+	std::vector<ulmo::VString> fChecked, fMixed, fDisabled;
+};
+void AppendQuillonFontItems(ulmo::VMenu& ioMenu, VQuillonAreaView& inView, QuillonFontItemStates& outStates);
+// A font item chosen: a style on over the selection when it was off, else off; a size set.
+// One undo state; false for a path of another item, or without a selection.
+bool DoQuillonFontCommand(VQuillonAreaView& ioView, const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 
 class VQuillonAreaView {
 public:
@@ -102,12 +119,13 @@ public:
 	// The selection, or the position before (after) the caret when it is empty, taken out.
 	void DeleteBackward();
 	void DeleteForward();
-	// The caret moved a position, the selection dropped.
-	void MoveCaret(int inBy);
+	// The caret moved a position, the selection dropped; or, inExtend (shift), the selection
+	// from its anchor to the caret's new place.
+	void MoveCaret(int inBy, bool inExtend = false);
 	// The caret on the line above (inBy -1) or below (1), nearest to where it stands across;
-	// or at the start or end of its line (inToEnd). The selection dropped.
-	void MoveCaretToLine(int inBy);
-	void MoveCaretInLine(bool inToEnd);
+	// or at the start or end of its line (inToEnd). The selection dropped, or extended.
+	void MoveCaretToLine(int inBy, bool inExtend = false);
+	void MoveCaretInLine(bool inToEnd, bool inExtend = false);
 	// The caret at the position nearest to a window point: in the header or footer of the page
 	// when the point is in its box, else in the body (the focus moves there).
 	void ClickAt(const ulmo::VPoint& inWindowPoint);
@@ -117,6 +135,11 @@ public:
 	// The whole focused text selected.
 	void SelectAll() { Select(0, GetFocusedText().GetLength()); fAnchor = 0; }
 	bool HasSelection() const { return fStart < fEnd; }
+	// The style of the selection's first character and the bits of what varies over it.
+	VDocCharacterStyle GetSelectionStyle(ulmo::uLONG& outMixed);
+	// The attributes inMask names set over the selection (one undo state); false when it is
+	// empty.
+	bool ApplyStyleToSelection(const VDocCharacterStyle& inStyle, ulmo::uLONG inMask);
 	// A document of the selection alone: its text, styles and the pictures it shows.
 	VDocText CopySelection();
 	// The selection replaced by another document's body with its styles and pictures (one
@@ -164,6 +187,10 @@ private:
 
 	bool SetFocusToPagePart(bool inFooter);
 	bool SetFocusTo(const VDocPagePartKey& inKey);
+	// The selection collapsed to the caret (the end away from the anchor), moved, then drawn
+	// from the anchor to where the caret went.
+	template <typename Move>
+	void ExtendByMove(Move inMove);
 	// The caret at the focused text's position nearest to a frame point (kept where the point
 	// is over another text).
 	void MoveCaretNear(const ulmo::VPoint& inFramePoint);

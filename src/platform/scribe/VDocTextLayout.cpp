@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -251,15 +252,21 @@ bool InlinePictureSize(const VDocImage& inImage, double inWidth, double& outWidt
 
 // A Pango layout of a stretch of the body [inFrom, inTo) (UTF-16), in its runs' styles; with a
 // document, each inline picture its own size (the character standing for it shaped so).
-PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText, const VDocText* inDocument = nullptr)
+// The stretch's text as laid out: a picture's character is the object replacement character,
+// which its shape stands for.
+std::u16string StretchText(const VDocParagraph& inBody, size_t inFrom, size_t inTo, const std::vector<VDocStyleRun>& inRuns, const VDocText* inDocument)
 {
 	std::u16string text(inBody.GetText().View().substr(inFrom, inTo - inFrom));
-	// A picture's character is the object replacement character, which its shape stands for.
-	const std::vector<VDocStyleRun> runs = inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo));
-	for (const VDocStyleRun& run : runs)
+	for (const VDocStyleRun& run : inRuns)
 		if (inDocument && run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image)
 			std::fill(text.begin() + run.fStart, text.begin() + run.fEnd, u'\uFFFC');
-	outText = ToUTF8(text);
+	return text;
+}
+
+PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText, const VDocText* inDocument = nullptr)
+{
+	const std::vector<VDocStyleRun> runs = inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo));
+	outText = ToUTF8(StretchText(inBody, inFrom, inTo, runs, inDocument));
 	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
 	pango_layout_set_text(layout, outText.fBytes.data(), int(outText.fBytes.size()));
 	PangoFontDescription* base = pango_font_description_from_string("Sans");
@@ -386,6 +393,13 @@ bool IsMetricsObject(const VJSONObject& inObject)
 	return true;
 }
 
+// The index of the line that holds the position: the last one starting at or before it.
+size_t LineOf(const std::vector<VDocLayoutLine>& inLines, sLONG inPosition)
+{
+	const auto after = std::upper_bound(inLines.begin(), inLines.end(), inPosition, [](sLONG inAt, const VDocLayoutLine& inLine) { return inAt < inLine.fStart; });
+	return after == inLines.begin() ? 0 : size_t(after - inLines.begin() - 1);
+}
+
 } // namespace
 
 VDocTextLayout::VDocTextLayout(const VDocText& inDocument)
@@ -435,6 +449,35 @@ void VDocTextLayout::Layout() const
 		return;
 	fLaidOut = true;
 	auto lock = LockPaintText();
+	fPagedBody.reset();
+	LayOutPass();
+	// A page number's width can move text to another page, and its number with it: a few
+	// passes, the last one's values kept should they never settle.
+	constexpr int kMostPagingPasses = 4;
+	for (int pass = 0; pass < kMostPagingPasses && EvalDirtyPagingExpressions(); ++pass)
+		LayOutPass();
+}
+
+bool VDocTextLayout::EvalDirtyPagingExpressions() const
+{
+	if (fPageMode == 0 || fLines.empty())
+		return false;
+	const std::u16string_view number(kDocPagingPageNumber), count(kDocPagingPageCount);
+	auto shown = std::make_unique<VSpanTextContent>(Body());
+	const bool changed = shown->ShowExpressionValues([&](const VString& inSource, sLONG inPosition) -> std::optional<VString> {
+		if (inSource.View() == count)
+			return VString(std::to_string(fPages.size()));
+		if (inSource.View() != number)
+			return std::nullopt;
+		return VString(std::to_string(GetPageNumberFromPageIndex(sLONG(fLines[LineOf(fLines, inPosition)].fPage))));
+	});
+	if (changed)
+		fPagedBody = std::move(shown);
+	return changed;
+}
+
+void VDocTextLayout::LayOutPass() const
+{
 	fPages.clear();
 	fLines.clear();
 	fLayouts.clear();
@@ -442,7 +485,7 @@ void VDocTextLayout::Layout() const
 	fPartLayouts.clear();
 	fListMarkers.clear();
 
-	const VSpanTextContent& content = fDocument.GetBody();
+	const VSpanTextContent& content = Body();
 	const VDocParagraph& body = content.GetParagraph();
 	const std::u16string_view text = body.GetText().View();
 	const bool paged = fPageMode != 0;
@@ -531,7 +574,7 @@ void VDocTextLayout::Layout() const
 				const size_t first = fLayouts.size();
 				for (const auto& [from, to] : cells) {
 					UTF8Text utf8;
-					PangoLayout* layout = NewStretchLayout(body, from, to, cellWidth - 2 * kCellPadding, nullptr, utf8);
+					PangoLayout* layout = NewStretchLayout(body, from, to, cellWidth - 2 * kCellPadding, nullptr, utf8, &fDocument);
 					int width = 0, cellHeight = 0;
 					pango_layout_get_size(layout, &width, &cellHeight);
 					height = std::max(height, double(cellHeight) / PANGO_SCALE + 2 * kCellPadding);
@@ -685,17 +728,6 @@ sLONG VDocTextLayout::GetNumPage() const
 	return sLONG(fPages.size());
 }
 
-namespace {
-
-// The index of the line that holds the position: the last one starting at or before it.
-size_t LineOf(const std::vector<VDocLayoutLine>& inLines, sLONG inPosition)
-{
-	const auto after = std::upper_bound(inLines.begin(), inLines.end(), inPosition, [](sLONG inAt, const VDocLayoutLine& inLine) { return inAt < inLine.fStart; });
-	return after == inLines.begin() ? 0 : size_t(after - inLines.begin() - 1);
-}
-
-} // namespace
-
 bool VDocTextLayout::GetPositionFromCharPos(sLONG inPosition, sLONG& outSection, sLONG& outPage, sLONG& outColumn, sLONG& outLine, sLONG& outInLine) const
 {
 	Layout();
@@ -753,14 +785,14 @@ sLONG VDocTextLayout::GetCharPosFromPoint(sLONG inPage, double inX, double inY) 
 	// Back from the layout's bytes to the body's UTF-16 units: the line's first character plus
 	// the characters before the index.
 	const char* text = pango_layout_get_text(layout);
-	const sLONG lineStart = LineCharStart(fDocument.GetBody(), *nearest);
+	const sLONG lineStart = LineCharStart(Body(), *nearest);
 	sLONG units = 0;
 	for (int byte = pangoLine->start_index; byte < index; byte = int(g_utf8_next_char(text + byte) - text))
 		units += g_utf8_get_char(text + byte) >= 0x10000 ? 2 : 1;
 	const char* at = text + index;
 	for (int i = 0; i < trailing && *at; ++i, at = g_utf8_next_char(at))
 		units += g_utf8_get_char(at) >= 0x10000 ? 2 : 1;
-	const sLONG position = fDocument.GetBody().CharPosToUniform(lineStart + units);
+	const sLONG position = Body().CharPosToUniform(lineStart + units);
 	// Never past the line's last position (its break or paragraph end); the text's last line
 	// ends at the end of the text.
 	const sLONG last = nearest->fEnd >= fDocument.GetLength() ? nearest->fEnd : nearest->fEnd - 1;
@@ -788,7 +820,7 @@ bool VDocTextLayout::GetCaretBox(sLONG inPosition, sLONG& outPage, double& outX,
 		return true;
 	// The UTF-16 units from the line's start, as bytes of the layout's text.
 	const char* text = pango_layout_get_text(layout);
-	const sLONG wanted = fDocument.GetBody().UniformToCharPos(std::clamp(inPosition, line.fStart, std::max(line.fStart, line.fEnd))) - LineCharStart(fDocument.GetBody(), line);
+	const sLONG wanted = Body().UniformToCharPos(std::clamp(inPosition, line.fStart, std::max(line.fStart, line.fEnd))) - LineCharStart(Body(), line);
 	int byte = pangoLine->start_index;
 	for (sLONG units = 0; units < wanted && byte < pangoLine->start_index + pangoLine->length; byte = int(g_utf8_next_char(text + byte) - text))
 		units += g_utf8_get_char(text + byte) >= 0x10000 ? 2 : 1;
@@ -875,6 +907,7 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 				cairo_move_to(inCairo, box.fLeft + kCellPadding, line.fTop + kCellPadding);
 				pango_cairo_show_layout(inCairo, static_cast<PangoLayout*>(fLayouts[index].get()));
 			}
+			PrintCellPictures(inCairo, line);
 			continue;
 		}
 		PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[line.fLayout].get());
@@ -954,7 +987,7 @@ void VDocTextLayout::PrintListMarker(cairo_t* inCairo, const VDocLayoutLine& inL
 
 void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const
 {
-	const VSpanTextContent& content = fDocument.GetBody();
+	const VSpanTextContent& content = Body();
 	const sLONG from = content.UniformToCharPos(inLine.fStart), to = content.UniformToCharPos(inLine.fEnd);
 	for (VDocStyleRun run : content.GetParagraph().GetRunsIn(from, to)) {
 		run.fStart += from;
@@ -966,6 +999,43 @@ void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine&
 			continue;
 		if (const VRefPtr<VImage> pixels = PixelsOf(*image))
 			PaintPixels(inCairo, *pixels, { x, inLine.fBaseline - height, width, height });
+	}
+}
+
+void VDocTextLayout::PrintCellPictures(cairo_t* inCairo, const VDocLayoutLine& inRow) const
+{
+	const VDocParagraph& body = Body().GetParagraph();
+	const std::u16string_view text = body.GetText().View();
+	size_t cell = size_t(Body().UniformToCharPos(inRow.fStart));
+	for (int i = 0; i < inRow.fLayoutLine && cell < text.size(); ++i) {
+		size_t cellEnd = cell;
+		while (cellEnd < text.size() && text[cellEnd] != kDocCellEnd && text[cellEnd] != kDocRowEnd)
+			++cellEnd;
+		const size_t index = inRow.fLayout + size_t(i);
+		PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[index].get());
+		const std::vector<VDocStyleRun> runs = body.GetRunsIn(sLONG(cell), sLONG(cellEnd));
+		const UTF8Text utf8 = ToUTF8(StretchText(body, cell, cellEnd, runs, &fDocument));
+		for (const VDocStyleRun& run : runs) {
+			const VSpanTextRef* reference = run.fStyle.fSpanRef.get();
+			const VDocImage* image = reference && reference->GetKind() == kSpanTextRef_Image ? fDocument.GetImage(reference->GetReference()) : nullptr;
+			double width = 0, height = 0;
+			if (!image || !InlinePictureSize(*image, inRow.fWidth / inRow.fLayoutLine - 2 * kCellPadding, width, height))
+				continue;
+			const VRefPtr<VImage> pixels = PixelsOf(*image);
+			if (!pixels)
+				continue;
+			// Standing on the baseline of its line in the cell.
+			int lineIndex = 0, x = 0;
+			pango_layout_index_to_line_x(layout, int(ByteOfUnit(utf8, size_t(run.fStart))), FALSE, &lineIndex, &x);
+			PangoLayoutIter* iter = pango_layout_get_iter(layout);
+			for (int at = 0; at < lineIndex; ++at)
+				(void)pango_layout_iter_next_line(iter);
+			const double baseline = double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+			pango_layout_iter_free(iter);
+			const double left = fLayoutLefts[index] + kCellPadding + double(x) / PANGO_SCALE;
+			PaintPixels(inCairo, *pixels, { left, inRow.fTop + kCellPadding + baseline - height, width, height });
+		}
+		cell = cellEnd + 1;
 	}
 }
 

@@ -110,7 +110,16 @@ public:
 	static bool CompareJSONObjectLayoutMetrics(const ulmo::VJSONObject* inFirst, const ulmo::VJSONObject* inSecond);
 
 private:
+	// Laid out, again while paging expressions change what the pages hold.
 	void Layout() const;
+	// The body's paging expressions (page number, page count) shown with the number of the
+	// page each stands on and the count of pages; true when a shown value changed (the lines
+	// then to be laid out again).
+	bool EvalDirtyPagingExpressions() const;
+	// One pass over the body as shown (Body()): its lines, pages, and the pages' parts.
+	void LayOutPass() const;
+	// The body with its paging expressions' values once they are shown, else the document's.
+	const VSpanTextContent& Body() const { return fPagedBody ? *fPagedBody : fDocument.GetBody(); }
 	// The anchored pictures whose anchor page is this one, at their place and size.
 	void PrintAnchoredPictures(cairo_t* inCairo, ulmo::sLONG inPage) const;
 	// The page's background and border, and each paragraph's (attributes 17, 20 to 22, 58,
@@ -118,6 +127,8 @@ private:
 	void PrintDecorations(cairo_t* inCairo, ulmo::sLONG inPage) const;
 	// The inline pictures of a line, each at its character's place standing on the baseline.
 	void PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const;
+	// The pictures in a table row's cells, each where its character stands in its cell.
+	void PrintCellPictures(cairo_t* inCairo, const VDocLayoutLine& inRow) const;
 	// A list item's marker before its first line.
 	void PrintListMarker(cairo_t* inCairo, const VDocLayoutLine& inLine, const std::string& inMarker) const;
 	// The page's header and footer in their boxes.
@@ -135,4 +146,5 @@ private:
 	mutable std::vector<double> fLayoutLefts; // the left edge of each layout's box
 	mutable std::map<VDocPagePartKey, std::unique_ptr<VDocTextLayout>> fPartLayouts;
 	mutable std::map<size_t, std::string> fListMarkers; // by paragraph
+	mutable std::unique_ptr<VSpanTextContent> fPagedBody;
 };

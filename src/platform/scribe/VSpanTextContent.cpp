@@ -218,6 +218,24 @@ bool VSpanTextContent::ShowExpressionValues(const std::map<std::u16string, VStri
 	return shown;
 }
 
+bool VSpanTextContent::ShowExpressionValues(const std::function<std::optional<VString>(const VString&, sLONG)>& inValueOf)
+{
+	sLONG start = 0, end = GetLength();
+	ToCharRange(start, end);
+	bool changed = false;
+	// The last first: a value's length moves no stretch before it.
+	for (const Stretch& stretch : GetExpressionStretchesIn(start, end)) {
+		const std::optional<VString> value = inValueOf(stretch.fRef->GetReference(), CharPosToUniform(stretch.fStart));
+		if (!value || *value == stretch.fRef->GetValue())
+			continue;
+		auto valued = std::make_shared<VSpanTextRef>(*stretch.fRef);
+		valued->SetValue(*value);
+		ShowReference(stretch, valued);
+		changed = true;
+	}
+	return changed;
+}
+
 bool VSpanTextContent::FreezeExpressions(sLONG inStart, sLONG inEnd)
 {
 	ToCharRange(inStart, inEnd);

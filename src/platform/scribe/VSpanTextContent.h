@@ -8,8 +8,10 @@
 
 #include "platform/scribe/VDocParagraph.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class VDBLanguageContext;
 
@@ -64,6 +66,9 @@ public:
 	// Each expression whose source is one of the names shown with that value (evaluated by
 	// nobody else); true when one was.
 	bool ShowExpressionValues(const std::map<std::u16string, ulmo::VString>& inValues);
+	// Each expression shown with the value the function gives for its source at its uniform
+	// position (none: left as it is); true when a shown value changed.
+	bool ShowExpressionValues(const std::function<std::optional<ulmo::VString>(const ulmo::VString& inSource, ulmo::sLONG inPosition)>& inValueOf);
 	// Each expression of the range replaced by its value as plain text; true when one was.
 	bool FreezeExpressions(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	// The first reference that meets the range (an empty range meets the reference it stands

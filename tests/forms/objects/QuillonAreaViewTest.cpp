@@ -5,11 +5,14 @@
 
 #include "forms/objects/VFormObject_Quillon.h"
 
+#include "platform/base/VNumbers.h"
+#include "platform/panes/VMenu.h"
 #include "platform/panes/VScrap.h"
 #include "platform/scribe/VSpanTextRef.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -539,4 +542,113 @@ TEST(QuillonAreaView, ArrowsUpAndDownAndHomeAndEndMoveAlongTheLines)
 	f.fView.Select(3, 10);
 	f.fView.MoveCaretToLine(1);
 	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(17), sLONG(17)));
+}
+
+TEST(QuillonAreaView, ShiftWithTheArrowsMovesTheCaretEndOfTheSelection)
+{
+	// As above: 0-6, 7-13 (the page break at 13), 14-20.
+	ViewFixture f(u"abcdef\rabcdef\fabcdef");
+	using Move = std::function<void(VQuillonAreaView&)>;
+	const Move right = [](VQuillonAreaView& v) { v.MoveCaret(1, true); };
+	const Move left = [](VQuillonAreaView& v) { v.MoveCaret(-1, true); };
+	const Move up = [](VQuillonAreaView& v) { v.MoveCaretToLine(-1, true); };
+	const Move down = [](VQuillonAreaView& v) { v.MoveCaretToLine(1, true); };
+	const Move home = [](VQuillonAreaView& v) { v.MoveCaretInLine(false, true); };
+	const Move end = [](VQuillonAreaView& v) { v.MoveCaretInLine(true, true); };
+	// Each run from a caret at fFrom; the selection after each of its moves.
+	const struct {
+		sLONG fFrom;
+		std::vector<std::pair<Move, std::pair<sLONG, sLONG>>> fMoves;
+		const char* fName;
+	} runs[] = {
+		{ 3, { { right, { 3, 4 } }, { right, { 3, 5 } }, { left, { 3, 4 } }, { left, { 3, 3 } }, { left, { 2, 3 } } }, "right, then back over the anchor" },
+		{ 10, { { up, { 3, 10 } }, { down, { 10, 10 } }, { down, { 10, 17 } } }, "up, down over the anchor, down onto page two" },
+		{ 10, { { home, { 7, 10 } }, { end, { 10, 13 } } }, "home, then end past the anchor" },
+		{ 0, { { left, { 0, 0 } }, { up, { 0, 0 } } }, "nothing before the start" },
+		{ 20, { { right, { 20, 20 } }, { home, { 14, 20 } } }, "nothing after the end" },
+	};
+	for (const auto& run : runs) {
+		f.fView.Select(run.fFrom, run.fFrom);
+		size_t step = 0;
+		for (const auto& [move, selection] : run.fMoves) {
+			move(f.fView);
+			EXPECT_EQ(f.Selection(), selection) << run.fName << ", move " << ++step;
+		}
+	}
+	// A drag backward keeps its press as the anchor: shift+right moves the start.
+	f.fView.ClickAt(f.WindowPointOf(9));
+	f.fView.ExtendTo(f.WindowPointOf(5));
+	ASSERT_EQ(f.Selection(), std::make_pair(sLONG(5), sLONG(9)));
+	right(f.fView);
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(6), sLONG(9)));
+	// Without shift the selection drops to its start.
+	f.fView.MoveCaret(-1);
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(6), sLONG(6)));
+}
+
+TEST(QuillonAreaView, TheContextMenusFontPartShowsAndSetsTheSelectionsStyle)
+{
+	ViewFixture f(u"Hello world");
+	const auto menuOf = [&](ulmo::VMenu& ioMenu) {
+		QuillonFontItemStates states;
+		AppendQuillonFontItems(ioMenu, f.fView, states);
+		return states;
+	};
+	const auto has = [](const std::vector<VString>& inIDs, const char* inID) { return std::find(inIDs.begin(), inIDs.end(), VString(inID)) != inIDs.end(); };
+	const auto bold = [&](sLONG inStart, sLONG inEnd) {
+		ulmo::uLONG mixed = 0;
+		f.fView.Select(inStart, inEnd);
+		const VDocCharacterStyle style = f.fView.GetSelectionStyle(mixed);
+		return (mixed & kDocStyleBold) ? "mixed" : style.fBold.value_or(false) ? "bold" : "plain";
+	};
+
+	f.fView.Select(0, 5);
+	ulmo::VMenu menu;
+	QuillonFontItemStates states = menuOf(menu);
+	ASSERT_EQ(menu.CountItems(), 2);
+	ulmo::VMenu* styles = menu.GetItem(1)->GetSubMenu();
+	ulmo::VMenu* sizes = menu.GetItem(2)->GetSubMenu();
+	ASSERT_TRUE(styles && sizes);
+	std::vector<std::string> ids;
+	for (sLONG i = 1; i <= styles->CountItems(); ++i)
+		ids.push_back(styles->GetItem(i)->GetCommandID().ToUTF8());
+	EXPECT_EQ(ids, (std::vector<std::string>{ "Style:Bold", "Style:Italic", "Style:Underline", "Style:LineThrough" }));
+	EXPECT_EQ(sizes->CountItems(), 18);
+	EXPECT_TRUE(states.fChecked.empty() && states.fMixed.empty() && states.fDisabled.empty());
+
+	// Bold on the first word, then on the whole text (mixed) off; each one undo state.
+	ASSERT_TRUE(DoQuillonFontCommand(f.fView, VString("Style:Bold"), nullptr));
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(0), sLONG(5))) << "the selection stays";
+	EXPECT_STREQ(bold(0, 5), "bold");
+	EXPECT_STREQ(bold(5, 11), "plain");
+	f.fView.Select(0, 5);
+	ulmo::VMenu checked;
+	EXPECT_TRUE(has(menuOf(checked).fChecked, "Style:Bold"));
+	f.fView.Select(0, 11);
+	ulmo::VMenu mixed;
+	states = menuOf(mixed);
+	EXPECT_TRUE(has(states.fMixed, "Style:Bold") && !has(states.fChecked, "Style:Bold"));
+	ASSERT_TRUE(DoQuillonFontCommand(f.fView, VString("Style:Bold"), nullptr));
+	EXPECT_STREQ(bold(0, 11), "plain");
+	ASSERT_TRUE(f.fView.Undo());
+	EXPECT_STREQ(bold(0, 5), "bold");
+	EXPECT_STREQ(bold(5, 11), "plain");
+
+	// A size: its item checked after.
+	f.fView.Select(6, 11);
+	const ulmo::VLong eighteen(18);
+	ASSERT_TRUE(DoQuillonFontCommand(f.fView, VString("Size:18pt"), &eighteen));
+	ulmo::uLONG sized = 0;
+	EXPECT_EQ(f.fView.GetSelectionStyle(sized).fFontSize.value_or(0), 18);
+	ulmo::VMenu sizedMenu;
+	EXPECT_TRUE(has(menuOf(sizedMenu).fChecked, "Size:18pt"));
+
+	// The caret alone: every item disabled, nothing done; another item's path is no font item.
+	f.fView.Select(3, 3);
+	ulmo::VMenu caret;
+	EXPECT_EQ(menuOf(caret).fDisabled.size(), 24u);
+	EXPECT_FALSE(DoQuillonFontCommand(f.fView, VString("Style:Italic"), nullptr));
+	f.fView.Select(0, 5);
+	EXPECT_FALSE(DoQuillonFontCommand(f.fView, VString("copy"), nullptr));
+	EXPECT_FALSE(DoQuillonFontCommand(f.fView, VString("Size:Bold"), nullptr));
 }

@@ -623,3 +623,28 @@ TEST(StyledDocumentCommands, PagingExpressionsShowEachPagesNumber)
 		EXPECT_NE(text.find(expected[page - 1]), std::string::npos) << "page " << page << ": " << text;
 	}
 }
+
+TEST(StyledDocumentCommands, PagingExpressionsInTheBodyShowThePageTheyStandOn)
+{
+	qztest::TempFolder folder("qz-styled-body-paging");
+	// "on N of M" at the end of each of three pages; section 2 (page 3) numbered from 10, so
+	// its value is wider than the one the text held.
+	const std::string path = WriteKvqFile(folder, "body.kvq", [](VDocText& ioDocument) {
+		ioDocument.ReplaceText(0, 0, ulmo::VString(u"one on  of \ftwo on  of \x1C" u"three on  of "));
+		VSpanTextContent body = ioDocument.GetBody();
+		for (const ulmo::sLONG at : { 37, 33, 23, 19, 11, 7 })
+			body.ReplaceWithSpanRef(at, at, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, ulmo::VString(std::u16string_view(at == 37 || at == 23 || at == 11 ? kDocPagingPageCount : kDocPagingPageNumber))));
+		ioDocument.SetBody(body);
+		ioDocument.GetSectionAttributes().Get(1)[61] = 10.0;
+	});
+	const std::string pdf = folder.Path("body.pdf");
+	const std::string output = qztest::RunMethod("$doc:=styled_document_import(\"" + path + "\")\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)\n"
+		"$n:=styled_document_page_count($doc)", {}, "--dot");
+	EXPECT_NE(output.find("$n=3\n"), std::string::npos) << output;
+	ASSERT_EQ(qztest::ReadPDFInfo(pdf).fPages, 3);
+	const char* const expected[] = { "one on 1 of 3", "two on 2 of 3", "three on 10 of 3" };
+	for (int page = 1; page <= 3; ++page) {
+		const std::string text = qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
+		EXPECT_NE(text.find(expected[page - 1]), std::string::npos) << "page " << page << ": " << text;
+	}
+}

@@ -396,3 +396,62 @@ TEST(DocTextLayout, ListItemsAreMarkedAndNumberedOn)
 		}
 	}
 }
+
+TEST(DocTextLayout, PicturesInTableCellsGrowTheirRowAndArePrintedInTheirCell)
+{
+	// A row of two cells: "x" and a red picture of 40 by 30 after "ab" in the second.
+	VDocText document;
+	document.InsertTable(0, 0, 1, 2);
+	const VDocTableInfo table = document.GetTables().front();
+	const sLONG first = table.fRows[0][0].first, second = table.fRows[0][1].first;
+	document.ReplaceText(second, second, VString("ab"));
+	document.ReplaceText(first, first, VString("x"));
+	cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+	cairo_t* paint = cairo_create(red);
+	cairo_set_source_rgb(paint, 1, 0, 0);
+	cairo_paint(paint);
+	cairo_destroy(paint);
+	auto bytes = std::make_shared<std::vector<ulmo::uBYTE>>();
+	(void)cairo_surface_write_to_png_stream(red, [](void* ioBytes, const unsigned char* inData, unsigned int inLength) {
+		auto* out = static_cast<std::vector<ulmo::uBYTE>*>(ioBytes);
+		out->insert(out->end(), inData, inData + inLength);
+		return CAIRO_STATUS_SUCCESS;
+	}, bytes.get());
+	cairo_surface_destroy(red);
+	const VString id = document.AddImage({ "image/png", bytes, VString() });
+	VSpanTextContent picture;
+	picture.ReplaceWithSpanRef(0, 0, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Image, id));
+	ASSERT_EQ(document.ReplaceWithContent(second + 1 + 2, second + 1 + 2, picture.GetParagraph()), 1);
+
+	VDocTextLayout layout(document);
+	const auto row = std::find_if(layout.GetLines().begin(), layout.GetLines().end(), [](const VDocLayoutLine& inLine) { return inLine.fTableRow; });
+	ASSERT_NE(row, layout.GetLines().end());
+	EXPECT_GE(row->fHeight, 30) << "the row is as tall as the picture";
+	const VDocLayoutPage& page = layout.GetPages().at(0);
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(page.fWidth), int(page.fHeight));
+	cairo_t* cairo = cairo_create(surface);
+	cairo_set_source_rgb(cairo, 1, 1, 1);
+	cairo_paint(cairo);
+	layout.PrintPage(cairo, 0);
+	cairo_destroy(cairo);
+	cairo_surface_flush(surface);
+	// The red pixels' box: 40 by 30 inside the second cell, under the row's top.
+	int left = int(page.fWidth), right = -1, top = int(page.fHeight), bottom = -1;
+	for (int y = 0; y < int(page.fHeight); ++y)
+		for (int x = 0; x < int(page.fWidth); ++x) {
+			const unsigned char* line = cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * y;
+			if ((*reinterpret_cast<const uint32_t*>(line + 4 * x) & 0xFFFFFF) == 0xFF0000u) {
+				left = std::min(left, x), right = std::max(right, x);
+				top = std::min(top, y), bottom = std::max(bottom, y);
+			}
+		}
+	cairo_surface_destroy(surface);
+	ASSERT_GE(right, 0) << "no picture printed";
+	EXPECT_NEAR(right - left + 1, 40, 1);
+	EXPECT_NEAR(bottom - top + 1, 30, 1);
+	const double cellLeft = row->fLeft + row->fWidth / 2;
+	EXPECT_GT(left, cellLeft + 5) << "after the cell's \"ab\"";
+	EXPECT_LT(right, row->fLeft + row->fWidth);
+	EXPECT_GE(top, row->fTop);
+	EXPECT_LE(bottom, row->fTop + row->fHeight);
+}
