@@ -65,8 +65,7 @@ public:
 	VString GetListString(sLONG inList, sLONG inItem) const override
 	{
 		VString text;
-		if (!GetListStringOrId(inList, inItem, text))
-			text.Clear();
+		(void)GetListStringOrDefault(inList, inItem, text, "");
 		return text;
 	}
 

@@ -5,6 +5,9 @@
 #include "platform/scribe/VDocParagraph.h"
 #include "platform/scribe/VDocRTF.h"
 #include "platform/scribe/VSpanTextContent.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include <optional>
 
@@ -113,4 +116,24 @@ void ConvertSpanTextToPlainText(const VString& inText, VString& outPlain, VDBLan
 		evaluator.EvalExpressionsIn(content);
 	}
 	outPlain = content.GetText();
+}
+
+bool ConvertTextArrayToPlainText(const LanguageValue& inValue, LanguageValue& outValue, VDBLanguageContext* inContext)
+{
+	if (!IsTextArrayKind(inValue.fKind))
+		return DeepCopyLanguageValue(inValue, outValue, 0);
+	const int32_t count = GetLanguageArraySize(inValue);
+	const int32_t width = inValue.fKind == lkFixedTextArray ? GetFixedTextStride(inValue) - 1 : 0;
+	if (MakeLanguageArrayValue(outValue, inValue.fKind, width, count) != 0)
+		return false;
+	for (int32_t index = 0; index <= count; ++index) {
+		VString text;
+		VString plain;
+		if (GetTextArrayElement(inValue, index, text) != 0)
+			return false;
+		ConvertSpanTextToPlainText(text, plain, inContext);
+		if (SetTextArrayElement(outValue, index, plain) != 0)
+			return false;
+	}
+	return true;
 }

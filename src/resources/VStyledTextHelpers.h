@@ -9,11 +9,15 @@
 class VDBLanguageContext;
 class VDocCharacterStyle;
 class VSpanTextContent;
+struct LanguageValue;
 
 // The text of span text (RTF read first), its expressions evaluated in the language context
 // (none: they show the values stored with them). A text whose markup cannot be read stays
 // as it is.
 void ConvertSpanTextToPlainText(const ulmo::VString& inText, ulmo::VString& outPlain, VDBLanguageContext* inContext);
+// A text array (kinds 18, 21, 34) as a new array of its kind whose elements are made plain
+// so; any other value is copied as it is. False when the copy could not be made.
+bool ConvertTextArrayToPlainText(const LanguageValue& inValue, LanguageValue& outValue, VDBLanguageContext* inContext);
 
 // Attributes of a stretch of styled text, each read or written only where its pointer is set
 // (a record with none set is empty). A face is 0 off, 1 on, and reads 2 where it varies.

@@ -3,6 +3,8 @@
 #include "resources/VStyledTextHelpers.h"
 
 #include "platform/scribe/VSpanTextContent.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 
 #include <gtest/gtest.h>
 
@@ -118,3 +120,34 @@ TEST(StyledTextHelpersTest, AttributesSetOnARange)
 }
 
 } // namespace
+
+TEST(StyledTextHelpersTest, TextArraysMadePlainKeepTheirKind)
+{
+	for (const uBYTE kind : { uBYTE(lkTextArray), uBYTE(lkFixedTextArray), uBYTE(lkUnicodeTextArray) }) {
+		StLanguageValue styled;
+		ASSERT_EQ(MakeLanguageArrayValue(styled.Get(), kind, kind == lkFixedTextArray ? 80 : 0, 3), 0);
+		ASSERT_EQ(SetTextArrayElement(styled.Get(), 1, kHalfBold), 0);
+		ASSERT_EQ(SetTextArrayElement(styled.Get(), 2, VString(u"{\\rtf1\\ansi {\\b Bold} plain}")), 0);
+		ASSERT_EQ(SetTextArrayElement(styled.Get(), 3, VString(u"a < b")), 0);
+		StLanguageValue plain;
+		ASSERT_TRUE(ConvertTextArrayToPlainText(styled.Get(), plain.Get(), nullptr)) << int(kind);
+		EXPECT_EQ(plain.Get().fKind, kind);
+		ASSERT_EQ(GetLanguageArraySize(plain.Get()), 3);
+		const char* expected[] = { "", "Bold and plain", "Bold plain", "a < b" };
+		for (int32_t index = 0; index <= 3; ++index) {
+			VString text;
+			ASSERT_EQ(GetTextArrayElement(plain.Get(), index, text), 0);
+			EXPECT_EQ(text.ToUTF8(), expected[index]) << int(kind) << " " << index;
+		}
+		VString source;
+		ASSERT_EQ(GetTextArrayElement(styled.Get(), 1, source), 0);
+		EXPECT_EQ(source, kHalfBold) << "the source array is left as it was";
+	}
+	// Any other value is copied as it is.
+	StLanguageValue numbers;
+	ASSERT_EQ(MakeLanguageArrayValue(numbers.Get(), lkLongArray, 0, 2), 0);
+	StLanguageValue copy;
+	ASSERT_TRUE(ConvertTextArrayToPlainText(numbers.Get(), copy.Get(), nullptr));
+	EXPECT_EQ(copy.Get().fKind, uBYTE(lkLongArray));
+	EXPECT_EQ(GetLanguageArraySize(copy.Get()), 2);
+}

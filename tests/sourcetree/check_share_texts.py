@@ -27,6 +27,7 @@ XLIFF = "{urn:oasis:names:tc:xliff:document:1.2}"
 # name argument) for one that reads a group by its name; ("key", key argument) for an XLIFF key.
 SHAPES = {
 	"GetListStringOrId": ("list", 0, 1),
+	"GetListStringOrDefault": ("list", 0, 1),
 	"GetListString": ("list", 0, 1),
 	"GetTagMessage": ("list", 0, 1),
 	"LookupListString": ("list", 0, 1),
@@ -159,7 +160,7 @@ COMPUTED = {
 	# The quick report header and footer dialog's popups: its bands, units and codes.
 	("src/forms/quickreport/VQRDelegate_HeaderFooter.cpp", "GetListString", "inIndex"): lambda: [("list", 852, i) for i in range(38, 46)],
 	# The print manager's texts: the printer wait's progress, the held jobs' names, the page texts.
-	("src/printing/PrintingProcesses.cpp", "GetListStringOrId", "inList"):
+	("src/printing/PrintingProcesses.cpp", "GetListStringOrDefault", "inList"):
 		lambda: [("list", 173, i) for i in (1, 2, 3)] + [("list", 852, 60)],
 	("src/printing/PrintingProcesses.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "AppCommonPrintingPage"), ("key", "AppCommonPrintProcessingPage")],
 	# A server's shutdown notice: the key chosen by the user counts and the time given.
@@ -203,7 +204,7 @@ COMPUTED = {
 	("src/forms/actions/VQzActionManager_values.cpp", "LocalizeXliffKeyC", "inEntries[index].fKey"): action_value_keys,
 	("src/forms/actions/VQzActionManager_values.cpp", "LocalizeXliffKeyC", "inKey"): action_value_keys,
 	# The SOAP client's messages, one for each failure it reports.
-	("src/web/soap/VSOAPClient.cpp", "GetListStringOrId", "inMessage"):
+	("src/web/soap/VSOAPClient.cpp", "GetListStringOrDefault", "inMessage"):
 		lambda: [("list", 94, i) for i in (1, 2, 3, 5, 6, 7, 8, 9, 10, 11)],
 	# XML command errors: 1 parse problems, 2 every other.
 	("src/xml/dom/VXMLMgr.cpp", "ThrowLocalizedError", "inDescriptionIndex"):

@@ -1,6 +1,7 @@
 #include "forms/descriptions/VGridFont.h"
 
 #include "printing/iff/IFFChunkStream.h"
+#include "resources/AlignmentCodes.h"
 #include "resources/MacFontNames.h"
 #include "runtime/bags/TypedBagWriters.h"
 #include "widgets/painters/VQzColor.h"
@@ -34,17 +35,6 @@ int32_t FaceOfLegacyStyle(uBYTE inStyle)
 
 } // namespace
 
-int32_t ConvertLegacyAlignment(int32_t inAlignment)
-{
-	switch (inAlignment) {
-		case 1: return 0;
-		case 2: return 2;
-		case 3: return 1;
-		case 5: return 3;
-		default: return VGridFont::kAutomaticAlignment;
-	}
-}
-
 void VGridFont::SaveToBag(VValueBag& ioBag) const
 {
 	SetBagShortUnlessDefault(kStyleSheet, &ioBag, fStyleSheet);
@@ -71,7 +61,7 @@ void VGridFont::LoadFromBag(const VValueBag& inBag)
 	else
 		SetFace(FaceOfLegacyStyle(GetBagUByteOrDefault(kStyle, &inBag)));
 	if (GetBagLong(kLegacyAlignment, &inBag, number))
-		fHorizontalAlignment = ConvertLegacyAlignment(number);
+		fHorizontalAlignment = ConvertJustificationToGrid(number);
 	else
 		fHorizontalAlignment = GetBagLongOrDefault(kHorizontalAlignment, &inBag);
 	fVerticalAlignment = GetBagLongOrDefault(kVerticalAlignment, &inBag);
@@ -121,7 +111,7 @@ int32_t VGridFont::ReadLegacy(IFFContext& ioContext)
 	fName = GetMacFontName(words[1]);
 	fSize = words[2];
 	SetFace(FaceOfLegacyStyle(styleAndAlignment[0]));
-	fHorizontalAlignment = ConvertLegacyAlignment(styleAndAlignment[1]);
+	fHorizontalAlignment = ConvertJustificationToGrid(styleAndAlignment[1]);
 	fColor.SetFromLegacyLong(color);
 	fAutomatic = 0;
 	return 0;

@@ -104,6 +104,3 @@ private:
 	int32_t fVerticalAlignment = kAutomaticAlignment;
 	VGridDynamicColor fColor;
 };
-
-// The older alignment codes: 1 left, 2 right, 3 center, 5 justify; any other automatic.
-int32_t ConvertLegacyAlignment(int32_t inAlignment);

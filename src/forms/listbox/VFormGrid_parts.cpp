@@ -13,6 +13,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "language/datasources/VDataSource.h"
+#include "resources/AlignmentCodes.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/painters/VI_Manager.h"
@@ -58,19 +59,7 @@ int32_t LanguageStyleFromFace(int32_t inFace)
 
 constexpr uint32_t kFaceMask = VGridFont::kCopyBold | VGridFont::kCopyItalic | VGridFont::kCopyUnderline;
 
-// Alignments: the object codes left (8, and 10), centre (11) and right (9) are stored as 0, 1
-// and 2; any other code is the default, 7. Read back, a stored value outside those gives 0.
-int32_t StoredAlignment(int32_t inObjectCode)
-{
-	switch (inObjectCode) {
-		case 8:
-		case 10: return 0;
-		case 11: return 1;
-		case 9: return 2;
-		default: return 7;
-	}
-}
-
+// A stored alignment read back as an object code: 8 left, 11 centre, 9 right; else 0.
 int32_t ObjectAlignment(int32_t inStored)
 {
 	switch (inStored) {
@@ -213,14 +202,14 @@ void VFormGrid::SetTitle(const VFormObjectRef& inRef, const VString& inTitle)
 void VFormGrid::SetHorizontalAlignment(const VFormObjectRef& inRef, int32_t inCode)
 {
 	VGridFont font;
-	font.SetHorizontalAlignment(StoredAlignment(inCode));
+	font.SetHorizontalAlignment(ConvertLegacyJustification(inCode, false));
 	ApplyFontToParts(inRef, font, VGridFont::kCopyHorizontalAlignment);
 }
 
 void VFormGrid::SetVerticalAlignment(const VFormObjectRef& inRef, int32_t inCode)
 {
 	VGridFont font;
-	font.SetVerticalAlignment(StoredAlignment(inCode));
+	font.SetVerticalAlignment(ConvertLegacyJustification(inCode, false));
 	ApplyFontToParts(inRef, font, VGridFont::kCopyVerticalAlignment);
 }
 

@@ -39,6 +39,7 @@ constexpr std::array<KeyRow, 256> MakeKeyTable()
 	set(39, 29, 124);
 	set(40, 31, 125);
 	set(45, 5, 114);
+	set(47, 5, 114);
 	set(46, 127, 117);
 	constexpr uint8_t digitCodes[] = { 29, 18, 19, 20, 21, 23, 22, 26, 28, 25 };
 	for (int digit = 0; digit < 10; ++digit)
@@ -75,6 +76,15 @@ constexpr uintptr_t kMouseControl = 0x0008;
 uint32_t KeyMessage(const MacKey& inKey)
 {
 	return (uint32_t(inKey.fKeyCode) << 8) | inKey.fCharacter;
+}
+
+// A character of 128 or more is typed with option.
+MacKey ToolkitKeyToMac(uint32_t inKey)
+{
+	const sLONG virtualKey = PaneKeyToVirtualKey(inKey);
+	if (inKey < kFirstFunctionKey)
+		return ConvertCharacterToMac(virtualKey, UniChar(inKey), GetDefaultWinKeyboard());
+	return { VirtualKeyToMacCharacter(virtualKey), VirtualKeyToMacKeyCode(virtualKey), false };
 }
 
 void SetWhere(VPoint inPoint, MacEventRecord& ioRecord)
@@ -366,18 +376,28 @@ sLONG PaneKeyToVirtualKey(uint32_t inKey)
 	return 0;
 }
 
-uint16_t KeyEventToMacModifiers(const VPaneEvent& inEvent)
+uint16_t ToolkitModifiersToMac(uint32_t inModifiers)
 {
 	uint16_t modifiers = 0;
-	if ((inEvent.fModifiers & (kControlKey | kCommandKey)) != 0)
+	if ((inModifiers & (kControlKey | kCommandKey)) != 0)
 		modifiers |= kMacCommandModifier;
-	if ((inEvent.fModifiers & kShiftKey) != 0)
+	if ((inModifiers & kShiftKey) != 0)
 		modifiers |= kMacShiftModifier;
-	if ((inEvent.fModifiers & kCapsLockKey) != 0)
+	if ((inModifiers & kCapsLockKey) != 0)
 		modifiers |= kMacCapsLockModifier;
-	if ((inEvent.fModifiers & kAltKey) != 0)
+	if ((inModifiers & kAltKey) != 0)
 		modifiers |= kMacOptionModifier;
 	return modifiers;
+}
+
+uint32_t KeyEventToMacKeyMessage(const VPaneEvent& inEvent)
+{
+	return KeyMessage(ToolkitKeyToMac(inEvent.fKey));
+}
+
+uint16_t KeyEventToMacModifiers(const VPaneEvent& inEvent)
+{
+	return ToolkitModifiersToMac(uint32_t(inEvent.fModifiers));
 }
 
 uint16_t MouseEventToMacModifiers(const VPaneEvent& inEvent)
@@ -401,10 +421,7 @@ bool FillFromToolkitEvent(const VPaneEvent& inEvent, uint32_t inTicks, MacEventR
 		return false;
 	const OsType type = inEvent.fType;
 	if (type == kKeyDownEvent || type == kKeyUpEvent) {
-		const sLONG virtualKey = PaneKeyToVirtualKey(inEvent.fKey);
-		MacKey key{ VirtualKeyToMacCharacter(virtualKey), VirtualKeyToMacKeyCode(virtualKey), false };
-		if (inEvent.fKey < kFirstFunctionKey)
-			key = ConvertCharacterToMac(virtualKey, UniChar(inEvent.fKey), GetDefaultWinKeyboard());
+		const MacKey key = ToolkitKeyToMac(inEvent.fKey);
 		ioRecord.fWhat = type == kKeyDownEvent ? kMacKeyDown : kMacKeyUp;
 		ioRecord.fMessage = KeyMessage(key);
 		ioRecord.fModifiers = KeyEventToMacModifiers(inEvent) | (key.fOption ? kMacOptionModifier : 0);

@@ -120,6 +120,12 @@ ulmo::sLONG MacKeyCodeToVirtualKey(uint8_t inMacKeyCode);
 // letter by its capital, a digit, a named key; 0 for any other character.
 ulmo::sLONG PaneKeyToVirtualKey(uint32_t inKey);
 
+// The key message of a toolkit key event: the Mac key code in the high byte, the Mac
+// character in the low one.
+uint32_t KeyEventToMacKeyMessage(const ulmo::VPaneEvent& inEvent);
+// The Mac modifier word of the toolkit's modifier keys: command for Control (and the command
+// key), shift, caps lock, option for Alt.
+uint16_t ToolkitModifiersToMac(uint32_t inModifiers);
 // The Mac modifier word of a toolkit event: command for Control (and the command key), shift,
 // caps lock, option for Alt; a mouse event's right button adds control.
 uint16_t KeyEventToMacModifiers(const ulmo::VPaneEvent& inEvent);

@@ -419,12 +419,21 @@ bool LocalizeXliffKeyC(const char* inKey, VString& outText)
 	return LocalizeXliffKey(VString(inKey ? inKey : ""), outText);
 }
 
-bool GetListStringOrId(sLONG inList, sLONG inIndex, VString& outText)
+bool GetListStringOrDefault(sLONG inList, sLONG inIndex, VString& outText, const char* inDefault)
 {
 	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
 	if (manager && manager->LookupListString(inList, inIndex, outText))
 		return true;
-	if (outText.IsEmpty() || !manager)
+	if (inDefault)
+		outText = VString(inDefault);
+	return false;
+}
+
+bool GetListStringOrId(sLONG inList, sLONG inIndex, VString& outText)
+{
+	if (GetListStringOrDefault(inList, inIndex, outText, nullptr))
+		return true;
+	if (outText.IsEmpty() || !GetApplicationLocalizationManager())
 		outText = VString::Printf("STR# %d,%d", int(inList), int(inIndex));
 	return false;
 }

@@ -97,6 +97,8 @@ bool InitApplicationLocalization(IResourceChain* inChain = nullptr);
 // ":xliff:" + key through the application's manager; a missing text gives that reference text.
 bool LocalizeXliffKey(const ulmo::VString& inKey, ulmo::VString& outText);
 bool LocalizeXliffKeyC(const char* inKey, ulmo::VString& outText);
+// The item of a list; a missing one gives the default when there is one.
+bool GetListStringOrDefault(ulmo::sLONG inList, ulmo::sLONG inIndex, ulmo::VString& outText, const char* inDefault);
 // A missing item gives "STR# list,index".
 bool GetListStringOrId(ulmo::sLONG inList, ulmo::sLONG inIndex, ulmo::VString& outText);
 // Replaces the placeholder {name} of the text by the value; nothing when the name is null.

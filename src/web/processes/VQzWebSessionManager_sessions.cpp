@@ -6,6 +6,7 @@
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/VHTTPHeader.h"
+#include "resources/TextNoCase.h"
 #include "web/server/VWebSettings.h"
 
 #include <algorithm>
@@ -15,15 +16,9 @@ using namespace ulmo;
 
 namespace {
 
-
 sLONG8 WallClockMilliseconds()
 {
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-bool EqualIdentifiers(const VString& inA, const VString& inB)
-{
-	return EqualsNoCase(inA.ToUTF8(), inB.ToUTF8());
 }
 
 } // namespace
@@ -354,7 +349,7 @@ VQzWebSession* VQzWebSessionManager::FindSessionByID(const VString& inIdentifier
 		return nullptr;
 	StLocker<VCriticalSection> lock(fSessionsLock);
 	for (VRefPtr<VQzWebSession>& session : fSessions)
-		if (EqualIdentifiers(session->GetIdentifier(), inIdentifier)) {
+		if (EqualStringsNoCase(session->GetIdentifier(), inIdentifier)) {
 			session->Retain();
 			return session.Get();
 		}
@@ -364,7 +359,7 @@ VQzWebSession* VQzWebSessionManager::FindSessionByID(const VString& inIdentifier
 void VQzWebSessionManager::RemoveSession(const VString& inIdentifier)
 {
 	StLocker<VCriticalSection> lock(fSessionsLock);
-	auto it = std::find_if(fSessions.begin(), fSessions.end(), [&](const VRefPtr<VQzWebSession>& s) { return EqualIdentifiers(s->GetIdentifier(), inIdentifier); });
+	auto it = std::find_if(fSessions.begin(), fSessions.end(), [&](const VRefPtr<VQzWebSession>& s) { return EqualStringsNoCase(s->GetIdentifier(), inIdentifier); });
 	if (it == fSessions.end())
 		return;
 	VRefPtr<VQzWebSession> keep(*it);
@@ -385,7 +380,7 @@ void VQzWebSessionManager::ExpireSessionsByID(const VString& inIdentifier)
 {
 	StLocker<VCriticalSection> lock(fSessionsLock);
 	for (VRefPtr<VQzWebSession>& session : fSessions)
-		if (EqualIdentifiers(session->GetIdentifier(), inIdentifier))
+		if (EqualStringsNoCase(session->GetIdentifier(), inIdentifier))
 			session->SetTimeout(1);
 }
 

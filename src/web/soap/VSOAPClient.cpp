@@ -6,6 +6,7 @@
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/client/VHTTPClient.h"
+#include "resources/TextNoCase.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "values/LanguageArray.h"
@@ -41,11 +42,6 @@ enum ESOAPClientMessage : sLONG {
 constexpr sLONG kSendCancelled = -69;
 // An element reference of the XML documents is this long.
 constexpr VIndex kReferenceLength = 16;
-
-bool EqualsIgnoringASCIICase(const VString& inA, const VString& inB)
-{
-	return EqualsNoCase(inA.ToUTF8(), inB.ToUTF8());
-}
 
 // The bytes of a single value as the raw XML modes write them: a text's UTF-8, a BLOB's bytes.
 const std::string RawBytesOf(const SOAPArgumentNode& inNode)
@@ -138,8 +134,7 @@ void VSOAPClient::KeepSavedCredentials(const VHTTPClient& inClient)
 VString PushSOAPClientError(sLONG inNumber, sLONG inMessage, const VString& inDetail)
 {
 	VString message;
-	if (!GetListStringOrId(kMessagesList, inMessage, message))
-		message.Clear();
+	(void)GetListStringOrDefault(kMessagesList, inMessage, message, "");
 	VString extra = message;
 	extra.AppendString(VString(" : "));
 	extra.AppendString(inDetail);
@@ -357,7 +352,7 @@ VHTTPClient* VSOAPClient::PrepareHTTPClient(const VString& inURL, const VString&
 	VString host;
 	sLONG port = 0;
 	const bool parsed = VHTTPClient::ParseURL(inURL, host, port);
-	if (keep && fHTTPClient && parsed && (!EqualsIgnoringASCIICase(host, fKeptHost) || port != fKeptPort)) {
+	if (keep && fHTTPClient && parsed && (!EqualStringsNoCase(host, fKeptHost) || port != fKeptPort)) {
 		// Another server: its connection and every credential go.
 		fHTTPClient.reset();
 		ClearCredentials();
@@ -643,7 +638,7 @@ void VSOAPClient::GetResult(CommandCallBlock& ioBlock, int32_t inTarget, const V
 	} else {
 		const SOAPArgumentNode* found = nullptr;
 		for (const SOAPArgumentNode& result : fResults)
-			if (!inName || inName->IsEmpty() || EqualsIgnoringASCIICase(result.fName, *inName)) {
+			if (!inName || inName->IsEmpty() || EqualStringsNoCase(result.fName, *inName)) {
 				found = &result;
 				break;
 			}

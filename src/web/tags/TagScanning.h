@@ -6,6 +6,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VString.h"
 #include "platform/wire/http/HTTPErrors.h"
+#include "resources/TextNoCase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,48 +21,14 @@ using ulmo::VIndex;
 
 inline uint32_t FoldASCII(uint32_t inChar) { return (inChar >= 'a' && inChar <= 'z') ? inChar - 32 : inChar; }
 
-// Knuth-Morris-Pratt over characters or bytes; the index of the first occurrence, or -1
-// (also for an empty pattern or one longer than the text).
-template <typename Char>
-int32_t FindNoCaseIn(const Char* inText, int32_t inCount, const char* inPattern, int32_t inPatternLength)
-{
-	if (inPatternLength <= 0 || inPatternLength > inCount)
-		return -1;
-	int32_t stackTable[256];
-	std::vector<int32_t> heapTable;
-	int32_t* table = stackTable;
-	if (inPatternLength + 3 > 256) {
-		heapTable.resize(size_t(inPatternLength) + 3);
-		table = heapTable.data();
-	}
-	table[0] = 0;
-	for (int32_t i = 1, k = 0; i < inPatternLength; ++i) {
-		while (k > 0 && FoldASCII(uint8_t(inPattern[i])) != FoldASCII(uint8_t(inPattern[k])))
-			k = table[k - 1];
-		if (FoldASCII(uint8_t(inPattern[i])) == FoldASCII(uint8_t(inPattern[k])))
-			++k;
-		table[i] = k;
-	}
-	for (int32_t i = 0, k = 0; i < inCount; ++i) {
-		uint32_t c = FoldASCII(uint32_t(inText[i]));
-		while (k > 0 && c != FoldASCII(uint8_t(inPattern[k])))
-			k = table[k - 1];
-		if (c == FoldASCII(uint8_t(inPattern[k])))
-			++k;
-		if (k == inPatternLength)
-			return i - inPatternLength + 1;
-	}
-	return -1;
-}
-
 inline int32_t FindNoCase(const UniChar* inText, int32_t inCount, const char* inPattern)
 {
-	return FindNoCaseIn(inText, inCount, inPattern, int32_t(std::strlen(inPattern)));
+	return ::FindNoCaseIn(inText, inCount, inPattern, int32_t(std::strlen(inPattern)));
 }
 
 inline int32_t FindBytesNoCase(const char* inBytes, int32_t inCount, const char* inPattern, int32_t inPatternLength)
 {
-	return FindNoCaseIn(reinterpret_cast<const unsigned char*>(inBytes), inCount, inPattern, inPatternLength);
+	return ::FindNoCaseIn(inBytes, inCount, inPattern, inPatternLength);
 }
 
 // The text begins with the pattern, ASCII letters without case.

@@ -225,6 +225,48 @@ TEST(MacEventRecords, ToolkitEvents)
 	EXPECT_EQ(record.fWhat, kMacNullEvent);
 }
 
+TEST(MacEventRecords, KeyMessagesAndModifierWordsOfToolkitEvents)
+{
+	const struct {
+		uint32_t fKey;
+		uint32_t fMessage;
+	} keys[] = {
+		{ 8, 0x3308 }, { 9, 0x3009 }, { 13, 0x240D }, { 27, 0x351B }, { kKeyPageUp, 0x740B }, { kKeyPageDown, 0x790C },
+		{ kKeyEnd, 0x7704 }, { kKeyHome, 0x7301 }, { kKeyLeftArrow, 0x7B1C }, { kKeyUpArrow, 0x7E1E }, { kKeyRightArrow, 0x7C1D },
+		{ kKeyDownArrow, 0x7D1F }, { 3, 0x4C03 }, { 127, 0x757F }, { kKeyHelp, 0x7205 }, { kFirstFunctionKey, 0x7A10 },
+		{ kFirstFunctionKey + 4, 0x6010 }, { kFirstFunctionKey + 11, 0x6F10 }, { 'A', 0x0041 }, { 'B', 0x0B42 }, { 'b', 0x0B62 },
+		{ ' ', 0x3120 }, { '1', 0x1231 },
+	};
+	for (const auto& key : keys) {
+		VPaneEvent event;
+		event.fType = kKeyDownEvent;
+		event.fKey = key.fKey;
+		EXPECT_EQ(KeyEventToMacKeyMessage(event), key.fMessage) << key.fKey;
+		MacEventRecord record;
+		ASSERT_TRUE(FillFromToolkitEvent(event, 0, record));
+		EXPECT_EQ(record.fMessage, key.fMessage) << "the record's message is the same: " << key.fKey;
+	}
+	const struct {
+		uint32_t fModifiers;
+		uint16_t fMac;
+	} words[] = {
+		{ 0, 0 },
+		{ kShiftKey, 0x0200 },
+		{ kCapsLockKey, 0x0400 },
+		{ kAltKey, 0x0800 },
+		{ kControlKey, 0x0100 },
+		{ kCommandKey, 0x0100 },
+		{ kControlKey | kShiftKey | kAltKey, 0x0B00 },
+	};
+	for (const auto& word : words)
+		EXPECT_EQ(ToolkitModifiersToMac(word.fModifiers), word.fMac) << word.fModifiers;
+	VPaneEvent press;
+	press.fType = kMouseDownEvent;
+	press.fButton = VMouseButton::kRight;
+	press.fModifiers = kCommandKey;
+	EXPECT_EQ(MouseEventToMacModifiers(press), 0x1100);
+}
+
 TEST(MacEventRecords, DefaultKeyboardTypesAUSLayout)
 {
 	IWinKeyboard& keyboard = GetDefaultWinKeyboard();

@@ -232,4 +232,20 @@ TEST_F(LocalizationTest, WrappersShowTheReferenceOfAMissingText)
 	EXPECT_EQ(message, VString("Cannot open /tmp/x."));
 }
 
+TEST_F(LocalizationTest, AMissingListStringTakesTheDefaultWhenOneIsGiven)
+{
+	VString text("kept");
+	EXPECT_TRUE(GetListStringOrDefault(149, 4, text, "other"));
+	EXPECT_EQ(text, VString(" hours "));
+	EXPECT_FALSE(GetListStringOrDefault(5000, 7, text, "Web Process"));
+	EXPECT_EQ(text, VString("Web Process"));
+	EXPECT_FALSE(GetListStringOrDefault(5000, 7, text, nullptr));
+	EXPECT_EQ(text, VString("Web Process")) << "no default: the text stays";
+	EXPECT_FALSE(GetListStringOrDefault(5000, 7, text, ""));
+	EXPECT_TRUE(text.IsEmpty());
+	SetApplicationLocalizationManager(nullptr);
+	EXPECT_FALSE(GetListStringOrDefault(149, 4, text, "none"));
+	EXPECT_EQ(text, VString("none"));
+}
+
 } // namespace

@@ -21,10 +21,6 @@ class VGridFooter;
 
 struct LanguageValue;
 
-// A copy of a text array whose elements are plain text: span text and RTF read for their text,
-// any other element as it is. False (nothing made) for an array of another kind.
-bool MakePlainTextCopyOfArray(const LanguageValue& inArray, LanguageValue& outCopy);
-
 class VFormGrid_Array : public VFormGrid_Rows {
 public:
 	// With the link option and a key other than -1, joins the context's link of that key.

@@ -8,7 +8,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
-#include "platform/scribe/VSpanTextContent.h"
+#include "resources/VStyledTextHelpers.h"
 #include "values/LanguageArray.h"
 #include "values/ArrayFindHandlers.h"
 #include "values/LanguageValue.h"
@@ -50,7 +50,7 @@ public:
 	}
 	// The plain text of a styled-text array as a key of its own, sorted with the others but
 	// not written back; -1 when the data holds no text array.
-	int32_t AddPlainTextKey(VGridData* inData)
+	int32_t AddPlainTextKey(VGridData* inData, VDBLanguageContext* inContext)
 	{
 		VDataSource* source = inData ? inData->GetDataSource(0) : nullptr;
 		if (!source)
@@ -59,7 +59,7 @@ public:
 		cell.fKind = lkUndefined;
 		LanguageValue plain;
 		plain.fKind = lkUndefined;
-		const bool made = source->GetValue(cell) == kDsOK && MakePlainTextCopyOfArray(cell, plain);
+		const bool made = source->GetValue(cell) == kDsOK && IsTextArrayKind(cell.fKind) && ConvertTextArrayToPlainText(cell, plain, inContext);
 		ClearLanguageValue(cell);
 		if (!made) {
 			ClearLanguageValue(plain);
@@ -104,27 +104,6 @@ bool IsStyledTextColumn(const VGridColumn& inColumn)
 
 } // namespace
 
-bool MakePlainTextCopyOfArray(const LanguageValue& inArray, LanguageValue& outCopy)
-{
-	if (!IsTextArrayKind(inArray.fKind))
-		return false;
-	const int32_t count = GetLanguageArraySize(inArray);
-	if (MakeLanguageArrayValue(outCopy, inArray.fKind == lkFixedTextArray ? uBYTE(lkTextArray) : inArray.fKind, 0, count) != 0)
-		return false;
-	for (int32_t index = 0; index <= count; ++index) {
-		VString text;
-		if (GetTextArrayElement(inArray, index, text) != 0)
-			return false;
-		// Span text or RTF gives its plain text; a text neither can read stays as it is.
-		VSpanTextContent content;
-		if (!text.IsEmpty() && content.Read(text))
-			text = content.GetPlainText();
-		if (SetTextArrayElement(outCopy, index, text) != 0)
-			return false;
-	}
-	return true;
-}
-
 bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 {
 	VGridView* grid = GetGridView();
@@ -143,7 +122,7 @@ bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 	for (const GridSortKey& key : inKeys) {
 		// A styled-text column is ordered by its plain text and keeps its styled texts.
 		VGridColumn* column = grid->GetGridColumn(key.fColumn);
-		const int32_t position = IsStyledTextColumn(*column) ? arrays.AddPlainTextKey(column->GetData()) : arrays.Add(column->GetData());
+		const int32_t position = IsStyledTextColumn(*column) ? arrays.AddPlainTextKey(column->GetData(), context) : arrays.Add(column->GetData());
 		const bool known = std::any_of(keys.begin(), keys.end(), [&](const MultiArraySortRequest::Key& inKey) { return inKey.fArray == position; });
 		if (position >= 0 && !known)
 			keys.push_back({ position, key.fDirection != 2 });
