@@ -206,12 +206,17 @@ bool VMaintenanceCentre::OpenPage(sLONG inPage)
 	if (page == fPage || !GetMaintenancePageClassName(page))
 		return false;
 	fPage = page;
+	fRestorePage.reset();
 	OnPageCreated();
 	if (!fEngineAccess) {
 		// No engine access on the first opening: no page opens.
 		fPage = 0;
 		fVariables = MaintenanceCentreVariables();
 		return false;
+	}
+	if (page == kMaintenanceRestore) {
+		fRestorePage = std::make_unique<MSC_Restore>(fStructurePath, fDataPath);
+		fRestorePage->OnDialogOpened();
 	}
 	if (page == kMaintenanceInformation) {
 		MaintenanceToolbarContext context;
@@ -224,6 +229,8 @@ bool VMaintenanceCentre::OpenPage(sLONG inPage)
 
 bool VMaintenanceCentre::OnObjectCommand(const VString& inObjectName)
 {
+	if (fRestorePage && fRestorePage->OnObjectCommand(inObjectName))
+		return true;
 	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
 	if (page == 0)
 		return false;
