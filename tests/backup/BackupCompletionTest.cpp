@@ -2,8 +2,11 @@
 // application's preferences, trimmed to the numbered sets of their own database, and the last
 // backup's archive found through the database's texts and "Backup.xml".
 
+#include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
+#include "backup/run/VBackupScheduler.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/markup/VPreferences.h"
@@ -151,6 +154,21 @@ TEST_F(BackupCompletion, TheLastBackupPathComesFromTheDatabaseElseFromItsSetting
 		EXPECT_EQ(path.ToUTF8(), c.fPath) << c.fCase;
 		EXPECT_EQ(errors.GetLastError(), c.fResult) << c.fCase << ": the error is thrown too";
 	}
+}
+
+TEST_F(BackupCompletion, ClosingTheDatabaseReleasesItsSettingsWithOrWithoutTheJournal)
+{
+	VRefPtr<VFolder> logs(new VFolder(VFilePath(VString((fFolder.GetPath().string() + "/Logs/").c_str()))), false);
+	OpenBackupJournal(logs.Get(), VString("Backup Journal"));
+	ASSERT_TRUE(GetBackupPref() && GetBackupScheduler() && GetBackupJournal());
+	ReleaseBackupSettings();
+	EXPECT_FALSE(GetBackupPref() || GetBackupScheduler());
+	EXPECT_TRUE(GetBackupJournal()) << "a reopening keeps the journal";
+	// A set-up with the same paths makes them again rather than taking the released ones.
+	SetUpBackupSettings(VFilePath(VString(Path("App.QzB").c_str())), VString(Path("App.QzD").c_str()));
+	EXPECT_TRUE(GetBackupPref() && GetBackupScheduler());
+	ReleaseBackupModule();
+	EXPECT_FALSE(GetBackupPref() || GetBackupScheduler() || GetBackupJournal());
 }
 
 } // namespace backup_completion

@@ -95,6 +95,16 @@ void ReleaseBackupModule()
 	module.fDataPath.Clear();
 }
 
+void ReleaseBackupSettings()
+{
+	BackupModule& module = Module();
+	module.fPref.reset();
+	SetBackupScheduler(nullptr);
+	module.fScheduler.reset();
+	module.fStructurePath = VFilePath();
+	module.fDataPath.Clear();
+}
+
 VBackupPref* GetBackupPref()
 {
 	return Module().fPref.get();

@@ -34,6 +34,8 @@ constexpr sWORD kBackupStatusArchiveFailed = 1409;
 void SetUpBackupSettings(const VFilePath& inStructurePath, const VString& inDataPath);
 // Settings, journal and scheduler go, in that order.
 void ReleaseBackupModule();
+// Settings and scheduler go; the journal stays.
+void ReleaseBackupSettings();
 // The module's settings (null before a set-up).
 VBackupPref* GetBackupPref();
 
