@@ -4,10 +4,10 @@
 // timer once the record count has ended), "select:N" (the restore page's list row N clicked)
 // or "browse:PATH" (an archive chosen in the restore page's open dialog); prints as JSON the
 // page, its form and class, the toolbar, the shared DT_ variables as the page was opened
-// ("opened") and after the steps and a last timer ("variables"), the restore page's BAK_
-// variables while it shows ("restore"), and each step's page and whether it changed anything.
-// The restore page lists the completed backups of the application's preferences FILE. Exit 0
-// when the centre opened.
+// ("opened") and after the steps and a last timer ("variables"), the BAK_ variables of the
+// backup or restore page while it shows ("backup", "restore"), and each step's page and
+// whether it changed anything. The restore page lists the completed backups of the
+// application's preferences FILE. Exit 0 when the centre opened.
 
 #include "QzAppBuild.h"
 
@@ -118,6 +118,23 @@ nlohmann::json RestoreVariablesOf(const MSC_Restore& inPage)
 	};
 }
 
+nlohmann::json BackupVariablesOf(const MaintenanceBackupVariables& inVars)
+{
+	return {
+		{ "BAK_C_sca_ContentName", Column(inVars.fScaContentName) },
+		{ "BAK_C_ContentName", Column(inVars.fContentName) },
+		{ "BAK_C_txt_DestFolderBK", inVars.fDestFolder.ToUTF8() },
+		{ "BAK_C_txt_UsedSize", inVars.fUsedSize.ToUTF8() },
+		{ "BAK_C_txt_FreeSize", inVars.fFreeSize.ToUTF8() },
+		{ "txt_LastBkStatusNr", inVars.fStatusNr.ToUTF8() },
+		{ "txt_LastBkStatusExpl", inVars.fStatusExpl.ToUTF8() },
+		{ "BAK_C_txt_LastDate", inVars.fLastDate.ToUTF8() },
+		{ "BAK_C_txt_LastTime", inVars.fLastTime.ToUTF8() },
+		{ "txt_NextSaveDate", inVars.fNextDate.ToUTF8() },
+		{ "txt_NextSaveTime", inVars.fNextTime.ToUTF8() },
+	};
+}
+
 bool ReadScript(const std::string& inPath, std::vector<std::string>& outSteps)
 {
 	std::ifstream in(inPath);
@@ -214,6 +231,8 @@ int CommandMaintenance(const std::vector<std::string>& inArgs)
 	out["variables"] = VariablesOf(centre.GetVariables());
 	if (const MSC_Restore* restore = centre.GetRestorePage())
 		out["restore"] = RestoreVariablesOf(*restore);
+	if (const MSC_Backup* backup = centre.GetBackupPage())
+		out["backup"] = BackupVariablesOf(backup->GetVariables());
 	SetBackupApplicationPreferences(nullptr);
 	std::cout << out.dump() << "\n";
 	return opened && centre.HasEngineAccess() ? 0 : 1;

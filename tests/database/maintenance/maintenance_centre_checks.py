@@ -3,7 +3,9 @@
 five file rows of kinds 2, 1, 4, 3, 5 with the files' sizes (stat), record counts -1 as the page
 opens and sqlite3's counts after the count's end, the index on People.Name; a table sqlite3
 cannot count shows 0; switching pages keeps the variables and asking for the page shown changes
-nothing; "which_operation" "RollBack" opens page 7 and is cleared; the restore page lists each
+nothing; "which_operation" "RollBack" opens page 7 and is cleared; the backup page shows the
+settings' destination, attached files and volume space, and a next backup only while a
+frequency is set; the restore page lists each
 existing archive of this data file's completed backups once, with its entries and the folder
 proposed for it; a structure the engine cannot open opens no centre.
 
@@ -144,6 +146,27 @@ with tempfile.TemporaryDirectory() as folder:
     check(clicked.get("BAK_C_txt_Path") == extra and clicked.get("BAK_C_ContentName") == ["./a.txt"] and clicked.get("BAK_C_ContentSel") == [False], f"the added archive {clicked.get('BAK_C_ContentName')} {clicked.get('BAK_C_ContentSel')}")
     none = centre(structure, data, "--page", "6").get("restore", {})
     check(none.get("BAK_X_Backup_list") == [] and none.get("BAK_C_b_Restore") is False and none.get("BAK_C_txt_DestFolderRe") == "", f"no preferences, no archives {none}")
+
+    # The backup page: the settings' destination and attached files, the destination volume's
+    # space against statvfs, no last backup yet, the next one only while a frequency is set.
+    def backup_page():
+        return centre(structure, data, "--page", "3").get("backup", {})
+    settings = json.loads(qz(QZAPP, "backup", "settings", structure, data))
+    never = backup_page()
+    check(never.get("BAK_C_txt_DestFolderBK") == settings.get("destination") and len(never.get("BAK_C_ContentName", [])) == len(settings.get("attached_files", [])) > 0, f"backup page settings {never}")
+    volume = os.statvfs(settings.get("destination", "/"))
+    free = (volume.f_bavail * volume.f_frsize) >> 20
+    shown_free = never.get("BAK_C_txt_FreeSize", "")
+    check(shown_free.endswith(" MB") and abs(int(shown_free.split()[0] or -1) - free) < 256, f"free space {shown_free} against statvfs {free}")
+    used = never.get("BAK_C_txt_UsedSize", "")
+    capacity = (volume.f_blocks * volume.f_frsize) >> 20
+    check(used.endswith(" MB") and abs(int(used.split()[0]) + int(shown_free.split()[0]) - capacity) <= 1, f"used space {used} and free {shown_free} against the capacity {capacity}")
+    check(never.get("txt_NextSaveDate") == "" and never.get("txt_NextSaveTime") == "" and never.get("BAK_C_txt_LastDate") == "" and never.get("txt_LastBkStatusNr") == "", f"frequency never: {never}")
+    qz(QZAPP, "backup", "settings", structure, data, "--set", "frequency=1", "--set", "hourly_every=1", "--save")
+    hourly = backup_page()
+    check(hourly.get("txt_NextSaveDate", "") != "" and hourly.get("txt_NextSaveTime", "") != "", f"hourly: {hourly}")
+    qz(QZAPP, "backup", "settings", structure, data, "--set", "frequency=0", "--save")
+    check(backup_page().get("txt_NextSaveDate") == "", "frequency never again: a next backup shown")
 
     # A structure that is no database opens nothing.
     junk = os.path.join(folder, "junk.QzB")

@@ -207,12 +207,17 @@ bool VMaintenanceCentre::OpenPage(sLONG inPage)
 		return false;
 	fPage = page;
 	fRestorePage.reset();
+	fBackupPage.reset();
 	OnPageCreated();
 	if (!fEngineAccess) {
 		// No engine access on the first opening: no page opens.
 		fPage = 0;
 		fVariables = MaintenanceCentreVariables();
 		return false;
+	}
+	if (page == kMaintenanceBackup) {
+		fBackupPage = std::make_unique<MSC_Backup>(fStructurePath, fDataPath);
+		fBackupPage->OnDialogOpened();
 	}
 	if (page == kMaintenanceRestore) {
 		fRestorePage = std::make_unique<MSC_Restore>(fStructurePath, fDataPath);

@@ -6,6 +6,7 @@
 // opening, the record counts by a task of their own beside the page.
 
 #include "database/maintenance/DataToolsInterface.h"
+#include "database/maintenance/centre/MSC_Backup.h"
 #include "database/maintenance/centre/MSC_Restore.h"
 
 #include "platform/base/VRefCountable.h"
@@ -196,6 +197,8 @@ public:
 	bool HasEngineAccess() const { return fEngineAccess; }
 	// The restore page while it is the page shown (else null).
 	MSC_Restore* GetRestorePage() const { return fRestorePage.get(); }
+	// The backup page while it is the page shown (else null).
+	MSC_Backup* GetBackupPage() const { return fBackupPage.get(); }
 
 private:
 	void OnPageCreated();
@@ -215,4 +218,5 @@ private:
 	VMaintenanceToolbar fToolbar;
 	std::unique_ptr<VCountEntriesTask> fCountTask;
 	std::unique_ptr<MSC_Restore> fRestorePage;
+	std::unique_ptr<MSC_Backup> fBackupPage;
 };
