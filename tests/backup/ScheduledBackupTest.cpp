@@ -90,6 +90,12 @@ TEST_F(ScheduledBackup, ADueBackupIsMadeByTheBackupProcess)
 	EXPECT_NE(listed.find("./Shop.QzD\tDataFile"), std::string::npos) << listed;
 	const std::string journal = BackupJournal(shop);
 	EXPECT_EQ(Count(journal, "*** Full Backup"), 1u) << journal;
+	// The application's preferences record the completed backup with the database's files.
+	CommandResult found = RunCommand("grep -rl --include='*.QzPreferences' internal_prefs_qz " + Quote(shop.GetFolder().string()));
+	const std::string preferences = found.fOutput.substr(0, found.fOutput.find('\n'));
+	ASSERT_FALSE(preferences.empty()) << found.fOutput;
+	CommandResult record = RunCommand("xmllint --xpath 'concat(count(//internal_prefs_qz/backup/completion),\" \",//completion/@backup_path,\" \",//completion/@data_path)' " + Quote(preferences));
+	EXPECT_EQ(record.fOutput, "1 " + package + "/Shop[0001].QZBK " + shop.GetData() + "\n") << ReadFile(preferences);
 	// No scratch folder stays in the destination.
 	for (const auto& entry : fs::directory_iterator(package))
 		EXPECT_EQ(entry.path().filename().string().rfind(".qzbackup-", 0), std::string::npos) << entry.path();

@@ -16,6 +16,7 @@
 #include "app/win32/ShellSettings.h"
 #include "app/usermode/UserMode.h"
 #include "app/windows/ApplicationMode.h"
+#include "backup/run/VBackupModule.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseLocation.h"
@@ -410,8 +411,15 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 	StopProcesses(inFinal, ok);
 	(void)QuitPHPInterpreters(true, true);
 	// Saved and closed whatever the processes did: nothing of the run is lost.
-	if (fOpened)
+	if (fOpened) {
 		fOpened->SaveAndClose();
+		// The closed database's backup settings and scheduler go; a run that reopens keeps its
+		// backup journal.
+		if (inFinal)
+			ReleaseBackupModule();
+		else
+			ReleaseBackupSettings();
+	}
 	if (ok) {
 		ReleaseApplicationState();
 	} else {

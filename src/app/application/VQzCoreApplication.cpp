@@ -12,6 +12,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/windows/ProgressFormDialogs.h"
+#include "backup/run/VBackupModule.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VIntlMgr.h"
@@ -373,6 +374,7 @@ void VQzCoreApplication::SetPreferences(VPreferences* inPreferences)
 		return;
 	fPreferences = VRefPtr<VPreferences>(inPreferences);
 	fNeighbours.fEditors->ApplyPreferences();
+	SetBackupApplicationPreferences(inPreferences);
 }
 
 std::string VQzCoreApplication::FormatTasksPendingMessage(const std::vector<VString>& inNames)

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 
 #include <functional>
+#include <vector>
 
 namespace ulmo {
 
@@ -33,6 +34,8 @@ constexpr sWORD kBackupStatusArchiveFailed = 1409;
 void SetUpBackupSettings(const VFilePath& inStructurePath, const VString& inDataPath);
 // Settings, journal and scheduler go, in that order.
 void ReleaseBackupModule();
+// Settings and scheduler go; the journal stays.
+void ReleaseBackupSettings();
 // The module's settings (null before a set-up).
 VBackupPref* GetBackupPref();
 
@@ -65,6 +68,21 @@ protected:
 // The opening installs the store of the host database (not owned; null: nothing is kept).
 void SetBackupTextStore(IBackupTextStore* inStore);
 IBackupTextStore* GetBackupTextStore();
+
+// The application's preferences, where the completed backups are recorded (retained; null:
+// none are). The application installs them.
+void SetBackupApplicationPreferences(VPreferences* inPreferences);
+
+// The last backup archive of the host database: the path kept with the database, else the
+// one "Backup.xml" (as the database keeps its path) records for the data file the module was
+// set up with. VE_STREAM_CANNOT_FIND_SOURCE (thrown) and an empty path when a piece is missing.
+[[nodiscard]] VError FindLastBackupPath(VString& ioPath);
+// Appends a "completion" of "internal_prefs_qz/backup" to the application's preferences; with
+// numbered sets on, only the newest set-number records of these two files stay (records of
+// other databases are kept).
+VError RecordBackupCompletion(const VString& inArchivePath, const VString& inStructurePath, const VString& inDataPath);
+// The recorded completions, oldest first, as three parallel arrays (cleared first).
+void ListBackupCompletions(std::vector<VString>& outArchivePaths, std::vector<VString>& outStructurePaths, std::vector<VString>& outDataPaths);
 
 bool IsBackupRunning();
 void SetBackupRunning(bool inRunning);

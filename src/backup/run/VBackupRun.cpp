@@ -393,6 +393,7 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 		settings.SetCurrentBackupSet(current + 1);
 		VError saved = pref->Save(nullptr, false);
 		(void)saved; // the archive is made all the same; the next load tells
+		(void)RecordBackupCompletion(archivePath, ToV(structurePath), ToV(dataPath));
 		if (VBackupJournal* log = GetBackupJournal()) {
 			VError written = log->LogFullBackup(archivePath, deletedArchives, journal.empty() ? VString() : logPath, deletedLogs, attachments, scheduled, start, VTime::Now());
 			(void)written;

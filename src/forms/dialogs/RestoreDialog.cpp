@@ -211,7 +211,16 @@ bool OpenRestoreDialog(VFilePath& outDestination, const VString* inArchivePath, 
 		archive = chosen.front().GetPath();
 	}
 	VQzRestoreDelegate delegate(archive, inDestination);
-	(void)RunInternalDialog(VString(kFormName), delegate, nullptr);
+	if (!RunInternalDialog(VString(kFormName), delegate, nullptr) && inDestination) {
+		// A run without the internal dialogs: an imposed folder needs no one's answer, so the
+		// restore runs here, as the dialog would have started it.
+		VString structure;
+		VString data;
+		if (RestoreArchive(archive, inDestination->GetPath(), structure, data) != VE_OK || delegate.IsRestoreStopped())
+			return false;
+		outDestination = VFilePath(WithSlash(inDestination->GetPath()));
+		return true;
+	}
 	outDestination = delegate.GetChosenDestination();
 	return delegate.HasRestored();
 }

@@ -1,6 +1,6 @@
 // The backup and journal commands: a backup (887), backup information (888), restore
-// information (889), a restore (918), the journal's export (1352), and the two journal
-// commands this program does not offer (927, 1312).
+// information (889), the journal's export (1352), and the two journal commands this program
+// does not offer (927, 1312). The restore (918) runs its dialog: the forms' commands.
 
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPeriodicCheck.h"
@@ -9,7 +9,6 @@
 #include "backup/run/VBackupScheduler.h"
 #include "backup/run/VJournalExport.h"
 #include "backup/run/VRestoreInfo.h"
-#include "backup/run/VRestoreRun.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/BackupProcess.h"
 #include "language/commands/CommandBodies.h"
@@ -149,44 +148,6 @@ void RestoreInfoGet(CommandCallBlock& ioBlock)
 	}
 }
 
-// 918 (archive; destination folder): the archive, chosen in the open dialog when none is
-// given, restored into the folder (by default the folder named after the archive beside it);
-// success when it was, and the document path is then the folder's (else empty).
-void RestoreRun(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	VString archiveText;
-	VString folderText;
-	if (ioBlock.count >= 1 && IsTextKind(GetParamKind(ioBlock, 1)))
-		(void)GetParamString(ioBlock, 1, archiveText);
-	if (ioBlock.count >= 2 && IsTextKind(GetParamKind(ioBlock, 2)))
-		(void)GetParamString(ioBlock, 2, folderText);
-	VRefPtr<VFile> archive;
-	VRefPtr<VFolder> folder;
-	bool ready = GetFileByDialogOrPath(ioBlock, archiveText, VString("com.qz.qz.backup.database"), true, archive) && archive;
-	if (ready && !folderText.IsEmpty()) {
-		ready = GetParamFolder(ioBlock, 2, false, folder) && folder;
-	} else if (ready) {
-		VFilePath path = archive->GetPath();
-		VString name;
-		path.GetFileName(name, false);
-		path.ToParent();
-		path.ToSubFolder(name);
-		folder = VRefPtr<VFolder>::Make(path);
-	}
-	VString destination;
-	if (ready) {
-		folder->GetPath(destination);
-		VString structure;
-		VString data;
-		VString archivePath;
-		archive->GetPath(archivePath);
-		ready = RestoreArchive(archivePath, destination, structure, data) == VE_OK;
-	}
-	context->SetDocument(ready ? destination : VString());
-	SetSuccessFlag(ioBlock, ready ? 1 : 0);
-}
-
 // 927 and 1312: not in this program.
 void JournalCommandNotAvailable(CommandCallBlock& ioBlock)
 {
@@ -248,7 +209,6 @@ const CommandRow kBackupRows[] = {
 	{ 887, &BackupStart, 0 },
 	{ 888, &BackupInfoGet, 0 },
 	{ 889, &RestoreInfoGet, 0 },
-	{ 918, &RestoreRun, 0 },
 	{ 927, &JournalCommandNotAvailable, kCommandPreemptive },
 	{ 1312, &JournalCommandNotAvailable, kCommandPreemptive },
 	{ 1352, &JournalExport, kCommandPreemptive },

@@ -206,12 +206,22 @@ bool VMaintenanceCentre::OpenPage(sLONG inPage)
 	if (page == fPage || !GetMaintenancePageClassName(page))
 		return false;
 	fPage = page;
+	fRestorePage.reset();
+	fBackupPage.reset();
 	OnPageCreated();
 	if (!fEngineAccess) {
 		// No engine access on the first opening: no page opens.
 		fPage = 0;
 		fVariables = MaintenanceCentreVariables();
 		return false;
+	}
+	if (page == kMaintenanceBackup) {
+		fBackupPage = std::make_unique<MSC_Backup>(fStructurePath, fDataPath);
+		fBackupPage->OnDialogOpened();
+	}
+	if (page == kMaintenanceRestore) {
+		fRestorePage = std::make_unique<MSC_Restore>(fStructurePath, fDataPath);
+		fRestorePage->OnDialogOpened();
 	}
 	if (page == kMaintenanceInformation) {
 		MaintenanceToolbarContext context;
@@ -224,6 +234,8 @@ bool VMaintenanceCentre::OpenPage(sLONG inPage)
 
 bool VMaintenanceCentre::OnObjectCommand(const VString& inObjectName)
 {
+	if (fRestorePage && fRestorePage->OnObjectCommand(inObjectName))
+		return true;
 	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
 	if (page == 0)
 		return false;

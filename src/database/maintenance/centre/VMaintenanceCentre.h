@@ -6,6 +6,8 @@
 // opening, the record counts by a task of their own beside the page.
 
 #include "database/maintenance/DataToolsInterface.h"
+#include "database/maintenance/centre/MSC_Backup.h"
+#include "database/maintenance/centre/MSC_Restore.h"
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -193,6 +195,10 @@ public:
 	const std::string& GetDataPath() const { return fDataPath; }
 	// False when the engine could not open the files for the information.
 	bool HasEngineAccess() const { return fEngineAccess; }
+	// The restore page while it is the page shown (else null).
+	MSC_Restore* GetRestorePage() const { return fRestorePage.get(); }
+	// The backup page while it is the page shown (else null).
+	MSC_Backup* GetBackupPage() const { return fBackupPage.get(); }
 
 private:
 	void OnPageCreated();
@@ -211,4 +217,6 @@ private:
 	MaintenanceToolbarButtons fSelection{};
 	VMaintenanceToolbar fToolbar;
 	std::unique_ptr<VCountEntriesTask> fCountTask;
+	std::unique_ptr<MSC_Restore> fRestorePage;
+	std::unique_ptr<MSC_Backup> fBackupPage;
 };
