@@ -107,7 +107,7 @@ TEST_F(PluginFolders, NamesAreFoundWithoutRegardToCaseTheFirstOfTwoPluginsWinnin
 	CopySample(fLinux / "B", 15501, "Second");
 	EXPECT_EQ(fList.FindCommandByName(VString("Sample_Add")), 0); // not loaded yet
 	ASSERT_TRUE(Load());
-	ASSERT_EQ(fList.CountPluginCommands(), 38); // 19 a copy
+	ASSERT_EQ(fList.CountPluginCommands(), 40); // 20 a copy
 	struct Case {
 		const char* fName;
 		int32_t fNumber;

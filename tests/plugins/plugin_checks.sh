@@ -24,6 +24,11 @@ cp -r "$FIXTURE" src
 mkdir -p src/LinQzX
 cp -r "$SAMPLE" src/LinQzX/Sample
 cp -r "$PROBE" src/LinQzX/Probe
+# The sample's own resource files: a Windows one, its bundle's and its localization's.
+mkdir -p src/LinQzX/Sample/Contents/Windows src/LinQzX/Sample/Contents/Resources/en.lproj
+printf 'w' >src/LinQzX/Sample/Contents/Windows/Sample.rsr
+printf 'b' >src/LinQzX/Sample/Contents/Resources/Sample.rsrc
+printf 'l' >src/LinQzX/Sample/Contents/Resources/en.lproj/Localized.rsrc
 chmod -R go-w src/LinQzX
 
 # build writes the application; run runs it, its output in run.out, its status in status.
@@ -70,6 +75,7 @@ Sample_Clip("")
 event_log_write(1;"cleared ["+clipboard_text_get+"]")
 event_log_write(1;"env "+Sample_Env)
 event_log_write(1;"res "+Sample_Res(300)+" "+Sample_Res(301))
+event_log_write(1;"files "+Sample_Files)
 $p:=process_start("Second_lock";0;"second")
 process_delay(process_current;30)
 QZM
@@ -91,7 +97,10 @@ cleared []
 res from a resource -5
 second lock 1'
 [ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
-[ "$(grep -v '^env ' run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^env \|^files ' run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+# The sample's resource files, the last found first: localization, bundle, Windows.
+bundle="$(realpath out/Entries.qzbase/LinQzX/Sample)"
+[ "$(sed -n 's/^files //p' run.out)" = "$bundle/Contents/Resources/en.lproj/Localized.rsrc|$bundle/Contents/Resources/Sample.rsrc|$bundle/Contents/Windows/Sample.rsr" ] || fail "the sample's resource files: $(grep '^files ' run.out)"
 # The environment as the sample read it: the executable, its folder, its digest, a UUID.
 env_json="$(sed -n 's/^env //p' run.out)"
 [ "$(jq -r .exe <<<"$env_json")" = "$QZ" ] || fail "the executable: $env_json"
@@ -164,7 +173,7 @@ event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(v
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
 End if
-event_log_write(1;"added "+Probe_Resource(1;300;"three hundred")+" "+Probe_Resource(1;301;"three hundred one"))
+event_log_write(1;"added "+Probe_Resource(1;300;"three hundred")+" "+Probe_Resource(1;301;"three hundred one")+" "+Probe_Resource(1;70000;"seventy thousand"))
 event_log_write(1;"numbers "+Probe_Resource(2;0;""))
 event_log_write(1;"removed "+Probe_Resource(3;301;"")+" "+Probe_Resource(3;302;""))
 event_log_write(1;"numbers "+Probe_Resource(2;0;""))
@@ -190,10 +199,10 @@ plugin process ran
 process info Probe process|-100||777|0011|2
 run 0 7
 classic counted -4001
-added 0 0
-numbers 300 301
+added 0 0 0
+numbers 300 301 70000
 removed 0 -5
-numbers 300
+numbers 300 70000
 watch 4003 4003 4001 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe printed: $(cat run.out) $(cat run.err)"
 # The resource the probe added is in the structure's resources, the one it removed is not.
@@ -403,7 +412,7 @@ build
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 19 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 20 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"

@@ -11,6 +11,7 @@
 #define EXPORT __attribute__((visibility("default")))
 
 static QzCallbackProc sCallback;
+static int32_t sPluginNumber;
 
 static void Log(const char* inWhat, int32_t inValue)
 {
@@ -412,6 +413,44 @@ static void Env(QzInlineString* ioResult)
 	ReturnText(ioResult, json.units);
 }
 
+/* --- Sample_Files: the paths of its own resource files (667) joined by "|", or the error. Each
+ * record is given back (614) and the block freed (666). */
+static void Files(QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = sPluginNumber;
+	Call(667, &block);
+	static uint16_t text[8192];
+	int32_t length = 0;
+	QzInlineString* records = (QzInlineString*)block.pointer1;
+	if (block.classic.error != 0 || !records) {
+		char digits[16];
+		snprintf(digits, sizeof digits, "%d", (int)block.classic.error);
+		for (int32_t at = 0; digits[at]; ++at)
+			text[length++] = (uint16_t)digits[at];
+	}
+	for (int32_t i = 0; records && i < block.classic.long2; ++i) {
+		if (i > 0 && length < 8191)
+			text[length++] = '|';
+		for (int32_t k = 0; records[i].characters && k < records[i].length && length < 8191; ++k)
+			text[length++] = records[i].characters[k];
+		QzUnicodeBlock release;
+		memset(&release, 0, sizeof release);
+		release.uniString = records[i];
+		Call(614, &release);
+	}
+	text[length] = 0;
+	if (records) {
+		QzUnicodeBlock memory;
+		memset(&memory, 0, sizeof memory);
+		memory.classic.long1 = 3;
+		memory.pointer1 = records;
+		Call(666, &memory);
+	}
+	ReturnText(ioResult, text);
+}
+
 /* --- Sample_Res(n): the text of resource 'TEXT' n (313, its size by 434), or the error. */
 static void AsciiToUniText(uint16_t* outText, const char* inText)
 {
@@ -553,6 +592,7 @@ static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResu
 		QzPluginEntryRecord* record = (QzPluginEntryRecord*)ioParameters;
 		Log("init size", record->size);
 		sCallback = record->unicodeEntry;
+		sPluginNumber = record->pluginNumber;
 		const char* version = getenv("QZ_SAMPLE_VERSION");
 		record->pluginVersion = version ? (int32_t)strtol(version, NULL, 16) : 0x1400;
 		*ioResult = 0;
@@ -607,6 +647,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 17: Dialog((QzInlineString*)parameters[0]); break;
 		case 18: *(int32_t*)parameters[1] = Redraws(*(int32_t*)parameters[0]); break;
 		case 19: *(int32_t*)parameters[0] = Window(); break;
+		case 20: Files((QzInlineString*)parameters[0]); break;
 		default: break;
 	}
 }

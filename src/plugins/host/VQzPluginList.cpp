@@ -231,6 +231,7 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	ole->fId = kOlePluginId;
 	ole->fName = "OLE Areas";
 	ole->fPath = inFolders.fExecutable;
+	ole->fBuiltIn = true;
 	ole->Disable(kPluginFailureOtherPlatform);
 	AddPlugin(std::move(ole));
 	(void)RegisterTestPlugin(inFolders);
@@ -238,6 +239,7 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	report->fId = kQuickReportPluginId;
 	report->fName = "Qz Quick Report";
 	report->fPath = inFolders.fExecutable;
+	report->fBuiltIn = true;
 	report->fKind = 1;
 	report->fUnicode = true;
 	report->fEntry = [](int32_t, void*, intptr_t*, int32_t* ioResult) { *ioResult = -1; };
@@ -276,6 +278,7 @@ bool VQzPluginList::RegisterTestPlugin(const Folders& inFolders)
 	plugin->fId = int16_t(manifest->GetId());
 	plugin->fName = manifest->GetName();
 	plugin->fPath = inFolders.fExecutable;
+	plugin->fBuiltIn = true;
 	plugin->fKind = 2;
 	plugin->fUnicode = true;
 	plugin->fEntry = &TestPluginEntry;

@@ -51,6 +51,7 @@ public:
 	int16_t fNumber = 0; // 1-based in its list
 	ulmo::VString fName;
 	std::string fPath; // bundle folder, or the executable for a built-in
+	bool fBuiltIn = false; // OLE areas, quick report, test: no files of its own
 	int16_t fFolderKind = 0;
 	void* fLibrary = nullptr;
 	QzPluginEntryProc fEntry = nullptr;

@@ -1,15 +1,21 @@
 // The application's resources for plug-ins: a resource by type and number (313), the numbers
-// of a type (324), adding one from a handle (310) and removing one (311). Container 0 is the
-// head of the resource chain, which is searched toward the containers opened before it;
+// of a type as 32-bit values (324), adding one from a handle (310) and removing one (311).
+// Container 0 is the head of the resource chain, which is searched toward the containers opened before it;
 // another number designates that container alone. -4: no container, -5: no such resource.
+// And the list of a plug-in's own resource files (667).
 
+#include "plugins/entry/InlineString.h"
+#include "plugins/host/PluginResourceFiles.h"
+#include "plugins/host/VApplicationPlugins.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/application/VQzDatabase.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace ulmo;
@@ -69,17 +75,15 @@ void GetResourceNumbers(PluginCall& ioCall)
 		return;
 	}
 	std::vector<sLONG> numbers;
-	block.error = container->GetResourceIDList(ResType(uint32_t(block.long1)), numbers);
-	std::erase_if(numbers, [](sLONG inNumber) { return inNumber < INT16_MIN || inNumber > INT16_MAX; });
+	(void)container->GetResourceIDList(ResType(uint32_t(block.long1)), numbers);
 	std::sort(numbers.begin(), numbers.end());
-	MemHandle handle = NewMemHandle(int32_t(numbers.size() * sizeof(int16_t)));
-	if (!handle) {
-		block.error = -108;
+	block.error = 0;
+	MemHandle handle = numbers.size() <= size_t(INT32_MAX) / sizeof(int32_t) ? NewMemHandle(int32_t(numbers.size() * sizeof(int32_t))) : nullptr;
+	if (!handle)
 		return;
-	}
 	for (size_t i = 0; i < numbers.size(); ++i) {
-		const auto number = int16_t(numbers[i]);
-		std::memcpy(*handle + i * sizeof(int16_t), &number, sizeof number);
+		const auto number = int32_t(numbers[i]);
+		std::memcpy(*handle + i * sizeof(int32_t), &number, sizeof number);
 	}
 	block.handle = handle;
 }
@@ -131,11 +135,61 @@ void RemoveResourceFromContainer(PluginCall& ioCall)
 	block.error = manager->RemoveResource(type, number) == 0 ? 0 : kNoResource;
 }
 
+// The interface language: the application's localization dialect, else US English.
+DialectCode ApplicationDialect()
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VQzLocalizationManager* manager = database ? database->GetLocalizationManager() : nullptr;
+	const DialectCode dialect = manager ? manager->GetDialectCode() : kDialectNone;
+	return dialect != kDialectNone ? dialect : kDialectEnglishUS;
+}
+
+// 667: a block of retained string records (the last file found first), one a resource file of
+// plug-in `long1`, into `pointer1`; their count into `long2`, the block's size into `long3`.
+// The plug-in frees each record (614) and the block (666). -1, all 0, when the plug-in is
+// unknown or has no file.
+void ListPluginResourceFiles(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	block.classic.error = -1;
+	block.classic.long2 = 0;
+	block.classic.long3 = 0;
+	block.pointer1 = nullptr;
+	const VQzPluginList* list = GetApplicationPluginList();
+	const VQzPlugin* plugin = list ? list->GetPlugin(block.classic.long1) : nullptr;
+	if (!plugin || plugin->fBuiltIn)
+		return; // the built-ins' resources are the application's
+	const std::vector<std::filesystem::path> files = CollectPluginResourceFiles(plugin->fPath, ApplicationDialect());
+	if (files.empty())
+		return;
+	auto* records = static_cast<QzInlineString*>(std::calloc(files.size(), sizeof(QzInlineString)));
+	if (!records) {
+		block.classic.error = -108;
+		return;
+	}
+	for (size_t i = 0; i < files.size(); ++i) {
+		VString path;
+		path.FromUTF8(files[files.size() - 1 - i].string());
+		if (!FillInlineString(records[i], path)) {
+			for (size_t k = 0; k < i; ++k)
+				ReleaseInlineString(records[k]);
+			std::free(records);
+			block.classic.error = -108;
+			return;
+		}
+	}
+	block.classic.long2 = int32_t(files.size());
+	block.classic.long3 = int32_t(files.size() * sizeof(QzInlineString));
+	block.pointer1 = records;
+	block.classic.error = 0;
+}
+
 constexpr SelectorHandlerRow kResourceSelectors[] = {
 	{ 310, &AddResourceToContainer },
 	{ 311, &RemoveResourceFromContainer },
 	{ 313, &GetResourceForPlugin },
 	{ 324, &GetResourceNumbers },
+	{ 667, &ListPluginResourceFiles },
 };
 
 const StSelectorFamily sResourceFamily(kResourceSelectors);

@@ -112,8 +112,8 @@ static void Resource(int32_t inOperation, int32_t inNumber, const QzInlineString
 		memory.classic.handle = handle;
 		memory.classic.long1 = 4;
 		sUnicode(434, &memory);
-		for (int32_t i = 0; handle && i + 1 < memory.classic.long2; i += 2) {
-			int16_t number;
+		for (int32_t i = 0; handle && i + 3 < memory.classic.long2; i += 4) {
+			int32_t number;
 			memcpy(&number, *handle + i, sizeof number);
 			snprintf(out + strlen(out), sizeof out - strlen(out), "%s%d", i ? " " : "", (int)number);
 		}
