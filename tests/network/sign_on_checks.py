@@ -105,19 +105,21 @@ with tempfile.TemporaryDirectory(prefix="sign-on-checks-") as folder:
 			code, lines = connect(client_env=dict(env, KRB5CCNAME=f"FILE:{folder}/no-ticket"))
 			check(code == 1 and lines == [{"error": -9978}], f"no ticket, the right password: refused: {lines}")
 
-			# A server toward a principal its keytab lacks: the handshake fails, so does the login.
-			other = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users, "--sign-on", "qz/nowhere@QZ.TEST",
-				"--identity", os.path.join(folder, "other-identity")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=server_env)
-			try:
-				other_address = "127.0.0.1:" + other.stdout.readline().strip().rsplit(":", 1)[1]
-				other_pin = other.stdout.readline().split()[-1]
-				run = subprocess.run([QZAPP, "connect", other_address, "--pin", other_pin, "--user", "ann", "--password-file", passwords["ann"]],
-					capture_output=True, text=True, timeout=60, env=env)
-				check(run.returncode == 1 and '{"error":-9978}' in run.stdout, f"an unknown principal: refused: {run.stdout!r}")
-			finally:
-				stop_server(other)
 		finally:
 			stop_server(server)
+		# A server toward a principal its keytab lacks: the handshake fails, so does the login.
+		other = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users, "--sign-on", "qz/nowhere@QZ.TEST"],
+			stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=server_env)
+		try:
+			listening = other.stdout.readline().strip()
+			check(listening.startswith("listening on 127.0.0.1:"), f"the second server listens: {listening!r}")
+			other_address = "127.0.0.1:" + listening.rsplit(":", 1)[-1]
+			other_pin = other.stdout.readline().split()[-1]
+			run = subprocess.run([QZAPP, "connect", other_address, "--pin", other_pin, "--user", "ann", "--password-file", passwords["ann"]],
+				capture_output=True, text=True, timeout=60, env=env)
+			check(run.returncode == 1 and '{"error":-9978}' in run.stdout, f"an unknown principal: refused: {run.stdout!r}")
+		finally:
+			stop_server(other)
 		log.seek(0)
 		text = log.read()
 		check("sign-on, client authenticated as (alice@QZ.TEST)" in text, "the server logs who signed on")

@@ -24,12 +24,12 @@ namespace qztest {
 
 using namespace ulmo;
 
-inline bool HasTool(const char* inName)
+inline bool HasKerberosTool(const char* inName)
 {
 	return std::system((std::string("command -v ") + inName + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline int FreePort()
+inline int FreeKdcPort()
 {
 	const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
 	sockaddr_in address{};
@@ -50,11 +50,11 @@ public:
 	Realm()
 		: fFolder(std::filesystem::temp_directory_path() / ("qz-realm-" + std::to_string(getpid())))
 	{
-		if (!IsNegotiateAvailable() || !HasTool("krb5kdc") || !HasTool("kdb5_util") || !HasTool("kadmin.local") || !HasTool("kinit"))
+		if (!IsNegotiateAvailable() || !HasKerberosTool("krb5kdc") || !HasKerberosTool("kdb5_util") || !HasKerberosTool("kadmin.local") || !HasKerberosTool("kinit"))
 			return;
 		std::filesystem::create_directories(fFolder);
 		const std::string folder = fFolder.string();
-		const int port = FreePort();
+		const int port = FreeKdcPort();
 		std::ofstream(fFolder / "krb5.conf") << "[libdefaults]\n default_realm = QZ.TEST\n dns_lookup_kdc = false\n dns_lookup_realm = false\n rdns = false\n"
 											  "[realms]\n QZ.TEST = {\n  kdc = 127.0.0.1:" << port << "\n }\n[domain_realm]\n localhost = QZ.TEST\n";
 		std::ofstream(fFolder / "kdc.conf") << "[kdcdefaults]\n kdc_listen = 127.0.0.1:" << port << "\n kdc_tcp_listen = 127.0.0.1:" << port << "\n"
