@@ -59,12 +59,15 @@ protected:
 		settings.fListenIP = "127.0.0.1";
 		settings.fPort = 0;
 		settings.fDatabaseName = "Shop";
+		ConfigureServer(settings);
 		fServer = std::make_unique<VQzServer>(settings, *fIdentity, *fPasswords, &fFilter);
 		ASSERT_EQ(fServer->Start(), VE_OK);
 		fAddress = "127.0.0.1:" + std::to_string(fServer->GetPort());
 		fTrust.fPinSHA256 = GetCertificateFileSHA256(fCertificate);
 		ASSERT_EQ(fTrust.fPinSHA256.size(), 64u);
 	}
+	// What a fixture of its own changes in the server's settings.
+	virtual void ConfigureServer(VQzServerSettings& /*ioSettings*/) {}
 	void TearDown() override
 	{
 		fServer.reset();

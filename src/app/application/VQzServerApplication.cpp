@@ -24,6 +24,7 @@
 #include "network/users/VStructureUsers.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
+#include "platform/base/VValueBag.h"
 #include "platform/win/ServiceWrapper.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
@@ -154,6 +155,19 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	}
 	settings.fDatabaseUUID = ioDatabase.GetInstanceUUID();
 	settings.fMaxSleepSeconds = inOptions.fSleepTimeoutSeconds;
+	// Single sign-on: the database's "com.qz/server/network/sso" settings ("authenticate" and
+	// "service_principal_name"), or the command line's principal.
+	const VValueBag* databaseSettings = ioDatabase.GetSettings();
+	if (const VValueBag* sso = databaseSettings ? databaseSettings->GetUniqueElementByPath(VString("com.qz/server/network/sso")) : nullptr) {
+		VString principal;
+		sso->GetString("service_principal_name", principal);
+		settings.fSignOnAuthenticate = sso->GetBoolOrDefault("authenticate", false);
+		settings.fSignOnServicePrincipal = principal.ToUTF8();
+	}
+	if (!inOptions.fSignOnPrincipal.empty()) {
+		settings.fSignOnAuthenticate = true;
+		settings.fSignOnServicePrincipal = inOptions.fSignOnPrincipal;
+	}
 	if (VFile* data = ioDatabase.GetDataFile()) {
 		VString path;
 		data->GetPath(path);
@@ -286,6 +300,12 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 				return false;
 			}
 			outOptions.fServiceAction = action;
+		} else if (argument == "--sign-on" && hasValue) {
+			outOptions.fSignOnPrincipal = inArgs[++i];
+			if (outOptions.fSignOnPrincipal.empty()) {
+				outError = "--sign-on takes a service principal";
+				return false;
+			}
 		} else if (argument == "--unit-folder" && hasValue) {
 			outOptions.fUnitFolder = inArgs[++i];
 		} else if (argument == "--sleep-timeout" && hasValue) {
@@ -309,7 +329,7 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 		return false;
 	}
 	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT [--users USERS] [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]]";
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT [--users USERS] [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]] [--sign-on PRINCIPAL]";
 		return false;
 	}
 	return true;

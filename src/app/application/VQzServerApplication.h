@@ -6,7 +6,7 @@
 //
 //   qzserver APP.QzB [DATA] --listen ADDRESS:PORT [--users USERS] [--identity DIR] [--status-file F]
 //            [--access-rule +PATTERN|-PATTERN]... [--sleep-timeout SECONDS]
-//            [--publish NAME [--discovery-port PORT]]
+//            [--publish NAME [--discovery-port PORT]] [--sign-on PRINCIPAL]
 //   qzserver -s APP.QzB ...             the same, run as a systemd service (Type=notify)
 //   qzserver --install-service APP.QzB ... [--unit-folder DIR]   writes and enables its unit
 //   qzserver --remove-service APP.QzB [--unit-folder DIR]        disables and deletes it
@@ -18,7 +18,9 @@
 // certificate's SHA-256 ("certificate sha256 HEX") once it listens; the status file, when
 // named, is rewritten each second with the users as JSON. A client asleep longer than the sleep
 // time-out (two days by default) is dropped with its processes. --publish answers the
-// discovery datagrams of the network (UDP, port 19813 unless given) with NAME. Exit status 0 after a clean stop, 1
+// discovery datagrams of the network (UDP, port 19813 unless given) with NAME. --sign-on makes
+// each client authenticate by Kerberos (the negotiate handshake toward PRINCIPAL, e.g.
+// "qz/host@REALM", with the keytab of KRB5_KTNAME) before its login is accepted. Exit status 0 after a clean stop, 1
 // when the application did not open or the server could not start, 2 a wrong command line.
 
 #include <string>
@@ -37,6 +39,8 @@ public:
 		unsigned fSleepTimeoutSeconds = 172800;
 		std::string fPublishedName;
 		int fDiscoveryPort = 19813;
+		// The service principal clients sign on toward; no sign-on when empty.
+		std::string fSignOnPrincipal;
 		// "-s": started as a service; the structure follows.
 		bool fServiceMode = false;
 		enum class EServiceAction { kNone, kInstall, kRemove } fServiceAction = EServiceAction::kNone;

@@ -33,6 +33,8 @@ std::vector<std::string> ServiceUnitArguments(const VQzServerApplication::Option
 	arguments.insert(arguments.end(), { "--sleep-timeout", std::to_string(inOptions.fSleepTimeoutSeconds) });
 	if (!inOptions.fPublishedName.empty())
 		arguments.insert(arguments.end(), { "--publish", inOptions.fPublishedName, "--discovery-port", std::to_string(inOptions.fDiscoveryPort) });
+	if (!inOptions.fSignOnPrincipal.empty())
+		arguments.insert(arguments.end(), { "--sign-on", inOptions.fSignOnPrincipal });
 	return arguments;
 }
 

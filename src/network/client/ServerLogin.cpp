@@ -6,10 +6,12 @@
 #include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
+#include "platform/wire/negotiate/VNegotiate.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <unistd.h>
@@ -22,6 +24,9 @@ constexpr int16_t kOpenNewClient = 13;
 constexpr int16_t kAuthenticateClient = 14;
 constexpr int16_t kServiceConnection = 15;
 constexpr int16_t kPostponeAndSleep = 98;
+constexpr int16_t kSignOnStep = 99;
+// A handshake that has not ended after this many steps is given up.
+constexpr int kMaxSignOnSteps = 16;
 
 int16_t CodeOf(VError inError)
 {
@@ -36,6 +41,34 @@ VString TextOf(const std::string& inUTF8)
 	VString text;
 	text.FromUTF8(inUTF8);
 	return text;
+}
+
+// One step of the sign-on handshake on a connection of its own: the user's identity leads the
+// request, the handshake writes the rest.
+class VSignOnStepRequest final : public INegotiateRequest {
+public:
+	VSignOnStepRequest(VQzConnection* inConnection, const VUUID& inUserUUID, const VUUID& inContextUUID)
+		: fRequest(inConnection, kSignOnStep, false, true)
+	{
+		(void)fRequest.GetOutputStream()->PutValue(inUserUUID, false);
+		(void)fRequest.GetOutputStream()->PutValue(inContextUUID, false);
+	}
+	VStream* GetRequestStream() override { return fRequest.GetOutputStream(); }
+	bool Send() override { return fRequest.SendRequest() == VE_OK && fRequest.GetErrorCode() == 0; }
+	VStream* GetReplyStream() override { return fRequest.GetReplyStream(); }
+	int16_t GetErrorCode() const { return fRequest.GetErrorCode(); }
+
+private:
+	VQzClientRequest fRequest;
+};
+
+VUUID UUIDOf(const VValueBag& inBag, const char* inKey)
+{
+	VString text;
+	VUUID uuid(false);
+	if (inBag.GetString(inKey, text))
+		uuid.FromString(text, nullptr);
+	return uuid;
 }
 
 } // namespace
@@ -160,12 +193,17 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	char machine[256] = {};
 	gethostname(machine, sizeof machine - 1);
 	clientBag.SetString("machine_name", TextOf(machine));
+	clientBag.SetBool("sso_protocol", true);
 	if (clientBag.WriteToStream(open.GetOutputStream()) != VE_OK)
 		return kNetErrorMemory;
 	if (int16_t code = CodeOf(open.SendRequest()); code != 0)
 		return code;
 	if (outAnswer.ReadFromStream(open.GetReplyStream()) != VE_OK)
 		return kNetErrorFailed;
+	if (outAnswer.GetBoolOrDefault("sso_authenticate", false)) {
+		if (int16_t error = session->SignOn(outAnswer); error != 0)
+			return error;
+	}
 
 	VQzClientRequest login(session->fConnection, kAuthenticateClient, false, false);
 	VStream& out = *login.GetOutputStream();
@@ -190,6 +228,52 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	session->fLogin.fPassword.clear();
 	VQzClientProcessManager::Get().AddSession(session.get());
 	outSession = std::move(session);
+	return 0;
+}
+
+int16_t VQzServerSession::SignOn(VValueBag& ioAnswer)
+{
+	VString principal;
+	ioAnswer.GetString("sso_spn", principal);
+	const VUUID userUUID = UUIDOf(ioAnswer, "server_user_uuid");
+	const VUUID contextUUID = UUIDOf(ioAnswer, "dbqz_context_uuid");
+	// The library's reasons are not the caller's: a failed handshake is one refusal.
+	StErrorContextInstaller errors(false);
+	VNegotiateInternalState* state = NewNegotiateClient(principal);
+	if (!state) {
+		LogNetworkEvent(6, "Qz client session, sign-on: the GSS-API library is missing", errors.GetLastError(), fConnection);
+		return kSignOnRefused;
+	}
+	CloseConnection(fConnection);
+	fConnection = nullptr;
+	int16_t error = 0;
+	for (int step = 0; step < kMaxSignOnSteps && error == 0 && IsNegotiationPending(state); ++step) {
+		VQzConnection* connection = nullptr;
+		if ((error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection)) != 0)
+			break;
+		VSignOnStepRequest request(connection, userUUID, contextUUID);
+		if (StepNegotiateClient(state, &request) != VE_OK && request.GetErrorCode() != 0)
+			error = request.GetErrorCode();
+		if (!IsNegotiationPending(state) || error != 0) {
+			fConnection = connection;
+			break;
+		}
+		CloseConnection(connection);
+	}
+	VString login;
+	VString domain;
+	bool kerberos = false;
+	const bool done = GetNegotiateResult(state, &login, &domain, &kerberos);
+	DeleteNegotiateState(state);
+	if (error != 0)
+		return error;
+	if (!done || !fConnection) {
+		LogNetworkEvent(6, "Qz client session, sign-on refused", errors.GetLastError(), fConnection);
+		return kSignOnRefused;
+	}
+	ioAnswer.SetString("sso_login", login);
+	ioAnswer.SetString("sso_domain", domain);
+	ioAnswer.SetBool("sso_kerberos", kerberos);
 	return 0;
 }
 

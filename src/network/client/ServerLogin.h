@@ -35,12 +35,19 @@ struct VServerLogin {
 	ulmo::sLONG fTimeoutMs = 30000;
 };
 
+// A sign-on the client could not make or the server refused.
+constexpr int16_t kSignOnRefused = -9978;
+
 class VQzServerSession {
 public:
 	~VQzServerSession();
 
 	// 0 and the session, or the failing step's code: a network error, the server's reply
 	// to 13, or its reply to 14 (-9978 for a wrong password). outAnswer is the answer to 13.
+	// When that answer asks for it ("sso_authenticate"), the client signs on first by the
+	// negotiate handshake toward "sso_spn", one request 99 per step each on a new connection,
+	// the last one kept for the login; a failed handshake ends the login with
+	// kSignOnRefused. The answer then also holds "sso_login", "sso_domain", "sso_kerberos".
 	static int16_t ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, ulmo::VValueBag& outAnswer);
 
 	// Opens the service connection and starts receiving the server's boxes, executed in
@@ -67,6 +74,7 @@ public:
 private:
 	VQzServerSession() = default;
 	void Receive(IServerMessageExecutor& inExecutor);
+	int16_t SignOn(ulmo::VValueBag& ioAnswer);
 	void CloseServiceConnection();
 
 	VServerLogin fLogin;

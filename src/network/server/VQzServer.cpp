@@ -513,9 +513,7 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		}
 		case kRequestSignOnStep:
-			// The sign-on negotiation is never offered, so no step of one is expected.
-			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
-			ioRequest.SetReplyStatus(kReplyUnknownRequest);
+			HandleSSOCompletion(ioRequest, ioSession);
 			return true;
 		case kRequestListFolder:
 		case kRequestDownloadFork:
@@ -596,6 +594,13 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	VUUID::Generate().GetString(uuidText);
 	answer.SetString("dbqz_context_uuid", uuidText);
 	answer.SetBool("use_ssl", connection.IsSecure());
+	if (fSettings.fSignOnAuthenticate && clientBag.GetBoolOrDefault("sso_protocol", false)) {
+		answer.SetBool("sso_authenticate", true);
+		VString principal;
+		principal.FromUTF8(fSettings.fSignOnServicePrincipal);
+		answer.SetString("sso_spn", principal);
+		AddPendingSSOUser(*user);
+	}
 	if (answer.WriteToStream(&ioRequest.GetReplyStream()) != VE_OK)
 		ioRequest.SetReplyStatus(kReplyTooLarge);
 }
@@ -618,6 +623,12 @@ void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession&
 	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(ioSession.fConnection->GetClientUUID());
 	if (!user) {
 		ioRequest.SetReplyStatus(kReplyUnknownRequest);
+		return;
+	}
+	if (fSettings.fSignOnAuthenticate && !user->GetSSOInfo(nullptr, nullptr, nullptr)) {
+		password.Clear();
+		LogNetworkEvent(5, "Qz server, login refused: the client did not sign on", VE_OK, ioSession.fConnection);
+		ioRequest.SetReplyStatus(kReplyBadPassword);
 		return;
 	}
 	std::string name = UTF8Of(userName);
@@ -914,6 +925,7 @@ void VQzServer::Detach(VQzServerUser& inUser)
 void VQzServer::RunIdleTurn()
 {
 	uLONG now = VSystem::GetCurrentTicks();
+	ExpirePendingSSOUsers(now);
 	fUsers.DropStalePending(now);
 	CheckSleepingUsers(now);
 	ShutdownTick(VTime::Now().GetStamp());

@@ -40,6 +40,7 @@ constexpr int16_t kReplyUnknownRequest = -50;
 constexpr int16_t kReplyNotLoggedIn = -54;
 constexpr int16_t kReplyBadPassword = -9978;
 constexpr int16_t kReplyTooLarge = -108;
+constexpr int16_t kReplyUnknownUser = 1515;
 // The oldest client version this server serves.
 constexpr uint32_t kMinClientVersion = 0xF0011700u;
 
@@ -95,6 +96,11 @@ struct VQzServerSettings {
 	ulmo::uLONG fMaxSleepSeconds = 172800;
 	// The served data file: a swap asked by a client names another file of its folder.
 	std::string fDataFilePath;
+	// Single sign-on: each client must authenticate by the negotiate handshake (requests 99)
+	// toward this service principal before its login is accepted. The keys are the GSS-API
+	// library's (KRB5_KTNAME or the system's keytab).
+	bool fSignOnAuthenticate = false;
+	std::string fSignOnServicePrincipal;
 };
 
 // The server's shutdown progress as its operator would see it.
@@ -242,6 +248,20 @@ private:
 	bool RefuseUnlessAdministrator(VQzRequestReply& ioRequest, const VQzClientSession& inSession, const char* inWhat);
 	void Attach(VQzServerUser& inUser);
 	void Detach(VQzServerUser& inUser);
+	// Request 99: one step of the user's sign-on handshake; once it ends the user leaves the
+	// users in negotiation, with what it authenticated recorded.
+	void HandleSSOCompletion(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+
+public:
+	// The users told to sign on are kept while their client reconnects for each step, at most
+	// kPendingUserLifeTicks.
+	void AddPendingSSOUser(VQzServerUser& inUser);
+	// False when the user was not waiting.
+	bool RemovePendingSSOUser(VQzServerUser& inUser);
+	void ExpirePendingSSOUsers(ulmo::uLONG inNowTick);
+	size_t GetPendingSSOUserCount() const;
+
+private:
 
 	void OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
@@ -280,6 +300,10 @@ private:
 	// A new user whose peer id another user has: the older one, shut down only when the new
 	// one logs in as the same user name.
 	std::map<const VQzServerUser*, ulmo::VRefPtr<VQzServerUser>> fCollisions;
+	// The users whose sign-on runs, with the tick they were told to sign on.
+	std::map<const VQzServerUser*, std::pair<ulmo::VRefPtr<VQzServerUser>, ulmo::uLONG>> fPendingSSO;
+	// A handshake's state takes one step at a time, whatever its client sends at once.
+	std::mutex fSignOnMutex;
 	std::map<std::string, ulmo::uLONG> fWatchMap;
 	VPostponedConnections fPostponed;
 	// Under fShutdownMutex: the current agent, the cancel flags, the progress and the end.

@@ -4,6 +4,7 @@
 #include "network/client/VQzConnection.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
+#include "platform/wire/negotiate/VNegotiate.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -38,6 +39,40 @@ VQzServerUser::VQzServerUser(const VUUID& inClientUUID, const std::string& inPee
 	, fMachineName(inMachineName)
 	, fCreatedTick(inCreatedTick)
 {}
+
+VQzServerUser::~VQzServerUser()
+{
+	DeleteNegotiateState(fNegotiate);
+}
+
+VNegotiateInternalState* VQzServerUser::GetNegotiateState()
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (!fNegotiate)
+		fNegotiate = NewNegotiateServer();
+	return fNegotiate;
+}
+
+void VQzServerUser::SetSSOInfo(const std::string& inLogin, const std::string& inDomain, bool inKerberos)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fSignedOn = true;
+	fSignOnLogin = inLogin;
+	fSignOnDomain = inDomain;
+	fSignOnKerberos = inKerberos;
+}
+
+bool VQzServerUser::GetSSOInfo(std::string* outLogin, std::string* outDomain, bool* outKerberos) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (outLogin)
+		*outLogin = fSignOnLogin;
+	if (outDomain)
+		*outDomain = fSignOnDomain;
+	if (outKerberos)
+		*outKerberos = fSignOnKerberos;
+	return fSignedOn;
+}
 
 VQzServerUser::EState VQzServerUser::GetState() const
 {
@@ -222,9 +257,14 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 		for (const VRefPtr<VQzServerUser>& user : fUsers) {
 			VQzServerUser::EState state = user->GetState();
 			pending += state == VQzServerUser::EState::kPending;
-			users.push_back({ { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
+			nlohmann::json entry = { { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
 				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", user->IsSleeping() ? "sleeping" : StateName(state) },
-				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } });
+				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } };
+			std::string login;
+			std::string domain;
+			if (user->GetSSOInfo(&login, &domain, nullptr))
+				entry["sign_on"] = domain.empty() ? login : login + "@" + domain;
+			users.push_back(std::move(entry));
 		}
 	}
 	nlohmann::json sessions = { { "users", users }, { "count", users.size() }, { "pending", pending } };

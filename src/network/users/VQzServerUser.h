@@ -18,12 +18,19 @@
 #include <vector>
 
 class VQzConnection;
+namespace ulmo {
+class INegotiateRequest;
+class VNegotiateInternalState;
+}
 
 class VQzServerUser : public ulmo::IRefCountable {
 public:
 	enum class EState { kPending, kSession, kShutDown };
 
 	VQzServerUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inCreatedTick);
+	~VQzServerUser() override;
+	VQzServerUser(const VQzServerUser&) = delete;
+	VQzServerUser& operator=(const VQzServerUser&) = delete;
 
 	const ulmo::VUUID& GetUUID() const { return fUUID; }
 	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
@@ -63,6 +70,15 @@ public:
 	void RemoveProcess(ulmo::sLONG inNumber);
 	std::vector<ulmo::sLONG> GetProcesses() const;
 
+	// The server's side of the user's sign-on handshake, made at the first call (null when the
+	// GSS-API library is missing), deleted with the user. One task steps it at a time.
+	ulmo::VNegotiateInternalState* GetNegotiateState();
+	// What a completed handshake authenticated: the client's account name, its realm and
+	// whether Kerberos carried it.
+	void SetSSOInfo(const std::string& inLogin, const std::string& inDomain, bool inKerberos);
+	// False before a handshake completed; the outs (any may be null) are filled.
+	bool GetSSOInfo(std::string* outLogin, std::string* outDomain, bool* outKerberos) const;
+
 private:
 	mutable std::mutex fMutex;
 	ulmo::VUUID fUUID;
@@ -82,6 +98,11 @@ private:
 	bool fSleeping = false;
 	ulmo::uLONG fSleepTick = 0;
 	std::vector<ulmo::sLONG> fProcesses;
+	ulmo::VNegotiateInternalState* fNegotiate = nullptr;
+	bool fSignedOn = false;
+	std::string fSignOnLogin;
+	std::string fSignOnDomain;
+	bool fSignOnKerberos = false;
 };
 
 constexpr size_t kMaxPendingUsers = 256;
@@ -106,7 +127,7 @@ public:
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
 
 	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...],
-	// "processes":[N...]}...],
+	// "processes":[N...], and once a sign-on authenticated it "sign_on":"LOGIN@DOMAIN"}...],
 	// "count":N,"pending":N}; the pending users are listed too, with an empty name; a sleeping
 	// user's state is "sleeping".
 	std::string GetSessionsJSON() const;
