@@ -77,6 +77,8 @@ VRefPtr<VTree> VFormObject_TabControl::GetTabsList() const
 void VFormObject_TabControl::LoadTabs(bool inTakeListSelection)
 {
 	VRefPtr<VTree> list = GetTabsList();
+	if (list.Get() != GetLinkedTree())
+		fTitlesChanged = true;
 	SetTree(list.Get());
 	if (inTakeListSelection)
 		SelectFromList(list.Get());
@@ -152,6 +154,17 @@ void VFormObject_TabControl::SetValue(int32_t inValue)
 	if (inValue == fValue)
 		return;
 	fValue = inValue;
+	++fChangeCount;
+	Invalidate();
+}
+
+void VFormObject_TabControl::MarkTabsChanged()
+{
+	if (!fTitlesMarked)
+		fTitlesChanged = true;
+	else
+		++fChangeCount;
+	fTitlesMarked = true;
 	Invalidate();
 }
 
@@ -160,6 +173,7 @@ void VFormObject_TabControl::SyncValueFromSource()
 	int32_t value = 0;
 	if (ReadSourceValue(value) && value > 0 && value != fValue) {
 		fValue = value;
+		++fChangeCount;
 		Invalidate();
 	}
 	if (!IsGotoPage() || !fContext)
@@ -186,6 +200,7 @@ void VFormObject_TabControl::Activate()
 	else
 		SyncValueFromSource();
 	LoadTabs(initial == 0);
+	MarkTabsChanged();
 }
 
 void VFormObject_TabControl::DataSourceChanged()
@@ -195,6 +210,7 @@ void VFormObject_TabControl::DataSourceChanged()
 		return;
 	FollowListVariable();
 	SyncValueFromSource();
+	MarkTabsChanged();
 }
 
 void VFormObject_TabControl::FollowListVariable()
@@ -236,7 +252,15 @@ void VFormObject_TabControl::Draw(VGraphicContext& inContext, sLONG inFlags)
 	if (IsGotoPage() && fContext && fContext->GetCurrentPage() != fFollowedPage)
 		SyncValueFromSource();
 	VIObj object = MakeWidgetPaintObject();
+	// Only a drawing scrolls the strip: a click finds the tabs where they were drawn.
+	if (fTitlesChanged)
+		fTabs.fFirstVisible = 0;
+	fTabs.fSelectionMoved = fTitlesChanged || fChangeCount > 0;
 	(void)object.Draw(inContext, inFlags, nullptr);
+	// Until the value changes again, the strip stays where its arrows put it.
+	fChangeCount = 0;
+	fTitlesChanged = false;
+	fTabs.fSelectionMoved = false;
 }
 
 void VFormObject_TabControl::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
@@ -267,6 +291,7 @@ void VFormObject_TabControl::MouseUp(int16_t inX, int16_t inY, uint32_t inModifi
 	SignalEvent(fClickCount >= 2 ? kFormEventDoubleClick : kFormEventClick);
 	if (saisierec* entry = GetSaisierec(); entry && IsGotoPage())
 		entry->RunAction(this, VString(("gotoPage?value=" + std::to_string(fValue)).c_str()));
+	MarkTabsChanged();
 	InvalidateWrittenValue();
 }
 
@@ -293,10 +318,14 @@ void VFormObject_TabControl::CopyFrom(const VFormObject& inSource)
 void VFormObject_TabControl::NotifyTreeChanged(VTree*, VTreeItem*, int32_t inCode, int32_t)
 {
 	switch (inCode) {
+		case kTreeChanged:
+			// An item changed: its tab may have grown past the strip's end.
+			++fChangeCount;
+			Invalidate();
+			break;
 		case kTreeDidInsert:
 		case kTreeDidRemove:
 		case kTreeWillClear:
-		case kTreeChanged:
 			Invalidate();
 			break;
 		default:

@@ -19,8 +19,11 @@ public:
 
 	// --- Value
 	int32_t GetValue() const { return fValue; }
-	// The selected tab (from 1), written to the data source that holds it; redrawn.
+	// The selected tab (from 1), written to the data source that holds it; redrawn, the strip
+	// scrolled at the next draw to show it.
 	void SetValue(int32_t inValue);
+	// Value changes not drawn yet.
+	int32_t GetChangeCount() const { return fChangeCount; }
 	// Whether the variable holds the titles' list reference rather than the selected tab.
 	bool IsListReferenceBound() const;
 	// The list of the titles: the description's, else the one the variable names; null when
@@ -40,6 +43,9 @@ public:
 	// turned).
 	void SyncValueFromSource();
 	bool IsGotoPage() const;
+	// The next draw shows the selected tab: the first time, over a strip laid out anew from
+	// its first tab; after that as a value change.
+	void MarkTabsChanged();
 	// Bound to a list variable: the titles of the list it names now (at activation, at a
 	// change of the source, at each draw).
 	void FollowListVariable();
@@ -78,6 +84,11 @@ private:
 	void WriteSourceValue(int32_t inValue);
 
 	int32_t fValue = 1;
+	int32_t fChangeCount = 0;
+	// Marked once: later marks count as value changes.
+	bool fTitlesMarked = false;
+	// Other titles since the last draw: the strip starts again from its first tab.
+	bool fTitlesChanged = false;
 	int32_t fClickCount = 1;
 	// The form's page the value last followed.
 	int32_t fFollowedPage = 0;

@@ -6,15 +6,40 @@
 #include "platform/paint/VPaintTextCache.h"
 #include "platform/paint/VPicture.h"
 
+#include <cairo.h>
 #include <pango/pango.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <numbers>
 
 namespace ulmo {
 
 namespace {
+
+// A decoded picture's image is shared and never written: whether every pixel is opaque is
+// looked at once and kept on its surface.
+bool IsOpaqueImage(const VImage& inImage)
+{
+	static const cairo_user_data_key_t sKey{};
+	static char sOpaque, sTranslucent;
+	static std::mutex sMutex;
+	cairo_surface_t* surface = inImage.GetCairoSurface();
+	std::lock_guard lock(sMutex);
+	if (const void* known = cairo_surface_get_user_data(surface, &sKey))
+		return known == &sOpaque;
+	bool opaque = true;
+	const uBYTE* rows = inImage.GetData();
+	for (sLONG y = 0; opaque && y < inImage.GetHeight(); ++y) {
+		const auto* row = reinterpret_cast<const uint32_t*>(rows + sLONG8(y) * inImage.GetStride());
+		for (sLONG x = 0; opaque && x < inImage.GetWidth(); ++x)
+			opaque = (row[x] >> 24) == 0xFFu;
+	}
+	(void)cairo_surface_set_user_data(surface, &sKey, opaque ? &sOpaque : &sTranslucent, nullptr);
+	return opaque;
+}
 
 struct StyledLine {
 	std::string fText;
@@ -298,7 +323,16 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 		VRefPtr<VImage> image;
 		if ((inWhiteTransparent ? inPicture.GetImageWithoutWhite(image) : inPicture.GetImage(image)) != VE_OK)
 			return false;
-		DrawImage(*image, inDestination);
+		// Copied where blending an opaque image would give the same pixels: half the work.
+		auto* cairo = dynamic_cast<VCairoGraphicContext*>(this);
+		if (cairo && cairo_get_operator(cairo->GetCairo()) == CAIRO_OPERATOR_OVER && cairo_surface_get_type(cairo_get_target(cairo->GetCairo())) == CAIRO_SURFACE_TYPE_IMAGE && IsOpaqueImage(*image)) {
+			cairo_save(cairo->GetCairo());
+			cairo_set_operator(cairo->GetCairo(), CAIRO_OPERATOR_SOURCE);
+			DrawImage(*image, inDestination);
+			cairo_restore(cairo->GetCairo());
+		} else {
+			DrawImage(*image, inDestination);
+		}
 		return true;
 	}
 	double width = 0, height = 0;

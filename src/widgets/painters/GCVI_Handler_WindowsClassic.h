@@ -75,7 +75,10 @@ protected:
 		double fLabelExtra = 5; // label height over the tab height
 		double fStripExtra = 7; // strip depth over the tab height
 	};
+	// The strip laid out; when the block says the selection changed since the last drawing, the
+	// strip scrolls as little as it takes to show the selected tab whole.
 	void LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics);
+	void LayoutTabStrip(VIObj& ioObject, const TabMetrics& inMetrics);
 	// The torn edge of an overflowing strip's last visible tab, where it reaches the arrows.
 	void DrawTornTabEdge(VIObj& ioObject, ulmo::sLONG inSide);
 	// The border style with the system style resolved the classic way.

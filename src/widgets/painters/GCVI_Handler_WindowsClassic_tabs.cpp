@@ -38,6 +38,34 @@ void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 
 void GCVI_Handler_WindowsClassic::LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics)
 {
+	LayoutTabStrip(ioObject, inMetrics);
+	VI_TabInfoBlock* block = ioObject.fTabInfo;
+	if (block == nullptr || !block->fSelectionMoved || block->GetTab(block->fSelected) == nullptr)
+		return;
+	const ETabSide side = TabSideOf(sWORD(block->fTabPosition));
+	const bool across = side == eTabsTop || side == eTabsBottom;
+	// Whole: not under the arrows' reserve of an overflowing strip.
+	auto shownWhole = [&] {
+		if (block->fSelected < block->fFirstVisible || block->fSelected > block->fLastVisible)
+			return false;
+		if (!block->fOverflow)
+			return true;
+		const VRect& tab = block->fTabs[size_t(block->fSelected)].fRect;
+		const VRect& strip = block->fStripRect;
+		return (across ? tab.fRight <= strip.fRight - block->fArrowReserve : tab.fBottom <= strip.fBottom - block->fArrowReserve);
+	};
+	if (block->fSelected < block->fFirstVisible) {
+		block->fFirstVisible = block->fSelected;
+		LayoutTabStrip(ioObject, inMetrics);
+	}
+	while (!shownWhole() && block->fFirstVisible < block->fSelected) {
+		++block->fFirstVisible;
+		LayoutTabStrip(ioObject, inMetrics);
+	}
+}
+
+void GCVI_Handler_WindowsClassic::LayoutTabStrip(VIObj& ioObject, const TabMetrics& inMetrics)
+{
 	VI_TabInfoBlock* block = ioObject.fTabInfo;
 	if (block == nullptr)
 		return;

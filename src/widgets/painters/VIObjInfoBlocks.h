@@ -55,6 +55,7 @@ struct VI_TabInfoBlock {
 	ulmo::sLONG fClicked = -1;
 	ulmo::sLONG fClickCount = 0;
 	bool fChanged = false; // the last click selected another tab
+	bool fSelectionMoved = false; // the owner's selection changed since the last drawing
 	ulmo::sLONG fTabPosition = 0;
 	double fLabelHeight = 0;
 	double fStripDepth = 0;

@@ -8,6 +8,8 @@
 #include "forms/objects/VFormObject_TabControl.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource_null.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +115,60 @@ TEST_F(TabControlTest, OnlyGotoPageIsATabsAction)
 	ASSERT_TRUE(plain);
 	plain->SetActionName(VString("cancel"));
 	EXPECT_EQ(plain->GetAction(), VString("cancel"));
+}
+
+// A tab selected by a method while the strip overflows is scrolled into the strip at the next
+// draw; a draw without a value change leaves the strip where it was; an item changed in the
+// list counts as a value change until drawn.
+TEST(TabControlStrip, TheSelectedTabScrollsIntoAnOverflowingStrip)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	std::string labels;
+	for (int index = 1; index <= 12; ++index)
+		labels += (index > 1 ? ", \"Tab number " : "\"Tab number ") + std::to_string(index) + "\"";
+	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject((R"({"pages": [{"objects": {}}, {"objects": {
+		"tabs": {"type": "tab", "labels": [)" + labels + R"(], "dataSource": "vTab", "left": 0, "top": 0, "width": 300, "height": 120}}}]})").c_str()).Get()), false);
+	VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context{ nullptr, nullptr, nullptr, false };
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	auto* tabs = dynamic_cast<VFormObject_TabControl*>(context.FindReferencedFormObject(VString("tabs")));
+	ASSERT_TRUE(tabs);
+	VRefPtr<NumberSource> source(new NumberSource(1), false);
+	tabs->SetDataSource(source.Get());
+	tabs->Activate();
+	VRefPtr<VImage> image = VImage::Create(300, 120);
+	VImageGraphicContext graphics(*image);
+	tabs->Draw(graphics, 0);
+	EXPECT_EQ(tabs->GetChangeCount(), 0);
+	// The tab the strip shows first: the one a click at its start selects.
+	auto firstShown = [&] {
+		tabs->MouseDown(6, 10, 0, 1);
+		tabs->MouseUp(6, 10, 0);
+		tabs->Draw(graphics, 0);
+		return tabs->GetValue();
+	};
+	ASSERT_EQ(firstShown(), 1);
+
+	tabs->SetValue(10);
+	EXPECT_EQ(tabs->GetChangeCount(), 1);
+	tabs->Draw(graphics, 0);
+	EXPECT_EQ(tabs->GetChangeCount(), 0);
+	const int32_t first = firstShown();
+	EXPECT_GT(first, 1);
+	EXPECT_LE(first, 10);
+	// Selecting the first tab shown moves nothing: it stays first.
+	EXPECT_EQ(firstShown(), first);
+
+	if (VTree* list = tabs->GetLinkedTree()) {
+		tabs->NotifyTreeChanged(list, nullptr, kTreeChanged, 0);
+		EXPECT_EQ(tabs->GetChangeCount(), 1);
+		tabs->NotifyTreeChanged(list, nullptr, kTreeDidInsert, 0);
+		EXPECT_EQ(tabs->GetChangeCount(), 1);
+	} else {
+		ADD_FAILURE() << "no list shown";
+	}
+	tabs->Deactivate();
+	VI_Manager::Destroy();
 }

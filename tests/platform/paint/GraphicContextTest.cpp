@@ -525,3 +525,64 @@ TEST_F(ImageContextTest, RectanglesClippedOutLeaveWhatCairoWouldLeave)
 		fContext = std::make_unique<VImageGraphicContext>(*fImage);
 	}
 }
+
+// A picture without a transparent pixel is copied into pixels rather than blended: the pixels
+// come out as blending gives them, at whole or fractional places, scaled, turned and clipped;
+// a picture with one translucent pixel is still blended.
+TEST(OpaquePictureTest, CopiedPicturesDrawAsBlendedOnes)
+{
+	auto makePicture = [](uint32_t inCorner) {
+		VRefPtr<VImage> image = VImage::Create(6, 4);
+		for (sLONG y = 0; y < 4; ++y) {
+			auto* row = reinterpret_cast<uint32_t*>(image->GetData() + y * image->GetStride());
+			for (sLONG x = 0; x < 6; ++x)
+				row[x] = 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x20u;
+		}
+		reinterpret_cast<uint32_t*>(image->GetData())[0] = inCorner;
+		image->MarkDirty();
+		VPicture picture;
+		EXPECT_EQ(picture.SetImage(*image, VPictureCodec::GetPNGCodec()), VE_OK);
+		return picture;
+	};
+	const VPicture opaque = makePicture(0xFF102030u), translucent = makePicture(0x80080808u);
+	struct Case {
+		const char* fName;
+		VRect fDestination;
+		double fDegrees;
+		VRect fClip;
+	};
+	const Case cases[] = {
+		{ "whole", { 4, 4, 10, 8 }, 0, {} },
+		{ "fractional and scaled", { 3.3, 5.6, 40.1, 30.7 }, 0, {} },
+		{ "turned", { 20, 2, 44, 18 }, 17, {} },
+		{ "clipped", { 0, 0, 48, 32 }, 0, { 5.5, 3, 30, 21.25 } },
+	};
+	for (const VPicture* picture : { &opaque, &translucent }) {
+		VRefPtr<VImage> decoded;
+		ASSERT_EQ(picture->GetImage(decoded), VE_OK);
+		for (const Case& c : cases) {
+			SCOPED_TRACE(testing::Message() << c.fName << (picture == &opaque ? " opaque" : " translucent"));
+			VRefPtr<VImage> drawn = VImage::CreateFilled(50, 40, VColor::FromRGB(0x33CC66));
+			VRefPtr<VImage> blended = VImage::CreateFilled(50, 40, VColor::FromRGB(0x33CC66));
+			auto paint = [&](VImage& ioTarget, bool inAsPicture) {
+				VImageGraphicContext context(ioTarget);
+				if (!c.fClip.IsEmpty())
+					context.ClipRect(c.fClip);
+				context.Rotate(c.fDegrees);
+				if (inAsPicture)
+					EXPECT_TRUE(context.DrawPicture(*picture, c.fDestination));
+				else
+					context.DrawImage(*decoded, c.fDestination);
+			};
+			paint(*drawn, true);
+			paint(*blended, false);
+			int differing = 0;
+			for (sLONG y = 0; y < 40; ++y)
+				for (sLONG x = 0; x < 50; ++x)
+					differing += drawn->GetPixel(x, y) == blended->GetPixel(x, y) ? 0 : 1;
+			EXPECT_EQ(differing, 0);
+			// The background stays around the picture.
+			EXPECT_EQ(drawn->GetPixel(49, 39), VColor::FromRGB(0x33CC66));
+		}
+	}
+}

@@ -263,6 +263,46 @@ TEST_F(ClickTabTest, ArrowsScrollTheStripWithinTheList)
 	EXPECT_EQ(fPainter.ClickTab(bare, { 1, 1 }), -1);
 }
 
+// A selection moved since the last drawing scrolls the strip as little as it takes to show the
+// selected tab whole; otherwise the strip stays where the arrows put it.
+TEST_F(ClickTabTest, AMovedSelectionScrollsIntoTheStrip)
+{
+	Make(12, 300);
+	auto layOut = [&] { (void)fPainter.ClickTab(fObject, { 150, 100 }); };
+	auto shownWhole = [&](sLONG inIndex) {
+		return inIndex >= fBlock.fFirstVisible && inIndex <= fBlock.fLastVisible && fBlock.fTabs[size_t(inIndex)].fRect.fRight <= fBlock.fLeftArrow.fLeft;
+	};
+	layOut();
+	ASSERT_TRUE(fBlock.fOverflow);
+	EXPECT_FALSE(shownWhole(9));
+	struct Case {
+		sLONG fSelected, fFirstBefore;
+		bool fMoved;
+	};
+	for (const Case& c : { Case{ 9, 0, true }, Case{ 11, 0, true }, Case{ 0, 6, true }, Case{ 3, 2, true }, Case{ 9, 0, false }, Case{ 0, 6, false } }) {
+		SCOPED_TRACE(testing::Message() << "selected " << c.fSelected << " from " << c.fFirstBefore << (c.fMoved ? " moved" : ""));
+		fBlock.fFirstVisible = c.fFirstBefore;
+		fBlock.fSelected = c.fSelected;
+		fBlock.fSelectionMoved = c.fMoved;
+		layOut();
+		if (!c.fMoved) {
+			EXPECT_EQ(fBlock.fFirstVisible, c.fFirstBefore);
+			continue;
+		}
+		EXPECT_TRUE(shownWhole(c.fSelected));
+		// As little as it takes: one tab less scrolled would hide it, or none is needed.
+		if (fBlock.fFirstVisible != c.fFirstBefore && fBlock.fFirstVisible > 0 && c.fSelected > c.fFirstBefore) {
+			--fBlock.fFirstVisible;
+			fBlock.fSelectionMoved = false;
+			layOut();
+			EXPECT_FALSE(shownWhole(c.fSelected));
+		}
+		if (c.fSelected >= c.fFirstBefore && c.fSelected <= 2 + c.fFirstBefore) {
+			EXPECT_EQ(fBlock.fFirstVisible, c.fFirstBefore);
+		}
+	}
+}
+
 // The office bevel drawn into an image: its pixels by state.
 TEST(OfficeBevelTest, FlatAtRestFramedWhenHotPressedOrSet)
 {
