@@ -1,5 +1,6 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/LayoutRecordNames.h"
+#include "forms/layout/LegacyColors.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
@@ -286,7 +287,7 @@ int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fBody.fEvents.fWords[1] = 0;
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
-	SetLegacyColors(BinaryWord(inData + 22, swapped), BinaryWord(inData + 24, swapped));
+	ConvertLegacyColorPair(BinaryWord(inData + 22, swapped), BinaryWord(inData + 24, swapped), GetDrawingSpec());
 	SetMethodNumber(BinaryWord(inData + 26, swapped));
 	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }

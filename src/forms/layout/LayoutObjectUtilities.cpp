@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/LegacyColors.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
@@ -251,12 +252,6 @@ void DrawPlaceholderPictureNumber(VGraphicContext& ioContext, int32_t inPictureN
 
 VQzColor& MakeColorFromIndex(VQzColor& outColor, int32_t inIndex, int32_t inSwap)
 {
-	static constexpr int32_t kBasicColors[8] = { 0x000000, 0xFFFFFF, 0xDD0806, 0x008011, 0x0000D4, 0x02ABEA, 0xF20884, 0xFCF305 };
-	if (inIndex >= 0 && inIndex < 8)
-		outColor.SetLongColor(kBasicColors[inIndex < 2 && (inSwap & 0xFF) == 1 ? 1 - inIndex : inIndex]);
-	else if (inIndex == 1000 || inIndex == 1001)
-		outColor.SetLongColor(inIndex == 1000 ? kColorCodeAutomaticForeground : kColorCodeAutomaticBackground);
-	else
-		outColor = VQzColor();
+	outColor.SetLongColor(LegacyColorIndexToLong(inIndex, (inSwap & 0xFF) == 1));
 	return outColor;
 }

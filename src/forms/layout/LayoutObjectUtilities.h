@@ -73,10 +73,8 @@ bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStore
 // first in either order).
 std::array<uint8_t, kStoredEntryPropertiesSize> StoredEntryPropertiesInProgramOrder(const uint8_t inRecord[kStoredEntryPropertiesSize], bool inSwapped);
 
-// The colour of an older record's colour number: 0 and 1 black and white (exchanged when the
-// swap flag's low byte is 1, as for a background), 2 to 7 red, green, blue, cyan, magenta and
-// yellow, 1000 and 1001 the automatic foreground and background; another number is an entry of
-// the colour palette, which holds none here: the default colour (black).
+// The colour of an older record's colour number (LegacyColorIndexToLong), 0 and 1 exchanged
+// when the swap flag's low byte is 1, as for a background.
 VQzColor& MakeColorFromIndex(VQzColor& outColor, int32_t inIndex, int32_t inSwap);
 
 // The placeholder an area draws while its content cannot be shown: the picture (a file of the

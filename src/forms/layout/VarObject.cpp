@@ -1,5 +1,6 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/LayoutRecordNames.h"
+#include "forms/layout/LegacyColors.h"
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -455,7 +456,7 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	}
 	SetLegacyFont(uint16_t(BinaryWord(inData + 20, swapped)), uint16_t(inData[22]), uint16_t(size));
 	SetPrologueBytes(inData[26], inData[36]);
-	SetLegacyColors(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped));
+	ConvertLegacyColorPair(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped), GetDrawingSpec());
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
 	SetMethodNumber(BinaryWord(inData + 34, swapped));
