@@ -124,9 +124,10 @@ void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObj
 }
 
 // A field's record is an entry record bound to its field, "[Table]Field", of the field's type,
-// holding the display format unless the field is a text; a field the host database's structure
-// lacks is bound to nothing, of type 5.
-void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, const VString& inFormat)
+// holding the display format (made only then) unless the field is a text; a field the host
+// database's structure lacks is bound to nothing, of type 5.
+template <typename MakeFormat>
+void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, MakeFormat&& inMakeFormat)
 {
 	GetRecordHeader(ioRecord)->fKind = kRecordKindVariable;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
@@ -144,8 +145,11 @@ void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, cons
 	binding.FromUTF8("[" + tableName.ToUTF8() + "]" + fieldName.ToUTF8());
 	sWORD length = 0;
 	record.fValueKind = GetFieldTypeAndLength(table, inField, &length, false);
-	if (record.fValueKind != 0 && record.fValueKind != 2 && !inFormat.IsEmpty())
-		SetFormatText(record, inFormat);
+	if (record.fValueKind == 0 || record.fValueKind == 2)
+		return;
+	const VString format = inMakeFormat();
+	if (!format.IsEmpty())
+		SetFormatText(record, format);
 }
 
 } // namespace
@@ -219,7 +223,7 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 		return -36;
 	FillFieldRecord(h, common.fRect, inChunk.fSpecs.fFont, inChunk.fSpecs.fDrawing.GetResolvedSettings(), common.fMethodNumber, body.fEvents, body.fMethod);
 	const int16_t table = body.fTable != 0 ? body.fTable : int16_t(inChunk.fDocument.GetFormTable());
-	FillFieldBinding(h, table, body.fField, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
+	FillFieldBinding(h, table, body.fField, [&] { return DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags, inChunk.fTexts); });
 	outRecord = h;
 	return 0;
 }
@@ -267,7 +271,7 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	if (!h)
 		return nullptr;
 	FillFieldRecord(h, GetRect(), GetFontSpec(), GetDrawingSpec(), GetMethodNumber(), fBody.fEvents, fBody.fMethod);
-	FillFieldBinding(h, fBody.fTable, fBody.fField, HasCodedDisplayFormat() ? VString() : GetDisplayFormatText());
+	FillFieldBinding(h, fBody.fTable, fBody.fField, [&] { return HasCodedDisplayFormat() ? VString() : GetDisplayFormatText(); });
 	FillLaterMembersRecord(h);
 	return h;
 }

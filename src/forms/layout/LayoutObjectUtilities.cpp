@@ -2,6 +2,8 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/LegacyColors.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
@@ -149,13 +151,16 @@ bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength)
 	return !(inLength == 4 && inText[0] == 0);
 }
 
-VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags)
+VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags, LayoutTextCache* inTexts)
 {
 	VString format;
 	if (inText.empty() || !IsTextualPascalFormat(inText.data(), inText.size()))
 		return format;
-	if (inStringFlags & 8)
-		format.FromUTF8(std::string(reinterpret_cast<const char*>(inText.data()), inText.size()));
+	// ASCII that the Mac character set reads as itself is the same text in either encoding.
+	if (inTexts && (!(inStringFlags & 8) || inTexts->IsSelfReadingASCII(inText.data(), inText.size())))
+		(void)inTexts->Take(LayoutTextCache::Encoding::kMac, inText.data(), inText.size(), format);
+	else if (inStringFlags & 8)
+		SetStringFromStoredUTF8(inText, format);
 	else
 		CopyMacTextToString(inText.data(), int32_t(inText.size()), format);
 	return format;

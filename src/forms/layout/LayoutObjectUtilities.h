@@ -59,7 +59,8 @@ void TextToEventMask(const ulmo::VString& inText, EventSet& ioEvents);
 bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength);
 // The text of a chunk's display format bytes (UTF-8 when the stored form's string flags have 8,
 // else Mac characters); empty for one that is not text.
-ulmo::VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags);
+// A reading's text cache, when given, shares the texts of formats met before.
+ulmo::VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags, LayoutTextCache* inTexts = nullptr);
 
 // The 68 bytes of an older record's entry properties into the object's entry record (made
 // when it has none): the list numbers and their flags (bytes 0, 2, 3, 6, 8 and the word at 4;

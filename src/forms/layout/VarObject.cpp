@@ -336,7 +336,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
 	if (sink.fScoped)
 		InsertVariablePrefix(variable);
-	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
+	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags, inChunk.fTexts));
 	outRecord = h;
 	return 0;
 }
