@@ -9,8 +9,10 @@
 #include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
+#include "runtime/text/MacText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +276,23 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	FillFieldBinding(h, fBody.fTable, fBody.fField, [&] { return HasCodedDisplayFormat() ? VString() : GetDisplayFormatText(); });
 	FillLaterMembersRecord(h);
 	return h;
+}
+
+void FieldObject::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
+{
+	uint8_t reference[256] = {};
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VDBQzTableProxy* table = database && fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
+	if (table && FieldExists(table, fBody.fField)) {
+		VString tableName, fieldName;
+		GetTableName(table, tableName);
+		GetFieldName(table, fBody.fField, fieldName);
+		VString text;
+		text.FromUTF8("[" + tableName.ToUTF8() + "]" + fieldName.ToUTF8());
+		CopyStringToPascal(text, reference, sizeof(reference));
+	}
+	const uint8_t noName[1] = { 0 };
+	ioVisitor.DeclareVariable(inIndex, 0, reference, fBody.fTable, fBody.fField, 0, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), noName, 0);
 }
 
 int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)

@@ -10,6 +10,7 @@
 #include "values/tokens/TokenFormat.h"
 #include "values/tokens/VQzTokens.h"
 #include "database/access/NamedSets.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/LayoutObjectUtilities.h"
@@ -18,6 +19,7 @@
 #include "forms/layout/LayoutTypeCodes.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 using namespace ulmo;
@@ -440,6 +443,22 @@ int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 namespace {
 
 } // namespace
+
+void VarObject::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
+{
+	uint8_t name[256] = {};
+	const uint8_t token = GetSingleTokenOfText(VQzDatabase::GetHostDatabase(), fVariable, name, sizeof(name));
+	const int32_t kind = token == TokenFieldRef ? 0 : token == TokenInterprocessVariable ? 2 : 1;
+	if (token != TokenProcessVariable && token != TokenInterprocessVariable)
+		StringToPascalUTF8(kind == 0 ? GetName() : fVariable, name);
+	uint8_t objectName[256];
+	StringToPascalUTF8(GetName(), objectName);
+	const int32_t variableKind = fBody.fKind;
+	const auto among = [&](std::initializer_list<int32_t> inKinds) { return std::find(inKinds.begin(), inKinds.end(), variableKind) != inKinds.end(); };
+	const int32_t icon = among({ 2, 3, 4, 7, 8, 9, 18, 19, 20, 28 }) ? 17 : among({ 5, 6, 16, 21, 25, 26 }) ? 20 : 16;
+	const int32_t category = among({ 10, 11 }) ? 2 : among({ 12, 14, 29, 32 }) ? 3 : among({ 17, 22, 23, 24, 27 }) ? 1 : 0;
+	ioVisitor.DeclareVariable(inIndex, kind, name, 0, 0, category, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), objectName, icon);
+}
 
 int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
