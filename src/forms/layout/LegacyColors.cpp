@@ -60,18 +60,29 @@ std::array<sLONG, kPaletteSize> BuildPalette()
 	return palette;
 }
 
-const std::array<sLONG, kPaletteSize>& Palette()
+} // namespace
+
+const ColorPalette& GetColorPalette()
 {
-	static const std::array<sLONG, kPaletteSize> sPalette = BuildPalette();
+	static const ColorPalette sPalette = [] {
+		ColorPalette palette;
+		const std::array<sLONG, kPaletteSize> colors = BuildPalette();
+		palette.fHighestIndex = uint16_t(kPaletteSize - 1);
+		for (size_t i = 0; i < kPaletteSize; ++i) {
+			const auto wide = [&](int inShift) { return uint16_t(((colors[i] >> inShift) & 0xFF) * 0x101); };
+			palette.fEntries[i] = { wide(16), wide(8), wide(0) };
+		}
+		return palette;
+	}();
 	return sPalette;
 }
 
-} // namespace
-
 sLONG GetPaletteColor(sLONG inIndex)
 {
-	const sLONG last = sLONG(kPaletteSize) - 1;
-	return Palette()[size_t(inIndex < 0 || inIndex > last ? last : inIndex)];
+	const ColorPalette& palette = GetColorPalette();
+	const sLONG last = palette.fHighestIndex;
+	const ColorPalette::Entry& entry = palette.fEntries[size_t(inIndex < 0 || inIndex > last ? last : inIndex)];
+	return (sLONG(entry.fRed >> 8) << 16) | (sLONG(entry.fGreen >> 8) << 8) | sLONG(entry.fBlue >> 8);
 }
 
 sLONG LegacyColorIndexToLong(int32_t inIndex, bool inBackground)

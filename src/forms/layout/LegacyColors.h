@@ -7,11 +7,22 @@
 
 #include "widgets/painters/VQzColor.h"
 
+#include <array>
 #include <cstdint>
 
 class VLayoutObjectDrawingSpec;
 
-// The entry of the 256-colour palette, the index clamped to the palette.
+// The 256-colour palette: its highest index and its entries' 16-bit red, green and blue.
+struct ColorPalette {
+	struct Entry {
+		uint16_t fRed = 0, fGreen = 0, fBlue = 0;
+	};
+	uint16_t fHighestIndex = 0;
+	std::array<Entry, 256> fEntries{};
+};
+const ColorPalette& GetColorPalette();
+
+// The entry of the palette as an RGB long, the index clamped to the palette.
 ulmo::sLONG GetPaletteColor(ulmo::sLONG inIndex);
 
 // The colour of a colour number as an RGB long (0x00RRGGBB), or the automatic code -1 (1000)

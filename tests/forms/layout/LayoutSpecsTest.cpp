@@ -276,6 +276,11 @@ TEST(LegacyColors, OneMappingForEveryOlderRecord)
 		EXPECT_EQ(textDrawing->GetLineColor(), rgba(c.fLine));
 		EXPECT_EQ(textDrawing->GetFillColor(), rgba(c.fFillOfPair));
 	}
+	// The palette: 256 entries of 16-bit components, entry 6 the blue that 262 names.
+	const ColorPalette& palette = GetColorPalette();
+	EXPECT_EQ(palette.fHighestIndex, 255);
+	EXPECT_EQ(palette.fEntries[6].fRed, 0);
+	EXPECT_EQ(palette.fEntries[6].fBlue, 0xFFFF);
 }
 
 TEST(LayoutSpecChunks, OlderFontRecordsAndTable)
