@@ -149,9 +149,9 @@ void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, Make
 	record.fValueKind = GetFieldTypeAndLength(table, inField, &length, false);
 	if (record.fValueKind == 0 || record.fValueKind == 2)
 		return;
-	const VString format = inMakeFormat();
+	VString format = inMakeFormat();
 	if (!format.IsEmpty())
-		SetFormatText(record, format);
+		SetFormatText(record, std::move(format));
 }
 
 } // namespace

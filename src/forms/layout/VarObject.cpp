@@ -162,16 +162,16 @@ void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing
 // The display format into the record (a coded one stays out) and, for the kinds that show a
 // title (buttons, check boxes, radio buttons and their 3D forms), the title, the format's first
 // element, as the record's text.
-void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, const VString& inFormat)
+void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, VString inFormat)
 {
 	if (inFormat.IsEmpty())
 		return;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
-	SetFormatText(record, inFormat);
 	if (inKind == 2 || inKind == 3 || inKind == 4 || inKind == 28 || (inKind >= 18 && inKind <= 20)) {
 		const std::string format = inFormat.ToUTF8();
 		record.fParts->fText.FromUTF8(format.substr(0, format.find(';')));
 	}
+	SetFormatText(record, std::move(inFormat));
 }
 
 } // namespace
