@@ -95,7 +95,7 @@ CONVERSIONS = [
 	("drawChunks", '{"specs": [{"stroke": "red"}, {"stroke": "red"}]}', {"chunks": ["draw"]}),
 	("drawChunks", '{"specs": [{}, {}]}', {"chunks": []}),
 	("drawChunks", '{"specs": [{"fill": "blue"}, {"fill": "blue"}], "force": true}', {"chunks": ["draw", "draw"]}),
-	("legacyDraw", json.dumps([0] * 8 + [255] * 8 + [2, 0, 0, 0, 205, 0, 0x99, 1, 1, 1, 0, 0]), {"status": 0, "line": {"rgba": "#ff0000ff"}, "fill": {"rgba": "#0000ffff"}, "lineWidth": 2, "lineMode": 1, "fillMode": 1}),
+	("legacyDraw", json.dumps([0] * 8 + [255] * 8 + [2, 0, 0, 0, 205, 0, 0x06, 1, 1, 1, 0, 0]), {"status": 0, "line": {"rgba": "#ff0000ff"}, "fill": {"rgba": "#0000ffff"}, "lineWidth": 2, "lineMode": 1, "fillMode": 1}),
 	("legacyDraw", json.dumps([0] * 8 + [255] * 8 + [2, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 1, 1, 0, 0]), {"status": 0, "line": {"rgba": "#ff0000ff"}, "fill": {"rgba": "#ffffffff"}}),
 	("legacyDraw", json.dumps([0] * 20), {"status": -8}),
 	("drawingSpec", '{}', {"kind": "LayoutObjectDrawingSpec", "bag": {"line_dashindex": 1, "line_color": [{"color": 0x000000FF}], "fill_color": [{"color": 0xFFFFFFFF}]}}),

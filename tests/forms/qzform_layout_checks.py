@@ -301,6 +301,27 @@ def main():
         next(c for c in broken["chunks"] if c["id"] == "Calc")["formula"] = {"tokens": "00ff"}
         check(store(365, broken).returncode == 1 and stored_bytes(365) == b"", "tokens that are no formula are refused")
 
+        # The variables the objects declare, in their order: a process and an interprocess
+        # variable (named without "<>"), a variable naming a field (kind 0, the object's name),
+        # a field by its "[Table]Field" with its numbers, a web area (category 8).
+        declared = copy.deepcopy(variable_text)
+        button = next(c for c in declared["chunks"] if c["id"] == "VAR ")
+        others = [dict(copy.deepcopy(button), name=name, variable=source, kind=0) for name, source in (("Shared", "<>vShared"), ("Bound", "[Items]ID"))]
+        with open(os.path.join(LAYOUTS, "field.json")) as f:
+            others.append(next(c for c in json.load(f)["chunks"] if c["id"] == "FILD"))
+        with open(os.path.join(LAYOUTS, "webarea.json")) as f:
+            others += [c for c in json.load(f)["chunks"] if c["id"] in ("WEBV", "WBVW")]
+        at = declared["chunks"].index(button) + 1
+        declared["chunks"][at:at] = others
+        check(store(370, declared).returncode == 0, "the form of declared variables is stored")
+        listed = run(QZFORM, "variables", app, "370")
+        try:
+            got = [(v["index"], v["kind"], v["name"], v["table"], v["field"], v["category"], v["object"], v["icon"]) for v in json.loads(listed.stdout)]
+        except (ValueError, KeyError) as error:
+            got = str(error) + listed.stderr.decode()
+        check(got == [(1, 1, "vOK", 0, 0, 0, "OK", 17), (2, 2, "vShared", 0, 0, 0, "Shared", 16), (3, 0, "Bound", 0, 0, 0, "Bound", 16),
+                      (4, 0, "[Items]ID", 1, 1, 0, "", 0), (5, 1, "vWeb", 0, 0, 8, "Web", 16)], "the declared variables: %s" % (got,))
+
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),
                                           ("a member after one left out", {"chunks": [{"id": "Vers", "version": 6, "stringFlags": 15}]}),

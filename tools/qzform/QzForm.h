@@ -120,6 +120,8 @@ nlohmann::ordered_json RecordToJSON(char** inRecord);
 // compiled and printed as dump prints them, or written back as FORM "LAYO" into a file.
 int CompileStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream);
 int CopyStored(const std::string& inApplication, const std::string& inForm, const std::string& inOut);
+// qzform variables APP.QzB FORM: the variables the stored form's objects declare, as JSON.
+int VariablesStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream);
 // A picture of a page of a stored form (VLayoutDocument::RenderPicture), or of the objects
 // named (with the margin), as a PNG.
 struct RenderOptions {

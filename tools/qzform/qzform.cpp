@@ -31,6 +31,7 @@
 //   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
 //                                           printed as dump prints a form
 //   qzform copy APP.QzB FORM OUT            the stored form read and written back as FORM "LAYO"
+//   qzform variables APP.QzB FORM           the variables its objects declare, as JSON (stored.cpp)
 //   qzform layout LAYOUT.json APP.QzB FORM [--swap]   a form of chunks written as text (each
 //                                           member by role), read and written back by the
 //                                           layout kinds, stored as FOQz FORM (--swap: in the
@@ -152,6 +153,8 @@ int main(int argc, char** argv)
 			return qzform::CompileStored(args[1], args[2], std::cout);
 		if (!args.empty() && args[0] == "layout")
 			return qzform::Layout(args, std::cout);
+		if (args.size() == 3 && args[0] == "variables")
+			return qzform::VariablesStored(args[1], args[2], std::cout);
 		if (args.size() == 4 && args[0] == "copy")
 			return qzform::CopyStored(args[1], args[2], args[3]);
 		if (args.size() >= 4 && args[0] == "render" && std::find(args.begin(), args.end(), "--picture") != args.end()) {
@@ -286,7 +289,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform design FORM.json (NAME | --new NAME) STEP... | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls] [--sql FILE QUERY] [--elements] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT | qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform design FORM.json (NAME | --new NAME) STEP... | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls] [--sql FILE QUERY] [--elements] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT | qzform variables APP.QzB FORM | qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

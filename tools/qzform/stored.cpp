@@ -8,6 +8,8 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
 #include "forms/layout/LayoutObjectIterator.h"
+#include "forms/layout/VariableChecker.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/lists/FormListBlock.h"
 #include "runtime/text/MacText.h"
 #include "platform/base/VProcess.h"
@@ -132,6 +134,51 @@ int qzform::CompileStored(const std::string& inApplication, const std::string& i
 		}
 		outStream << FormRecordToJSON(record).dump(1, '\t') << "\n";
 		DisposeFormHeaderRecord(record);
+		return 0;
+	});
+}
+
+namespace {
+
+// Each declaration as one JSON object; the field's reference in the Mac character set.
+struct VariableListing : VariableVisitor, VariableChecker {
+	nlohmann::ordered_json fList = nlohmann::ordered_json::array();
+	static std::string Text(const uint8_t* inPascal, bool inMac)
+	{
+		VString text;
+		if (inMac)
+			CopyMacTextToString(inPascal + 1, inPascal[0], text);
+		else
+			text.FromUTF8(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
+		return text.ToUTF8();
+	}
+	void DeclareVariable(int32_t inIndex, int32_t inKind, const uint8_t* inName, int32_t inTable, int32_t inField, int32_t inCategory, int32_t inMethod, const uint8_t* inObjectName,
+		int32_t inIconCode) override
+	{
+		const bool field = inTable != 0 || inField != 0;
+		fList.push_back({ { "index", inIndex }, { "kind", inKind }, { "name", Text(inName, field) }, { "table", inTable }, { "field", inField }, { "category", inCategory },
+			{ "method", inMethod }, { "object", Text(inObjectName, false) }, { "icon", inIconCode } });
+	}
+	bool AddVariable(void*, int32_t inScope, const VString& inName, int32_t, int32_t, int32_t inType, int32_t inEntryReference, const VString& inObjectName, int32_t inKindFlags) override
+	{
+		fList.push_back({ { "listBox", inObjectName.ToUTF8() }, { "scope", inScope }, { "name", inName.ToUTF8() }, { "type", inType }, { "entry", inEntryReference }, { "flags", inKindFlags } });
+		return true;
+	}
+};
+
+} // namespace
+
+int qzform::VariablesStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream)
+{
+	return WithStoredForm(inApplication, inForm, [&](CPseudoResContainer* inResources, sLONG inNumber, MemHandle inData) {
+		VLayoutDocument document(inResources, inNumber);
+		if (!document.ReadFormData(inData, -1)) {
+			std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inForm.c_str(), int(document.GetLastError()));
+			return 1;
+		}
+		VariableListing listing;
+		document.DeclareVariables(listing, listing, nullptr);
+		outStream << listing.fList.dump(1, '\t') << "\n";
 		return 0;
 	});
 }

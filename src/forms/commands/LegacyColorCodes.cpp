@@ -1,77 +1,10 @@
 #include "forms/commands/LegacyColorCodes.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 using namespace ulmo;
 
-namespace {
-
-constexpr std::array<sLONG, 8> kBasicColors = { 0x000000, 0xFFFFFF, 0xDD0806, 0x008011, 0x0000D4, 0x02ABEA, 0xF20884, 0xFCF305 };
-
-constexpr size_t kPaletteSize = 256;
-
-// The entries applications know by number; the others follow in cube order (six levels of
-// each component, then four between them), each colour once.
-std::array<sLONG, kPaletteSize> BuildPalette()
-{
-	std::array<sLONG, kPaletteSize> palette;
-	std::array<bool, kPaletteSize> fixed {};
-	const auto put = [&](size_t inIndex, sLONG inColor) {
-		palette[inIndex] = inColor;
-		fixed[inIndex] = true;
-	};
-	put(0, 0xFFFFFF);
-	put(1, 0xFFFF00);
-	put(2, 0xFF6600);
-	put(3, 0xEE0000);
-	put(4, 0xFF0099);
-	put(5, 0x000099);
-	put(6, 0x0000FF);
-	put(7, 0x0099FF);
-	put(8, 0x00BB00);
-	put(15, 0x000000);
-	constexpr sLONG kGreys[16] = { 0xFFFFFF, 0xEEEEEE, 0xDDDDDD, 0xCCCCCC, 0xC0C0C0, 0xAAAAAA, 0x999999, 0x888888, 0x777777, 0x666666, 0x555555, 0x404040, 0x333333, 0x222222, 0x111111, 0x000000 };
-	for (size_t i = 0; i < 16; ++i)
-		put(240 + i, kGreys[i]);
-	const auto taken = [&](sLONG inColor) {
-		for (size_t i = 0; i < kPaletteSize; ++i)
-			if (fixed[i] && palette[i] == inColor)
-				return true;
-		return false;
-	};
-	size_t next = 0;
-	const auto fill = [&](std::initializer_list<sLONG> inLevels) {
-		for (const sLONG red : inLevels)
-			for (const sLONG green : inLevels)
-				for (const sLONG blue : inLevels) {
-					const sLONG color = (red << 16) | (green << 8) | blue;
-					while (next < kPaletteSize && fixed[next])
-						++next;
-					if (next == kPaletteSize || taken(color))
-						continue;
-					put(next, color);
-				}
-	};
-	fill({ 0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00 });
-	fill({ 0xE0, 0xA0, 0x60, 0x20 });
-	return palette;
-}
-
-const std::array<sLONG, kPaletteSize>& Palette()
-{
-	static const std::array<sLONG, kPaletteSize> sPalette = BuildPalette();
-	return sPalette;
-}
-
-} // namespace
-
-sLONG GetPaletteColor(sLONG inIndex)
-{
-	const sLONG last = sLONG(kPaletteSize) - 1;
-	return Palette()[size_t(inIndex < 0 || inIndex > last ? last : inIndex)];
-}
 
 void DecodeLegacyColorCode(sLONG inCode, sLONG& outForeground, sLONG& outBackground)
 {
@@ -90,16 +23,6 @@ void DecodeLegacyColorCode(sLONG inCode, sLONG& outForeground, sLONG& outBackgro
 
 void GetLegacyPaletteColors(sLONG inForeground, sLONG inBackground, sLONG& outForeground, sLONG& outBackground)
 {
-	if (inForeground == kNoForegroundIndex)
-		outForeground = -1;
-	else if (inForeground >= 0 && inForeground <= 7)
-		outForeground = kBasicColors[size_t(inForeground)];
-	else
-		outForeground = GetPaletteColor(inForeground - 256);
-	if (inBackground == kNoBackgroundIndex)
-		outBackground = -2;
-	else if (inBackground >= 0 && inBackground <= 7)
-		outBackground = kBasicColors[size_t(inBackground == 0 ? 1 : inBackground == 1 ? 0 : inBackground)];
-	else
-		outBackground = GetPaletteColor(inBackground - 256);
+	outForeground = LegacyColorIndexToLong(inForeground, false);
+	outBackground = LegacyColorIndexToLong(inBackground, true);
 }

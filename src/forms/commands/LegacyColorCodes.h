@@ -3,6 +3,7 @@
 // The older colour codes of form objects: a code names a foreground and a background index
 // of the legacy palette (the eight basic colours, then the 256-colour palette from 256).
 
+#include "forms/layout/LegacyColors.h"
 #include "platform/base/VString.h"
 
 // Index 1000 (foreground) and 1001 (background): no colour.
@@ -13,9 +14,6 @@ constexpr ulmo::sLONG kNoBackgroundIndex = 1001;
 // code; a positive code (0 when bit 0x8000 is set, 63 at most): the background index is the
 // code divided by 8 and the foreground its remainder, 0 and 1 swapped.
 void DecodeLegacyColorCode(ulmo::sLONG inCode, ulmo::sLONG& outForeground, ulmo::sLONG& outBackground);
-// The two indices as RGB longs (0x00RRGGBB): 0 to 7 the basic colours (0 and 1 swapped for
-// the background), any other index the palette entry index - 256, an index outside the
-// palette its last entry; -1 for foreground 1000 and -2 for background 1001.
+// The two indices as RGB longs (0x00RRGGBB) or automatic codes, by the older records' mapping
+// (LegacyColorIndexToLong), the background's 0 and 1 exchanged.
 void GetLegacyPaletteColors(ulmo::sLONG inForeground, ulmo::sLONG inBackground, ulmo::sLONG& outForeground, ulmo::sLONG& outBackground);
-// The entry of the 256-colour palette, the index clamped to the palette.
-ulmo::sLONG GetPaletteColor(ulmo::sLONG inIndex);

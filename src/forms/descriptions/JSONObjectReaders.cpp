@@ -182,8 +182,13 @@ void ReadShortcutInto(ObjectDescriptionRecord& ioRecord, const VJSONObject& inOb
 
 void SetFormatText(ObjectDescriptionRecord& ioRecord, const VString& inText)
 {
+	SetFormatText(ioRecord, VString(inText));
+}
+
+void SetFormatText(ObjectDescriptionRecord& ioRecord, VString&& inText)
+{
 	auto format = std::make_unique<FormatField>();
-	format->fText = inText;
+	format->fText = std::move(inText);
 	ioRecord.fParts->fFormat = std::move(format);
 }
 

@@ -41,6 +41,7 @@ bool AllocateEntryControl(ObjectDescriptionRecord& ioRecord);
 void ReadEntryList(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject, const char* inProperty, int32_t inOffset);
 void ReadShortcutInto(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject);
 void SetFormatText(ObjectDescriptionRecord& ioRecord, const ulmo::VString& inText);
+void SetFormatText(ObjectDescriptionRecord& ioRecord, ulmo::VString&& inText);
 void ReadKeyboardDialectInto(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject);
 void CopyStringIfPresent(const ulmo::VJSONObject& inObject, const char* inName, ulmo::VString& ioTarget);
 // The same for a text of the parts set through its setter (ObjectDescriptionParts::SetAction ...).

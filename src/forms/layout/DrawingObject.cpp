@@ -2,6 +2,7 @@
 
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/LayoutRecordNames.h"
+#include "forms/layout/LegacyColors.h"
 
 #include <typeinfo>
 
@@ -287,8 +288,7 @@ int32_t DrawingObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	record.fHairlineFlag = inData[13];
 	std::memcpy(record.fLinePattern, inData + 14, 8);
 	std::memcpy(record.fFillPattern, inData + 22, 8);
-	record.fForeground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 30, swapped)));
-	record.fBackground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 32, swapped)));
+	ConvertColorNumbers(BinaryWord(inData + 30, swapped), BinaryWord(inData + 32, swapped), record.fForeground, record.fBackground);
 	VLayoutObjectDrawingSpec_Reader reader;
 	reader.SetFromLegacyRecord(record, false);
 	reader.GetDrawingSpec(fDrawing, false);

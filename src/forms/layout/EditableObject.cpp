@@ -79,13 +79,6 @@ const VLayoutObjectDrawingSpec& EditableObject::AutomaticDrawing()
 	return sDrawing;
 }
 
-void EditableObject::SetLegacyColors(int16_t inForeground, int16_t inBackground)
-{
-	VQzColor color;
-	fDrawing.SetLineColor(MakeColorFromIndex(color, inForeground, 0));
-	fDrawing.SetFillColor(MakeColorFromIndex(color, inBackground, 1));
-}
-
 void EditableObject::TakeReadingState(const LayoutSpecReader& inSpecs)
 {
 	inSpecs.fDrawing.GetDrawingSpec(fDrawing, false);

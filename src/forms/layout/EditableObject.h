@@ -94,9 +94,6 @@ public:
 	const VLayoutObjectDrawingSpec* FindDrawingSpec() const override { return &fDrawing; }
 	VLayoutObjectDrawingSpec& GetDrawingSpec() { return fDrawing; }
 	const VLayoutObjectDrawingSpec& GetDrawingSpec() const { return fDrawing; }
-	// An older record's foreground and background colour numbers as the line and fill colours
-	// (MakeColorFromIndex, the background's swapped).
-	void SetLegacyColors(int16_t inForeground, int16_t inBackground);
 	// In-place editing edits the display format: an accepted edit stores the editor's text
 	// (UTF-8, at most 255 bytes) before the editor closes. Buttons (type 14), check boxes and
 	// radio buttons (20 and 22) edit one line, centred (a button both ways, the others

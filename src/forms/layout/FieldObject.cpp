@@ -1,5 +1,6 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/LayoutRecordNames.h"
+#include "forms/layout/LegacyColors.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
@@ -8,8 +9,10 @@
 #include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
+#include "runtime/text/MacText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,9 +126,10 @@ void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObj
 }
 
 // A field's record is an entry record bound to its field, "[Table]Field", of the field's type,
-// holding the display format unless the field is a text; a field the host database's structure
-// lacks is bound to nothing, of type 5.
-void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, const VString& inFormat)
+// holding the display format (made only then) unless the field is a text; a field the host
+// database's structure lacks is bound to nothing, of type 5.
+template <typename MakeFormat>
+void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, MakeFormat&& inMakeFormat)
 {
 	GetRecordHeader(ioRecord)->fKind = kRecordKindVariable;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
@@ -143,8 +147,11 @@ void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, cons
 	binding.FromUTF8("[" + tableName.ToUTF8() + "]" + fieldName.ToUTF8());
 	sWORD length = 0;
 	record.fValueKind = GetFieldTypeAndLength(table, inField, &length, false);
-	if (record.fValueKind != 0 && record.fValueKind != 2 && !inFormat.IsEmpty())
-		SetFormatText(record, inFormat);
+	if (record.fValueKind == 0 || record.fValueKind == 2)
+		return;
+	VString format = inMakeFormat();
+	if (!format.IsEmpty())
+		SetFormatText(record, std::move(format));
 }
 
 } // namespace
@@ -218,7 +225,7 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 		return -36;
 	FillFieldRecord(h, common.fRect, inChunk.fSpecs.fFont, inChunk.fSpecs.fDrawing.GetResolvedSettings(), common.fMethodNumber, body.fEvents, body.fMethod);
 	const int16_t table = body.fTable != 0 ? body.fTable : int16_t(inChunk.fDocument.GetFormTable());
-	FillFieldBinding(h, table, body.fField, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
+	FillFieldBinding(h, table, body.fField, [&] { return DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags, inChunk.fTexts); });
 	outRecord = h;
 	return 0;
 }
@@ -266,9 +273,26 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	if (!h)
 		return nullptr;
 	FillFieldRecord(h, GetRect(), GetFontSpec(), GetDrawingSpec(), GetMethodNumber(), fBody.fEvents, fBody.fMethod);
-	FillFieldBinding(h, fBody.fTable, fBody.fField, HasCodedDisplayFormat() ? VString() : GetDisplayFormatText());
+	FillFieldBinding(h, fBody.fTable, fBody.fField, [&] { return HasCodedDisplayFormat() ? VString() : GetDisplayFormatText(); });
 	FillLaterMembersRecord(h);
 	return h;
+}
+
+void FieldObject::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
+{
+	uint8_t reference[256] = {};
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VDBQzTableProxy* table = database && fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
+	if (table && FieldExists(table, fBody.fField)) {
+		VString tableName, fieldName;
+		GetTableName(table, tableName);
+		GetFieldName(table, fBody.fField, fieldName);
+		VString text;
+		text.FromUTF8("[" + tableName.ToUTF8() + "]" + fieldName.ToUTF8());
+		CopyStringToPascal(text, reference, sizeof(reference));
+	}
+	const uint8_t noName[1] = { 0 };
+	ioVisitor.DeclareVariable(inIndex, 0, reference, fBody.fTable, fBody.fField, 0, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), noName, 0);
 }
 
 int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
@@ -286,7 +310,7 @@ int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fBody.fEvents.fWords[1] = 0;
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
-	SetLegacyColors(BinaryWord(inData + 22, swapped), BinaryWord(inData + 24, swapped));
+	ConvertLegacyColorPair(BinaryWord(inData + 22, swapped), BinaryWord(inData + 24, swapped), GetDrawingSpec());
 	SetMethodNumber(BinaryWord(inData + 26, swapped));
 	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }

@@ -55,6 +55,9 @@ public:
 	// entry properties (ReadBinaryEnd). 28 for a record shorter than that, -1 for one
 	// that runs out after it.
 	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
+	// Its field: kind 0, its "[Table]Field" (empty for a field the structure lacks), the table
+	// and field numbers, its method.
+	void DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const override;
 	// Whether the host database is open and has no such table or field (an older form's field
 	// object that is then dropped).
 	bool NamesMissingField() const;

@@ -47,6 +47,7 @@ class VLayoutDocumentView;
 class VLayoutObjectDrawingSpec;
 struct EventSet;
 class VLayoutObjectFontSpec;
+class VariableVisitor;
 class VStyleSheetManager;
 class GCVI_Handler;
 class LayoutTextCache;
@@ -216,6 +217,9 @@ public:
 	// An older record at inData (inRemaining bytes): the length read, negative when the
 	// object cannot read one.
 	virtual int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining);
+	// Tells the visitor the variables the object shows, as object inIndex of the walk;
+	// objects without a variable or field tell nothing.
+	virtual void DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const {}
 	// Draws the object shifted by the offsets (a placeholder: its framed rectangle); a group
 	// draws its members.
 	virtual void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const;

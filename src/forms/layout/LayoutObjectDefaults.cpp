@@ -166,7 +166,9 @@ std::unique_ptr<LayoutObject> DuplicateLayoutObject(const LayoutObject& inObject
 	return std::move(read.front());
 }
 
-EventSet GetDefaultEventsOfKind(int32_t inKind, bool inNewer)
+namespace {
+
+EventSet MakeDefaultEventsOfKind(int32_t inKind, bool inNewer)
 {
 	constexpr int32_t kOnLoad = 1, kOnClick = 4, kOnDoubleClick = 13, kOnPluginArea = 19, kOnDataChange = 20;
 	EventSet events;
@@ -219,6 +221,23 @@ EventSet GetDefaultEventsOfKind(int32_t inKind, bool inNewer)
 	if (inNewer)
 		AddEventToSet(events, kOnLoad);
 	return events;
+}
+
+} // namespace
+
+EventSet GetDefaultEventsOfKind(int32_t inKind, bool inNewer)
+{
+	// Every stored field and variable asks: the sets of the kinds are made once.
+	constexpr int32_t kKinds = 64;
+	static const auto sSets = [] {
+		std::array<std::array<EventSet, 2>, kKinds> sets;
+		for (int32_t kind = 0; kind < kKinds; ++kind)
+			sets[size_t(kind)] = { MakeDefaultEventsOfKind(kind, false), MakeDefaultEventsOfKind(kind, true) };
+		return sets;
+	}();
+	if (inKind < 0 || inKind >= kKinds)
+		return MakeDefaultEventsOfKind(inKind, inNewer);
+	return sSets[size_t(inKind)][inNewer ? 1 : 0];
 }
 
 const LayoutObject* GetObjectDefault(int32_t inChunkID, int32_t inVariableKind)

@@ -2,6 +2,9 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutTextCache.h"
+#include "forms/layout/LegacyColors.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
@@ -148,13 +151,16 @@ bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength)
 	return !(inLength == 4 && inText[0] == 0);
 }
 
-VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags)
+VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags, LayoutTextCache* inTexts)
 {
 	VString format;
 	if (inText.empty() || !IsTextualPascalFormat(inText.data(), inText.size()))
 		return format;
-	if (inStringFlags & 8)
-		format.FromUTF8(std::string(reinterpret_cast<const char*>(inText.data()), inText.size()));
+	// ASCII that the Mac character set reads as itself is the same text in either encoding.
+	if (inTexts && (!(inStringFlags & 8) || inTexts->IsSelfReadingASCII(inText.data(), inText.size())))
+		(void)inTexts->Take(LayoutTextCache::Encoding::kMac, inText.data(), inText.size(), format);
+	else if (inStringFlags & 8)
+		SetStringFromStoredUTF8(inText, format);
 	else
 		CopyMacTextToString(inText.data(), int32_t(inText.size()), format);
 	return format;
@@ -251,12 +257,6 @@ void DrawPlaceholderPictureNumber(VGraphicContext& ioContext, int32_t inPictureN
 
 VQzColor& MakeColorFromIndex(VQzColor& outColor, int32_t inIndex, int32_t inSwap)
 {
-	static constexpr int32_t kBasicColors[8] = { 0x000000, 0xFFFFFF, 0xDD0806, 0x008011, 0x0000D4, 0x02ABEA, 0xF20884, 0xFCF305 };
-	if (inIndex >= 0 && inIndex < 8)
-		outColor.SetLongColor(kBasicColors[inIndex < 2 && (inSwap & 0xFF) == 1 ? 1 - inIndex : inIndex]);
-	else if (inIndex == 1000 || inIndex == 1001)
-		outColor.SetLongColor(inIndex == 1000 ? kColorCodeAutomaticForeground : kColorCodeAutomaticBackground);
-	else
-		outColor = VQzColor();
+	outColor.SetLongColor(LegacyColorIndexToLong(inIndex, (inSwap & 0xFF) == 1));
 	return outColor;
 }

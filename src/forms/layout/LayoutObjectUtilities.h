@@ -59,7 +59,8 @@ void TextToEventMask(const ulmo::VString& inText, EventSet& ioEvents);
 bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength);
 // The text of a chunk's display format bytes (UTF-8 when the stored form's string flags have 8,
 // else Mac characters); empty for one that is not text.
-ulmo::VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags);
+// A reading's text cache, when given, shares the texts of formats met before.
+ulmo::VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags, LayoutTextCache* inTexts = nullptr);
 
 // The 68 bytes of an older record's entry properties into the object's entry record (made
 // when it has none): the list numbers and their flags (bytes 0, 2, 3, 6, 8 and the word at 4;
@@ -73,10 +74,8 @@ bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStore
 // first in either order).
 std::array<uint8_t, kStoredEntryPropertiesSize> StoredEntryPropertiesInProgramOrder(const uint8_t inRecord[kStoredEntryPropertiesSize], bool inSwapped);
 
-// The colour of an older record's colour number: 0 and 1 black and white (exchanged when the
-// swap flag's low byte is 1, as for a background), 2 to 7 red, green, blue, cyan, magenta and
-// yellow, 1000 and 1001 the automatic foreground and background; another number is an entry of
-// the colour palette, which holds none here: the default colour (black).
+// The colour of an older record's colour number (LegacyColorIndexToLong), 0 and 1 exchanged
+// when the swap flag's low byte is 1, as for a background.
 VQzColor& MakeColorFromIndex(VQzColor& outColor, int32_t inIndex, int32_t inSwap);
 
 // The placeholder an area draws while its content cannot be shown: the picture (a file of the

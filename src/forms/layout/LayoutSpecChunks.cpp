@@ -1,5 +1,6 @@
 #include "forms/layout/LayoutSpecChunks.h"
 
+#include "forms/layout/LegacyColors.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 #include "resources/MacFontNames.h"
@@ -123,28 +124,6 @@ VQzColor MixPatternColor(const uint8_t inPattern[8], const VQzColor& inForegroun
 		mixed |= ((f * uLONG(set) + b * uLONG(64 - set) + 32) / 64) << shift;
 	}
 	return VQzColor(kColorCodePlain, mixed | 0xFF);
-}
-
-int32_t LegacyColorNumberToRGB(uint16_t inNumber)
-{
-	switch (inNumber) {
-	case 30:
-		return 0x00FFFFFF; // white
-	case 69:
-		return 0x00FFFF00; // yellow
-	case 137:
-		return 0x00FF00FF; // magenta
-	case 205:
-		return 0x00FF0000; // red
-	case 273:
-		return 0x0000FFFF; // cyan
-	case 341:
-		return 0x0000FF00; // green
-	case 409:
-		return 0x000000FF; // blue
-	default:
-		return 0; // black (33) and numbers outside the palette
-	}
 }
 
 bool SetDrawingSpecFromLegacyRecord(VLayoutObjectDrawingSpec& ioSpec, const LegacyDrawingRecord& inRecord, bool inBlackAndWhite)
@@ -409,8 +388,7 @@ int32_t ReadLegacyDrawingChunk(LayoutSpecReader& ioReader, IFFContext& ioContext
 		int16_t numbers[2];
 		if ((err = IFFReadWords(ioContext, numbers, 4)) != 0)
 			return err;
-		record.fForeground = LegacyColorNumberToRGB(uint16_t(little16(numbers[0])));
-		record.fBackground = LegacyColorNumberToRGB(uint16_t(little16(numbers[1])));
+		ConvertColorNumbers(little16(numbers[0]), little16(numbers[1]), record.fForeground, record.fBackground);
 	}
 	uint8_t flags[3];
 	if ((err = IFFReadBytes(ioContext, flags, 3)) != 0)

@@ -52,8 +52,6 @@ bool IsWhitePattern(const uint8_t inPattern[8]);
 int16_t GetPatternNumber(const uint8_t inPattern[8]);
 // The foreground where the pattern's bits are set, the background elsewhere, averaged.
 VQzColor MixPatternColor(const uint8_t inPattern[8], const VQzColor& inForeground, const VQzColor& inBackground);
-// A colour number of the older eight-colour palette as 0x00RRGGBB (black for another).
-int32_t LegacyColorNumberToRGB(uint16_t inNumber);
 
 // The reading side's drawing spec: the outer one keeps the modes as read, the plain
 // copy has the same colours with both modes 1.

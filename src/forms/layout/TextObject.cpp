@@ -1,5 +1,6 @@
 #include "forms/layout/TextObject.h"
 #include "forms/layout/LayoutRecordNames.h"
+#include "forms/layout/LegacyColors.h"
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
@@ -337,11 +338,7 @@ int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	font.fSize = uint16_t(BinaryWord(inData + 20, swapped));
 	font.fJustification = BinaryWord(inData + 22, swapped);
 	SetFontSpecFromLegacyRecord(fFont, font);
-	VQzColor line, fill;
-	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 24, swapped))));
-	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 26, swapped))));
-	fDrawing.SetLineColor(line);
-	fDrawing.SetFillColor(fill);
+	ConvertLegacyColorPair(BinaryWord(inData + 24, swapped), BinaryWord(inData + 26, swapped), fDrawing);
 	CopyMacTextToString(inData + kLegacyTextHeader, length, fText);
 	return total;
 }

@@ -27,6 +27,8 @@ class CPseudoResContainer;
 class VFormList_resource;
 class VLayoutDocumentView;
 class LayoutTextCache;
+class VariableChecker;
+class VariableVisitor;
 class VQzDatabase;
 namespace ulmo {
 class VGraphicContext;
@@ -317,6 +319,11 @@ public:
 	FormProperties& GetProperties() { return fProperties; }
 	const FormProperties& GetProperties() const { return fProperties; }
 	VLayoutPageList* GetPageList() const { return fPages.get(); }
+	// The variables of every object, page by page (group members after their group), each
+	// object numbered from 1 in that order: a list box reports its own and its columns',
+	// headers' and footers' to the checker (stopping the walk when it refuses one), the other
+	// objects declare theirs to the visitor.
+	void DeclareVariables(VariableVisitor& ioVisitor, VariableChecker& ioChecker, void* inContext) const;
 	void SetPageList(std::unique_ptr<VLayoutPageList> inPages) { fPages = std::move(inPages); }
 	int32_t GetCurrentPage() const { return fCurrentPage; }
 	int32_t* GetDefaultNameCounters() { return fNameCounters.data(); }

@@ -5,6 +5,7 @@
 #include "forms/layout/VLayoutDocument.h"
 
 #include "forms/layout/LayoutObjectIterator.h"
+#include "forms/layout/listbox/VLayoutGrid.h"
 #include "platform/base/VTime.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/dialogs/Alerts.h"
@@ -406,4 +407,23 @@ bool VLayoutDocument::ReloadWithFormProperties()
 	fModificationCount = 0;
 	fUndo.RevertToSavedMark(*this);
 	return Reload();
+}
+
+void VLayoutDocument::DeclareVariables(VariableVisitor& ioVisitor, VariableChecker& ioChecker, void* inContext) const
+{
+	if (!fPages)
+		return;
+	int32_t index = 0;
+	for (int32_t page = 0; page < fPages->CountPages(); ++page) {
+		const LayoutObjectChain& chain = fPages->GetPage(page);
+		for (LayoutObjectIterator it(chain.empty() ? nullptr : chain.front().get(), false, true, false); it.GetCurrent(); it.Next()) {
+			++index;
+			if (const auto* grid = dynamic_cast<const VLayoutGrid*>(it.GetCurrent())) {
+				if (!grid->ReportVariables(inContext, ioChecker))
+					return;
+			} else {
+				it.GetCurrent()->DeclareVariables(ioVisitor, index);
+			}
+		}
+	}
 }

@@ -1,10 +1,14 @@
 #include "forms/layout/VLayoutWebView.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "language/context/FormulaEntryPoints.h"
 #include "platform/base/VValueBag.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <vector>
 
@@ -200,4 +204,14 @@ bool VLayoutWebView::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue
 	}
 	TouchDocument();
 	return true;
+}
+
+void VLayoutWebView::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
+{
+	uint8_t name[256];
+	const uint8_t token = GetSingleTokenOfText(VQzDatabase::GetHostDatabase(), fVariable, nullptr, 0);
+	StringToPascalUTF8(fVariable, name);
+	uint8_t objectName[256];
+	StringToPascalUTF8(GetName(), objectName);
+	ioVisitor.DeclareVariable(inIndex, token == TokenInterprocessVariable ? 2 : 1, name, 0, 0, 8, fMethod, objectName, 16);
 }

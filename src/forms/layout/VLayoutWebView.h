@@ -40,6 +40,8 @@ public:
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// Web areas have no older record.
 	int32_t ReadBinary(const uint8_t*, int32_t) override { return -1; }
+	// Its variable: kind 2 for an interprocess one, else 1; category 8, icon 16.
+	void DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const override;
 	MemHandle BuildRuntimeObject() const override;
 
 	int32_t HasProperty(int32_t inNumber) const override;

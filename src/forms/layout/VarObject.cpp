@@ -1,5 +1,6 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/LayoutRecordNames.h"
+#include "forms/layout/LegacyColors.h"
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -9,6 +10,7 @@
 #include "values/tokens/TokenFormat.h"
 #include "values/tokens/VQzTokens.h"
 #include "database/access/NamedSets.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/LayoutObjectUtilities.h"
@@ -17,6 +19,7 @@
 #include "forms/layout/LayoutTypeCodes.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 using namespace ulmo;
@@ -158,16 +162,16 @@ void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing
 // The display format into the record (a coded one stays out) and, for the kinds that show a
 // title (buttons, check boxes, radio buttons and their 3D forms), the title, the format's first
 // element, as the record's text.
-void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, const VString& inFormat)
+void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, VString inFormat)
 {
 	if (inFormat.IsEmpty())
 		return;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
-	SetFormatText(record, inFormat);
 	if (inKind == 2 || inKind == 3 || inKind == 4 || inKind == 28 || (inKind >= 18 && inKind <= 20)) {
 		const std::string format = inFormat.ToUTF8();
 		record.fParts->fText.FromUTF8(format.substr(0, format.find(';')));
 	}
+	SetFormatText(record, std::move(inFormat));
 }
 
 } // namespace
@@ -335,7 +339,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
 	if (sink.fScoped)
 		InsertVariablePrefix(variable);
-	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
+	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags, inChunk.fTexts));
 	outRecord = h;
 	return 0;
 }
@@ -440,6 +444,22 @@ namespace {
 
 } // namespace
 
+void VarObject::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
+{
+	uint8_t name[256] = {};
+	const uint8_t token = GetSingleTokenOfText(VQzDatabase::GetHostDatabase(), fVariable, name, sizeof(name));
+	const int32_t kind = token == TokenFieldRef ? 0 : token == TokenInterprocessVariable ? 2 : 1;
+	if (token != TokenProcessVariable && token != TokenInterprocessVariable)
+		StringToPascalUTF8(kind == 0 ? GetName() : fVariable, name);
+	uint8_t objectName[256];
+	StringToPascalUTF8(GetName(), objectName);
+	const int32_t variableKind = fBody.fKind;
+	const auto among = [&](std::initializer_list<int32_t> inKinds) { return std::find(inKinds.begin(), inKinds.end(), variableKind) != inKinds.end(); };
+	const int32_t icon = among({ 2, 3, 4, 7, 8, 9, 18, 19, 20, 28 }) ? 17 : among({ 5, 6, 16, 21, 25, 26 }) ? 20 : 16;
+	const int32_t category = among({ 10, 11 }) ? 2 : among({ 12, 14, 29, 32 }) ? 3 : among({ 17, 22, 23, 24, 27 }) ? 1 : 0;
+	ioVisitor.DeclareVariable(inIndex, kind, name, 0, 0, category, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), objectName, icon);
+}
+
 int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	const bool swapped = IsForeignOrder();
@@ -455,7 +475,7 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	}
 	SetLegacyFont(uint16_t(BinaryWord(inData + 20, swapped)), uint16_t(inData[22]), uint16_t(size));
 	SetPrologueBytes(inData[26], inData[36]);
-	SetLegacyColors(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped));
+	ConvertLegacyColorPair(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped), GetDrawingSpec());
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
 	SetMethodNumber(BinaryWord(inData + 34, swapped));

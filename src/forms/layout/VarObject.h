@@ -83,6 +83,9 @@ public:
 	// 42 the display format, the tip and the entry properties (ReadBinaryEnd). 42 for a
 	// record shorter than that, -1 for one that runs out after it.
 	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
+	// Its variable as parsed: kind 0 for a field or no variable (then the object's name), 2 for
+	// an interprocess one, else 1; the category and icon of its kind.
+	void DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const override;
 	// Drawn as the widget the kind becomes (buttons with their title, tabs one a choice, lists
 	// and inputs with the variable, or the object's name quoted when it has none); a plug-in
 	// area as its placeholder with that text.

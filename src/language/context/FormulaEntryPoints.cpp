@@ -17,6 +17,7 @@
 #include "platform/base/VStream.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -71,6 +72,28 @@ MemHandle ParseFormulaText(VDBQzTableProxy* inTable, const VString& inText, VQzD
 			DisposeMemHandleAndClear(&tokens);
 	}
 	return tokens;
+}
+
+uint8_t GetSingleTokenOfText(VQzDatabase* inDatabase, const VString& inText, uint8_t* outName, int32_t inCapacity)
+{
+	if (outName && inCapacity > 0)
+		outName[0] = 0;
+	MemHandle tokens = ParseFormulaText(nullptr, inText, inDatabase, false, 0);
+	if (!tokens)
+		return TokenEnd;
+	TokenRecord first, next;
+	int16_t offset = 0;
+	const bool single = ReadNextToken(tokens, first, offset) == 0 && first.Kind() != TokenEnd && ReadNextToken(tokens, next, offset) == 0 && next.Kind() == TokenEnd;
+	DisposeMemHandle(tokens);
+	if (!single)
+		return TokenEnd;
+	if ((first.Kind() == TokenProcessVariable || first.Kind() == TokenInterprocessVariable) && outName && inCapacity > 0) {
+		// The name's Pascal string follows the kind and flags bytes.
+		const int32_t length = std::min<int32_t>(first.Byte(2), inCapacity - 1);
+		outName[0] = uint8_t(length);
+		std::memcpy(outName + 1, first.fBytes + 3, size_t(length));
+	}
+	return first.Kind();
 }
 
 void TokensToText(MemHandle inTokens, VDBLanguageContext* inContext, uint8_t inOptions, VString& outText)

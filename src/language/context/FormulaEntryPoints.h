@@ -29,6 +29,12 @@ constexpr uint8_t kFormulaVirtualStructure = 1; // table and field names as user
 // a formula that names anything the filter refuses gives null too.
 MemHandle ParseFormulaText(VDBQzTableProxy* inTable, const ulmo::VString& inText, VQzDatabase* inDatabase, bool inRestricted, uint8_t inOption, const ACommandEnabler* inFilter = nullptr);
 
+// The kind of the formula's one token: the text parsed as a formula, the kind of its token when
+// it holds exactly one, else TokenEnd (8). For a process or interprocess variable (9, 35) its
+// name, a Pascal string of UTF-8, is copied into outName, cut to inCapacity - 1 bytes; outName
+// is emptied first.
+uint8_t GetSingleTokenOfText(VQzDatabase* inDatabase, const ulmo::VString& inText, uint8_t* outName, int32_t inCapacity);
+
 // Hands every token to inVisit, in order, until it answers false; false too when the buffer
 // is malformed (a token the readers cannot read), true when the end was reached.
 bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit);

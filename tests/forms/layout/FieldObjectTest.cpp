@@ -2,6 +2,7 @@
 // shorter chunks, the kept remainder and the compiled record.
 
 #include "forms/layout/FieldObject.h"
+#include "forms/layout/LegacyColors.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/VTipRef.h"
@@ -471,7 +472,7 @@ TEST(LegacyRecords, FieldsAndVariables)
 
 // The two colour numbers of an older field's and variable's record (the older palette: 0 and
 // 1 black and white, exchanged for the background, 2 to 7 six colours, 1000 and 1001 the
-// automatic ones) become the line and fill colours of its drawing, which its record copies.
+// automatic ones, from 256 the palette's entries) become the line and fill colours of its drawing, which its record copies.
 TEST(LegacyRecords, TheTwoColourNumbersReachTheDrawingAndTheRecord)
 {
 	struct Case {
@@ -485,7 +486,7 @@ TEST(LegacyRecords, TheTwoColourNumbersReachTheDrawingAndTheRecord)
 		{ 2, 4, 0xDD0806FF, 0x0000D4FF },
 		{ 5, 7, 0x02ABEAFF, 0xFCF305FF },
 		{ 1000, 1001, 0x000000FF, 0x000000FF, kColorCodeAutomaticForeground, kColorCodeAutomaticBackground },
-		{ 300, 3, 0x000000FF, 0x008011FF },
+		{ 300, 3, (uint32_t(GetPaletteColor(44)) << 8) | 0xFF, 0x008011FF }, // the palette from 256
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.fForeground << "/" << c.fBackground);

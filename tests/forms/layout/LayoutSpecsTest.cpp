@@ -1,6 +1,9 @@
 // Font and drawing specs: their bags, their chunks and the older records.
 
+#include "forms/layout/LayoutObject.h"
 #include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/LegacyColors.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "platform/base/VValueBag.h"
 #include "resources/VStyleSheetManager.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace ulmo;
@@ -171,7 +175,7 @@ std::vector<uint8_t> LegacyDrawBody(bool inRGB, uint8_t inFillPattern)
 	if (inRGB)
 		body.insert(body.end(), { 0x00, 0x00, 0xFF, 0x00, /* 0x00FF0000 */ 0xFF, 0x00, 0xFF, 0xFF /* 0xFFFF00FF */ });
 	else
-		body.insert(body.end(), { 205, 0, 0x99, 0x01 }); // red 205, blue 409
+		body.insert(body.end(), { 205, 0, 0x06, 0x01 }); // red 205, the palette's blue 262
 	body.insert(body.end(), { 1, 1, 0, 0 }); // fill, line, no hairline, pad
 	return body;
 }
@@ -213,6 +217,70 @@ TEST(LayoutSpecChunks, OlderDrawingRecords)
 	body.resize(20);
 	OneChunk cut(kIFF_DRAW, body);
 	EXPECT_EQ(ReadLegacyDrawingChunk(reader, cut.fGroup), kIFFChunkTooShort);
+}
+
+// Every older record maps its colour numbers the one way: 0 to 7 the basic colours, 1000 and
+// 1001 the automatic ones, from 256 the palette, and the older constants 30, 69, 137 and 205.
+// A "DRAW" chunk and a shape's record give their two numbers as they are; a static text's
+// record, as fields and variables, exchanges a background's 0 and 1.
+TEST(LegacyColors, OneMappingForEveryOlderRecord)
+{
+	struct Case {
+		int16_t fForeground, fBackground;
+		sLONG fLine, fFill, fFillOfPair;
+	};
+	const Case cases[] = {
+		{ 0, 0, 0x000000, 0x000000, 0xFFFFFF },
+		{ 1, 1, 0xFFFFFF, 0xFFFFFF, 0x000000 },
+		{ 2, 4, 0xDD0806, 0x0000D4, 0x0000D4 },
+		{ 205, 262, 0xFF0000, 0x0000FF, 0x0000FF },
+		{ 30, 69, 0xFFFFFF, 0xFFFF00, 0xFFFF00 },
+		{ 137, 300, 0xFF00FF, GetPaletteColor(44), GetPaletteColor(44) },
+		{ 9000, 8, GetPaletteColor(255), GetPaletteColor(255), GetPaletteColor(255) },
+		{ 1000, 1001, -1, -2, -2 },
+	};
+	const auto rgba = [](sLONG inLong) { VQzColor color; color.SetLongColor(inLong); return color; };
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.fForeground << "/" << c.fBackground);
+		const auto put = [](std::vector<uint8_t>& ioBytes, size_t inAt, int16_t inWord) {
+			ioBytes[inAt] = uint8_t(inWord & 0xFF);
+			ioBytes[inAt + 1] = uint8_t(uint16_t(inWord) >> 8);
+		};
+		std::vector<uint8_t> draw = LegacyDrawBody(false, 0x00);
+		put(draw, 20, c.fForeground);
+		put(draw, 22, c.fBackground);
+		OneChunk chunk(kIFF_DRAW, draw);
+		LayoutSpecReader reader;
+		ASSERT_EQ(ReadLegacyDrawingChunk(reader, chunk.fGroup), 0);
+
+		std::vector<uint8_t> shape(34, 0);
+		std::memset(shape.data() + 14, 0xFF, 8); // a black line pattern, a white fill pattern
+		put(shape, 30, c.fForeground);
+		put(shape, 32, c.fBackground);
+		std::unique_ptr<LayoutObject> rect = NewLayoutObjectForChunk(MakeIFFID("RECT"));
+		ASSERT_EQ(rect->ReadBinary(shape.data(), 34), 34);
+
+		std::vector<uint8_t> text(30, 0);
+		put(text, 24, c.fForeground);
+		put(text, 26, c.fBackground);
+		std::unique_ptr<LayoutObject> label = NewLayoutObjectForChunk(MakeIFFID("TEXT"));
+		ASSERT_EQ(label->ReadBinary(text.data(), 30), 30);
+
+		const VLayoutObjectDrawingSpec* shapeDrawing = rect->FindDrawingSpec();
+		const VLayoutObjectDrawingSpec* textDrawing = label->FindDrawingSpec();
+		ASSERT_TRUE(shapeDrawing && textDrawing);
+		for (const VLayoutObjectDrawingSpec* drawing : { static_cast<const VLayoutObjectDrawingSpec*>(&reader.fDrawing), shapeDrawing }) {
+			EXPECT_EQ(drawing->GetLineColor(), rgba(c.fLine));
+			EXPECT_EQ(drawing->GetFillColor(), rgba(c.fFill));
+		}
+		EXPECT_EQ(textDrawing->GetLineColor(), rgba(c.fLine));
+		EXPECT_EQ(textDrawing->GetFillColor(), rgba(c.fFillOfPair));
+	}
+	// The palette: 256 entries of 16-bit components, entry 6 the blue that 262 names.
+	const ColorPalette& palette = GetColorPalette();
+	EXPECT_EQ(palette.fHighestIndex, 255);
+	EXPECT_EQ(palette.fEntries[6].fRed, 0);
+	EXPECT_EQ(palette.fEntries[6].fBlue, 0xFFFF);
 }
 
 TEST(LayoutSpecChunks, OlderFontRecordsAndTable)

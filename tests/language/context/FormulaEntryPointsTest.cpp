@@ -8,6 +8,7 @@
 #include "language/context/FormulaFilter.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/registry/CommandRows.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/tokens/VQzFormulaBuilder.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
@@ -409,6 +410,33 @@ TEST_F(FormulaParse, TheFilterRefusesEveryCommandMethodAndPlugInItDoesNotAllow)
 	MemHandle method = ParseFormulaText(nullptr, VString("Compute total"), nullptr, false, 0, GetCommandEnabler());
 	EXPECT_NE(method, nullptr) << "an allowed method";
 	DisposeMemHandle(method);
+}
+
+// A text that is one token answers its kind, and a variable's its name cut to the room given;
+// anything more, or nothing, answers the end kind and no name.
+TEST(SingleToken, AVariableAloneAnswersItsKindAndName)
+{
+	struct Case {
+		const char* fText;
+		uint8_t fKind;
+		const char* fName;
+	};
+	const Case cases[] = {
+		{ "vTotal", TokenProcessVariable, "vTotal" },
+		{ "<>vShared", TokenInterprocessVariable, "vShared" },
+		{ "vTotal+1", TokenEnd, "" },
+		{ "", TokenEnd, "" },
+		{ "12", TokenLiteral, "" },
+		{ "(", TokenOpenParen, "" },
+	};
+	for (const Case& c : cases) {
+		uint8_t name[256] = { 9, 'x' };
+		EXPECT_EQ(GetSingleTokenOfText(nullptr, VString(c.fText), name, sizeof(name)), c.fKind) << c.fText;
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.fName) << c.fText;
+	}
+	uint8_t small[4];
+	EXPECT_EQ(GetSingleTokenOfText(nullptr, VString("vTotal"), small, sizeof(small)), TokenProcessVariable);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(small + 1), small[0]), "vTo");
 }
 
 TEST(ErrorDisabler, NestsAndLeavesTheContextAsItFoundIt)

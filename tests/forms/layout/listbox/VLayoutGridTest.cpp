@@ -7,6 +7,7 @@
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
+#include "forms/layout/VariableVisitor.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
 #include "forms/listbox/cells/VGridColor.h"
@@ -1448,6 +1449,57 @@ TEST(LayoutGridEditor, ScrollableAreasFormatAlignmentColoursAndValuesReachItsCol
 	ASSERT_EQ(read.ReadDescription(*bag), 0);
 	read.GetGridView()->GetGridColumn(1)->GetDefaultValuesText(values);
 	EXPECT_EQ(values.ToUTF8(), "one\rtwo");
+}
+
+// A form's variables in its objects' order: the variables declare theirs (a process variable 1,
+// an interprocess one 2 under its name without "<>"), the list box reports its own and its
+// columns' to the checker; a refusal there ends the walk before the objects after it.
+TEST(LayoutGridEditor, AFormsVariablesAreDeclaredInItsObjectsOrder)
+{
+	struct Listing : VariableVisitor, VariableChecker {
+		void DeclareVariable(int32_t inIndex, int32_t inKind, const uint8_t* inName, int32_t, int32_t, int32_t, int32_t, const uint8_t* inObjectName, int32_t inIcon) override
+		{
+			fSeen.push_back(std::to_string(inIndex) + ":" + std::to_string(inKind) + ":" + std::string(reinterpret_cast<const char*>(inName + 1), inName[0]) + ":" +
+				std::string(reinterpret_cast<const char*>(inObjectName + 1), inObjectName[0]) + ":" + std::to_string(inIcon));
+		}
+		bool AddVariable(void*, int32_t inScope, const VString& inName, int32_t, int32_t, int32_t, int32_t, const VString& inObjectName, int32_t) override
+		{
+			fSeen.push_back("lb " + std::to_string(inScope) + ":" + inName.ToUTF8() + ":" + inObjectName.ToUTF8());
+			return int32_t(fSeen.size()) < fLimit;
+		}
+		std::vector<std::string> fSeen;
+		int32_t fLimit = 100;
+	};
+	const auto variable = [](const char* inName, const char* inVariable, int32_t inKind) {
+		auto v = std::make_unique<VarObject>(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+		v->SetName(VString(inName));
+		v->SetSourceName(VString(inVariable));
+		v->SetKind(inKind, true);
+		return v;
+	};
+	auto grid = ThreeColumns();
+	grid->SetName(VString("LB"));
+	grid->SetVariable(VString("lbSel"), VLayoutFrame::kKindFromName);
+	VGridDataArray* data = new VGridDataArray(VString("arr1"), kGridProcessScope);
+	grid->GetGridView()->GetGridColumn(1)->SetData(data);
+	data->Release();
+
+	VLayoutDocument document(nullptr, 0);
+	document.AppendPage();
+	document.AppendPage();
+	LayoutObjectChain& page = document.GetPageList()->GetPage(1);
+	page.push_back(variable("OK", "vOK", 2));
+	page.push_back(variable("Shared", "<>vShared", 0));
+	page.push_back(std::move(grid));
+	page.push_back(variable("After", "vAfter", 0));
+	LinkLayoutChain(page);
+	Listing all;
+	document.DeclareVariables(all, all, nullptr);
+	EXPECT_EQ(all.fSeen, (std::vector<std::string>{ "1:1:vOK:OK:17", "2:2:vShared:Shared:16", "lb 1:lbSel:LB", "lb 1:arr1:LB", "4:1:vAfter:After:16" }));
+	Listing stopped;
+	stopped.fLimit = 3;
+	document.DeclareVariables(stopped, stopped, nullptr);
+	EXPECT_EQ(stopped.fSeen.size(), 3u);
 }
 
 TEST(LayoutGridEditor, VariablesReportedInTheirOrderUntilTheCheckerStops)
