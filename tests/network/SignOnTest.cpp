@@ -61,7 +61,8 @@ protected:
 	size_t LoggedInUsers()
 	{
 		size_t count = 0;
-		for (const auto& user : Sessions()["users"])
+		auto sessions = Sessions(); // the loop reads into it: it must outlive the loop
+		for (const auto& user : sessions["users"])
 			count += user["state"] == "session";
 		return count;
 	}

@@ -122,6 +122,7 @@ TEST(PluginResourceFiles, AnUnknownPluginNumberListsNothing)
 		EXPECT_EQ(block.classic.error, -1) << number;
 		EXPECT_EQ(block.classic.long2, 0) << number;
 		EXPECT_EQ(block.classic.long3, 0) << number;
-		EXPECT_EQ(block.pointer1, nullptr) << number;
+		const void* pointer = block.pointer1; // the block is packed: read by value
+		EXPECT_EQ(pointer, nullptr) << number;
 	}
 }

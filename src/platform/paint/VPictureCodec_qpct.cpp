@@ -200,7 +200,9 @@ public:
 		if (VError error = picture.FromVPictureData(inBytes, inCount); error != VE_OK)
 			return error;
 		double width = 0, height = 0;
-		if (!picture.GetNaturalSize(width, height))
+		// Sizes a picture of parts claims beyond what a side can hold are damaged data.
+		constexpr double kLargestSide = 2147483647.0;
+		if (!picture.GetNaturalSize(width, height) || !(width >= 0 && width <= kLargestSide) || !(height >= 0 && height <= kLargestSide))
 			return vThrowError(VE_PICTURE_BAD_DATA);
 		outWidth = sLONG(std::ceil(width)), outHeight = sLONG(std::ceil(height));
 		return VE_OK;
