@@ -84,24 +84,28 @@ void VRollbackDialogDelegate::InitLogList(VQzDialog* inDialog)
 void VRollbackDialogDelegate::AppendOperations(const std::vector<VParsedJournalOp>& inOperations, uLONG8 inTotal, VQzDialog* inDialog)
 {
 	DialQzRec* record = inDialog->GetDialogRecord();
-	for (const VParsedJournalOp& op : inOperations) {
-		// Index -1 (or 0 for the element setters counting from 1) appends.
-		SetDialogBooleanArrayElement(record, kList, -1, false);
-		SetDialogArrayString(record, kOperation, 0, Text(std::to_string(op.fNumber)));
-		SetDialogArrayString(record, kAction, 0, Text(op.fAction));
-		SetDialogArrayString(record, kTable, 0, Text(op.fTable));
-		SetDialogArrayString(record, kRecord, 0, Text(op.fRecord));
-		SetDialogArrayLong(record, kProcess, 0, sLONG(op.fProcess));
-		SetDialogArrayReal(record, kSize, 0, Real(op.fSize));
-		DateFields date;
-		date.fDay = op.fDay;
-		date.fMonth = op.fMonth;
-		date.fYear = op.fYear;
-		SetDialogDateArrayElement(record, kDate, -1, date);
-		SetDialogArrayString(record, kHour, 0, Text(op.fHour));
-		SetDialogArrayString(record, kUser, 0, Text(op.fUser));
-		SetDialogArrayString(record, kValues, 0, Text(op.fValues));
-		++fRows;
+	{
+		// Each column read once for the whole take, however many rows it brings.
+		StDialogArrayAppender list(record, kList), number(record, kOperation), action(record, kAction), table(record, kTable), recordText(record, kRecord),
+			process(record, kProcess), size(record, kSize), date(record, kDate), hour(record, kHour), user(record, kUser), values(record, kValues);
+		for (const VParsedJournalOp& op : inOperations) {
+			list.AppendBoolean(false);
+			number.AppendString(Text(std::to_string(op.fNumber)));
+			action.AppendString(Text(op.fAction));
+			table.AppendString(Text(op.fTable));
+			recordText.AppendString(Text(op.fRecord));
+			process.AppendLong(sLONG(op.fProcess));
+			size.AppendReal(Real(op.fSize));
+			DateFields day;
+			day.fDay = op.fDay;
+			day.fMonth = op.fMonth;
+			day.fYear = op.fYear;
+			date.AppendDate(day);
+			hour.AppendString(Text(op.fHour));
+			user.AppendString(Text(op.fUser));
+			values.AppendString(Text(op.fValues));
+			++fRows;
+		}
 	}
 	if (inTotal > 0)
 		inDialog->SetLongVariable(kThermometer, sLONG(uLONG8(fRows) * 100 / inTotal));

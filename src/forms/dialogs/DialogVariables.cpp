@@ -92,11 +92,11 @@ VString PascalUTF8Text(const uBYTE* inText)
 	return text;
 }
 
-// The kind of the variable's value; undefined for none.
+// The kind of the variable's value, read where it is kept (a copy would cost the whole array
+// at every element written); undefined for none.
 uBYTE VariableKind(const StDialogVariable& inVariable)
 {
-	StLanguageValue cell;
-	return inVariable && inVariable->GetValue(*cell) == 0 ? cell->fKind : uBYTE(lkUndefined);
+	return inVariable ? inVariable->GetKind(nullptr) : uBYTE(lkUndefined);
 }
 
 // Element n (0 to the count) set, else appended, for an array of the kind only.
@@ -126,10 +126,7 @@ void SetOrAppend(DialQzRec* inRecord, const char* inName, sLONG inIndex, Write i
 bool IsDialogVariableDefined(const DialQzRec* inRecord, const char* inName)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);
-	if (!variable)
-		return false;
-	StLanguageValue cell;
-	return variable->GetValue(*cell) == 0 && cell->fKind != lkUndefined;
+	return VariableKind(variable) != lkUndefined;
 }
 
 sLONG GetDialogVariableLong(const DialQzRec* inRecord, const char* inName)
@@ -463,11 +460,61 @@ void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, sLON
 			(void)array->AppendString(text);
 }
 
+struct StDialogArrayAppender::Held {
+	Held(DialQzRec* inRecord, const char* inName)
+		: fVariable(inRecord, inName, kReadFlags)
+		, fKind(VariableKind(fVariable))
+		, fArray(fVariable.Array())
+	{}
+	StDialogVariable fVariable;
+	uBYTE fKind;
+	VDataSource_array* fArray;
+};
+
+StDialogArrayAppender::StDialogArrayAppender(DialQzRec* inRecord, const char* inName)
+	: fHeld(std::make_unique<Held>(inRecord, inName))
+{}
+
+StDialogArrayAppender::~StDialogArrayAppender() = default;
+
+void StDialogArrayAppender::AppendString(const VString& inText)
+{
+	if (fHeld->fArray)
+		(void)fHeld->fArray->AppendString(inText);
+}
+
+void StDialogArrayAppender::AppendLong(sLONG inValue)
+{
+	if (fHeld->fArray)
+		(void)fHeld->fArray->AppendNumber(inValue);
+}
+
+void StDialogArrayAppender::AppendReal(Real inValue)
+{
+	if (fHeld->fArray)
+		(void)fHeld->fArray->AppendReal(inValue);
+}
+
+void StDialogArrayAppender::AppendBoolean(bool inValue)
+{
+	if (fHeld->fArray && fHeld->fKind == lkBooleanArray)
+		(void)fHeld->fArray->AppendBoolean(inValue);
+}
+
+void StDialogArrayAppender::AppendDate(const DateFields& inDate)
+{
+	if (fHeld->fArray && fHeld->fKind == lkDateArray)
+		(void)fHeld->fArray->AppendDate(inDate.fDay, inDate.fMonth, inDate.fYear);
+}
+
 void FillDialogTextArray(DialQzRec* inRecord, const char* inName, const std::vector<VString>& inTexts)
 {
 	MakeDialogTextArray(inRecord, inName);
-	for (const VString& text : inTexts)
-		SetDialogArrayString(inRecord, inName, 0, text);
+	{
+		StDialogArrayAppender texts(inRecord, inName);
+		for (const VString& text : inTexts)
+			texts.AppendString(text);
+	}
 	SetDialogArrayCurrentElement(inRecord, inName, inTexts.empty() ? 0 : 1);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
+#include <memory>
 #include <vector>
 
 struct DateFields;
@@ -108,6 +109,27 @@ void SortDialogArray(DialQzRec* inRecord, const char* inName, bool inAscending);
 // A text array of the strings 1, 2 ... of the list up to the first missing or empty one, from
 // the application's localization (inFromApplication) or the record's database's.
 void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, ulmo::sLONG inList, bool inFromApplication);
+// Appends to one array of the record through a single reading of it, written back when the
+// appender ends: filling n rows one call at a time would copy the array n times. Booleans and
+// dates go only to an array of their kind, as with the element setters above. Nothing else may
+// write the array while an appender holds it: the appender's copy replaces it at the end.
+class StDialogArrayAppender {
+public:
+	StDialogArrayAppender(DialQzRec* inRecord, const char* inName);
+	~StDialogArrayAppender();
+	StDialogArrayAppender(const StDialogArrayAppender&) = delete;
+	StDialogArrayAppender& operator=(const StDialogArrayAppender&) = delete;
+
+	void AppendString(const ulmo::VString& inText);
+	void AppendLong(ulmo::sLONG inValue);
+	void AppendReal(ulmo::Real inValue);
+	void AppendBoolean(bool inValue);
+	void AppendDate(const DateFields& inDate);
+
+private:
+	struct Held;
+	std::unique_ptr<Held> fHeld;
+};
 // A text array of the texts, in order, element 1 selected (none when there are no texts).
 void FillDialogTextArray(DialQzRec* inRecord, const char* inName, const std::vector<ulmo::VString>& inTexts);
 // A picture array of the pictures of those numbers in the database's picture library, in

@@ -78,8 +78,11 @@ private:
 		// The list, its row and the folder's path show together.
 		const StDialogUpdate update(record);
 		MakeDialogTextArray(record, kFilesArray);
-		for (const VString& row : ListFileDialogEntries(fFolder, fRequest.fFilter, fRequest.fMode == EFileDialogMode::kFolder))
-			SetDialogArrayString(record, kFilesArray, 0, row);
+		{
+			StDialogArrayAppender files(record, kFilesArray);
+			for (const VString& row : ListFileDialogEntries(fFolder, fRequest.fFilter, fRequest.fMode == EFileDialogMode::kFolder))
+				files.AppendString(row);
+		}
 		SetDialogArrayCurrentElement(record, kFilesArray, 0);
 		inDialog->SetTextVariable("vFolder", fFolder.GetPath());
 		inDialog->MarkVariablesChanged();

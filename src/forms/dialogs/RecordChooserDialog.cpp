@@ -85,8 +85,11 @@ void VSelectRecordDelegate::OnDialogShown(VQzDialog* inDialog)
 	inDialog->SetTextVariable("vWarning", fTotal > kRelatedChooserLimit ? LimitWarning() : VString());
 	DialQzRec* record = inDialog->GetDialogRecord();
 	MakeDialogTextArray(record, kRowsArray);
-	for (const VString& row : fRows)
-		SetDialogArrayString(record, kRowsArray, 0, row);
+	{
+		StDialogArrayAppender rows(record, kRowsArray);
+		for (const VString& row : fRows)
+			rows.AppendString(row);
+	}
 	SetDialogArrayCurrentElement(record, kRowsArray, fRows.empty() ? 0 : 1);
 	inDialog->SetObjectsEnabled("bok", false, !fRows.empty());
 }
