@@ -3,7 +3,8 @@
 # fuzz/corpus/<name>/ (with the dictionary fuzz/<name>.dict when there is one) for a fixed
 # number of inputs drawn from a fixed seed, so that a CI run fails or passes the same way
 # every time; `./build.sh fuzz` fuzzes at random for longer. Otherwise a small driver
-# replays the corpus files.
+# replays the corpus files, in a build with the unit tests (one without them leaves the corpora
+# to the sanitizer build, whose runs start from them).
 file(GLOB fuzz_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/*.cpp")
 set(QZ_FUZZ_RUNS 4000 CACHE STRING "How many inputs CTest's run of each libFuzzer target tries")
 # Targets whose inputs cost more try fewer, so that each takes a few seconds of processor time
@@ -34,6 +35,9 @@ set(QZ_FUZZ_RUNS_journal_integrate 300)
 set(QZ_FUZZ_RUNS_monitor_update 1500)
 set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
 set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
+if(NOT QZ_LIBFUZZER AND NOT QZ_UNIT_TESTS)
+  set(fuzz_sources "")
+endif()
 foreach(src ${fuzz_sources})
   get_filename_component(stem ${src} NAME_WE)
   set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${stem}")
