@@ -633,4 +633,8 @@ TEST_F(FormObjectDrawingTest, APictureThatScrollsTakesTheFocusAndItsKeys)
 		EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), c.fX) << c.fName;
 		EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), c.fY) << c.fName;
 	}
+	// A press on the vertical bar's track above its thumb (at the bottom) goes up a page.
+	object->MouseDown(102, 15, 0, 1);
+	object->MouseUp(102, 15, 0);
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 175 - 65);
 }
