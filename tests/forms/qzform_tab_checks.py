@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A tab control on a dialog of an application built by qzapp, titled by a list of three labels,
-with the action "gotoPage": a click on the third tab shows page 3, and its object method logs
+with the action "gotoPage" (an object of type 37): a click on the third tab shows page 3, and its object method logs
 onClick with the variable at 3; a double click logs onDoubleClick; a click beside the tabs logs
 nothing and leaves the page; the list commands naming the object select its second tab and read
 it back; a method turning the page moves the tab, one bound to an array of two elements as far
@@ -55,7 +55,7 @@ with tempfile.TemporaryDirectory() as work:
 		("a click on the second tab", [{"click": TAB[2]}], 2, 2, f"{ON_CLICK}=2 "),
 		("a double click on the third tab", [{"doubleClick": TAB[3]}], 3, 3, f"{ON_CLICK}=3 {ON_DOUBLE_CLICK}=3 "),
 		("a click beside the tabs", [{"click": BESIDE}], 1, 1, ""),
-		("the list commands", [{"click": "pick"}], 1, 2, "picked 2 "),
+		("the list commands", [{"click": "pick"}], 1, 2, "picked 2 type 37 "),
 		("a method turning the page", [{"click": "turn"}], 3, 3, ""),
 		("the third tab, then the first", [{"click": TAB[3]}, {"click": TAB[1]}], 1, 1, f"{ON_CLICK}=3 {ON_CLICK}=1 "),
 	]

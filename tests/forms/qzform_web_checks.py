@@ -132,9 +132,9 @@ with tempfile.TemporaryDirectory() as work:
 	# The area's own content: its page may call, until the area shows another; a page of the
 	# same URL the area did not load itself may not.
 	cases = [
-		("its own content", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3])], [5], "about:blank <p>hello</p> Add "),
-		("its content left", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3]), {"webGo": ["web", page]}], [None], "about:blank <p>hello</p> "),
-		("its content replaced by an open", [{"click": "content"}, {"click": "open1"}, {"webGo": ["web", "about:blank"]}, call("web", "about:blank", "Add", [2, 3])], [None], "about:blank <p>hello</p> "),
+		("its own content", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3])], [5], "about:blank <p>hello</p> 40 Add "),
+		("its content left", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3]), {"webGo": ["web", page]}], [None], "about:blank <p>hello</p> 40 "),
+		("its content replaced by an open", [{"click": "content"}, {"click": "open1"}, {"webGo": ["web", "about:blank"]}, call("web", "about:blank", "Add", [2, 3])], [None], "about:blank <p>hello</p> 40 "),
 		("no content of its own", [{"webGo": ["web", "about:blank"]}, call("web", "about:blank", "Add", [2, 3])], [None], ""),
 	]
 	for name, steps, replies, log in cases:

@@ -3,7 +3,8 @@
 channel. The form's area opens a page of a local HTTP server whose origin the database's
 setting allows: its script's $qz.Add(2, 3, r => $qz.Record(r)) makes Record write 5, the same
 call posted to window.webkit.messageHandlers.qz answers 23, a post naming an unpublished method
-answers null, and $qz lists only the published methods; web_area_script_evaluate of "1+1" with
+answers null, and $qz lists only the published methods, gives a new function at each read and
+takes no change; web_area_script_evaluate of "1+1" with
 the long kind gives 2 and web_area_title_get the page's title. A click on the page's link (the
 mouse forwarded to the engine) opens a page of a second server on another port, which finds
 $qz undefined and whose post answers null: the second server's log shows /nobridge and
@@ -39,6 +40,7 @@ $qz.Add(2, 3, r => $qz.Record(r));
 window.webkit.messageHandlers.qz.postMessage({{method: "Add", parameters: [20, 3]}}).then(r => $qz.Record("posted " + r));
 window.webkit.messageHandlers.qz.postMessage({{method: "Hidden", parameters: []}}).then(r => $qz.Record("hidden " + r));
 $qz.Record("keys " + Object.keys($qz).join(","));
+$qz.Record("fresh " + ($qz.Add !== $qz.Add) + " " + ("Hidden" in $qz) + " " + typeof $qz.Hidden + " " + Reflect.set($qz, "Add", null));
 </script></body></html>
 """
 
@@ -154,7 +156,7 @@ with tempfile.TemporaryDirectory() as work:
 			log.close()
 
 	lines = qzcontrol.log_lines(run_out)
-	for expected in ("Record 5", "Record posted 23", "Record hidden null", "Record keys Add,Record", "loaded 2 Bridge page"):
+	for expected in ("Record 5", "Record posted 23", "Record hidden null", "Record keys Add,Record", "Record fresh true false undefined false", "loaded 2 Bridge page"):
 		check(expected in lines, f"no line {expected!r} in {lines}")
 	check(not any(line.startswith("Hidden") for line in lines), "the unpublished method ran")
 	with open(os.path.join(work, "two.log")) as source:

@@ -38,80 +38,6 @@ namespace {
 
 constexpr int32_t kLastDesignatedEvent = 59;
 
-// --- The language's object type codes
-
-struct ObjectTypeRow {
-	uint8_t fRecordKind;
-	int16_t fVariableKind; // kNoVariableKind: the record kind decides
-	int32_t fType;
-};
-
-using K = FormObjectKind;
-
-constexpr int16_t Stored(K inKind) { return int16_t(StoredKind(inKind)); }
-
-constexpr ObjectTypeRow kObjectTypes[] = {
-	{ kRecordKindStaticText, kNoVariableKind, 1 },
-	{ kRecordKindStaticPicture, kNoVariableKind, 2 },
-	{ kRecordKindSubform, kNoVariableKind, 39 },
-	{ kRecordKindGroupBox, kNoVariableKind, 30 },
-	{ kRecordKindShape, kNoVariableKind, 31 },
-	{ kRecordKindLine, kNoVariableKind, 32 },
-	{ kRecordKindRoundRect, kNoVariableKind, 33 },
-	{ kRecordKindOval, kNoVariableKind, 34 },
-	{ 19, kNoVariableKind, 35 },
-	{ kRecordKindListBox, kNoVariableKind, 7 },
-	{ kRecordKindWebArea, kNoVariableKind, 40 },
-	{ kRecordKindStyledDocument, kNoVariableKind, 41 },
-	{ kRecordKindVariable, Stored(K::kEnterableInput), 3 },
-	{ kRecordKindVariable, Stored(K::kNonEnterableInput), 3 },
-	{ kRecordKindVariable, Stored(K::kButton), 15 },
-	{ kRecordKindVariable, Stored(K::kDefaultButton), 15 },
-	{ kRecordKindVariable, Stored(K::kRadioButton), 22 },
-	{ kRecordKindVariable, Stored(K::kCheckBox), 25 },
-	{ kRecordKindVariable, Stored(K::kPopUpMenu), 13 },
-	{ kRecordKindVariable, Stored(K::kInvisibleButton), 18 },
-	{ kRecordKindVariable, Stored(K::kHighlightButton), 17 },
-	{ kRecordKindVariable, Stored(K::kRadioPicture), 24 },
-	{ kRecordKindVariable, Stored(K::kDial), 29 },
-	{ kRecordKindVariable, Stored(K::kPluginArea), 38 },
-	{ kRecordKindVariable, Stored(K::kProgressIndicator), 29 },
-	{ kRecordKindVariable, Stored(K::kRuler), 28 },
-	{ kRecordKindVariable, Stored(K::kThermometer), 27 },
-	{ kRecordKindVariable, Stored(K::kTabControl), 37 },
-	{ kRecordKindVariable, Stored(K::kPicturePopUpMenu), 14 },
-	{ kRecordKindVariable, Stored(K::kThreeDButton), 16 },
-	{ kRecordKindVariable, Stored(K::kThreeDCheckBox), 26 },
-	{ kRecordKindVariable, Stored(K::kThreeDRadioButton), 23 },
-	{ kRecordKindVariable, Stored(K::kDropDownList), 12 },
-	{ kRecordKindVariable, Stored(K::kDropDownListOfNumbers), 12 },
-	{ kRecordKindVariable, Stored(K::kDropDownListOfTexts), 12 },
-	{ kRecordKindVariable, Stored(K::kButtonGrid), 20 },
-	{ kRecordKindVariable, Stored(K::kHierarchicalList), 6 },
-	{ kRecordKindVariable, Stored(K::kComboBox), 11 },
-	{ kRecordKindVariable, Stored(K::kPictureButton), 20 },
-	{ kRecordKindVariable, Stored(K::kSplitter), 36 },
-	{ kRecordKindVariable, Stored(K::kStyledDocumentArea), 41 },
-};
-
-// 0 for a kind the language has no code for.
-int32_t LanguageObjectType(const VFormObject& inObject)
-{
-	const uint8_t kind = inObject.GetKind();
-	const int32_t variable = kind == kRecordKindVariable ? inObject.GetObjectType() : kNoVariableKind;
-	for (const ObjectTypeRow& row : kObjectTypes) {
-		if (row.fRecordKind != kind || row.fVariableKind != variable)
-			continue;
-		if (row.fType == 3 && inObject.GetSourceValueKind() == lkPicture)
-			return 4;
-		// A check box whose title holds ";" is a boolean input.
-		if (row.fType == 25 && inObject.GetTitle().FindUniChar(';') > 0)
-			return 5;
-		return row.fType;
-	}
-	return 0;
-}
-
 // A boolean of the first designated object; false without one.
 void ResultOfFirst(CommandCallBlock& ioBlock, bool (*inRead)(const VFormObject&))
 {
@@ -194,7 +120,7 @@ void ObjectTypeGet(CommandCallBlock& ioBlock)
 	if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && reference)
 		SetResultLong(ioBlock, listBox->GetSubObjectKind(*reference));
 	else
-		SetResultLong(ioBlock, object ? LanguageObjectType(*object) : 0);
+		SetResultLong(ioBlock, object ? object->GetObjectType() : 0);
 }
 
 void ObjectActionGet(CommandCallBlock& ioBlock)
@@ -341,7 +267,7 @@ void ObjectDescriptionGet(CommandCallBlock& ioBlock)
 	}
 	VRefPtr<VJSONObject> description(new VJSONObject, false);
 	object->GetDescriptionJSONBase(*description);
-	if (const FormObjectKindRow* row = FindFormObjectKind(object->GetKind(), object->GetObjectType()); row && row->fJSONType)
+	if (const FormObjectKindRow* row = FindFormObjectKind(object->GetKind(), object->GetVariableKind()); row && row->fJSONType)
 		description->SetPropertyAsString(VString("type"), VString(row->fJSONType));
 	SetResultObject(ioBlock, description.Get());
 }

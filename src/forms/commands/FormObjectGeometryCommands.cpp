@@ -449,7 +449,7 @@ void SetButtonsState(CommandCallBlock& ioBlock, bool inOn)
 			return;
 		if (VDataSource* source = ioObject.GetDataSource())
 			source->SetStateFlag(!inOn);
-		if (IsButtonKind(ioObject.GetObjectType()))
+		if (IsButtonKind(ioObject.GetVariableKind()))
 			ioObject.SetEnabled(inOn);
 	});
 }

@@ -100,7 +100,7 @@ bool IsSplitterObject(const VFormObject& inObject, bool* outVertical)
 	if (inObject.GetKind() != kRecordKindVariable)
 		return false;
 	bool splitter = inObject.IsKind(FormObjectKind::kSplitter);
-	if (!splitter && IsButtonKind(inObject.GetObjectType()))
+	if (!splitter && IsButtonKind(inObject.GetVariableKind()))
 		splitter = inObject.GetAction() == "automaticSplitter";
 	if (splitter && outVertical) {
 		const MacRect rect = inObject.GetRect();

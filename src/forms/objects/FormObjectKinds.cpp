@@ -4,6 +4,7 @@
 
 #include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/layout/DrawingObject.h"
 #include "forms/layout/LayoutTypeCodes.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -79,14 +80,14 @@ std::unique_ptr<VFormObject> MakeListBox(VFormContext* inContext, MemHandle inDe
 
 constexpr FormObjectMaker kGeneric = MakeGenericObject;
 
-constexpr FormObjectKindRow Record(uint8_t inRecordKind, const char* inType, int16_t inAppearance, FormObjectMaker inMake)
+constexpr FormObjectKindRow Record(uint8_t inRecordKind, const char* inType, int16_t inObjectType, int16_t inAppearance, FormObjectMaker inMake)
 {
-	return { inRecordKind, kNoVariableKind, inType, inAppearance, 0, inMake };
+	return { inRecordKind, kNoVariableKind, inType, inObjectType, inAppearance, 0, inMake };
 }
 
-constexpr FormObjectKindRow Variable(FormObjectKind inKind, const char* inType, int16_t inAppearance, int16_t inLayoutTypeCode, FormObjectMaker inMake, const FormObjectDefaults* inDefaults = nullptr, uint8_t inTraits = kKindTraitNone)
+constexpr FormObjectKindRow Variable(FormObjectKind inKind, const char* inType, int16_t inObjectType, int16_t inAppearance, int16_t inLayoutTypeCode, FormObjectMaker inMake, const FormObjectDefaults* inDefaults = nullptr, uint8_t inTraits = kKindTraitNone)
 {
-	return { kRecordKindVariable, int16_t(StoredKind(inKind)), inType, inAppearance, inLayoutTypeCode, inMake, inDefaults, inTraits };
+	return { kRecordKindVariable, int16_t(StoredKind(inKind)), inType, inObjectType, inAppearance, inLayoutTypeCode, inMake, inDefaults, inTraits };
 }
 
 constexpr uint8_t kAsButton = kKindTraitButton;
@@ -109,51 +110,52 @@ constexpr FormObjectDefaults kPlain { kValueKindLong, false, 0, 0, ReaderFont::k
 using K = FormObjectKind;
 
 constexpr FormObjectKindRow kRows[] = {
-	// record kind or variable kind, "type", appearance, (variables) layout type code, class, (variables form files name) defaults, traits
-	Record(kRecordKindShape, "rectangle", kVIRectangle, Make<VFormObject_Shape>),
-	Record(kRecordKindRoundRect, "rectangle", kVIRoundRectangle, Make<VFormObject_Shape>),
-	Record(kRecordKindOval, "oval", kVIOval, Make<VFormObject_Shape>),
-	Record(kRecordKindLine, "line", kVILine, Make<VFormObject_Shape>),
-	Record(kRecordKindStaticText, "text", kVIFieldFrame, Make<VFormObject_StaticText>),
-	Record(kRecordKindStaticPicture, "picture", kVIFieldFrame, Make<VFromObject_StaticPicture>),
-	Record(kRecordKindGroupBox, "groupBox", kVIGroupBox, Make<VFormObject_GroupBox>),
-	Record(kRecordKindSubform, "subform", kVIFieldFrame, MakeSubform),
-	Record(kRecordKindListBox, "listbox", kVIFieldFrame, MakeListBox),
-	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, Make<VFormObject_WebView>),
-	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, Make<VFormObject_Quillon>),
-	Record(kRecordKindSpreadsheet, "tabu", kVIFieldFrame, kGeneric),
-	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
-	Variable(K::kNonEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
-	Variable(K::kButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, &kButtons, kAsButton),
-	Variable(K::kRadioButton, "radio", kVIRadioButton, kLayoutTypeRadioButton, Make<VFormObject_Control>, &kButtons),
-	Variable(K::kCheckBox, "checkbox", kVICheckBox, kLayoutTypeCheckBox, Make<VFormObject_Control>, &kButtons),
-	Variable(K::kPopUpMenu, nullptr, kVIPopUpMenu, kLayoutTypePopUpMenu, kGeneric),
-	Variable(K::kScrollableArea, nullptr, kVIFieldFrame, kLayoutTypeScrollableArea, kGeneric),
-	Variable(K::kInvisibleButton, "button", kVIFieldFrame, kLayoutTypeInvisibleButton, kGeneric, &kButtons, kAsButton),
-	Variable(K::kHighlightButton, nullptr, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, nullptr, kAsButton),
-	Variable(K::kRadioPicture, nullptr, kVIRadioPicture, kLayoutTypeRadioPicture, kGeneric),
-	Variable(K::kDial, nullptr, kVIFieldFrame, kLayoutTypeDial, kGeneric),
-	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>, &kPlugin),
-	Variable(K::kProgressIndicator, "progress", kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric, &kIndicator),
-	Variable(K::kRuler, "ruler", kVIRuler, kLayoutTypeRuler, kGeneric, &kIndicator),
-	Variable(K::kThermometer, nullptr, kVIDial, kLayoutTypeThermometer, kGeneric),
-	Variable(K::kTabControl, "tab", kVITabControl, kLayoutTypeTabControl, Make<VFormObject_TabControl>, &kTabControl),
-	Variable(K::kPicturePopUpMenu, "picturePopup", kVIFieldFrame, kLayoutTypePicturePopUpMenu, kGeneric, &kPlain),
-	Variable(K::kThreeDButton, "button", kVIBevelButton, kLayoutTypeHighlightButton, Make<VFormObject_Control>, &kButtons, kAsButton),
-	Variable(K::kThreeDCheckBox, "checkbox", kVIBevelButton, kLayoutTypeThreeDCheckBox, Make<VFormObject_Control>, &kButtons),
-	Variable(K::kThreeDRadioButton, "radio", kVIBevelButton, kLayoutTypeThreeDRadioButton, Make<VFormObject_Control>, &kButtons),
-	Variable(K::kDropDownList, "dropdown", kVIPopUpDropDown, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>, &kDropDown),
-	Variable(K::kButtonGrid, "buttonGrid", kVIButtonGrid, kLayoutTypeButtonGrid, kGeneric, &kPlain),
-	Variable(K::kHierarchicalList, "list", kVIFieldFrame, kLayoutTypeHierarchicalList, Make<VFormObject_Tree>, &kHierarchicalList),
-	Variable(K::kDropDownListOfNumbers, "dropdown", kVIPopUpDropDown, kLayoutTypeDropDownList, Make<VFormObject_PopUpMenu>, &kDropDown),
-	Variable(K::kComboBox, "combo", kVIComboBox, kLayoutTypeComboBox, kGeneric, &kCombo),
-	Variable(K::kDropDownListOfTexts, "dropdown", kVIComboBox, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>, &kDropDown),
-	Variable(K::kPictureButton, "pictureButton", kVIPictureButton, kLayoutTypePictureButton, kGeneric, &kPlain, kAsButton),
-	Variable(K::kDefaultButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, &kButtons, kAsButton),
-	Variable(K::kSplitter, "splitter", kVISplitter, kLayoutTypeSplitter, kGeneric, &kSplitter),
-	Variable(K::kHierarchicalPopUpMenu, nullptr, kVIFieldFrame, kLayoutTypeHierarchicalPopUpMenu, kGeneric),
-	Variable(K::kScrollBar, nullptr, kVIScrollBar, kLayoutTypeStepper, kGeneric),
-	Variable(K::kStyledDocumentArea, nullptr, kVIFieldFrame, kLayoutTypeStyledDocumentArea, kGeneric),
+	// record kind or variable kind, "type", object type code, appearance, (variables) layout type code, class, (variables form files name) defaults, traits
+	Record(kRecordKindShape, "rectangle", 31, kVIRectangle, Make<VFormObject_Shape>),
+	Record(kRecordKindRoundRect, "rectangle", 33, kVIRoundRectangle, Make<VFormObject_Shape>),
+	Record(kRecordKindOval, "oval", 34, kVIOval, Make<VFormObject_Shape>),
+	Record(kRecordKindLine, "line", 32, kVILine, Make<VFormObject_Shape>),
+	Record(kRecordKindStaticText, "text", 1, kVIFieldFrame, Make<VFormObject_StaticText>),
+	Record(kRecordKindStaticPicture, "picture", 2, kVIFieldFrame, Make<VFromObject_StaticPicture>),
+	Record(kRecordKindGroupBox, "groupBox", 30, kVIGroupBox, Make<VFormObject_GroupBox>),
+	Record(kRecordKindSubform, "subform", 39, kVIFieldFrame, MakeSubform),
+	Record(kRecordKindListBox, "listbox", 7, kVIFieldFrame, MakeListBox),
+	Record(kRecordKindWebArea, "webArea", 40, kVIFieldFrame, Make<VFormObject_WebView>),
+	Record(kRecordKindStyledDocument, "quillon", 41, kVIFieldFrame, Make<VFormObject_Quillon>),
+	Record(kRecordKindSpreadsheet, "tabu", 0, kVIFieldFrame, kGeneric),
+	Record(kRecordKindMatrix, nullptr, 35, kVIFieldFrame, kGeneric),
+	Variable(K::kEnterableInput, "input", 3, kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
+	Variable(K::kNonEnterableInput, "input", 3, kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
+	Variable(K::kButton, "button", 15, kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, &kButtons, kAsButton),
+	Variable(K::kRadioButton, "radio", 22, kVIRadioButton, kLayoutTypeRadioButton, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kCheckBox, "checkbox", 25, kVICheckBox, kLayoutTypeCheckBox, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kPopUpMenu, nullptr, 13, kVIPopUpMenu, kLayoutTypePopUpMenu, kGeneric),
+	Variable(K::kScrollableArea, nullptr, 0, kVIFieldFrame, kLayoutTypeScrollableArea, kGeneric),
+	Variable(K::kInvisibleButton, "button", 18, kVIFieldFrame, kLayoutTypeInvisibleButton, kGeneric, &kButtons, kAsButton),
+	Variable(K::kHighlightButton, nullptr, 17, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, nullptr, kAsButton),
+	Variable(K::kRadioPicture, nullptr, 24, kVIRadioPicture, kLayoutTypeRadioPicture, kGeneric),
+	Variable(K::kDial, nullptr, 29, kVIFieldFrame, kLayoutTypeDial, kGeneric),
+	Variable(K::kPluginArea, "plugin", 38, kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>, &kPlugin),
+	Variable(K::kProgressIndicator, "progress", 29, kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric, &kIndicator),
+	Variable(K::kRuler, "ruler", 28, kVIRuler, kLayoutTypeRuler, kGeneric, &kIndicator),
+	Variable(K::kThermometer, nullptr, 27, kVIDial, kLayoutTypeThermometer, kGeneric),
+	Variable(K::kTabControl, "tab", 37, kVITabControl, kLayoutTypeTabControl, Make<VFormObject_TabControl>, &kTabControl),
+	Variable(K::kPicturePopUpMenu, "picturePopup", 14, kVIFieldFrame, kLayoutTypePicturePopUpMenu, kGeneric, &kPlain),
+	Variable(K::kThreeDButton, "button", 16, kVIBevelButton, kLayoutTypeHighlightButton, Make<VFormObject_Control>, &kButtons, kAsButton),
+	Variable(K::kThreeDCheckBox, "checkbox", 26, kVIBevelButton, kLayoutTypeThreeDCheckBox, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kThreeDRadioButton, "radio", 23, kVIBevelButton, kLayoutTypeThreeDRadioButton, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kDropDownList, "dropdown", 12, kVIPopUpDropDown, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>, &kDropDown),
+	Variable(K::kButtonGrid, "buttonGrid", 20, kVIButtonGrid, kLayoutTypeButtonGrid, kGeneric, &kPlain),
+	Variable(K::kHierarchicalList, "list", 6, kVIFieldFrame, kLayoutTypeHierarchicalList, Make<VFormObject_Tree>, &kHierarchicalList),
+	Variable(K::kDropDownListOfNumbers, "dropdown", 12, kVIPopUpDropDown, kLayoutTypeDropDownList, Make<VFormObject_PopUpMenu>, &kDropDown),
+	Variable(K::kComboBox, "combo", 11, kVIComboBox, kLayoutTypeComboBox, kGeneric, &kCombo),
+	Variable(K::kDropDownListOfTexts, "dropdown", 12, kVIComboBox, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>, &kDropDown),
+	Variable(K::kPictureButton, "pictureButton", 20, kVIPictureButton, kLayoutTypePictureButton, kGeneric, &kPlain, kAsButton),
+	Variable(K::kDefaultButton, "button", 15, kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, &kButtons, kAsButton),
+	Variable(K::kSplitter, "splitter", 36, kVISplitter, kLayoutTypeSplitter, kGeneric, &kSplitter),
+	Variable(K::kHierarchicalPopUpMenu, nullptr, 0, kVIFieldFrame, kLayoutTypeHierarchicalPopUpMenu, kGeneric),
+	Variable(K::kScrollBar, nullptr, 0, kVIScrollBar, kLayoutTypeStepper, kGeneric),
+	Variable(K::kStyledDocumentArea, nullptr, 41, kVIFieldFrame, kLayoutTypeStyledDocumentArea, kGeneric),
 };
 
 // Row positions by record kind and by variable kind (-1: none), made from the table.

@@ -2,7 +2,7 @@
 
 // The table of form-object kinds: one row per kind with what the runtime tells apart by it:
 // how a description stores the kind (its record kind, and a variable's kind), the "type" a
-// form file names it by, the painters' appearance class, the form editor's type code and the
+// form file names it by, the language's object type code, the painters' appearance class, the form editor's type code and the
 // class of the running object. A new kind is a row of the table (FormObjectKinds.cpp) and the
 // files of its class.
 
@@ -21,6 +21,14 @@ using FormObjectMaker = std::unique_ptr<VFormObject> (*)(VFormContext* inContext
 
 // The variable kind of a row whose kind is a record kind of its own.
 constexpr int16_t kNoVariableKind = -1;
+
+// Object type codes that VFormObject::GetObjectType tells apart beyond its kind's row.
+enum : int16_t {
+	kObjectTypeTextInput = 3,
+	kObjectTypePictureInput = 4,
+	kObjectTypeBooleanInput = 5,
+	kObjectTypeCheckBox = 25
+};
 
 // What a kind is besides its row's columns.
 enum FormObjectKindTraits : uint8_t {
@@ -47,6 +55,7 @@ struct FormObjectKindRow {
 	uint8_t fRecordKind;
 	int16_t fVariableKind;   // a variable's stored kind (FormObjectKind); kNoVariableKind
 	const char* fJSONType;   // the form files' "type" of the kind's family; null: none names it
+	int16_t fObjectType;     // the language's object type code (VFormObject::GetObjectType); 0 other
 	int16_t fAppearance;     // the painters' appearance class (kVI...)
 	int16_t fLayoutTypeCode; // variables: their layout object's type code; 0 otherwise
 	FormObjectMaker fMake;

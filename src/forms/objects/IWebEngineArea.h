@@ -19,9 +19,9 @@ class VJSONValue;
 
 // The engine's notices. The engine may give them from inside its own calls: they are only
 // queued, and run later in the form's process.
-class IWebViewCallback {
+class CWebViewCallback {
 public:
-	virtual ~IWebViewCallback() = default;
+	virtual ~CWebViewCallback() = default;
 	virtual void OnBeginURLLoading() = 0;
 	// The part loaded, 0 to 1.
 	virtual void OnURLResourceLoading(double inProgress) = 0;
@@ -43,7 +43,7 @@ class IWebEngineArea {
 public:
 	virtual ~IWebEngineArea() = default;
 	// Null: no more notices.
-	virtual void SetCallback(IWebViewCallback* inCallback) = 0;
+	virtual void SetCallback(CWebViewCallback* inCallback) = 0;
 	virtual void OpenURL(const ulmo::VString& inURL) = 0;
 	// Shows the HTML text as the page of the base URL ("about:blank" when empty).
 	virtual void LoadContent(const ulmo::VString& inContent, const ulmo::VString& inBaseURL) = 0;

@@ -3,14 +3,17 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/records/VTipRef.h"
 #include "forms/records/WidgetPaintObject.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/VQzPointer.h"
 #include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
@@ -79,10 +82,23 @@ uint8_t VFormObject::GetKind() const
 	return header ? header->fKind : 0;
 }
 
-int32_t VFormObject::GetObjectType() const
+int32_t VFormObject::GetVariableKind() const
 {
 	ObjectDescriptionRecord* record = GetRecord();
 	return record && GetKind() == kRecordKindVariable ? record->fObjectType : -1;
+}
+
+int32_t VFormObject::GetObjectType() const
+{
+	const FormObjectKindRow* row = FindFormObjectKind(GetKind(), GetVariableKind());
+	const int32_t type = row ? row->fObjectType : 0;
+	// Bound to a picture: by its source's kind, else (no source yet) by its description's.
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (type == kObjectTypeTextInput && (GetDataSource() ? GetSourceValueKind() == lkPicture : record && record->fValueKind == kValueKindPicture))
+		return kObjectTypePictureInput;
+	if (type == kObjectTypeCheckBox && GetTitle().FindUniChar(';') > 0)
+		return kObjectTypeBooleanInput;
+	return type;
 }
 
 bool VFormObject::MatchesName(const VString& inPattern) const

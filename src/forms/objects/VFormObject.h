@@ -142,9 +142,13 @@ public:
 	uint8_t GetKind() const;
 	// The kind of a variable (its stored FormObjectKind: 0 input, 2 button, 3 radio ...);
 	// -1 for the other kinds.
-	int32_t GetObjectType() const;
+	int32_t GetVariableKind() const;
 	// Whether it is a variable of the kind.
-	bool IsKind(FormObjectKind inKind) const { return GetObjectType() == StoredKind(inKind); }
+	bool IsKind(FormObjectKind inKind) const { return GetVariableKind() == StoredKind(inKind); }
+	// The language's code of the object's type (object_type_get): its kind's, an input bound
+	// to a picture 4, a check box whose title holds ";" 5 (a boolean input); 0 for a kind
+	// without one.
+	int32_t GetObjectType() const;
 	// The class name of the kind, for diagnostics.
 	virtual const char* GetClassName() const { return "VFormObject"; }
 	// Whether the name matches the pattern ("@" any run of characters).

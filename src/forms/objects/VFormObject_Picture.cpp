@@ -8,6 +8,7 @@
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPicture.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ namespace {
 enum : uint8_t {
 	kTruncatedCenter = 1,
 	kScaled = 2,
+	kOnBackground = 3,
 	kTruncatedTopLeft = 4,
 	kProportionalTopLeft = 5,
 	kProportionalCenter = 6,
@@ -27,6 +29,12 @@ enum : uint8_t {
 
 // Tiles past this many are not drawn: a tiny picture in a large area.
 constexpr int kMaxTiles = 4096;
+
+// The kind of a typed display format that is a picture format.
+constexpr uint8_t kPictureFormatKind = 3;
+
+// Formats shown in a viewer: it scrolls the picture, or lets it be dragged.
+bool IsViewerFormat(uint8_t inFormat) { return inFormat == kTruncatedTopLeft || inFormat == kOnBackground; }
 
 // A description's bar setting (absent below 0) as a viewer's mode: shown when needed unless
 // it says always (1) or never (0).
@@ -73,24 +81,75 @@ uint8_t VFormObject_Picture::GetPictureFormat() const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
 	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
-	return format && format->fKind == 3 && format->fCode != 0 ? format->fCode : uint8_t(kTruncatedCenter);
+	return format && format->fKind == kPictureFormatKind && format->fCode != 0 ? format->fCode : uint8_t(kTruncatedCenter);
+}
+
+void VFormObject_Picture::SetFormatPascal(const uint8_t* inFormat)
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fParts || !inFormat)
+		return;
+	uint8_t code = 0;
+	if (inFormat[0] == 1 && inFormat[1] > 0 && inFormat[1] < 32)
+		code = inFormat[1];
+	else if (inFormat[0] == 4 && inFormat[1] == 0 && inFormat[4] == kPictureFormatKind)
+		code = inFormat[3];
+	if (code == 0)
+		return;
+	auto format = std::make_unique<FormatField>();
+	format->fIsRecord = true;
+	format->fCode = code;
+	format->fKind = kPictureFormatKind;
+	record->fParts->fFormat = std::move(format);
+	if (fViewer)
+		fViewer->GetArea().SetDisplayFormat(code, true);
+	Invalidate();
+}
+
+bool VFormObject_Picture::UsesViewer() const { return fViewer || IsViewerFormat(GetPictureFormat()); }
+
+bool VFormObject_Picture::CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const
+{
+	return IsViewerFormat(GetPictureFormat()) && VFormObject::CanTakeFocus(inMode, inRow, inEvent, inPageCheck);
+}
+
+void VFormObject_Picture::OnFocusGained()
+{
+	if (fViewer)
+		fViewer->SetOnDuty(true);
+	Invalidate();
+}
+
+bool VFormObject_Picture::OnFocusLost()
+{
+	if (fViewer)
+		fViewer->SetOnDuty(false);
+	Invalidate();
+	return true;
+}
+
+VIObj VFormObject_Picture::MakeWidgetPaintObject() const
+{
+	VIObj object = VFormObject::MakeWidgetPaintObject();
+	if (UsesViewer())
+		object.fFlags &= ~kVIObjFocusRing;
+	return object;
 }
 
 void VFormObject_Picture::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	VFormObject::Draw(inContext, inFlags);
 	VPicture picture;
-	if (!fSource || fSource->GetPicture(picture) != 0 || picture.IsEmpty())
-		return;
-	double width = 0, height = 0;
-	if (!picture.GetNaturalSize(width, height))
-		return;
-	const uint8_t format = GetPictureFormat();
-	if (format == kTruncatedTopLeft) {
+	if (!fSource || fSource->GetPicture(picture) != 0)
+		picture = VPicture();
+	if (UsesViewer()) {
 		DrawInViewer(inContext, picture);
 		return;
 	}
-	(void)DrawPictureInArea(inContext, picture, format, VRect{ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) }, false);
+	double width = 0, height = 0;
+	if (picture.IsEmpty() || !picture.GetNaturalSize(width, height))
+		return;
+	(void)DrawPictureInArea(inContext, picture, GetPictureFormat(), VRect{ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) }, false);
 }
 
 bool DrawPictureInArea(VGraphicContext& ioContext, const VPicture& inPicture, uint8_t inFormat, const VRect& inArea, bool inWhiteTransparent)
@@ -113,34 +172,127 @@ bool DrawPictureInArea(VGraphicContext& ioContext, const VPicture& inPicture, ui
 	return true;
 }
 
-void VFormObject_Picture::DrawInViewer(VGraphicContext& ioContext, const VPicture& inPicture)
+VPictureViewer& VFormObject_Picture::PlaceViewer(const VPicture& inPicture)
 {
-	if (!fViewer)
-		fViewer = std::make_unique<VPictureViewer>();
+	if (!fViewer) {
+		fViewer = std::make_unique<VPictureViewer>(this);
+		fViewer->SetOnDuty(HasFocus());
+	}
 	VPictureViewArea& area = fViewer->GetArea();
 	const MacRect window = GetWindowQDRect();
 	fViewer->SetWindow(fContext ? fContext->GetWindow() : nullptr);
-	// Laid out again only when the place, the bars' modes or the picture changed: a draw after
-	// a scroll keeps the layout. A new size places the bars again (the scroll view's placing).
-	const VRect place = VRect::FromSize(window.fLeft, window.fTop, window.fRight - window.fLeft, window.fBottom - window.fTop);
-	if (place.GetWidth() != fViewer->GetWidth() || place.GetHeight() != fViewer->GetHeight() || place.fLeft != fViewer->GetX() || place.fTop != fViewer->GetY())
-		fViewer->SetCoordsBy(place.fLeft, place.fTop, place.GetWidth(), place.GetHeight());
 	const ObjectDescriptionRecord* record = GetRecord();
-	area.SetScrollBarModes(ViewerBarMode(record ? record->fHorizontalScrollbar : -1), ViewerBarMode(record ? record->fVerticalScrollbar : -1));
+	// Laid out again only when the place, the format, the bars' modes or the picture changed:
+	// a draw after a scroll keeps the layout.
+	bool layout = false;
+	const VRect place = VRect::FromSize(window.fLeft, window.fTop, window.fRight - window.fLeft, window.fBottom - window.fTop);
+	if (place.GetWidth() != fViewer->GetWidth() || place.GetHeight() != fViewer->GetHeight() || place.fLeft != fViewer->GetX() || place.fTop != fViewer->GetY()) {
+		fViewer->SetCoordsBy(place.fLeft, place.fTop, place.GetWidth(), place.GetHeight());
+		layout = true;
+	}
+	const int32_t horizontal = ViewerBarMode(record ? record->fHorizontalScrollbar : -1), vertical = ViewerBarMode(record ? record->fVerticalScrollbar : -1);
+	layout = layout || horizontal != area.GetScrollBarMode(false) || vertical != area.GetScrollBarMode(true);
+	layout = layout || area.GetDisplayFormat() != GetPictureFormat();
+	area.SetScrollBarModes(horizontal, vertical, false);
+	area.SetDisplayFormat(GetPictureFormat(), false);
+	area.SetNoFocusRing(IsFocusRingHidden());
+	area.SetPictureOffset(fPictureOffset);
 	if (!area.GetPicture().HasSameData(inPicture))
 		area.SetPicture(inPicture);
+	else if (layout)
+		area.UpdateLayout();
+	return *fViewer;
+}
+
+void VFormObject_Picture::DrawInViewer(VGraphicContext& ioContext, const VPicture& inPicture)
+{
+	VPictureViewer& viewer = PlaceViewer(inPicture);
+	const MacRect window = GetWindowQDRect();
 	// The viewer draws in window coordinates.
 	ioContext.SaveState();
 	ioContext.Translate(fRect.fLeft - window.fLeft, fRect.fTop - window.fTop);
-	fViewer->Draw(ioContext);
+	viewer.Draw(ioContext);
 	ioContext.RestoreState();
+}
+
+void VFormObject_Picture::SetPictureOffset(double inHorizontal, double inVertical)
+{
+	fPictureOffset = { inHorizontal, inVertical };
+	if (fViewer)
+		fViewer->GetArea().SetPictureOffset(fPictureOffset);
+}
+
+void VFormObject_Picture::RedrawMovedPicture()
+{
+	Invalidate();
+	if (fContext)
+		(void)fContext->UpdateNow();
+}
+
+void VFormObject_Picture::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
+	if (!UsesViewer() || IsInactive())
+		return;
+	VPicture picture;
+	if (!fSource || fSource->GetPicture(picture) != 0)
+		picture = VPicture();
+	VPictureViewer& viewer = PlaceViewer(picture);
+	// The viewer stands at the object's window rectangle, in the window's coordinates.
+	const MacRect window = GetWindowQDRect();
+	const VPoint inWindow{ double(inX + window.fLeft - fRect.fLeft), double(inY + window.fTop - fRect.fTop) };
+	VMouseEvent event;
+	event.fWhere = viewer.ParentToFrame(inWindow);
+	event.fModifiers = inModifiers;
+	event.fClickCount = inClickCount;
+	event.fGlobal = inWindow;
+	if (VWindow* shown = fContext ? fContext->GetWindow() : nullptr)
+		event.fGlobal = { inWindow.fX + shown->GetContentRect().fLeft, inWindow.fY + shown->GetContentRect().fTop };
+	VEventMgr::SetModifiers(inModifiers);
+	const VPoint offset = fPictureOffset;
+	const double x = viewer.GetArea().GetVirtualX(), y = viewer.GetArea().GetVirtualY();
+	viewer.MouseDown(event);
+	if (offset.fX != fPictureOffset.fX || offset.fY != fPictureOffset.fY || x != viewer.GetArea().GetVirtualX() || y != viewer.GetArea().GetVirtualY())
+		Invalidate();
+}
+
+int32_t VFormObject_Picture::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	if (!fViewer || IsInactive())
+		return kKeyNotHandled;
+	VEventMgr::SetModifiers(inModifiers);
+	const double x = fViewer->GetArea().GetVirtualX(), y = fViewer->GetArea().GetVirtualY();
+	if (!fViewer->DoKeyDown(VKeyEvent::FromPaneKey(inKey, inModifiers)))
+		return kKeyNotHandled;
+	const bool horizontal = x != fViewer->GetArea().GetVirtualX(), vertical = y != fViewer->GetArea().GetVirtualY();
+	if (horizontal || vertical) {
+		const MacRect changed = GetScrolledArea(horizontal, vertical);
+		if (saisierec* entry = GetSaisierec())
+			entry->InvalidateObject(*this, &changed);
+	}
+	return kKeyHandled;
+}
+
+void VFormObject_Picture::CopyFrom(const VFormObject& inSource)
+{
+	VFormObject::CopyFrom(inSource);
+	const auto* picture = dynamic_cast<const VFormObject_Picture*>(&inSource);
+	if (!picture)
+		return;
+	fPictureOffset = picture->fPictureOffset;
+	if (picture->fViewer) {
+		if (!fViewer)
+			fViewer = std::make_unique<VPictureViewer>(this);
+		fViewer->SetCoordsBy(picture->fViewer->GetX(), picture->fViewer->GetY(), picture->fViewer->GetWidth(), picture->fViewer->GetHeight());
+		fViewer->GetArea().CopyFrom(picture->fViewer->GetArea());
+	}
 }
 
 bool VFormObject_Picture::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
 {
 	if (!fViewer || GetPictureFormat() != kTruncatedTopLeft)
 		return false;
-	const double step = inSmooth ? 1 : 12;
+	const double step = inSmooth ? 1 : kPictureViewerStep;
 	const sLONG dx = sLONG(-inDeltaX * step), dy = sLONG(-inDeltaY * step);
 	if (!fViewer->Scroll(0, dx, dy, true))
 		return false;

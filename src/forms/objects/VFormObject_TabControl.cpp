@@ -313,6 +313,11 @@ void VFormObject_TabControl::CopyFrom(const VFormObject& inSource)
 		fValue = tabs->fValue;
 }
 
+bool VFormObject_TabControl::ApplyActionStates(const VQzActionUIStateCollection& inCollection)
+{
+	return !IsGotoPage() && VFormObject_Control::ApplyActionStates(inCollection);
+}
+
 // --- IDisplayLink
 
 void VFormObject_TabControl::NotifyTreeChanged(VTree*, VTreeItem*, int32_t inCode, int32_t)

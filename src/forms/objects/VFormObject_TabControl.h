@@ -66,6 +66,9 @@ public:
 	void SetActionName(const ulmo::VString& inName) override;
 	// The control's settings and the selected tab.
 	void CopyFrom(const VFormObject& inSource) override;
+	// A tab control that turns pages stays enabled whatever the state of "gotoPage"; one of
+	// another action (a form file's) follows its action's state as any object does.
+	bool ApplyActionStates(const VQzActionUIStateCollection& inCollection) override;
 
 	// --- IDisplayLink
 	void NotifyTreeChanged(VTree* inTree, VTreeItem* inItem, int32_t inCode, int32_t inExtra) override;

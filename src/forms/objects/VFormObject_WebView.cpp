@@ -105,7 +105,7 @@ std::unique_ptr<IWebEngineArea> MakeWebEngineArea(const VString& inType, const W
 
 // --- The document
 
-bool VWebDocument::Append(std::unique_ptr<VWebViewEvent> inEvent)
+bool VWebDocument::AppendWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent)
 {
 	{
 		std::lock_guard lock(fLock);
@@ -146,7 +146,7 @@ void VWebDocument::Queue(int32_t inKind, double inProgress, const VString& inURL
 	event->fText = inText;
 	event->fCode = inCode;
 	// Run at the area's next idle pass, the engine's state settled by then.
-	(void)Append(std::move(event));
+	(void)AppendWebViewEvent(std::move(event));
 }
 
 void VWebDocument::OnBeginURLLoading() { Queue(kWebEventBeginLoading, 0, VString(), VString(), 0); }
@@ -166,7 +166,7 @@ void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL
 	if (VFormObject_WebView* owner = GetOwner())
 		owner->PostWebViewEvent(std::move(event));
 	else
-		(void)Append(std::move(event));
+		(void)AppendWebViewEvent(std::move(event));
 }
 
 // --- The area
@@ -341,7 +341,7 @@ void VFormObject_WebView::PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEven
 {
 	// The area's process is woken once until it ran the queue: its idle pass, which only its
 	// own event wait makes, runs the events (never in the middle of one of its methods).
-	if (!fDocument->Append(std::move(inEvent)) || fCheckPending.exchange(true))
+	if (!fDocument->AppendWebViewEvent(std::move(inEvent)) || fCheckPending.exchange(true))
 		return;
 	ProcessEventsSlot().Get().WakeProcess(fContext ? fContext->GetProcessNumber() : 0);
 }

@@ -43,7 +43,7 @@ struct VWebViewEvent {
 // The engine's callback and the queue of its notices. The area owns it; the engine calls it
 // from anywhere, the area takes the notices in its process. A page may notify without end:
 // past kMaxPendingEvents the notices are dropped (a bridge call answered null) and counted.
-class VWebDocument : public ulmo::IRefCountable, public IWebViewCallback {
+class VWebDocument : public ulmo::IRefCountable, public CWebViewCallback {
 public:
 	static constexpr size_t kMaxPendingEvents = 10000;
 
@@ -54,14 +54,14 @@ public:
 	// The area goes: the document outlives it only as long as someone holds it.
 	void ClearOwner() { fOwner.store(nullptr); }
 	// False when the queue was full (the event dropped).
-	bool Append(std::unique_ptr<VWebViewEvent> inEvent);
+	bool AppendWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent);
 	// The first waiting event; null when none waits.
 	std::unique_ptr<VWebViewEvent> TakeFirst();
 	size_t GetDroppedCount() const;
 	// Whether the engine's pixels changed since the last look (the flag cleared).
 	bool TakeDamage() { return fDamaged.exchange(false); }
 
-	// --- IWebViewCallback: each notice queued.
+	// --- CWebViewCallback: each notice queued.
 	void OnBeginURLLoading() override;
 	void OnURLResourceLoading(double inProgress) override;
 	void OnEndURLLoading() override;

@@ -69,14 +69,14 @@ public:
 	// replies (as JSON values), the log and the methods the bridge offers.
 	ulmo::VJSONObject* MakeReport() const;
 	const std::vector<std::string>& GetBridgeReplies() const { return fReplies; }
-	IWebViewCallback* GetCallback() const { return fCallback; }
+	CWebViewCallback* GetCallback() const { return fCallback; }
 	const WebAreaBridgeSetup& GetBridge() const { return fBridge; }
 	// Each URL opened, and each script, function call and input the engine was given.
 	const std::vector<std::string>& GetOpened() const { return fOpened; }
 	const std::vector<std::string>& GetLog() const { return fLog; }
 
 	// --- IWebEngineArea
-	void SetCallback(IWebViewCallback* inCallback) override { fCallback = inCallback; }
+	void SetCallback(CWebViewCallback* inCallback) override { fCallback = inCallback; }
 	void OpenURL(const ulmo::VString& inURL) override;
 	void LoadContent(const ulmo::VString& inContent, const ulmo::VString& inBaseURL) override;
 	ulmo::VString GetContent() const override;
@@ -118,7 +118,7 @@ private:
 	ulmo::VString Answer(const ulmo::VString& inKey) const;
 
 	WebAreaBridgeSetup fBridge;
-	IWebViewCallback* fCallback = nullptr;
+	CWebViewCallback* fCallback = nullptr;
 	VWebAreaFilters fFilters;
 	VWebAreaOptions fOptions;
 	std::string fContentURL;

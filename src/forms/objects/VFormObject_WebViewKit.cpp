@@ -46,7 +46,7 @@ public:
 	}
 
 	// --- IWebEngineArea
-	void SetCallback(IWebViewCallback* inCallback) override { fCallback = inCallback; }
+	void SetCallback(CWebViewCallback* inCallback) override { fCallback = inCallback; }
 	void OpenURL(const VString& inURL) override
 	{
 		if (Refused(inURL, false))
@@ -274,7 +274,7 @@ private:
 	}
 
 	std::unique_ptr<IWebKitView> fView;
-	IWebViewCallback* fCallback = nullptr;
+	CWebViewCallback* fCallback = nullptr;
 	VWebAreaFilters fFilters;
 	VWebAreaOptions fOptions;
 	VString fContent;

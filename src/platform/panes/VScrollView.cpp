@@ -95,12 +95,15 @@ bool VScrollView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, boo
 	if (!fUserFrame)
 		return false;
 	double dx = inHorizontal, dy = inVertical;
-	if (inUnit == 1) {
+	if (inUnit == 1 || inUnit == 2) {
 		dx *= fHorizontalStep;
 		dy *= fVerticalStep;
 	} else if (inUnit == 3) {
 		dx *= fUserFrame->GetWidth();
 		dy *= fUserFrame->GetHeight();
+	} else if (inUnit == 4) {
+		dx *= fUserFrame->GetVirtualWidth();
+		dy *= fUserFrame->GetVirtualHeight();
 	}
 	double x = fUserFrame->GetVirtualX(), y = fUserFrame->GetVirtualY();
 	fUserFrame->SetVirtualPosBy(dx, dy);

@@ -1,8 +1,8 @@
 #pragma once
 
 // A view that shows one user frame through its bounds and scrolls it. Scrolling moves the
-// user frame's virtual position by whole steps (unit 1), by pages (unit 3) or by pixels
-// (unit 0). Its scroll bars (along the right and bottom edges) show the visible part of the
+// user frame's virtual position by whole steps (unit 1, and unit 2 for the arrows' steps), by
+// pages (unit 3), to the start or the end (unit 4) or by pixels (unit 0). Its scroll bars (along the right and bottom edges) show the visible part of the
 // user frame's content; a click on a bar's track beside the thumb scrolls a page. Each bar is
 // allowed or not; an allowed bar that hides automatically shows only while the content does
 // not fit (the other bar's room counted).

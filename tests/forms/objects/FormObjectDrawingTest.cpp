@@ -18,10 +18,13 @@
 #include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VWindow.h"
 
+#include "support/ScriptedModalLoop.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -541,4 +544,97 @@ TEST_F(FormObjectDrawingTest, TheWheelLeavesAFormWindowOnlyTheScrolledAreaToDraw
 	EXPECT_LT(changed.fBottom, whole.fBottom) << "the horizontal bar is left as it is";
 	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 12);
 	host.reset();
+}
+
+// A picture input set to show its picture on the background (a one-character format, as a
+// method sets it): the picture follows a drag, the input keeps where it was left and draws it
+// there, and a copy of the input shows it at the same place. Scaled again, it fills the input.
+TEST_F(FormObjectDrawingTest, APictureOnTheBackgroundIsDraggedAndStaysWhereItWasLeft)
+{
+	Load(R"("pic": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "pictureFormat": "scaled",
+		"left": 10, "top": 10, "width": 100, "height": 80})");
+	auto* object = dynamic_cast<VFormObject_Picture*>(Object("pic"));
+	ASSERT_TRUE(object);
+	VRefPtr<VDataSource> source(new FixedPictureSource(30, 20), false);
+	object->SetDataSource(source.Get());
+	const uint8_t onBackground[] = { 1, 3 };
+	object->SetFormatPascal(onBackground);
+	EXPECT_EQ(object->GetPictureFormat(), 3);
+	const uint8_t date[] = { 1, 'x' };
+	object->SetFormatPascal(date);
+	EXPECT_EQ(object->GetPictureFormat(), 3) << "not a picture format";
+	VRefPtr<VImage> first = Drawn("pic");
+	ASSERT_TRUE(object->GetViewer());
+	EXPECT_EQ(first->GetPixel(12, 12), VColor::FromRGB(0x00A000));
+
+	VWindowMgr::Get().Reset();
+	ScriptedModalLoop loop;
+	loop.Script({ [] { VWindowMgr::Get().InjectMouseMoved({ 40, 30 }); }, [] { VWindowMgr::Get().InjectMouseMoved({ 60, 45 }); },
+		[] { VWindowMgr::Get().InjectMouseUp({ 60, 45 }); } });
+	VWindowMgr::Get().InjectMouseDown({ 20, 20 });
+	object->MouseDown(20, 20, 0, 1);
+	loop.Reset();
+	EXPECT_EQ(object->GetPictureOffset().fX, 40);
+	EXPECT_EQ(object->GetPictureOffset().fY, 25);
+	VRefPtr<VImage> moved = Drawn("pic");
+	EXPECT_NE(moved->GetPixel(12, 12), VColor::FromRGB(0x00A000)) << "gone from the top left";
+	EXPECT_EQ(moved->GetPixel(52, 37), VColor::FromRGB(0x00A000));
+	EXPECT_EQ(moved->GetPixel(79, 54), VColor::FromRGB(0x00A000)) << "its bottom right corner";
+
+	VDuplicateFromObjectParam params;
+	params.fNewName = VString("copy");
+	std::unique_ptr<VFormObject> copy = object->Duplicate(params);
+	auto* copied = dynamic_cast<VFormObject_Picture*>(copy.get());
+	ASSERT_TRUE(copied);
+	EXPECT_EQ(copied->GetPictureOffset().fX, 40);
+	EXPECT_EQ(copied->GetPictureOffset().fY, 25);
+
+	const uint8_t scaled[] = { 1, 2 };
+	object->SetFormatPascal(scaled);
+	EXPECT_EQ(object->GetViewer()->GetArea().GetDisplayFormat(), 2) << "the viewer told at once";
+	VRefPtr<VImage> filled = Drawn("pic");
+	EXPECT_EQ(filled->GetPixel(12, 12), VColor::FromRGB(0x00A000));
+	EXPECT_EQ(filled->GetPixel(100, 80), VColor::FromRGB(0x00A000));
+}
+
+// Focused, a picture truncated at the top left scrolls by its keys; the keys it does not take
+// go on to the form. A scaled picture takes no focus.
+TEST_F(FormObjectDrawingTest, APictureThatScrollsTakesTheFocusAndItsKeys)
+{
+	Load(R"("pic": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "pictureFormat": "truncatedTopLeft",
+		"left": 10, "top": 10, "width": 100, "height": 80},
+		"still": {"type": "input", "dataSource": "vStill", "dataSourceTypeHint": "picture", "pictureFormat": "scaled",
+		"left": 10, "top": 95, "width": 40, "height": 4})");
+	fContext.SetCurrentPage(1);
+	auto* object = dynamic_cast<VFormObject_Picture*>(Object("pic"));
+	auto* still = dynamic_cast<VFormObject_Picture*>(Object("still"));
+	ASSERT_TRUE(object && still);
+	EXPECT_TRUE(object->CanTakeFocus(1, -1, nullptr, true));
+	EXPECT_FALSE(still->CanTakeFocus(1, -1, nullptr, true));
+	VRefPtr<VDataSource> source(new FixedPictureSource(300, 240), false);
+	object->SetDataSource(source.Get());
+	EXPECT_EQ(object->KeyDown(kKeyDownArrow, 0), kKeyNotHandled) << "no viewer before the first draw";
+	(void)Drawn("pic");
+	const struct {
+		const char* fName;
+		uint32_t fKey, fModifiers;
+		int32_t fAnswer;
+		double fX, fY;
+	} cases[] = {
+		{ "down", kKeyDownArrow, 0, kKeyHandled, 0, 12 },
+		{ "right with Alt", kKeyRightArrow, kAltKey, kKeyHandled, 1, 12 },
+		{ "end", kKeyEnd, 0, kKeyHandled, 1, 175 },
+		{ "tab", 9, 0, kKeyNotHandled, 1, 175 },
+		{ "a letter", 'a', 0, kKeyNotHandled, 1, 175 },
+		{ "home with Shift", kKeyHome, kShiftKey, kKeyHandled, 0, 175 },
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(object->KeyDown(c.fKey, c.fModifiers), c.fAnswer) << c.fName;
+		EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), c.fX) << c.fName;
+		EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), c.fY) << c.fName;
+	}
+	// A press on the vertical bar's track above its thumb (at the bottom) goes up a page.
+	object->MouseDown(102, 15, 0, 1);
+	object->MouseUp(102, 15, 0);
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 175 - 65);
 }

@@ -23,48 +23,50 @@ namespace {
 using K = FormObjectKind;
 
 // One object of every family and variant the readers tell apart: its "type" and other
-// properties, the kind it is read as and the class it runs as.
+// properties, the kind it is read as, the class it runs as and the language's type code.
 const struct KindCase {
 	const char* fType;
 	const char* fProperties;
 	uint8_t fRecordKind;
 	int fVariableKind;
 	const char* fClass;
+	int32_t fObjectType; // the language's code
 } kCases[] = {
-	{ "text", R"("text": "T")", kRecordKindStaticText, -1, "VFormObject_StaticText" },
-	{ "input", "", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_TextEdit" },
-	{ "input", R"("enterable": false)", kRecordKindVariable, StoredKind(K::kNonEnterableInput), "VFormObject_TextEdit" },
-	{ "input", R"("styledText": true)", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_TextEdit_MultiStyle" },
-	{ "input", R"("dataSource": "vPicture", "dataSourceTypeHint": "picture")", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_Picture" },
-	{ "input", R"("dataSource": "vPicture", "dataSourceTypeHint": "picture", "enterable": false)", kRecordKindVariable, StoredKind(K::kNonEnterableInput), "VFormObject_Picture" },
-	{ "button", R"("text": "B")", kRecordKindVariable, StoredKind(K::kButton), "VFormObject_Control" },
-	{ "button", R"("display": false)", kRecordKindVariable, StoredKind(K::kInvisibleButton), "VFormObject" },
-	{ "button", R"("defaultButton": true)", kRecordKindVariable, StoredKind(K::kDefaultButton), "VFormObject_Control" },
-	{ "button", R"("style": "bevel")", kRecordKindVariable, StoredKind(K::kThreeDButton), "VFormObject_Control" },
-	{ "checkbox", "", kRecordKindVariable, StoredKind(K::kCheckBox), "VFormObject_Control" },
-	{ "checkbox", R"("style": "bevel")", kRecordKindVariable, StoredKind(K::kThreeDCheckBox), "VFormObject_Control" },
-	{ "radio", "", kRecordKindVariable, StoredKind(K::kRadioButton), "VFormObject_Control" },
-	{ "radio", R"("style": "bevel")", kRecordKindVariable, StoredKind(K::kThreeDRadioButton), "VFormObject_Control" },
-	{ "dropdown", R"("choiceList": ["a"])", kRecordKindVariable, StoredKind(K::kDropDownListOfTexts), "VFormObject_PopUpMenu" },
-	{ "dropdown", R"("dataSourceTypeHint": "integer", "choiceList": ["a"])", kRecordKindVariable, StoredKind(K::kDropDownListOfNumbers), "VFormObject_PopUpMenu" },
-	{ "combo", "", kRecordKindVariable, StoredKind(K::kComboBox), "VFormObject" },
-	{ "groupBox", "", kRecordKindGroupBox, -1, "VFormObject_GroupBox" },
-	{ "tab", "", kRecordKindVariable, StoredKind(K::kTabControl), "VFormObject_TabControl" },
-	{ "rectangle", "", kRecordKindShape, -1, "VFormObject_Shape" },
-	{ "rectangle", R"("borderRadius": 5)", kRecordKindRoundRect, -1, "VFormObject_Shape" },
-	{ "line", "", kRecordKindLine, -1, "VFormObject_Shape" },
-	{ "oval", "", kRecordKindOval, -1, "VFormObject_Shape" },
-	{ "plugin", "", kRecordKindVariable, StoredKind(K::kPluginArea), "VFormObject_Plugin" },
-	{ "webArea", "", kRecordKindWebArea, -1, "VFormObject_WebView" },
-	{ "splitter", "", kRecordKindVariable, StoredKind(K::kSplitter), "VFormObject" },
-	{ "progress", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject" },
-	{ "spinner", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject" },
-	{ "ruler", "", kRecordKindVariable, StoredKind(K::kRuler), "VFormObject" },
-	{ "stepper", "", kRecordKindVariable, StoredKind(K::kRuler), "VFormObject" },
-	{ "list", "", kRecordKindVariable, StoredKind(K::kHierarchicalList), "VFormObject_Tree" },
-	{ "buttonGrid", "", kRecordKindVariable, StoredKind(K::kButtonGrid), "VFormObject" },
-	{ "picturePopup", "", kRecordKindVariable, StoredKind(K::kPicturePopUpMenu), "VFormObject" },
-	{ "pictureButton", "", kRecordKindVariable, StoredKind(K::kPictureButton), "VFormObject" },
+	{ "text", R"("text": "T")", kRecordKindStaticText, -1, "VFormObject_StaticText", 1 },
+	{ "input", "", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_TextEdit", 3 },
+	{ "input", R"("enterable": false)", kRecordKindVariable, StoredKind(K::kNonEnterableInput), "VFormObject_TextEdit", 3 },
+	{ "input", R"("styledText": true)", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_TextEdit_MultiStyle", 3 },
+	{ "input", R"("dataSource": "vPicture", "dataSourceTypeHint": "picture")", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_Picture", 4 },
+	{ "input", R"("dataSource": "vPicture", "dataSourceTypeHint": "picture", "enterable": false)", kRecordKindVariable, StoredKind(K::kNonEnterableInput), "VFormObject_Picture", 4 },
+	{ "button", R"("text": "B")", kRecordKindVariable, StoredKind(K::kButton), "VFormObject_Control", 15 },
+	{ "button", R"("display": false)", kRecordKindVariable, StoredKind(K::kInvisibleButton), "VFormObject", 18 },
+	{ "button", R"("defaultButton": true)", kRecordKindVariable, StoredKind(K::kDefaultButton), "VFormObject_Control", 15 },
+	{ "button", R"("style": "bevel")", kRecordKindVariable, StoredKind(K::kThreeDButton), "VFormObject_Control", 16 },
+	{ "checkbox", "", kRecordKindVariable, StoredKind(K::kCheckBox), "VFormObject_Control", 25 },
+	{ "checkbox", R"("style": "bevel")", kRecordKindVariable, StoredKind(K::kThreeDCheckBox), "VFormObject_Control", 26 },
+	{ "checkbox", R"("text": "Yes;No")", kRecordKindVariable, StoredKind(K::kCheckBox), "VFormObject_Control", 5 },
+	{ "radio", "", kRecordKindVariable, StoredKind(K::kRadioButton), "VFormObject_Control", 22 },
+	{ "radio", R"("style": "bevel")", kRecordKindVariable, StoredKind(K::kThreeDRadioButton), "VFormObject_Control", 23 },
+	{ "dropdown", R"("choiceList": ["a"])", kRecordKindVariable, StoredKind(K::kDropDownListOfTexts), "VFormObject_PopUpMenu", 12 },
+	{ "dropdown", R"("dataSourceTypeHint": "integer", "choiceList": ["a"])", kRecordKindVariable, StoredKind(K::kDropDownListOfNumbers), "VFormObject_PopUpMenu", 12 },
+	{ "combo", "", kRecordKindVariable, StoredKind(K::kComboBox), "VFormObject", 11 },
+	{ "groupBox", "", kRecordKindGroupBox, -1, "VFormObject_GroupBox", 30 },
+	{ "tab", "", kRecordKindVariable, StoredKind(K::kTabControl), "VFormObject_TabControl", 37 },
+	{ "rectangle", "", kRecordKindShape, -1, "VFormObject_Shape", 31 },
+	{ "rectangle", R"("borderRadius": 5)", kRecordKindRoundRect, -1, "VFormObject_Shape", 33 },
+	{ "line", "", kRecordKindLine, -1, "VFormObject_Shape", 32 },
+	{ "oval", "", kRecordKindOval, -1, "VFormObject_Shape", 34 },
+	{ "plugin", "", kRecordKindVariable, StoredKind(K::kPluginArea), "VFormObject_Plugin", 38 },
+	{ "webArea", "", kRecordKindWebArea, -1, "VFormObject_WebView", 40 },
+	{ "splitter", "", kRecordKindVariable, StoredKind(K::kSplitter), "VFormObject", 36 },
+	{ "progress", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject", 29 },
+	{ "spinner", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject", 29 },
+	{ "ruler", "", kRecordKindVariable, StoredKind(K::kRuler), "VFormObject", 28 },
+	{ "stepper", "", kRecordKindVariable, StoredKind(K::kRuler), "VFormObject", 28 },
+	{ "list", "", kRecordKindVariable, StoredKind(K::kHierarchicalList), "VFormObject_Tree", 6 },
+	{ "buttonGrid", "", kRecordKindVariable, StoredKind(K::kButtonGrid), "VFormObject", 20 },
+	{ "picturePopup", "", kRecordKindVariable, StoredKind(K::kPicturePopUpMenu), "VFormObject", 14 },
+	{ "pictureButton", "", kRecordKindVariable, StoredKind(K::kPictureButton), "VFormObject", 20 },
 };
 
 // The form with the cases' objects on page 1, named "o<index>".
@@ -110,9 +112,10 @@ TEST_F(FormObjectKindsTest, EachFamilyIsReadAsItsKindAndRunsAsItsClass)
 		ASSERT_NE(object, nullptr) << test.fType << " " << test.fProperties;
 		SCOPED_TRACE(std::string(test.fType) + " " + test.fProperties);
 		EXPECT_EQ(object->GetKind(), test.fRecordKind);
-		EXPECT_EQ(object->GetObjectType(), test.fVariableKind);
+		EXPECT_EQ(object->GetVariableKind(), test.fVariableKind);
 		EXPECT_STREQ(object->GetClassName(), test.fClass);
-		const FormObjectKindRow* row = FindFormObjectKind(object->GetKind(), object->GetObjectType());
+		EXPECT_EQ(object->GetObjectType(), test.fObjectType);
+		const FormObjectKindRow* row = FindFormObjectKind(object->GetKind(), object->GetVariableKind());
 		ASSERT_NE(row, nullptr);
 		if (!kVariantFamilies.contains(test.fType)) {
 			EXPECT_STREQ(row->fJSONType, test.fType);

@@ -65,7 +65,7 @@ protected:
 TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 {
 	std::vector<VString> answers;
-	IWebViewCallback* callback = fEngine->GetCallback();
+	CWebViewCallback* callback = fEngine->GetCallback();
 	// The first call's answer closes the form (as a method may); the second never runs.
 	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) {
 		answers.push_back(inAnswer);
@@ -94,7 +94,7 @@ TEST_F(FormObjectWebViewTest, ABridgeCallWakesTheAreasProcessOnceUntilItsIdleRun
 	WakeCounter counter;
 	StServiceInstaller<IProcessEvents> installed(ProcessEventsSlot(), &counter);
 	std::vector<VString> answers;
-	IWebViewCallback* callback = fEngine->GetCallback();
+	CWebViewCallback* callback = fEngine->GetCallback();
 	// A loading notice waits for the idle pass; a bridge call wakes the process, once.
 	callback->OnBeginURLLoading();
 	EXPECT_EQ(counter.fWakes, 0);

@@ -3,6 +3,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject_TabControl.h"
@@ -115,6 +116,24 @@ TEST_F(TabControlTest, OnlyGotoPageIsATabsAction)
 	ASSERT_TRUE(plain);
 	plain->SetActionName(VString("cancel"));
 	EXPECT_EQ(plain->GetAction(), VString("cancel"));
+}
+
+// A page-turning tab control stays enabled when "gotoPage" is found disabled; with another
+// action it follows that action's state.
+TEST_F(TabControlTest, APageTurningTabIgnoresTheStateOfGotoPage)
+{
+	for (const char* action : { "gotoPage", "cancel" }) {
+		SCOPED_TRACE(action);
+		GetObjectRecord(fTabs->GetDescription())->fParts->SetAction(VString(action));
+		fTabs->SetEnabled(true);
+		VQzActionUIStateCollection collection;
+		VQzUIState disabled;
+		disabled.SetEnabled(false);
+		ASSERT_TRUE(collection.AddAction(VString(action), disabled));
+		const bool page = std::string(action) == "gotoPage";
+		EXPECT_EQ(fTabs->ApplyActionStates(collection), !page);
+		EXPECT_EQ(fTabs->IsEnabled(), page);
+	}
 }
 
 // A tab selected by a method while the strip overflows is scrolled into the strip at the next

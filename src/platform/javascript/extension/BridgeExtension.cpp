@@ -1,7 +1,7 @@
 // libqzbridge: the web process extension of the integrated engine's views. It gives "$qz" to
 // the top frame of the pages the view allows (URLs starting with one of its prefixes, or the
-// content page the view loads itself): an object frozen in the page's own context, whose
-// members are the methods the view names. A call becomes a message to the view, whose
+// content page the view loads itself): an object of the page's own context that nothing can
+// change, whose members are the methods the view names. A call becomes a message to the view, whose
 // answer goes to the call's last argument when that is a function, and to the promise the
 // call gives. Sub-frames get no "$qz", and the view's message handler is hidden from them.
 // It stands alone: nothing of the runtime is loaded in the web process.
@@ -37,21 +37,33 @@ struct BridgeQz {
 
 BridgeQz sBridge;
 
-// What "$qz" is made by, given the native post and the methods' names.
-constexpr const char* kMakeBridge = R"JS((function (post, names) {
-	const qz = Object.create(null);
-	for (const name of names)
-		qz[name] = function (...args) {
-			const done = args.length && typeof args[args.length - 1] === "function" ? args.pop() : null;
-			return new Promise(resolve => post(JSON.stringify({ method: name, parameters: args }), answer => {
-				let value = null;
-				try { value = JSON.parse(answer); } catch (e) {}
-				if (done)
-					done(value);
-				resolve(value);
-			}));
-		};
-	Object.defineProperty(window, "$qz", { value: Object.freeze(qz), enumerable: false, configurable: false, writable: false });
+// What "$qz" is made by, given the bridge's three native operations: each read of a method's
+// name gives a new function that calls it, the names listed are the methods', and nothing can
+// be added, changed or removed.
+constexpr const char* kMakeBridge = R"JS((function (offers, names, call) {
+	const method = name => function (...args) {
+		const done = args.length && typeof args[args.length - 1] === "function" ? args.pop() : null;
+		return new Promise(resolve => call(JSON.stringify({ method: name, parameters: args }), answer => {
+			let value = null;
+			try { value = JSON.parse(answer); } catch (e) {}
+			if (done)
+				done(value);
+			resolve(value);
+		}));
+	};
+	const offered = name => typeof name === "string" && offers(name);
+	const qz = new Proxy(Object.create(null), {
+		get: (target, name) => offered(name) ? method(name) : undefined,
+		has: (target, name) => offered(name),
+		ownKeys: () => names(),
+		getOwnPropertyDescriptor: (target, name) => offered(name) ? { value: method(name), enumerable: true, configurable: true, writable: false } : undefined,
+		set: () => false,
+		defineProperty: () => false,
+		deleteProperty: () => false,
+		setPrototypeOf: () => false,
+		preventExtensions: () => false
+	});
+	Object.defineProperty(window, "$qz", { value: qz, enumerable: false, configurable: false, writable: false });
 }))JS";
 
 constexpr const char* kHideHandler = R"JS((function () {
@@ -87,8 +99,29 @@ void OnAnswer(GObject* inPage, GAsyncResult* inResult, gpointer inCall)
 	delete call;
 }
 
-// post(payload, done) of the page's context.
-void Post(const char* inPayload, JSCValue* inDone, gpointer inPage)
+// Whether the bridge offers the method: a read of "$qz" by its name.
+gboolean GetBridgeProperty(const char* inName, gpointer)
+{
+	if (!inName)
+		return FALSE;
+	for (const std::string& method : sBridge.fMethods)
+		if (method == inName)
+			return TRUE;
+	return FALSE;
+}
+
+// The names "$qz" lists: the methods the bridge offers, in their order.
+JSCValue* ListBridgeProperties(gpointer)
+{
+	std::vector<const char*> names;
+	for (const std::string& method : sBridge.fMethods)
+		names.push_back(method.c_str());
+	names.push_back(nullptr);
+	return jsc_value_new_array_from_strv(jsc_context_get_current(), const_cast<char**>(names.data()));
+}
+
+// A call of one of "$qz"'s functions: its payload goes to the view, whose answer goes to done.
+void CallBridgeMethod(const char* inPayload, JSCValue* inDone, gpointer inPage)
 {
 	if (!inPayload || !inDone || !jsc_value_is_function(inDone))
 		return;
@@ -96,34 +129,40 @@ void Post(const char* inPayload, JSCValue* inDone, gpointer inPage)
 	webkit_web_page_send_message_to_view(call->fPage, webkit_user_message_new("qz.call", g_variant_new_string(inPayload)), nullptr, OnAnswer, call);
 }
 
-void Evaluate(JSCContext* inContext, const char* inSource, JSCValue* inPost)
+// The script's function called with the arguments, or only evaluated without them.
+void Evaluate(JSCContext* inContext, const char* inSource, const std::vector<JSCValue*>& inArguments)
 {
 	JSCValue* made = jsc_context_evaluate(inContext, inSource, -1);
-	if (inPost && made && jsc_value_is_function(made)) {
-		std::vector<const char*> names;
-		for (const std::string& method : sBridge.fMethods)
-			names.push_back(method.c_str());
-		names.push_back(nullptr);
-		JSCValue* list = jsc_value_new_array_from_strv(inContext, const_cast<char**>(names.data()));
-		if (JSCValue* result = jsc_value_function_call(made, JSC_TYPE_VALUE, inPost, JSC_TYPE_VALUE, list, G_TYPE_NONE))
+	if (!inArguments.empty() && made && jsc_value_is_function(made)) {
+		GPtrArray* arguments = g_ptr_array_new();
+		for (JSCValue* argument : inArguments)
+			g_ptr_array_add(arguments, argument);
+		if (JSCValue* result = jsc_value_function_callv(made, arguments->len, reinterpret_cast<JSCValue**>(arguments->pdata)))
 			g_object_unref(result);
-		g_object_unref(list);
+		g_ptr_array_free(arguments, TRUE);
 	}
 	if (made)
 		g_object_unref(made);
 }
 
-void OnWindowObjectCleared(WebKitScriptWorld* inWorld, WebKitWebPage* inPage, WebKitFrame* inFrame, gpointer)
+// A page's script context is ready: the top frame of an allowed page gets "$qz"; a sub-frame
+// loses the view's message handler.
+void CreateScriptBridge(WebKitScriptWorld* inWorld, WebKitWebPage* inPage, WebKitFrame* inFrame, gpointer)
 {
 	JSCContext* context = webkit_frame_get_js_context_for_script_world(inFrame, inWorld);
 	if (!context)
 		return;
 	if (!webkit_frame_is_main_frame(inFrame))
-		Evaluate(context, kHideHandler, nullptr);
+		Evaluate(context, kHideHandler, {});
 	else if (sBridge.Allows(inPage, webkit_frame_get_uri(inFrame))) {
-		JSCValue* post = jsc_value_new_function(context, "post", G_CALLBACK(Post), inPage, nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
-		Evaluate(context, kMakeBridge, post);
-		g_object_unref(post);
+		const std::vector<JSCValue*> natives = {
+			jsc_value_new_function(context, "offers", G_CALLBACK(GetBridgeProperty), nullptr, nullptr, G_TYPE_BOOLEAN, 1, G_TYPE_STRING),
+			jsc_value_new_function(context, "names", G_CALLBACK(ListBridgeProperties), nullptr, nullptr, JSC_TYPE_VALUE, 0),
+			jsc_value_new_function(context, "call", G_CALLBACK(CallBridgeMethod), inPage, nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE),
+		};
+		Evaluate(context, kMakeBridge, natives);
+		for (JSCValue* native : natives)
+			g_object_unref(native);
 	}
 	g_object_unref(context);
 }
@@ -164,5 +203,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
 	g_variant_iter_free(methods);
 	g_variant_iter_free(prefixes);
 	g_signal_connect(inExtension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
-	g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared), nullptr);
+	g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(CreateScriptBridge), nullptr);
 }

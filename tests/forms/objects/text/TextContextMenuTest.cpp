@@ -362,7 +362,7 @@ TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
 TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
 {
 	VFormObject_TextEdit* r = Input("R");
-	ASSERT_EQ(r->GetObjectType(), 1);
+	ASSERT_EQ(r->GetVariableKind(), 1);
 	ASSERT_TRUE(fEntry.GotoObject(r));
 	VStyledTextEditView* view = r->GetEditView();
 	ASSERT_NE(view, nullptr);

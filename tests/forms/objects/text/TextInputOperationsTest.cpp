@@ -165,7 +165,7 @@ TEST_F(TextInputOperationsTest, EntryTurnsOffAndOnWithTheViewFollowing)
 	Type("ab");
 	b->SetEnterable(false);
 	EXPECT_FALSE(b->IsEnterable());
-	EXPECT_EQ(b->GetObjectType(), 1);
+	EXPECT_EQ(b->GetVariableKind(), 1);
 	EXPECT_FALSE(GetEntryControlFields(b->GetRecord()->fEntryControl).fEnterable);
 	// The view stays, read only: keys type nothing, the text can still be selected.
 	Type("cd");
