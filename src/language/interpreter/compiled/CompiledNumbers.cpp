@@ -298,117 +298,134 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		outReal = double(CellGet<int32_t>(&inCell, kValueOffset));
 		return true;
 	};
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		double b;
-		const uint16_t index = operation.fOperand.fIndex;
-		switch (operation.fRealStep) {
-			case Instruction::kRealCall:
-				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
-					return false;
-				continue;
-			case Instruction::kRealKernelCall:
-				if (!kCalls || !(OperandKernelStep(operation, registers + operation.fTarget) || KernelCallOnReals(operation, registers + operation.fTarget)))
-					return false;
-				continue;
-			case Instruction::kRealLent:
-				continue;
-			case Instruction::kRealLoadRegister:
-				registers[operation.fTarget] = registers[index];
-				continue;
-			case Instruction::kRealLoadConstant:
-				registers[operation.fTarget] = fMethod.GetConstant(index).fReal;
-				continue;
-			case Instruction::kRealLoadParameter:
-				if (!real(ParameterCell(index), registers[operation.fTarget]))
-					return false;
-				continue;
-			case Instruction::kRealLoadCallResult:
-				if (!real(&fCallResults[index], registers[operation.fTarget]))
-					return false;
-				continue;
-			case Instruction::kRealLoadVariable: {
-				VQzVariable* variable = Bind(index);
-				if (!real(variable ? &variable->GetCell() : nullptr, registers[operation.fTarget]))
-					return false;
-				continue;
-			}
-			case Instruction::kRealMember:
-				if constexpr (kMembers) {
-					if (!ReadRealMember(operation, registers[operation.fTarget]))
-						return IsLoneMember(inExpression) && ReadBooleanMember(operation, outValue);
-					continue;
-				} else {
-					__builtin_unreachable(); // a kMembers expression's, without calls
-				}
-			case Instruction::kRealElement:
-				if (!ReadRealElement(operation, registers[operation.fTarget]))
-					return false;
-				continue;
-			case Instruction::kRealModuloConstant: {
-				double& a = registers[operation.fTarget];
-				a = operators::RealModulo(a, fMethod.GetConstant(index).fNearest);
-				continue;
-			}
+	// One handler a real row, each going straight on to the next operation's (one indirect jump
+	// an operation, no loop test between them).
+	static const void* const kHandlers[] = {
+#define QZ_REAL_HANDLER(inName, inOperand) &&handle##inName,
+		QZ_REAL_INSTRUCTIONS(QZ_REAL_HANDLER)
+#undef QZ_REAL_HANDLER
+	};
+	constexpr size_t kFirst = size_t(Instruction::kRealLoadRegister);
+	const CompiledOperation* operation = inExpression.fOperations.data();
+	const CompiledOperation* const end = operation + inExpression.fOperations.size();
+	double b;
+#define QZ_REAL_DISPATCH() goto* kHandlers[size_t(operation->fRealStep) - kFirst]
+#define QZ_REAL_NEXT() \
+	do { \
+		if (++operation == end) \
+			goto realsDone; \
+		QZ_REAL_DISPATCH(); \
+	} while (0)
+	if (operation == end)
+		goto realsDone;
+	QZ_REAL_DISPATCH();
+handleRealCall:
+	if (!kCalls || !MakeCall(*operation, true, registers + operation->fTarget))
+		return false;
+	QZ_REAL_NEXT();
+handleRealKernelCall:
+	if (!kCalls || !(OperandKernelStep(*operation, registers + operation->fTarget) || KernelCallOnReals(*operation, registers + operation->fTarget)))
+		return false;
+	QZ_REAL_NEXT();
+handleRealLent:
+	QZ_REAL_NEXT();
+handleRealLoadRegister:
+	registers[operation->fTarget] = registers[operation->fOperand.fIndex];
+	QZ_REAL_NEXT();
+handleRealLoadConstant:
+	registers[operation->fTarget] = fMethod.GetConstant(operation->fOperand.fIndex).fReal;
+	QZ_REAL_NEXT();
+handleRealLoadParameter:
+	if (!real(ParameterCell(operation->fOperand.fIndex), registers[operation->fTarget]))
+		return false;
+	QZ_REAL_NEXT();
+handleRealLoadCallResult:
+	if (!real(&fCallResults[operation->fOperand.fIndex], registers[operation->fTarget]))
+		return false;
+	QZ_REAL_NEXT();
+handleRealLoadVariable: {
+	VQzVariable* variable = Bind(operation->fOperand.fIndex);
+	if (!real(variable ? &variable->GetCell() : nullptr, registers[operation->fTarget]))
+		return false;
+	QZ_REAL_NEXT();
+}
+handleRealMember:
+	if constexpr (kMembers) {
+		if (!ReadRealMember(*operation, registers[operation->fTarget]))
+			return IsLoneMember(inExpression) && ReadBooleanMember(*operation, outValue);
+		QZ_REAL_NEXT();
+	} else {
+		__builtin_unreachable(); // a kMembers expression's, without calls
+	}
+handleRealElement:
+	if (!ReadRealElement(*operation, registers[operation->fTarget]))
+		return false;
+	QZ_REAL_NEXT();
+handleRealModuloConstant: {
+	double& a = registers[operation->fTarget];
+	a = operators::RealModulo(a, fMethod.GetConstant(operation->fOperand.fIndex).fNearest);
+	QZ_REAL_NEXT();
+}
 #define QZ_REAL_ARITHMETIC(NAME, OPERATOR) \
-	case Instruction::kReal##NAME##Register: \
-		operators::CombineReals(registers[operation.fTarget], registers[index], OPERATOR); \
-		continue; \
-	case Instruction::kReal##NAME##Constant: \
-		operators::CombineReals(registers[operation.fTarget], fMethod.GetConstant(index).fReal, OPERATOR); \
-		continue; \
-	case Instruction::kReal##NAME##Parameter: \
-		if (!real(ParameterCell(index), b)) \
-			return false; \
-		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
-		continue; \
-	case Instruction::kReal##NAME##CallResult: \
-		if (!combinedResult(fCallResults[index], b)) \
-			return false; \
-		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
-		continue; \
-	case Instruction::kReal##NAME##Variable: { \
-		VQzVariable* variable = Bind(index); \
+	handleReal##NAME##Register: \
+	operators::CombineReals(registers[operation->fTarget], registers[operation->fOperand.fIndex], OPERATOR); \
+	QZ_REAL_NEXT(); \
+	handleReal##NAME##Constant: \
+	operators::CombineReals(registers[operation->fTarget], fMethod.GetConstant(operation->fOperand.fIndex).fReal, OPERATOR); \
+	QZ_REAL_NEXT(); \
+	handleReal##NAME##Parameter: \
+	if (!real(ParameterCell(operation->fOperand.fIndex), b)) \
+		return false; \
+	operators::CombineReals(registers[operation->fTarget], b, OPERATOR); \
+	QZ_REAL_NEXT(); \
+	handleReal##NAME##CallResult: \
+	if (!combinedResult(fCallResults[operation->fOperand.fIndex], b)) \
+		return false; \
+	operators::CombineReals(registers[operation->fTarget], b, OPERATOR); \
+	QZ_REAL_NEXT(); \
+	handleReal##NAME##Variable: { \
+		VQzVariable* variable = Bind(operation->fOperand.fIndex); \
 		if (!real(variable ? &variable->GetCell() : nullptr, b)) \
 			return false; \
-		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
-		continue; \
+		operators::CombineReals(registers[operation->fTarget], b, OPERATOR); \
+		QZ_REAL_NEXT(); \
 	}
-			QZ_REAL_ARITHMETIC(Add, OpPlus)
-			QZ_REAL_ARITHMETIC(Subtract, OpMinus)
-			QZ_REAL_ARITHMETIC(Multiply, OpMultiply)
-			QZ_REAL_ARITHMETIC(Divide, OpDivide)
+	QZ_REAL_ARITHMETIC(Add, OpPlus)
+	QZ_REAL_ARITHMETIC(Subtract, OpMinus)
+	QZ_REAL_ARITHMETIC(Multiply, OpMultiply)
+	QZ_REAL_ARITHMETIC(Divide, OpDivide)
 #undef QZ_REAL_ARITHMETIC
-			case Instruction::kRealCombineRegister:
-				b = registers[index];
-				break;
-			case Instruction::kRealCombineConstant:
-				b = fMethod.GetConstant(index).fReal;
-				break;
-			case Instruction::kRealCombineParameter:
-				if (!real(ParameterCell(index), b))
-					return false;
-				break;
-			case Instruction::kRealCombineCallResult:
-				if (!combinedResult(fCallResults[index], b))
-					return false;
-				break;
-			case Instruction::kRealCombineVariable: {
-				VQzVariable* variable = Bind(index);
-				if (!real(variable ? &variable->GetCell() : nullptr, b))
-					return false;
-				break;
-			}
-			default:
-				__builtin_unreachable(); // every operation of an fReals expression has its step
-		}
-		double& a = registers[operation.fTarget];
-		if (CombineReals(a, b, operation, fMethod))
-			continue;
-		// A comparison, the expression's last operation.
-		outValue.fKind = lkBoolean;
-		outValue.fBoolean = CompareReals(a, b, operation.fOperator);
-		return true;
-	}
+handleRealCombineRegister:
+	b = registers[operation->fOperand.fIndex];
+	goto combine;
+handleRealCombineConstant:
+	b = fMethod.GetConstant(operation->fOperand.fIndex).fReal;
+	goto combine;
+handleRealCombineParameter:
+	if (!real(ParameterCell(operation->fOperand.fIndex), b))
+		return false;
+	goto combine;
+handleRealCombineCallResult:
+	if (!combinedResult(fCallResults[operation->fOperand.fIndex], b))
+		return false;
+	goto combine;
+handleRealCombineVariable: {
+	VQzVariable* variable = Bind(operation->fOperand.fIndex);
+	if (!real(variable ? &variable->GetCell() : nullptr, b))
+		return false;
+}
+combine: {
+	double& a = registers[operation->fTarget];
+	if (CombineReals(a, b, *operation, fMethod))
+		QZ_REAL_NEXT();
+	// A comparison, the expression's last operation.
+	outValue.fKind = lkBoolean;
+	outValue.fBoolean = CompareReals(a, b, operation->fOperator);
+	return true;
+}
+#undef QZ_REAL_NEXT
+#undef QZ_REAL_DISPATCH
+realsDone:
 	outValue.fKind = lkReal;
 	outValue.fReal = registers[0];
 	return true;

@@ -325,77 +325,99 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 		outValue = ioFrame.fCells[inNumber];
 		return true;
 	};
-	for (const PureOperation& step : inSteps) {
-		double b;
-		const int32_t* nearest = nullptr;
-		switch (step.fStep) {
-			case Instruction::kPureCallParameterWithConstant: {
-				double argument;
-				if (!parameter(step.fParameter, argument))
-					return false;
-				operators::CombineReals(argument, step.fConstant, step.fOperator, &step.fNearest);
-				double result;
-				if (!Call(ioFrame, step, &argument, 1, result)) {
-					HandOverAtCall(ioFrame, step, results);
-					return false;
-				}
-				Then(step, result, registers, results);
-				made = step.fResult + 1;
-				continue;
-			}
-			case Instruction::kPureCall: {
-				double result;
-				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result)) {
-					HandOverAtCall(ioFrame, step, results);
-					return false;
-				}
-				Then(step, result, registers, results);
-				made = step.fResult + 1;
-				continue;
-			}
-			case Instruction::kPureParameterWithConstant: {
-				double& a = registers[step.fTarget];
-				if (!parameter(step.fParameter, a))
-					return false;
-				operators::CombineReals(a, step.fConstant, step.fOperator, &step.fNearest);
-				continue;
-			}
-			case Instruction::kPureLoadParameter:
-				if (!parameter(step.fParameter, registers[step.fTarget]))
-					return false;
-				continue;
-			case Instruction::kPureLoadConstant:
-				registers[step.fTarget] = step.fConstant;
-				continue;
-			case Instruction::kPureLoadRegister:
-				registers[step.fTarget] = registers[step.fIndex];
-				continue;
-			case Instruction::kPureLoadResult:
-				registers[step.fTarget] = results[step.fIndex];
-				continue;
-			case Instruction::kPureCombineParameter:
-				if (!parameter(step.fParameter, b))
-					return false;
-				break;
-			case Instruction::kPureCombineConstant:
-				b = step.fConstant;
-				nearest = &step.fNearest;
-				break;
-			case Instruction::kPureCombineRegister:
-				b = registers[step.fIndex];
-				break;
-			case Instruction::kPureCombineResult:
-				b = results[step.fIndex];
-				break;
-			default:
-				__builtin_unreachable();
-		}
-		double& a = registers[step.fTarget];
-		if (operators::CombineReals(a, b, step.fOperator, nearest))
-			continue;
-		outBoolean = operators::CompareReals(a, b, step.fOperator, fPrecision);
-		return true;
+	// One handler a pure row, each going straight on to the next step's.
+	static const void* const kHandlers[] = {
+#define QZ_PURE_HANDLER(inName, inOperand) &&handle##inName,
+		QZ_PURE_INSTRUCTIONS(QZ_PURE_HANDLER)
+#undef QZ_PURE_HANDLER
+	};
+	constexpr size_t kFirst = size_t(Instruction::kPureLoadParameter);
+	const PureOperation* at = inSteps.data();
+	const PureOperation* const end = at + inSteps.size();
+	double b;
+	const int32_t* nearest;
+#define QZ_PURE_DISPATCH() goto* kHandlers[size_t(at->fStep) - kFirst]
+#define QZ_PURE_NEXT() \
+	do { \
+		if (++at == end) \
+			goto stepsDone; \
+		QZ_PURE_DISPATCH(); \
+	} while (0)
+	if (at == end)
+		goto stepsDone;
+	QZ_PURE_DISPATCH();
+handlePureCallParameterWithConstant: {
+	const PureOperation& step = *at;
+	double argument;
+	if (!parameter(step.fParameter, argument))
+		return false;
+	operators::CombineReals(argument, step.fConstant, step.fOperator, &step.fNearest);
+	double result;
+	if (!Call(ioFrame, step, &argument, 1, result)) {
+		HandOverAtCall(ioFrame, step, results);
+		return false;
 	}
+	Then(step, result, registers, results);
+	made = step.fResult + 1;
+	QZ_PURE_NEXT();
+}
+handlePureCall: {
+	const PureOperation& step = *at;
+	double result;
+	if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result)) {
+		HandOverAtCall(ioFrame, step, results);
+		return false;
+	}
+	Then(step, result, registers, results);
+	made = step.fResult + 1;
+	QZ_PURE_NEXT();
+}
+handlePureParameterWithConstant: {
+	double& a = registers[at->fTarget];
+	if (!parameter(at->fParameter, a))
+		return false;
+	operators::CombineReals(a, at->fConstant, at->fOperator, &at->fNearest);
+	QZ_PURE_NEXT();
+}
+handlePureLoadParameter:
+	if (!parameter(at->fParameter, registers[at->fTarget]))
+		return false;
+	QZ_PURE_NEXT();
+handlePureLoadConstant:
+	registers[at->fTarget] = at->fConstant;
+	QZ_PURE_NEXT();
+handlePureLoadRegister:
+	registers[at->fTarget] = registers[at->fIndex];
+	QZ_PURE_NEXT();
+handlePureLoadResult:
+	registers[at->fTarget] = results[at->fIndex];
+	QZ_PURE_NEXT();
+handlePureCombineParameter:
+	if (!parameter(at->fParameter, b))
+		return false;
+	nearest = nullptr;
+	goto combine;
+handlePureCombineConstant:
+	b = at->fConstant;
+	nearest = &at->fNearest;
+	goto combine;
+handlePureCombineRegister:
+	b = registers[at->fIndex];
+	nearest = nullptr;
+	goto combine;
+handlePureCombineResult:
+	b = results[at->fIndex];
+	nearest = nullptr;
+combine: {
+	double& a = registers[at->fTarget];
+	if (operators::CombineReals(a, b, at->fOperator, nearest))
+		QZ_PURE_NEXT();
+	outBoolean = operators::CompareReals(a, b, at->fOperator, fPrecision);
+	return true;
+}
+#undef QZ_PURE_NEXT
+#undef QZ_PURE_DISPATCH
+stepsDone:
 	outReal = registers[0];
 	return true;
 }
