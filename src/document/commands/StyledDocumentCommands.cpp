@@ -208,9 +208,16 @@ void StyledDocumentRangeText(CommandCallBlock& ioBlock)
 		SetResultString(ioBlock, VString());
 		return;
 	}
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface reading(target.Get(), layout, true);
+	if (!layout) {
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+		SetResultString(ioBlock, VString());
+		return;
+	}
 	sLONG start = 0, end = 0;
 	target->GetRange(start, end);
-	VSpanTextContent fragment(target->GetDocument().CreateFragment(start, end));
+	VSpanTextContent fragment(layout->CreateFragment(start, end));
 	VString text;
 	if (option == 0) {
 		VSpanExpressionCache cache;
@@ -242,14 +249,32 @@ VRefPtr<VQuillonDocumentObject> GetInsertionParams(CommandCallBlock& ioBlock, In
 	return GetRangeParam(ioBlock);
 }
 
-// The text replaces the stretch the mode picks; the range moves as the mode says.
-void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, const VString& inText)
+// False, with ('qln1', 107) raised, for a document object without layout.
+bool RequireLayout(const VQuillonDocumentLayout* inLayout)
 {
+	if (!inLayout)
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	return inLayout != nullptr;
+}
+
+// What the insertion puts in place of the stretch the mode picks (its uniform length); the
+// range moves as the mode says.
+template <class Insert>
+void InsertThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, Insert&& inInsert)
+{
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(&ioRange, layout, false);
+	if (!RequireLayout(layout))
+		return;
 	sLONG start = 0, end = 0, from = 0, to = 0;
 	ioRange.GetRange(start, end);
 	inMode.GetStretch(start, end, from, to);
-	const sLONG inserted = ioRange.GetDocument().ReplaceText(from, to, inText);
-	inMode.MoveRange(ioRange, start, end, inserted);
+	inMode.MoveRange(ioRange, start, end, inInsert(*layout, from, to));
+}
+
+void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, const VString& inText)
+{
+	InsertThroughRange(ioRange, inMode, [&](VQuillonDocumentLayout& ioLayout, sLONG inFrom, sLONG inTo) { return ioLayout.ReplaceText(inText, inFrom, inTo); });
 }
 
 // 1574: text, mode, option.
@@ -267,13 +292,12 @@ void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
 // character put in through the range.
 void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 {
-	static constexpr char16_t kBreaks[] = { kDocParagraphBreak, kDocPageBreak, kDocColumnBreak, kDocSectionBreak };
 	const int32_t type = GetParamLong(ioBlock, 2);
 	InsertionMode mode;
 	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
 	if (!range)
 		return;
-	if (type < 0 || size_t(type) >= std::size(kBreaks)) {
+	if (type < 0 || type > 3) {
 		RaiseBadParameter(ioBlock);
 		return;
 	}
@@ -282,7 +306,14 @@ void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 		VQuillonComponent::PushError(kQuillonErrorBreakInPagePart);
 		return;
 	}
-	InsertTextThroughRange(*range, mode, VString(UniChar(kBreaks[type])));
+	InsertThroughRange(*range, mode, [&](VQuillonDocumentLayout& ioLayout, sLONG inFrom, sLONG inTo) {
+		switch (type) {
+		case 1: return ioLayout.InsertBreakOfType1(inFrom, inTo);
+		case 2: return ioLayout.InsertBreakOfType2(inFrom, inTo);
+		case 3: return ioLayout.InsertBreakOfType3(inFrom, inTo);
+		default: return ioLayout.ReplaceText(VString(UniChar(kDocParagraphBreak)), inFrom, inTo);
+		}
+	});
 }
 
 // A picture source of parameter N: a picture, or the path of a picture file next to the
@@ -334,14 +365,11 @@ void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	VDocText& document = range->GetDocument();
-	const VString id = document.AddImage(image);
-	sLONG start = 0, end = 0, from = 0, to = 0;
-	range->GetRange(start, end);
-	mode.GetStretch(start, end, from, to);
-	VSpanTextContent picture;
-	picture.ReplaceWithSpanRef(0, 0, VSpanTextRef(kSpanTextRef_Image, id));
-	mode.MoveRange(*range, start, end, document.ReplaceWithContent(from, to, picture.GetParagraph()));
+	InsertThroughRange(*range, mode, [&](VQuillonDocumentLayout& ioLayout, sLONG inFrom, sLONG inTo) {
+		VSpanTextContent picture;
+		picture.ReplaceWithSpanRef(0, 0, VSpanTextRef(kSpanTextRef_Image, ioLayout.AddImage(image)));
+		return ioLayout.ReplaceWithFragment(picture.GetParagraph(), inFrom, inTo, nullptr);
+	});
 }
 
 // 1536: a picture source: a picture anchored to the page; its element.
@@ -357,8 +385,10 @@ void StyledDocumentAnchoredPictureAdd(CommandCallBlock& ioBlock)
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	document->GetDocument().AddAnchoredImage(image);
-	SetResultDocumentObject(ioBlock, document->NewElementObject(document->GetAnchoredPictureIDs().back()));
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+	const sLONG index = RequireLayout(layout) ? layout->AddFixedNode(image) : -1;
+	SetResultDocumentObject(ioBlock, index >= 0 ? document->NewElementObject(document->GetAnchoredPictureIDs().at(size_t(index))) : nullptr);
 }
 
 constexpr int32_t kInsertFreezeExpressions = 64;
@@ -382,25 +412,32 @@ void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	VSpanTextContent copy(source->GetDocument().CreateFragment(0, -1));
-	target->GetDocument().CopyImagesFor(copy.GetParagraph(), source->GetDocument());
+	VQuillonDocumentLayout* layout = nullptr;
+	VQuillonDocumentLayout* sourceLayout = nullptr;
+	stQuillonGetDocumentInterface writing(target.Get(), layout, false);
+	stQuillonGetDocumentInterface reading(source.Get(), sourceLayout, true);
+	if (!layout || !sourceLayout) {
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+		return;
+	}
+	VSpanTextContent copy(sourceLayout->CreateFragment(0, -1));
 	if (mode.fFlags & kInsertFreezeExpressions) {
 		VSpanExpressionCache cache;
 		(void)copy.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
 		(void)copy.FreezeExpressions(0, -1);
 	}
-	VDocText& document = target->GetDocument();
+	const VDocText& images = sourceLayout->GetDocText();
 	sLONG start = 0, end = 0, from = 0, to = 0;
 	target->GetRange(start, end);
 	mode.GetStretch(start, end, from, to);
 	sLONG inserted = 0;
-	const auto paragraphs = document.GetParagraphRanges();
-	const bool appending = from >= 1 && from >= document.GetLength() && !(mode.fFlags & kInsertInPlace);
+	const auto paragraphs = layout->GetDocText().GetParagraphRanges();
+	const bool appending = from >= 1 && from >= layout->GetTextLength() && !(mode.fFlags & kInsertInPlace);
 	if (appending && paragraphs.back().first != paragraphs.back().second) {
-		inserted = document.ReplaceText(from, from, VString(UniChar(u'\r')));
-		inserted += document.ReplaceWithContent(from + inserted, from + inserted, copy.GetParagraph());
+		inserted = layout->ReplaceText(VString(UniChar(u'\r')), from, from);
+		inserted += layout->ReplaceWithFragment(copy.GetParagraph(), from + inserted, from + inserted, &images);
 	} else {
-		inserted = document.ReplaceWithContent(from, to, copy.GetParagraph());
+		inserted = layout->ReplaceWithFragment(copy.GetParagraph(), from, to, &images);
 	}
 	if (target->IsRange())
 		mode.MoveRange(*target, start, end, inserted);
@@ -420,13 +457,15 @@ void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	if (name.IsEmpty()) {
-		VQuillonComponent::PushError(kQuillonErrorNoBookmark);
-		return;
-	}
 	sLONG start = 0, end = 0;
 	target->GetRange(start, end);
-	target->GetDocument().AddOrReplaceBookmark(name, start, end);
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(target.Get(), layout, false);
+	if (!RequireLayout(layout))
+		return;
+	// Bookmarks name stretches of the body only.
+	if (!target->IsInBody() || !layout->AddOrReplaceBookmark(name, start, end))
+		VQuillonComponent::PushError(kQuillonErrorNoBookmark);
 }
 
 // The document target of the bookmark commands that read and remove; 59 for another object.
@@ -442,7 +481,11 @@ void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
 	VString name;
 	(void)GetParamString(ioBlock, 2, name);
 	sLONG start = 0, end = 0;
-	if (!document || !document->GetDocument().GetBookmarkRange(name, start, end)) {
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface reading(document.Get(), layout, true);
+	if (document && !layout)
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	if (!layout || !layout->GetBookmarkRange(name, start, end)) {
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
@@ -453,7 +496,9 @@ void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
 void StyledDocumentBookmarkNamesGet(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
-	(void)SetParamTextArray(ioBlock, 2, document ? document->GetDocument().GetBookmarkNames() : std::vector<VString>());
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface reading(document.Get(), layout, true);
+	(void)SetParamTextArray(ioBlock, 2, layout ? layout->GetBookmarkNames() : std::vector<VString>());
 }
 
 // 1419: the bookmark removed (an unknown name, nothing).
@@ -462,8 +507,10 @@ void StyledDocumentBookmarkRemove(CommandCallBlock& ioBlock)
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
 	VString name;
 	(void)GetParamString(ioBlock, 2, name);
-	if (document)
-		(void)document->GetDocument().RemoveBookmark(name);
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+	if (document && RequireLayout(layout))
+		(void)layout->RemoveBookmark(name);
 }
 
 const CommandRow kStyledDocumentRows[] = {

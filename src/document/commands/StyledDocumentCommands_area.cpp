@@ -28,15 +28,15 @@ constexpr uLONG kLastFocusPart = 10;
 struct ShownDocument {
 	VFormObject_Quillon* fArea = nullptr;
 	VQuillonAreaView* fView = nullptr;
-	VQuillonDocumentObject* fDocument = nullptr;
+	VRefPtr<VQuillonDocumentObject> fDocument;
 };
 
-ShownDocument ShownIn(VFormObject* inObject)
+ShownDocument ShownIn(VFormObject_Quillon* inArea)
 {
 	ShownDocument shown;
-	shown.fArea = dynamic_cast<VFormObject_Quillon*>(inObject);
-	shown.fDocument = shown.fArea ? VQuillonComponent::GetDocumentObject(shown.fArea->GetDocumentObject()) : nullptr;
-	shown.fView = shown.fDocument ? shown.fArea->GetView() : nullptr;
+	shown.fArea = inArea;
+	shown.fDocument = inArea ? GetAreaDocumentObject(*inArea) : nullptr;
+	shown.fView = shown.fDocument ? inArea->GetView() : nullptr;
 	return shown;
 }
 
@@ -45,7 +45,11 @@ ShownDocument ShownIn(VFormObject* inObject)
 // the designation.
 ShownDocument GetAreaParam(CommandCallBlock& ioBlock, int32_t& outNext)
 {
-	ShownDocument shown = ShownIn(GetFirstDesignatedObject(ioBlock, outNext));
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, outNext), false);
+	if (!reference)
+		return {};
+	bool attached = false;
+	ShownDocument shown = ShownIn(FindQuillonAreaByRef(ioBlock, *reference, attached));
 	if (!shown.fView) {
 		VQuillonComponent::PushError(kQuillonErrorNoArea);
 		return {};
@@ -53,15 +57,15 @@ ShownDocument GetAreaParam(CommandCallBlock& ioBlock, int32_t& outNext)
 	return shown;
 }
 
-// The area of the command's form showing the object's document; ('qln1', 108) for none.
-ShownDocument FindAreaShowing(CommandCallBlock& ioBlock, const VQuillonDocumentObject& inObject)
+// The area of the command's form showing the document of parameter N's object; ('qln1', 108)
+// for none. outObject: the object.
+ShownDocument FindAreaShowing(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VQuillonDocumentObject>& outObject)
 {
-	if (VFormContext* form = GetCommandFormContext(ioBlock))
-		for (VFormObject* object : form->GetCurrentObjects())
-			if (ShownDocument shown = ShownIn(object); shown.fView && &shown.fView->GetDocument() == &inObject.GetOwnerDocument())
-				return shown;
-	VQuillonComponent::PushError(kQuillonErrorNoArea);
-	return {};
+	bool attached = false;
+	ShownDocument shown = ShownIn(FindQuillonAreaByObjectParam(ioBlock, inNumber, attached, outObject));
+	if (outObject && !shown.fView)
+		VQuillonComponent::PushError(kQuillonErrorNoArea);
+	return shown.fView ? shown : ShownDocument();
 }
 
 // The focus moved to where the object lies (the body, or its header or footer, the view put
@@ -89,7 +93,7 @@ void StyledDocumentAreaSelectionGet(CommandCallBlock& ioBlock)
 	}
 	sLONG start = 0, end = 0;
 	shown.fView->GetSelection(start, end);
-	VRefPtr<VQuillonDocumentObject> text(shown.fDocument, true);
+	VRefPtr<VQuillonDocumentObject> text = shown.fDocument;
 	if (const VDocPagePartKey* part = shown.fView->GetFocusPart())
 		text = VRefPtr<VQuillonDocumentObject>(shown.fDocument->NewElementObject(VQuillonDocumentObject::GetPagePartElementID(*part)), false);
 	SetResultDocumentObject(ioBlock, text ? text->NewRange(start, end, kQuillonTextRange) : nullptr);
@@ -110,7 +114,7 @@ void StyledDocumentAreaSelect(CommandCallBlock& ioBlock)
 			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 			return;
 		}
-		shown = FindAreaShowing(ioBlock, *object);
+		shown = FindAreaShowing(ioBlock, 1, object);
 		next = 2;
 	} else {
 		shown = GetAreaParam(ioBlock, next);

@@ -16,6 +16,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VMemoryBuffer.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 
 #include <cstdio>
@@ -239,11 +240,20 @@ void StyledDocumentExportToVariable(CommandCallBlock& ioBlock)
 	if (!ReadExportRequest(ioBlock, false, request))
 		return;
 	const int32_t format = request.fFormat;
+	if (format == kFormatKvq) {
+		VPtrStream stream;
+		if (stream.OpenWriting() != VE_OK)
+			return;
+		const VError written = request.fDocument->ExportToStream(stream, 1, 0);
+		if (stream.CloseWriting() != VE_OK || written != VE_OK) {
+			vThrowError(written != VE_OK ? written : VE_MEMORY_FULL);
+			return;
+		}
+		(void)SetParamBlobBytes(ioBlock, 2, stream.GetDataPtr(), int32_t(stream.GetDataSize()));
+		return;
+	}
 	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
-	if (format == kFormatKvq)
-		(void)SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size()));
-	else
-		SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
+	SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
 }
 
 // 1337: the document into a file: the format given (its extension added unless the path has

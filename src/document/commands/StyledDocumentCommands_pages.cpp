@@ -1,7 +1,7 @@
 // The styled-document commands on pages: the headers and footers of sections, the number of
 // pages, where a range starts on them, the page metrics of a document with their comparison,
 // printing and the printer's paper.
-// Each lays out a layout of its own over the document, never one a form shows.
+// Each uses the document's layout on pages (RetainPageLayout), never the one an area shows.
 
 #include "document/VQuillonComponent.h"
 #include "document/VQuillonPrinting.h"
@@ -81,9 +81,7 @@ void StyledDocumentPageCount(CommandCallBlock& ioBlock)
 	}
 	if (!target)
 		return;
-	VDocTextLayout layout(target->GetDocument());
-	layout.SetPageMode(kPagedMode);
-	SetResultLong(ioBlock, layout.GetNumPage());
+	SetResultLong(ioBlock, target->RetainPageLayout()->GetNumPage());
 }
 
 // 1577: option (0, or 1 the web view, which lays out alike); the section, page, column, line
@@ -98,8 +96,8 @@ void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
 		return;
 	}
 	const VDocText& document = target->GetOwnerDocument();
-	VDocTextLayout layout(document);
-	layout.SetPageMode(kPagedMode);
+	const VRefPtr<VDocTextLayout> pages = target->RetainPageLayout();
+	const VDocTextLayout& layout = *pages;
 	sLONG section = 0, page = 0, column = 0, line = 0, position = 0;
 	if (const VDocPagePartKey* part = target->GetContainerKey()) {
 		// In a header or footer: the first page of its section, the line within the part as
@@ -153,9 +151,9 @@ void StyledDocumentPagesMetrics(CommandCallBlock& ioBlock)
 		SetResultObject(ioBlock, nullptr);
 		return;
 	}
-	VDocTextLayout layout(target->GetDocument());
-	layout.SetPageMode(mode);
-	VRefPtr<VJSONObject> metrics(layout.CreateJSONObjectFromLayoutMetrics(), false);
+	const VRefPtr<VDocTextLayout> layout = target->RetainPageLayout();
+	layout->SetPageMode(mode);
+	VRefPtr<VJSONObject> metrics(layout->CreateJSONObjectFromLayoutMetrics(), false);
 	SetResultObject(ioBlock, metrics.Get());
 }
 
@@ -198,7 +196,7 @@ void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
 	if (target && !target->IsDocument())
 		VQuillonComponent::PushError(kQuillonErrorNotADocument);
 	else if (target)
-		SetPrinterPageFromDocument(target->GetDocument());
+		SetPrinterPageFromDocument(*target);
 }
 
 // 1351: the component's debugging flags.
