@@ -1,5 +1,6 @@
 #include "document/VQuillonDocumentLayout.h"
 
+#include <mutex>
 #include <utility>
 
 using namespace ulmo;
@@ -37,7 +38,15 @@ VQuillonDocumentLayout* VQuillonDocumentLayout::GetPartLayout(const VDocPagePart
 
 void VQuillonDocumentLayout::AttachView(IDocTextView* inView)
 {
-	Document().fView = inView;
+	VQuillonDocumentLayout& document = Document();
+	document.fView = inView;
+	document.fViewThread = std::this_thread::get_id();
+}
+
+IDocTextView* VQuillonDocumentLayout::ReachableView()
+{
+	VQuillonDocumentLayout& document = Document();
+	return document.fView && document.fViewThread == std::this_thread::get_id() ? document.fView : nullptr;
 }
 
 void VQuillonDocumentLayout::DetachView(const IDocTextView* inView)
@@ -74,7 +83,7 @@ void VQuillonDocumentLayout::Release()
 		return;
 	document.fWriters = 0;
 	const bool changed = std::exchange(document.fChanged, false);
-	IDocTextView* view = document.fView;
+	IDocTextView* view = ReachableView();
 	if (changed && view)
 		view->DocumentChanged();
 	if (std::exchange(document.fGrouped, false) && view)
@@ -86,8 +95,8 @@ bool VQuillonDocumentLayout::WillChange()
 	VQuillonDocumentLayout& document = Document();
 	if (document.fWriters == 0)
 		return false;
-	if (!document.fGrouped && document.fView) {
-		document.fView->BeginGroupUndo();
+	if (IDocTextView* view = ReachableView(); view && !document.fGrouped) {
+		view->BeginGroupUndo();
 		document.fGrouped = true;
 	}
 	document.fChanged = true;
@@ -96,19 +105,28 @@ bool VQuillonDocumentLayout::WillChange()
 
 VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainBodyLayout()
 {
-	if (IDocTextView* view = GetView(); view && !fOwner)
+	if (IDocTextView* view = ReachableView(); view && !fOwner)
 		return VRefPtr<VDocTextLayout>(view->RetainBodyLayout(), false);
 	return RetainPageLayout();
 }
 
 VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainPageLayout()
 {
-	if (!fPageLayout)
-		fPageLayout = VRefPtr<VDocTextLayout>(new VDocTextLayout(*fText), false);
+	std::lock_guard<std::mutex> lock(fPageLayoutLock);
+	// The kept layout goes to one user at a time: while another (a command of another process)
+	// holds it, this one gets a layout of its own.
+	VRefPtr<VDocTextLayout> layout;
+	if (!fPageLayout || fPageLayout->GetRefCount() == 1) {
+		if (!fPageLayout)
+			fPageLayout = VRefPtr<VDocTextLayout>(new VDocTextLayout(*fText), false);
+		layout = fPageLayout;
+	} else {
+		layout = VRefPtr<VDocTextLayout>(new VDocTextLayout(*fText), false);
+	}
 	// As the document's own pages, whatever a caller before set (a printer's paper).
-	fPageLayout->SetPageMode(kPagedMode);
-	fPageLayout->SetPageSize(0, 0);
-	return fPageLayout;
+	layout->SetPageMode(kPagedMode);
+	layout->SetPageSize(0, 0);
+	return layout;
 }
 
 sLONG VQuillonDocumentLayout::ReplaceText(const VString& inText, sLONG inStart, sLONG inEnd)

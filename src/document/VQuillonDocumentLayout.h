@@ -16,6 +16,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class VQuillonDocumentLayout {
@@ -31,6 +33,8 @@ public:
 	VQuillonDocumentLayout* GetPartLayout(const VDocPagePartKey& inKey);
 
 	// --- The editing view the document is attached to (the document's, for a header's layout).
+	// Changes reach it only from the thread that attached it (its window's); a command of another
+	// thread changes the document alone, which the view follows when it next draws.
 	IDocTextView* GetView() const { return fOwner ? fOwner->GetView() : fView; }
 	void AttachView(IDocTextView* inView);
 	void DetachView(const IDocTextView* inView);
@@ -44,7 +48,8 @@ public:
 	// RetainPageLayout gives it).
 	ulmo::VRefPtr<VDocTextLayout> RetainBodyLayout();
 	// The whole document laid out on pages of its own size (mode 1), never the view's layout:
-	// one layout kept while the document stays as it is.
+	// one layout kept while the document stays as it is, given to one user at a time (another
+	// at the same time gets one of its own).
 	ulmo::VRefPtr<VDocTextLayout> RetainPageLayout();
 
 	// --- Reading, in uniform positions (the layout's own are uniform too); end -1 the end.
@@ -79,14 +84,18 @@ private:
 	VQuillonDocumentLayout& Document() { return fOwner ? *fOwner : *this; }
 	// Whether a change may be made now; the view's undo state opened before the first one.
 	bool WillChange();
+	// The attached view when this thread may reach it; null otherwise.
+	IDocTextView* ReachableView();
 
 	std::shared_ptr<VDocText> fText;
 	VQuillonDocumentLayout* fOwner = nullptr; // the document's, which keeps this header's
 	std::map<VDocPagePartKey, std::unique_ptr<VQuillonDocumentLayout>> fParts;
 	IDocTextView* fView = nullptr;
+	std::thread::id fViewThread;
 	// Of the document's layout: the uses under way, those for writing, and whether a change was
 	// made (then the view is told at the last release).
 	int fUses = 0, fWriters = 0;
 	bool fChanged = false, fGrouped = false;
+	std::mutex fPageLayoutLock;
 	ulmo::VRefPtr<VDocTextLayout> fPageLayout;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using ulmo::sLONG;
@@ -127,6 +128,22 @@ TEST(QuillonDocumentLayout, OnlyTheAttachedViewIsDetachedAndTheLastOneWins)
 	document->ReleaseLayout();
 }
 
+TEST(QuillonDocumentLayout, ACommandOfAnotherThreadLeavesTheViewAlone)
+{
+	VRefPtr<VQuillonDocumentObject> document = NewDocument("abc");
+	RecordingView view(document->GetDocText());
+	document->AttachView(&view);
+	std::thread other([&] {
+		VQuillonDocumentLayout* layout = nullptr;
+		stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+		EXPECT_EQ(layout->ReplaceText(VString("z"), 3, 3), 1);
+		EXPECT_NE(layout->RetainBodyLayout().Get(), view.fLayout.Get());
+	});
+	other.join();
+	EXPECT_EQ(view.fCalls, "") << "the view is its own thread's";
+	EXPECT_EQ(document->GetDocText().GetText(0, -1).ToUTF8(), "abcz");
+}
+
 TEST(QuillonDocumentLayout, AHeadersLayoutChangesGoThroughTheDocumentsViewAndGoWithIt)
 {
 	VRefPtr<VQuillonDocumentObject> document = NewDocument("body");
@@ -163,16 +180,27 @@ TEST(QuillonDocumentLayout, ThePageLayoutFollowsTheDocumentAndKeepsItsOwnPaper)
 	VRefPtr<VDocTextLayout> pages = document->RetainPageLayout();
 	EXPECT_EQ(pages->GetNumPage(), 2);
 	const double width = pages->GetPages().front().fWidth;
-	// Asked again while the document is the same: the same layout, as laid out.
-	EXPECT_EQ(document->RetainPageLayout().Get(), pages.Get());
+	const VDocTextLayout* kept = pages.Get();
+	pages = nullptr;
+	// Asked again: the same layout, which follows the change made since.
 	{
 		VQuillonDocumentLayout* layout = nullptr;
 		stQuillonGetDocumentInterface writing(document.Get(), layout, false);
 		(void)layout->InsertBreakOfType1(3, 3);
 	}
-	EXPECT_EQ(document->RetainPageLayout()->GetNumPage(), 3) << "laid out again after the change";
-	// A printer's paper set on it is gone at the next question.
+	pages = document->RetainPageLayout();
+	EXPECT_EQ(pages.Get(), kept);
+	EXPECT_EQ(pages->GetNumPage(), 3) << "laid out again after the change";
+	// Asked while it is held, another layout: a printer's paper set on the one held changes
+	// nothing for the other; and it is gone once the held one is asked for again.
 	pages->SetPageSize(200, 300);
 	EXPECT_EQ(pages->GetPages().front().fWidth, 200);
-	EXPECT_EQ(document->RetainPageLayout()->GetPages().front().fWidth, width);
+	VRefPtr<VDocTextLayout> other = document->RetainPageLayout();
+	EXPECT_NE(other.Get(), pages.Get());
+	EXPECT_EQ(other->GetPages().front().fWidth, width);
+	other = nullptr;
+	pages = nullptr;
+	pages = document->RetainPageLayout();
+	EXPECT_EQ(pages.Get(), kept);
+	EXPECT_EQ(pages->GetPages().front().fWidth, width);
 }

@@ -40,7 +40,7 @@ void RaiseBadParameter(CommandCallBlock& ioBlock)
 // --- Ranges and elements
 
 // 1341: start and end; in an element they count from its start (0: its end).
-void StyledDocumentTextRange(CommandCallBlock& ioBlock)
+void NewTextRange(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target || target->IsFixedNode()) {
@@ -76,17 +76,17 @@ void NewRangeOfKind(CommandCallBlock& ioBlock, sLONG inKind)
 	SetResultDocumentObject(ioBlock, target ? target->NewRange(start, end, inKind) : nullptr);
 }
 
-void StyledDocumentParagraphRange(CommandCallBlock& ioBlock)
+void NewParagraphRange(CommandCallBlock& ioBlock)
 {
 	NewRangeOfKind(ioBlock, kQuillonParagraph);
 }
 
-void StyledDocumentPictureRange(CommandCallBlock& ioBlock)
+void NewPictureRange(CommandCallBlock& ioBlock)
 {
 	NewRangeOfKind(ioBlock, kQuillonPicture);
 }
 
-void StyledDocumentTableRange(CommandCallBlock& ioBlock)
+void NewTableRange(CommandCallBlock& ioBlock)
 {
 	NewRangeOfKind(ioBlock, kQuillonTable);
 }
@@ -116,14 +116,14 @@ VRefPtr<VQuillonDocumentObject> GetDocumentParam(CommandCallBlock& ioBlock)
 }
 
 // 1516: the document's body.
-void StyledDocumentBodyGet(CommandCallBlock& ioBlock)
+void GetBodyObject(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
 	SetResultDocumentObject(ioBlock, document ? document->NewElementObject(VString()) : nullptr);
 }
 
 // 1549: the element with the identifier; null for none.
-void StyledDocumentElementByID(CommandCallBlock& ioBlock)
+void GetElementByID(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
 	VString id;
@@ -140,7 +140,7 @@ enum : int32_t { kElementsAll = 0, kElementsParagraphs = 1, kElementsPictures = 
 // 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables,
 // then (of a document) the pictures anchored to the page for all; a table's rows. Pictures in
 // the text are no elements of their own.
-void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
+void GetElements(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONArray> elements(new VJSONArray(), false);
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
@@ -193,7 +193,7 @@ void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 
 // 1575: the stretch's plain text; option 0 computes the expressions (and leaves no
 // zero-width space), 1 shows their sources, 2 the values they hold.
-void StyledDocumentRangeText(CommandCallBlock& ioBlock)
+void GetRangeText(CommandCallBlock& ioBlock)
 {
 	int32_t option = 0;
 	(void)GetOptionalParamLong(ioBlock, 2, option);
@@ -278,7 +278,7 @@ void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode
 }
 
 // 1574: text, mode, option.
-void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
+void InsertDocumentText(CommandCallBlock& ioBlock)
 {
 	VString text;
 	if (!GetParamString(ioBlock, 2, text))
@@ -290,7 +290,7 @@ void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
 
 // 1413: break type (0 paragraph, 1 page, 2 column, 3 section), mode, option: the break's
 // character put in through the range.
-void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
+void InsertDocumentBreak(CommandCallBlock& ioBlock)
 {
 	const int32_t type = GetParamLong(ioBlock, 2);
 	InsertionMode mode;
@@ -354,7 +354,7 @@ bool ReadPictureSource(CommandCallBlock& ioBlock, int32_t inNumber, VDocImage& o
 
 // 1437: a picture (a picture value or a file next to the database), mode, option: put in the
 // text as one position.
-void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
+void InsertInlinePicture(CommandCallBlock& ioBlock)
 {
 	InsertionMode mode;
 	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
@@ -373,7 +373,7 @@ void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
 }
 
 // 1536: a picture source: a picture anchored to the page; its element.
-void StyledDocumentAnchoredPictureAdd(CommandCallBlock& ioBlock)
+void AddAnchoredPicture(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
 	VDocImage image;
@@ -397,7 +397,7 @@ constexpr int32_t kInsertInPlace = 128;
 // 1411: a copy of a whole document, mode (with 64: its expressions computed and frozen; 128:
 // always in place), option. Appended after a last paragraph that is not empty, the copy
 // begins a paragraph of its own.
-void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
+void InsertDocumentContent(CommandCallBlock& ioBlock)
 {
 	InsertionMode mode;
 	if (!ReadInsertionMode(ioBlock, 3, kInsertFreezeExpressions | kInsertInPlace, mode))
@@ -446,7 +446,7 @@ void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
 // --- Bookmarks
 
 // 1415: the target's stretch (a range's or an element's) named.
-void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
+void NewDocumentBookmark(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target)
@@ -475,7 +475,7 @@ VRefPtr<VQuillonDocumentObject> GetBookmarkDocumentParam(CommandCallBlock& ioBlo
 }
 
 // 1416: the bookmark's range; null for an unknown name.
-void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
+void GetBookmarkRangeObject(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
 	VString name;
@@ -493,7 +493,7 @@ void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
 }
 
 // 1417: the names into the text array (emptied without a document).
-void StyledDocumentBookmarkNamesGet(CommandCallBlock& ioBlock)
+void GetDocumentBookmarkNames(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
 	VQuillonDocumentLayout* layout = nullptr;
@@ -502,7 +502,7 @@ void StyledDocumentBookmarkNamesGet(CommandCallBlock& ioBlock)
 }
 
 // 1419: the bookmark removed (an unknown name, nothing).
-void StyledDocumentBookmarkRemove(CommandCallBlock& ioBlock)
+void RemoveDocumentBookmark(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
 	VString name;
@@ -514,23 +514,23 @@ void StyledDocumentBookmarkRemove(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kStyledDocumentRows[] = {
-	{ 1341, &StyledDocumentTextRange, kCommandPreemptive },
-	{ 1346, &StyledDocumentParagraphRange, kCommandPreemptive },
-	{ 1347, &StyledDocumentPictureRange, kCommandPreemptive },
-	{ 1411, &StyledDocumentContentInsert, kCommandPreemptive },
-	{ 1413, &StyledDocumentBreakInsert, kCommandPreemptive },
-	{ 1415, &StyledDocumentBookmarkCreate, kCommandPreemptive },
-	{ 1416, &StyledDocumentBookmarkRange, kCommandPreemptive },
-	{ 1417, &StyledDocumentBookmarkNamesGet, kCommandPreemptive },
-	{ 1419, &StyledDocumentBookmarkRemove, kCommandPreemptive },
-	{ 1437, &StyledDocumentPictureInsert, kCommandPreemptive },
-	{ 1516, &StyledDocumentBodyGet, kCommandPreemptive },
-	{ 1536, &StyledDocumentAnchoredPictureAdd, kCommandPreemptive },
-	{ 1549, &StyledDocumentElementByID, kCommandPreemptive },
-	{ 1550, &StyledDocumentElementsGet, kCommandPreemptive },
-	{ 1553, &StyledDocumentTableRange, kCommandPreemptive },
-	{ 1574, &StyledDocumentTextInsert, kCommandPreemptive },
-	{ 1575, &StyledDocumentRangeText, kCommandPreemptive },
+	{ 1341, &NewTextRange, kCommandPreemptive },
+	{ 1346, &NewParagraphRange, kCommandPreemptive },
+	{ 1347, &NewPictureRange, kCommandPreemptive },
+	{ 1411, &InsertDocumentContent, kCommandPreemptive },
+	{ 1413, &InsertDocumentBreak, kCommandPreemptive },
+	{ 1415, &NewDocumentBookmark, kCommandPreemptive },
+	{ 1416, &GetBookmarkRangeObject, kCommandPreemptive },
+	{ 1417, &GetDocumentBookmarkNames, kCommandPreemptive },
+	{ 1419, &RemoveDocumentBookmark, kCommandPreemptive },
+	{ 1437, &InsertInlinePicture, kCommandPreemptive },
+	{ 1516, &GetBodyObject, kCommandPreemptive },
+	{ 1536, &AddAnchoredPicture, kCommandPreemptive },
+	{ 1549, &GetElementByID, kCommandPreemptive },
+	{ 1550, &GetElements, kCommandPreemptive },
+	{ 1553, &NewTableRange, kCommandPreemptive },
+	{ 1574, &InsertDocumentText, kCommandPreemptive },
+	{ 1575, &GetRangeText, kCommandPreemptive },
 };
 
 } // namespace

@@ -83,7 +83,7 @@ bool FocusOn(VQuillonAreaView& ioView, const VQuillonDocumentObject& inObject)
 }
 
 // 1340: the area's selection as a text range of the text it lies in.
-void StyledDocumentAreaSelectionGet(CommandCallBlock& ioBlock)
+void GetAreaSelection(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -101,7 +101,7 @@ void StyledDocumentAreaSelectionGet(CommandCallBlock& ioBlock)
 
 // 1348: (area; start; end), (area; object), (object) or (object; start; end) of an element of
 // kind 0 or 1: the stretch selected, the focus moved to the text it lies in.
-void StyledDocumentAreaSelect(CommandCallBlock& ioBlock)
+void SelectInArea(CommandCallBlock& ioBlock)
 {
 	ShownDocument shown;
 	VRefPtr<VQuillonDocumentObject> object;
@@ -158,7 +158,7 @@ void StyledDocumentAreaSelect(CommandCallBlock& ioBlock)
 }
 
 // 1519: 0 the body; 3, 5, 7, 9 the header of subsection 1, 2, 3, 0; 4, 6, 8, 10 the footer.
-void StyledDocumentAreaFocusGet(CommandCallBlock& ioBlock)
+void GetAreaFocusPart(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -177,7 +177,7 @@ void StyledDocumentAreaFocusGet(CommandCallBlock& ioBlock)
 
 // 1518: the part (0 to 10, as 1519 gives them; 1 and 2 the current page's header and footer)
 // gets the focus.
-void StyledDocumentAreaFocusSet(CommandCallBlock& ioBlock)
+void SetAreaFocusPart(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -214,7 +214,7 @@ void StyledDocumentAreaFocusSet(CommandCallBlock& ioBlock)
 
 // 1393: page, x and y variables, direction (1 page to window, else window to page); only in
 // page mode. Page to window reads the page (from 1; past the last page, the last one).
-void StyledDocumentAreaPageCoordinates(CommandCallBlock& ioBlock)
+void ConvertAreaPageCoordinates(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -240,11 +240,11 @@ void StyledDocumentAreaPageCoordinates(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kStyledDocumentAreaRows[] = {
-	{ 1340, &StyledDocumentAreaSelectionGet, 0 },
-	{ 1348, &StyledDocumentAreaSelect, 0 },
-	{ 1393, &StyledDocumentAreaPageCoordinates, 0 },
-	{ 1518, &StyledDocumentAreaFocusSet, kCommandPreemptive },
-	{ 1519, &StyledDocumentAreaFocusGet, 0 },
+	{ 1340, &GetAreaSelection, 0 },
+	{ 1348, &SelectInArea, 0 },
+	{ 1393, &ConvertAreaPageCoordinates, 0 },
+	{ 1518, &SetAreaFocusPart, kCommandPreemptive },
+	{ 1519, &GetAreaFocusPart, 0 },
 };
 
 } // namespace

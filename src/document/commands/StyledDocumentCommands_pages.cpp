@@ -61,18 +61,18 @@ void GetSectionPagePart(CommandCallBlock& ioBlock, bool inFooter)
 	SetResultDocumentObject(ioBlock, found ? target->NewElementObject(id) : nullptr);
 }
 
-void StyledDocumentHeaderGet(CommandCallBlock& ioBlock)
+void GetSectionHeader(CommandCallBlock& ioBlock)
 {
 	GetSectionPagePart(ioBlock, false);
 }
 
-void StyledDocumentFooterGet(CommandCallBlock& ioBlock)
+void GetSectionFooter(CommandCallBlock& ioBlock)
 {
 	GetSectionPagePart(ioBlock, true);
 }
 
 // 1412: the pages of the document laid out on pages.
-void StyledDocumentPageCount(CommandCallBlock& ioBlock)
+void CountDocumentPages(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (target && !target->IsDocument()) {
@@ -86,7 +86,7 @@ void StyledDocumentPageCount(CommandCallBlock& ioBlock)
 
 // 1577: option (0, or 1 the web view, which lays out alike); the section, page, column, line
 // and position of the stretch's start, from 1, the page as its number shows.
-void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
+void GetRangePosition(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!ReadWebViewOption(ioBlock, 2))
@@ -141,7 +141,7 @@ void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
 
 // 1380: page mode (0 to 2, 1 when not given); the metrics of the document's layout in that
 // mode, null for another target or mode.
-void StyledDocumentPagesMetrics(CommandCallBlock& ioBlock)
+void GetPagesMetrics(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, true), false);
 	VQuillonDocumentObject* target = VQuillonComponent::GetDocumentObject(object.Get());
@@ -158,7 +158,7 @@ void StyledDocumentPagesMetrics(CommandCallBlock& ioBlock)
 }
 
 // 1420: whether two metrics objects describe the same layout.
-void StyledDocumentComparePagesMetrics(CommandCallBlock& ioBlock)
+void ComparePagesMetrics(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONObject> first(GetParamObject(ioBlock, 1, true), false);
 	VRefPtr<VJSONObject> second(GetParamObject(ioBlock, 2, true), false);
@@ -166,7 +166,7 @@ void StyledDocumentComparePagesMetrics(CommandCallBlock& ioBlock)
 }
 
 // 1343: a document or a range (only the pages it covers); option 0 or 1.
-void StyledDocumentPrint(CommandCallBlock& ioBlock)
+void PrintStyledDocument(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target || !ReadWebViewOption(ioBlock, 2))
@@ -185,7 +185,7 @@ void StyledDocumentPrint(CommandCallBlock& ioBlock)
 }
 
 // 1358: the printer's paper and orientation from the document's page.
-void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
+void SetPrinterPageFromDocument(CommandCallBlock& ioBlock)
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess()) {
@@ -196,25 +196,25 @@ void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
 	if (target && !target->IsDocument())
 		VQuillonComponent::PushError(kQuillonErrorNotADocument);
 	else if (target)
-		SetPrinterPageFromDocument(*target);
+		::SetPrinterPageFromDocument(*target);
 }
 
 // 1351: the component's debugging flags.
-void StyledDocumentDebugFlagsSet(CommandCallBlock& ioBlock)
+void SetQuillonDebugFlags(CommandCallBlock& ioBlock)
 {
 	VQuillonComponent::SetDebugFlags(GetParamLong(ioBlock, 1));
 }
 
 const CommandRow kStyledDocumentPageRows[] = {
-	{ 1343, &StyledDocumentPrint, 0 },
-	{ 1351, &StyledDocumentDebugFlagsSet, 0 },
-	{ 1358, &StyledDocumentPrinterPageSet, 0 },
-	{ 1380, &StyledDocumentPagesMetrics, 0 },
-	{ 1412, &StyledDocumentPageCount, 0 },
-	{ 1420, &StyledDocumentComparePagesMetrics, 0 },
-	{ 1503, &StyledDocumentHeaderGet, kCommandPreemptive },
-	{ 1504, &StyledDocumentFooterGet, kCommandPreemptive },
-	{ 1577, &StyledDocumentRangePosition, kCommandPreemptive },
+	{ 1343, &PrintStyledDocument, 0 },
+	{ 1351, &SetQuillonDebugFlags, 0 },
+	{ 1358, &SetPrinterPageFromDocument, 0 },
+	{ 1380, &GetPagesMetrics, 0 },
+	{ 1412, &CountDocumentPages, 0 },
+	{ 1420, &ComparePagesMetrics, 0 },
+	{ 1503, &GetSectionHeader, kCommandPreemptive },
+	{ 1504, &GetSectionFooter, kCommandPreemptive },
+	{ 1577, &GetRangePosition, kCommandPreemptive },
 };
 
 } // namespace
