@@ -129,9 +129,16 @@ VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainPageLayout()
 	return layout;
 }
 
+sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLength)
+{
+	if (IDocTextView* view = ReachableView())
+		view->TextReplaced(*fText, inStart, inEnd, inLength);
+	return inLength;
+}
+
 sLONG VQuillonDocumentLayout::ReplaceText(const VString& inText, sLONG inStart, sLONG inEnd)
 {
-	return WillChange() ? fText->ReplaceText(inStart, inEnd, inText) : 0;
+	return WillChange() ? Replaced(inStart, inEnd, fText->ReplaceText(inStart, inEnd, inText)) : 0;
 }
 
 sLONG VQuillonDocumentLayout::ReplaceWithFragment(const VDocParagraph& inFragment, sLONG inStart, sLONG inEnd, const VDocText* inImages)
@@ -140,7 +147,7 @@ sLONG VQuillonDocumentLayout::ReplaceWithFragment(const VDocParagraph& inFragmen
 		return 0;
 	if (inImages && inImages != fText.get())
 		fText->CopyImagesFor(inFragment, *inImages);
-	return fText->ReplaceWithContent(inStart, inEnd, inFragment);
+	return Replaced(inStart, inEnd, fText->ReplaceWithContent(inStart, inEnd, inFragment));
 }
 
 VString VQuillonDocumentLayout::AddImage(const VDocImage& inImage)

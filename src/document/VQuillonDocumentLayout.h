@@ -86,6 +86,8 @@ private:
 	bool WillChange();
 	// The attached view when this thread may reach it; null otherwise.
 	IDocTextView* ReachableView();
+	// The view told that the stretch became inLength positions; answers inLength.
+	ulmo::sLONG Replaced(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength);
 
 	std::shared_ptr<VDocText> fText;
 	VQuillonDocumentLayout* fOwner = nullptr; // the document's, which keeps this header's

@@ -35,6 +35,10 @@ public:
 	void BeginGroupUndo() override { fCalls += "begin "; }
 	void EndGroupUndo() override { fCalls += "end "; }
 	void DocumentChanged() override { fCalls += "changed "; }
+	void TextReplaced(const VDocText&, sLONG inStart, sLONG inEnd, sLONG inLength) override
+	{
+		fCalls += "replaced " + std::to_string(inStart) + "-" + std::to_string(inEnd) + "+" + std::to_string(inLength) + " ";
+	}
 
 	VRefPtr<VDocTextLayout> fLayout;
 	std::string fCalls;
@@ -79,9 +83,9 @@ TEST(QuillonDocumentLayout, ACommandsChangesAreOneUndoGroupOfTheAttachedView)
 			EXPECT_EQ(source, layout);
 			EXPECT_EQ(layout->ReplaceWithFragment(source->CreateFragment(3, 8), 8, 8, nullptr), 5);
 		}
-		EXPECT_EQ(view.fCalls, "begin ");
+		EXPECT_EQ(view.fCalls, "begin replaced 0-0+3 replaced 8-8+5 ");
 	}
-	EXPECT_EQ(view.fCalls, "begin changed end ");
+	EXPECT_EQ(view.fCalls, "begin replaced 0-0+3 replaced 8-8+5 changed end ");
 	EXPECT_EQ(document->GetDocText().GetText(0, -1).ToUTF8(), "Hi HelloHello");
 	EXPECT_EQ(document->RetainPageLayout().Get() == view.fLayout.Get(), false) << "paging never uses the view's layout";
 
@@ -103,7 +107,7 @@ TEST(QuillonDocumentLayout, ACommandsChangesAreOneUndoGroupOfTheAttachedView)
 		document->DetachView(&view);
 		EXPECT_EQ(layout->ReplaceText(VString("!"), 0, 0), 1);
 	}
-	EXPECT_EQ(view.fCalls, "begin end ");
+	EXPECT_EQ(view.fCalls, "begin replaced 0-0+1 end ");
 	EXPECT_FALSE(range->IsShownInView());
 	EXPECT_EQ(document->GetDocText().GetText(0, -1).ToUTF8(), "!!Hi HelloHello");
 }
@@ -122,7 +126,7 @@ TEST(QuillonDocumentLayout, OnlyTheAttachedViewIsDetachedAndTheLastOneWins)
 		(void)layout->ReplaceText(VString("z"), 3, 3);
 	}
 	EXPECT_EQ(first.fCalls, "");
-	EXPECT_EQ(second.fCalls, "begin changed end ");
+	EXPECT_EQ(second.fCalls, "begin replaced 3-3+1 changed end ");
 	// The body layout is the attached view's, the page layout the document's own.
 	EXPECT_EQ(document->AcquireLayout(true)->RetainBodyLayout().Get(), second.fLayout.Get());
 	document->ReleaseLayout();
@@ -159,7 +163,7 @@ TEST(QuillonDocumentLayout, AHeadersLayoutChangesGoThroughTheDocumentsViewAndGoW
 		EXPECT_EQ(layout->ReplaceText(VString("HEAD"), 0, 0), 4);
 		EXPECT_EQ(layout->GetView(), &view);
 	}
-	EXPECT_EQ(view.fCalls, "begin changed end ");
+	EXPECT_EQ(view.fCalls, "begin replaced 0-0+4 changed end ");
 	EXPECT_EQ(header->GetDocument().GetText(0, -1).ToUTF8(), "HEAD");
 	EXPECT_EQ(document->GetDocText().GetText(0, -1).ToUTF8(), "body");
 

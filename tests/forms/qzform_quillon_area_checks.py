@@ -13,7 +13,7 @@ character and one for styled_text_set through the area. Positions -1000 and -100
 styled text commands are the dragged selection's start and end, each command one undo step.
 End and Home move the caret to the ends of the line; Shift with the arrows selects. A
 styled_document_text_insert on the shown document is one undo step of the area, after the
-typed run before it; so is styled_text_plain_set given the document object in another variable.
+typed run before it, and the caret moves with the text it put in before it; so is styled_text_plain_set given the document object in another variable.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -178,6 +178,9 @@ with tempfile.TemporaryDirectory() as work:
 	found = end.get("values", {}).get("out", "")
 	expected = "[ZxHello world|][xHello world|][Hello world|]"
 	check(found == expected, f"a command's insertion undone in the area gave {found!r}, not {expected!r}")
+	# The caret moves with the text the command put in before it.
+	end = run([{"click": [93, 90]}, {"text": "x"}, {"click": "Ins"}, {"text": "y"}, {"click": "Text"}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "ZxyHello world", f"typing after a command's insertion before the caret: {end}")
 	end = run([{"click": [93, 90]}, {"click": "Set"}, {"click": "Log"}, {"action": "undo"}, {"click": "Log"}, {"click": "OK"}])
 	found = end.get("values", {}).get("out", "")
 	expected = "[QHello world|][Hello world|]"

@@ -184,6 +184,21 @@ void VQuillonAreaView::DocumentChanged()
 		fChangedHandler();
 }
 
+void VQuillonAreaView::TextReplaced(const VDocText& inText, sLONG inStart, sLONG inEnd, sLONG inLength)
+{
+	if (&inText != &GetFocusedText())
+		return;
+	auto follow = [&](sLONG& ioPosition) {
+		if (ioPosition >= inEnd)
+			ioPosition += inLength - (inEnd - inStart);
+		else if (ioPosition > inStart)
+			ioPosition = inStart + inLength;
+	};
+	follow(fStart);
+	follow(fEnd);
+	follow(fAnchor);
+}
+
 void VQuillonAreaView::FollowDocument()
 {
 	if (fDocument.GetRevision() != fSeenRevision)

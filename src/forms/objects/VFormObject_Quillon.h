@@ -85,6 +85,9 @@ public:
 	// what shows the view told. Outside an undo group the undo states go (they no longer lead
 	// back to this text).
 	void DocumentChanged() override;
+	// The selection moved with a change of the focused text from outside: past the stretch it
+	// keeps its distance to the end, within it goes to the end of what went in.
+	void TextReplaced(const VDocText& inText, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength) override;
 	// Told after each change from outside (the area draws itself again).
 	void SetChangedHandler(std::function<void()> inHandler) { fChangedHandler = std::move(inHandler); }
 	// DocumentChanged when the document changed since the view last laid it out (a command

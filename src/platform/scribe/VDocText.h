@@ -242,6 +242,9 @@ public:
 	virtual void BeginGroupUndo() = 0;
 	virtual void EndGroupUndo() = 0;
 	virtual void DocumentChanged() = 0;
+	// A stretch of one of the document's texts (its body, a header's, a footer's) was replaced
+	// by inLength positions: a selection in that text after it moves with the text.
+	virtual void TextReplaced(const VDocText& inText, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength) = 0;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands
