@@ -1,5 +1,6 @@
 #include "document/VQuillonDocumentObject.h"
 
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VRefCountable.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ bool Meets(sLONG inStart, sLONG inEnd, sLONG inOtherStart, sLONG inOtherEnd)
 
 VQuillonDocumentObject::VQuillonDocumentObject()
 	: fDocument(std::make_shared<VDocText>())
+	, fLayout(std::make_shared<VQuillonDocumentLayout>(fDocument))
 {}
 
 VQuillonDocumentObject::VQuillonDocumentObject(const VDocParagraph& inContent)
@@ -81,18 +83,47 @@ VQuillonDocumentObject::VQuillonDocumentObject(const VDocParagraph& inContent)
 	fDocument->SetContent(inContent);
 }
 
-VQuillonDocumentObject::VQuillonDocumentObject(std::shared_ptr<VDocText> inDocument, Role inRole, sLONG inKind)
+VQuillonDocumentObject::VQuillonDocumentObject(std::shared_ptr<VDocText> inDocument, std::shared_ptr<VQuillonDocumentLayout> inLayout, Role inRole, sLONG inKind)
 	: fDocument(std::move(inDocument))
+	, fLayout(std::move(inLayout))
 	, fRole(inRole)
 	, fKind(inKind)
 {}
 
 VQuillonDocumentObject* VQuillonDocumentObject::NewSibling(Role inRole, sLONG inKind) const
 {
-	auto* object = new VQuillonDocumentObject(fDocument, inRole, inKind);
+	auto* object = new VQuillonDocumentObject(fDocument, fLayout, inRole, inKind);
 	object->fOwner = fOwner;
 	object->fContainer = fContainer;
 	return object;
+}
+
+VQuillonDocumentLayout* VQuillonDocumentObject::AcquireLayout(bool inReadOnly)
+{
+	VQuillonDocumentLayout* layout = fContainer ? fLayout->GetPartLayout(*fContainer) : fLayout.get();
+	// An object of a header that was removed and made anew lies in a text that is gone.
+	if (!layout || &layout->GetDocText() != fDocument.get())
+		return nullptr;
+	layout->Acquire(inReadOnly);
+	fAcquired.push_back(layout);
+	return layout;
+}
+
+void VQuillonDocumentObject::ReleaseLayout()
+{
+	if (fAcquired.empty())
+		return;
+	VQuillonDocumentLayout* layout = fAcquired.back();
+	fAcquired.pop_back();
+	layout->Release();
+}
+
+VError VQuillonDocumentObject::ExportToStream(VStream& ioStream, sLONG inFormat, uLONG) const
+{
+	if (inFormat != 1)
+		return VE_INVALID_PARAMETER;
+	const std::string bytes = GetOwnerDocument().WriteKvq();
+	return ioStream.PutData(bytes.data(), VSize(bytes.size()));
 }
 
 VString VQuillonDocumentObject::GetPagePartElementID(const VDocPagePartKey& inKey)
@@ -230,7 +261,7 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& 
 		const std::shared_ptr<VDocText> part = GetOwnerDocument().GetPagePart(key);
 		if (!part)
 			return nullptr;
-		auto* element = new VQuillonDocumentObject(part, Role::kElement, kQuillonPagePart);
+		auto* element = new VQuillonDocumentObject(part, fLayout, Role::kElement, kQuillonPagePart);
 		element->fOwner = fOwner ? fOwner : fDocument;
 		element->fContainer = key;
 		element->fElementID = inID;
@@ -262,7 +293,7 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& 
 
 VQuillonDocumentObject* VQuillonDocumentObject::NewDocumentObject() const
 {
-	return new VQuillonDocumentObject(fOwner ? fOwner : fDocument, Role::kDocument, kQuillonBody);
+	return new VQuillonDocumentObject(fOwner ? fOwner : fDocument, fLayout, Role::kDocument, kQuillonBody);
 }
 
 std::vector<VString> VQuillonDocumentObject::GetParagraphIDs(sLONG inStart, sLONG inEnd) const

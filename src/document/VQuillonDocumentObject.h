@@ -5,8 +5,12 @@
 // its stretch in uniform positions until a command moves it, an element finds its stretch
 // in the document as it is now.
 
+#include "document/VQuillonDocumentLayout.h"
+
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VStream.h"
 #include "platform/scribe/VDocText.h"
 
 #include <memory>
@@ -61,6 +65,23 @@ public:
 	const VDocText& GetDocument() const { return *fDocument; }
 	// The whole document, whichever of its texts the object lies in.
 	const VDocText& GetOwnerDocument() const { return fOwner ? *fOwner : *fDocument; }
+
+	// --- The document's layout for the time of one command: that of the text the object lies
+	// in, acquired read-only (inReadOnly) or for writing; null when that text is gone (a header
+	// removed). Each acquisition ends with one ReleaseLayout.
+	VQuillonDocumentLayout* AcquireLayout(bool inReadOnly);
+	void ReleaseLayout();
+	// The whole document laid out on pages for paging and printing (never a view's layout).
+	ulmo::VRefPtr<VDocTextLayout> RetainPageLayout() const { return fLayout->RetainPageLayout(); }
+	// True when the document is attached to an editing view; that view.
+	bool IsShownInView() const { return GetView() != nullptr; }
+	IDocTextView* GetView() const override { return fLayout->GetView(); }
+	void AttachView(IDocTextView* inView) override { fLayout->AttachView(inView); }
+	void DetachView(const IDocTextView* inView) override { fLayout->DetachView(inView); }
+
+	// The document in the component's own format (inFormat 1: kvq) into the stream, open for
+	// writing; any other format is refused (VE_INVALID_PARAMETER).
+	ulmo::VError ExportToStream(ulmo::VStream& ioStream, ulmo::sLONG inFormat, ulmo::uLONG inFlags) const;
 
 	// --- Headers and footers: elements "Header1.0", "Footer2.3" (section from 1, subsection),
 	// whose paragraphs, ranges and tables are those of the part's own text.
@@ -141,7 +162,7 @@ public:
 
 private:
 	enum class Role { kDocument, kRange, kElement };
-	VQuillonDocumentObject(std::shared_ptr<VDocText> inDocument, Role inRole, ulmo::sLONG inKind);
+	VQuillonDocumentObject(std::shared_ptr<VDocText> inDocument, std::shared_ptr<VQuillonDocumentLayout> inLayout, Role inRole, ulmo::sLONG inKind);
 	// A new object of the same text (and part) in that role.
 	VQuillonDocumentObject* NewSibling(Role inRole, ulmo::sLONG inKind) const;
 	// The identifier of an element of the object's text, as the document names it.
@@ -151,6 +172,9 @@ private:
 	bool GetPagePartID(bool inFooter, ulmo::VString& outID, ulmo::sLONG inSection, ulmo::sLONG inSubsection) const;
 
 	std::shared_ptr<VDocText> fDocument;
+	// The whole document's layout, shared by its objects; those acquired and not yet released.
+	std::shared_ptr<VQuillonDocumentLayout> fLayout;
+	std::vector<VQuillonDocumentLayout*> fAcquired;
 	// For an object in a header or footer: the whole document, and which part holds it.
 	std::shared_ptr<VDocText> fOwner;
 	std::optional<VDocPagePartKey> fContainer;

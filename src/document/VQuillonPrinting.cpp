@@ -26,8 +26,9 @@ bool PrintQuillonDocument(const VQuillonDocumentObject& inTarget)
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess())
 		return false;
-	VDocTextLayout layout(inTarget.GetDocument());
-	layout.SetPageMode(1);
+	// The document's layout on pages, laid out on the paper below (never an area's own layout).
+	const VRefPtr<VDocTextLayout> pages = inTarget.RetainPageLayout();
+	VDocTextLayout& layout = *pages;
 	layout.SetLineFrames((VQuillonComponent::GetDebugFlags() & kQuillonDebugLineFrames) != 0);
 	VRefPtr<VPrintSettings> settings(manager.GetPrintSettings());
 	if (!settings)
@@ -73,11 +74,10 @@ bool PrintQuillonDocument(const VQuillonDocumentObject& inTarget)
 	return printed;
 }
 
-void SetPrinterPageFromDocument(const VDocText& inDocument)
+void SetPrinterPageFromDocument(const VQuillonDocumentObject& inDocument)
 {
-	VDocTextLayout layout(inDocument);
-	layout.SetPageMode(1);
-	const VDocLayoutPage& page = layout.GetPages().front();
+	const VRefPtr<VDocTextLayout> layout = inDocument.RetainPageLayout();
+	const VDocLayoutPage& page = layout->GetPages().front();
 	VRefPtr<VPrintSettings> settings = CreatePrintSettingsFromPrintRecord();
 	if (!settings)
 		return;

@@ -14,4 +14,4 @@ bool PrintQuillonDocument(const VQuillonDocumentObject& inTarget);
 // The current print record gets the paper and orientation of the document's first section:
 // one of the printer's papers of that size (within a point), else a paper of its own named by
 // its size.
-void SetPrinterPageFromDocument(const VDocText& inDocument);
+void SetPrinterPageFromDocument(const VQuillonDocumentObject& inDocument);

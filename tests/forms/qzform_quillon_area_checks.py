@@ -11,7 +11,9 @@ styled_text_attributes_get reads it bold. A drag along the first line selects it
 replaces it, and the Edit menu's undo and redo step back and forth, one step for the typed
 character and one for styled_text_set through the area. Positions -1000 and -1001 of the
 styled text commands are the dragged selection's start and end, each command one undo step.
-End and Home move the caret to the ends of the line; Shift with the arrows selects.
+End and Home move the caret to the ends of the line; Shift with the arrows selects. A
+styled_document_text_insert on the shown document is one undo step of the area, after the
+typed run before it, and the caret moves with the text it put in before it; so is styled_text_plain_set given the document object in another variable.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -52,6 +54,10 @@ FORM = {
 			"method": "Log", "events": ["onClick"]},
 		"Mark": {"type": "button", "text": "Mark", "focusable": False, "left": 330, "top": 380, "width": 60, "height": 24,
 			"method": "Mark", "events": ["onClick"]},
+		"Ins": {"type": "button", "text": "Ins", "focusable": False, "left": 10, "top": 350, "width": 60, "height": 24,
+			"method": "Ins", "events": ["onClick"]},
+		"Set": {"type": "button", "text": "Set", "focusable": False, "left": 80, "top": 350, "width": 60, "height": 24,
+			"method": "Set", "events": ["onClick"]},
 		"OK": {"type": "button", "text": "OK", "action": "accept", "left": 400, "top": 380, "width": 70, "height": 24}}}]}
 
 METHODS = {
@@ -62,6 +68,8 @@ METHODS = {
 	"Log": 'vOut:=vOut+"["+styled_document_range_text(vDoc)+"|"+styled_document_range_text(styled_document_area_selection_get(*;"qa"))+"]"\n',
 	"Mark": 'styled_text_plain_set(*;"qa";">";-1001;-1001)\nstyled_text_plain_set(*;"qa";"<";-1000;-1000)\n'
 		'vOut:=vOut+"mark="+styled_document_range_text(vDoc)\n',
+	"Ins": 'styled_document_text_insert(styled_document_text_range(vDoc;1;1);"Z";0)\n',
+	"Set": '$d:=vDoc\nstyled_text_plain_set($d;"Q";1;1)\n',
 	"Catch": 'array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n'
 		'error_stack_to_arrays($codes;$components;$texts)\nFor ($i;1;array_size($codes))\n'
 		'vErr:=vErr+" "+value_to_text($codes{$i})+"/"+$components{$i}\nEnd for\n',
@@ -162,6 +170,21 @@ with tempfile.TemporaryDirectory() as work:
 	found = end.get("values", {}).get("out", "")
 	expected = "mark=<Hello world>[Hello world>|Hello world]"
 	check(found == expected, f"the selection's positions gave {found!r}, not {expected!r}")
+
+	# A command's change of the shown document: one undo step of the area, the typed run before
+	# it another.
+	end = run([{"click": [93, 90]}, {"text": "x"}, {"click": "Ins"}, {"click": "Log"}, {"action": "undo"}, {"click": "Log"},
+		{"action": "undo"}, {"click": "Log"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "[ZxHello world|][xHello world|][Hello world|]"
+	check(found == expected, f"a command's insertion undone in the area gave {found!r}, not {expected!r}")
+	# The caret moves with the text the command put in before it.
+	end = run([{"click": [93, 90]}, {"text": "x"}, {"click": "Ins"}, {"text": "y"}, {"click": "Text"}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "ZxyHello world", f"typing after a command's insertion before the caret: {end}")
+	end = run([{"click": [93, 90]}, {"click": "Set"}, {"click": "Log"}, {"action": "undo"}, {"click": "Log"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "[QHello world|][Hello world|]"
+	check(found == expected, f"styled_text_plain_set on the shown document undone gave {found!r}, not {expected!r}")
 
 for failure in failures:
 	print("FAIL", failure)

@@ -40,7 +40,7 @@ void RaiseBadParameter(CommandCallBlock& ioBlock)
 // --- Ranges and elements
 
 // 1341: start and end; in an element they count from its start (0: its end).
-void StyledDocumentTextRange(CommandCallBlock& ioBlock)
+void NewTextRange(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target || target->IsFixedNode()) {
@@ -76,17 +76,17 @@ void NewRangeOfKind(CommandCallBlock& ioBlock, sLONG inKind)
 	SetResultDocumentObject(ioBlock, target ? target->NewRange(start, end, inKind) : nullptr);
 }
 
-void StyledDocumentParagraphRange(CommandCallBlock& ioBlock)
+void NewParagraphRange(CommandCallBlock& ioBlock)
 {
 	NewRangeOfKind(ioBlock, kQuillonParagraph);
 }
 
-void StyledDocumentPictureRange(CommandCallBlock& ioBlock)
+void NewPictureRange(CommandCallBlock& ioBlock)
 {
 	NewRangeOfKind(ioBlock, kQuillonPicture);
 }
 
-void StyledDocumentTableRange(CommandCallBlock& ioBlock)
+void NewTableRange(CommandCallBlock& ioBlock)
 {
 	NewRangeOfKind(ioBlock, kQuillonTable);
 }
@@ -116,14 +116,14 @@ VRefPtr<VQuillonDocumentObject> GetDocumentParam(CommandCallBlock& ioBlock)
 }
 
 // 1516: the document's body.
-void StyledDocumentBodyGet(CommandCallBlock& ioBlock)
+void GetBodyObject(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
 	SetResultDocumentObject(ioBlock, document ? document->NewElementObject(VString()) : nullptr);
 }
 
 // 1549: the element with the identifier; null for none.
-void StyledDocumentElementByID(CommandCallBlock& ioBlock)
+void GetElementByID(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
 	VString id;
@@ -140,7 +140,7 @@ enum : int32_t { kElementsAll = 0, kElementsParagraphs = 1, kElementsPictures = 
 // 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables,
 // then (of a document) the pictures anchored to the page for all; a table's rows. Pictures in
 // the text are no elements of their own.
-void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
+void GetElements(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONArray> elements(new VJSONArray(), false);
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
@@ -193,7 +193,7 @@ void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 
 // 1575: the stretch's plain text; option 0 computes the expressions (and leaves no
 // zero-width space), 1 shows their sources, 2 the values they hold.
-void StyledDocumentRangeText(CommandCallBlock& ioBlock)
+void GetRangeText(CommandCallBlock& ioBlock)
 {
 	int32_t option = 0;
 	(void)GetOptionalParamLong(ioBlock, 2, option);
@@ -208,9 +208,16 @@ void StyledDocumentRangeText(CommandCallBlock& ioBlock)
 		SetResultString(ioBlock, VString());
 		return;
 	}
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface reading(target.Get(), layout, true);
+	if (!layout) {
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+		SetResultString(ioBlock, VString());
+		return;
+	}
 	sLONG start = 0, end = 0;
 	target->GetRange(start, end);
-	VSpanTextContent fragment(target->GetDocument().CreateFragment(start, end));
+	VSpanTextContent fragment(layout->CreateFragment(start, end));
 	VString text;
 	if (option == 0) {
 		VSpanExpressionCache cache;
@@ -242,18 +249,36 @@ VRefPtr<VQuillonDocumentObject> GetInsertionParams(CommandCallBlock& ioBlock, In
 	return GetRangeParam(ioBlock);
 }
 
-// The text replaces the stretch the mode picks; the range moves as the mode says.
-void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, const VString& inText)
+// False, with ('qln1', 107) raised, for a document object without layout.
+bool RequireLayout(const VQuillonDocumentLayout* inLayout)
 {
+	if (!inLayout)
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	return inLayout != nullptr;
+}
+
+// What the insertion puts in place of the stretch the mode picks (its uniform length); the
+// range moves as the mode says.
+template <class Insert>
+void InsertThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, Insert&& inInsert)
+{
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(&ioRange, layout, false);
+	if (!RequireLayout(layout))
+		return;
 	sLONG start = 0, end = 0, from = 0, to = 0;
 	ioRange.GetRange(start, end);
 	inMode.GetStretch(start, end, from, to);
-	const sLONG inserted = ioRange.GetDocument().ReplaceText(from, to, inText);
-	inMode.MoveRange(ioRange, start, end, inserted);
+	inMode.MoveRange(ioRange, start, end, inInsert(*layout, from, to));
+}
+
+void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, const VString& inText)
+{
+	InsertThroughRange(ioRange, inMode, [&](VQuillonDocumentLayout& ioLayout, sLONG inFrom, sLONG inTo) { return ioLayout.ReplaceText(inText, inFrom, inTo); });
 }
 
 // 1574: text, mode, option.
-void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
+void InsertDocumentText(CommandCallBlock& ioBlock)
 {
 	VString text;
 	if (!GetParamString(ioBlock, 2, text))
@@ -265,15 +290,14 @@ void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
 
 // 1413: break type (0 paragraph, 1 page, 2 column, 3 section), mode, option: the break's
 // character put in through the range.
-void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
+void InsertDocumentBreak(CommandCallBlock& ioBlock)
 {
-	static constexpr char16_t kBreaks[] = { kDocParagraphBreak, kDocPageBreak, kDocColumnBreak, kDocSectionBreak };
 	const int32_t type = GetParamLong(ioBlock, 2);
 	InsertionMode mode;
 	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
 	if (!range)
 		return;
-	if (type < 0 || size_t(type) >= std::size(kBreaks)) {
+	if (type < 0 || type > 3) {
 		RaiseBadParameter(ioBlock);
 		return;
 	}
@@ -282,7 +306,14 @@ void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 		VQuillonComponent::PushError(kQuillonErrorBreakInPagePart);
 		return;
 	}
-	InsertTextThroughRange(*range, mode, VString(UniChar(kBreaks[type])));
+	InsertThroughRange(*range, mode, [&](VQuillonDocumentLayout& ioLayout, sLONG inFrom, sLONG inTo) {
+		switch (type) {
+		case 1: return ioLayout.InsertBreakOfType1(inFrom, inTo);
+		case 2: return ioLayout.InsertBreakOfType2(inFrom, inTo);
+		case 3: return ioLayout.InsertBreakOfType3(inFrom, inTo);
+		default: return ioLayout.ReplaceText(VString(UniChar(kDocParagraphBreak)), inFrom, inTo);
+		}
+	});
 }
 
 // A picture source of parameter N: a picture, or the path of a picture file next to the
@@ -323,7 +354,7 @@ bool ReadPictureSource(CommandCallBlock& ioBlock, int32_t inNumber, VDocImage& o
 
 // 1437: a picture (a picture value or a file next to the database), mode, option: put in the
 // text as one position.
-void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
+void InsertInlinePicture(CommandCallBlock& ioBlock)
 {
 	InsertionMode mode;
 	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
@@ -334,18 +365,15 @@ void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	VDocText& document = range->GetDocument();
-	const VString id = document.AddImage(image);
-	sLONG start = 0, end = 0, from = 0, to = 0;
-	range->GetRange(start, end);
-	mode.GetStretch(start, end, from, to);
-	VSpanTextContent picture;
-	picture.ReplaceWithSpanRef(0, 0, VSpanTextRef(kSpanTextRef_Image, id));
-	mode.MoveRange(*range, start, end, document.ReplaceWithContent(from, to, picture.GetParagraph()));
+	InsertThroughRange(*range, mode, [&](VQuillonDocumentLayout& ioLayout, sLONG inFrom, sLONG inTo) {
+		VSpanTextContent picture;
+		picture.ReplaceWithSpanRef(0, 0, VSpanTextRef(kSpanTextRef_Image, ioLayout.AddImage(image)));
+		return ioLayout.ReplaceWithFragment(picture.GetParagraph(), inFrom, inTo, nullptr);
+	});
 }
 
 // 1536: a picture source: a picture anchored to the page; its element.
-void StyledDocumentAnchoredPictureAdd(CommandCallBlock& ioBlock)
+void AddAnchoredPicture(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
 	VDocImage image;
@@ -357,8 +385,10 @@ void StyledDocumentAnchoredPictureAdd(CommandCallBlock& ioBlock)
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	document->GetDocument().AddAnchoredImage(image);
-	SetResultDocumentObject(ioBlock, document->NewElementObject(document->GetAnchoredPictureIDs().back()));
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+	const sLONG index = RequireLayout(layout) ? layout->AddFixedNode(image) : -1;
+	SetResultDocumentObject(ioBlock, index >= 0 ? document->NewElementObject(document->GetAnchoredPictureIDs().at(size_t(index))) : nullptr);
 }
 
 constexpr int32_t kInsertFreezeExpressions = 64;
@@ -367,7 +397,7 @@ constexpr int32_t kInsertInPlace = 128;
 // 1411: a copy of a whole document, mode (with 64: its expressions computed and frozen; 128:
 // always in place), option. Appended after a last paragraph that is not empty, the copy
 // begins a paragraph of its own.
-void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
+void InsertDocumentContent(CommandCallBlock& ioBlock)
 {
 	InsertionMode mode;
 	if (!ReadInsertionMode(ioBlock, 3, kInsertFreezeExpressions | kInsertInPlace, mode))
@@ -382,25 +412,32 @@ void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	VSpanTextContent copy(source->GetDocument().CreateFragment(0, -1));
-	target->GetDocument().CopyImagesFor(copy.GetParagraph(), source->GetDocument());
+	VQuillonDocumentLayout* layout = nullptr;
+	VQuillonDocumentLayout* sourceLayout = nullptr;
+	stQuillonGetDocumentInterface writing(target.Get(), layout, false);
+	stQuillonGetDocumentInterface reading(source.Get(), sourceLayout, true);
+	if (!layout || !sourceLayout) {
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+		return;
+	}
+	VSpanTextContent copy(sourceLayout->CreateFragment(0, -1));
 	if (mode.fFlags & kInsertFreezeExpressions) {
 		VSpanExpressionCache cache;
 		(void)copy.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
 		(void)copy.FreezeExpressions(0, -1);
 	}
-	VDocText& document = target->GetDocument();
+	const VDocText& images = sourceLayout->GetDocText();
 	sLONG start = 0, end = 0, from = 0, to = 0;
 	target->GetRange(start, end);
 	mode.GetStretch(start, end, from, to);
 	sLONG inserted = 0;
-	const auto paragraphs = document.GetParagraphRanges();
-	const bool appending = from >= 1 && from >= document.GetLength() && !(mode.fFlags & kInsertInPlace);
+	const auto paragraphs = layout->GetDocText().GetParagraphRanges();
+	const bool appending = from >= 1 && from >= layout->GetTextLength() && !(mode.fFlags & kInsertInPlace);
 	if (appending && paragraphs.back().first != paragraphs.back().second) {
-		inserted = document.ReplaceText(from, from, VString(UniChar(u'\r')));
-		inserted += document.ReplaceWithContent(from + inserted, from + inserted, copy.GetParagraph());
+		inserted = layout->ReplaceText(VString(UniChar(u'\r')), from, from);
+		inserted += layout->ReplaceWithFragment(copy.GetParagraph(), from + inserted, from + inserted, &images);
 	} else {
-		inserted = document.ReplaceWithContent(from, to, copy.GetParagraph());
+		inserted = layout->ReplaceWithFragment(copy.GetParagraph(), from, to, &images);
 	}
 	if (target->IsRange())
 		mode.MoveRange(*target, start, end, inserted);
@@ -409,7 +446,7 @@ void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
 // --- Bookmarks
 
 // 1415: the target's stretch (a range's or an element's) named.
-void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
+void NewDocumentBookmark(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target)
@@ -420,13 +457,15 @@ void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	if (name.IsEmpty()) {
-		VQuillonComponent::PushError(kQuillonErrorNoBookmark);
-		return;
-	}
 	sLONG start = 0, end = 0;
 	target->GetRange(start, end);
-	target->GetDocument().AddOrReplaceBookmark(name, start, end);
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(target.Get(), layout, false);
+	if (!RequireLayout(layout))
+		return;
+	// Bookmarks name stretches of the body only.
+	if (!target->IsInBody() || !layout->AddOrReplaceBookmark(name, start, end))
+		VQuillonComponent::PushError(kQuillonErrorNoBookmark);
 }
 
 // The document target of the bookmark commands that read and remove; 59 for another object.
@@ -436,13 +475,17 @@ VRefPtr<VQuillonDocumentObject> GetBookmarkDocumentParam(CommandCallBlock& ioBlo
 }
 
 // 1416: the bookmark's range; null for an unknown name.
-void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
+void GetBookmarkRangeObject(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
 	VString name;
 	(void)GetParamString(ioBlock, 2, name);
 	sLONG start = 0, end = 0;
-	if (!document || !document->GetDocument().GetBookmarkRange(name, start, end)) {
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface reading(document.Get(), layout, true);
+	if (document && !layout)
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	if (!layout || !layout->GetBookmarkRange(name, start, end)) {
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
@@ -450,40 +493,44 @@ void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
 }
 
 // 1417: the names into the text array (emptied without a document).
-void StyledDocumentBookmarkNamesGet(CommandCallBlock& ioBlock)
+void GetDocumentBookmarkNames(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
-	(void)SetParamTextArray(ioBlock, 2, document ? document->GetDocument().GetBookmarkNames() : std::vector<VString>());
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface reading(document.Get(), layout, true);
+	(void)SetParamTextArray(ioBlock, 2, layout ? layout->GetBookmarkNames() : std::vector<VString>());
 }
 
 // 1419: the bookmark removed (an unknown name, nothing).
-void StyledDocumentBookmarkRemove(CommandCallBlock& ioBlock)
+void RemoveDocumentBookmark(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
 	VString name;
 	(void)GetParamString(ioBlock, 2, name);
-	if (document)
-		(void)document->GetDocument().RemoveBookmark(name);
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+	if (document && RequireLayout(layout))
+		(void)layout->RemoveBookmark(name);
 }
 
 const CommandRow kStyledDocumentRows[] = {
-	{ 1341, &StyledDocumentTextRange, kCommandPreemptive },
-	{ 1346, &StyledDocumentParagraphRange, kCommandPreemptive },
-	{ 1347, &StyledDocumentPictureRange, kCommandPreemptive },
-	{ 1411, &StyledDocumentContentInsert, kCommandPreemptive },
-	{ 1413, &StyledDocumentBreakInsert, kCommandPreemptive },
-	{ 1415, &StyledDocumentBookmarkCreate, kCommandPreemptive },
-	{ 1416, &StyledDocumentBookmarkRange, kCommandPreemptive },
-	{ 1417, &StyledDocumentBookmarkNamesGet, kCommandPreemptive },
-	{ 1419, &StyledDocumentBookmarkRemove, kCommandPreemptive },
-	{ 1437, &StyledDocumentPictureInsert, kCommandPreemptive },
-	{ 1516, &StyledDocumentBodyGet, kCommandPreemptive },
-	{ 1536, &StyledDocumentAnchoredPictureAdd, kCommandPreemptive },
-	{ 1549, &StyledDocumentElementByID, kCommandPreemptive },
-	{ 1550, &StyledDocumentElementsGet, kCommandPreemptive },
-	{ 1553, &StyledDocumentTableRange, kCommandPreemptive },
-	{ 1574, &StyledDocumentTextInsert, kCommandPreemptive },
-	{ 1575, &StyledDocumentRangeText, kCommandPreemptive },
+	{ 1341, &NewTextRange, kCommandPreemptive },
+	{ 1346, &NewParagraphRange, kCommandPreemptive },
+	{ 1347, &NewPictureRange, kCommandPreemptive },
+	{ 1411, &InsertDocumentContent, kCommandPreemptive },
+	{ 1413, &InsertDocumentBreak, kCommandPreemptive },
+	{ 1415, &NewDocumentBookmark, kCommandPreemptive },
+	{ 1416, &GetBookmarkRangeObject, kCommandPreemptive },
+	{ 1417, &GetDocumentBookmarkNames, kCommandPreemptive },
+	{ 1419, &RemoveDocumentBookmark, kCommandPreemptive },
+	{ 1437, &InsertInlinePicture, kCommandPreemptive },
+	{ 1516, &GetBodyObject, kCommandPreemptive },
+	{ 1536, &AddAnchoredPicture, kCommandPreemptive },
+	{ 1549, &GetElementByID, kCommandPreemptive },
+	{ 1550, &GetElements, kCommandPreemptive },
+	{ 1553, &NewTableRange, kCommandPreemptive },
+	{ 1574, &InsertDocumentText, kCommandPreemptive },
+	{ 1575, &GetRangeText, kCommandPreemptive },
 };
 
 } // namespace

@@ -28,15 +28,15 @@ constexpr uLONG kLastFocusPart = 10;
 struct ShownDocument {
 	VFormObject_Quillon* fArea = nullptr;
 	VQuillonAreaView* fView = nullptr;
-	VQuillonDocumentObject* fDocument = nullptr;
+	VRefPtr<VQuillonDocumentObject> fDocument;
 };
 
-ShownDocument ShownIn(VFormObject* inObject)
+ShownDocument ShownIn(VFormObject_Quillon* inArea)
 {
 	ShownDocument shown;
-	shown.fArea = dynamic_cast<VFormObject_Quillon*>(inObject);
-	shown.fDocument = shown.fArea ? VQuillonComponent::GetDocumentObject(shown.fArea->GetDocumentObject()) : nullptr;
-	shown.fView = shown.fDocument ? shown.fArea->GetView() : nullptr;
+	shown.fArea = inArea;
+	shown.fDocument = inArea ? GetAreaDocumentObject(*inArea) : nullptr;
+	shown.fView = shown.fDocument ? inArea->GetView() : nullptr;
 	return shown;
 }
 
@@ -45,7 +45,11 @@ ShownDocument ShownIn(VFormObject* inObject)
 // the designation.
 ShownDocument GetAreaParam(CommandCallBlock& ioBlock, int32_t& outNext)
 {
-	ShownDocument shown = ShownIn(GetFirstDesignatedObject(ioBlock, outNext));
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, outNext), false);
+	if (!reference)
+		return {};
+	bool attached = false;
+	ShownDocument shown = ShownIn(FindQuillonAreaByRef(ioBlock, *reference, attached));
 	if (!shown.fView) {
 		VQuillonComponent::PushError(kQuillonErrorNoArea);
 		return {};
@@ -53,15 +57,15 @@ ShownDocument GetAreaParam(CommandCallBlock& ioBlock, int32_t& outNext)
 	return shown;
 }
 
-// The area of the command's form showing the object's document; ('qln1', 108) for none.
-ShownDocument FindAreaShowing(CommandCallBlock& ioBlock, const VQuillonDocumentObject& inObject)
+// The area of the command's form showing the document of parameter N's object; ('qln1', 108)
+// for none. outObject: the object.
+ShownDocument FindAreaShowing(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VQuillonDocumentObject>& outObject)
 {
-	if (VFormContext* form = GetCommandFormContext(ioBlock))
-		for (VFormObject* object : form->GetCurrentObjects())
-			if (ShownDocument shown = ShownIn(object); shown.fView && &shown.fView->GetDocument() == &inObject.GetOwnerDocument())
-				return shown;
-	VQuillonComponent::PushError(kQuillonErrorNoArea);
-	return {};
+	bool attached = false;
+	ShownDocument shown = ShownIn(FindQuillonAreaByObjectParam(ioBlock, inNumber, attached, outObject));
+	if (outObject && !shown.fView)
+		VQuillonComponent::PushError(kQuillonErrorNoArea);
+	return shown.fView ? shown : ShownDocument();
 }
 
 // The focus moved to where the object lies (the body, or its header or footer, the view put
@@ -79,7 +83,7 @@ bool FocusOn(VQuillonAreaView& ioView, const VQuillonDocumentObject& inObject)
 }
 
 // 1340: the area's selection as a text range of the text it lies in.
-void StyledDocumentAreaSelectionGet(CommandCallBlock& ioBlock)
+void GetAreaSelection(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -89,7 +93,7 @@ void StyledDocumentAreaSelectionGet(CommandCallBlock& ioBlock)
 	}
 	sLONG start = 0, end = 0;
 	shown.fView->GetSelection(start, end);
-	VRefPtr<VQuillonDocumentObject> text(shown.fDocument, true);
+	VRefPtr<VQuillonDocumentObject> text = shown.fDocument;
 	if (const VDocPagePartKey* part = shown.fView->GetFocusPart())
 		text = VRefPtr<VQuillonDocumentObject>(shown.fDocument->NewElementObject(VQuillonDocumentObject::GetPagePartElementID(*part)), false);
 	SetResultDocumentObject(ioBlock, text ? text->NewRange(start, end, kQuillonTextRange) : nullptr);
@@ -97,7 +101,7 @@ void StyledDocumentAreaSelectionGet(CommandCallBlock& ioBlock)
 
 // 1348: (area; start; end), (area; object), (object) or (object; start; end) of an element of
 // kind 0 or 1: the stretch selected, the focus moved to the text it lies in.
-void StyledDocumentAreaSelect(CommandCallBlock& ioBlock)
+void SelectInArea(CommandCallBlock& ioBlock)
 {
 	ShownDocument shown;
 	VRefPtr<VQuillonDocumentObject> object;
@@ -110,7 +114,7 @@ void StyledDocumentAreaSelect(CommandCallBlock& ioBlock)
 			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 			return;
 		}
-		shown = FindAreaShowing(ioBlock, *object);
+		shown = FindAreaShowing(ioBlock, 1, object);
 		next = 2;
 	} else {
 		shown = GetAreaParam(ioBlock, next);
@@ -154,7 +158,7 @@ void StyledDocumentAreaSelect(CommandCallBlock& ioBlock)
 }
 
 // 1519: 0 the body; 3, 5, 7, 9 the header of subsection 1, 2, 3, 0; 4, 6, 8, 10 the footer.
-void StyledDocumentAreaFocusGet(CommandCallBlock& ioBlock)
+void GetAreaFocusPart(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -173,7 +177,7 @@ void StyledDocumentAreaFocusGet(CommandCallBlock& ioBlock)
 
 // 1518: the part (0 to 10, as 1519 gives them; 1 and 2 the current page's header and footer)
 // gets the focus.
-void StyledDocumentAreaFocusSet(CommandCallBlock& ioBlock)
+void SetAreaFocusPart(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -210,7 +214,7 @@ void StyledDocumentAreaFocusSet(CommandCallBlock& ioBlock)
 
 // 1393: page, x and y variables, direction (1 page to window, else window to page); only in
 // page mode. Page to window reads the page (from 1; past the last page, the last one).
-void StyledDocumentAreaPageCoordinates(CommandCallBlock& ioBlock)
+void ConvertAreaPageCoordinates(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
 	const ShownDocument shown = GetAreaParam(ioBlock, next);
@@ -236,11 +240,11 @@ void StyledDocumentAreaPageCoordinates(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kStyledDocumentAreaRows[] = {
-	{ 1340, &StyledDocumentAreaSelectionGet, 0 },
-	{ 1348, &StyledDocumentAreaSelect, 0 },
-	{ 1393, &StyledDocumentAreaPageCoordinates, 0 },
-	{ 1518, &StyledDocumentAreaFocusSet, kCommandPreemptive },
-	{ 1519, &StyledDocumentAreaFocusGet, 0 },
+	{ 1340, &GetAreaSelection, 0 },
+	{ 1348, &SelectInArea, 0 },
+	{ 1393, &ConvertAreaPageCoordinates, 0 },
+	{ 1518, &SetAreaFocusPart, kCommandPreemptive },
+	{ 1519, &GetAreaFocusPart, 0 },
 };
 
 } // namespace

@@ -209,7 +209,7 @@ bool WriteAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, const VQuil
 	return true; // undefined: the variable stays as it was
 }
 
-void StyledDocumentAttributesGet(CommandCallBlock& ioBlock)
+void GetDocumentAttributes(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target)
@@ -283,7 +283,7 @@ bool ReadAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, sLONG inNumb
 	return fits;
 }
 
-void StyledDocumentAttributesSet(CommandCallBlock& ioBlock)
+void SetDocumentAttributes(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target)
@@ -303,7 +303,7 @@ void StyledDocumentAttributesSet(CommandCallBlock& ioBlock)
 
 // --- Resetting and asking (1344, 1363)
 
-void StyledDocumentAttributesReset(CommandCallBlock& ioBlock)
+void ResetDocumentAttributes(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target)
@@ -319,7 +319,7 @@ void StyledDocumentAttributesReset(CommandCallBlock& ioBlock)
 		target->ResetAttributes(numbers);
 }
 
-void StyledDocumentAttributeQuery(CommandCallBlock& ioBlock)
+void QueryDocumentAttribute(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	bool answer = false;
@@ -335,10 +335,10 @@ void StyledDocumentAttributeQuery(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kStyledDocumentAttributeRows[] = {
-	{ 1342, &StyledDocumentAttributesSet, kCommandPreemptive },
-	{ 1344, &StyledDocumentAttributesReset, kCommandPreemptive },
-	{ 1345, &StyledDocumentAttributesGet, kCommandPreemptive },
-	{ 1363, &StyledDocumentAttributeQuery, kCommandPreemptive },
+	{ 1342, &SetDocumentAttributes, kCommandPreemptive },
+	{ 1344, &ResetDocumentAttributes, kCommandPreemptive },
+	{ 1345, &GetDocumentAttributes, kCommandPreemptive },
+	{ 1363, &QueryDocumentAttribute, kCommandPreemptive },
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VMemoryBuffer.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 
 #include <cstdio>
@@ -90,7 +91,7 @@ void ImportBytes(VDocText& ioDocument, std::string_view inBytes)
 
 // 1317: a new document: empty, the text or kvq BLOB given read into it, or a copy of a range's
 // or an element's stretch.
-void StyledDocumentCreate(CommandCallBlock& ioBlock)
+void NewStyledDocument(CommandCallBlock& ioBlock)
 {
 	if (ioBlock.count >= 1 && GetParamKind(ioBlock, 1) == lkObject) {
 		VRefPtr<VQuillonDocumentObject> source = GetDocumentObjectParam(ioBlock, 1);
@@ -129,7 +130,7 @@ void StyledDocumentCreate(CommandCallBlock& ioBlock)
 
 // 1318: a new document read from a kvq file; another extension is ('qln1', 106), a file that
 // cannot be read an empty document.
-void StyledDocumentImport(CommandCallBlock& ioBlock)
+void ImportStyledDocument(CommandCallBlock& ioBlock)
 {
 	std::filesystem::path path;
 	if (!ReadFilePathParam(ioBlock, 1, path)) {
@@ -233,22 +234,31 @@ bool ReadExportRequest(CommandCallBlock& ioBlock, bool inToFile, ExportRequest& 
 }
 
 // 1319: the document into a BLOB (kvq) or a text (MHTML, text).
-void StyledDocumentExportToVariable(CommandCallBlock& ioBlock)
+void ExportDocumentToVariable(CommandCallBlock& ioBlock)
 {
 	ExportRequest request;
 	if (!ReadExportRequest(ioBlock, false, request))
 		return;
 	const int32_t format = request.fFormat;
+	if (format == kFormatKvq) {
+		VPtrStream stream;
+		if (stream.OpenWriting() != VE_OK)
+			return;
+		const VError written = request.fDocument->ExportToStream(stream, 1, 0);
+		if (stream.CloseWriting() != VE_OK || written != VE_OK) {
+			vThrowError(written != VE_OK ? written : VE_MEMORY_FULL);
+			return;
+		}
+		(void)SetParamBlobBytes(ioBlock, 2, stream.GetDataPtr(), int32_t(stream.GetDataSize()));
+		return;
+	}
 	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
-	if (format == kFormatKvq)
-		(void)SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size()));
-	else
-		SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
+	SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
 }
 
 // 1337: the document into a file: the format given (its extension added unless the path has
 // it) or the one the extension names (kvq, and its extension, for a path without one).
-void StyledDocumentExportToFile(CommandCallBlock& ioBlock)
+void ExportDocumentToFile(CommandCallBlock& ioBlock)
 {
 	ExportRequest request;
 	if (!ReadExportRequest(ioBlock, true, request))
@@ -296,10 +306,10 @@ void StyledDocumentExportToFile(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kStyledDocumentFileRows[] = {
-	{ 1317, &StyledDocumentCreate, kCommandPreemptive },
-	{ 1318, &StyledDocumentImport, kCommandPreemptive },
-	{ 1319, &StyledDocumentExportToVariable, kCommandPreemptive },
-	{ 1337, &StyledDocumentExportToFile, kCommandPreemptive },
+	{ 1317, &NewStyledDocument, kCommandPreemptive },
+	{ 1318, &ImportStyledDocument, kCommandPreemptive },
+	{ 1319, &ExportDocumentToVariable, kCommandPreemptive },
+	{ 1337, &ExportDocumentToFile, kCommandPreemptive },
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The styled-document commands on pages: the headers and footers of sections, the number of
 // pages, where a range starts on them, the page metrics of a document with their comparison,
 // printing and the printer's paper.
-// Each lays out a layout of its own over the document, never one a form shows.
+// Each uses the document's layout on pages (RetainPageLayout), never the one an area shows.
 
 #include "document/VQuillonComponent.h"
 #include "document/VQuillonPrinting.h"
@@ -61,18 +61,18 @@ void GetSectionPagePart(CommandCallBlock& ioBlock, bool inFooter)
 	SetResultDocumentObject(ioBlock, found ? target->NewElementObject(id) : nullptr);
 }
 
-void StyledDocumentHeaderGet(CommandCallBlock& ioBlock)
+void GetSectionHeader(CommandCallBlock& ioBlock)
 {
 	GetSectionPagePart(ioBlock, false);
 }
 
-void StyledDocumentFooterGet(CommandCallBlock& ioBlock)
+void GetSectionFooter(CommandCallBlock& ioBlock)
 {
 	GetSectionPagePart(ioBlock, true);
 }
 
 // 1412: the pages of the document laid out on pages.
-void StyledDocumentPageCount(CommandCallBlock& ioBlock)
+void CountDocumentPages(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (target && !target->IsDocument()) {
@@ -81,14 +81,12 @@ void StyledDocumentPageCount(CommandCallBlock& ioBlock)
 	}
 	if (!target)
 		return;
-	VDocTextLayout layout(target->GetDocument());
-	layout.SetPageMode(kPagedMode);
-	SetResultLong(ioBlock, layout.GetNumPage());
+	SetResultLong(ioBlock, target->RetainPageLayout()->GetNumPage());
 }
 
 // 1577: option (0, or 1 the web view, which lays out alike); the section, page, column, line
 // and position of the stretch's start, from 1, the page as its number shows.
-void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
+void GetRangePosition(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!ReadWebViewOption(ioBlock, 2))
@@ -98,8 +96,8 @@ void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
 		return;
 	}
 	const VDocText& document = target->GetOwnerDocument();
-	VDocTextLayout layout(document);
-	layout.SetPageMode(kPagedMode);
+	const VRefPtr<VDocTextLayout> pages = target->RetainPageLayout();
+	const VDocTextLayout& layout = *pages;
 	sLONG section = 0, page = 0, column = 0, line = 0, position = 0;
 	if (const VDocPagePartKey* part = target->GetContainerKey()) {
 		// In a header or footer: the first page of its section, the line within the part as
@@ -143,7 +141,7 @@ void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
 
 // 1380: page mode (0 to 2, 1 when not given); the metrics of the document's layout in that
 // mode, null for another target or mode.
-void StyledDocumentPagesMetrics(CommandCallBlock& ioBlock)
+void GetPagesMetrics(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, true), false);
 	VQuillonDocumentObject* target = VQuillonComponent::GetDocumentObject(object.Get());
@@ -153,14 +151,14 @@ void StyledDocumentPagesMetrics(CommandCallBlock& ioBlock)
 		SetResultObject(ioBlock, nullptr);
 		return;
 	}
-	VDocTextLayout layout(target->GetDocument());
-	layout.SetPageMode(mode);
-	VRefPtr<VJSONObject> metrics(layout.CreateJSONObjectFromLayoutMetrics(), false);
+	const VRefPtr<VDocTextLayout> layout = target->RetainPageLayout();
+	layout->SetPageMode(mode);
+	VRefPtr<VJSONObject> metrics(layout->CreateJSONObjectFromLayoutMetrics(), false);
 	SetResultObject(ioBlock, metrics.Get());
 }
 
 // 1420: whether two metrics objects describe the same layout.
-void StyledDocumentComparePagesMetrics(CommandCallBlock& ioBlock)
+void ComparePagesMetrics(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONObject> first(GetParamObject(ioBlock, 1, true), false);
 	VRefPtr<VJSONObject> second(GetParamObject(ioBlock, 2, true), false);
@@ -168,7 +166,7 @@ void StyledDocumentComparePagesMetrics(CommandCallBlock& ioBlock)
 }
 
 // 1343: a document or a range (only the pages it covers); option 0 or 1.
-void StyledDocumentPrint(CommandCallBlock& ioBlock)
+void PrintStyledDocument(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
 	if (!target || !ReadWebViewOption(ioBlock, 2))
@@ -187,7 +185,7 @@ void StyledDocumentPrint(CommandCallBlock& ioBlock)
 }
 
 // 1358: the printer's paper and orientation from the document's page.
-void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
+void SetPrinterPageFromDocument(CommandCallBlock& ioBlock)
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess()) {
@@ -198,25 +196,25 @@ void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
 	if (target && !target->IsDocument())
 		VQuillonComponent::PushError(kQuillonErrorNotADocument);
 	else if (target)
-		SetPrinterPageFromDocument(target->GetDocument());
+		::SetPrinterPageFromDocument(*target);
 }
 
 // 1351: the component's debugging flags.
-void StyledDocumentDebugFlagsSet(CommandCallBlock& ioBlock)
+void SetQuillonDebugFlags(CommandCallBlock& ioBlock)
 {
 	VQuillonComponent::SetDebugFlags(GetParamLong(ioBlock, 1));
 }
 
 const CommandRow kStyledDocumentPageRows[] = {
-	{ 1343, &StyledDocumentPrint, 0 },
-	{ 1351, &StyledDocumentDebugFlagsSet, 0 },
-	{ 1358, &StyledDocumentPrinterPageSet, 0 },
-	{ 1380, &StyledDocumentPagesMetrics, 0 },
-	{ 1412, &StyledDocumentPageCount, 0 },
-	{ 1420, &StyledDocumentComparePagesMetrics, 0 },
-	{ 1503, &StyledDocumentHeaderGet, kCommandPreemptive },
-	{ 1504, &StyledDocumentFooterGet, kCommandPreemptive },
-	{ 1577, &StyledDocumentRangePosition, kCommandPreemptive },
+	{ 1343, &PrintStyledDocument, 0 },
+	{ 1351, &SetQuillonDebugFlags, 0 },
+	{ 1358, &SetPrinterPageFromDocument, 0 },
+	{ 1380, &GetPagesMetrics, 0 },
+	{ 1412, &CountDocumentPages, 0 },
+	{ 1420, &ComparePagesMetrics, 0 },
+	{ 1503, &GetSectionHeader, kCommandPreemptive },
+	{ 1504, &GetSectionFooter, kCommandPreemptive },
+	{ 1577, &GetRangePosition, kCommandPreemptive },
 };
 
 } // namespace

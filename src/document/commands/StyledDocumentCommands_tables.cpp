@@ -42,7 +42,7 @@ VRefPtr<VQuillonDocumentObject> GetTableParam(CommandCallBlock& ioBlock, VDocTab
 
 // 1473: mode, option, columns, rows: a table of empty cells put in through the range; the
 // table's element.
-void StyledDocumentTableInsert(CommandCallBlock& ioBlock)
+void InsertDocumentTable(CommandCallBlock& ioBlock)
 {
 	int32_t columns = 0, rows = 0;
 	const bool columnsGiven = GetOptionalParamLong(ioBlock, 4, columns);
@@ -163,7 +163,7 @@ bool ReadCellValue(CommandCallBlock& ioBlock, int32_t inNumber, VDocText& ioDocu
 
 // 1474: up to 100 values: a row after the table's last, one cell a value; the rows object
 // of the new row.
-void StyledDocumentTableRowAppend(CommandCallBlock& ioBlock)
+void AppendTableRow(CommandCallBlock& ioBlock)
 {
 	if (ioBlock.count - 1 > kMostTableColumns) {
 		VQuillonComponent::PushError(kQuillonErrorTableSize);
@@ -263,18 +263,18 @@ void GetTableRowsOrColumns(CommandCallBlock& ioBlock, bool inColumns)
 		SetResultDocumentObject(ioBlock, target->NewTablePart(kQuillonTableRows, { 0, first, 0, count }));
 }
 
-void StyledDocumentTableRowsGet(CommandCallBlock& ioBlock)
+void GetTableRows(CommandCallBlock& ioBlock)
 {
 	GetTableRowsOrColumns(ioBlock, false);
 }
 
-void StyledDocumentTableColumnsGet(CommandCallBlock& ioBlock)
+void GetTableColumns(CommandCallBlock& ioBlock)
 {
 	GetTableRowsOrColumns(ioBlock, true);
 }
 
 // 1477: column, row, column count, row count: the cells object (the row checked first).
-void StyledDocumentTableCellsGet(CommandCallBlock& ioBlock)
+void GetTableCells(CommandCallBlock& ioBlock)
 {
 	VDocTableInfo table;
 	size_t index = 0;
@@ -290,11 +290,11 @@ void StyledDocumentTableCellsGet(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kStyledDocumentTableRows[] = {
-	{ 1473, &StyledDocumentTableInsert, kCommandPreemptive },
-	{ 1474, &StyledDocumentTableRowAppend, kCommandPreemptive },
-	{ 1475, &StyledDocumentTableRowsGet, kCommandPreemptive },
-	{ 1476, &StyledDocumentTableColumnsGet, kCommandPreemptive },
-	{ 1477, &StyledDocumentTableCellsGet, kCommandPreemptive },
+	{ 1473, &InsertDocumentTable, kCommandPreemptive },
+	{ 1474, &AppendTableRow, kCommandPreemptive },
+	{ 1475, &GetTableRows, kCommandPreemptive },
+	{ 1476, &GetTableColumns, kCommandPreemptive },
+	{ 1477, &GetTableCells, kCommandPreemptive },
 };
 
 } // namespace

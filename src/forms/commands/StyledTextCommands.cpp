@@ -69,6 +69,8 @@ struct StyledTextTarget {
 	VFormObject_Quillon* fArea = nullptr;
 	// The area's view when the area is designated by name: its selection gives -1000 and -1001.
 	VQuillonAreaView* fAreaView = nullptr;
+	// For a document object given: the view its document is attached to, or null.
+	IDocTextView* fAttachedView = nullptr;
 	VRefPtr<VDataSource> fSource;
 	bool fKeepsRTF = false;
 	// Another matching input after the first: only shown again from the value.
@@ -101,6 +103,14 @@ struct StyledTextTarget {
 			VQuillonAreaView* view = fArea ? fArea->GetView() : nullptr;
 			if (view)
 				view->BeginGroupUndo();
+			if (!view && fAttachedView) {
+				// A document object shown in an area: through the view it is attached to.
+				fAttachedView->BeginGroupUndo();
+				fDocument->SetBody(inContent);
+				fAttachedView->DocumentChanged();
+				fAttachedView->EndGroupUndo();
+				return true;
+			}
 			fDocument->SetBody(inContent);
 			if (fArea)
 				fArea->DocumentChanged();
@@ -208,6 +218,7 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 		document.fDocumentObject.Adopt(GetParamObject(ioBlock, 1, true));
 		if (auto* holder = document.fDocumentObject ? dynamic_cast<IDocTextHolder*>(document.fDocumentObject->GetImplementation()) : nullptr) {
 			document.fDocument = &holder->GetDocText();
+			document.fAttachedView = holder->GetView();
 			targets.push_back(std::move(document));
 		}
 		return targets;

@@ -102,10 +102,19 @@ VQuillonAreaView::VQuillonAreaView(VDocText& inDocument)
 	, fSeenRevision(inDocument.GetRevision())
 {}
 
+VQuillonAreaView::~VQuillonAreaView() = default;
+
+VDocTextLayout* VQuillonAreaView::RetainBodyLayout()
+{
+	const VDocTextLayout& layout = GetLayout();
+	layout.Retain();
+	return const_cast<VDocTextLayout*>(&layout);
+}
+
 void VQuillonAreaView::SetPageMode(int inMode)
 {
 	fPageMode = inMode == 0 ? 0 : 1;
-	fLayout.reset();
+	fLayout = nullptr;
 }
 
 void VQuillonAreaView::SetFrame(const VPoint& inWindowOrigin, double inWidth, double inHeight)
@@ -114,7 +123,7 @@ void VQuillonAreaView::SetFrame(const VPoint& inWindowOrigin, double inWidth, do
 	fHeight = std::max(inHeight, 0.0);
 	if (inWidth != fWidth) {
 		fWidth = inWidth;
-		fLayout.reset();
+		fLayout = nullptr;
 	}
 }
 
@@ -152,7 +161,7 @@ void VQuillonAreaView::ScrollToCaret()
 const VDocTextLayout& VQuillonAreaView::GetLayout() const
 {
 	if (!fLayout) {
-		fLayout = std::make_unique<VDocTextLayout>(fDocument);
+		fLayout = ulmo::VRefPtr<VDocTextLayout>(new VDocTextLayout(fDocument), false);
 		fLayout->SetPageMode(fPageMode);
 		if (fPageMode == 0)
 			fLayout->SetFrameWidth(std::max(fWidth, 1.0));
@@ -171,6 +180,23 @@ void VQuillonAreaView::DocumentChanged()
 	}
 	fTypedEnd = -1;
 	Relayout();
+	if (fChangedHandler)
+		fChangedHandler();
+}
+
+void VQuillonAreaView::TextReplaced(const VDocText& inText, sLONG inStart, sLONG inEnd, sLONG inLength)
+{
+	if (&inText != &GetFocusedText())
+		return;
+	auto follow = [&](sLONG& ioPosition) {
+		if (ioPosition >= inEnd)
+			ioPosition += inLength - (inEnd - inStart);
+		else if (ioPosition > inStart)
+			ioPosition = inStart + inLength;
+	};
+	follow(fStart);
+	follow(fEnd);
+	follow(fAnchor);
 }
 
 void VQuillonAreaView::FollowDocument()
@@ -182,7 +208,7 @@ void VQuillonAreaView::FollowDocument()
 void VQuillonAreaView::Relayout()
 {
 	fSeenRevision = fDocument.GetRevision();
-	fLayout.reset();
+	fLayout = nullptr;
 	fPartLayout.reset();
 	if (fFocus && !fDocument.GetPagePart(*fFocus))
 		fFocus.reset();
@@ -287,7 +313,7 @@ bool VQuillonAreaView::SetFocusTo(const VDocPagePartKey& inKey)
 	fFocus = inKey;
 	fFocusPage = -1;
 	fStart = fEnd = 0;
-	fLayout.reset(); // a part made now shows on its pages
+	fLayout = nullptr; // a part made now shows on its pages
 	fSeenRevision = fDocument.GetRevision();
 	return true;
 }
@@ -775,7 +801,30 @@ VFormObject_Quillon::VFormObject_Quillon(VFormContext* inContext, MemHandle inDe
 	: VFormObject(inContext, inDescription, inPage, inSource)
 {}
 
-VFormObject_Quillon::~VFormObject_Quillon() = default;
+VFormObject_Quillon::~VFormObject_Quillon()
+{
+	if (IDocTextHolder* holder = GetHolder(); holder && fView)
+		holder->DetachView(fView.get());
+}
+
+IDocTextHolder* VFormObject_Quillon::GetHolder() const
+{
+	return fObject ? dynamic_cast<IDocTextHolder*>(fObject->GetImplementation()) : nullptr;
+}
+
+bool VFormObject_Quillon::IsViewAttached() const
+{
+	const IDocTextHolder* holder = GetHolder();
+	return holder && fView && holder->GetView() == fView.get();
+}
+
+bool VFormObject_Quillon::AttachView()
+{
+	if (!GetView())
+		return false;
+	GetHolder()->AttachView(fView.get());
+	return true;
+}
 
 VQuillonAreaView* VFormObject_Quillon::GetView()
 {
@@ -794,16 +843,24 @@ void VFormObject_Quillon::ReadDocument()
 		(void)fSource->GetObjectValue(object);
 	VRefPtr<VJSONObject> kept(object, false);
 	IDocTextHolder* holder = kept ? dynamic_cast<IDocTextHolder*>(kept->GetImplementation()) : nullptr;
-	if (!holder) {
-		fObject = nullptr;
+	const bool sameDocument = holder && fView && &fView->GetDocument() == &holder->GetDocText();
+	if (!sameDocument && fView) {
+		if (IDocTextHolder* previous = GetHolder())
+			previous->DetachView(fView.get());
 		fView.reset();
+	}
+	fObject = holder ? kept : VRefPtr<VJSONObject>();
+	if (!holder)
+		return;
+	if (sameDocument) {
+		fView->DocumentChanged();
 		return;
 	}
-	if (!fView || &fView->GetDocument() != &holder->GetDocText())
-		fView = std::make_unique<VQuillonAreaView>(holder->GetDocText());
-	else
-		fView->DocumentChanged();
-	fObject = kept;
+	fView = std::make_unique<VQuillonAreaView>(holder->GetDocText());
+	fView->SetChangedHandler([this] { Invalidate(); });
+	// A document shown by no other view yet is attached to this one.
+	if (!holder->GetView())
+		holder->AttachView(fView.get());
 }
 
 void VFormObject_Quillon::DocumentChanged()
@@ -866,6 +923,8 @@ void VFormObject_Quillon::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 	VQuillonAreaView* view = GetView();
 	if (!view || IsInactive())
 		return;
+	// The user edits the document here: its changes from outside go through this view.
+	(void)AttachView();
 	if ((inModifiers & kShiftKey) != 0)
 		view->ExtendTo(ToWindow(inX, inY));
 	else

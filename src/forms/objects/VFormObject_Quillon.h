@@ -14,6 +14,7 @@
 #include "platform/scribe/VDocTextLayout.h"
 #include "platform/paint/VRect.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,12 +52,15 @@ void AppendQuillonFontItems(ulmo::VMenu& ioMenu, VQuillonAreaView& inView, Quill
 // One undo state; false for a path of another item, or without a selection.
 bool DoQuillonFontCommand(VQuillonAreaView& ioView, const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 
-class VQuillonAreaView {
+class VQuillonAreaView : public IDocTextView {
 public:
 	// Between pages, and around them, in page mode 1 (points).
 	static constexpr double kPageGap = 10;
 
 	explicit VQuillonAreaView(VDocText& inDocument);
+	~VQuillonAreaView() override;
+	VQuillonAreaView(const VQuillonAreaView&) = delete;
+	VQuillonAreaView& operator=(const VQuillonAreaView&) = delete;
 
 	VDocText& GetDocument() { return fDocument; }
 	// 0 the text embedded at the frame's width, 1 its pages.
@@ -75,9 +79,17 @@ public:
 	void ScrollToCaret();
 	// The layout of the body as the view shows it, laid out again after the text changed.
 	const VDocTextLayout& GetLayout() const;
-	// The document changed outside the view: its layout is made again, the selection clamped.
-	// Outside an undo group the undo states go (they no longer lead back to this text).
-	void DocumentChanged();
+	// The view's layout, retained: the document's body layout while the document is attached.
+	VDocTextLayout* RetainBodyLayout() override;
+	// The document changed outside the view: its layout is made again, the selection clamped,
+	// what shows the view told. Outside an undo group the undo states go (they no longer lead
+	// back to this text).
+	void DocumentChanged() override;
+	// The selection moved with a change of the focused text from outside: past the stretch it
+	// keeps its distance to the end, within it goes to the end of what went in.
+	void TextReplaced(const VDocText& inText, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength) override;
+	// Told after each change from outside (the area draws itself again).
+	void SetChangedHandler(std::function<void()> inHandler) { fChangedHandler = std::move(inHandler); }
 	// DocumentChanged when the document changed since the view last laid it out (a command
 	// changed it without telling the view).
 	void FollowDocument();
@@ -85,8 +97,8 @@ public:
 	// --- Undo. Each change the view makes is one undo state, unless a group is open: then every
 	// change until the group ends (the view's own and those the document is told of by
 	// DocumentChanged) is undone at once. Groups nest; an empty group leaves no state.
-	void BeginGroupUndo();
-	void EndGroupUndo();
+	void BeginGroupUndo() override;
+	void EndGroupUndo() override;
 	bool CanUndo() const { return !fUndo.empty(); }
 	bool CanRedo() const { return !fRedo.empty(); }
 	// The document, focus and selection as they were before the last state (after it); false
@@ -215,7 +227,8 @@ private:
 	bool fGroupChanged = false;
 	uint64_t fSeenRevision = 0; // the document's revision the view last followed
 	ulmo::sLONG fTypedEnd = -1; // the caret after a run of typed characters (one undo state)
-	mutable std::unique_ptr<VDocTextLayout> fLayout;
+	std::function<void()> fChangedHandler;
+	mutable ulmo::VRefPtr<VDocTextLayout> fLayout;
 	mutable std::unique_ptr<VDocTextLayout> fPartLayout; // of a focused part no page shows yet
 };
 
@@ -229,6 +242,11 @@ public:
 	// it holds none; and the view over it.
 	ulmo::VJSONObject* GetDocumentObject() const { return fObject.Get(); }
 	VQuillonAreaView* GetView();
+	// The document attached to the area's view (detached from any other view); false when the
+	// area shows no document.
+	bool AttachView();
+	// True when the document shown is attached to the area's own view.
+	bool IsViewAttached() const;
 	// The view changed from outside (a command): drawn again.
 	void ViewChanged() { Invalidate(); }
 	// The document changed from outside: laid out and drawn again.
@@ -263,6 +281,8 @@ private:
 	void ReadDocument();
 	// The view placed where the object stands in the window.
 	void PlaceView();
+	// What the variable's object is over; null when it holds no document.
+	IDocTextHolder* GetHolder() const;
 	// The window point of a form point in the object.
 	ulmo::VPoint ToWindow(int16_t inX, int16_t inY) const;
 

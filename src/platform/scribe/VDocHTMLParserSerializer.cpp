@@ -116,13 +116,129 @@ std::string EscapedAttribute(const std::string& inText)
 	return out;
 }
 
+// Builds the paragraph from what a reader meets in document order: texts, line breaks and the
+// elements around them, each giving its content a style.
+class SpanTextBuilder {
+public:
+	SpanTextBuilder(VDocParagraph& outParagraph, uLONG inMask)
+		: fParagraph(outParagraph)
+		, fMask(inMask)
+	{}
+
+	// What an element's attributes say (null: absent), UTF-8.
+	struct Attributes {
+		const char* fStyle = nullptr;
+		const char* fReference = nullptr;
+		const char* fReferenceType = nullptr;
+	};
+	enum class Opened { kSkipped, kDone, kChildren };
+	// The element opened in inStyle: its content's style in ioStyle and whether it is a block.
+	// Skipped: nothing of it is read; done: it stood for itself (a line break, a reference showing
+	// nothing); children: its content is read in ioStyle. inElementText gives the text of its
+	// descendants, asked for a reference only.
+	template <class ElementText>
+	Opened OpenElement(GumboTag inTag, const Attributes& inAttributes, VDocCharacterStyle& ioStyle, bool& outBlock, ElementText&& inElementText)
+	{
+		outBlock = false;
+		const VDocCharacterStyle parent = ioStyle;
+		switch (inTag) {
+		case GUMBO_TAG_HEAD:
+		case GUMBO_TAG_SCRIPT:
+		case GUMBO_TAG_STYLE:
+		case GUMBO_TAG_TITLE:
+			return Opened::kSkipped;
+		case GUMBO_TAG_BR:
+			AppendText(u"\r", parent);
+			return Opened::kDone;
+		case GUMBO_TAG_B:
+		case GUMBO_TAG_STRONG:
+			ioStyle.fBold = true;
+			break;
+		case GUMBO_TAG_I:
+		case GUMBO_TAG_EM:
+			ioStyle.fItalic = true;
+			break;
+		case GUMBO_TAG_U:
+			ioStyle.fUnderline = true;
+			break;
+		case GUMBO_TAG_S:
+		case GUMBO_TAG_STRIKE:
+		case GUMBO_TAG_DEL:
+			ioStyle.fStrikeout = true;
+			break;
+		default:
+			break;
+		}
+		if (inAttributes.fStyle) {
+			VString declarations;
+			declarations.FromUTF8(inAttributes.fStyle);
+			VDocHTMLParserSerializer::CSSToStyle(declarations, ioStyle);
+		}
+		if (inAttributes.fReference) {
+			const int kind = inAttributes.fReferenceType ? std::atoi(inAttributes.fReferenceType) : 0;
+			if (kind >= kSpanTextRef_Expression && kind <= kSpanTextRef_Other && !(kind == kSpanTextRef_URL && IsScriptURL(inAttributes.fReference))) {
+				VString source, value;
+				source.FromUTF8(inAttributes.fReference);
+				value.FromUTF8(inElementText());
+				ioStyle.fSpanRef = std::make_shared<const VSpanTextRef>(eSpanTextRef(kind), source, value);
+				// A reference showing nothing keeps a zero-width character to stand on.
+				if (value.IsEmpty()) {
+					Append(u"\u200B", ioStyle);
+					return Opened::kDone;
+				}
+			}
+		}
+		outBlock = inTag == GUMBO_TAG_P || inTag == GUMBO_TAG_DIV;
+		if (outBlock && !EndsParagraph())
+			AppendText(u"\r", parent);
+		return Opened::kChildren;
+	}
+
+	// After a block's content, the next text starts a paragraph.
+	void CloseElement(bool inBlock)
+	{
+		if (inBlock && !EndsParagraph())
+			fPendingBlockEnd = true;
+	}
+
+	// A text in the style, line feeds made paragraph ends.
+	void AppendText(std::u16string_view inText, const VDocCharacterStyle& inStyle)
+	{
+		if (inText.empty())
+			return;
+		if (fPendingBlockEnd) {
+			fPendingBlockEnd = false;
+			if (inText.front() != u'\r' && inText.front() != u'\n')
+				Append(u"\r", inStyle);
+		}
+		Append(inText, inStyle);
+	}
+
+private:
+	bool EndsParagraph() const { return fParagraph.GetLength() == 0 || fParagraph.GetText().View().ends_with(u'\r'); }
+
+	void Append(std::u16string_view inText, const VDocCharacterStyle& inStyle)
+	{
+		std::u16string chars(inText);
+		for (char16_t& c : chars)
+			if (c == u'\n')
+				c = u'\r';
+		VDocCharacterStyle kept;
+		kept.Merge(inStyle, fMask);
+		fParagraph.AppendText(VString(std::u16string_view(chars)), kept);
+	}
+
+	VDocParagraph& fParagraph;
+	const uLONG fMask;
+	bool fPendingBlockEnd = false;
+};
+
 // Reads the parsed tree without recursion, an explicit stack holding the open elements: a
 // text nested deeper than the limit is refused rather than walked.
 class SpanTextReader {
 public:
 	SpanTextReader(VDocParagraph& outParagraph, uLONG inMask)
-		: fParagraph(outParagraph)
-		, fMask(inMask)
+		: fBuilder(outParagraph, inMask)
 	{}
 
 	// False when an element has more ancestors than the limit.
@@ -141,8 +257,7 @@ public:
 				Visit(child, style);
 				continue;
 			}
-			if (top.fBlock && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
-				fPendingBlockEnd = true;
+			fBuilder.CloseElement(top.fBlock);
 			fOpen.pop_back();
 		}
 		return true;
@@ -172,77 +287,32 @@ private:
 		switch (inNode->type) {
 		case GUMBO_NODE_TEXT:
 		case GUMBO_NODE_WHITESPACE:
-		case GUMBO_NODE_CDATA:
-			AppendText(inNode->v.text.text, inStyle);
+		case GUMBO_NODE_CDATA: {
+			VString text;
+			text.FromUTF8(inNode->v.text.text);
+			fBuilder.AppendText(text.View(), inStyle);
 			return;
+		}
 		case GUMBO_NODE_DOCUMENT:
 			fOpen.push_back(Frame{ inNode, inStyle, false });
 			return;
 		case GUMBO_NODE_ELEMENT:
-		case GUMBO_NODE_TEMPLATE:
-			OpenElement(inNode, inStyle);
+		case GUMBO_NODE_TEMPLATE: {
+			const GumboElement& element = inNode->v.element;
+			auto value = [&](const char* inName) {
+				const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, inName);
+				return attribute ? attribute->value : nullptr;
+			};
+			const SpanTextBuilder::Attributes attributes{ value("style"), value("qz-ref"), value("qz-ref-type") };
+			VDocCharacterStyle style = inStyle;
+			bool block = false;
+			if (fBuilder.OpenElement(element.tag, attributes, style, block, [&] { return ElementText(inNode); }) == SpanTextBuilder::Opened::kChildren)
+				fOpen.push_back(Frame{ inNode, std::move(style), block });
 			return;
+		}
 		default:
 			return;
 		}
-	}
-
-	void OpenElement(const GumboNode* inNode, const VDocCharacterStyle& inStyle)
-	{
-		const GumboElement& element = inNode->v.element;
-		VDocCharacterStyle style = inStyle;
-		switch (element.tag) {
-		case GUMBO_TAG_HEAD:
-		case GUMBO_TAG_SCRIPT:
-		case GUMBO_TAG_STYLE:
-		case GUMBO_TAG_TITLE:
-			return;
-		case GUMBO_TAG_BR:
-			AppendText("\r", inStyle);
-			return;
-		case GUMBO_TAG_B:
-		case GUMBO_TAG_STRONG:
-			style.fBold = true;
-			break;
-		case GUMBO_TAG_I:
-		case GUMBO_TAG_EM:
-			style.fItalic = true;
-			break;
-		case GUMBO_TAG_U:
-			style.fUnderline = true;
-			break;
-		case GUMBO_TAG_S:
-		case GUMBO_TAG_STRIKE:
-		case GUMBO_TAG_DEL:
-			style.fStrikeout = true;
-			break;
-		default:
-			break;
-		}
-		if (const GumboAttribute* css = gumbo_get_attribute(&element.attributes, "style")) {
-			VString declarations;
-			declarations.FromUTF8(css->value);
-			VDocHTMLParserSerializer::CSSToStyle(declarations, style);
-		}
-		if (const GumboAttribute* reference = gumbo_get_attribute(&element.attributes, "qz-ref")) {
-			const GumboAttribute* type = gumbo_get_attribute(&element.attributes, "qz-ref-type");
-			const int kind = type ? std::atoi(type->value) : 0;
-			if (kind >= kSpanTextRef_Expression && kind <= kSpanTextRef_Other && !(kind == kSpanTextRef_URL && IsScriptURL(reference->value))) {
-				VString source, value;
-				source.FromUTF8(reference->value);
-				value.FromUTF8(ElementText(inNode));
-				style.fSpanRef = std::make_shared<const VSpanTextRef>(eSpanTextRef(kind), source, value);
-				// A reference showing nothing keeps a zero-width character to stand on.
-				if (value.IsEmpty()) {
-					Append(VString(u"\u200B"), style);
-					return;
-				}
-			}
-		}
-		const bool block = element.tag == GUMBO_TAG_P || element.tag == GUMBO_TAG_DIV;
-		if (block && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
-			AppendText("\r", inStyle);
-		fOpen.push_back(Frame{ inNode, std::move(style), block });
 	}
 
 	// The text of an element's descendants in document order, markup left out.
@@ -262,40 +332,314 @@ private:
 		return text;
 	}
 
-	void AppendText(const char* inUTF8, const VDocCharacterStyle& inStyle)
-	{
-		VString text;
-		text.FromUTF8(inUTF8);
-		if (text.IsEmpty())
-			return;
-		if (fPendingBlockEnd) {
-			fPendingBlockEnd = false;
-			if (!text.View().starts_with(u'\r') && !text.View().starts_with(u'\n'))
-				Append(VString("\r"), inStyle);
-		}
-		Append(text, inStyle);
-	}
-
-	void Append(const VString& inText, const VDocCharacterStyle& inStyle)
-	{
-		std::u16string chars(inText.View());
-		for (char16_t& c : chars)
-			if (c == u'\n')
-				c = u'\r';
-		VDocCharacterStyle kept;
-		kept.Merge(inStyle, fMask);
-		fParagraph.AppendText(VString(std::u16string_view(chars)), kept);
-	}
-
-	VDocParagraph& fParagraph;
-	const uLONG fMask;
-	bool fPendingBlockEnd = false;
+	SpanTextBuilder fBuilder;
 	std::vector<Frame> fOpen;
+};
+
+// Reads span text made only of what the markup parser reads plainly: the elements the span text
+// knows, properly nested, their attributes quoted, the character references of the markup's
+// own five names, &nbsp; and numbers. Whatever else it meets (comments, other elements, an end
+// tag that closes no element, a block inside an open paragraph...) it declines, leaving the
+// text to the markup parser, so that both read it alike.
+class MarkupSubsetReader {
+public:
+	MarkupSubsetReader(VDocParagraph& outParagraph, uLONG inMask)
+		: fBuilder(outParagraph, inMask)
+	{}
+
+	bool Read(std::u16string_view inText, const VDocCharacterStyle& inBase)
+	{
+		fText = inText;
+		fOpen.push_back({ GUMBO_TAG_UNKNOWN, inBase, false });
+		while (fPos < fText.size()) {
+			const size_t tag = fText.find(u'<', fPos);
+			const size_t end = tag == std::u16string_view::npos ? fText.size() : tag;
+			if (end > fPos) {
+				if (!DecodeText(fText.substr(fPos, end - fPos), fDecoded))
+					return false;
+				fBuilder.AppendText(fDecoded, fOpen.back().fStyle);
+				fPos = end;
+			}
+			if (fPos < fText.size() && !ReadTag())
+				return false;
+		}
+		return true;
+	}
+
+private:
+	struct Frame {
+		GumboTag fTag;
+		VDocCharacterStyle fStyle;
+		bool fBlock;
+	};
+
+	static bool IsBlank(char16_t inChar) { return inChar == u' ' || inChar == u'\t' || inChar == u'\n' || inChar == u'\r' || inChar == u'\f'; }
+	static bool IsAlpha(char16_t inChar) { return (inChar >= u'a' && inChar <= u'z') || (inChar >= u'A' && inChar <= u'Z'); }
+
+	// The elements read here.
+	static GumboTag KnownTag(std::u16string_view inName)
+	{
+		if (inName.size() > 6)
+			return GUMBO_TAG_UNKNOWN;
+		std::string name;
+		for (char16_t c : inName) {
+			if (!IsAlpha(c))
+				return GUMBO_TAG_UNKNOWN;
+			name += char(std::tolower(int(c)));
+		}
+		static const std::pair<const char*, GumboTag> kTags[] = { { "span", GUMBO_TAG_SPAN }, { "b", GUMBO_TAG_B }, { "strong", GUMBO_TAG_STRONG },
+			{ "i", GUMBO_TAG_I }, { "em", GUMBO_TAG_EM }, { "u", GUMBO_TAG_U }, { "s", GUMBO_TAG_S }, { "strike", GUMBO_TAG_STRIKE },
+			{ "del", GUMBO_TAG_DEL }, { "br", GUMBO_TAG_BR }, { "p", GUMBO_TAG_P }, { "div", GUMBO_TAG_DIV } };
+		for (const auto& [known, tag] : kTags)
+			if (name == known)
+				return tag;
+		return GUMBO_TAG_UNKNOWN;
+	}
+
+	// A text with its references decoded, line ends as the markup parser leaves them (CR LF and
+	// CR as LF); false for what is left to it (another reference, a control, a byte-order mark).
+	static bool DecodeText(std::u16string_view inText, std::u16string& outText)
+	{
+		outText.clear();
+		for (size_t i = 0; i < inText.size(); ++i) {
+			const char16_t c = inText[i];
+			// Of the controls, the blanks and the document's own marks (breaks, cell and row ends,
+			// which the markup parser would turn into replacement characters) are text.
+			const bool mark = c == u'\v' || (c >= 0x1C && c <= 0x1F);
+			if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f' && !mark) || (c >= 0x7F && c < 0xA0) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF)
+				return false;
+			// Surrogates only in pairs.
+			if (c >= 0xD800 && c < 0xE000) {
+				if (c >= 0xDC00 || i + 1 >= inText.size() || inText[i + 1] < 0xDC00 || inText[i + 1] >= 0xE000)
+					return false;
+				outText += c;
+				outText += inText[++i];
+				continue;
+			}
+			if (c == u'\r') {
+				outText += u'\n';
+				if (i + 1 < inText.size() && inText[i + 1] == u'\n')
+					++i;
+				continue;
+			}
+			if (c != u'&') {
+				outText += c;
+				continue;
+			}
+			const size_t semicolon = inText.find(u';', i);
+			if (semicolon == std::u16string_view::npos || semicolon - i > 10)
+				return false;
+			if (!DecodeReference(inText.substr(i + 1, semicolon - i - 1), outText))
+				return false;
+			i = semicolon;
+		}
+		return true;
+	}
+
+	static bool DecodeReference(std::u16string_view inName, std::u16string& ioText)
+	{
+		static const std::pair<std::u16string_view, char16_t> kNamed[] = { { u"amp", u'&' }, { u"lt", u'<' }, { u"gt", u'>' }, { u"quot", u'"' },
+			{ u"apos", u'\'' }, { u"nbsp", u'\u00A0' } };
+		for (const auto& [name, c] : kNamed)
+			if (inName == name) {
+				ioText += c;
+				return true;
+			}
+		if (inName.size() < 2 || inName[0] != u'#')
+			return false;
+		const bool hex = inName[1] == u'x' || inName[1] == u'X';
+		const std::u16string_view digits = inName.substr(hex ? 2 : 1);
+		if (digits.empty() || digits.size() > 6)
+			return false;
+		uint32_t code = 0;
+		for (char16_t d : digits) {
+			int value = -1;
+			if (d >= u'0' && d <= u'9')
+				value = d - u'0';
+			else if (hex && d >= u'a' && d <= u'f')
+				value = d - u'a' + 10;
+			else if (hex && d >= u'A' && d <= u'F')
+				value = d - u'A' + 10;
+			if (value < 0)
+				return false;
+			code = code * (hex ? 16 : 10) + uint32_t(value);
+		}
+		// Controls, the C1 range the parser maps to other characters, surrogates and what lies
+		// past Unicode are left to the parser.
+		if ((code < 0x20 && code != 9 && code != 10) || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF
+			|| (code & 0xFFFE) == 0xFFFE || (code >= 0xFDD0 && code <= 0xFDEF))
+			return false;
+		if (code >= 0x10000) {
+			code -= 0x10000;
+			ioText += char16_t(0xD800 + (code >> 10));
+			ioText += char16_t(0xDC00 + (code & 0x3FF));
+		} else {
+			ioText += char16_t(code);
+		}
+		return true;
+	}
+
+	// A tag at fPos ('<'); false when declined.
+	bool ReadTag()
+	{
+		size_t p = fPos + 1;
+		const bool closing = p < fText.size() && fText[p] == u'/';
+		if (closing)
+			++p;
+		const size_t nameStart = p;
+		while (p < fText.size() && IsAlpha(fText[p]))
+			++p;
+		const GumboTag tag = KnownTag(fText.substr(nameStart, p - nameStart));
+		// The name ends at a blank, the tag's end or a slash (else it is a longer name).
+		if (tag == GUMBO_TAG_UNKNOWN || p >= fText.size() || !(IsBlank(fText[p]) || fText[p] == u'>' || fText[p] == u'/'))
+			return false;
+		if (closing) {
+			while (p < fText.size() && IsBlank(fText[p]))
+				++p;
+			// Only the end of the innermost open element (never of a line break).
+			if (p >= fText.size() || fText[p] != u'>' || tag == GUMBO_TAG_BR || fOpen.size() < 2 || fOpen.back().fTag != tag)
+				return false;
+			fBuilder.CloseElement(fOpen.back().fBlock);
+			fOpen.pop_back();
+			fPos = p + 1;
+			return true;
+		}
+		std::string style, reference, referenceType;
+		bool hasStyle = false, hasReference = false, hasType = false, selfClosing = false;
+		for (;;) {
+			while (p < fText.size() && IsBlank(fText[p]))
+				++p;
+			if (p >= fText.size())
+				return false;
+			if (fText[p] == u'>')
+				break;
+			if (fText[p] == u'/' && p + 1 < fText.size() && fText[p + 1] == u'>') {
+				selfClosing = true;
+				++p;
+				break;
+			}
+			const size_t attributeStart = p;
+			while (p < fText.size() && (IsAlpha(fText[p]) || fText[p] == u'-'))
+				++p;
+			if (p == attributeStart)
+				return false;
+			std::string name;
+			for (size_t i = attributeStart; i < p; ++i)
+				name += char(std::tolower(int(fText[i])));
+			std::u16string value;
+			while (p < fText.size() && IsBlank(fText[p]))
+				++p;
+			if (p < fText.size() && fText[p] == u'=') {
+				++p;
+				while (p < fText.size() && IsBlank(fText[p]))
+					++p;
+				if (p >= fText.size() || (fText[p] != u'"' && fText[p] != u'\''))
+					return false;
+				const size_t close = fText.find(fText[p], p + 1);
+				if (close == std::u16string_view::npos || !DecodeText(fText.substr(p + 1, close - p - 1), value))
+					return false;
+				p = close + 1;
+				if (p < fText.size() && !IsBlank(fText[p]) && fText[p] != u'>' && fText[p] != u'/')
+					return false;
+			}
+			// The first of an attribute given twice counts.
+			auto keep = [&](bool& ioSeen, std::string& outValue) {
+				if (!ioSeen)
+					outValue = VString(std::u16string_view(value)).ToUTF8();
+				ioSeen = true;
+			};
+			if (name == "style")
+				keep(hasStyle, style);
+			else if (name == "qz-ref")
+				keep(hasReference, reference);
+			else if (name == "qz-ref-type")
+				keep(hasType, referenceType);
+		}
+		fPos = p + 1;
+		// A slash closes only a line break; a paragraph or block inside an open paragraph, or
+		// an element past the depth the parser's reader takes, is the parser's.
+		if ((selfClosing && tag != GUMBO_TAG_BR) || fOpen.size() > size_t(VDocHTMLParserSerializer::kMaxSpanTextDepth))
+			return false;
+		if (tag == GUMBO_TAG_P || tag == GUMBO_TAG_DIV)
+			for (const Frame& open : fOpen)
+				if (open.fTag == GUMBO_TAG_P)
+					return false;
+		// A reference's text is its content, which must be text alone.
+		std::string elementText;
+		if (hasReference) {
+			const size_t contentEnd = fText.find(u'<', fPos);
+			std::u16string content;
+			if (contentEnd == std::u16string_view::npos || !DecodeText(fText.substr(fPos, contentEnd - fPos), content) || !IsEndTagAt(contentEnd, tag))
+				return false;
+			elementText = VString(std::u16string_view(content)).ToUTF8();
+		}
+		const SpanTextBuilder::Attributes attributes{ hasStyle ? style.c_str() : nullptr, hasReference ? reference.c_str() : nullptr,
+			hasType ? referenceType.c_str() : nullptr };
+		VDocCharacterStyle contentStyle = fOpen.back().fStyle;
+		bool block = false;
+		switch (fBuilder.OpenElement(tag, attributes, contentStyle, block, [&] { return elementText; })) {
+		case SpanTextBuilder::Opened::kChildren:
+			if (tag != GUMBO_TAG_BR)
+				fOpen.push_back({ tag, std::move(contentStyle), block });
+			return true;
+		case SpanTextBuilder::Opened::kDone:
+			// A reference showing nothing: its (empty) content and end tag are passed over.
+			if (hasReference && tag != GUMBO_TAG_BR)
+				return SkipEndTag(tag);
+			return true;
+		default:
+			return false;
+		}
+	}
+
+	// The position past an end tag of the element at inPos; 0 for none there.
+	size_t EndTagAt(size_t inPos, GumboTag inTag) const
+	{
+		size_t p = inPos;
+		if (p + 1 >= fText.size() || fText[p] != u'<' || fText[p + 1] != u'/')
+			return 0;
+		p += 2;
+		const size_t nameStart = p;
+		while (p < fText.size() && IsAlpha(fText[p]))
+			++p;
+		if (KnownTag(fText.substr(nameStart, p - nameStart)) != inTag)
+			return 0;
+		while (p < fText.size() && IsBlank(fText[p]))
+			++p;
+		return p < fText.size() && fText[p] == u'>' ? p + 1 : 0;
+	}
+	bool IsEndTagAt(size_t inPos, GumboTag inTag) const { return EndTagAt(inPos, inTag) != 0; }
+
+	// The end tag of the element just opened, right at fPos, passed over.
+	bool SkipEndTag(GumboTag inTag)
+	{
+		const size_t past = EndTagAt(fPos, inTag);
+		if (past == 0)
+			return false;
+		fPos = past;
+		return true;
+	}
+
+	SpanTextBuilder fBuilder;
+	std::u16string_view fText;
+	size_t fPos = 0;
+	std::vector<Frame> fOpen;
+	std::u16string fDecoded;
 };
 
 } // namespace
 
-bool VDocHTMLParserSerializer::ParseSpanText(const VString& inSpanText, VDocParagraph& outParagraph, const VDocCharacterStyle* inBase, uLONG inMask)
+bool VDocHTMLParserSerializer::ReadMarkupSubset(const VString& inSpanText, VDocParagraph& outParagraph, const VDocCharacterStyle* inBase, uLONG inMask)
+{
+	outParagraph.SetText(VString());
+	MarkupSubsetReader reader(outParagraph, inMask);
+	if (reader.Read(inSpanText.View(), inBase ? *inBase : VDocCharacterStyle()))
+		return true;
+	outParagraph.SetText(VString());
+	return false;
+}
+
+bool VDocHTMLParserSerializer::ParseHTML(const VString& inSpanText, VDocParagraph& outParagraph, const VDocCharacterStyle* inBase, uLONG inMask)
 {
 	outParagraph.SetText(VString());
 	const std::string utf8 = inSpanText.ToUTF8();
@@ -314,6 +658,11 @@ bool VDocHTMLParserSerializer::ParseSpanText(const VString& inSpanText, VDocPara
 	if (!read)
 		outParagraph.SetText(VString());
 	return read;
+}
+
+bool VDocHTMLParserSerializer::ParseSpanText(const VString& inSpanText, VDocParagraph& outParagraph, const VDocCharacterStyle* inBase, uLONG inMask)
+{
+	return ReadMarkupSubset(inSpanText, outParagraph, inBase, inMask) || ParseHTML(inSpanText, outParagraph, inBase, inMask);
 }
 
 VString VDocHTMLParserSerializer::StyleToCSS(const VDocCharacterStyle& inStyle)

@@ -228,10 +228,35 @@ private:
 	uint64_t fRevision = 0;
 };
 
+class VDocTextLayout;
+
+// An editing view showing a document. A document is attached to one view at a time: the one
+// its changes from outside (commands) go through, each command's changes one undo state of it.
+class IDocTextView {
+public:
+	virtual ~IDocTextView() = default;
+	// The layout the view shows the body with (one reference, for the caller).
+	virtual VDocTextLayout* RetainBodyLayout() = 0;
+	// Around changes made from outside: they are undone at once; after them the view lays the
+	// document out again and is drawn again.
+	virtual void BeginGroupUndo() = 0;
+	virtual void EndGroupUndo() = 0;
+	virtual void DocumentChanged() = 0;
+	// A stretch of one of the document's texts (its body, a header's, a footer's) was replaced
+	// by inLength positions: a selection in that text after it moves with the text.
+	virtual void TextReplaced(const VDocText& inText, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength) = 0;
+};
+
 // What holds a styled document (the language's document objects): the styled text commands
-// reach a document given them through this, whatever area made its holder.
+// and the areas reach a document given them through this, whatever area made its holder.
 class IDocTextHolder {
 public:
 	virtual ~IDocTextHolder() = default;
 	virtual VDocText& GetDocText() = 0;
+	// The view the document is attached to; null when none.
+	virtual IDocTextView* GetView() const = 0;
+	// The document attached to the view (in place of any other view).
+	virtual void AttachView(IDocTextView* inView) = 0;
+	// Detached from the view, when attached to it.
+	virtual void DetachView(const IDocTextView* inView) = 0;
 };

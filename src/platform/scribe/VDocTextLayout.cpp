@@ -414,21 +414,23 @@ VDocTextLayout::~VDocTextLayout()
 
 void VDocTextLayout::SetPageMode(int inMode)
 {
-	fPageMode = std::clamp(inMode, 0, 2);
-	fLaidOut = false;
+	const int mode = std::clamp(inMode, 0, 2);
+	fLaidOut = fLaidOut && mode == fPageMode;
+	fPageMode = mode;
 }
 
 void VDocTextLayout::SetPageSize(double inWidth, double inHeight)
 {
+	fLaidOut = fLaidOut && inWidth == fPageWidth && inHeight == fPageHeight;
 	fPageWidth = inWidth;
 	fPageHeight = inHeight;
-	fLaidOut = false;
 }
 
 void VDocTextLayout::SetFrameWidth(double inWidth)
 {
-	fFrameWidth = std::max(0.0, inWidth);
-	fLaidOut = false;
+	const double width = std::max(0.0, inWidth);
+	fLaidOut = fLaidOut && width == fFrameWidth;
+	fFrameWidth = width;
 }
 
 const std::vector<VDocLayoutPage>& VDocTextLayout::GetPages() const
@@ -445,9 +447,11 @@ const std::vector<VDocLayoutLine>& VDocTextLayout::GetLines() const
 
 void VDocTextLayout::Layout() const
 {
-	if (fLaidOut)
+	const uint64_t revision = fDocument.GetRevision();
+	if (fLaidOut && revision == fLaidOutRevision)
 		return;
 	fLaidOut = true;
+	fLaidOutRevision = revision;
 	auto lock = LockPaintText();
 	fPagedBody.reset();
 	LayOutPass();

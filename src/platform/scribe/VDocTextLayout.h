@@ -12,8 +12,11 @@
 // and footer (VDocText::GetShownSubsection), each laid out embedded at its box's width, drawn
 // from the box's top. Positions are the
 // document's uniform positions; pages, sections, columns and lines are counted from 0.
+// A layout is laid out again at the first question after its document changed (its revision),
+// so one kept by reference (VRefPtr) stays true to the document, which must outlive it.
 
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VRefCountable.h"
 #include "platform/scribe/VDocText.h"
 
 #include <map>
@@ -48,16 +51,19 @@ struct VDocLayoutPage {
 	int fHeaderSubsection = -1, fFooterSubsection = -1; // the parts shown, -1 none
 };
 
-class VDocTextLayout {
+class VDocTextLayout : public ulmo::IRefCountable {
 public:
 	explicit VDocTextLayout(const VDocText& inDocument);
-	~VDocTextLayout();
+	~VDocTextLayout() override;
 	VDocTextLayout(const VDocTextLayout&) = delete;
 	VDocTextLayout& operator=(const VDocTextLayout&) = delete;
 
-	// 0 embedded, 1 pages, 2 draft; the layout is made again at the next question.
+	// 0 embedded, 1 pages, 2 draft; the layout is made again at the next question (when the
+	// setting changed, as for the two below).
 	void SetPageMode(int inMode);
 	int GetPageMode() const { return fPageMode; }
+	// The document laid out.
+	const VDocText& GetDocument() const { return fDocument; }
 	// Every page of that size (the paper's), whatever the document's; 0 and 0: the
 	// document's own again.
 	void SetPageSize(double inWidth, double inHeight);
@@ -140,6 +146,7 @@ private:
 	double fFrameWidth = 0;
 	bool fLineFrames = false;
 	mutable bool fLaidOut = false;
+	mutable uint64_t fLaidOutRevision = 0; // the document's revision when laid out
 	mutable std::vector<VDocLayoutPage> fPages;
 	mutable std::vector<VDocLayoutLine> fLines;
 	mutable std::vector<std::shared_ptr<void>> fLayouts; // PangoLayout, each unreferenced when dropped

@@ -121,7 +121,15 @@ private:
 class DocumentHolder final : public IJSONObject, public IDocTextHolder {
 public:
 	VDocText& GetDocText() override { return fDocument; }
+	IDocTextView* GetView() const override { return fView; }
+	void AttachView(IDocTextView* inView) override { fView = inView; }
+	void DetachView(const IDocTextView* inView) override
+	{
+		if (fView == inView)
+			fView = nullptr;
+	}
 	VDocText fDocument;
+	IDocTextView* fView = nullptr;
 };
 
 // A detail 0-60 holding the variable-height input "notes" at 10-24 (x 10-210), framed or not,

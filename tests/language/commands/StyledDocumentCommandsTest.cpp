@@ -538,6 +538,10 @@ TEST(StyledDocumentCommands, HeadersAndFootersOfSections)
 				   "<>stack:=<>stack+\" |\"\nstyled_document_break_insert(styled_document_text_range($h;5;5);0;0)\n$n:=styled_document_elements_get($h;1).length\n"
 				   "$body:=styled_document_elements_get($doc;1).length",
 			{ "$after=left one", "$n=2", "$body=2", "<>stack= 111/qln1 |" } },
+		{ "bookmarks name stretches of the body only",
+			open + "$h:=styled_document_header_get($doc;1;2)\nstyled_document_bookmark_create(styled_document_text_range($h;1;4);\"head\")\n"
+				   "array_declare_text($names;0)\nstyled_document_bookmark_names_get($doc;$names)\n$c:=array_size($names)",
+			{ "$c=0", "<>stack= 110/qln1" } },
 		{ "a header paragraph lies on its line of the header, on the section's first page",
 			open + "$o:=styled_document_range_position(styled_document_element_by_id($doc;\"Header2.0/P2\"))\n"
 				   "$s:=$o.section\n$l:=$o.line\n$p:=$o.page\n$n:=styled_document_page_count($doc)",

@@ -1,0 +1,178 @@
+#include "document/VQuillonDocumentLayout.h"
+
+#include <mutex>
+#include <utility>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int kPagedMode = 1;
+
+} // namespace
+
+VQuillonDocumentLayout::VQuillonDocumentLayout(std::shared_ptr<VDocText> inDocument)
+	: fText(std::move(inDocument))
+{}
+
+VQuillonDocumentLayout::VQuillonDocumentLayout(std::shared_ptr<VDocText> inPart, VQuillonDocumentLayout* inOwner)
+	: fText(std::move(inPart))
+	, fOwner(inOwner)
+{}
+
+VQuillonDocumentLayout* VQuillonDocumentLayout::GetPartLayout(const VDocPagePartKey& inKey)
+{
+	VQuillonDocumentLayout& document = Document();
+	std::shared_ptr<VDocText> part = document.fText->GetPagePart(inKey);
+	if (!part)
+		return nullptr;
+	std::unique_ptr<VQuillonDocumentLayout>& layout = document.fParts[inKey];
+	// A part made again (its section's header removed and made anew) gets a layout of its own.
+	if (!layout || layout->fText != part) {
+		if (layout && layout->fUses > 0)
+			return layout.get(); // in use by a command: kept until it is done
+		layout.reset(new VQuillonDocumentLayout(std::move(part), &document));
+	}
+	return layout.get();
+}
+
+void VQuillonDocumentLayout::AttachView(IDocTextView* inView)
+{
+	VQuillonDocumentLayout& document = Document();
+	document.fView = inView;
+	document.fViewThread = std::this_thread::get_id();
+}
+
+IDocTextView* VQuillonDocumentLayout::ReachableView()
+{
+	VQuillonDocumentLayout& document = Document();
+	return document.fView && document.fViewThread == std::this_thread::get_id() ? document.fView : nullptr;
+}
+
+void VQuillonDocumentLayout::DetachView(const IDocTextView* inView)
+{
+	VQuillonDocumentLayout& document = Document();
+	if (document.fView != inView)
+		return;
+	// A view going away in the middle of a command: its undo group is closed first.
+	if (document.fGrouped && document.fView)
+		document.fView->EndGroupUndo();
+	document.fGrouped = false;
+	document.fView = nullptr;
+}
+
+void VQuillonDocumentLayout::Acquire(bool inReadOnly)
+{
+	VQuillonDocumentLayout& document = Document();
+	++document.fUses;
+	++fUses;
+	if (!inReadOnly)
+		++document.fWriters;
+}
+
+void VQuillonDocumentLayout::Release()
+{
+	VQuillonDocumentLayout& document = Document();
+	if (fUses > 0)
+		--fUses;
+	if (document.fUses == 0)
+		return;
+	// Each release ends one use; the writers are counted in the document's total: the last
+	// release of all tells the view.
+	if (--document.fUses > 0)
+		return;
+	document.fWriters = 0;
+	const bool changed = std::exchange(document.fChanged, false);
+	IDocTextView* view = ReachableView();
+	if (changed && view)
+		view->DocumentChanged();
+	if (std::exchange(document.fGrouped, false) && view)
+		view->EndGroupUndo();
+}
+
+bool VQuillonDocumentLayout::WillChange()
+{
+	VQuillonDocumentLayout& document = Document();
+	if (document.fWriters == 0)
+		return false;
+	if (IDocTextView* view = ReachableView(); view && !document.fGrouped) {
+		view->BeginGroupUndo();
+		document.fGrouped = true;
+	}
+	document.fChanged = true;
+	return true;
+}
+
+VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainBodyLayout()
+{
+	if (IDocTextView* view = ReachableView(); view && !fOwner)
+		return VRefPtr<VDocTextLayout>(view->RetainBodyLayout(), false);
+	return RetainPageLayout();
+}
+
+VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainPageLayout()
+{
+	std::lock_guard<std::mutex> lock(fPageLayoutLock);
+	// The kept layout goes to one user at a time: while another (a command of another process)
+	// holds it, this one gets a layout of its own.
+	VRefPtr<VDocTextLayout> layout;
+	if (!fPageLayout || fPageLayout->GetRefCount() == 1) {
+		if (!fPageLayout)
+			fPageLayout = VRefPtr<VDocTextLayout>(new VDocTextLayout(*fText), false);
+		layout = fPageLayout;
+	} else {
+		layout = VRefPtr<VDocTextLayout>(new VDocTextLayout(*fText), false);
+	}
+	// As the document's own pages, whatever a caller before set (a printer's paper).
+	layout->SetPageMode(kPagedMode);
+	layout->SetPageSize(0, 0);
+	return layout;
+}
+
+sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLength)
+{
+	if (IDocTextView* view = ReachableView())
+		view->TextReplaced(*fText, inStart, inEnd, inLength);
+	return inLength;
+}
+
+sLONG VQuillonDocumentLayout::ReplaceText(const VString& inText, sLONG inStart, sLONG inEnd)
+{
+	return WillChange() ? Replaced(inStart, inEnd, fText->ReplaceText(inStart, inEnd, inText)) : 0;
+}
+
+sLONG VQuillonDocumentLayout::ReplaceWithFragment(const VDocParagraph& inFragment, sLONG inStart, sLONG inEnd, const VDocText* inImages)
+{
+	if (!WillChange())
+		return 0;
+	if (inImages && inImages != fText.get())
+		fText->CopyImagesFor(inFragment, *inImages);
+	return Replaced(inStart, inEnd, fText->ReplaceWithContent(inStart, inEnd, inFragment));
+}
+
+VString VQuillonDocumentLayout::AddImage(const VDocImage& inImage)
+{
+	return WillChange() ? fText->AddImage(inImage) : VString();
+}
+
+sLONG VQuillonDocumentLayout::AddFixedNode(const VDocImage& inImage)
+{
+	if (!WillChange())
+		return -1;
+	fText->AddAnchoredImage(inImage);
+	return sLONG(fText->GetAnchoredImages().size()) - 1;
+}
+
+bool VQuillonDocumentLayout::AddOrReplaceBookmark(const VString& inName, sLONG inStart, sLONG inEnd)
+{
+	if (inName.IsEmpty() || !WillChange())
+		return false;
+	fText->AddOrReplaceBookmark(inName, inStart, inEnd);
+	return true;
+}
+
+bool VQuillonDocumentLayout::RemoveBookmark(const VString& inName)
+{
+	sLONG start = 0, end = 0;
+	return fText->GetBookmarkRange(inName, start, end) && WillChange() && fText->RemoveBookmark(inName);
+}

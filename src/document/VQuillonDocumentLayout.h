@@ -1,0 +1,103 @@
+#pragma once
+
+// The layout of a styled document as the commands use it: one object a document, shared by
+// every document object of it, through which a command reads and changes the text of the body
+// or of one of its headers and footers for the time of the command (AcquireLayout and
+// ReleaseLayout of the document object). It knows the editing view the document is attached
+// to (one at a time): a command's changes then go through that view as one undo state of it,
+// and the view lays the document out again and is drawn again once the command is done. It
+// keeps the layout of the whole document on pages, laid out again only when the document
+// changed, which the paging and printing commands share.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/scribe/VDocText.h"
+#include "platform/scribe/VDocTextLayout.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class VQuillonDocumentLayout {
+public:
+	// The layout of a document; that of one of its headers or footers comes from GetPartLayout.
+	explicit VQuillonDocumentLayout(std::shared_ptr<VDocText> inDocument);
+	VQuillonDocumentLayout(const VQuillonDocumentLayout&) = delete;
+	VQuillonDocumentLayout& operator=(const VQuillonDocumentLayout&) = delete;
+
+	// The text laid out: the document's body, or a header's or footer's.
+	const VDocText& GetDocText() const { return *fText; }
+	// The layout of a header or footer of the document; null when the document has none there.
+	VQuillonDocumentLayout* GetPartLayout(const VDocPagePartKey& inKey);
+
+	// --- The editing view the document is attached to (the document's, for a header's layout).
+	// Changes reach it only from the thread that attached it (its window's); a command of another
+	// thread changes the document alone, which the view follows when it next draws.
+	IDocTextView* GetView() const { return fOwner ? fOwner->GetView() : fView; }
+	void AttachView(IDocTextView* inView);
+	void DetachView(const IDocTextView* inView);
+
+	// --- The time of one command. Uses nest; changes are allowed only while one that is not
+	// read-only lasts, and with a view they are one undo state of it, shown at the last release.
+	void Acquire(bool inReadOnly);
+	void Release();
+
+	// --- The body's layout: the attached view's, else the document's on pages (as
+	// RetainPageLayout gives it).
+	ulmo::VRefPtr<VDocTextLayout> RetainBodyLayout();
+	// The whole document laid out on pages of its own size (mode 1), never the view's layout:
+	// one layout kept while the document stays as it is, given to one user at a time (another
+	// at the same time gets one of its own).
+	ulmo::VRefPtr<VDocTextLayout> RetainPageLayout();
+
+	// --- Reading, in uniform positions (the layout's own are uniform too); end -1 the end.
+	ulmo::sLONG GetTextLength() const { return fText->GetLength(); }
+	// A copy of the stretch's text and styles.
+	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const { return fText->CreateFragment(inStart, inEnd); }
+	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const { return fText->GetBookmarkRange(inName, outStart, outEnd); }
+	std::vector<ulmo::VString> GetBookmarkNames() const { return fText->GetBookmarkNames(); }
+
+	// --- Changes; each answers the uniform length of what it put in (0 and nothing done while
+	// the layout is not acquired for writing).
+	ulmo::sLONG ReplaceText(const ulmo::VString& inText, ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	// The stretch replaced by a fragment with its styles; the pictures its references name are
+	// taken from inImages (the document the fragment was copied from), null when they are this
+	// document's already.
+	ulmo::sLONG ReplaceWithFragment(const VDocParagraph& inFragment, ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocText* inImages);
+	// A page (1), column (2) or section (3) break in place of the stretch.
+	ulmo::sLONG InsertBreakOfType1(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocPageBreak)), inStart, inEnd); }
+	ulmo::sLONG InsertBreakOfType2(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocColumnBreak)), inStart, inEnd); }
+	ulmo::sLONG InsertBreakOfType3(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocSectionBreak)), inStart, inEnd); }
+	// The image kept by the document; its identifier.
+	ulmo::VString AddImage(const VDocImage& inImage);
+	// A picture anchored to the page (a fixed node); its index among them, -1 when refused.
+	ulmo::sLONG AddFixedNode(const VDocImage& inImage);
+	// False when the bookmark cannot be made (an empty name, or not writing).
+	bool AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	bool RemoveBookmark(const ulmo::VString& inName);
+
+private:
+	VQuillonDocumentLayout(std::shared_ptr<VDocText> inPart, VQuillonDocumentLayout* inOwner);
+	// The document's layout (this one, or the owner of a header's).
+	VQuillonDocumentLayout& Document() { return fOwner ? *fOwner : *this; }
+	// Whether a change may be made now; the view's undo state opened before the first one.
+	bool WillChange();
+	// The attached view when this thread may reach it; null otherwise.
+	IDocTextView* ReachableView();
+	// The view told that the stretch became inLength positions; answers inLength.
+	ulmo::sLONG Replaced(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength);
+
+	std::shared_ptr<VDocText> fText;
+	VQuillonDocumentLayout* fOwner = nullptr; // the document's, which keeps this header's
+	std::map<VDocPagePartKey, std::unique_ptr<VQuillonDocumentLayout>> fParts;
+	IDocTextView* fView = nullptr;
+	std::thread::id fViewThread;
+	// Of the document's layout: the uses under way, those for writing, and whether a change was
+	// made (then the view is told at the last release).
+	int fUses = 0, fWriters = 0;
+	bool fChanged = false, fGrouped = false;
+	std::mutex fPageLayoutLock;
+	ulmo::VRefPtr<VDocTextLayout> fPageLayout;
+};
