@@ -29,6 +29,11 @@ const std::map<std::string, std::string> kMethods = {
 		+ "[Customers]Email:=\"it's \"+value_to_text($i)\nrecord_save([Customers])\nEnd for\n" + Settings("a&quot;b")
 		+ "records_export_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Missing_table", Settings("nowhere") + "records_import_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
+	// The import editor over the process's connection, which a headless run cannot show: the
+	// table it read first is given up, and the connection serves the next statement.
+	{ "Editor_on_session", "error_method_set(\"Caught\")\nsql_data_source_login(\"shop\";\"\";\"\")\n" + Settings("people") + "records_import_odbc(\"\";$settings;*)\n"
+		+ "$refused:=<>err\nsql_statement_run(\"SELECT count(*) FROM people\";$n)\nsql_rows_load(1)\nSay(value_to_text($refused)+\" \"+value_to_text(OK)+\" \"+value_to_text($n))\nsql_data_source_logout\n" },
+	{ "Caught", "<>err:=Error\n" },
 };
 
 // Settings naming the source's table with the items given.
@@ -113,6 +118,9 @@ TEST(ODBCImportExport, RecordsComeFromAndGoToTablesOfTheSource)
 	qztest::MethodRun exported = shop.Run("Export_odbc");
 	EXPECT_EQ(exported.fSaid, Lines { "1" }) << exported.fOutput;
 	EXPECT_EQ(source.Sqlite("SELECT count(*), max(email) FROM \"a\"\"b\""), "40|it's 9\n") << "the quote inside the table's name doubled";
+
+	qztest::MethodRun editor = shop.Run("Editor_on_session");
+	EXPECT_EQ(editor.fSaid, Lines { "255 1 300" }) << editor.fOutput;
 
 	qztest::MethodRun missing = shop.Run("Missing_table");
 	EXPECT_EQ(missing.fErrors, Lines { "error 255" }) << missing.fOutput;

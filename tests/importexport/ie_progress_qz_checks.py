@@ -3,12 +3,15 @@
 through a form whose events wait a tick a record last long enough for their progress dialogs
 to show; the Stop button of each ends its run after the record at which it came. The export
 answers false and leaves a file of the records written so far (read here, each line a record
-in order); the import answers false and its records are undone with it, the table as it was.
+in order); the import answers false and the records it saved before the stop stay, the first
+lines of the file in order.
 
   ie_progress_qz_checks.py QZ QZAPP FIXTURE
 """
+import glob
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -69,7 +72,13 @@ def main():
 		lines = open(out, encoding="utf-8").read().split("\n") if os.path.exists(out) else []
 		written = [line for line in lines if line]
 		check(0 < len(written) < 600 and written == [f"item {i}\t{i}" for i in range(1, len(written) + 1)], f"the stopped export's file: {len(written)} lines {written[:2]} {written[-1:]}")
-		check(logged(log, "imported ") == ["0 600"], f"the stopped import answers false, its records undone: {log}")
+		imported = logged(log, "imported ")
+		answer, count = (imported[0].split() + ["", ""])[:2] if len(imported) == 1 else ("", "")
+		check(answer == "0" and count.isdigit() and 600 < int(count) < 1200, f"the stopped import answers false and keeps what it saved: {log}")
+		data = glob.glob(os.path.join(base, "*.QzD"))
+		if count.isdigit() and len(data) == 1:
+			kept = subprocess.run(["sqlite3", data[0], "SELECT f1, f2 FROM t1 WHERE f1 LIKE 'new %' ORDER BY f2"], capture_output=True, text=True).stdout
+			check(kept == "".join(f"new {i}|{i}\n" for i in range(1, int(count) - 599)), f"the kept records are the file's first lines: {kept[:80]!r}")
 	return checks.report("ie_progress_qz_checks")
 
 

@@ -1,5 +1,6 @@
 #include "importexport/editor/ImportExportDelegate.h"
 
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/dialogs/FileDialog.h"
@@ -12,6 +13,7 @@
 #include "platform/base/VFilePath.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VPaneEvent.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
@@ -239,6 +241,30 @@ void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
 	fSettings->fHasTitle = fHasTitle;
 	if (fSettings->fCreateTable)
 		fSettings->fTableName = inDialog->GetTextVariable("v_TableName");
+}
+
+namespace {
+
+// The name the dialog recorded for the object an event came from.
+VString ActivatedName(VQzDialog* inDialog, VFormObject* inObject)
+{
+	const DialQzRec* record = inDialog ? inDialog->GetDialogRecord() : nullptr;
+	return record && !record->GetActivatedName().IsEmpty() ? record->GetActivatedName() : inObject->GetName();
+}
+
+} // namespace
+
+void ImportExportDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+{
+	if (!inObject || inEvent.fType != kMouseUpEvent)
+		return;
+	OnObjectCommand(inDialog, inObject, ActivatedName(inDialog, inObject));
+}
+
+void ImportExportDelegate::OnDataChange(VQzDialog* inDialog, VFormObject* inObject)
+{
+	if (inObject)
+		OnObjectCommand(inDialog, inObject, ActivatedName(inDialog, inObject));
 }
 
 void ImportExportDelegate::OnDialogClosed(VQzDialog* /*inDialog*/)

@@ -95,6 +95,10 @@ public:
 	// --- The dialog's events
 	void OnDialogCreated(VQzDialog* inDialog) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
+	// A click or a value change of a control reaches OnObjectCommand under the name the
+	// dialog records for it (its variable's).
+	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
+	void OnDataChange(VQzDialog* inDialog, VFormObject* inObject) override;
 	void OnDialogAccepted(VQzDialog* inDialog) override;
 	void OnDialogClosed(VQzDialog* inDialog) override;
 	// The work of the dialog's idle passes while it runs (the dialog's idle period set).

@@ -178,7 +178,8 @@ private:
 };
 
 // Runs inBody inside a transaction of the process's engine context (one of its own when none
-// is open: the imported records are committed together, or none when it fails).
+// is open, so that the records go in as one batch). The records a run saved stay, also when
+// it stops or fails after them: only a failed commit takes them back.
 template <typename Body>
 bool InImportTransaction(VDBLanguageContext* inContext, Body&& inBody)
 {
@@ -195,8 +196,7 @@ bool InImportTransaction(VDBLanguageContext* inContext, Body&& inBody)
 	}
 	bool ok = inBody();
 	if (own) {
-		VError err = ok ? engine->ValidateTransaction() : engine->CancelTransaction();
-		if (ok && err != VE_OK) {
+		if (VError err = engine->ValidateTransaction(); err != VE_OK) {
 			(void)engine->CancelTransaction();
 			vThrowError(err);
 			ok = false;
@@ -295,11 +295,10 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 			(void)records.ChooseUpdateKey(ioSettings.GetImportItems());
 	}
 	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
-	if (ok) {
-		records.SelectImportedRecords();
-		if (ioSettings.fRebuildIndexes)
-			records.BringIndexesUpToDate();
-	}
+	// What was imported is the selection, the whole file or up to a stop.
+	records.SelectImportedRecords();
+	if (ioSettings.fRebuildIndexes)
+		records.BringIndexesUpToDate();
 	return ok;
 }
 

@@ -19,7 +19,13 @@ CODBC_IE::CODBC_IE(VDBLanguageContext* inContext, IE_Settings* inSettings, VODBC
 {
 }
 
-CODBC_IE::~CODBC_IE() = default;
+// Rows left unread (a run stopped, an editor cancelled) would keep the connection's statement
+// open: the process's ODBC commands borrow it next.
+CODBC_IE::~CODBC_IE()
+{
+	if (fRows)
+		fRows->Close();
+}
 
 bool CODBC_IE::QuoteName(const VString& inName, char inQuote, VString& outQuoted)
 {

@@ -390,6 +390,8 @@ void IE_TableRecords::SelectImportedRecords()
 {
 	VDBBaseContext* contexts = fContext ? fContext->GetBaseContext() : nullptr;
 	auto* table = contexts ? dynamic_cast<VDBTableContext_dbqz_Table*>(contexts->GetTableContext(fTable, true)) : nullptr;
+	if (!table || !fEngineTable)
+		return;
 	VRefPtr<CDBQzSelection> selection(fEngineTable->NewSelection(), false);
 	if (!table || !selection)
 		return;

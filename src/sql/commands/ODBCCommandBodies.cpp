@@ -45,13 +45,6 @@ private:
 	ODBCCommands& fSession;
 };
 
-// The success flag of an ODBC command: left alone without a session.
-void FinishODBCCommand(CommandCallBlock& ioBlock)
-{
-	if (ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false))
-		SetSuccessFlag(ioBlock, session->Succeeded() ? 1 : 0);
-}
-
 bool IsQzSQLDataSource(const VString& inSource)
 {
 	std::string upper = inSource.ToUTF8();
@@ -69,9 +62,42 @@ void LogoutODBC(CommandCallBlock& ioBlock)
 		return;
 	}
 	session->Logout();
-	SetSuccessFlag(ioBlock, session->Succeeded() ? 1 : 0);
+	SetSuccessFromSession(ioBlock, session);
 	ODBCCommands::Drop(context);
 	EndPassThroughSession(context);
+}
+
+// The login to an ODBC source, or to an SQL server the text names; with the star (inStar) the
+// SQL blocks use it too.
+void LoginToSource(CommandCallBlock& ioBlock, VString inSource, VString inUser, VString inPassword, bool inStar)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (ODBCCommands* current = ODBCCommands::Get(context, false); current && current->GetConnection())
+		ODBCCommands::Drop(context);
+	// No source: the user chooses one, a server among them.
+	if (inSource.IsEmpty() && ShowODBCLoginDialog(inSource, inUser, inPassword, true) != 0)
+		return;
+	if (SQLLocalLogin::IsLocalDataSource(inSource)) {
+		SQLLocalLogin::SQLLogin(ioBlock, inUser, inPassword);
+		return;
+	}
+	// A server by address or by published name; with the star the blocks run there too.
+	if (IsQzSQLDataSource(inSource)) {
+		ODBCCommands* options = ODBCCommands::Get(context, false);
+		SQLLocalLogin::LoginToServer(ioBlock, inSource, inUser, inPassword, options ? options->GetLoginTimeout() : 15000, inStar);
+		return;
+	}
+	if (inSource.IsEmpty())
+		return;
+	ODBCCommands* session = ODBCCommands::Get(context, true);
+	if (session->Login(inSource, inUser, inPassword) != 0) {
+		SetSuccessFlag(ioBlock, 0);
+		ODBCCommands::Drop(context);
+		return;
+	}
+	if (inStar)
+		StartPassThroughSession(context);
+	SetSuccessFromSession(ioBlock, session);
 }
 
 void LoginToDataSource(CommandCallBlock& ioBlock)
@@ -89,36 +115,15 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 		GetParamString(ioBlock, 2, user);
 	if (count >= 3)
 		GetParamString(ioBlock, 3, password);
-	if (ODBCCommands* current = ODBCCommands::Get(context, false); current && current->GetConnection())
-		ODBCCommands::Drop(context);
-	context->SetSQLConnection(nullptr);
-	// No source: the user chooses one, a server among them.
-	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, true) != 0)
-		return;
-	if (SQLLocalLogin::IsLocalDataSource(source)) {
-		SQLLocalLogin::SQLLogin(ioBlock, user, password);
-		return;
-	}
-	// A server by address or by published name; with the star the blocks run there too.
-	if (IsQzSQLDataSource(source)) {
-		ODBCCommands* options = ODBCCommands::Get(context, false);
-		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000, star);
-		return;
-	}
-	if (source.IsEmpty())
-		return;
-	ODBCCommands* session = ODBCCommands::Get(context, true);
-	const bool failed = session->Login(source, user, password) != 0;
-	SetSuccessFlag(ioBlock, failed ? 0 : 1);
-	if (failed)
-		ODBCCommands::Drop(context);
-	else if (star)
-		StartPassThroughSession(context);
+	// What is logged in is logged out first.
+	if (GetActiveBackEnd(context) == kSQLBackEnd)
+		context->SetSQLConnection(nullptr);
+	LoginToSource(ioBlock, source, user, password, star);
 }
 
 void LogoutFromDataSource(CommandCallBlock& ioBlock)
 {
-	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+	if (GetActiveBackEnd(GetCommandContext(ioBlock)) == kSQLBackEnd)
 		return SQLLocalLogin::SQLLogout(ioBlock);
 	LogoutODBC(ioBlock);
 }
@@ -145,7 +150,7 @@ void RunOptionCommand(CommandCallBlock& ioBlock, bool inSet)
 		else
 			SetParamLong(ioBlock, 2, int32_t(std::atol(value.ToUTF8().c_str())));
 	}
-	FinishODBCCommand(ioBlock);
+	SetSuccessFromSession(ioBlock, ODBCCommands::Get(GetCommandContext(ioBlock), false));
 }
 
 void SetConnectionOption(CommandCallBlock& ioBlock)
@@ -160,27 +165,19 @@ void GetConnectionOption(CommandCallBlock& ioBlock)
 
 void RunStatement(CommandCallBlock& ioBlock)
 {
-	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+	if (GetActiveBackEnd(GetCommandContext(ioBlock)) == kSQLBackEnd)
 		return SQLLocalLogin::ExecuteSQLStatement(ioBlock);
-	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
-	if (!session || !session->GetConnection()) {
-		RaiseODBCError(kODBCErrorNoSession, nullptr);
-		FinishODBCCommand(ioBlock);
-		return;
-	}
 	VString text;
 	GetParamString(ioBlock, 1, text);
 	std::vector<VRefPtr<VDataSource>> targets;
 	for (int32_t i = 2; i <= ioBlock.count; ++i)
 		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
-	const StCommandForm form(*session, ioBlock);
-	session->ExecuteStatement(text, targets, ioBlock);
-	FinishODBCCommand(ioBlock);
+	ExecuteOnODBCSession(ioBlock, text, targets);
 }
 
 void TestEndOfResult(CommandCallBlock& ioBlock)
 {
-	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+	if (GetActiveBackEnd(GetCommandContext(ioBlock)) == kSQLBackEnd)
 		return SQLLocalLogin::TestSQLEndOfResult(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	bool end = true;
@@ -189,7 +186,7 @@ void TestEndOfResult(CommandCallBlock& ioBlock)
 	else
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
 	SetResultBoolean(ioBlock, end);
-	FinishODBCCommand(ioBlock);
+	SetSuccessFromSession(ioBlock, session);
 }
 
 void LoadResultRows(CommandCallBlock& ioBlock)
@@ -200,17 +197,9 @@ void LoadResultRows(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+	if (GetActiveBackEnd(GetCommandContext(ioBlock)) == kSQLBackEnd)
 		return SQLLocalLogin::LoadSQLRows(ioBlock, count);
-	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
-	if (!session || !session->GetConnection()) {
-		RaiseODBCError(kODBCErrorNoSession, nullptr);
-		FinishODBCCommand(ioBlock);
-		return;
-	}
-	const StCommandForm form(*session, ioBlock);
-	const bool loaded = session->LoadRows(count);
-	SetSuccessFlag(ioBlock, loaded && session->Succeeded() ? 1 : 0);
+	(void)LoadODBCRows(ioBlock, count);
 }
 
 void SetStatementParameter(CommandCallBlock& ioBlock)
@@ -225,26 +214,19 @@ void SetStatementParameter(CommandCallBlock& ioBlock)
 	const int16_t direction = ioBlock.count >= 2 ? int16_t(GetParamLong(ioBlock, 2)) : int16_t(SQL_PARAM_INPUT);
 	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, 1, false), false);
 	session->SetParameter(source.Get(), direction ? direction : int16_t(SQL_PARAM_INPUT));
-	FinishODBCCommand(ioBlock);
+	SetSuccessFromSession(ioBlock, ODBCCommands::Get(GetCommandContext(ioBlock), false));
 }
 
 void CancelResultLoad(CommandCallBlock& ioBlock)
 {
-	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+	if (GetActiveBackEnd(GetCommandContext(ioBlock)) == kSQLBackEnd)
 		return SQLLocalLogin::CloseSQLResult(ioBlock);
-	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
-	if (session && session->GetConnection()) {
-		session->ResetErrorFlag();
-		session->CloseStatement();
-	} else {
-		RaiseODBCError(kODBCErrorNoSession, nullptr);
-	}
-	FinishODBCCommand(ioBlock);
+	CancelODBCLoad(ioBlock, true);
 }
 
 void GetLastConnectionError(CommandCallBlock& ioBlock)
 {
-	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+	if (GetActiveBackEnd(GetCommandContext(ioBlock)) == kSQLBackEnd)
 		return SQLLocalLogin::GetSQLLastError(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session)
@@ -259,10 +241,64 @@ void GetLastConnectionError(CommandCallBlock& ioBlock)
 		SetParamString(ioBlock, 3, state);
 	if (ioBlock.count >= 4)
 		SetParamLong(ioBlock, 4, native);
-	FinishODBCCommand(ioBlock);
+	SetSuccessFromSession(ioBlock, session);
 }
 
 } // namespace
+
+int16_t GetActiveBackEnd(VDBLanguageContext* inContext)
+{
+	if (SQLLocalLogin::IsLoggedIn(inContext))
+		return kSQLBackEnd;
+	const ODBCCommands* session = ODBCCommands::Get(inContext, false);
+	return session && session->GetConnection() ? kODBCBackEnd : kNoBackEnd;
+}
+
+void SetSuccessFromSession(CommandCallBlock& ioBlock, ODBCCommands* inSession)
+{
+	if (inSession)
+		SetSuccessFlag(ioBlock, inSession->Succeeded() ? 1 : 0);
+}
+
+void ExecuteOnODBCSession(CommandCallBlock& ioBlock, const VString& inText, const std::vector<VRefPtr<VDataSource>>& inTargets)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (!session || !session->GetConnection()) {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+		SetSuccessFromSession(ioBlock, session);
+		return;
+	}
+	const StCommandForm form(*session, ioBlock);
+	(void)session->ExecuteStatement(inText, inTargets, ioBlock);
+	SetSuccessFromSession(ioBlock, session);
+}
+
+bool LoadODBCRows(CommandCallBlock& ioBlock, int32_t inCount)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (!session || !session->GetConnection()) {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+		SetSuccessFlag(ioBlock, 0);
+		return false;
+	}
+	const StCommandForm form(*session, ioBlock);
+	const bool loaded = session->LoadRows(inCount) && session->Succeeded();
+	SetSuccessFlag(ioBlock, loaded ? 1 : 0);
+	return loaded;
+}
+
+void CancelODBCLoad(CommandCallBlock& ioBlock, bool inClearError)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (session && session->GetConnection()) {
+		if (inClearError)
+			session->ResetErrorFlag();
+		session->CloseStatement();
+	} else {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+	}
+	SetSuccessFromSession(ioBlock, session);
+}
 
 void ReportSQLError(int16_t inCommandCode, sLONG inNumber, OsType inComponent, const VString& inDescription)
 {

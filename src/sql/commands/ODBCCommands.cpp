@@ -186,6 +186,13 @@ VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, Command
 	return preprocessor.GetReferences().size() == 1 ? found.fSource : VRefPtr<VDataSource>();
 }
 
+int16_t ClassifyBindCell(VDataSource* inSource)
+{
+	if (!inSource)
+		return kBindRefused;
+	return dynamic_cast<VDataSource_field*>(inSource) ? kBindField : kBindVariable;
+}
+
 // --- VODBCBind
 
 VODBCBind::VODBCBind(VDBLanguageContext* inContext, VDataSource* inSource, int16_t inDirection)
@@ -376,7 +383,7 @@ void ODBCCommands::Logout()
 	fConnection.reset();
 	ResetResultState();
 	ClearParameterState(true);
-	fPendingOptions.clear();
+	ClearPendingOptions();
 }
 
 void ODBCCommands::SetOption(int32_t inNumber, const VString& inValue)
@@ -585,7 +592,7 @@ int16_t ODBCCommands::AddResultBinding(int32_t inColumn, VDataSource* inSource)
 {
 	if (!GetStatement())
 		return 1;
-	if (!inSource) {
+	if (ClassifyBindCell(inSource) == kBindRefused) {
 		RaiseODBCError(kODBCErrorBadTarget, fConnection.get());
 		return 1;
 	}
@@ -1028,7 +1035,7 @@ void ODBCCommands::CloseStatement()
 	fRemainingRowSets = 0;
 	fRowsPerExecution = 0;
 	fStored.clear();
-	fPendingOptions.clear();
+	ClearPendingOptions();
 	if (statement)
 		statement->Close();
 }

@@ -22,6 +22,7 @@ class VDBTableContext;
 class VFormContext;
 class VFormGrid_Array;
 class VFormObjectRef;
+class ODBCCommands;
 struct CommandCallBlock;
 struct ODBCTextReference;
 
@@ -36,6 +37,25 @@ ulmo::VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inConte
 // The same for a reference given by its name as written after ':' ("v", "$v", "<>v",
 // "[Table]Field").
 ulmo::VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ulmo::VString& inName, bool inTarget);
+
+// The back-end the SQL and ODBC commands of the context's process reach: the SQL one when it
+// holds an SQL login (whatever the ODBC state), else the ODBC one when its session is connected.
+enum : int16_t { kNoBackEnd = 0, kSQLBackEnd = 1, kODBCBackEnd = 2 };
+int16_t GetActiveBackEnd(VDBLanguageContext* inContext);
+// After an ODBC command: with a session, success unless its connection's last call failed;
+// without one the success flag is left as it is.
+void SetSuccessFromSession(CommandCallBlock& ioBlock, ODBCCommands* inSession);
+// The commands of the ODBC back-end: a statement run with its targets, rows loaded (-1 all),
+// the result given up (its error flag cleared first with inClearError). 9901 without a
+// connected session.
+void ExecuteOnODBCSession(CommandCallBlock& ioBlock, const ulmo::VString& inText, const std::vector<ulmo::VRefPtr<VDataSource>>& inTargets);
+bool LoadODBCRows(CommandCallBlock& ioBlock, int32_t inCount);
+void CancelODBCLoad(CommandCallBlock& ioBlock, bool inClearError);
+
+// What a binding target is: 1 a variable (an array, an element), 2 a field, 3 refused (no
+// data to bind).
+enum : int16_t { kBindVariable = 1, kBindField = 2, kBindRefused = 3 };
+int16_t ClassifyBindCell(VDataSource* inSource);
 
 // A process or interprocess variable (a whole one): what may designate a list box by the
 // variable it shows.
@@ -151,6 +171,7 @@ public:
 	void CloseStatement();
 	void ResetResultState();
 	void ClearParameterState(bool inStoredValues);
+	void ClearPendingOptions() { fPendingOptions.clear(); }
 
 	// After a failed command, 9900 with the first diagnostic of the statement, else of the
 	// connection; else 0 with empty texts.

@@ -4,7 +4,7 @@
 #include "sql/embedded/VSQLBlockSession.h"
 #include "sql/embedded/PassThroughStatements.h"
 #include "sql/embedded/SQLLoginCommands.h"
-#include "sql/embedded/VSQLStatementBindings.h"
+#include "sql/embedded/VODBC_SQL_BindingsForExecute.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
@@ -96,8 +96,8 @@ void EndSQLBlock(CommandCallBlock& ioBlock)
 VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, VSQLComponent& inComponent, const SQLSessionID& inID, int32_t inIndex,
 	const SQLStatementText& inStatement, int32_t& outCount, VString& outText, SQLParseFailure& outFailure, VString& outImmediate)
 {
-	VSQLStatementBindings bindings(inContext);
-	if (VError err = bindings.BindInputs(ioBlock, inStatement.fInputs, outText)) {
+	VODBC_SQL_BindingsForExecute bindings(inContext);
+	if (VError err = bindings.ValidateBindings(ioBlock, inStatement.fInputs, outText)) {
 		outText += VString(" Failed to validate EXECUTE IMMEDIATE parameter.");
 		return err;
 	}
@@ -105,16 +105,16 @@ VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock
 		outText = VString("Failed to validate EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorBinding;
 	}
-	if (bindings.HasArrayInputs()) {
+	if (bindings.HasArrayOrListBoxBindings()) {
 		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorImmediateArray;
 	}
-	if (bindings.HasFieldInputs()) {
+	if (bindings.HasColumnBindings()) {
 		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorImmediateColumn;
 	}
 	std::vector<std::unique_ptr<VValueSingle>> values;
-	if (VError err = bindings.ComputeValues(0, values)) {
+	if (VError err = bindings.ComputeInputValues(0, values)) {
 		outText = VString("Failed to calculate EXECUTE IMMEDIATE parameter.");
 		return err;
 	}
@@ -130,12 +130,12 @@ VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock
 VError ExecuteStatementLocally(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLComponent& inComponent, const SQLSessionID& inID, int32_t inIndex,
 	const SQLStatementText& inStatement, VString& outText)
 {
-	VSQLStatementBindings bindings(inContext);
-	if (VError err = bindings.BindInputs(ioBlock, inStatement.fInputs, outText))
+	VODBC_SQL_BindingsForExecute bindings(inContext);
+	if (VError err = bindings.ValidateBindings(ioBlock, inStatement.fInputs, outText))
 		return err;
-	if (VError err = bindings.BindTargets(ioBlock, inStatement.fIntos, outText))
+	if (VError err = bindings.BindResultColumns(ioBlock, inStatement.fIntos, outText))
 		return err;
-	return bindings.Execute(inComponent, inID, inIndex, outText);
+	return bindings.ExecuteWithBindings(inComponent, inID, inIndex, outText);
 }
 
 void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLBlockSession* inSession)
@@ -339,16 +339,16 @@ VError RunQuery(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLCo
 		return err;
 	if (!statement->fIntos.empty())
 		return kSQLErrorQueryInto;
-	VSQLStatementBindings bindings(inContext);
-	if (VError err = bindings.BindInputs(ioBlock, statement->fInputs, outText)) {
+	VODBC_SQL_BindingsForExecute bindings(inContext);
+	if (VError err = bindings.ValidateBindings(ioBlock, statement->fInputs, outText)) {
 		outText = VString("Input parameter validation failed.");
 		return err;
 	}
-	if (bindings.HasArrayInputs() || bindings.HasFieldInputs()) {
+	if (bindings.HasArrayOrListBoxBindings() || bindings.HasColumnBindings()) {
 		outText = VString("Columns and arrays as parameters are not allowed.");
 		return kSQLErrorIncompatibleBindings;
 	}
-	if (VError err = bindings.Execute(inComponent, inID, 0, outText))
+	if (VError err = bindings.ExecuteWithBindings(inComponent, inID, 0, outText))
 		return err;
 	sLONG table = 0;
 	std::vector<sLONG> records;

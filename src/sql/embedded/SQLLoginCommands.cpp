@@ -1,7 +1,7 @@
 #include "sql/embedded/SQLLoginCommands.h"
 
 #include "sql/embedded/SQLServerConnections.h"
-#include "sql/embedded/VSQLStatementBindings.h"
+#include "sql/embedded/VODBC_SQL_BindingsForExecute.h"
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -51,7 +51,7 @@ public:
 
 	SQLSessionID fID;
 	State fState = State::kIdle;
-	VSQLStatementBindings fBindings;
+	VODBC_SQL_BindingsForExecute fBindings;
 	int64_t fRows = 0;
 	int64_t fColumns = 0;
 	int64_t fPosition = -1; // of the last row loaded
@@ -65,13 +65,17 @@ public:
 	std::deque<SQLPreBoundEntry> fPreBound;
 };
 
-VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
+VSQLLoginState* StateOf(VDBLanguageContext* context)
 {
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!context)
 		return nullptr;
 	VRefPtr<VSQLConnection> connection(context->GetSQLConnection(), false);
 	return dynamic_cast<VSQLLoginState*>(connection.Get());
+}
+
+VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
+{
+	return StateOf(GetCommandContext(ioBlock));
 }
 
 // Reports the refusal and blocks a login to the local engine; on a server the statement
@@ -116,12 +120,12 @@ void ExecuteOnServer(CommandCallBlock& ioBlock, VSQLLoginState& ioState, const V
 	if (statements.size() != 1)
 		return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorSeveralStatements), VString("Only one command at a time can be executed."));
 	VString errorText;
-	if (VError err = ioState.fBindings.BindInputs(ioBlock, statements[0].fInputs, errorText))
+	if (VError err = ioState.fBindings.ValidateBindings(ioBlock, statements[0].fInputs, errorText))
 		return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
 	VRefPtr<VSQLQzResultSet> result;
 	for (int32_t run = 0, runs = ioState.fBindings.CountRuns(); run < runs; ++run) {
 		std::vector<std::unique_ptr<VValueSingle>> values;
-		if (VError err = ioState.fBindings.ComputeValues(run, values))
+		if (VError err = ioState.fBindings.ComputeInputValues(run, values))
 			return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
 		std::vector<const VValueSingle*> bound;
 		for (const auto& value : values)
@@ -144,15 +148,15 @@ void ExecuteOnServer(CommandCallBlock& ioBlock, VSQLLoginState& ioState, const V
 // parameters, the last run's rows loaded into its INTO targets.
 VError ExecuteStatementOnConnection(CommandCallBlock& ioBlock, CSQLQzConnection& ioServer, const SQLStatementText& inStatement, VString& outText)
 {
-	VSQLStatementBindings bindings(GetCommandContext(ioBlock));
-	if (VError err = bindings.BindInputs(ioBlock, inStatement.fInputs, outText))
+	VODBC_SQL_BindingsForExecute bindings(GetCommandContext(ioBlock));
+	if (VError err = bindings.ValidateBindings(ioBlock, inStatement.fInputs, outText))
 		return err;
-	if (VError err = bindings.BindTargets(ioBlock, inStatement.fIntos, outText))
+	if (VError err = bindings.BindResultColumns(ioBlock, inStatement.fIntos, outText))
 		return err;
 	VRefPtr<VSQLQzResultSet> result;
 	for (int32_t run = 0, runs = bindings.CountRuns(); run < runs; ++run) {
 		std::vector<std::unique_ptr<VValueSingle>> values;
-		if (VError err = bindings.ComputeValues(run, values)) {
+		if (VError err = bindings.ComputeInputValues(run, values)) {
 			outText = VString("Failed to get parameter values.");
 			return err;
 		}
@@ -177,21 +181,21 @@ VError ExecuteStatementOnConnection(CommandCallBlock& ioBlock, CSQLQzConnection&
 // The text an EXECUTE IMMEDIATE runs: the value of its one reference, neither array nor field.
 VError ComputeImmediateText(CommandCallBlock& ioBlock, const SQLStatementText& inStatement, VString& outImmediate, VString& outText)
 {
-	VSQLStatementBindings bindings(GetCommandContext(ioBlock));
-	if (inStatement.fInputs.size() != 1 || bindings.BindInputs(ioBlock, inStatement.fInputs, outText) != VE_OK) {
+	VODBC_SQL_BindingsForExecute bindings(GetCommandContext(ioBlock));
+	if (inStatement.fInputs.size() != 1 || bindings.ValidateBindings(ioBlock, inStatement.fInputs, outText) != VE_OK) {
 		outText = VString("Failed to validate EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorBinding;
 	}
-	if (bindings.HasArrayInputs()) {
+	if (bindings.HasArrayOrListBoxBindings()) {
 		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorImmediateArray;
 	}
-	if (bindings.HasFieldInputs()) {
+	if (bindings.HasColumnBindings()) {
 		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorImmediateColumn;
 	}
 	std::vector<std::unique_ptr<VValueSingle>> values;
-	if (bindings.ComputeValues(0, values) != VE_OK) {
+	if (bindings.ComputeInputValues(0, values) != VE_OK) {
 		outText = VString("Failed to calculate EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorBinding;
 	}
@@ -283,6 +287,11 @@ bool IsLoggedIn(CommandCallBlock& ioBlock)
 	return StateOf(ioBlock) != nullptr;
 }
 
+bool IsLoggedIn(VDBLanguageContext* inContext)
+{
+	return StateOf(inContext) != nullptr;
+}
+
 void SQLLogin(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPassword)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
@@ -358,14 +367,14 @@ void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 	if (state->fState == VSQLLoginState::State::kOpen)
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorResultOpen), VString("Statement already opened."));
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	state->fBindings = VSQLStatementBindings(context);
+	state->fBindings = VODBC_SQL_BindingsForExecute(context);
 	state->fBindings.SetPreBound(std::move(state->fPreBound));
 	state->fPreBound.clear();
 	std::vector<VRefPtr<VDataSource>> targets;
 	for (int32_t i = 2; i <= ioBlock.count; ++i)
 		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
 	VString text, errorText;
-	if (VError err = state->fBindings.BindTargetSources(ioBlock, targets, errorText))
+	if (VError err = state->fBindings.BindTargets(ioBlock, targets, errorText))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of execution binds failed."));
 	GetParamString(ioBlock, 1, text);
 	if (state->fServer)
@@ -379,7 +388,7 @@ void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 	const SQLStatementText* statement = nullptr;
 	if (VError err = component->GetStatement(state->fID, 0, statement))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Parsing failed."));
-	if (VError err = state->fBindings.BindInputs(ioBlock, statement->fInputs, errorText))
+	if (VError err = state->fBindings.ValidateBindings(ioBlock, statement->fInputs, errorText))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
 	bool ran = false;
 	if (VError err = state->fBindings.Run(*component, state->fID, 0, state->fRows, state->fColumns, ran, errorText))

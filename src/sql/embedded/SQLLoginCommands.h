@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class VDBLanguageContext;
 struct CommandCallBlock;
 
 namespace ulmo {
@@ -20,6 +21,7 @@ bool IsLocalDataSource(const ulmo::VString& inSource);
 bool IsServerDataSource(const ulmo::VString& inSource);
 // Whether the process is logged in to the local engine.
 bool IsLoggedIn(CommandCallBlock& ioBlock);
+bool IsLoggedIn(VDBLanguageContext* inContext);
 
 void SQLLogin(CommandCallBlock& ioBlock, const ulmo::VString& inUser, const ulmo::VString& inPassword);
 // A login to an SQL server by address ("IP:") or published name ("Qz:"): its statements run

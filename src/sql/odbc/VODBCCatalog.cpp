@@ -209,8 +209,22 @@ int16_t VImportTable::Start()
 		return 1;
 	}
 	statement->Close();
-	fStopped = statement->Prepare(fSelect) != 0 || statement->Execute() != 0;
+	fStopped = statement->Prepare(fSelect) != 0;
+	return fStopped ? 1 : ExecuteSelect();
+}
+
+int16_t VImportTable::ExecuteSelect()
+{
+	VODBCRecordSet* statement = fConnection ? fConnection->GetRecordSet() : nullptr;
+	fStopped = fStopped || !statement || !statement->IsPrepared() || statement->Execute() != 0;
 	return fStopped ? 1 : 0;
+}
+
+void VImportTable::Close()
+{
+	if (VODBCRecordSet* statement = fConnection ? fConnection->GetRecordSet() : nullptr)
+		(void)statement->Close();
+	fStopped = false;
 }
 
 int16_t VImportTable::NextRow()

@@ -61,12 +61,18 @@ public:
 	uBYTE GetColumnKind(int16_t inColumn) const;
 	// Prepares "select * from <name>": 0 or 1 (then every later step answers 1).
 	int16_t SetTable(const ulmo::VString& inName);
+	// The select prepared again and run from its first row: 0 or 1.
 	int16_t Start();
+	// Runs the prepared select: 0 or 1 (nothing prepared, or the driver's failure).
+	int16_t ExecuteSelect();
 	int16_t NextRow();
 	bool IsAtEnd() const;
 	// The column of the current row (the caller owns it); null for NULL or a failure.
 	ulmo::VValueSingle* GetColumnValue(int16_t inColumn);
 	int16_t CountColumns();
+	// The rows given up (the connection's statement closed, so that it serves its next one)
+	// and the stop cleared.
+	void Close();
 	const ulmo::VString& GetSelectText() const { return fSelect; }
 	char GetQuoteChar() const { return fQuote; }
 

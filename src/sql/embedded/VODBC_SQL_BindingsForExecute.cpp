@@ -1,4 +1,4 @@
-#include "sql/embedded/VSQLStatementBindings.h"
+#include "sql/embedded/VODBC_SQL_BindingsForExecute.h"
 
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
@@ -46,11 +46,11 @@ VDBTableContext* TableOfField(VDBLanguageContext* inContext, VDataSource* inSour
 
 } // namespace
 
-VSQLStatementBindings::VSQLStatementBindings(VDBLanguageContext* inContext)
+VODBC_SQL_BindingsForExecute::VODBC_SQL_BindingsForExecute(VDBLanguageContext* inContext)
 	: fContext(inContext)
 {}
 
-VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
+VError VODBC_SQL_BindingsForExecute::ValidateBindings(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
 {
 	bool scalars = false;
 	for (const VString& name : inNames) {
@@ -98,14 +98,14 @@ VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::v
 	return VE_OK;
 }
 
-int32_t VSQLStatementBindings::CountRuns() const
+int32_t VODBC_SQL_BindingsForExecute::CountRuns() const
 {
 	if (fArrayRows >= 0)
 		return fArrayRows;
 	return fInputTable ? fInputTable->CountRecordsInSelection() : 1;
 }
 
-VError VSQLStatementBindings::AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables, bool& ioTables)
+VError VODBC_SQL_BindingsForExecute::AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables, bool& ioTables)
 {
 	auto bind = std::make_unique<VODBCBind>(fContext, inSource, int16_t(0));
 	if (bind->IsField()) {
@@ -122,7 +122,7 @@ VError VSQLStatementBindings::AddTarget(VDataSource* inSource, bool& ioFields, b
 	return VE_OK;
 }
 
-VError VSQLStatementBindings::CheckTargets(bool inFields, bool inVariables, bool inTables, VString& outText)
+VError VODBC_SQL_BindingsForExecute::CheckTargets(bool inFields, bool inVariables, bool inTables, VString& outText)
 {
 	if (inFields && inVariables)
 		return Fail(outText, VString("Fields and variables cannot be INTO targets together."), kSQLErrorMixedTargets);
@@ -131,7 +131,7 @@ VError VSQLStatementBindings::CheckTargets(bool inFields, bool inVariables, bool
 	return VE_OK;
 }
 
-VError VSQLStatementBindings::BindTargets(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
+VError VODBC_SQL_BindingsForExecute::BindResultColumns(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
 {
 	bool fields = false, variables = false, tables = false;
 	for (const VString& name : inNames) {
@@ -144,7 +144,7 @@ VError VSQLStatementBindings::BindTargets(CommandCallBlock& ioBlock, const std::
 	return CheckTargets(fields, variables, tables, outText);
 }
 
-VError VSQLStatementBindings::BindTargetSources(CommandCallBlock& ioBlock, const std::vector<VRefPtr<VDataSource>>& inSources, VString& outText)
+VError VODBC_SQL_BindingsForExecute::BindTargets(CommandCallBlock& ioBlock, const std::vector<VRefPtr<VDataSource>>& inSources, VString& outText)
 {
 	bool fields = false, variables = false, tables = false;
 	if (inSources.size() == 1 && inSources[0] && SetListBox(ioBlock, inSources[0].Get()))
@@ -156,7 +156,7 @@ VError VSQLStatementBindings::BindTargetSources(CommandCallBlock& ioBlock, const
 	return CheckTargets(fields, variables, tables, outText);
 }
 
-VError VSQLStatementBindings::ComputeValues(int32_t inRun, std::vector<std::unique_ptr<VValueSingle>>& outValues)
+VError VODBC_SQL_BindingsForExecute::ComputeInputValues(int32_t inRun, std::vector<std::unique_ptr<VValueSingle>>& outValues)
 {
 	outValues.clear();
 	if (fInputTable && !fInputTable->GoToSelectedRecord(inRun, 0))
@@ -171,7 +171,7 @@ VError VSQLStatementBindings::ComputeValues(int32_t inRun, std::vector<std::uniq
 	return VE_OK;
 }
 
-VError VSQLStatementBindings::Run(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, VString& outText)
+VError VODBC_SQL_BindingsForExecute::Run(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, VString& outText)
 {
 	const int32_t runs = CountRuns();
 	outRows = 0;
@@ -183,7 +183,7 @@ VError VSQLStatementBindings::Run(VSQLComponent& inComponent, const SQLSessionID
 	std::vector<const VValueSingle*> bound;
 	VError err = VE_OK;
 	for (int32_t run = 0; run < runs && err == VE_OK; ++run) {
-		if ((err = ComputeValues(run, values)) != VE_OK) {
+		if ((err = ComputeInputValues(run, values)) != VE_OK) {
 			outText = VString(err == kSQLErrorSelectionRecord ? "Invalid internal state." : "Failed to compute the parameters.");
 			break;
 		}
@@ -206,7 +206,7 @@ VError VSQLStatementBindings::Run(VSQLComponent& inComponent, const SQLSessionID
 	return VE_OK;
 }
 
-VError VSQLStatementBindings::Execute(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, VString& outText)
+VError VODBC_SQL_BindingsForExecute::ExecuteWithBindings(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, VString& outText)
 {
 	int64_t rows = 0, columns = 0;
 	bool ran = false;
@@ -215,7 +215,7 @@ VError VSQLStatementBindings::Execute(VSQLComponent& inComponent, const SQLSessi
 	return ran ? LoadResult(inComponent, inSession, rows, columns, outText) : VE_OK;
 }
 
-VError VSQLStatementBindings::LoadResult(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inRows, int64_t inColumns, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadResult(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inRows, int64_t inColumns, VString& outText)
 {
 	int64_t loaded = 0;
 	const VError err = LoadRows(inComponent, inSession, 0, inRows > 0 ? -1 : 0, inColumns, loaded, outText);
@@ -223,7 +223,7 @@ VError VSQLStatementBindings::LoadResult(VSQLComponent& inComponent, const SQLSe
 	return err;
 }
 
-VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	outLoaded = 0;
 	VSQLResultReader reader;
@@ -234,7 +234,7 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 	return LoadRowsFrom(reader, inCount, inColumns, outLoaded, outText);
 }
 
-bool VSQLStatementBindings::SetListBox(CommandCallBlock& ioBlock, VDataSource* inTarget)
+bool VODBC_SQL_BindingsForExecute::SetListBox(CommandCallBlock& ioBlock, VDataSource* inTarget)
 {
 	VFormContext* form = GetCommandFormContext(ioBlock);
 	if (!form || !DesignatesObjectsByVariable(inTarget))
@@ -251,7 +251,7 @@ bool VSQLStatementBindings::SetListBox(CommandCallBlock& ioBlock, VDataSource* i
 	return true;
 }
 
-VError VSQLStatementBindings::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
 {
 	// The form may have changed since the statement ran: the list boxes are looked for again.
 	std::vector<VFormGrid_Array*> boxes = FindArrayListBoxes(fFormContext, fListBox.Get());
@@ -290,7 +290,7 @@ VError VSQLStatementBindings::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64
 	return err;
 }
 
-VError VSQLStatementBindings::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	outLoaded = 0;
 	if (fListBox)
@@ -305,7 +305,7 @@ VError VSQLStatementBindings::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCo
 	return fTargetTable ? LoadRowsIntoTable(ioReader, count, outLoaded, outText) : LoadRowsIntoTargets(ioReader, count, outLoaded, outText);
 }
 
-int64_t VSQLStatementBindings::PrepareTargets(int64_t inCount)
+int64_t VODBC_SQL_BindingsForExecute::PrepareTargets(int64_t inCount)
 {
 	if (fTargetTable)
 		return inCount;
@@ -318,7 +318,7 @@ int64_t VSQLStatementBindings::PrepareTargets(int64_t inCount)
 	return arrays ? inCount : std::min<int64_t>(inCount < 0 ? 1 : inCount, 1);
 }
 
-VError VSQLStatementBindings::LoadRowsIntoTargets(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTargets(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
 {
 	VError err = VE_OK;
 	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
@@ -339,7 +339,7 @@ VError VSQLStatementBindings::LoadRowsIntoTargets(ISQLRowReader& ioReader, int64
 	return err;
 }
 
-VError VSQLStatementBindings::LoadRowsIntoTable(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
 {
 	CDBQzBaseContext* engine = fTargetTable->GetEngineContext();
 	if (!engine)

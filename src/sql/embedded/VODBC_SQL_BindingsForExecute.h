@@ -26,33 +26,33 @@ struct SQLPreBoundEntry {
 	std::unique_ptr<ulmo::VValueSingle> fValue;
 };
 
-class VSQLStatementBindings {
+class VODBC_SQL_BindingsForExecute {
 public:
-	explicit VSQLStatementBindings(VDBLanguageContext* inContext);
+	explicit VODBC_SQL_BindingsForExecute(VDBLanguageContext* inContext);
 
 	// Each name resolved, or the code with outText: 1404 for a name of no data; 1414 for
 	// arrays of different sizes, fields of two tables, or variables with arrays or fields,
 	// arrays with fields. An empty name (a "?") takes the next pre-bound entry: 1415 when none
 	// is left.
-	[[nodiscard]] ulmo::VError BindInputs(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError ValidateBindings(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
 	// 1404 for a name of no data, 1405 for fields and variables together or fields of two
 	// tables.
-	[[nodiscard]] ulmo::VError BindTargets(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError BindResultColumns(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
 	// Targets given as data sources (the parameters of a command).
-	[[nodiscard]] ulmo::VError BindTargetSources(CommandCallBlock& ioBlock, const std::vector<ulmo::VRefPtr<VDataSource>>& inSources, ulmo::VString& outText);
-	bool HasArrayInputs() const { return fArrayRows >= 0; }
-	bool HasFieldInputs() const { return fInputTable != nullptr; }
+	[[nodiscard]] ulmo::VError BindTargets(CommandCallBlock& ioBlock, const std::vector<ulmo::VRefPtr<VDataSource>>& inSources, ulmo::VString& outText);
+	bool HasArrayOrListBoxBindings() const { return fArrayRows >= 0; }
+	bool HasColumnBindings() const { return fInputTable != nullptr; }
 	// 1, the elements of the array parameters, or the records of the field parameters' selection.
 	int32_t CountRuns() const;
 	// The values of run inRun (0-based), field parameters from record inRun of the selection;
 	// 1404 when one cannot be read, 1002 when the record cannot be loaded.
-	[[nodiscard]] ulmo::VError ComputeValues(int32_t inRun, std::vector<std::unique_ptr<ulmo::VValueSingle>>& outValues);
+	[[nodiscard]] ulmo::VError ComputeInputValues(int32_t inRun, std::vector<std::unique_ptr<ulmo::VValueSingle>>& outValues);
 
 	// Runs the statement once per run; the counts of the last run's result. Array targets are
 	// emptied when nothing ran.
 	[[nodiscard]] ulmo::VError Run(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, ulmo::VString& outText);
 	// Run, then the result of the last run loaded into the targets.
-	[[nodiscard]] ulmo::VError Execute(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError ExecuteWithBindings(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, ulmo::VString& outText);
 	// Into array targets all rows, into variables the first; no row empties the arrays.
 	[[nodiscard]] ulmo::VError LoadResult(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inRows, int64_t inColumns, ulmo::VString& outText);
 	// Up to inCount rows (-1 all; variables take one) from row inFirst into the targets, the
@@ -62,7 +62,7 @@ public:
 	// The same from the rows of a reader (a remote server's result).
 	[[nodiscard]] ulmo::VError LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
 	bool HasTargets() const { return !fTargets.empty() || fListBox; }
-	// The entries the next BindInputs takes for its empty names.
+	// The entries the next ValidateBindings takes for its empty names.
 	void SetPreBound(std::deque<SQLPreBoundEntry> inEntries) { fPreBound = std::move(inEntries); }
 
 private:
