@@ -10,6 +10,7 @@
 #include "forms/objects/VFormObject_Picture.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VPictureViewer.h"
+#include "forms/records/FormRecords.h"
 #include "language/datasources/VDataSource_null.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -588,6 +589,10 @@ TEST_F(FormObjectDrawingTest, APictureOnTheBackgroundIsDraggedAndStaysWhereItWas
 	ASSERT_TRUE(copied);
 	EXPECT_EQ(copied->GetPictureOffset().fX, 40);
 	EXPECT_EQ(copied->GetPictureOffset().fY, 25);
+	// The description is the form's to dispose of once linked; this copy never is.
+	MemHandle copiedDescription = copy->GetDescription();
+	copy.reset();
+	DisposeDescriptionRecord(copiedDescription);
 
 	const uint8_t scaled[] = { 1, 2 };
 	object->SetFormatPascal(scaled);
