@@ -21,6 +21,7 @@
 #include "oldtoolkit/graphics/VRegionShape.h"
 
 #include "platform/win/gdi/Gdi.h"
+#include "platform/win/gdi/Metafile.h"
 
 #include <array>
 #include <initializer_list>
@@ -489,6 +490,30 @@ public:
 		SetScale(inScaleH, inScaleV);
 	}
 	int32_t IsPrinter() const override { return 1; }
+};
+
+// Records what is drawn into an enhanced metafile: on a new one of its own (the rectangle its
+// frame, in the reference DC's or the screen's units), or on a caller's metafile DC, which it
+// does not own.
+class VPictureRecorder : public VPainter {
+public:
+	VPictureRecorder(HDC inReference, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, bool inUseScreen = true);
+	explicit VPictureRecorder(HDC inMetafileDC)
+		: VPainter(inMetafileDC, true)
+	{}
+	~VPictureRecorder() override;
+	bool IsPictureRecorder() const override { return true; }
+	int32_t GetWidth() const override { return width; }
+	int32_t GetHeight() const override { return height; }
+	// The metafile, which the caller then owns; null when the recorder owns none (made on a
+	// caller's DC, or stopped already).
+	HENHMETAFILE StopRecording();
+
+private:
+	HDC metafileDC = nullptr;
+	bool ownsMetafile = false;
+	int32_t width = 0;
+	int32_t height = 0;
 };
 
 } // namespace oldulmo

@@ -51,6 +51,13 @@ public:
 	// What it draws on: the context given, the selected bitmap's image, or nothing.
 	ulmo::VGraphicContext* GetTarget() const { return fTarget; }
 	void SetTargetContext(ulmo::VGraphicContext* inContext) { fTarget = inContext; }
+	// A context the DC owns and draws on (a metafile DC's recording).
+	void OwnTargetContext(std::unique_ptr<ulmo::VGraphicContext> inContext)
+	{
+		fOwnedTarget = std::move(inContext);
+		fTarget = fOwnedTarget.get();
+	}
+	ulmo::VGraphicContext* GetOwnedTarget() const { return fOwnedTarget.get(); }
 	void SelectBitmap(HBITMAP inBitmap);
 	ulmo::VImage* GetImage() const;
 
@@ -98,6 +105,7 @@ private:
 	State fState;
 	std::vector<State> fSaved;
 	ulmo::VGraphicContext* fTarget = nullptr;
+	std::unique_ptr<ulmo::VGraphicContext> fOwnedTarget;
 	HBITMAP fDefaultBitmap = nullptr; // a memory DC's own 1 x 1 bitmap
 	std::unique_ptr<ulmo::VImageGraphicContext> fBitmapContext;
 	bool fLogging = false;
