@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -272,4 +274,36 @@ TEST(MetafileTest, WindowsMetafilesConvertBothWays)
 	wmf[19] = 0x7F;
 	EXPECT_FALSE(IsWinMetaFileData(wmf.data(), wmf.size()));
 	EXPECT_EQ(SetWinMetaFileBits(UINT(wmf.size()), wmf.data(), nullptr, nullptr), nullptr);
+}
+
+// A world transform that flattens everything (or is not finite) draws nothing under it and
+// leaves the context drawing afterwards: Cairo would keep such a matrix as an error.
+TEST(MetafileTest, ASingularWorldTransformLeavesTheContextDrawing)
+{
+	const RECT frame { 0, 0, 1411, 1411 }; // 40 x 40
+	HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+	SelectObject(recorder, GetStockObject(BLACK_BRUSH));
+	Rectangle(recorder, 0, 0, 20, 20);
+	HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
+	const std::vector<uint8_t> bytes = GetEnhMetaFileData(metafile);
+	DeleteEnhMetaFile(metafile);
+	emf::Reader reader(bytes.data(), bytes.size());
+	size_t transform = 0;
+	for (size_t at = 0; at < bytes.size(); at += reader.U32(at + 4))
+		if (reader.U32(at) == emf::EMR_SETWORLDTRANSFORM)
+			transform = at;
+	ASSERT_NE(transform, 0u);
+	const float infinity = std::numeric_limits<float>::infinity();
+	for (const float value : { 0.0f, infinity }) {
+		std::vector<uint8_t> damaged = bytes;
+		for (size_t field = 0; field < 4; ++field)
+			std::memcpy(damaged.data() + transform + 8 + 4 * field, &value, 4);
+		ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(40, 40, ulmo::kWhiteColor);
+		ulmo::VImageGraphicContext context(*image);
+		PlayEnhMetaFileOnContext(damaged.data(), damaged.size(), context, ulmo::VRect { 0, 0, 40, 40 });
+		context.SetFillColor(ulmo::VColor { 0, 0, 255, 255 });
+		context.FillRect(ulmo::VRect { 30, 30, 40, 40 });
+		EXPECT_EQ(image->GetPixel(5, 5), ulmo::kWhiteColor) << value;
+		EXPECT_EQ(image->GetPixel(35, 35), (ulmo::VColor { 0, 0, 255, 255 })) << value;
+	}
 }

@@ -26,6 +26,7 @@ namespace {
 
 constexpr size_t kMaxSavedStates = 1024;
 constexpr size_t kMaxPoints = 1 << 20;
+constexpr double kMaxTextPixels = 16384;
 
 VColor ColorOf(uint32_t inColor) { return VColor::WIN_FromCOLORREF(inColor & 0xFFFFFF); }
 
@@ -163,6 +164,38 @@ ulmo::VRefPtr<VImage> ReadDIB(Reader& ioRecord, size_t inHeaderAt, size_t inHead
 	}
 	image->MarkDirty();
 	return image;
+}
+
+// An 8 x 8 pattern from a brush's bitmap: for a mono brush the black (0) bits paint the text
+// colour; otherwise the pixels of the first pixel's colour are the background and the others
+// take the first colour that differs from it.
+PlayBrush PatternBrush(const ulmo::VRefPtr<VImage>& inImage, bool inMono)
+{
+	PlayBrush brush;
+	brush.fKind = PlayBrush::kPattern;
+	brush.fMono = inMono;
+	if (!inImage)
+		return brush;
+	const VColor back = inImage->GetPixel(0, 0);
+	std::optional<VColor> fore;
+	for (int32_t y = 0; y < 8; ++y) {
+		uint8_t row = 0;
+		for (int32_t x = 0; x < 8; ++x) {
+			const VColor pixel = inImage->GetPixel(x % inImage->GetWidth(), y % inImage->GetHeight());
+			const bool set = inMono ? (pixel.fRed | pixel.fGreen | pixel.fBlue) == 0 : !(pixel == back);
+			if (set) {
+				row |= uint8_t(0x80 >> x);
+				if (!fore)
+					fore = pixel;
+			}
+		}
+		brush.fBits[size_t(y)] = row;
+	}
+	if (!inMono) {
+		brush.fBack = RGB(back.fRed, back.fGreen, back.fBlue);
+		brush.fColor = fore ? RGB(fore->fRed, fore->fGreen, fore->fBlue) : brush.fBack;
+	}
+	return brush;
 }
 
 // The part of an image a copy takes (the whole image when the part is all of it).
@@ -351,9 +384,19 @@ public:
 	static VRect Snap(const VRect& inRect) { return { std::round(inRect.fLeft), std::round(inRect.fTop), std::round(inRect.fRight), std::round(inRect.fBottom) }; }
 
 	// --- Drawing: the figure in logical units, in the context with the state applied.
+	// Cairo takes a matrix it cannot invert as an error that stays with the context: a
+	// figure under one (or under numbers that are not finite) is not drawn.
+	static bool IsUsable(const VAffineTransform& inTransform)
+	{
+		const double det = inTransform.fXX * inTransform.fYY - inTransform.fXY * inTransform.fYX;
+		return std::isfinite(det) && std::abs(det) > 1e-12 && std::abs(det) < 1e24 && std::isfinite(inTransform.fX0) && std::isfinite(inTransform.fY0);
+	}
+
 	template <class Draw>
 	void Paint(Draw&& inDraw)
 	{
+		if (!IsUsable(fBase.Multiply(PageTransform())))
+			return;
 		fContext.SaveState();
 		fContext.SetTransform(fBase);
 		if (fState.fClip)
@@ -398,6 +441,10 @@ public:
 		return pen.fWidth;
 	}
 
+	// Windows metafiles draw in GDI's compatible mode: a box without a pen fills a unit short
+	// of its right and bottom edges.
+	bool fCompatibleBoxes = false;
+
 	enum class Box { kRect, kOval, kRound };
 	void DrawBox(Box inKind, VRect inRect, double inCorner = 0)
 	{
@@ -405,6 +452,8 @@ public:
 			std::swap(inRect.fLeft, inRect.fRight);
 		if (inRect.fTop > inRect.fBottom)
 			std::swap(inRect.fTop, inRect.fBottom);
+		if (fCompatibleBoxes && !HasPen())
+			inRect = { inRect.fLeft, inRect.fTop, inRect.fRight - 1, inRect.fBottom - 1 };
 		if (inRect.IsEmpty())
 			return;
 		Paint([&](ulmo::VGraphicContext& context) {
@@ -569,7 +618,7 @@ public:
 
 	void FillArea(const VRegion& inDeviceArea, const std::optional<PlayBrush>& inBrush, bool inInvert)
 	{
-		if (inDeviceArea.IsEmpty())
+		if (inDeviceArea.IsEmpty() || !IsUsable(fBase))
 			return;
 		fContext.SaveState();
 		fContext.SetTransform(fBase);
@@ -605,6 +654,10 @@ public:
 		if (align & TA_UPDATECP)
 			inReference = fState.fPosition;
 		const PlayFont& font = fState.fFont;
+		// Text taller than any page is not laid out.
+		const VAffineTransform toDevice = fBase.Multiply(PageTransform());
+		if (!(std::abs(font.fHeight) * std::hypot(toDevice.fXY, toDevice.fYY) <= kMaxTextPixels))
+			return;
 		const uint32_t style = (font.fWeight > 500 ? uint32_t(ulmo::kFontBold) : 0u) | (font.fItalic ? uint32_t(ulmo::kFontItalic) : 0u);
 		const ulmo::VFont face(ulmo::VString(std::u16string_view(font.fFace)), std::max(std::abs(font.fHeight), 1.0), style);
 		const ulmo::VString text { std::u16string_view(inText) };
@@ -811,33 +864,7 @@ bool PlayEmfRecord(Player& ioPlayer, uint32_t inType, Reader& r)
 	}
 	case emf::EMR_CREATEMONOBRUSH:
 	case emf::EMR_CREATEDIBPATTERNBRUSHPT: {
-		ulmo::VRefPtr<VImage> image = ReadDIB(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), false);
-		PlayBrush brush;
-		brush.fKind = PlayBrush::kPattern;
-		brush.fMono = inType == emf::EMR_CREATEMONOBRUSH;
-		if (image) {
-			// The top-left 8 x 8 pixels: for a mono brush 0 bits (dark) paint the text colour;
-			// otherwise the darker pixels in their first colour, the rest in the lightest.
-			uint32_t first = 0, light = 0xFFFFFF;
-			bool haveFirst = false;
-			for (int32_t y = 0; y < 8; ++y) {
-				uint8_t row = 0;
-				for (int32_t x = 0; x < 8; ++x) {
-					const VColor pixel = image->GetPixel(x % image->GetWidth(), y % image->GetHeight());
-					const bool dark = int(pixel.fRed) + pixel.fGreen + pixel.fBlue < 384;
-					if (dark) {
-						row |= uint8_t(0x80 >> x);
-						if (!haveFirst)
-							first = RGB(pixel.fRed, pixel.fGreen, pixel.fBlue), haveFirst = true;
-					} else {
-						light = RGB(pixel.fRed, pixel.fGreen, pixel.fBlue);
-					}
-				}
-				brush.fBits[size_t(y)] = row;
-			}
-			brush.fColor = first;
-			brush.fBack = light;
-		}
+		const PlayBrush brush = PatternBrush(ReadDIB(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), false), inType == emf::EMR_CREATEMONOBRUSH);
 		ioPlayer.Store(r.U32(8), brush);
 		break;
 	}
@@ -1226,38 +1253,16 @@ bool PlayWmfRecord(Player& ioPlayer, uint16_t inFunction, Reader& r)
 		break;
 	}
 	case 0x0142: { // DIBCREATEPATTERNBRUSH: style, colour use, then a DIB
-		PlayBrush brush;
-		brush.fKind = PlayBrush::kPattern;
+		ulmo::VRefPtr<VImage> image;
 		const size_t dibAt = 10;
-		if (r.Size() > dibAt) {
+		if (r.Size() > dibAt + 40) {
 			const uint32_t headerSize = r.U32(dibAt);
 			const uint16_t depth = r.U16(dibAt + 14);
 			const size_t table = depth <= 8 ? (size_t(1) << depth) * 4 : 0;
-			if (headerSize >= 40 && headerSize <= r.Size() - dibAt && table <= r.Size() - dibAt - headerSize) {
-				ulmo::VRefPtr<VImage> image = ReadDIB(r, dibAt, headerSize + table, dibAt + headerSize + table, r.Size() - dibAt - headerSize - table, false);
-				if (image) {
-					uint32_t first = 0, light = 0xFFFFFF;
-					bool haveFirst = false;
-					for (int32_t y = 0; y < 8; ++y) {
-						uint8_t row = 0;
-						for (int32_t x = 0; x < 8; ++x) {
-							const VColor pixel = image->GetPixel(x % image->GetWidth(), y % image->GetHeight());
-							const bool dark = int(pixel.fRed) + pixel.fGreen + pixel.fBlue < 384;
-							if (dark) {
-								row |= uint8_t(0x80 >> x);
-								if (!haveFirst)
-									first = RGB(pixel.fRed, pixel.fGreen, pixel.fBlue), haveFirst = true;
-							} else {
-								light = RGB(pixel.fRed, pixel.fGreen, pixel.fBlue);
-							}
-						}
-						brush.fBits[size_t(y)] = row;
-					}
-					brush.fColor = first;
-					brush.fBack = light;
-				}
-			}
+			if (headerSize >= 40 && headerSize <= r.Size() - dibAt && table <= r.Size() - dibAt - headerSize)
+				image = ReadDIB(r, dibAt, headerSize + table, dibAt + headerSize + table, r.Size() - dibAt - headerSize - table, false);
 		}
+		const PlayBrush brush = PatternBrush(image, false);
 		const int32_t slot = ioPlayer.FreeSlot();
 		if (slot >= 0)
 			ioPlayer.Store(size_t(slot), brush);
@@ -1441,6 +1446,7 @@ bool PlayWinMetaFileOnContext(const uint8_t* inData, size_t inSize, ulmo::VGraph
 	place.Translate(inDestination.fLeft, inDestination.fTop);
 	Player player(ioContext, place, std::max<size_t>(layout.fObjects, 16), 72);
 	player.fState.fMapMode = MM_ANISOTROPIC;
+	player.fCompatibleBoxes = true;
 	player.fState.fViewportExt = { inDestination.GetWidth(), inDestination.GetHeight() };
 	if (layout.fPlaceable) {
 		player.fState.fWindowOrg = { layout.fPlaceableBox.fLeft, layout.fPlaceableBox.fTop };
