@@ -16,8 +16,6 @@ using ulmo::uBYTE;
 namespace {
 
 constexpr LONG kScreenDPI = 72;
-constexpr DWORD kErrorNotSupported = 2;
-constexpr DWORD kErrorInvalidParameter = 87;
 
 // The handle's bytes with the header words big-endian, as the player reads pictures.
 std::vector<uBYTE> BigEndianPicture(char** inPict)
@@ -94,18 +92,18 @@ char** VPictureQDBridge::CreatePicHandleFromDIBSection(const DIBSECTION& inSecti
 	const bool bottomUp = inSection.dsBmih.biHeight > 0;
 	const bool indexed = depth == 2 || depth == 4 || depth == 8, direct = depth == 16 || depth == 24 || depth == 32;
 	if (!indexed && !direct && depth != 1) {
-		SetLastError(kErrorNotSupported);
+		SetLastError(kGdiErrorNotSupported);
 		return nullptr;
 	}
 	if (width <= 0 || height <= 0 || width > kPictMaxSide || height > kPictMaxSide || rowBytes <= 0 || (depth != 1 && !inSection.dsBm.bmBits)) {
-		SetLastError(kErrorInvalidParameter);
+		SetLastError(kGdiErrorInvalidParameter);
 		return nullptr;
 	}
 	// 16-bit rows step by the row bytes rounded up to 4.
 	const size_t stride = depth == 16 && rowBytes % 4 ? size_t(rowBytes) + 2 : size_t(rowBytes);
 	const size_t pixelBytes = depth == 16 ? 2 : depth == 24 ? 3 : depth == 32 ? 4 : 0;
 	if ((direct && stride < size_t(width) * pixelBytes) || (indexed && size_t(rowBytes) * 8 < size_t(width) * depth)) {
-		SetLastError(kErrorInvalidParameter);
+		SetLastError(kGdiErrorInvalidParameter);
 		return nullptr;
 	}
 	const auto* bits = static_cast<const uBYTE*>(inSection.dsBm.bmBits);

@@ -105,6 +105,53 @@ TEST_F(OldPaintToolTest, ScriptErrorsAreReported)
 		EXPECT_NE(output.find(c.message), std::string::npos) << c.script << ": " << output;
 	}
 	int status = -1;
-	Run("[]", "out.emf", "", status);
+	Run("[]", "out.gif", "", status);
 	EXPECT_EQ(status, 2);
+}
+
+// Users' tools read what the recorder writes: the metafile plays back to the off-screen
+// drawing's pixels (ImageMagick's compare finds none different), its Windows metafile is
+// read by libwmf's wmf2svg with the drawn shapes in the SVG, and its pixels as a PICT are
+// read by identify at the script's size.
+TEST_F(OldPaintToolTest, RecordedMetafilesPlayBackAndConvert)
+{
+	const std::string script = R"({"width":120,"height":80,"ops":[["SetFillColor","2080FF"],["SetPenSize",2],["DrawRect",10,10,50,30],)"
+							   R"(["SetFillPattern",3],["FillOval",70,10,40,30],["SetFillPattern",0],["MoveTo",12,70],["DrawString","Qz"]]})";
+	int status = -1;
+	ASSERT_EQ((Run(script, "direct.png", "", status), status), 0);
+	ASSERT_EQ((Run(script, "drawing.emf", "", status), status), 0);
+	ASSERT_EQ((Run(script, "drawing.wmf", "", status), status), 0);
+	EXPECT_EQ(Contents("drawing.emf").substr(40, 4), " EMF");
+	const auto shell = [&](const std::string& inCommand) {
+		FILE* pipe = popen((inCommand + " 2>&1").c_str(), "r");
+		std::string output;
+		char buffer[4096];
+		for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+			output.append(buffer, n);
+		return std::make_pair(WEXITSTATUS(pclose(pipe)), output);
+	};
+	const std::string qzapp = std::string(QZ_QZAPP_PATH) + " oldpaint ";
+	const std::string emf = (fFolder / "drawing.emf").string(), played = (fFolder / "played.png").string();
+	ASSERT_EQ(shell(qzapp + emf + " " + played).first, 0);
+	if (shell("command -v compare").first == 0) {
+		EXPECT_EQ(shell("compare -metric AE " + (fFolder / "direct.png").string() + " " + played + " null:").second, "0");
+	}
+	if (shell("command -v wmf2svg").first == 0) {
+		const auto converted = shell("wmf2svg -o " + (fFolder / "drawing.svg").string() + " " + (fFolder / "drawing.wmf").string());
+		EXPECT_EQ(converted.first, 0) << converted.second;
+		const std::string svg = Contents("drawing.svg");
+		EXPECT_NE(svg.find("<rect"), std::string::npos);
+		EXPECT_NE(svg.find("<ellipse"), std::string::npos);
+	}
+	const std::string pict = (fFolder / "drawing.pict").string();
+	ASSERT_EQ(shell(qzapp + emf + " " + pict).first, 0);
+	if (shell("command -v identify").first == 0) {
+		EXPECT_EQ(shell("identify -format '%m %w %h' " + pict).second, "PICT 120 80");
+	}
+	// A metafile whose records are damaged is refused.
+	std::string damaged = Contents("drawing.emf");
+	const size_t headerSize = uint8_t(damaged[4]) | uint8_t(damaged[5]) << 8;
+	damaged[headerSize + 4] = '\x7F'; // the first record's size
+	std::ofstream(fFolder / "damaged.emf", std::ios::binary) << damaged;
+	EXPECT_EQ(shell(qzapp + (fFolder / "damaged.emf").string() + " " + played).first, 1);
 }

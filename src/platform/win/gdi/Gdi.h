@@ -131,6 +131,11 @@ using HBITMAP = GdiBitmap*;
 using HPALETTE = GdiPalette*;
 
 // --- Errors
+// Last error codes the calls set.
+inline constexpr DWORD kGdiErrorNotSupported = 2;
+inline constexpr DWORD kGdiErrorInvalidHandle = 6;
+inline constexpr DWORD kGdiErrorNotEnoughMemory = 8;
+inline constexpr DWORD kGdiErrorInvalidParameter = 87;
 DWORD GetLastError();
 void SetLastError(DWORD inError);
 

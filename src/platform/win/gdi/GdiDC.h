@@ -11,10 +11,6 @@
 #include <functional>
 #include <optional>
 
-// Last error codes the calls set.
-inline constexpr DWORD kGdiErrorInvalidHandle = 6;
-inline constexpr DWORD kGdiErrorNotEnoughMemory = 8;
-inline constexpr DWORD kGdiErrorInvalidParameter = 87;
 
 class GdiDC {
 public:
