@@ -176,6 +176,9 @@ const std::map<std::string, Operation>& Operations()
 		{ "MoveTo", { 2, [](VPainter& p, const Arguments& a) { p.MoveTo(a.Number(0), a.Number(1)); } } },
 		{ "DrawString", { 1, [](VPainter& p, const Arguments& a) { p.DrawString(a.Text(0)); } } },
 		{ "DrawTextInRect", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextInRect(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), a.Int(3), a.Int(4), a.Int(5), a.Int(6), a.Int(7) != 0); } } },
+		{ "SetTextAngle", { 1, [](VPainter& p, const Arguments& a) { p.SetTextAngle(a.Number(0)); } } },
+		// text, horizontal, vertical, x, y, width, height, wrap
+		{ "DrawTextBox", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextBox(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), oldulmo::VRect(a.Int(3), a.Int(4), a.Int(5), a.Int(6)), a.Int(7) != 0); } } },
 		{ "SetPixel", { 3, [](VPainter& p, const Arguments& a) { p.SetPixel(a.Int(0), a.Int(1), a.Color(2)); } } },
 	};
 	return kOperations;
