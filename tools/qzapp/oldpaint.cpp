@@ -52,6 +52,9 @@ using oldulmo::VRegion;
 using oldulmo::VRoundRect;
 
 // An operation's arguments: numbers, or colours and patterns given as text.
+struct Arguments;
+void DrawPictFile(VPainter& ioPainter, const Arguments& inArguments);
+
 struct Arguments {
 	const json& fList;
 	size_t Count() const { return fList.size() - 1; }
@@ -176,6 +179,8 @@ const std::map<std::string, Operation>& Operations()
 		{ "MoveTo", { 2, [](VPainter& p, const Arguments& a) { p.MoveTo(a.Number(0), a.Number(1)); } } },
 		{ "DrawString", { 1, [](VPainter& p, const Arguments& a) { p.DrawString(a.Text(0)); } } },
 		{ "DrawTextInRect", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextInRect(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), a.Int(3), a.Int(4), a.Int(5), a.Int(6), a.Int(7) != 0); } } },
+		// a PICT file (its 512-byte header skipped), x, y, width, height, display mode
+		{ "DrawPicture", { 6, [](VPainter& p, const Arguments& a) { DrawPictFile(p, a); } } },
 		{ "SetTextAngle", { 1, [](VPainter& p, const Arguments& a) { p.SetTextAngle(a.Number(0)); } } },
 		// text, horizontal, vertical, x, y, width, height, wrap
 		{ "DrawTextBox", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextBox(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), oldulmo::VRect(a.Int(3), a.Int(4), a.Int(5), a.Int(6)), a.Int(7) != 0); } } },
@@ -256,6 +261,23 @@ int WritePictFile(const VOffscreenPainter& inPainter, const std::string& inPath)
 	if (!file)
 		return qzapp::Fail("cannot write " + inPath);
 	return 0;
+}
+
+// A PICT file drawn as an older-toolkit picture (its header words put into the machine's
+// order, as picture data keeps them).
+void DrawPictFile(VPainter& ioPainter, const Arguments& inArguments)
+{
+	const ulmo::VString path { std::u16string_view(inArguments.Text(0)) };
+	std::ifstream file(path.ToUTF8(), std::ios::binary);
+	std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	if (bytes.size() < 512 + 10)
+		throw std::runtime_error("DrawPicture: " + path.ToUTF8() + " is no PICT file");
+	bytes.erase(bytes.begin(), bytes.begin() + 512);
+	auto data = std::make_unique<oldulmo::VPictData>();
+	data->SetDataBytes(bytes.data(), int32_t(bytes.size()));
+	oldulmo::SwapPictHeader(data->GetDataHandle());
+	oldulmo::VPicture picture(std::move(data), inArguments.Int(1), inArguments.Int(2), inArguments.Int(3), inArguments.Int(4), int16_t(inArguments.Int(5)));
+	ioPainter.DrawPicture(picture);
 }
 
 bool WriteBytes(const std::vector<uint8_t>& inBytes, const std::string& inPath)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,4 +155,38 @@ TEST_F(OldPaintToolTest, RecordedMetafilesPlayBackAndConvert)
 	damaged[headerSize + 4] = '\x7F'; // the first record's size
 	std::ofstream(fFolder / "damaged.emf", std::ios::binary) << damaged;
 	EXPECT_EQ(shell(qzapp + (fFolder / "damaged.emf").string() + " " + played).first, 1);
+}
+
+// A PICT of shapes drawn on a printer page stays shapes: played from its metafile, the PDF
+// holds no image (pdfimages lists none) and shows the picture's red where its rectangle is.
+TEST_F(OldPaintToolTest, PicturesPrintAsVectors)
+{
+	std::string pict(512, '\0');
+	const auto word = [&](int inValue) { pict += char(inValue >> 8), pict += char(inValue & 0xFF); };
+	for (int value : { 0, 0, 0, 80, 160, 0x0011, 0x02FF, 0x0C00, -1, -1 })
+		word(value);
+	pict += std::string(20, '\0');
+	for (int value : { 0x001A, 0xFFFF, 0, 0, 0x0031, 10, 10, 60, 90, 0x00FF })
+		word(value);
+	std::ofstream(fFolder / "shapes.pict", std::ios::binary) << pict;
+	int status = -1;
+	const std::string output = Run(R"({"width":200,"height":120,"ops":[["DrawPicture",")" + (fFolder / "shapes.pict").string() + R"(",10,10,160,80,1]]})", "page.pdf", "", status);
+	ASSERT_EQ(status, 0) << output;
+	const auto shell = [&](const std::string& inCommand) {
+		FILE* pipe = popen((inCommand + " 2>&1").c_str(), "r");
+		std::string text;
+		char buffer[4096];
+		for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+			text.append(buffer, n);
+		return std::make_pair(WEXITSTATUS(pclose(pipe)), text);
+	};
+	if (shell("command -v pdfimages").first != 0 || shell("command -v pdftoppm").first != 0)
+		GTEST_SKIP() << "poppler-utils are not installed";
+	const std::string images = shell("pdfimages -list " + (fFolder / "page.pdf").string()).second;
+	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images; // the two heading lines
+	shell("pdftoppm -r 72 -png -singlefile " + (fFolder / "page.pdf").string() + " " + (fFolder / "page").string());
+	if (shell("command -v convert").first == 0) {
+		EXPECT_EQ(shell("convert " + (fFolder / "page.png").string() + " -format '%[pixel:p{50,40}]' info:").second, "srgb(255,0,0)");
+		EXPECT_EQ(shell("convert " + (fFolder / "page.png").string() + " -format '%[pixel:p{150,40}]' info:").second, "srgb(255,255,255)");
+	}
 }
