@@ -246,6 +246,19 @@ TEST(MetafileTest, WindowsMetafilesConvertBothWays)
 	Rectangle(recorder, 5, 5, 26, 21);
 	SelectObject(recorder, GetStockObject(BLACK_BRUSH));
 	Ellipse(recorder, 30, 10, 56, 36);
+	// A copy of a green bitmap, its two halves told apart.
+	ulmo::VRefPtr<ulmo::VImage> bitmapImage = ulmo::VImage::CreateFilled(4, 4, ulmo::VColor { 0, 160, 0, 255 });
+	for (int32_t y = 2; y < 4; ++y)
+		for (int32_t x = 0; x < 4; ++x)
+			reinterpret_cast<uint32_t*>(bitmapImage->GetData() + size_t(y) * bitmapImage->GetStride())[x] = 0xFF0000FF;
+	bitmapImage->MarkDirty();
+	HDC memory = CreateCompatibleDC(nullptr);
+	HBITMAP bitmap = CreateBitmapOverImage(*bitmapImage);
+	HGDIOBJ previous = SelectObject(memory, bitmap);
+	StretchBlt(recorder, 2, 24, 8, 8, memory, 0, 0, 4, 4, SRCCOPY);
+	SelectObject(memory, previous);
+	DeleteObject(bitmap);
+	DeleteDC(memory);
 	HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
 	DeleteObject(red);
 	const UINT size = GetWinMetaFileBits(metafile, 0, nullptr, MM_ANISOTROPIC, nullptr);
@@ -268,6 +281,8 @@ TEST(MetafileTest, WindowsMetafilesConvertBothWays)
 	EXPECT_EQ(image->GetPixel(43, 23), ulmo::kBlackColor);
 	EXPECT_EQ(image->GetPixel(2, 2), ulmo::kWhiteColor);
 	EXPECT_EQ(image->GetPixel(28, 8), ulmo::kWhiteColor);
+	EXPECT_EQ(image->GetPixel(5, 25), (ulmo::VColor { 0, 160, 0, 255 })); // the bitmap's top half
+	EXPECT_EQ(image->GetPixel(5, 30), (ulmo::VColor { 0, 0, 255, 255 })); // and its bottom half
 
 	// A record whose size runs past the data is no Windows metafile.
 	wmf[18] = 0xFF;

@@ -197,7 +197,9 @@ public:
 		const VPoint at = t.TransformPoint(inBaseline);
 		const double scale = std::hypot(t.fXY, t.fYY);
 		const ulmo::VFont& font = GetFont();
-		std::vector<int16_t> logfont { int16_t(-std::lround(font.GetSize() * scale)), 0, 0, 0, int16_t(font.GetStyle() & ulmo::kFontBold ? 700 : 400) };
+		// A turned baseline is the font's escapement, in tenths of a degree counter-clockwise.
+		const int16_t escapement = int16_t(std::lround(std::atan2(-t.fYX, t.fXX) * 1800 / M_PI));
+		std::vector<int16_t> logfont { int16_t(-std::lround(font.GetSize() * scale)), 0, escapement, escapement, int16_t(font.GetStyle() & ulmo::kFontBold ? 700 : 400) };
 		// Italic, underline, strike-out, character set, precisions, quality, pitch; the face.
 		std::vector<uint8_t> bytes { uint8_t(font.GetStyle() & ulmo::kFontItalic ? 1 : 0), 0, 0, 0, 0, 0, 0, 0 };
 		const std::u16string_view face = font.GetFamily().View();

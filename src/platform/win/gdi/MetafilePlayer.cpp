@@ -27,6 +27,8 @@ namespace {
 constexpr size_t kMaxSavedStates = 1024;
 constexpr size_t kMaxPoints = 1 << 20;
 constexpr double kMaxTextPixels = 16384;
+constexpr double kMinTextPixels = 0.5; // smaller text shows nothing, and fonts refuse it
+constexpr double kMaxTextAspect = 64;
 
 VColor ColorOf(uint32_t inColor) { return VColor::WIN_FromCOLORREF(inColor & 0xFFFFFF); }
 
@@ -654,9 +656,14 @@ public:
 		if (align & TA_UPDATECP)
 			inReference = fState.fPosition;
 		const PlayFont& font = fState.fFont;
-		// Text taller than any page is not laid out.
+		// Text taller than any page, or too small to show, is not laid out.
 		const VAffineTransform toDevice = fBase.Multiply(PageTransform());
-		if (!(std::abs(font.fHeight) * std::hypot(toDevice.fXY, toDevice.fYY) <= kMaxTextPixels))
+		const double devicePixels = std::max(std::abs(font.fHeight), 1.0) * std::hypot(toDevice.fXY, toDevice.fYY);
+		if (!(devicePixels <= kMaxTextPixels && devicePixels >= kMinTextPixels))
+			return;
+		// Nor text squashed or stretched past what a font scales to (the font engine refuses it).
+		const double across = std::hypot(toDevice.fXX, toDevice.fYX), down = std::hypot(toDevice.fXY, toDevice.fYY);
+		if (!(across * std::max(std::abs(font.fHeight), 1.0) <= kMaxTextPixels && across <= kMaxTextAspect * down && down <= kMaxTextAspect * across))
 			return;
 		const uint32_t style = (font.fWeight > 500 ? uint32_t(ulmo::kFontBold) : 0u) | (font.fItalic ? uint32_t(ulmo::kFontItalic) : 0u);
 		const ulmo::VFont face(ulmo::VString(std::u16string_view(font.fFace)), std::max(std::abs(font.fHeight), 1.0), style);
@@ -1372,8 +1379,9 @@ bool PlayWmfRecord(Player& ioPlayer, uint16_t inFunction, Reader& r)
 		ulmo::VRefPtr<VImage> image = ReadDIB(r, dibAt, headerSize + table, bitsAt, r.Size() - bitsAt, false);
 		if (!image)
 			return false;
-		const VRect destination = VRect::FromSize(w(9), w(8), w(7), w(6));
-		ulmo::VRefPtr<VImage> part = Crop(image, int32_t(w(5)), image->GetHeight() - int32_t(w(4)) - int32_t(w(2)), int32_t(w(3)), int32_t(w(2)));
+		const VRect destination = VRect::FromSize(w(10), w(9), w(8), w(7));
+		// The source's y counts from the bitmap's bottom row.
+		ulmo::VRefPtr<VImage> part = Crop(image, int32_t(w(6)), image->GetHeight() - int32_t(w(5)) - int32_t(w(3)), int32_t(w(4)), int32_t(w(3)));
 		ioPlayer.Image(part ? part : image, destination);
 		break;
 	}
