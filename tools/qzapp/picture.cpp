@@ -161,10 +161,8 @@ int Draw(const std::string& inPath, const std::string& inOut)
 		if (!context.DrawPicture(picture, place))
 			return qzapp::Fail("the picture does not draw");
 	}
-	std::vector<uBYTE> png;
-	if (VPictureCodec::GetPNGCodec().Encode(*canvas, png) != VE_OK)
-		return qzapp::Fail("the drawing cannot be encoded");
-	return WriteBytes(inOut, png) ? 0 : qzapp::Fail("cannot write " + inOut);
+	// Written as a drawing is (the fast compression, as ImageMagick's default is).
+	return canvas->WritePNGFile(qzapp::Text(inOut)) == VE_OK ? 0 : qzapp::Fail("cannot write " + inOut);
 }
 
 } // namespace
