@@ -1,5 +1,7 @@
 #include "oldtoolkit/graphics/VPrintSession.h"
 
+#include "oldtoolkit/graphics/VEngine.h"
+
 #include "platform/base/VString.h"
 #include "platform/paint/VGraphicContext.h"
 
@@ -277,15 +279,25 @@ void VPrintSession_Root::Clear()
 	fSnapshotValid = false;
 }
 
-bool VPrintSession_Root::OpenDriver(bool)
+bool VPrintSession_Root::OpenDriver(bool inOpen)
 {
-	// The printer is this process's alone: every hold is granted, nested ones counted.
-	++fDriverOpenCount;
-	return true;
+	if (fDriverOpenCount != 0) {
+		if (fDriverOpenCount < 0)
+			return false;
+		++fDriverOpenCount;
+		return true;
+	}
+	// The host's printer, refused while another process holds it.
+	bool held = false;
+	const bool granted = VEngine::OpenPrinter(inOpen, held);
+	fDriverOpenCount = granted ? 1 : 0;
+	return granted;
 }
 
 void VPrintSession_Root::CloseDriver()
 {
+	if (fDriverOpenCount == 1)
+		VEngine::ClosePrinter();
 	if (fDriverOpenCount > 0)
 		--fDriverOpenCount;
 }
@@ -601,6 +613,13 @@ VPainter* VPrintSession::StartPrinting(const std::u16string& inJobName)
 	SetJobName(inJobName);
 	fPagesToPrint = uint32_t(fLastPage - fFirstPage + 1);
 	fCurrentPage = 1;
+	// A print job the process runs takes the pages: no document of the session's own.
+	fHostContext = VEngine::GetHostPrintContext(fJobDC);
+	if (fHostContext) {
+		fPainter = std::make_unique<VPrinterPainter>(fJobDC, fSettings.scale / 100.0, fSettings.scale / 100.0);
+		fPrinting = true;
+		return fPainter.get();
+	}
 	// The page in points: the paper itself, at the scale.
 	int32_t width, height;
 	GetScaledPaperSize(width, height);
@@ -629,7 +648,14 @@ bool VPrintSession::NextPage()
 	if (fCurrentPage > fPagesToPrint)
 		return false;
 	// The page just ended is written and the next one begins.
-	fDocument->NewPage();
+	if (fHostContext) {
+		DeleteDC(fJobDC);
+		fJobDC = VEngine::NextHostPage();
+		if (!fJobDC)
+			return false;
+	} else {
+		fDocument->NewPage();
+	}
 	fPainter->AttachDC(fJobDC);
 	fPainter->SetScale(fSettings.scale / 100.0, fSettings.scale / 100.0);
 	return true;
@@ -651,7 +677,14 @@ void VPrintSession::EndPrinting(bool inAbort)
 	if (!fPrinting)
 		return;
 	std::unique_ptr<ulmo::VPDFGraphicContext> document = std::move(fDocument);
+	const bool host = fHostContext;
+	fHostContext = false;
 	EndJob();
+	if (host) {
+		// The host's document goes on: only the session's last page ends.
+		VEngine::EndHostPage();
+		return;
+	}
 	if (inAbort) {
 		// An aborted job leaves no document behind.
 		document.reset();

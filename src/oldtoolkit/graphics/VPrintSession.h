@@ -188,6 +188,7 @@ private:
 	VDeviceMode fDeviceMode;
 	std::unique_ptr<ulmo::VPDFGraphicContext> fDocument;
 	HDC fJobDC = nullptr;
+	bool fHostContext = false; // the pages go into the print job the process runs
 	std::unique_ptr<VPrinterPainter> fPainter;
 };
 

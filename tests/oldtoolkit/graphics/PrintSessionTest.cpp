@@ -1,4 +1,6 @@
 #include "oldtoolkit/graphics/VPrintSession.h"
+#include "printing/PrintRecords.h"
+#include "printing/VQzPrintManager_Legacy.h"
 
 #include <gtest/gtest.h>
 
@@ -225,5 +227,52 @@ TEST(PrintSessionTest, PagesPrintIntoTheOutputFile)
 	ASSERT_NE(session.StartPrinting(u"Job"), nullptr);
 	session.EndPrinting(true);
 	EXPECT_FALSE(std::filesystem::exists(aborted));
+	std::filesystem::remove_all(folder);
+}
+
+// While the process holds a print job of the print manager, a session's pages go into that
+// job's document (none of its own is written), and the printer the job holds is refused to
+// nobody; after the job, the session prints alone again.
+TEST(PrintSessionTest, PagesGoIntoThePrintJobTheProcessHolds)
+{
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("printsession-job-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	const std::filesystem::path jobFile = folder / "job.pdf", ownFile = folder / "own.pdf";
+	ulmo::VString printer;
+	const bool hadPrinter = GetPrinterName(printer);
+	ASSERT_TRUE(SetPrinterName(ulmo::VString("Document Writer")));
+	SetPrintDestinationFile(ulmo::VString(jobFile.c_str()));
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	ASSERT_TRUE(manager.OpenPrintingJob());
+	{
+		VPrintSession session;
+		session.SetOutput(2, ownFile.string());
+		VPainter* painter = session.StartPrinting(u"Into the job");
+		ASSERT_NE(painter, nullptr);
+		for (int page = 0; page < 3; ++page) {
+			painter->SetFillColor(0);
+			painter->FillRect(10, 10, 100, 50);
+			if (page < 2) {
+				EXPECT_TRUE(session.NextPage());
+			}
+		}
+		session.EndPrinting(false);
+	}
+	manager.ClosePrintingJob();
+	EXPECT_FALSE(std::filesystem::exists(ownFile)) << "the session wrote a document of its own";
+	const std::string text = FileText(jobFile);
+	EXPECT_EQ(text.substr(0, 5), "%PDF-");
+	EXPECT_NE(text.find("/Count 3"), std::string::npos);
+	EXPECT_FALSE(manager.IsOpenForCurrentProcess());
+	// Without a job, the session's own file again.
+	SetPrintDestinationFile(ulmo::VString());
+	VPrintSession alone;
+	alone.SetOutput(2, ownFile.string());
+	ASSERT_NE(alone.StartPrinting(u"Alone"), nullptr);
+	alone.EndPrinting(false);
+	EXPECT_TRUE(std::filesystem::exists(ownFile));
+	EXPECT_FALSE(manager.IsOpenForCurrentProcess());
+	if (hadPrinter)
+		SetPrinterName(printer);
 	std::filesystem::remove_all(folder);
 }
