@@ -1,6 +1,9 @@
 #include "oldtoolkit/graphics/VPrintSession.h"
 
 #include "oldtoolkit/graphics/VEngine.h"
+#include "printing/PrintDialogs.h"
+
+#include "platform/paint/print/VPrintSettings.h"
 
 #include "platform/base/VString.h"
 #include "platform/paint/VGraphicContext.h"
@@ -605,6 +608,68 @@ VError16 VPrintSession::ReadChunk(VStream& ioStream, uint32_t inTag, uint32_t in
 }
 
 // --- Printing
+
+// --- Dialogs
+
+namespace {
+
+constexpr double kPointsPerHundredth = 72.0 / 2540.0;
+
+} // namespace
+
+bool VPrintSession::DoPageSetupDialog(VFrame*)
+{
+	if (fPrinting || !OpenDriver(true))
+		return false;
+	// The paper as the dialog shows it: its real size, the stored one times the scale.
+	const double scale = fSettings.scale / 100.0;
+	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings());
+	ulmo::VPaper paper = settings->GetPaper();
+	paper.fWidth = fSettings.paperWidth * scale * kPointsPerHundredth;
+	paper.fHeight = fSettings.paperHeight * scale * kPointsPerHundredth;
+	settings->SetPaper(paper);
+	settings->SetLandscape(fSettings.landscape);
+	settings->SetScale(fSettings.scale);
+	const bool accepted = PrintDialogsSlot().Get().RunPageSetupDialog(*settings);
+	if (accepted) {
+		const ulmo::VPaper& chosen = settings->GetPaper();
+		const int16_t newScale = int16_t(std::clamp<int32_t>(settings->GetScale(), 1, 32767));
+		// Stored divided by the scale chosen.
+		fSettings.paperKind = 0;
+		fSettings.paperWidth = int32_t(chosen.fWidth / kPointsPerHundredth * 100 / newScale);
+		fSettings.paperHeight = int32_t(chosen.fHeight / kPointsPerHundredth * 100 / newScale);
+		const int16_t oldScale = fSettings.scale;
+		for (int32_t* margin : { &fSettings.marginLeft, &fSettings.marginRight, &fSettings.marginTop, &fSettings.marginBottom })
+			*margin = int32_t(int64_t(*margin) * oldScale / newScale);
+		fSettings.scale = newScale;
+		fSettings.landscape = settings->IsLandscape();
+		WriteDeviceMode();
+		fDeviceSettingsValid = true;
+		Validate();
+	}
+	CloseDriver();
+	return accepted;
+}
+
+bool VPrintSession::DoPrintDialog(VFrame*)
+{
+	if (fPrinting || !OpenDriver(true))
+		return false;
+	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings());
+	// The range shown: up to the document's pages (a last page of -1 is all of them).
+	const uint32_t last = std::min(uint32_t(fLastPage), uint32_t(fPageCount));
+	settings->SetPageRange(std::min<int32_t>(fFirstPage, int32_t(last == 0xFFFFFFFF ? fFirstPage : last)), int32_t(last == 0xFFFFFFFF ? -1 : last));
+	settings->SetCopies(fCopies);
+	bool preview = false;
+	const bool accepted = PrintDialogsSlot().Get().RunPrintJobDialog(*settings, false, preview);
+	if (accepted) {
+		SetCopies(settings->GetCopies());
+		SetFirstPage(settings->GetFirstPage());
+		SetLastPage(settings->GetLastPage());
+	}
+	CloseDriver();
+	return accepted;
+}
 
 VPainter* VPrintSession::StartPrinting(const std::u16string& inJobName)
 {

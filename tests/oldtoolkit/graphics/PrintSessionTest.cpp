@@ -1,4 +1,5 @@
 #include "oldtoolkit/graphics/VPrintSession.h"
+#include "printing/PrintDialogs.h"
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 
@@ -275,4 +276,62 @@ TEST(PrintSessionTest, PagesGoIntoThePrintJobTheProcessHolds)
 	if (hadPrinter)
 		SetPrinterName(printer);
 	std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// Dialogs that answer as a user would: the page setup turns the page and halves the scale's
+// paper, the print dialog asks two copies of pages 2 to 3.
+class AnsweringDialogs : public IPrintDialogs {
+public:
+	bool RunPageSetupDialog(ulmo::VPrintSettings& ioSettings) override
+	{
+		fShownWidth = ioSettings.GetPaper().fWidth;
+		ioSettings.SetLandscape(true);
+		return fAccept;
+	}
+	bool RunPrintJobDialog(ulmo::VPrintSettings& ioSettings, bool, bool&) override
+	{
+		ioSettings.SetCopies(2);
+		ioSettings.SetPageRange(2, 3);
+		return fAccept;
+	}
+	bool fAccept = true;
+	double fShownWidth = 0;
+};
+
+} // namespace
+
+// The dialogs show the session's settings and an accept stores what the user chose (kept in
+// the stored record); a cancel leaves them.
+TEST(PrintSessionTest, DialogsChangeTheSettingsOnlyWhenAccepted)
+{
+	AnsweringDialogs dialogs;
+	IPrintDialogs& previous = PrintDialogsSlot().Get();
+	PrintDialogsSlot().Install(&dialogs);
+	VPrintSession session;
+	session.SetScale(200);
+	int32_t width, height;
+	session.GetPaperSize(width, height);
+	dialogs.fAccept = false;
+	EXPECT_FALSE(session.DoPageSetupDialog(nullptr));
+	EXPECT_FALSE(session.IsLandscape());
+	// At 200 % the dialog shows the paper at its real size, twice what is stored.
+	EXPECT_NEAR(dialogs.fShownWidth, width * 2 * 72.0 / 2540, 1);
+	dialogs.fAccept = true;
+	EXPECT_TRUE(session.DoPageSetupDialog(nullptr));
+	EXPECT_TRUE(session.IsLandscape());
+	EXPECT_EQ(session.GetScale(), 200);
+	session.SetPageCount(5);
+	EXPECT_TRUE(session.DoPrintDialog(nullptr));
+	EXPECT_EQ(session.GetCopies(), 2);
+	EXPECT_EQ(session.GetFirstPage(), 2);
+	EXPECT_EQ(session.GetLastPage(), 3);
+	// The choice survives the stored record.
+	const std::vector<uint8_t> stored = Stored(session, kByteOrderBig);
+	VPrintSession read;
+	Read(read, stored, kByteOrderBig);
+	EXPECT_TRUE(read.IsLandscape());
+	EXPECT_EQ(read.GetScale(), 200);
+	PrintDialogsSlot().Install(&previous);
 }
