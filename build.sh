@@ -29,7 +29,7 @@ PACKAGES=(
   libboost-dev libboost-context-dev nlohmann-json3-dev libvalijson-dev zlib1g-dev
   libxml2-utils xsltproc unrtf librsvg2-bin python3 python3-fonttools python3-icu lua5.4 bison gzip lhasa strace curl
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libsdl2-dev libsndfile1-dev libdbus-1-dev libsystemd-dev dbus libx11-dev fonts-dejavu-core
-  xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
+  xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess libwmf-bin
   libcups2-dev cups cups-client libpoppler-glib8 librsvg2-2 libexiv2-dev libopenjp2-7-dev
   fonts-wqy-microhei
   libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine gnumeric fontconfig python3-serial python3-cryptography

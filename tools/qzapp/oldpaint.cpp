@@ -1,7 +1,11 @@
-// qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]
+// qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf|OUT.emf|OUT.wmf [--calls]
+// qzapp oldpaint IN.emf|IN.wmf OUT.png|OUT.pict
 // Runs the older toolkit's painter operations of a JSON script on an off-screen painter
-// (OUT.png, written as PNG; OUT.pict, the image encoded as a PICT file) or a printer painter
-// on a PDF page (OUT.pdf; "NewPage" starts the next page). The script is a list of operations,
+// (OUT.png, written as PNG; OUT.pict, the image encoded as a PICT file), a printer painter
+// on a PDF page (OUT.pdf; "NewPage" starts the next page) or a picture recorder (OUT.emf, the
+// enhanced metafile; OUT.wmf, it converted to a Windows metafile). A metafile given in place
+// of the script is played onto a white image of its frame's size, written as PNG or, through
+// the picture bridge, as a PICT of its pixels. The script is a list of operations,
 // or {"width": W, "height": H, "depth": D, "ops": [...]} (200 x 200 x 32 by default); an operation is ["Name", arguments...]: numbers, colours as
 // "RRGGBB" strings, patterns as 16 hexadecimal digits, polygons as their vertices' x, y pairs,
 // texts as strings; ["DrawLookPart", part, state, x, y, w, h, text?, flags?] draws a control
@@ -12,6 +16,9 @@
 #include "QzAppBuild.h"
 
 #include "oldtoolkit/graphics/VPainter.h"
+#include "pictures/bridge/VPictureQDBridge.h"
+
+#include "platform/emulation/MacMemory.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
@@ -20,8 +27,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -42,6 +52,9 @@ using oldulmo::VRegion;
 using oldulmo::VRoundRect;
 
 // An operation's arguments: numbers, or colours and patterns given as text.
+struct Arguments;
+void DrawPictFile(VPainter& ioPainter, const Arguments& inArguments);
+
 struct Arguments {
 	const json& fList;
 	size_t Count() const { return fList.size() - 1; }
@@ -166,6 +179,11 @@ const std::map<std::string, Operation>& Operations()
 		{ "MoveTo", { 2, [](VPainter& p, const Arguments& a) { p.MoveTo(a.Number(0), a.Number(1)); } } },
 		{ "DrawString", { 1, [](VPainter& p, const Arguments& a) { p.DrawString(a.Text(0)); } } },
 		{ "DrawTextInRect", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextInRect(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), a.Int(3), a.Int(4), a.Int(5), a.Int(6), a.Int(7) != 0); } } },
+		// a PICT file (its 512-byte header skipped), x, y, width, height, display mode
+		{ "DrawPicture", { 6, [](VPainter& p, const Arguments& a) { DrawPictFile(p, a); } } },
+		{ "SetTextAngle", { 1, [](VPainter& p, const Arguments& a) { p.SetTextAngle(a.Number(0)); } } },
+		// text, horizontal, vertical, x, y, width, height, wrap
+		{ "DrawTextBox", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextBox(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), oldulmo::VRect(a.Int(3), a.Int(4), a.Int(5), a.Int(6)), a.Int(7) != 0); } } },
 		{ "SetPixel", { 3, [](VPainter& p, const Arguments& a) { p.SetPixel(a.Int(0), a.Int(1), a.Color(2)); } } },
 	};
 	return kOperations;
@@ -245,6 +263,103 @@ int WritePictFile(const VOffscreenPainter& inPainter, const std::string& inPath)
 	return 0;
 }
 
+// A PICT file drawn as an older-toolkit picture (its header words put into the machine's
+// order, as picture data keeps them).
+void DrawPictFile(VPainter& ioPainter, const Arguments& inArguments)
+{
+	const ulmo::VString path { std::u16string_view(inArguments.Text(0)) };
+	std::ifstream file(path.ToUTF8(), std::ios::binary);
+	std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	if (bytes.size() < 512 + 10)
+		throw std::runtime_error("DrawPicture: " + path.ToUTF8() + " is no PICT file");
+	bytes.erase(bytes.begin(), bytes.begin() + 512);
+	auto data = std::make_unique<oldulmo::VPictData>();
+	data->SetDataBytes(bytes.data(), int32_t(bytes.size()));
+	oldulmo::SwapPictHeader(data->GetDataHandle());
+	oldulmo::VPicture picture(std::move(data), inArguments.Int(1), inArguments.Int(2), inArguments.Int(3), inArguments.Int(4), int16_t(inArguments.Int(5)));
+	ioPainter.DrawPicture(picture);
+}
+
+bool WriteBytes(const std::vector<uint8_t>& inBytes, const std::string& inPath)
+{
+	std::ofstream file(inPath, std::ios::binary);
+	file.write(reinterpret_cast<const char*>(inBytes.data()), std::streamsize(inBytes.size()));
+	return bool(file);
+}
+
+// The script drawn by a picture recorder of its size, kept as EMF or converted to WMF.
+int RecordMetafile(const json& inOps, int32_t inWidth, int32_t inHeight, bool inCalls, const std::string& inPath)
+{
+	oldulmo::VPictureRecorder recorder(nullptr, 0, 0, inWidth, inHeight);
+	if (!recorder.GetDC())
+		return qzapp::Fail("cannot make a picture recorder of " + std::to_string(inWidth) + " x " + std::to_string(inHeight));
+	if (inCalls)
+		StartCallLog(recorder.GetDC());
+	for (const json& operation : inOps)
+		RunOperation(recorder, operation);
+	if (inCalls)
+		PrintCalls(recorder.GetDC());
+	HENHMETAFILE metafile = recorder.StopRecording();
+	if (!metafile)
+		return qzapp::Fail("the recording made no metafile");
+	std::vector<uint8_t> bytes;
+	if (EndsWith(inPath, ".wmf")) {
+		bytes.resize(GetWinMetaFileBits(metafile, 0, nullptr, MM_ANISOTROPIC, nullptr));
+		if (bytes.empty() || !GetWinMetaFileBits(metafile, UINT(bytes.size()), bytes.data(), MM_ANISOTROPIC, nullptr))
+			bytes.clear();
+	} else {
+		bytes = GetEnhMetaFileData(metafile);
+	}
+	DeleteEnhMetaFile(metafile);
+	if (bytes.empty())
+		return qzapp::Fail("the recording converts to no Windows metafile");
+	return WriteBytes(bytes, inPath) ? 0 : qzapp::Fail("cannot write " + inPath);
+}
+
+// A metafile played onto a white image of its frame's size.
+int PlayMetafile(const std::string& inPath, const std::string& inOut)
+{
+	std::ifstream file(inPath, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const bool emf = EndsWith(inPath, ".emf");
+	ENHMETAHEADER header;
+	ulmo::VRect frame;
+	if (emf ? !(IsEnhMetaFileData(bytes.data(), bytes.size(), &header) && GetEnhMetaFileFrame(header, frame)) : !GetWinMetaFileFrame(bytes.data(), bytes.size(), frame))
+		return qzapp::Fail(inPath + " is no metafile");
+	ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(int32_t(std::lround(frame.GetWidth())), int32_t(std::lround(frame.GetHeight())), ulmo::kWhiteColor);
+	if (!image)
+		return qzapp::Fail("the frame of " + inPath + " is too large");
+	bool played;
+	{
+		ulmo::VImageGraphicContext context(*image);
+		const ulmo::VRect destination { 0, 0, double(image->GetWidth()), double(image->GetHeight()) };
+		played = emf ? PlayEnhMetaFileOnContext(bytes.data(), bytes.size(), context, destination) : PlayWinMetaFileOnContext(bytes.data(), bytes.size(), context, destination);
+	}
+	if (!played)
+		return qzapp::Fail(inPath + " holds a damaged record");
+	if (EndsWith(inOut, ".pict")) {
+		HBITMAP bitmap = CreateBitmapOverImage(*image);
+		char** pict = GetPictureQDBridge().CreatePicHandleFromHBITMAP(bitmap);
+		DeleteObject(bitmap);
+		if (!pict)
+			return qzapp::Fail("the image makes no picture");
+		// The header words from the machine's order to big-endian.
+		std::vector<char> bytes(*pict, *pict + GetHandleSize(pict));
+		DisposeHandle(pict);
+		for (size_t i = 0; i < 10; i += 2) {
+			uint16_t word;
+			std::memcpy(&word, bytes.data() + i, 2);
+			bytes[i] = char(word >> 8);
+			bytes[i + 1] = char(word & 0xFF);
+		}
+		bytes.insert(bytes.begin(), 512, '\0');
+		return WriteBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), inOut) ? 0 : qzapp::Fail("cannot write " + inOut);
+	}
+	if (image->WritePNGFile(qzapp::Text(inOut)) != ulmo::VE_OK)
+		return qzapp::Fail("cannot write " + inOut);
+	return 0;
+}
+
 } // namespace
 
 int RunOldPaint(const std::vector<std::string>& inArgs)
@@ -257,10 +372,13 @@ int RunOldPaint(const std::vector<std::string>& inArgs)
 		else
 			paths.push_back(arg);
 	}
-	if (paths.size() != 2 || !(EndsWith(paths[1], ".png") || EndsWith(paths[1], ".pict") || EndsWith(paths[1], ".pdf"))) {
-		std::fputs("usage: qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n", stderr);
+	const auto isMetafile = [](const std::string& inPath) { return EndsWith(inPath, ".emf") || EndsWith(inPath, ".wmf"); };
+	if (paths.size() != 2 || !(EndsWith(paths[1], ".png") || EndsWith(paths[1], ".pict") || EndsWith(paths[1], ".pdf") || isMetafile(paths[1])) || (isMetafile(paths[0]) && !EndsWith(paths[1], ".png") && !EndsWith(paths[1], ".pict"))) {
+		std::fputs("usage: qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf|OUT.emf|OUT.wmf [--calls]\n       qzapp oldpaint IN.emf|IN.wmf OUT.png|OUT.pict\n", stderr);
 		return 2;
 	}
+	if (isMetafile(paths[0]))
+		return PlayMetafile(paths[0], paths[1]);
 	std::ifstream input(paths[0]);
 	if (!input)
 		return qzapp::Fail("cannot read " + paths[0]);
@@ -272,6 +390,8 @@ int RunOldPaint(const std::vector<std::string>& inArgs)
 		const int32_t depth = script.is_object() ? script.value("depth", 32) : 32;
 		if (!ops.is_array())
 			return qzapp::Fail("the script's operations are a list");
+		if (isMetafile(paths[1]))
+			return RecordMetafile(ops, width, height, calls, paths[1]);
 		if (!EndsWith(paths[1], ".pdf")) {
 			VOffscreenPainter painter(width, height, depth);
 			if (!painter.GetDC())

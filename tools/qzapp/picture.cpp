@@ -4,13 +4,16 @@
 //   picture of several data (our own format) lists each data's codec and size
 // qzapp picture convert IN OUT [--codec ID]
 //   the picture written in the codec of ID (a MIME type, an extension or another name of a
-//   codec's), else of OUT's extension; a Mac picture after the 512-byte file header
+//   codec's), else of OUT's extension; a Mac picture after the 512-byte file header; a Mac
+//   picture to OUT.emf becomes an enhanced metafile of its drawing
 // qzapp picture draw IN OUT.png|OUT.pdf
 //   the picture drawn at its natural size: into an image written as PNG, or onto a PDF page
 //   (vector pictures stay vector there)
 // Exit status 0 done, 1 the picture or the output failed, 2 a command-line error.
 
 #include "QzAppBuild.h"
+
+#include "pictures/bridge/VPictureQDBridge.h"
 
 #include "platform/base/VErrorContext.h"
 #include "platform/emulation/QuickDrawPicture.h"
@@ -97,8 +100,25 @@ int Info(const std::string& inPath)
 	return 0;
 }
 
+// A Mac picture's drawing kept as an enhanced metafile.
+int ConvertToMetafile(const std::string& inPath, const std::string& inOut)
+{
+	VPicture picture;
+	if (!ReadPicture(inPath, picture))
+		return qzapp::Fail("no codec reads " + inPath);
+	StErrorContextInstaller errors(false);
+	HENHMETAFILE metafile = picture.GetData() ? GetPictureQDBridge().CreateEMFFromPictureData(*picture.GetData()) : nullptr;
+	if (!metafile)
+		return qzapp::Fail(inPath + " is no Mac picture that plays whole");
+	const std::vector<uBYTE> bytes = GetEnhMetaFileData(metafile);
+	DeleteEnhMetaFile(metafile);
+	return WriteBytes(inOut, bytes) ? 0 : qzapp::Fail("cannot write " + inOut);
+}
+
 int Convert(const std::string& inPath, const std::string& inOut, const std::string& inCodec)
 {
+	if (inCodec.empty() && ExtensionOf(inOut) == "emf")
+		return ConvertToMetafile(inPath, inOut);
 	const VPictureCodec* codec = inCodec.empty() ? VPictureCodec::FindCodecByExtension(ExtensionOf(inOut)) : VPictureCodec::FindCodecByIdentifier(inCodec);
 	if (!codec)
 		return qzapp::Fail("no codec for " + (inCodec.empty() ? inOut : inCodec));
@@ -141,10 +161,8 @@ int Draw(const std::string& inPath, const std::string& inOut)
 		if (!context.DrawPicture(picture, place))
 			return qzapp::Fail("the picture does not draw");
 	}
-	std::vector<uBYTE> png;
-	if (VPictureCodec::GetPNGCodec().Encode(*canvas, png) != VE_OK)
-		return qzapp::Fail("the drawing cannot be encoded");
-	return WriteBytes(inOut, png) ? 0 : qzapp::Fail("cannot write " + inOut);
+	// Written as a drawing is (the fast compression, as ImageMagick's default is).
+	return canvas->WritePNGFile(qzapp::Text(inOut)) == VE_OK ? 0 : qzapp::Fail("cannot write " + inOut);
 }
 
 } // namespace

@@ -43,7 +43,7 @@
 //   qzapp ie export|import APP.QzB ...           the runs without dialog (ie.cpp)
 //   qzapp ie dialog APP.QzB export|import ...    the runs' editors answered by a script
 //                                                (iedialog.cpp)
-//   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf runs older-toolkit painter operations
+//   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf|.emf|.wmf runs older-toolkit painter operations
 //                 [--calls]                      (oldpaint.cpp)
 //   qzapp picture info|convert|draw IN [OUT]     a picture file's codec and size, converted,
 //                 [--codec ID]                   drawn to PNG or PDF (picture.cpp)
@@ -139,7 +139,8 @@ int Usage()
 			   "       qzapp ie probe FILE\n"
 			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml] | import APP.QzB IN [--settings S.xml]\n"
 			   "       qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n"
-			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n"
+			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf|OUT.emf|OUT.wmf [--calls]\n"
+			   "       qzapp oldpaint IN.emf|IN.wmf OUT.png|OUT.pict\n"
 			   "       qzapp picture info IN | convert IN OUT [--codec ID] | draw IN OUT.png|OUT.pdf\n",
 		stderr);
 	return 2;

@@ -300,7 +300,7 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 			AppendKindWord(data, int16_t(fText[i]));
 	} else {
 		MemHandle text = nullptr;
-		if (StringToNewMacTextHandle(fText, kMaxTextHandleBytes, &text) != 0)
+		if (ConvertStringToMacHandle(fText, kMaxTextHandleBytes, &text) != 0)
 			return -108;
 		const int32_t size = text ? GetMemHandleSize(text) : 0;
 		AppendKindLong(data, uint32_t(size));

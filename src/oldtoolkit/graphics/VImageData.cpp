@@ -1,10 +1,11 @@
 #include "oldtoolkit/graphics/VImageData.h"
 
 #include "oldtoolkit/graphics/VPictParser.h"
+#include "pictures/bridge/VPictureQDBridge.h"
 
-#include "platform/emulation/QuickDrawPicture.h"
 #include "platform/paint/VImage.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace oldulmo {
@@ -110,23 +111,20 @@ void VPictData::Release()
 		gMemoryMgr.DisposeHandle(pictHandle);
 	pictHandle = nullptr;
 	ownsHandle = false;
-	convertedImage = nullptr;
+	convertedEmf.reset();
 	converted = false;
 }
 
-ulmo::VImage* VPictData::GetConvertedImage()
+VEmfData* VPictData::GetConvertedEmf()
 {
 	if (!converted && pictHandle) {
 		converted = true;
-		// The player reads the picture as stored: header words big-endian.
-		SwapPictHeader(pictHandle);
-		{
-			StHandleLocker locker(pictHandle);
-			convertedImage = RenderPicture(reinterpret_cast<const ulmo::uBYTE*>(locker.GetData()), size_t(gMemoryMgr.GetHandleSize(pictHandle)));
-		}
-		SwapPictHeader(pictHandle);
+		auto emf = std::make_unique<VEmfData>();
+		emf->CopyImageData(*this);
+		if (emf->HasData())
+			convertedEmf = std::move(emf);
 	}
-	return convertedImage.Get();
+	return convertedEmf.get();
 }
 
 VHandle VPictData::DetachDataHandle()
@@ -199,7 +197,7 @@ VError16 VPictData::ReadFromStream(VStream& ioStream, int32_t)
 	}
 	if (!ownsHandle)
 		pictHandle = nullptr;
-	convertedImage = nullptr;
+	convertedEmf.reset();
 	converted = false;
 	if (pictHandle ? !gMemoryMgr.SetHandleSize(pictHandle, size) : !(pictHandle = gMemoryMgr.NewHandle(size)))
 		return kStreamNoMemory;
@@ -301,10 +299,121 @@ bool RepairDirectBitsComponentSize(VHandle ioPict)
 	return changed;
 }
 
+// --- VEmfData
+
+HENHMETAFILE ConvertPictToEmf(VHandle inPict) { return inPict ? GetPictureQDBridge().CreateEMFFromPicHandle(inPict) : nullptr; }
+
+VEmfData::~VEmfData() { Release(); }
+
+void VEmfData::Release()
+{
+	if (ownsHandle)
+		DeleteEnhMetaFile(emfHandle);
+	emfHandle = nullptr;
+	ownsHandle = false;
+}
+
+HENHMETAFILE VEmfData::DetachDataHandle()
+{
+	HENHMETAFILE metafile = emfHandle;
+	emfHandle = nullptr;
+	ownsHandle = false;
+	return metafile;
+}
+
+void VEmfData::SetDataHandle(HENHMETAFILE inMetafile, bool inOwns)
+{
+	Release();
+	emfHandle = inMetafile;
+	ownsHandle = inOwns;
+}
+
+void VEmfData::SetDataBytes(const void* inBytes, int32_t inLength)
+{
+	Release();
+	ownsHandle = true;
+	if (inBytes && inLength > 0)
+		emfHandle = SetEnhMetaFileBits(UINT(inLength), static_cast<const uint8_t*>(inBytes));
+}
+
+void VEmfData::CopyImageData(const VImageData& inSource)
+{
+	Release();
+	if (!inSource.HasData())
+		return;
+	ownsHandle = true;
+	if (inSource.GetImageKind() == 1)
+		emfHandle = ConvertPictToEmf(static_cast<const VPictData&>(inSource).GetDataHandle());
+	else if (inSource.GetImageKind() == 2)
+		emfHandle = CopyEnhMetaFileW(static_cast<const VEmfData&>(inSource).GetDataHandle(), nullptr);
+}
+
+std::unique_ptr<VImageData> VEmfData::Clone() const
+{
+	auto clone = std::make_unique<VEmfData>();
+	if (emfHandle) {
+		HENHMETAFILE copy = CopyEnhMetaFileW(emfHandle, nullptr);
+		if (!copy)
+			return nullptr;
+		clone->SetDataHandle(copy, true);
+	}
+	return clone;
+}
+
+void VEmfData::GetSize(int32_t& outWidth, int32_t& outHeight) const
+{
+	outWidth = outHeight = 0;
+	ENHMETAHEADER header;
+	if (!emfHandle || !GetEnhMetaFileHeader(emfHandle, sizeof header, &header))
+		return;
+	// The screen: 72 pixels an inch.
+	const float pixelsPerHundredth = 72.0f / 2540.0f;
+	outWidth = int32_t(std::ceil(float(header.rclFrame.right - header.rclFrame.left) * pixelsPerHundredth - 1e-3f));
+	outHeight = int32_t(std::ceil(float(header.rclFrame.bottom - header.rclFrame.top) * pixelsPerHundredth - 1e-3f));
+}
+
+VError16 VEmfData::WriteData(VStream& ioStream) const
+{
+	const std::vector<uint8_t>& bytes = GetEnhMetaFileData(emfHandle);
+	ioStream.PutLong(uint32_t(bytes.size()));
+	if (!bytes.empty())
+		ioStream.PutBytes(bytes.data(), int32_t(bytes.size()));
+	return ioStream.GetError();
+}
+
+VError16 VEmfData::ReadFromStream(VStream& ioStream, int32_t)
+{
+	const int32_t size = int32_t(ioStream.GetLong());
+	if (ioStream.GetError())
+		return ioStream.GetError();
+	if (size < 0 || size > ioStream.GetAvailable()) {
+		ioStream.SetError(kStreamEndOfData);
+		return ioStream.GetError();
+	}
+	Release();
+	std::vector<uint8_t> bytes(static_cast<size_t>(size));
+	if (size)
+		ioStream.GetBytes(bytes.data(), size);
+	if (ioStream.GetError())
+		return ioStream.GetError();
+	SetDataBytes(bytes.data(), size);
+	return 0;
+}
+
+VError16 VEmfData::WriteHex(VStream& ioStream) const
+{
+	const std::vector<uint8_t>& bytes = GetEnhMetaFileData(emfHandle);
+	if (!bytes.empty())
+		ioStream.PutHex(bytes.data(), int32_t(bytes.size()));
+	return ioStream.GetError();
+}
+
 std::unique_ptr<VImageData> CreateImageData(int32_t inKind)
 {
 	if (inKind == 1)
 		return std::make_unique<VPictData>();
+	if (inKind == 2)
+		return std::make_unique<VEmfData>();
 	return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "oldtoolkit/base/VByteStream.h"
 
 #include "platform/paint/VImage.h"
+#include "platform/win/gdi/Metafile.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,8 @@ protected:
 	int32_t lastLoadError = 0;
 };
 
+class VEmfData;
+
 class VPictData : public VImageData {
 public:
 	VPictData() = default;
@@ -82,9 +85,9 @@ public:
 	bool HasQz05Comment() const;
 	// QuickTime image opcodes (0x8200, 0x8201).
 	bool HasQuickTimeImage() const;
-	// The picture played into an image at its natural size, made on the first call and kept
-	// with the data (null when the picture cannot be played).
-	ulmo::VImage* GetConvertedImage();
+	// The picture played into an enhanced metafile, made on the first call and kept with the
+	// data (null when the picture cannot be played).
+	VEmfData* GetConvertedEmf();
 
 private:
 	void Release();
@@ -92,9 +95,54 @@ private:
 
 	VHandle pictHandle = nullptr;
 	bool ownsHandle = false;
-	ulmo::VRefPtr<ulmo::VImage> convertedImage;
+	std::unique_ptr<VEmfData> convertedEmf;
 	bool converted = false;
 };
+
+// An enhanced metafile (kind 2), streamed as its bytes.
+class VEmfData : public VImageData {
+public:
+	VEmfData() = default;
+	VEmfData(HENHMETAFILE inMetafile, bool inOwns)
+		: emfHandle(inMetafile)
+		, ownsHandle(inOwns)
+	{}
+	~VEmfData() override;
+	VEmfData(const VEmfData&) = delete;
+	VEmfData& operator=(const VEmfData&) = delete;
+
+	// A size, then that many bytes made into a metafile (none when they are no whole one); a
+	// metafile held but not owned is left undeleted.
+	VError16 ReadFromStream(VStream& ioStream, int32_t inParameter = 0) override;
+	std::unique_ptr<VImageData> Clone() const override;
+	int32_t GetImageKind() const override { return 2; }
+	bool HasData() const override { return emfHandle != nullptr; }
+	// From the frame (hundredths of millimetres) at the screen's resolution, rounded up.
+	void GetSize(int32_t& outWidth, int32_t& outHeight) const override;
+	int32_t GetDataSize() const override { return int32_t(GetEnhMetaFileBits(emfHandle, 0, nullptr)); }
+	VError16 WriteHex(VStream& ioStream) const override;
+
+	HENHMETAFILE GetDataHandle() const { return emfHandle; }
+	// The caller takes the metafile over.
+	HENHMETAFILE DetachDataHandle();
+	void SetDataHandle(HENHMETAFILE inMetafile, bool inOwns);
+	// A metafile of the bytes (owned; none when they are no whole metafile).
+	void SetDataBytes(const void* inBytes, int32_t inLength);
+	// A copy of the source's picture: a PICT played into a metafile, a metafile copied; other
+	// kinds leave it empty.
+	void CopyImageData(const VImageData& inSource);
+
+private:
+	void Release();
+	VError16 WriteData(VStream& ioStream) const override;
+
+	HENHMETAFILE emfHandle = nullptr;
+	bool ownsHandle = false;
+};
+
+// The engine's picture conversion, here the picture bridge's: the PICT (header words in the
+// machine's order) as a new metafile the caller owns; null when it does not play.
+HENHMETAFILE ConvertPictToEmf(VHandle inPict);
 
 // Swaps the five header words of a PICT between the machine's order and big-endian.
 void SwapPictHeader(VHandle ioHandle);
@@ -103,7 +151,8 @@ void SwapPictHeader(VHandle ioHandle);
 // whether anything changed.
 bool RepairDirectBitsComponentSize(VHandle ioPict);
 
-// Empty data of a kind: PICT data for kind 1, null for the kinds not held here.
+// Empty data of a kind: PICT data for kind 1, metafile data for kind 2, null for the kinds
+// not held here.
 std::unique_ptr<VImageData> CreateImageData(int32_t inKind);
 
 } // namespace oldulmo

@@ -210,4 +210,42 @@ VComputingPainter::~VComputingPainter()
 		DeleteDC(ownDC);
 }
 
+VPictureRecorder::VPictureRecorder(HDC inReference, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, bool inUseScreen)
+	: width(inWidth)
+	, height(inHeight)
+{
+	// The frame in hundredths of millimetres from the reference device's size and resolution
+	// (the screen's at 72 dpi without one), truncated.
+	const int64_t hSize = inReference ? GetDeviceCaps(inReference, HORZSIZE) : 0, hRes = inReference ? GetDeviceCaps(inReference, HORZRES) : 0;
+	const int64_t vSize = inReference ? GetDeviceCaps(inReference, VERTSIZE) : 0, vRes = inReference ? GetDeviceCaps(inReference, VERTRES) : 0;
+	const auto hundredths = [](int64_t inPixels, int64_t inSize, int64_t inRes) { return LONG(inSize > 0 && inRes > 0 ? inPixels * inSize * 100 / inRes : inPixels * 2540 / 72); };
+	const RECT frame { hundredths(inX, hSize, hRes), hundredths(inY, vSize, vRes), hundredths(int64_t(inX) + inWidth, hSize, hRes), hundredths(int64_t(inY) + inHeight, vSize, vRes) };
+	(void)inUseScreen; // without a reference the screen is the only one
+	static const char16_t kDescription[] = u"Qz Marrowin\0Temporary picture\0";
+	metafileDC = CreateEnhMetaFileW(nullptr, nullptr, &frame, kDescription);
+	if (!metafileDC)
+		return;
+	ownsMetafile = true;
+	AttachDC(metafileDC);
+	SetWindowOrgEx(metafileDC, inX, inY, nullptr);
+	IntersectClipRect(metafileDC, inX, inY, inX + inWidth, inY + inHeight);
+}
+
+VPictureRecorder::~VPictureRecorder()
+{
+	if (ownsMetafile)
+		DeleteEnhMetaFile(StopRecording());
+}
+
+HENHMETAFILE VPictureRecorder::StopRecording()
+{
+	if (!ownsMetafile)
+		return nullptr;
+	RestoreDCState(true);
+	ownsMetafile = false;
+	HENHMETAFILE metafile = CloseEnhMetaFile(metafileDC);
+	metafileDC = nullptr;
+	return metafile;
+}
+
 } // namespace oldulmo

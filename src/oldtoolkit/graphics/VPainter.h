@@ -21,6 +21,7 @@
 #include "oldtoolkit/graphics/VRegionShape.h"
 
 #include "platform/win/gdi/Gdi.h"
+#include "platform/win/gdi/Metafile.h"
 
 #include <array>
 #include <initializer_list>
@@ -296,6 +297,17 @@ public:
 	int16_t GetLineHeight() { return int16_t(GetAscent() + GetDescent() + GetLeading()); }
 	void SetTextAngle(double inDegrees);
 	bool IsTextRotated() const { return textAngle != 0; }
+	bool IsTextRotated90() const { return textAngle == 90; }
+	bool IsTextRotatedMinus90() const { return textAngle == -90; }
+	bool IsTextRotated180() const { return textAngle == 180; }
+	bool IsTextHorizontal() const { return !IsTextRotated() || IsTextRotated180(); }
+	// Formatted text in the shape's box (one unit kept free left and right): horizontal 0
+	// left, 1 centre, 2 right; vertical 0 top, 1 middle, 2 bottom; with wrap, broken at spaces.
+	// Rotated text without wrap draws each line in a rectangle of its own for the angle.
+	void DrawTextBox(const std::u16string& inText, int16_t inHorizontal, int16_t inVertical, const VShape& inShape, bool inWrap);
+	// The rectangles DrawTextBox gives the lines of rotated text in the box (line step and
+	// descent from the DC's metrics).
+	std::vector<RECT> GetRotatedLineRects(const RECT& inBox, const std::vector<std::u16string>& inLines, int16_t inHorizontal, int16_t inVertical);
 	// Realises the parts asked (1 the font buffer, 2 the GDI font, 4 the line metrics).
 	void UpdateFont(int16_t inParts, double inFactor);
 	void SelectTextFont(double inFactor);
@@ -489,6 +501,30 @@ public:
 		SetScale(inScaleH, inScaleV);
 	}
 	int32_t IsPrinter() const override { return 1; }
+};
+
+// Records what is drawn into an enhanced metafile: on a new one of its own (the rectangle its
+// frame, in the reference DC's or the screen's units), or on a caller's metafile DC, which it
+// does not own.
+class VPictureRecorder : public VPainter {
+public:
+	VPictureRecorder(HDC inReference, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, bool inUseScreen = true);
+	explicit VPictureRecorder(HDC inMetafileDC)
+		: VPainter(inMetafileDC, true)
+	{}
+	~VPictureRecorder() override;
+	bool IsPictureRecorder() const override { return true; }
+	int32_t GetWidth() const override { return width; }
+	int32_t GetHeight() const override { return height; }
+	// The metafile, which the caller then owns; null when the recorder owns none (made on a
+	// caller's DC, or stopped already).
+	HENHMETAFILE StopRecording();
+
+private:
+	HDC metafileDC = nullptr;
+	bool ownsMetafile = false;
+	int32_t width = 0;
+	int32_t height = 0;
 };
 
 } // namespace oldulmo

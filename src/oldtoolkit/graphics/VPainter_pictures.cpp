@@ -12,14 +12,8 @@ namespace {
 
 int32_t Trunc(double inValue) { return int32_t(std::trunc(inValue)); }
 
-// A memory DC drawing on a bitmap of the image (or of a new white one of a size).
+// A memory DC drawing on a new white bitmap of a size.
 struct MemoryCopy {
-	explicit MemoryCopy(ulmo::VImage& inImage)
-		: fDC(CreateCompatibleDC(nullptr))
-		, fBitmap(CreateBitmapOverImage(inImage))
-	{
-		fPrevious = SelectObject(fDC, fBitmap);
-	}
 	MemoryCopy(LONG inWidth, LONG inHeight)
 		: fDC(CreateCompatibleDC(nullptr))
 		, fBitmap(CreateCompatibleBitmap(nullptr, inWidth, inHeight)) // the screen's depth, not the new DC's one bit
@@ -96,10 +90,13 @@ void VPainter::ComputePictureRects(double inFactor, const VPicture& inPicture, R
 
 void VPainter::DrawPicture(VPicture& ioPicture, double inFactor)
 {
-	if (!hdc || !ioPicture.data || !ioPicture.data->HasData() || ioPicture.data->GetImageKind() != 1)
+	if (!hdc || !ioPicture.data || !ioPicture.data->HasData())
 		return;
-	ulmo::VImage* image = static_cast<VPictData&>(*ioPicture.data).GetConvertedImage();
-	if (!image)
+	// The metafile: the data's own, or the one a PICT is played into once and kept.
+	VImageData& data = *ioPicture.data;
+	const VEmfData* emf = data.GetImageKind() == 2 ? &static_cast<VEmfData&>(data) : data.GetImageKind() == 1 ? static_cast<VPictData&>(data).GetConvertedEmf() : nullptr;
+	HENHMETAFILE metafile = emf ? emf->GetDataHandle() : nullptr;
+	if (!metafile)
 		return;
 	RECT I, F;
 	ComputePictureRects(inFactor, ioPicture, I, F);
@@ -119,16 +116,15 @@ void VPainter::DrawPicture(VPicture& ioPicture, double inFactor)
 			DeleteObject(frame);
 		}
 	}
-	MemoryCopy played(*image);
 	const bool transparent = ioPicture.transferMode == kTransparentTransfer;
 	if (mode == 3 || transparent) {
-		// One copy played into a white tile, then copied to every place it shows.
+		// The metafile played once into a white tile, then copied to every place it shows.
 		const COLORREF back = ::SetBkColor(hdc, RGB(255, 255, 255)), text = ::SetTextColor(hdc, RGB(0, 0, 0));
 		// A tile of no width or height has nowhere to go.
 		if (iw > 0 && ih > 0) {
 			MemoryCopy tile(iw, ih);
-			if (tile.IsValid() && played.IsValid()) {
-				StretchBlt(tile.fDC, 0, 0, iw, ih, played.fDC, 0, 0, image->GetWidth(), image->GetHeight(), SRCCOPY);
+			const RECT whole { 0, 0, iw, ih };
+			if (tile.IsValid() && PlayEnhMetaFile(tile.fDC, metafile, &whole)) {
 				const LONG columns = mode == 3 ? (F.right - F.left) / iw + 1 : 1;
 				const LONG rows = mode == 3 ? (F.bottom - F.top) / ih + 1 : 1;
 				for (LONG column = 0; column < columns; ++column)
@@ -145,8 +141,8 @@ void VPainter::DrawPicture(VPicture& ioPicture, double inFactor)
 		}
 		::SetBkColor(hdc, back);
 		::SetTextColor(hdc, text);
-	} else if (played.IsValid() && RectVisible(hdc, &I)) {
-		StretchBlt(hdc, I.left, I.top, iw, ih, played.fDC, 0, 0, image->GetWidth(), image->GetHeight(), SRCCOPY);
+	} else if (RectVisible(hdc, &I)) {
+		PlayEnhMetaFile(hdc, metafile, &I);
 	}
 	if (clips) {
 		SelectClipRgn(hdc, hadClip ? saved : nullptr);

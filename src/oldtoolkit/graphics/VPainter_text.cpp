@@ -62,7 +62,8 @@ void VPainter::UpdateFont(int16_t inParts, double inFactor)
 	}
 	if ((fontRebuildFlags & 2) && (parts & 2) && hdc) {
 		const LONG height = -Trunc(fontSizeInPixels ? fontSize : dpi * fontSize / 72 * inFactor + 0.5);
-		HFONT font = CreateFontW(height, fontStyle & 1 ? 700 : 400, fontStyle & 2, fontStyle & 4, fontName.c_str());
+		// Escapement and orientation: the angle's whole part, in tenths of a degree.
+		HFONT font = CreateFontW(height, fontStyle & 1 ? 700 : 400, fontStyle & 2, fontStyle & 4, fontName.c_str(), LONG(Trunc(textAngle) * 10));
 		if (HGDIOBJ displaced = SelectObject(hdc, font); displaced && displaced != savedFont)
 			DeleteObject(displaced);
 		fontRebuildFlags &= ~2;
@@ -293,6 +294,118 @@ void VPainter::DrawTextInRect(const std::u16string& inText, int16_t inHorizontal
 	}
 	::SetBkMode(hdc, previousMode);
 	::SetTextAlign(hdc, previousAlign);
+}
+
+// --- Formatted text in a box
+
+std::vector<RECT> VPainter::GetRotatedLineRects(const RECT& inBox, const std::vector<std::u16string>& inLines, int16_t inHorizontal, int16_t inVertical)
+{
+	TEXTMETRICW metrics;
+	GetTextMetricsW(hdc, &metrics);
+	const LONG s = metrics.tmHeight, d = metrics.tmDescent;
+	const LONG n = LONG(inLines.size()), total = s * n;
+	LONG L = inBox.left, T = inBox.top, R = inBox.right, B = inBox.bottom;
+	const LONG W = R - L, H = B - T;
+	if (IsTextRotated180()) {
+		L += W;
+		R += W;
+		T = T - 1 + d + s;
+		B = B - 1 + d + s;
+		if (inVertical == 1)
+			T += (B - total - T) / 2;
+		else if (inVertical == 2)
+			T = B - total;
+	} else {
+		if (IsTextRotated90()) {
+			R += s;
+			L = R - W;
+			T += H;
+		}
+		if (inHorizontal == 1)
+			L += (W - total) / 2;
+		else if (inHorizontal == 2)
+			L += W - total;
+	}
+	std::vector<RECT> rects;
+	for (LONG i = 0; i < n; ++i) {
+		LONG w = LONG(MeasureChars(inLines[size_t(i)].data(), int32_t(inLines[size_t(i)].size()), 1.0));
+		if (scaled)
+			w = LONG(w * scaleH);
+		RECT rect;
+		if (IsTextRotated180()) {
+			rect = { L, T + (n - 1 - i) * s, R, T + (n - i) * s };
+			const LONG shift = inHorizontal == 0 ? -(W - w) : inHorizontal == 1 ? -((W - w) / 2) : 0;
+			rect.left += shift;
+			rect.right += shift;
+		} else {
+			const LONG o = IsTextRotatedMinus90() ? (n - i) * s : (i - 1) * s;
+			rect = { L + o, T, R + o, T + s };
+			LONG shift = 0;
+			if (inVertical == 0)
+				shift = IsTextRotated90() ? -(H - w) : 0;
+			else if (inVertical == 1)
+				shift = IsTextRotated90() ? -((H - w) / 2) : (H - w) / 2;
+			else if (inVertical == 2)
+				shift = IsTextRotatedMinus90() ? H - w : 0;
+			rect.top += shift;
+			rect.bottom += shift;
+		}
+		rects.push_back(rect);
+	}
+	return rects;
+}
+
+void VPainter::DrawTextBox(const std::u16string& inText, int16_t inHorizontal, int16_t inVertical, const VShape& inShape, bool inWrap)
+{
+	if (!hdc)
+		return;
+	UpdateFont(7, 1.0);
+	SelectTextFont(1.0);
+	const double fh = IsTransformed() ? zoomH * scaleH : 1, fv = IsTransformed() ? zoomV * scaleV : 1;
+	RECT box;
+	box.left = LONG(std::ceil((inShape.x + 1) * fh)) + originX;
+	box.top = LONG(std::ceil(inShape.y * fv)) + originY;
+	box.right = LONG(std::ceil((inShape.width - 2) * fh)) + box.left;
+	box.bottom = LONG(std::ceil(inShape.height * fv)) + box.top;
+	UINT format = DT_EDITCONTROL | DT_NOPREFIX;
+	if (inHorizontal == 1)
+		format |= DT_CENTER;
+	else if (inHorizontal == 2)
+		format |= DT_RIGHT;
+	if (inWrap)
+		format |= DT_WORDBREAK;
+	const UINT align = SetTextAlign(hdc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+	// The clip: the box (and the DC's own clip), given back after.
+	HRGN saved = CreateRectRgn(0, 0, 0, 0);
+	const bool hadClip = GetClipRgn(hdc, saved) == 1;
+	if (!IsTextRotated() || inWrap) {
+		RECT moved = box;
+		if (inVertical == 1 || inVertical == 2) {
+			RECT measured = box;
+			DrawTextExW(hdc, inText.data(), LONG(inText.size()), &measured, format | DT_CALCRECT, nullptr);
+			const LONG textHeight = measured.bottom - measured.top;
+			moved.top = inVertical == 1 ? moved.top + (box.bottom - box.top - textHeight) / 2 : box.bottom - textHeight;
+		}
+		IntersectClipRect(hdc, box.left, std::max(box.top, moved.top), box.right, box.bottom);
+		DrawTextExW(hdc, inText.data(), LONG(inText.size()), &moved, format, nullptr);
+	} else {
+		std::vector<std::u16string> lines;
+		size_t start = 0;
+		for (size_t i = 0; i <= inText.size(); ++i)
+			if (i == inText.size() || inText[i] == u'\r') {
+				lines.push_back(inText.substr(start, i - start));
+				start = i + 1;
+			}
+		const std::vector<RECT> rects = GetRotatedLineRects(box, lines, inHorizontal, inVertical);
+		IntersectClipRect(hdc, box.left, box.top, box.right, box.bottom);
+		for (size_t i = 0; i < lines.size(); ++i) {
+			RECT rect = rects[i];
+			DrawTextExW(hdc, lines[i].data(), LONG(lines[i].size()), &rect, format | DT_NOCLIP, nullptr);
+		}
+	}
+	SelectClipRgn(hdc, hadClip ? saved : nullptr);
+	DeleteObject(saved);
+	SetTextAlign(hdc, align);
 }
 
 } // namespace oldulmo

@@ -1,5 +1,10 @@
 #include "oldtoolkit/graphics/VPrintSession.h"
 
+#include "oldtoolkit/graphics/VEngine.h"
+#include "printing/PrintDialogs.h"
+
+#include "platform/paint/print/VPrintSettings.h"
+
 #include "platform/base/VString.h"
 #include "platform/paint/VGraphicContext.h"
 
@@ -277,15 +282,25 @@ void VPrintSession_Root::Clear()
 	fSnapshotValid = false;
 }
 
-bool VPrintSession_Root::OpenDriver(bool)
+bool VPrintSession_Root::OpenDriver(bool inOpen)
 {
-	// The printer is this process's alone: every hold is granted, nested ones counted.
-	++fDriverOpenCount;
-	return true;
+	if (fDriverOpenCount != 0) {
+		if (fDriverOpenCount < 0)
+			return false;
+		++fDriverOpenCount;
+		return true;
+	}
+	// The host's printer, refused while another process holds it.
+	bool held = false;
+	const bool granted = VEngine::OpenPrinter(inOpen, held);
+	fDriverOpenCount = granted ? 1 : 0;
+	return granted;
 }
 
 void VPrintSession_Root::CloseDriver()
 {
+	if (fDriverOpenCount == 1)
+		VEngine::ClosePrinter();
 	if (fDriverOpenCount > 0)
 		--fDriverOpenCount;
 }
@@ -594,6 +609,68 @@ VError16 VPrintSession::ReadChunk(VStream& ioStream, uint32_t inTag, uint32_t in
 
 // --- Printing
 
+// --- Dialogs
+
+namespace {
+
+constexpr double kPointsPerHundredth = 72.0 / 2540.0;
+
+} // namespace
+
+bool VPrintSession::DoPageSetupDialog(VFrame*)
+{
+	if (fPrinting || !OpenDriver(true))
+		return false;
+	// The paper as the dialog shows it: its real size, the stored one times the scale.
+	const double scale = fSettings.scale / 100.0;
+	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings());
+	ulmo::VPaper paper = settings->GetPaper();
+	paper.fWidth = fSettings.paperWidth * scale * kPointsPerHundredth;
+	paper.fHeight = fSettings.paperHeight * scale * kPointsPerHundredth;
+	settings->SetPaper(paper);
+	settings->SetLandscape(fSettings.landscape);
+	settings->SetScale(fSettings.scale);
+	const bool accepted = PrintDialogsSlot().Get().RunPageSetupDialog(*settings);
+	if (accepted) {
+		const ulmo::VPaper& chosen = settings->GetPaper();
+		const int16_t newScale = int16_t(std::clamp<int32_t>(settings->GetScale(), 1, 32767));
+		// Stored divided by the scale chosen.
+		fSettings.paperKind = 0;
+		fSettings.paperWidth = int32_t(chosen.fWidth / kPointsPerHundredth * 100 / newScale);
+		fSettings.paperHeight = int32_t(chosen.fHeight / kPointsPerHundredth * 100 / newScale);
+		const int16_t oldScale = fSettings.scale;
+		for (int32_t* margin : { &fSettings.marginLeft, &fSettings.marginRight, &fSettings.marginTop, &fSettings.marginBottom })
+			*margin = int32_t(int64_t(*margin) * oldScale / newScale);
+		fSettings.scale = newScale;
+		fSettings.landscape = settings->IsLandscape();
+		WriteDeviceMode();
+		fDeviceSettingsValid = true;
+		Validate();
+	}
+	CloseDriver();
+	return accepted;
+}
+
+bool VPrintSession::DoPrintDialog(VFrame*)
+{
+	if (fPrinting || !OpenDriver(true))
+		return false;
+	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings());
+	// The range shown: up to the document's pages (a last page of -1 is all of them).
+	const uint32_t last = std::min(uint32_t(fLastPage), uint32_t(fPageCount));
+	settings->SetPageRange(std::min<int32_t>(fFirstPage, int32_t(last == 0xFFFFFFFF ? fFirstPage : last)), int32_t(last == 0xFFFFFFFF ? -1 : last));
+	settings->SetCopies(fCopies);
+	bool preview = false;
+	const bool accepted = PrintDialogsSlot().Get().RunPrintJobDialog(*settings, false, preview);
+	if (accepted) {
+		SetCopies(settings->GetCopies());
+		SetFirstPage(settings->GetFirstPage());
+		SetLastPage(settings->GetLastPage());
+	}
+	CloseDriver();
+	return accepted;
+}
+
 VPainter* VPrintSession::StartPrinting(const std::u16string& inJobName)
 {
 	if (fPrinting || fOutputKind != 2 || fOutputPath.empty() || !OpenDriver(true))
@@ -601,6 +678,13 @@ VPainter* VPrintSession::StartPrinting(const std::u16string& inJobName)
 	SetJobName(inJobName);
 	fPagesToPrint = uint32_t(fLastPage - fFirstPage + 1);
 	fCurrentPage = 1;
+	// A print job the process runs takes the pages: no document of the session's own.
+	fHostContext = VEngine::GetHostPrintContext(fJobDC);
+	if (fHostContext) {
+		fPainter = std::make_unique<VPrinterPainter>(fJobDC, fSettings.scale / 100.0, fSettings.scale / 100.0);
+		fPrinting = true;
+		return fPainter.get();
+	}
 	// The page in points: the paper itself, at the scale.
 	int32_t width, height;
 	GetScaledPaperSize(width, height);
@@ -629,7 +713,14 @@ bool VPrintSession::NextPage()
 	if (fCurrentPage > fPagesToPrint)
 		return false;
 	// The page just ended is written and the next one begins.
-	fDocument->NewPage();
+	if (fHostContext) {
+		DeleteDC(fJobDC);
+		fJobDC = VEngine::NextHostPage();
+		if (!fJobDC)
+			return false;
+	} else {
+		fDocument->NewPage();
+	}
 	fPainter->AttachDC(fJobDC);
 	fPainter->SetScale(fSettings.scale / 100.0, fSettings.scale / 100.0);
 	return true;
@@ -651,7 +742,14 @@ void VPrintSession::EndPrinting(bool inAbort)
 	if (!fPrinting)
 		return;
 	std::unique_ptr<ulmo::VPDFGraphicContext> document = std::move(fDocument);
+	const bool host = fHostContext;
+	fHostContext = false;
 	EndJob();
+	if (host) {
+		// The host's document goes on: only the session's last page ends.
+		VEngine::EndHostPage();
+		return;
+	}
 	if (inAbort) {
 		// An aborted job leaves no document behind.
 		document.reset();

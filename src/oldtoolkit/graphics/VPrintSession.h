@@ -52,6 +52,9 @@ public:
 	VError16 WriteToStream(VStream& ioStream, int32_t inOption = 0) const override;
 
 	virtual bool Open() { return OpenDriver(true); }
+	// The page setup and print dialogs; the root has none (false).
+	virtual bool DoPageSetupDialog(VFrame* inFrame) { (void)inFrame; return false; }
+	virtual bool DoPrintDialog(VFrame* inFrame) { (void)inFrame; return false; }
 	virtual void Close() { CloseDriver(); }
 
 	void GetJobName(std::u16string& outName) const { outName = fJobName; }
@@ -165,6 +168,12 @@ public:
 	void SetScale(int16_t inScale) override;
 	void SetOutput(int32_t inKind, const std::string& inPath) override;
 
+	// The runtime's dialogs over the session's settings, not while printing nor while another
+	// process holds the printer: page setup (paper, orientation, scale) and print (copies and
+	// page range). Whether the user accepted.
+	bool DoPageSetupDialog(VFrame* inFrame) override;
+	bool DoPrintDialog(VFrame* inFrame) override;
+
 	VPainter* StartPrinting(const std::u16string& inJobName) override;
 	bool NextPage() override;
 	void EndPrinting(bool inAbort) override;
@@ -188,6 +197,7 @@ private:
 	VDeviceMode fDeviceMode;
 	std::unique_ptr<ulmo::VPDFGraphicContext> fDocument;
 	HDC fJobDC = nullptr;
+	bool fHostContext = false; // the pages go into the print job the process runs
 	std::unique_ptr<VPrinterPainter> fPainter;
 };
 

@@ -22,6 +22,9 @@ void SkipPackedRows(PictReader& ioReader, size_t inRows, size_t inRowBytes)
 		ioReader.Skip(inRowBytes > 250 ? ioReader.Word() : ioReader.Byte());
 }
 
+void ReadPackedPictRow(PictReader& ioReader, size_t inCountBytesOf, size_t inRowBytes, size_t inUnit, std::vector<uBYTE>& outRow);
+bool ReadPlaneRows(PictReader& ioReader, size_t inRows, size_t inRowBytes, size_t inPlaneBytes, uint32_t* outPixels, size_t inWidth, size_t inComponents);
+
 // The pad byte that brings the walk back to a word, as a length; -1 after a failed read.
 int32_t PadLength(const PictReader& inReader)
 {
@@ -71,13 +74,19 @@ int32_t DirectBitsRectLength(PictReader& ioReader)
 	const PictRect bounds = ReadPictRect(ioReader);
 	ioReader.Skip(2);
 	const uint16_t packType = ioReader.Word();
-	ioReader.Skip(50);
-	if (ioReader.Failed() || bounds.Height() < 0)
+	ioReader.Skip(4 + 8 + 2);
+	const uint16_t depth = ioReader.Word();
+	const uint16_t components = ioReader.Word();
+	ioReader.Skip(50 - 18);
+	if (ioReader.Failed() || bounds.Height() < 0 || bounds.Width() < 0)
 		return -1;
 	const size_t rows = size_t(bounds.Height());
 	if (packType == 1)
 		ioReader.Skip(rows * rowBytes);
-	else if (packType == 4)
+	else if (packType == 4 && depth == 32 && (components == 3 || components == 4) && rowBytes >= 8) {
+		if (!ReadPlaneRows(ioReader, rows, rowBytes, size_t(bounds.Width()) * components, nullptr, size_t(bounds.Width()), components))
+			return -1;
+	} else if (packType == 4)
 		SkipPackedRows(ioReader, rows, rowBytes);
 	else
 		return -1;
@@ -286,6 +295,33 @@ void ReadPackedPictRow(PictReader& ioReader, size_t inCountBytesOf, size_t inRow
 	}
 }
 
+// Packed rows of 32-bit pixels, one plane a component (alpha first when there are four). The
+// count before each row is a word when rows are wider than 250 bytes, some writers measuring
+// the pixel map's row bytes and others the planes a row packs: the rows are read by the first
+// rule they all unpack under. The pixels, when asked for, are opaque ARGB.
+bool ReadPlaneRows(PictReader& ioReader, size_t inRows, size_t inRowBytes, size_t inPlaneBytes, uint32_t* outPixels, size_t inWidth, size_t inComponents)
+{
+	const PictReader start = ioReader;
+	std::vector<uBYTE> row;
+	for (const size_t basis : { inRowBytes, inPlaneBytes }) {
+		ioReader = start;
+		for (size_t y = 0; y < inRows && !ioReader.Failed(); ++y) {
+			ReadPackedPictRow(ioReader, basis, inPlaneBytes, 1, row);
+			if (ioReader.Failed() || !outPixels)
+				continue;
+			uint32_t* out = outPixels + y * inWidth;
+			const size_t first = inComponents - 3u;
+			for (size_t x = 0; x < inWidth; ++x)
+				out[x] = 0xFF000000u | (uint32_t(row[first * inWidth + x]) << 16) | (uint32_t(row[(first + 1) * inWidth + x]) << 8) | row[(first + 2) * inWidth + x];
+		}
+		if (!ioReader.Failed())
+			return true;
+		if ((basis > 250) == (inPlaneBytes > 250))
+			break; // the other rule counts alike
+	}
+	return false;
+}
+
 void ReadPlainPictRow(PictReader& ioReader, size_t inRowBytes, std::vector<uBYTE>& outRow)
 {
 	outRow.assign(inRowBytes, 0);
@@ -400,6 +436,8 @@ bool ReadPictDirectCopy(PictReader& ioReader, bool inRegion, PictCopy& outCopy)
 	if (!RowsFitData(ioReader, height, rowBytes, packed))
 		return false;
 	pixels.fPixels.resize(width * height);
+	if (depth == 32 && packed)
+		return ReadPlaneRows(ioReader, height, rowBytes, width * components, pixels.fPixels.data(), width, components);
 	std::vector<uBYTE> row;
 	for (size_t y = 0; y < height; ++y) {
 		uint32_t* out = pixels.fPixels.data() + y * width;
@@ -413,12 +451,6 @@ bool ReadPictDirectCopy(PictReader& ioReader, bool inRegion, PictCopy& outCopy)
 				const uint32_t red = (value >> 10) & 31, green = (value >> 5) & 31, blue = value & 31;
 				out[x] = 0xFF000000u | (((red << 3) | (red >> 2)) << 16) | (((green << 3) | (green >> 2)) << 8) | ((blue << 3) | (blue >> 2));
 			}
-		} else if (packed) {
-			// One plane a component, alpha first when there are four.
-			ReadPackedPictRow(ioReader, rowBytes, width * components, 1, row);
-			const size_t first = components - 3u;
-			for (size_t x = 0; x < width && !ioReader.Failed(); ++x)
-				out[x] = 0xFF000000u | (uint32_t(row[first * width + x]) << 16) | (uint32_t(row[(first + 1) * width + x]) << 8) | row[(first + 2) * width + x];
 		} else {
 			const size_t pixelBytes = packType == 2 ? 3 : 4;
 			ReadPlainPictRow(ioReader, packType == 2 ? width * 3 : rowBytes, row);
@@ -431,4 +463,27 @@ bool ReadPictDirectCopy(PictReader& ioReader, bool inRegion, PictCopy& outCopy)
 			return false;
 	}
 	return true;
+}
+
+// PackBits, appended: runs of 2 to 128 equal bytes as (257 - n, byte), literals of up to 128 as (n - 1, bytes).
+void PackPictRow(const uBYTE* inData, size_t inSize, std::vector<uBYTE>& outPacked)
+{
+	size_t at = 0;
+	while (at < inSize) {
+		size_t run = 1;
+		while (at + run < inSize && run < 128 && inData[at + run] == inData[at])
+			++run;
+		if (run >= 2) {
+			outPacked.push_back(uBYTE(257 - run));
+			outPacked.push_back(inData[at]);
+			at += run;
+			continue;
+		}
+		size_t literal = 1;
+		while (at + literal < inSize && literal < 128 && !(at + literal + 1 < inSize && inData[at + literal] == inData[at + literal + 1]))
+			++literal;
+		outPacked.push_back(uBYTE(literal - 1));
+		outPacked.insert(outPacked.end(), inData + at, inData + at + literal);
+		at += literal;
+	}
 }

@@ -111,6 +111,10 @@ PictRect ReadPictRect(PictReader& ioReader);
 // opcode without a known length or a failed read.
 int32_t PictOpcodeDataLength(PictReader& ioReader, uint16_t inOpcode);
 
+// A row packed with PackBits, appended to the bytes: runs of 2 to 128 equal bytes as
+// (257 - n, byte), literals of up to 128 as (n - 1, bytes).
+void PackPictRow(const ulmo::uBYTE* inData, size_t inSize, std::vector<ulmo::uBYTE>& outPacked);
+
 // A region (its size word first): its bounds, and its area when it is not a rectangle. False
 // with the reader failed for a size past the data, bounds past the limits or lines that are
 // not in order.

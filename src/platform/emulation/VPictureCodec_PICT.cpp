@@ -16,29 +16,6 @@ constexpr size_t kPictHeaderBytes = 18;
 
 uint16_t Word(const uBYTE* inData, size_t inAt) { return uint16_t((inData[inAt] << 8) | inData[inAt + 1]); }
 
-// PackBits: runs of 2 to 128 equal bytes as (257 - n, byte), literals of up to 128 as (n - 1, bytes).
-void PackBits(const uBYTE* inData, size_t inSize, std::vector<uBYTE>& outPacked)
-{
-	size_t at = 0;
-	while (at < inSize) {
-		size_t run = 1;
-		while (at + run < inSize && run < 128 && inData[at + run] == inData[at])
-			++run;
-		if (run >= 2) {
-			outPacked.push_back(uBYTE(257 - run));
-			outPacked.push_back(inData[at]);
-			at += run;
-			continue;
-		}
-		size_t literal = 1;
-		while (at + literal < inSize && literal < 128 && !(at + literal + 1 < inSize && inData[at + literal] == inData[at + literal + 1]))
-			++literal;
-		outPacked.push_back(uBYTE(literal - 1));
-		outPacked.insert(outPacked.end(), inData + at, inData + at + literal);
-		at += literal;
-	}
-}
-
 class VPICTCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "pict"; }
@@ -106,7 +83,7 @@ public:
 				continue;
 			}
 			packed.clear();
-			PackBits(planes.data(), planes.size(), packed);
+			PackPictRow(planes.data(), planes.size(), packed);
 			if (rowBytes > 250)
 				pict.W(uint16_t(packed.size()));
 			else

@@ -162,7 +162,7 @@ bool UniStringToNewHandle(const QzInlineString& inString, void*& outHandle)
 	if (text.IsEmpty())
 		return true;
 	MemHandle handle = nullptr;
-	if (StringToNewMacTextHandle(text, 32000, &handle) != 0 || !handle)
+	if (ConvertStringToMacHandle(text, 32000, &handle) != 0 || !handle)
 		return false;
 	outHandle = handle;
 	return true;

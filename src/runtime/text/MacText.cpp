@@ -53,7 +53,7 @@ void CopyStringToPascal(const VString& inString, uBYTE* outPascal, int32_t inSiz
 	UniCharsToPascal(UniCharRun{ inString.GetLength(), inString.GetCPointer() }, outPascal, inSize);
 }
 
-int32_t NewMacTextHandleFromUniChars(int32_t inCount, const UniChar* inChars, int32_t inLimit, MemHandle* outHandle)
+int32_t ConvertTextToMacHandle(const UniChar* inChars, int32_t inCount, int32_t inLimit, MemHandle* outHandle)
 {
 	*outHandle = nullptr;
 	if (!inChars || inCount <= 0)
@@ -76,19 +76,19 @@ int32_t NewMacTextHandleFromUniChars(int32_t inCount, const UniChar* inChars, in
 	return 0;
 }
 
-int32_t StringToNewMacTextHandle(VString inString, int32_t inLimit, MemHandle* outHandle)
+int32_t ConvertStringToMacHandle(VString inString, int32_t inLimit, MemHandle* outHandle)
 {
-	return NewMacTextHandleFromUniChars(inString.GetLength(), inString.IsEmpty() ? nullptr : inString.GetCPointer(), inLimit, outHandle);
+	return ConvertTextToMacHandle(inString.IsEmpty() ? nullptr : inString.GetCPointer(), inString.GetLength(), inLimit, outHandle);
 }
 
 int32_t NewMacTextHandleFromString(const VString& inString, MemHandle* outHandle)
 {
-	return StringToNewMacTextHandle(inString, kMaxTextHandleBytes, outHandle);
+	return ConvertStringToMacHandle(inString, kMaxTextHandleBytes, outHandle);
 }
 
 int32_t UniCharsToNewMacTextHandle(const UniCharRun& inRun, MemHandle* outHandle)
 {
-	return NewMacTextHandleFromUniChars(inRun.fCount, inRun.fChars, kMaxTextHandleBytes, outHandle);
+	return ConvertTextToMacHandle(inRun.fChars, inRun.fCount, kMaxTextHandleBytes, outHandle);
 }
 
 int32_t SetMacTextHandleFromString(const VString& inString, int32_t inLimit, MemHandle inHandle)

@@ -24,8 +24,8 @@ void UniCharsToPascal(const UniCharRun& inRun, uBYTE* outPascal, int32_t inSize)
 // A new handle with the text (at most 32000 bytes); null for an empty text. 0 or -3.
 int32_t NewMacTextHandleFromString(const ulmo::VString& inString, MemHandle* outHandle);
 int32_t UniCharsToNewMacTextHandle(const UniCharRun& inRun, MemHandle* outHandle);
-int32_t NewMacTextHandleFromUniChars(int32_t inCount, const UniChar* inChars, int32_t inLimit, MemHandle* outHandle);
-int32_t StringToNewMacTextHandle(ulmo::VString inString, int32_t inLimit, MemHandle* outHandle);
+int32_t ConvertTextToMacHandle(const UniChar* inChars, int32_t inCount, int32_t inLimit, MemHandle* outHandle);
+int32_t ConvertStringToMacHandle(ulmo::VString inString, int32_t inLimit, MemHandle* outHandle);
 // Refills an existing handle (at most 31999 bytes); the limit is not used. 0 or -3.
 int32_t SetMacTextHandleFromString(const ulmo::VString& inString, int32_t inLimit, MemHandle inHandle);
 // Cuts a Pascal string to at most inMaxLength bytes without splitting a two-byte character.

@@ -115,3 +115,64 @@ TEST(ImageDataTest, CommentsAndQuickTimeImagesAreFound)
 	EXPECT_EQ(clone->GetDataSize(), image.GetDataSize());
 	EXPECT_EQ(clone->CompareTo(image), -1000);
 }
+
+namespace {
+
+// A metafile of 30 x 20 pixels holding one black rectangle.
+HENHMETAFILE SmallMetafile()
+{
+	const RECT frame { 0, 0, 1058, 705 }; // 30 x 20 at 72 dpi, truncated
+	HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+	SelectObject(recorder, GetStockObject(BLACK_BRUSH));
+	Rectangle(recorder, 0, 0, 10, 10);
+	return CloseEnhMetaFile(recorder);
+}
+
+} // namespace
+
+TEST(ImageDataTest, MetafileDataStreamsItsBytesAndKeepsWhatItDoesNotOwn)
+{
+	VEmfData data(SmallMetafile(), true);
+	EXPECT_EQ(data.GetImageKind(), 2);
+	EXPECT_EQ(data.GetWidth(), 30);
+	EXPECT_EQ(data.GetHeight(), 20);
+	const std::vector<uint8_t> bits = GetEnhMetaFileData(data.GetDataHandle());
+	EXPECT_EQ(data.GetDataSize(), int32_t(bits.size()));
+	VHandle stored = nullptr;
+	VHandleStream out(&stored);
+	out.SetByteOrder(kByteOrderUnchanged, kByteOrderBig);
+	ASSERT_EQ(out.OpenWriting(), 0);
+	ASSERT_EQ(data.WriteToStream(out, int32_t(kValueTag)), 0);
+	ASSERT_EQ(out.CloseWriting(), 0);
+	// 10, 2, the size, then the metafile's bytes.
+	const std::string bytes = Bytes(stored);
+	ASSERT_EQ(bytes.size(), 12 + bits.size());
+	EXPECT_EQ(bytes.substr(0, 8), std::string("\0\0\0\x0A\0\0\0\x02", 8));
+	EXPECT_EQ(bytes.substr(12), std::string(bits.begin(), bits.end()));
+
+	// Read back into data holding a metafile it does not own: that one is left alone.
+	HENHMETAFILE foreign = SmallMetafile();
+	VEmfData reader(foreign, false);
+	VHandleStream in(&stored);
+	in.SetByteOrder(kByteOrderUnchanged, kByteOrderBig);
+	ASSERT_EQ(in.OpenReading(), 0);
+	in.GetLong();
+	in.GetLong();
+	ASSERT_EQ(reader.ReadFromStream(in), 0);
+	EXPECT_NE(reader.GetDataHandle(), foreign);
+	EXPECT_EQ(GetEnhMetaFileData(reader.GetDataHandle()), bits);
+	EXPECT_GT(GetEnhMetaFileBits(foreign, 0, nullptr), 0u); // still alive
+	DeleteEnhMetaFile(foreign);
+	gMemoryMgr.DisposeHandle(stored);
+
+	EXPECT_EQ(CreateImageData(2)->GetImageKind(), 2);
+	const std::unique_ptr<VImageData> clone = data.Clone();
+	EXPECT_EQ(clone->GetDataSize(), data.GetDataSize());
+	// A PICT converts into one drawing the same size.
+	VPictData pict(MachinePict({ 0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xFF }), true);
+	VEmfData converted;
+	converted.CopyImageData(pict);
+	ASSERT_TRUE(converted.HasData());
+	EXPECT_EQ(converted.GetWidth(), 30);
+	EXPECT_EQ(converted.GetHeight(), 20);
+}

@@ -32,6 +32,13 @@ size_t FindWord(const std::vector<uint8_t>& inBytes, uint16_t inWord, size_t inF
 	return std::string::npos;
 }
 
+// The picture as the player draws it.
+ulmo::VRefPtr<ulmo::VImage> Played(VPictData& ioData)
+{
+	const std::vector<uint8_t> bytes = StoredBytes(ioData);
+	return RenderPicture(bytes.data(), bytes.size());
+}
+
 } // namespace
 
 TEST(PictEncodingTest, IndexedImagesPlayBackAtTheirSize)
@@ -49,7 +56,7 @@ TEST(PictEncodingTest, IndexedImagesPlayBackAtTheirSize)
 	ASSERT_NE(copy, std::string::npos);
 	EXPECT_EQ(WordAt(bytes, copy + 2), 0x8000 | 8); // row bytes of the DIB's 8 pixels
 	EXPECT_EQ(WordAt(bytes, copy + 54), 255); // colour table size
-	ulmo::VImage* played = data->GetConvertedImage();
+	const ulmo::VRefPtr<ulmo::VImage> played = Played(*data);
 	ASSERT_NE(played, nullptr);
 	EXPECT_EQ(played->GetWidth(), 3);
 	EXPECT_EQ(played->GetHeight(), 2);
@@ -74,7 +81,7 @@ TEST(PictEncodingTest, DirectImagesPackTheirPlanes)
 	EXPECT_EQ(WordAt(bytes, copy + 38), 8); // component size
 	// The first row's count is a word: three planes of 70 white bytes pack into four.
 	EXPECT_EQ(WordAt(bytes, copy + 70), 4);
-	ulmo::VImage* played = data->GetConvertedImage();
+	const ulmo::VRefPtr<ulmo::VImage> played = Played(*data);
 	ASSERT_NE(played, nullptr);
 	EXPECT_EQ(played->GetWidth(), 70);
 	EXPECT_EQ(played->GetPixel(15, 1), ulmo::VColor::FromRGB(0x0000FF));
@@ -88,7 +95,7 @@ TEST(PictEncodingTest, SixteenBitImagesKeepFiveBitsAComponent)
 	GetDCImage(painter.GetDC())->Fill(ulmo::VColor::FromRGB(0x00FF00));
 	const std::unique_ptr<VPictData> data = painter.MakePictData();
 	ASSERT_NE(data, nullptr);
-	ulmo::VImage* played = data->GetConvertedImage();
+	const ulmo::VRefPtr<ulmo::VImage> played = Played(*data);
 	ASSERT_NE(played, nullptr);
 	EXPECT_EQ(played->GetPixel(3, 1).fGreen, 255);
 	EXPECT_EQ(played->GetPixel(3, 1).fRed, 0);

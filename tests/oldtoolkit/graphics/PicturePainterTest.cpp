@@ -43,7 +43,7 @@ std::unique_ptr<VPictData> RedPicture(int inWidth, int inHeight, int inTop, int 
 	return picture;
 }
 
-// The copies a drawing makes on a DC that logs its calls.
+// The copies (and metafile playbacks) a drawing makes on a DC that logs its calls.
 std::vector<std::string> Copies(VPicture& ioPicture, double inFactor = 1.0)
 {
 	HDC dc = CreateRecordingDC(400, 400);
@@ -53,7 +53,7 @@ std::vector<std::string> Copies(VPicture& ioPicture, double inFactor = 1.0)
 		const size_t from = GetCallLog(dc).size();
 		painter.DrawPicture(ioPicture, inFactor);
 		for (size_t i = from; i < GetCallLog(dc).size(); ++i)
-			if (GetCallLog(dc)[i].find("Blt\"") != std::string::npos)
+			if (GetCallLog(dc)[i].find("Blt\"") != std::string::npos || GetCallLog(dc)[i].find("PlayEnhMetaFile") != std::string::npos)
 				copies.push_back(GetCallLog(dc)[i]);
 	}
 	DeleteDC(dc);
@@ -71,12 +71,12 @@ TEST(PicturePainterTest, DisplayModesPlaceTheImage)
 		int16_t mode;
 		const char* copy;
 	} kCases[] = {
-		{ "natural", 40, 40, 5, 6, 100, 60, 1, "\"StretchBlt\",\"args\":[5,6,40,40," },
-		{ "centred", 40, 40, 0, 0, 100, 60, 2, "\"StretchBlt\",\"args\":[30,10,40,40," },
-		{ "centred, odd slack", 40, 40, 0, 0, 100, 61, 2, "\"StretchBlt\",\"args\":[30,10,40,40," },
-		{ "fitted and centred", 200, 100, 0, 0, 100, 100, 6, "\"StretchBlt\",\"args\":[0,25,100,50," },
-		{ "fitted", 200, 100, 0, 0, 100, 100, 4, "\"StretchBlt\",\"args\":[0,0,100,50," },
-		{ "stretched", 30, 20, 1, 2, 100, 50, 5, "\"StretchBlt\",\"args\":[1,2,100,50," },
+		{ "natural", 40, 40, 5, 6, 100, 60, 1, "\"PlayEnhMetaFile\",\"args\":[5,6,45,46]" },
+		{ "centred", 40, 40, 0, 0, 100, 60, 2, "\"PlayEnhMetaFile\",\"args\":[30,10,70,50]" },
+		{ "centred, odd slack", 40, 40, 0, 0, 100, 61, 2, "\"PlayEnhMetaFile\",\"args\":[30,10,70,50]" },
+		{ "fitted and centred", 200, 100, 0, 0, 100, 100, 6, "\"PlayEnhMetaFile\",\"args\":[0,25,100,75]" },
+		{ "fitted", 200, 100, 0, 0, 100, 100, 4, "\"PlayEnhMetaFile\",\"args\":[0,0,100,50]" },
+		{ "stretched", 30, 20, 1, 2, 100, 50, 5, "\"PlayEnhMetaFile\",\"args\":[1,2,101,52]" },
 	};
 	for (const auto& c : kCases) {
 		VPicture picture(RedPicture(c.width, c.height, 0, 0, 10, 10), c.x, c.y, c.boundsWidth, c.boundsHeight, c.mode);
@@ -94,12 +94,13 @@ TEST(PicturePainterTest, TilesCoverTheBoundsAndATileOfNoSizeDrawsNothing)
 	EXPECT_NE(std::find(copies.begin(), copies.end(), R"({"call":"BitBlt","args":[90,40,30,20,0,0,30,20]})"), copies.end());
 	// At a factor that leaves the tile no width, nothing is copied (nor divided by).
 	EXPECT_TRUE(Copies(picture, 0.01).empty());
-	// The picture is played once, however often it is drawn.
-	ulmo::VImage* played = static_cast<VPictData&>(*picture.data).GetConvertedImage();
-	ASSERT_NE(played, nullptr);
+	// The picture is converted to a metafile once, however often it is drawn.
+	const VEmfData* converted = static_cast<VPictData&>(*picture.data).GetConvertedEmf();
+	ASSERT_NE(converted, nullptr);
 	Copies(picture);
-	EXPECT_EQ(static_cast<VPictData&>(*picture.data).GetConvertedImage(), played);
-	EXPECT_EQ(played->GetWidth(), 30);
+	EXPECT_EQ(static_cast<VPictData&>(*picture.data).GetConvertedEmf(), converted);
+	EXPECT_EQ(converted->GetWidth(), 30);
+	EXPECT_EQ(converted->GetHeight(), 20);
 }
 
 TEST(PicturePainterTest, TransparentCopiesLeaveWhatIsUnderWhite)
@@ -113,8 +114,10 @@ TEST(PicturePainterTest, TransparentCopiesLeaveWhatIsUnderWhite)
 	painter.DrawPicture(picture);
 	EXPECT_EQ(painter.GetPixel(6, 6), RGB(255, 0, 0)); // the red part
 	EXPECT_EQ(painter.GetPixel(20, 20), RGB(0, 0, 255)); // under the picture's white
+	// Played straight from its metafile, a picture paints only what it draws.
+	target->Fill(ulmo::VColor::FromRGB(0x00FF00));
 	picture.transferMode = 0;
 	painter.DrawPicture(picture);
-	EXPECT_EQ(painter.GetPixel(20, 20), RGB(255, 255, 255));
-	EXPECT_EQ(painter.GetPixel(30, 20), RGB(0, 0, 255)); // outside the picture
+	EXPECT_EQ(painter.GetPixel(6, 6), RGB(255, 0, 0));
+	EXPECT_EQ(painter.GetPixel(20, 20), RGB(0, 255, 0));
 }

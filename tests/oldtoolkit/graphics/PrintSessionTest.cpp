@@ -1,4 +1,7 @@
 #include "oldtoolkit/graphics/VPrintSession.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintRecords.h"
+#include "printing/VQzPrintManager_Legacy.h"
 
 #include <gtest/gtest.h>
 
@@ -226,4 +229,109 @@ TEST(PrintSessionTest, PagesPrintIntoTheOutputFile)
 	session.EndPrinting(true);
 	EXPECT_FALSE(std::filesystem::exists(aborted));
 	std::filesystem::remove_all(folder);
+}
+
+// While the process holds a print job of the print manager, a session's pages go into that
+// job's document (none of its own is written), and the printer the job holds is refused to
+// nobody; after the job, the session prints alone again.
+TEST(PrintSessionTest, PagesGoIntoThePrintJobTheProcessHolds)
+{
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("printsession-job-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	const std::filesystem::path jobFile = folder / "job.pdf", ownFile = folder / "own.pdf";
+	ulmo::VString printer;
+	const bool hadPrinter = GetPrinterName(printer);
+	ASSERT_TRUE(SetPrinterName(ulmo::VString("Document Writer")));
+	SetPrintDestinationFile(ulmo::VString(jobFile.c_str()));
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	ASSERT_TRUE(manager.OpenPrintingJob());
+	{
+		VPrintSession session;
+		session.SetOutput(2, ownFile.string());
+		VPainter* painter = session.StartPrinting(u"Into the job");
+		ASSERT_NE(painter, nullptr);
+		for (int page = 0; page < 3; ++page) {
+			painter->SetFillColor(0);
+			painter->FillRect(10, 10, 100, 50);
+			if (page < 2) {
+				EXPECT_TRUE(session.NextPage());
+			}
+		}
+		session.EndPrinting(false);
+	}
+	manager.ClosePrintingJob();
+	EXPECT_FALSE(std::filesystem::exists(ownFile)) << "the session wrote a document of its own";
+	const std::string text = FileText(jobFile);
+	EXPECT_EQ(text.substr(0, 5), "%PDF-");
+	EXPECT_NE(text.find("/Count 3"), std::string::npos);
+	EXPECT_FALSE(manager.IsOpenForCurrentProcess());
+	// Without a job, the session's own file again.
+	SetPrintDestinationFile(ulmo::VString());
+	VPrintSession alone;
+	alone.SetOutput(2, ownFile.string());
+	ASSERT_NE(alone.StartPrinting(u"Alone"), nullptr);
+	alone.EndPrinting(false);
+	EXPECT_TRUE(std::filesystem::exists(ownFile));
+	EXPECT_FALSE(manager.IsOpenForCurrentProcess());
+	if (hadPrinter)
+		SetPrinterName(printer);
+	std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// Dialogs that answer as a user would: the page setup turns the page and halves the scale's
+// paper, the print dialog asks two copies of pages 2 to 3.
+class AnsweringDialogs : public IPrintDialogs {
+public:
+	bool RunPageSetupDialog(ulmo::VPrintSettings& ioSettings) override
+	{
+		fShownWidth = ioSettings.GetPaper().fWidth;
+		ioSettings.SetLandscape(true);
+		return fAccept;
+	}
+	bool RunPrintJobDialog(ulmo::VPrintSettings& ioSettings, bool, bool&) override
+	{
+		ioSettings.SetCopies(2);
+		ioSettings.SetPageRange(2, 3);
+		return fAccept;
+	}
+	bool fAccept = true;
+	double fShownWidth = 0;
+};
+
+} // namespace
+
+// The dialogs show the session's settings and an accept stores what the user chose (kept in
+// the stored record); a cancel leaves them.
+TEST(PrintSessionTest, DialogsChangeTheSettingsOnlyWhenAccepted)
+{
+	AnsweringDialogs dialogs;
+	IPrintDialogs& previous = PrintDialogsSlot().Get();
+	PrintDialogsSlot().Install(&dialogs);
+	VPrintSession session;
+	session.SetScale(200);
+	int32_t width, height;
+	session.GetPaperSize(width, height);
+	dialogs.fAccept = false;
+	EXPECT_FALSE(session.DoPageSetupDialog(nullptr));
+	EXPECT_FALSE(session.IsLandscape());
+	// At 200 % the dialog shows the paper at its real size, twice what is stored.
+	EXPECT_NEAR(dialogs.fShownWidth, width * 2 * 72.0 / 2540, 1);
+	dialogs.fAccept = true;
+	EXPECT_TRUE(session.DoPageSetupDialog(nullptr));
+	EXPECT_TRUE(session.IsLandscape());
+	EXPECT_EQ(session.GetScale(), 200);
+	session.SetPageCount(5);
+	EXPECT_TRUE(session.DoPrintDialog(nullptr));
+	EXPECT_EQ(session.GetCopies(), 2);
+	EXPECT_EQ(session.GetFirstPage(), 2);
+	EXPECT_EQ(session.GetLastPage(), 3);
+	// The choice survives the stored record.
+	const std::vector<uint8_t> stored = Stored(session, kByteOrderBig);
+	VPrintSession read;
+	Read(read, stored, kByteOrderBig);
+	EXPECT_TRUE(read.IsLandscape());
+	EXPECT_EQ(read.GetScale(), 200);
+	PrintDialogsSlot().Install(&previous);
 }

@@ -104,6 +104,7 @@ struct GdiFont : GdiObject {
 	LONG fWeight = 400;
 	bool fItalic = false;
 	bool fUnderline = false;
+	LONG fEscapement = 0; // tenths of a degree, counter-clockwise: the baseline's angle
 };
 struct GdiRegion : GdiObject {
 	GdiRegion() : GdiObject(OBJ_REGION) {}
@@ -131,6 +132,11 @@ using HBITMAP = GdiBitmap*;
 using HPALETTE = GdiPalette*;
 
 // --- Errors
+// Last error codes the calls set.
+inline constexpr DWORD kGdiErrorNotSupported = 2;
+inline constexpr DWORD kGdiErrorInvalidHandle = 6;
+inline constexpr DWORD kGdiErrorNotEnoughMemory = 8;
+inline constexpr DWORD kGdiErrorInvalidParameter = 87;
 DWORD GetLastError();
 void SetLastError(DWORD inError);
 
@@ -179,7 +185,7 @@ enum : UINT { BI_RGB = 0, DIB_RGB_COLORS = 0 };
 // The pixels are ARGB32 rows (the stride of the image) whatever the depth asked for: the depth
 // is kept for BITSPIXEL. Null for a size of 0 or beyond the images' limits.
 HBITMAP CreateDIBSection(HDC inDC, const BITMAPINFO* inInfo, UINT inUsage, void** outBits);
-HFONT CreateFontW(LONG inHeight, LONG inWeight, bool inItalic, bool inUnderline, const char16_t* inFace);
+HFONT CreateFontW(LONG inHeight, LONG inWeight, bool inItalic, bool inUnderline, const char16_t* inFace, LONG inEscapement = 0);
 
 // --- Regions
 enum : LONG { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
@@ -289,6 +295,13 @@ BOOL GetTextExtentPoint32W(HDC inDC, const char16_t* inText, LONG inCount, SIZE*
 // How many characters fit in the extent, and the extent of each prefix.
 BOOL GetTextExtentExPointW(HDC inDC, const char16_t* inText, LONG inCount, LONG inMaxExtent, LONG* outFit, LONG* outExtents, SIZE* outSize);
 BOOL GetTextMetricsW(HDC inDC, TEXTMETRICW* outMetrics);
+// Formatted text in a rectangle: lines broken at CR, LF and CR LF and, with DT_WORDBREAK, at
+// spaces to fit the width; placed left, centred or right (DT_CENTER, DT_RIGHT), clipped to
+// the rectangle unless DT_NOCLIP. With DT_CALCRECT nothing is drawn and the rectangle's
+// right and bottom become the text's extent. A rotated font (escapement) lays the lines out
+// as usual and turns them about the rectangle's top left. Answers the text's height.
+enum : UINT { DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_EDITCONTROL = 0x2000 };
+LONG DrawTextExW(HDC inDC, const char16_t* inText, LONG inCount, RECT* ioRect, UINT inFormat, void* inParams);
 BOOL GetCurrentPositionEx(HDC inDC, POINT* outPosition);
 
 // Copies between DCs, the source a memory DC: scaled to the destination (nearest pixel),

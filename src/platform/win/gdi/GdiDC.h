@@ -11,10 +11,6 @@
 #include <functional>
 #include <optional>
 
-// Last error codes the calls set.
-inline constexpr DWORD kGdiErrorInvalidHandle = 6;
-inline constexpr DWORD kGdiErrorNotEnoughMemory = 8;
-inline constexpr DWORD kGdiErrorInvalidParameter = 87;
 
 class GdiDC {
 public:
@@ -51,6 +47,13 @@ public:
 	// What it draws on: the context given, the selected bitmap's image, or nothing.
 	ulmo::VGraphicContext* GetTarget() const { return fTarget; }
 	void SetTargetContext(ulmo::VGraphicContext* inContext) { fTarget = inContext; }
+	// A context the DC owns and draws on (a metafile DC's recording).
+	void OwnTargetContext(std::unique_ptr<ulmo::VGraphicContext> inContext)
+	{
+		fOwnedTarget = std::move(inContext);
+		fTarget = fOwnedTarget.get();
+	}
+	ulmo::VGraphicContext* GetOwnedTarget() const { return fOwnedTarget.get(); }
 	void SelectBitmap(HBITMAP inBitmap);
 	ulmo::VImage* GetImage() const;
 
@@ -98,6 +101,7 @@ private:
 	State fState;
 	std::vector<State> fSaved;
 	ulmo::VGraphicContext* fTarget = nullptr;
+	std::unique_ptr<ulmo::VGraphicContext> fOwnedTarget;
 	HBITMAP fDefaultBitmap = nullptr; // a memory DC's own 1 x 1 bitmap
 	std::unique_ptr<ulmo::VImageGraphicContext> fBitmapContext;
 	bool fLogging = false;

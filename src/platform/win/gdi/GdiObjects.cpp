@@ -281,9 +281,10 @@ HBITMAP CreateCompatibleBitmap(HDC inDC, LONG inWidth, LONG inHeight)
 	return CreateDIBSection(inDC, &info, DIB_RGB_COLORS, nullptr);
 }
 
-HFONT CreateFontW(LONG inHeight, LONG inWeight, bool inItalic, bool inUnderline, const char16_t* inFace)
+HFONT CreateFontW(LONG inHeight, LONG inWeight, bool inItalic, bool inUnderline, const char16_t* inFace, LONG inEscapement)
 {
 	auto* font = new GdiFont;
+	font->fEscapement = inEscapement;
 	font->fHeight = inHeight;
 	font->fWeight = inWeight;
 	font->fItalic = inItalic;

@@ -5,6 +5,8 @@
 #include "platform/paint/VFont.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using ulmo::VColor;
 using ulmo::VFont;
@@ -71,15 +73,21 @@ BOOL ExtTextOutW(HDC inDC, LONG inX, LONG inY, UINT inOptions, const RECT* inCli
 	else
 		width = Advance(font, inText, inCount);
 	const ulmo::VTextMetrics metrics = font.MeasureText(VString(u"Xg"));
-	double left = inDC->DeviceX(at.x);
+	// Placed from the reference point along the baseline, which a rotated font turns.
+	const double referenceX = inDC->DeviceX(at.x), referenceY = inDC->DeviceY(at.y);
+	double left = 0;
 	if ((state.fTextAlign & TA_CENTER) == TA_CENTER)
 		left -= width / 2;
 	else if (state.fTextAlign & TA_RIGHT)
 		left -= width;
-	const double baseline = inDC->DeviceY(at.y) + ((state.fTextAlign & TA_BASELINE) == TA_BASELINE ? 0 : metrics.fAscent);
+	const double baseline = (state.fTextAlign & TA_BASELINE) == TA_BASELINE ? 0 : metrics.fAscent;
+	const LONG escapement = state.fFont ? state.fFont->fEscapement : 0;
 	inDC->Paint([&](VGraphicContext& context) {
 		if (inClip && (inOptions & ETO_CLIPPED))
 			context.ClipRect({ double(inDC->DeviceX(inClip->left)), double(inDC->DeviceY(inClip->top)), double(inDC->DeviceX(inClip->right)), double(inDC->DeviceY(inClip->bottom)) });
+		context.Translate(referenceX, referenceY);
+		if (escapement)
+			context.Rotate(-escapement / 10.0);
 		if (state.fBkMode == OPAQUE || (inOptions & ETO_OPAQUE)) {
 			context.SetFillColor(VColor::WIN_FromCOLORREF(state.fBkColor & 0xFFFFFF));
 			context.FillRect({ left, baseline - metrics.fAscent, left + width, baseline - metrics.fAscent + metrics.fHeight });
@@ -96,8 +104,11 @@ BOOL ExtTextOutW(HDC inDC, LONG inX, LONG inY, UINT inOptions, const RECT* inCli
 			x += inAdvances[i];
 		}
 	});
-	if (current && !(state.fTextAlign & (TA_CENTER | TA_RIGHT)))
-		state.fPosition.x += LONG(std::lround(width));
+	if (current && !(state.fTextAlign & (TA_CENTER | TA_RIGHT))) {
+		const double angle = escapement / 10.0 * M_PI / 180;
+		state.fPosition.x += LONG(std::lround(width * std::cos(angle)));
+		state.fPosition.y -= LONG(std::lround(width * std::sin(angle)));
+	}
 	return 1;
 }
 
@@ -149,4 +160,103 @@ BOOL GetTextMetricsW(HDC inDC, TEXTMETRICW* outMetrics)
 	outMetrics->tmAveCharWidth = LONG(std::lround(Advance(font, u"x", 1)));
 	outMetrics->tmPitchAndFamily = TMPF_TRUETYPE;
 	return 1;
+}
+
+namespace {
+
+// The lines of a formatted text: broken at CR, LF and CR LF, and with wrapping at spaces so
+// that each fits the width (a word wider than it keeps a line of its own).
+std::vector<std::u16string_view> FormattedLines(const VFont& inFont, std::u16string_view inText, bool inSingle, bool inWrap, double inWidth)
+{
+	std::vector<std::u16string_view> lines;
+	std::vector<std::u16string_view> paragraphs;
+	if (inSingle) {
+		paragraphs.push_back(inText);
+	} else {
+		size_t start = 0;
+		for (size_t i = 0; i <= inText.size(); ++i) {
+			if (i < inText.size() && inText[i] != u'\r' && inText[i] != u'\n')
+				continue;
+			paragraphs.push_back(inText.substr(start, i - start));
+			if (i + 1 < inText.size() && inText[i] == u'\r' && inText[i + 1] == u'\n')
+				++i;
+			start = i + 1;
+		}
+	}
+	for (std::u16string_view paragraph : paragraphs) {
+		if (!inWrap) {
+			lines.push_back(paragraph);
+			continue;
+		}
+		while (true) {
+			if (inFont.GetTextWidth(VString(paragraph)) <= inWidth || paragraph.find(u' ') == std::u16string_view::npos) {
+				lines.push_back(paragraph);
+				break;
+			}
+			// The last break after a space whose line fits; else the first one.
+			size_t cut = std::u16string_view::npos;
+			for (size_t space = paragraph.find(u' '); space != std::u16string_view::npos; space = paragraph.find(u' ', space + 1)) {
+				if (cut != std::u16string_view::npos && inFont.GetTextWidth(VString(paragraph.substr(0, space))) > inWidth)
+					break;
+				cut = space;
+			}
+			lines.push_back(paragraph.substr(0, cut));
+			paragraph = paragraph.substr(cut + 1);
+			if (paragraph.empty())
+				break;
+		}
+	}
+	return lines;
+}
+
+} // namespace
+
+LONG DrawTextExW(HDC inDC, const char16_t* inText, LONG inCount, RECT* ioRect, UINT inFormat, void*)
+{
+	if (!inDC || !ioRect || (!inText && inCount)) {
+		SetLastError(kGdiErrorInvalidParameter);
+		return 0;
+	}
+	const std::u16string_view text(inText, size_t(inCount < 0 ? std::char_traits<char16_t>::length(inText) : size_t(inCount)));
+	const VFont font = FontOf(inDC);
+	const double lineHeight = std::lround(font.GetLineHeight()), ascent = font.GetAscent();
+	const double boxWidth = ioRect->right - ioRect->left;
+	const std::vector<std::u16string_view> lines = FormattedLines(font, text, inFormat & DT_SINGLELINE, inFormat & DT_WORDBREAK, boxWidth);
+	double widest = 0;
+	for (std::u16string_view line : lines)
+		widest = std::max(widest, font.GetTextWidth(VString(line)));
+	const LONG height = LONG(lineHeight * double(lines.size()));
+	if (inDC->IsLogging())
+		inDC->Log("{\"call\":\"DrawTextExW\",\"args\":[" + std::to_string(ioRect->left) + "," + std::to_string(ioRect->top) + "," + std::to_string(ioRect->right) + "," + std::to_string(ioRect->bottom) + "," + std::to_string(inFormat) + "],\"text\":\"" + EscapedUTF8(text.data(), UINT(text.size())) + "\"}");
+	if (inFormat & DT_CALCRECT) {
+		ioRect->right = ioRect->left + LONG(std::ceil(widest));
+		ioRect->bottom = ioRect->top + height;
+		return height;
+	}
+	GdiDC::State& state = inDC->GetState();
+	const LONG escapement = state.fFont ? state.fFont->fEscapement : 0;
+	const double left = inDC->DeviceX(ioRect->left), top = inDC->DeviceY(ioRect->top);
+	inDC->Paint([&](VGraphicContext& context) {
+		if (!(inFormat & DT_NOCLIP))
+			context.ClipRect({ left, top, left + boxWidth, double(inDC->DeviceY(ioRect->bottom)) });
+		// Laid out from the rectangle's top left, which a rotated font turns about.
+		context.Translate(left, top);
+		if (escapement)
+			context.Rotate(-escapement / 10.0);
+		context.SetFont(font);
+		context.SetTextColor(VColor::WIN_FromCOLORREF(state.fTextColor & 0xFFFFFF));
+		context.SetFillColor(VColor::WIN_FromCOLORREF(state.fBkColor & 0xFFFFFF));
+		double y = 0;
+		for (std::u16string_view line : lines) {
+			// Whole units, as GDI places text.
+			const double width = font.GetTextWidth(VString(line));
+			const LONG units = LONG(std::lround(width)), room = LONG(boxWidth);
+			const double x = inFormat & DT_RIGHT ? room - units : inFormat & DT_CENTER ? (room - units) / 2 : 0;
+			if (state.fBkMode == OPAQUE)
+				context.FillRect({ x, y, x + width, y + lineHeight });
+			context.DrawText(VString(line), { x, y + ascent });
+			y += lineHeight;
+		}
+	});
+	return height;
 }
