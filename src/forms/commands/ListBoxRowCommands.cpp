@@ -347,17 +347,19 @@ size_t StyleSourceOf(int32_t inWhich)
 	}
 }
 
-// The style sources of the designated column, or the list box's own when it is designated
-// itself; null for a header, a footer, or meta information asked of a column.
-VGridStyleSources* StyleSourcesOf(VFormGrid& inGrid, const VFormObjectRef& inRef, size_t inSource)
+// The rows a designated item has: the list box's, or the elements of the designated
+// column's data array; 0 for anything else.
+int32_t RowsOfItem(VFormGrid& inGrid, const VFormObjectRef& inRef)
 {
-	VGridView* view = inGrid.GetGridView();
 	const GridItem item = inGrid.FindDesignatedItem(inRef);
-	if (!view || item.fKind < 0)
-		return nullptr;
-	if (item.fKind == 0)
-		return &view->GetStyleSources();
-	return item.fKind == 1 && inSource < VGridStyleSources::kColumnCount ? &view->GetGridColumn(item.fColumn)->GetStyleSources() : nullptr;
+	if (item.fKind == kGridPartListBox)
+		return inGrid.GetRowCount();
+	if (item.fKind != kGridPartColumn)
+		return 0;
+	VGridData* columnData = inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData();
+	VDataSource* columnArray = columnData ? columnData->GetDataSource(0) : nullptr;
+	VDataSource_array column(columnArray);
+	return columnArray && column.IsArray() ? column.GetArraySize() : 0;
 }
 
 void ListBoxPropertyArraySet(CommandCallBlock& ioBlock)
@@ -368,17 +370,10 @@ void ListBoxPropertyArraySet(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		if (which == kWhichRowHeights) {
+		if (which == kWhichRowHeights)
 			ioGrid.GetModel().SetHeightsArrayFromSource(target.Get());
-			ioGrid.RefreshView();
-			return;
-		}
-		VRefPtr<VGridDataArray> data(target ? MakeArrayDataFromSource(target.Get()) : nullptr, false);
-		if (data)
-			data->ResolveAs(&ioGrid, lkLongArray);
-		if (VGridStyleSources* sources = StyleSourcesOf(ioGrid, inRef, StyleSourceOf(which))) {
-			sources->Set(StyleSourceOf(which), data.Get());
-		}
+		else
+			ioGrid.SetRowStyleArray(int32_t(StyleSourceOf(which)), target.Get(), &inRef);
 		ioGrid.RefreshView();
 	});
 }
@@ -390,63 +385,43 @@ void ListBoxPropertyArrayGet(CommandCallBlock& ioBlock)
 	const int32_t which = GetParamLong(ioBlock, designation.fNext);
 	VQzPointer* pointer = nullptr;
 	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
-		VGridData* data = nullptr;
-		if (which == kWhichRowHeights) {
-			const VGridRowsHeights* heights = RowsHeightsOf(inGrid);
-			data = heights && dynamic_cast<VFormGrid_Array*>(&inGrid) ? heights->GetHeightsArray() : nullptr;
-		} else if (const VGridStyleSources* sources = StyleSourcesOf(inGrid, inRef, StyleSourceOf(which))) {
-			data = sources->Get(StyleSourceOf(which));
-		}
-		if (data)
-			data->GetPointer(pointer);
+		if (which != kWhichRowHeights)
+			inGrid.GetRowStyleArray(int32_t(StyleSourceOf(which)), pointer, &inRef);
+		else if (const VGridRowsHeights* heights = RowsHeightsOf(inGrid); heights && dynamic_cast<VFormGrid_Array*>(&inGrid))
+			if (VGridData* data = heights->GetHeightsArray())
+				data->GetPointer(pointer);
 		return 0;
 	});
 	VRefPtr<VQzPointer> kept(pointer, false);
 	SetResultPointer(ioBlock, kept.Get());
 }
 
-// The array of the source, the list box's or the designated column's; null when none is
-// bound or the row is not one of the list box's (for a column, of its data array). An
-// element past the array's end is neither read nor written.
-VDataSource* RowPropertyArray(VFormGrid& inGrid, const VFormObjectRef& inRef, size_t inSource, int32_t inRow)
-{
-	VGridStyleSources* sources = StyleSourcesOf(inGrid, inRef, inSource);
-	VGridData* data = sources ? sources->Get(inSource) : nullptr;
-	VDataSource* array = data ? data->GetDataSource(0) : nullptr;
-	if (!array || inRow < 1)
-		return nullptr;
-	const GridItem item = inGrid.FindDesignatedItem(inRef);
-	if (item.fKind == 0)
-		return inRow <= inGrid.GetRowCount() ? array : nullptr;
-	VGridData* columnData = inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData();
-	VDataSource* columnArray = columnData ? columnData->GetDataSource(0) : nullptr;
-	VDataSource_array column(columnArray);
-	return columnArray && column.IsArray() && inRow <= column.GetArraySize() ? array : nullptr;
-}
-
 constexpr int32_t kNoRowProperty = -255;
 
+// Element ROW of the source of the list box or of the designated column, when the row is
+// one of the list box's (for a column, of its data array).
 void SetRowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow, int32_t inValue)
 {
 	(void)inDesignation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		VDataSource* source = RowPropertyArray(ioGrid, inRef, inSource, inRow);
-		if (!source)
+		if (inRow < 1 || inRow > RowsOfItem(ioGrid, inRef))
 			return;
-		VDataSource_array array(source);
-		if (inRow <= array.GetArraySize() && array.SetElementLong(inRow, inValue) == kDsOK && array.Flush() == kDsOK)
-			ioGrid.RefreshView();
+		VGridView* view = ioGrid.GetGridView();
+		const GridItem item = ioGrid.FindDesignatedItem(inRef);
+		if (item.fKind == kGridPartListBox)
+			view->SetListBoxStyleValue(int32_t(inSource), inRow, inValue);
+		else
+			view->GetGridColumn(item.fColumn)->SetColumnStyleValue(int32_t(inSource), inRow, inValue);
+		ioGrid.RefreshView();
 	});
 }
 
-int32_t RowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow)
+// With inAlternate, a list box without a background array answers its alternating colour.
+int32_t RowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow, bool inAlternate)
 {
 	return inDesignation.First(kNoRowProperty, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
-		VDataSource* source = RowPropertyArray(inGrid, inRef, inSource, inRow);
-		VDataSource_array array(source);
-		int32_t value = kNoRowProperty;
-		if (!source || !array.IsArray() || inRow > array.GetArraySize() || array.GetElementLong(inRow, &value) != kDsOK)
+		if (inRow < 1 || inRow > RowsOfItem(inGrid, inRef))
 			return kNoRowProperty;
-		return value;
+		return inGrid.GetRowStyle(int32_t(inSource), inRow, &inRef, inAlternate);
 	});
 }
 
@@ -474,7 +449,7 @@ void ListBoxRowColorSet(CommandCallBlock& ioBlock)
 void ListBoxRowStyleGet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
-	SetResultLong(ioBlock, RowProperty(designation, 0, GetParamLong(ioBlock, designation.fNext)));
+	SetResultLong(ioBlock, RowProperty(designation, 0, GetParamLong(ioBlock, designation.fNext), false));
 }
 
 // Mode -1 or 1 the background colour, else the font colour.
@@ -484,7 +459,7 @@ void ListBoxRowColorGet(CommandCallBlock& ioBlock)
 	const int32_t row = GetParamLong(ioBlock, designation.fNext);
 	int32_t mode = 0;
 	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, mode);
-	SetResultLong(ioBlock, RowProperty(designation, mode == -1 || mode == 1 ? 2 : 1, row));
+	SetResultLong(ioBlock, RowProperty(designation, mode == -1 || mode == 1 ? 2 : 1, row, mode == -1));
 }
 
 // --- The last column move and the printing state

@@ -33,7 +33,7 @@ bool SetListBoxRow(VFormContext* inContext, VQzPointer* inPointer, const VString
 
 bool SetListBoxArrays(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, int32_t inA, VDataSource* inArray)
 {
-	(void)ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetRowArray(inA, inArray, &inRef); });
+	(void)ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetRowStyleArray(inA, inArray, &inRef); });
 	return true;
 }
 

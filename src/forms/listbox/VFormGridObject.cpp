@@ -570,22 +570,6 @@ int32_t VFormGrid::GetFooterHeight() const
 	return grid ? int32_t(grid->GetColFooterHeight()) : 0;
 }
 
-void VFormGrid::SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef*)
-{
-	std::erase_if(fRowArrays, [&](const auto& inEntry) { return inEntry.first == inProperty; });
-	if (inArray)
-		fRowArrays.emplace_back(inProperty, VRefPtr<VDataSource>(inArray));
-	Invalidate();
-}
-
-VDataSource* VFormGrid::GetRowArray(int32_t inProperty) const
-{
-	for (const auto& entry : fRowArrays)
-		if (entry.first == inProperty)
-			return entry.second.Get();
-	return nullptr;
-}
-
 bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 {
 	VGridView* grid = GetGridView();
@@ -701,7 +685,7 @@ void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
 	// Lines without a colour of their own are drawn in the default grey.
 	const auto lineColor = [](const VGridDynamicColor& inColor) { return inColor.GetCode() == VGridDynamicColor::kUnset ? VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF) : inColor.GetColor(); };
 	setText("horizontalLineStroke", grid->HasHorizontalLines() ? GridColorHex(lineColor(grid->GetHorizontalLineColor())) : VString("transparent"));
-	setText("verticalLineStroke", grid->HasVerticalLines() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
+	setText("verticalLineStroke", grid->IsVerticalGridVisible() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
 	const int32_t mode = grid->GetCellSelectionMode();
 	setText("selectionMode", VString(mode == kCellSelectionNone ? "none" : mode == kCellSelectionSingle ? "single" : "multiple"));
 	// Each column with its header and footer.
@@ -894,7 +878,7 @@ void VFormGrid::ApplyDefaultColumnStyle(int32_t inColumn)
 	column->SetLimits(VGridColumn::kDefaultMinWidth, VGridColumn::kDefaultMaxWidth);
 	column->ulmo::VCellColumn::SetWidth(VGridColumn::kDefaultWidth);
 	column->SetDefaultWidth(VGridColumn::kDefaultWidth);
-	column->ApplyFont(VGridView::GetDefaultCellFont(), 0xFFFFFFFF);
+	column->SetFont(VGridView::GetDefaultCellFont(), 0xFFFFFFFF);
 	grid->DoColsWidthChanged(1);
 }
 
@@ -902,21 +886,21 @@ void VFormGrid::ApplyDefaultHeaderStyle(int32_t inColumn)
 {
 	VGridView* grid = GetGridView();
 	if (VGridHeader* header = grid ? grid->GetGridHeader(inColumn) : nullptr)
-		header->ApplyFont(VGridView::GetDefaultHeaderFont(), 0xFFFFFFFF);
+		header->SetFont(VGridView::GetDefaultHeaderFont(), 0xFFFFFFFF);
 }
 
 void VFormGrid::ApplyDefaultFooterStyle(int32_t inColumn)
 {
 	VGridView* grid = GetGridView();
 	if (VGridFooter* footer = grid ? grid->GetGridFooter(inColumn) : nullptr)
-		footer->ApplyFont(VGridView::GetDefaultFooterFont(), 0xFFFFFFFF);
+		footer->SetFont(VGridView::GetDefaultFooterFont(), 0xFFFFFFFF);
 }
 
 void VFormGrid::SetGridLines(bool inHorizontal, bool inVertical, const VFormObjectRef*)
 {
 	if (VGridView* grid = GetGridView()) {
-		grid->SetHorizontalLinesVisible(inHorizontal);
-		grid->SetVerticalLinesVisible(inVertical);
+		grid->SetHorizontalGridVisible(inHorizontal);
+		grid->SetVerticalGridVisible(inVertical);
 	}
 	Invalidate();
 }
@@ -930,14 +914,14 @@ bool VFormGrid::ShowsHorizontalLines() const
 bool VFormGrid::ShowsVerticalLines() const
 {
 	const VGridView* grid = GetGridView();
-	return grid && grid->HasVerticalLines();
+	return grid && grid->IsVerticalGridVisible();
 }
 
 void VFormGrid::SetGridLineColors(int32_t inHorizontal, int32_t inVertical, const VFormObjectRef*)
 {
 	if (VGridView* grid = GetGridView()) {
-		grid->SetHorizontalLineColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inHorizontal))));
-		grid->SetVerticalLineColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inVertical))));
+		grid->SetHorizontalGridColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inHorizontal))));
+		grid->SetVerticalGridColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inVertical))));
 	}
 	Invalidate();
 }

@@ -359,10 +359,21 @@ public:
 	bool SetHeaderFooterHeight(int32_t inHeight, int32_t inUnit, int32_t inWhich, const VFormObjectRef* inRef);
 	int32_t GetHeaderHeight() const;
 	int32_t GetFooterHeight() const;
-	// Row property array inProperty (1 hidden rows, 2 row colours ...) bound to the source
-	// (retained; null unbinds).
-	void SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef* inRef);
-	VDataSource* GetRowArray(int32_t inProperty) const;
+	// --- Row styles (VFormGrid_styles.cpp). Kinds 0 font style, 1 font colour, 2 background
+	// colour and, for the list box only, 3 its meta information.
+	// A data row's style of the designated list box or columns; the array kind's (the record
+	// kind has none).
+	virtual void SetRowStyle(int32_t, int32_t, int32_t, const VFormObjectRef*) {}
+	// Every designated list box or column shows the array of the target (retained as a long
+	// integer array; none without a target) for that kind; headers and footers have none.
+	virtual void SetRowStyleArray(int32_t inKind, VDataSource* inTarget, const VFormObjectRef* inRef);
+	// A pointer to the first designated item's array of that kind; ioPointer released and
+	// null first, and null without such an array.
+	virtual void GetRowStyleArray(int32_t inKind, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const;
+	// The first designated item's style of a data row: the list box's (with inAlternate, for
+	// the background, its alternating colour when it has no array), a column's own;
+	// kGridNoStyle without an item or a value.
+	virtual int32_t GetRowStyle(int32_t inKind, int32_t inDataRow, const VFormObjectRef* inRef, bool inAlternate) const;
 	// The rows sorted by the kind by column numbers with directions (1 ascending, 2
 	// descending, 0 none), then the headers show that order; false (nothing sorted or kept,
 	// the headers as they were) for a column outside the list box, another direction or a
@@ -865,7 +876,6 @@ private:
 	int32_t fPrintRowCount = 0;
 	int32_t fPrintPageLastRow = 0;
 	int32_t fPrintLastRow = 0;
-	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
 	std::vector<GridSortKey> fSortKeys;
 	std::pair<int32_t, int32_t> fLastColumnMove{ 0, 0 };
 	int32_t fViewRefreshes = 0;

@@ -18,6 +18,7 @@ class VGridHierarchy;
 class VGridData;
 class VGridDataArray;
 class VGridFooter;
+class VGridStyleSources;
 
 struct LanguageValue;
 
@@ -74,7 +75,10 @@ public:
 	// Row styles (kinds 0 font style, 1 font colour, 2 background colour; -255 none) of a data
 	// row: the list box's when the reference designates it, else of the columns it designates.
 	// Setting -255 creates no array; a row past the arrays does nothing.
-	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef);
+	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef) override;
+	// The holder's row-style array of that kind, made (unnamed, long integers) when missing,
+	// with inCount elements, new ones -255.
+	VGridDataArray* EnsureRowStyleArray(VGridStyleSources& ioSources, size_t inKind, int32_t inCount);
 	// The style a cell shows: its column's when set, else the list box's; -255 without either.
 	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const override;
 

@@ -377,7 +377,7 @@ void VGridPropertiesList::SetColumnFlag(VGridColumn& ioColumn, int32_t inNumber,
 		format.SetWordwrap(inOn);
 	else
 		format.SetMultistyle(inOn);
-	ioColumn.ApplyFormat(format, 0xFFFFFFFF);
+	ioColumn.SetFormat(format, 0xFFFFFFFF);
 	if (inNumber == kGridPropWordwrap) {
 		ioColumn.SetContentChanged(true);
 		if (VGridRowsHeights* heights = fModel.GetRowsHeights())
