@@ -112,9 +112,9 @@ void ListBoxRowSelect(CommandCallBlock& ioBlock)
 	if (row < 0 || HasPendingLanguageError(ioBlock))
 		return;
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		ioGrid.SelectRow(row, action, &inRef);
+		ioGrid.SelectRowsByRef(row, action, &inRef);
 		if (row > 0 && (action == kGridRowReplace || action == kGridRowAdd))
-			(void)ioGrid.RevealCell(row, false, 0);
+			(void)ioGrid.RevealCell(ioGrid.DataRowToDisplayRow(row), false, 0);
 	});
 }
 

@@ -27,7 +27,7 @@ bool SetListBoxRow(VFormContext* inContext, VQzPointer* inPointer, const VString
 {
 	return ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
 		if (inRow >= 0)
-			ioGrid.SelectRow(inRow, inAction, &inRef);
+			ioGrid.SelectRowsByRef(inRow, inAction, &inRef);
 	});
 }
 

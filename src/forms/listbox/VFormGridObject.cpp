@@ -372,18 +372,18 @@ void VFormGrid::SetRowCount(int32_t inCount)
 
 // --- Rows
 
-void VFormGrid::SelectRow(int32_t inRow, int32_t inAction, const VFormObjectRef*)
+void VFormGrid::SelectRowsByRef(int32_t inRow, int32_t inAction, const VFormObjectRef* inRef)
 {
-	const int32_t count = GetRowCount();
-	if (inRow < 0 || inRow > count)
+	if (inRow < 0 || inRow > GetDataRowCount() || (inRef && !DesignatesListBox(inRef)))
 		return;
-	if (inRow == 0)
-		SelectRows(1, count, inAction, false);
-	else
-		SelectRows(inRow, 1, inAction, false);
-	if (inRow > 0 && inAction == kGridRowReplace) {
+	const int32_t row = inRow == 0 ? 0 : DataRowToDisplayRow(inRow);
+	const int32_t count = GetRowCount();
+	if (count > 0 && RequestSelectRows(row == 0 ? 1 : row, row == 0 ? count : 1, inAction, false) && row > 0) {
 		fCurrentCellColumn = 0;
-		fCurrentCellRow = inRow;
+		fCurrentCellRow = row;
+		SetCurrentRow(row, false);
+		if (inAction == kGridRowReplace || inAction == kGridRowAdd)
+			SetCurrentRowNumbers(row);
 	}
 	Invalidate();
 }

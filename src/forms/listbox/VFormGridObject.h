@@ -216,8 +216,13 @@ public:
 	double GetScrollY() const { return fScrollY; }
 
 	// --- Rows (1-based)
-	// Row 0 takes every row; a negative row or one past the count does nothing.
-	void SelectRow(int32_t inRow, int32_t inAction = kGridRowReplace, const VFormObjectRef* inRef = nullptr);
+	// The language's row selection: a data row (its display row), 0 every row, with the action
+	// (replace, add, remove); the row becomes the current cell's, and with replace or add the
+	// current row. A negative row or one past the count does nothing. Without a reference the
+	// list box itself is meant.
+	void SelectRowsByRef(int32_t inRow, int32_t inAction, const VFormObjectRef* inRef);
+	// A link group's selection: that data row alone (0 every row), as SelectRowsByRef replaces.
+	void SelectRowForLanguage(int32_t inDataRow) { SelectRowsByRef(inDataRow, kGridRowReplace, nullptr); }
 	// The first selected row; 0 when none.
 	int32_t GetCurrentRow() const;
 	void DeselectAllRows() { ClearSelection(false); }
@@ -529,6 +534,12 @@ public:
 	int32_t CountSelectedColumns() const;
 	virtual void ClearSelection(bool inNotify) = 0;
 	virtual void SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify) = 0;
+	// SelectRows, asked by the language; whether it was taken.
+	virtual bool RequestSelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify)
+	{
+		SelectRows(inFirst, inCount, inMode, inNotify);
+		return true;
+	}
 	virtual bool IsRowSelected(int32_t inRow) const = 0;
 	virtual int32_t CountSelectedRows() const = 0;
 	virtual bool IsRowVisible(int32_t inRow) const;
