@@ -75,7 +75,9 @@ with tempfile.TemporaryDirectory() as work:
 		# A row's height set by code goes to the heights array too. Asked for the default, a
 		# list box without a background array answers its alternating colours (the second
 		# row's fill, the first's automatic code), a column its own array.
-		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;15658734 -2 65280;1 True True;45 20;33 33;"),
+		# A row inserted at the top moves every row's style, background and height down
+		# with its row; the new row has none (-255) and the default height.
+		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;15658734 -2 65280;1 True True;45 20;33 33;-255 1 -255 65280 0 33 33;"),
 		# Nothing printed yet: the last printed row has not reached the rows, 0 rows printed; a
 		# boolean into a number or a number into a text is refused (OK 0, nothing written); an
 		# unknown selector or no list box writes nothing with OK 1.

@@ -37,33 +37,6 @@ void ListBoxRowCount(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, designation.First(int32_t(0), [](VFormGrid& inGrid, const VFormObjectRef&) { return inGrid.GetRowCount(); }));
 }
 
-// Elements inserted into (or deleted from) every array the rows show: the columns', the
-// selection's and the row control's, each array once. Only the array kind has rows of its
-// own to change.
-bool ChangeArrayRows(VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, bool inInsert)
-{
-	auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid);
-	VGridView* view = ioGrid.GetGridView();
-	if (!arrays || !view)
-		return false;
-	std::vector<VGridData*> data;
-	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
-		data.push_back(view->GetGridColumn(i)->GetData());
-	data.push_back(arrays->GetSelectionData());
-	data.push_back(arrays->GetRowControlData());
-	std::vector<VDataSource*> handled;
-	bool done = true;
-	for (VGridData* rows : data)
-		if (rows)
-			done = (inInsert ? rows->InsertRows(inPosition, inCount, &handled) : rows->DeleteRows(inPosition, inCount, &handled)) && done;
-	bool redrawn = false;
-	(void)ioGrid.SynchronizeWithData(redrawn, 0);
-	// The selected rows moved with the selection array.
-	arrays->ReadSelectionFromArray();
-	ioGrid.RefreshView();
-	return done;
-}
-
 // COUNT rows (1 when not given, fewer than 1 fails) at POSITION changed on every list box; OK
 // tells whether each did.
 template <typename TChange>
@@ -75,30 +48,27 @@ void ChangeRowsOfEveryListBox(CommandCallBlock& ioBlock, TChange&& inChange)
 	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, count);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) { return count >= 1 && inChange(ioGrid, position, count); });
+	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { return count >= 1 && inChange(ioGrid, position, count, inRef); });
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
 
 // Position 0 inserts before the first row, one past the rows appends; a negative one fails.
 void ListBoxRowsInsert(CommandCallBlock& ioBlock)
 {
-	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount) {
-		return inPosition >= 0 && ChangeArrayRows(ioGrid, std::clamp(inPosition, 1, ioGrid.GetDataRowCount() + 1), inCount, true);
+	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, const VFormObjectRef& inRef) {
+		const bool done = ioGrid.InsertRowsByRef(inPosition, inCount, &inRef);
+		ioGrid.RefreshView();
+		return done;
 	});
 }
 
 // Fails for a position outside the rows; the count is cut at the last row.
 void ListBoxRowsDelete(CommandCallBlock& ioBlock)
 {
-	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount) {
-		const int32_t rows = ioGrid.GetDataRowCount();
-		if (inPosition < 1 || inPosition > rows)
-			return false;
-		const int32_t deleted = std::min(inCount, rows - inPosition + 1);
-		const int32_t current = ioGrid.GetCurrentRow();
-		if (current >= inPosition && current < inPosition + deleted)
-			ioGrid.DeselectAllRows();
-		return ChangeArrayRows(ioGrid, inPosition, deleted, false);
+	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, const VFormObjectRef& inRef) {
+		const bool done = ioGrid.DeleteRowsByRef(inPosition, inCount, &inRef);
+		ioGrid.RefreshView();
+		return done;
 	});
 }
 

@@ -388,6 +388,56 @@ void VFormGrid::SelectRowsByRef(int32_t inRow, int32_t inAction, const VFormObje
 	Invalidate();
 }
 
+bool VFormGrid::InsertRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef)
+{
+	if ((inRef && !DesignatesListBox(inRef)) || !CanInsertRows())
+		return false;
+	(void)SynchronizeRowCount();
+	if (!GetGridView() || inPosition < 0 || inCount < 1)
+		return false;
+	const int32_t first = std::clamp(inPosition, 1, GetDataRowCount() + 1);
+	const int32_t firstShown = DataRowToDisplayRow(first);
+	// An entry goes on in its row, now further down.
+	if (fEditRow > 0 && fEditRow >= firstShown)
+		fEditRow += inCount;
+	const bool done = InsertRows(first, inCount);
+	if (fCurrentDisplayRow > 0 && fCurrentDisplayRow >= firstShown)
+		SetCurrentRowNumbers(fCurrentDisplayRow + inCount);
+	Invalidate();
+	return done;
+}
+
+bool VFormGrid::DeleteRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef)
+{
+	if (inRef && !DesignatesListBox(inRef))
+		return false;
+	const bool done = DeleteRowRange(inPosition, inCount);
+	Invalidate();
+	return done;
+}
+
+bool VFormGrid::DeleteRowRange(int32_t inFirst, int32_t inCount)
+{
+	if (!CanDeleteRows())
+		return false;
+	(void)SynchronizeRowCount();
+	const int32_t rows = GetDataRowCount();
+	if (!GetGridView() || inFirst < 1 || inFirst > rows || inCount < 1)
+		return false;
+	const int32_t count = std::min(inCount, rows - inFirst + 1);
+	if (fEditColumn > 0) {
+		const int32_t edited = DisplayRowToDataRow(fEditRow);
+		if (edited >= inFirst && edited < inFirst + count)
+			(void)EndCellEdit(fEditColumn, true, false, true, false);
+	}
+	const int32_t firstShown = DataRowToDisplayRow(inFirst);
+	const int32_t lastShown = DataRowToDisplayRow(inFirst + count - 1);
+	const bool done = DeleteRows(inFirst, count);
+	if (fCurrentDisplayRow >= firstShown)
+		SetCurrentRowNumbers(fCurrentDisplayRow > lastShown ? fCurrentDisplayRow - (lastShown - firstShown + 1) : 0);
+	return done;
+}
+
 int32_t VFormGrid::GetCurrentRow() const
 {
 	for (int32_t row = 1; row <= GetRowCount(); ++row)

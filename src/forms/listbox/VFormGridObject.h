@@ -501,6 +501,24 @@ public:
 	void GetLastMove(int32_t inKind, int32_t& outFrom, int32_t& outTo, const VFormObjectRef* inRef) const;
 	// The cells of row from moved to row to in every array the rows show.
 	virtual void MoveRow(int32_t, int32_t) {}
+	// --- Rows inserted and deleted by the language (the array kind's; others take none).
+	virtual bool CanInsertRows() const { return false; }
+	virtual bool CanDeleteRows() const { return false; }
+	// Count rows at the data row in every array the rows show; whether every array took it.
+	virtual bool InsertRows(int32_t, int32_t) { return false; }
+	virtual bool DeleteRows(int32_t, int32_t) { return false; }
+	// The rows' data brought to one size; whether the row count changed.
+	virtual bool SynchronizeRowCount() { return false; }
+	// When the reference designates the list box (or there is none): position 0 inserts
+	// before the first row, one past the rows appends; the edited and the current row move
+	// down with the rows inserted at or above them. Whether the rows were inserted.
+	bool InsertRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef);
+	// When the reference designates the list box (or there is none): DeleteRowRange.
+	bool DeleteRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef);
+	// The data rows from the first (within the rows), the count cut at the last: an entry into
+	// one of them is ended first, the current row moves up with the rows deleted above it (0
+	// when it was deleted). Whether they were deleted.
+	bool DeleteRowRange(int32_t inFirst, int32_t inCount);
 
 	// --- Query results (kinds/VFormGrid_result.cpp). Columns here are the language's: the
 	// levels of a hierarchical first column count as columns.
