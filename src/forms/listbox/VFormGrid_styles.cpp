@@ -10,6 +10,7 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "resources/VStyleSheetManager.h"
+#include "values/LanguageValue.h"
 #include "values/VQzPointer.h"
 
 #include <memory>
