@@ -106,6 +106,27 @@ TEST(VGridViewTest, ANewViewHoldsOnlyTheFiller)
 	EXPECT_NE(view.GetFakeColumn(), nullptr);
 }
 
+TEST(VGridViewTest, ColumnLimitsSetOneByOneOrAllTogetherHoldTheWidths)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 3);
+	// A new maximum narrows a wider column and keeps its minimum; column 0 sets every column.
+	view.SetColumnMaxWidth(2, 60);
+	EXPECT_EQ(view.GetColumnWidth(2), 60);
+	EXPECT_EQ(view.GetColumnMinWidth(2), VGridColumn::kDefaultMinWidth);
+	EXPECT_EQ(view.GetColumnWidth(1), VGridColumn::kDefaultWidth);
+	view.SetColumnMinWidth(0, 150);
+	for (int32_t column = 1; column <= 3; ++column)
+		EXPECT_EQ(view.GetColumnMinWidth(column), 150) << column;
+	EXPECT_EQ(view.GetColumnWidth(1), 150);
+	EXPECT_EQ(view.GetColumnMaxWidth(1), VGridColumn::kDefaultMaxWidth);
+	view.SetColumnResizable(3, false);
+	EXPECT_TRUE(view.IsColumnResizable(1));
+	EXPECT_FALSE(view.IsColumnResizable(3));
+	view.SetColumnResizable(0, false);
+	EXPECT_FALSE(view.IsColumnResizable(1));
+}
+
 TEST(VGridViewTest, TheViewBagIsReadAndWrittenBack)
 {
 	RecordingController controller;

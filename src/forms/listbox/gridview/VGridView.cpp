@@ -1368,3 +1368,44 @@ int32_t VGridView::GetRowStyleValue(int32_t inKind, int32_t inRow, bool inAltern
 	const VColor& rgb = color.GetColor();
 	return (int32_t(rgb.fRed) << 16) | (int32_t(rgb.fGreen) << 8) | int32_t(rgb.fBlue);
 }
+
+// --- Column limits
+
+namespace {
+
+// Column inColumn, or every column for 0.
+template <typename TChange>
+void ForColumns(const VGridView& inView, int32_t inColumn, TChange&& inChange)
+{
+	for (int32_t i = inColumn == 0 ? 1 : inColumn; i <= (inColumn == 0 ? inView.GetColumnCount() : inColumn); ++i)
+		if (VGridColumn* column = inView.GetGridColumn(i))
+			inChange(*column);
+}
+
+} // namespace
+
+void VGridView::SetColumnMinWidth(int32_t inColumn, int32_t inMinimum)
+{
+	ForColumns(*this, inColumn, [&](VGridColumn& ioColumn) {
+		double minimum = 0, maximum = 0;
+		ioColumn.GetLimits(minimum, maximum);
+		ioColumn.SetLimits(inMinimum, maximum);
+		ioColumn.ApplyWidthLimits();
+	});
+}
+
+void VGridView::SetColumnMaxWidth(int32_t inColumn, int32_t inMaximum)
+{
+	ForColumns(*this, inColumn, [&](VGridColumn& ioColumn) {
+		double minimum = 0, maximum = 0;
+		ioColumn.GetLimits(minimum, maximum);
+		ioColumn.SetLimits(minimum, inMaximum);
+		ioColumn.ApplyWidthLimits();
+	});
+}
+
+void VGridView::SetColumnResizable(int32_t inColumn, bool inResizable)
+{
+	ForColumns(*this, inColumn, [&](VGridColumn& ioColumn) { ioColumn.SetResizable(inResizable); });
+	DoColsWidthChanged(0);
+}

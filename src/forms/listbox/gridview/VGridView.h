@@ -94,6 +94,12 @@ public:
 	// becomes the width the column goes back to.
 	void SetColumnWidth(int32_t inColumn, int32_t inWidth, bool inScroll, bool inSetDefault);
 	void SetColumnVisible(int32_t inColumn, bool inVisible, bool inRedraw);
+	// A column's (0: every column's) minimum or maximum width, the other limit kept; a width
+	// outside the new limits comes back within them.
+	void SetColumnMinWidth(int32_t inColumn, int32_t inMinimum);
+	void SetColumnMaxWidth(int32_t inColumn, int32_t inMaximum);
+	// Whether the user may resize the column (0: every column).
+	void SetColumnResizable(int32_t inColumn, bool inResizable);
 	// Whether a column can move from one position to the other: both past the fixed columns,
 	// on the same side of the locked ones, neither the first of a hierarchical list.
 	bool CanMoveColumn(int32_t inFrom, int32_t inTo) const;
