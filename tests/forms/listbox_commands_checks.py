@@ -72,8 +72,12 @@ with tempfile.TemporaryDirectory() as work:
 		# c2, each element written and read back; a row past the array is neither (-255), nor
 		# is an array never bound; the pointer back to the styles; a header has no array; the
 		# row heights array gives row 2 its 45 pixels, the others the default.
-		# A row's height set by code goes to the heights array too.
-		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;1 True True;45 20;33 33;"),
+		# A row's height set by code goes to the heights array too. Asked for the default, a
+		# list box without a background array answers its alternating colours (the second
+		# row's fill, the first's automatic code), a column its own array.
+		# A row inserted at the top moves every row's style, background and height down
+		# with its row; the new row has none (-255) and the default height.
+		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;15658734 -2 65280;1 True True;45 20;33 33;-255 1 -255 65280 0 33 33;"),
 		# Nothing printed yet: the last printed row has not reached the rows, 0 rows printed; a
 		# boolean into a number or a number into a text is refused (OK 0, nothing written); an
 		# unknown selector or no list box writes nothing with OK 1.

@@ -73,6 +73,8 @@ with tempfile.TemporaryDirectory() as work:
 		("Flat", "False", [], [], ["x", "x", "y"]),
 		("Levels", "1", [1, 3], [], ["p", "q", "q"]),
 		("Refused", "E52 0", [1, 4], [], ["x", "x", "y"]),
+		# Rows selected by the language are data rows, break rows not counted.
+		("Select", "FalseFalseTrue TrueFalseTrue", [1, 4], [], ["x", "x", "y"]),
 	]:
 		report = run(lambda script: ["--app", app, "--dialog", "Forms/Tree.json", script], [{"click": button}])[-1]
 		box = report.get("listboxes", {}).get("lb", {})

@@ -214,7 +214,7 @@ nlohmann::ordered_json GridViewToJSON(const VGridView& inView, int32_t inCells)
 	settings["h_scrollbar_mode"] = inView.GetHScrollbarMode();
 	settings["v_scrollbar_mode"] = inView.GetVScrollbarMode();
 	settings["horizontal_lines"] = GridLineToJSON(inView.HasHorizontalLines(), inView.GetHorizontalLineColor());
-	settings["vertical_lines"] = GridLineToJSON(inView.HasVerticalLines(), inView.GetVerticalLineColor());
+	settings["vertical_lines"] = GridLineToJSON(inView.IsVerticalGridVisible(), inView.GetVerticalLineColor());
 	VGridColor back;
 	inView.GetBackColor(back);
 	settings["back_color"] = { { "even", ColorText(back.GetEvenColor()) }, { "odd", ColorText(back.GetOddColor()) } };

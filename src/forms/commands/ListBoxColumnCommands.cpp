@@ -560,14 +560,17 @@ void ListBoxFooterCalculationSet(CommandCallBlock& ioBlock)
 
 // --- Locked and fixed columns: the last list box's count answers.
 
-template <void (VGridView::*kSet)(int32_t)>
+void SetLockedColumnsOf(VGridView& ioView, int32_t inCount) { ioView.SetLockedColumns(inCount, false); }
+void SetFixedColumnsOf(VGridView& ioView, int32_t inCount) { ioView.SetFixedColumns(inCount); }
+
+template <void (*kSet)(VGridView&, int32_t)>
 void ListBoxColumnCountSet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
 	const int32_t count = GetParamLong(ioBlock, designation.fNext);
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
 		if (VGridView* view = ioGrid.GetGridView()) {
-			(view->*kSet)(count);
+			kSet(*view, count);
 			ioGrid.RefreshView();
 		}
 	});
@@ -627,9 +630,9 @@ void ListBoxGridColorSet(CommandCallBlock& ioBlock)
 		if (!view)
 			return;
 		if (horizontal)
-			view->SetHorizontalLineColor(GridLineColor(color));
+			view->SetHorizontalGridColor(GridLineColor(color));
 		if (vertical)
-			view->SetVerticalLineColor(GridLineColor(color));
+			view->SetVerticalGridColor(GridLineColor(color));
 		ioGrid.RefreshView();
 	});
 }
@@ -696,9 +699,9 @@ const CommandRow kListBoxColumnRows[] = {
 	{ 1145, &ListBoxHeaderFooterHeightSet<1>, 0 },
 	{ 1146, &ListBoxHeaderFooterHeightGet<1>, 0 },
 	{ 1150, &ListBoxFooterCalculationGet, 0 },
-	{ 1151, &ListBoxColumnCountSet<&VGridView::SetLockedColumnCount>, 0 },
+	{ 1151, &ListBoxColumnCountSet<&SetLockedColumnsOf>, 0 },
 	{ 1152, &ListBoxColumnCountGet<&VGridView::GetLockedColumnCount>, 0 },
-	{ 1153, &ListBoxColumnCountSet<&VGridView::SetFixedColumnCount>, 0 },
+	{ 1153, &ListBoxColumnCountSet<&SetFixedColumnsOf>, 0 },
 	{ 1154, &ListBoxColumnCountGet<&VGridView::GetFixedColumnCount>, 0 },
 	{ 1199, &ListBoxGridGet, 0 },
 	{ 1200, &ListBoxGridColorsGet, 0 },

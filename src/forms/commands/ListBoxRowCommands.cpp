@@ -37,33 +37,6 @@ void ListBoxRowCount(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, designation.First(int32_t(0), [](VFormGrid& inGrid, const VFormObjectRef&) { return inGrid.GetRowCount(); }));
 }
 
-// Elements inserted into (or deleted from) every array the rows show: the columns', the
-// selection's and the row control's, each array once. Only the array kind has rows of its
-// own to change.
-bool ChangeArrayRows(VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, bool inInsert)
-{
-	auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid);
-	VGridView* view = ioGrid.GetGridView();
-	if (!arrays || !view)
-		return false;
-	std::vector<VGridData*> data;
-	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
-		data.push_back(view->GetGridColumn(i)->GetData());
-	data.push_back(arrays->GetSelectionData());
-	data.push_back(arrays->GetRowControlData());
-	std::vector<VDataSource*> handled;
-	bool done = true;
-	for (VGridData* rows : data)
-		if (rows)
-			done = (inInsert ? rows->InsertRows(inPosition, inCount, &handled) : rows->DeleteRows(inPosition, inCount, &handled)) && done;
-	bool redrawn = false;
-	(void)ioGrid.SynchronizeWithData(redrawn, 0);
-	// The selected rows moved with the selection array.
-	arrays->ReadSelectionFromArray();
-	ioGrid.RefreshView();
-	return done;
-}
-
 // COUNT rows (1 when not given, fewer than 1 fails) at POSITION changed on every list box; OK
 // tells whether each did.
 template <typename TChange>
@@ -75,30 +48,27 @@ void ChangeRowsOfEveryListBox(CommandCallBlock& ioBlock, TChange&& inChange)
 	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, count);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) { return count >= 1 && inChange(ioGrid, position, count); });
+	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { return count >= 1 && inChange(ioGrid, position, count, inRef); });
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
 
 // Position 0 inserts before the first row, one past the rows appends; a negative one fails.
 void ListBoxRowsInsert(CommandCallBlock& ioBlock)
 {
-	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount) {
-		return inPosition >= 0 && ChangeArrayRows(ioGrid, std::clamp(inPosition, 1, ioGrid.GetDataRowCount() + 1), inCount, true);
+	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, const VFormObjectRef& inRef) {
+		const bool done = ioGrid.InsertRowsByRef(inPosition, inCount, &inRef);
+		ioGrid.RefreshView();
+		return done;
 	});
 }
 
 // Fails for a position outside the rows; the count is cut at the last row.
 void ListBoxRowsDelete(CommandCallBlock& ioBlock)
 {
-	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount) {
-		const int32_t rows = ioGrid.GetDataRowCount();
-		if (inPosition < 1 || inPosition > rows)
-			return false;
-		const int32_t deleted = std::min(inCount, rows - inPosition + 1);
-		const int32_t current = ioGrid.GetCurrentRow();
-		if (current >= inPosition && current < inPosition + deleted)
-			ioGrid.DeselectAllRows();
-		return ChangeArrayRows(ioGrid, inPosition, deleted, false);
+	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, const VFormObjectRef& inRef) {
+		const bool done = ioGrid.DeleteRowsByRef(inPosition, inCount, &inRef);
+		ioGrid.RefreshView();
+		return done;
 	});
 }
 
@@ -112,9 +82,9 @@ void ListBoxRowSelect(CommandCallBlock& ioBlock)
 	if (row < 0 || HasPendingLanguageError(ioBlock))
 		return;
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		ioGrid.SelectRow(row, action, &inRef);
+		ioGrid.SelectRowsByRef(row, action, &inRef);
 		if (row > 0 && (action == kGridRowReplace || action == kGridRowAdd))
-			(void)ioGrid.RevealCell(row, false, 0);
+			(void)ioGrid.RevealCell(ioGrid.DataRowToDisplayRow(row), false, 0);
 	});
 }
 
@@ -347,17 +317,19 @@ size_t StyleSourceOf(int32_t inWhich)
 	}
 }
 
-// The style sources of the designated column, or the list box's own when it is designated
-// itself; null for a header, a footer, or meta information asked of a column.
-VGridStyleSources* StyleSourcesOf(VFormGrid& inGrid, const VFormObjectRef& inRef, size_t inSource)
+// The rows a designated item has: the list box's, or the elements of the designated
+// column's data array; 0 for anything else.
+int32_t RowsOfItem(VFormGrid& inGrid, const VFormObjectRef& inRef)
 {
-	VGridView* view = inGrid.GetGridView();
 	const GridItem item = inGrid.FindDesignatedItem(inRef);
-	if (!view || item.fKind < 0)
-		return nullptr;
-	if (item.fKind == 0)
-		return &view->GetStyleSources();
-	return item.fKind == 1 && inSource < VGridStyleSources::kColumnCount ? &view->GetGridColumn(item.fColumn)->GetStyleSources() : nullptr;
+	if (item.fKind == kGridPartListBox)
+		return inGrid.GetRowCount();
+	if (item.fKind != kGridPartColumn)
+		return 0;
+	VGridData* columnData = inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData();
+	VDataSource* columnArray = columnData ? columnData->GetDataSource(0) : nullptr;
+	VDataSource_array column(columnArray);
+	return columnArray && column.IsArray() ? column.GetArraySize() : 0;
 }
 
 void ListBoxPropertyArraySet(CommandCallBlock& ioBlock)
@@ -368,17 +340,10 @@ void ListBoxPropertyArraySet(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		if (which == kWhichRowHeights) {
+		if (which == kWhichRowHeights)
 			ioGrid.GetModel().SetHeightsArrayFromSource(target.Get());
-			ioGrid.RefreshView();
-			return;
-		}
-		VRefPtr<VGridDataArray> data(target ? MakeArrayDataFromSource(target.Get()) : nullptr, false);
-		if (data)
-			data->ResolveAs(&ioGrid, lkLongArray);
-		if (VGridStyleSources* sources = StyleSourcesOf(ioGrid, inRef, StyleSourceOf(which))) {
-			sources->Set(StyleSourceOf(which), data.Get());
-		}
+		else
+			ioGrid.SetRowStyleArray(int32_t(StyleSourceOf(which)), target.Get(), &inRef);
 		ioGrid.RefreshView();
 	});
 }
@@ -390,63 +355,43 @@ void ListBoxPropertyArrayGet(CommandCallBlock& ioBlock)
 	const int32_t which = GetParamLong(ioBlock, designation.fNext);
 	VQzPointer* pointer = nullptr;
 	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
-		VGridData* data = nullptr;
-		if (which == kWhichRowHeights) {
-			const VGridRowsHeights* heights = RowsHeightsOf(inGrid);
-			data = heights && dynamic_cast<VFormGrid_Array*>(&inGrid) ? heights->GetHeightsArray() : nullptr;
-		} else if (const VGridStyleSources* sources = StyleSourcesOf(inGrid, inRef, StyleSourceOf(which))) {
-			data = sources->Get(StyleSourceOf(which));
-		}
-		if (data)
-			data->GetPointer(pointer);
+		if (which != kWhichRowHeights)
+			inGrid.GetRowStyleArray(int32_t(StyleSourceOf(which)), pointer, &inRef);
+		else if (const VGridRowsHeights* heights = RowsHeightsOf(inGrid); heights && dynamic_cast<VFormGrid_Array*>(&inGrid))
+			if (VGridData* data = heights->GetHeightsArray())
+				data->GetPointer(pointer);
 		return 0;
 	});
 	VRefPtr<VQzPointer> kept(pointer, false);
 	SetResultPointer(ioBlock, kept.Get());
 }
 
-// The array of the source, the list box's or the designated column's; null when none is
-// bound or the row is not one of the list box's (for a column, of its data array). An
-// element past the array's end is neither read nor written.
-VDataSource* RowPropertyArray(VFormGrid& inGrid, const VFormObjectRef& inRef, size_t inSource, int32_t inRow)
-{
-	VGridStyleSources* sources = StyleSourcesOf(inGrid, inRef, inSource);
-	VGridData* data = sources ? sources->Get(inSource) : nullptr;
-	VDataSource* array = data ? data->GetDataSource(0) : nullptr;
-	if (!array || inRow < 1)
-		return nullptr;
-	const GridItem item = inGrid.FindDesignatedItem(inRef);
-	if (item.fKind == 0)
-		return inRow <= inGrid.GetRowCount() ? array : nullptr;
-	VGridData* columnData = inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData();
-	VDataSource* columnArray = columnData ? columnData->GetDataSource(0) : nullptr;
-	VDataSource_array column(columnArray);
-	return columnArray && column.IsArray() && inRow <= column.GetArraySize() ? array : nullptr;
-}
-
 constexpr int32_t kNoRowProperty = -255;
 
+// Element ROW of the source of the list box or of the designated column, when the row is
+// one of the list box's (for a column, of its data array).
 void SetRowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow, int32_t inValue)
 {
 	(void)inDesignation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		VDataSource* source = RowPropertyArray(ioGrid, inRef, inSource, inRow);
-		if (!source)
+		if (inRow < 1 || inRow > RowsOfItem(ioGrid, inRef))
 			return;
-		VDataSource_array array(source);
-		if (inRow <= array.GetArraySize() && array.SetElementLong(inRow, inValue) == kDsOK && array.Flush() == kDsOK)
-			ioGrid.RefreshView();
+		VGridView* view = ioGrid.GetGridView();
+		const GridItem item = ioGrid.FindDesignatedItem(inRef);
+		if (item.fKind == kGridPartListBox)
+			view->SetListBoxStyleValue(int32_t(inSource), inRow, inValue);
+		else
+			view->GetGridColumn(item.fColumn)->SetColumnStyleValue(int32_t(inSource), inRow, inValue);
+		ioGrid.RefreshView();
 	});
 }
 
-int32_t RowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow)
+// With inAlternate, a list box without a background array answers its alternating colour.
+int32_t RowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow, bool inAlternate)
 {
 	return inDesignation.First(kNoRowProperty, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
-		VDataSource* source = RowPropertyArray(inGrid, inRef, inSource, inRow);
-		VDataSource_array array(source);
-		int32_t value = kNoRowProperty;
-		if (!source || !array.IsArray() || inRow > array.GetArraySize() || array.GetElementLong(inRow, &value) != kDsOK)
+		if (inRow < 1 || inRow > RowsOfItem(inGrid, inRef))
 			return kNoRowProperty;
-		return value;
+		return inGrid.GetRowStyle(int32_t(inSource), inRow, &inRef, inAlternate);
 	});
 }
 
@@ -474,7 +419,7 @@ void ListBoxRowColorSet(CommandCallBlock& ioBlock)
 void ListBoxRowStyleGet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
-	SetResultLong(ioBlock, RowProperty(designation, 0, GetParamLong(ioBlock, designation.fNext)));
+	SetResultLong(ioBlock, RowProperty(designation, 0, GetParamLong(ioBlock, designation.fNext), false));
 }
 
 // Mode -1 or 1 the background colour, else the font colour.
@@ -484,7 +429,7 @@ void ListBoxRowColorGet(CommandCallBlock& ioBlock)
 	const int32_t row = GetParamLong(ioBlock, designation.fNext);
 	int32_t mode = 0;
 	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, mode);
-	SetResultLong(ioBlock, RowProperty(designation, mode == -1 || mode == 1 ? 2 : 1, row));
+	SetResultLong(ioBlock, RowProperty(designation, mode == -1 || mode == 1 ? 2 : 1, row, mode == -1));
 }
 
 // --- The last column move and the printing state

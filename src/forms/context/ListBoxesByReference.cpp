@@ -27,13 +27,13 @@ bool SetListBoxRow(VFormContext* inContext, VQzPointer* inPointer, const VString
 {
 	return ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
 		if (inRow >= 0)
-			ioGrid.SelectRow(inRow, inAction, &inRef);
+			ioGrid.SelectRowsByRef(inRow, inAction, &inRef);
 	});
 }
 
 bool SetListBoxArrays(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, int32_t inA, VDataSource* inArray)
 {
-	(void)ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetRowArray(inA, inArray, &inRef); });
+	(void)ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetRowStyleArray(inA, inArray, &inRef); });
 	return true;
 }
 

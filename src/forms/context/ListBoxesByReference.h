@@ -24,7 +24,7 @@ bool ApplyToListBoxesB(VFormContext* inContext, VQzPointer* inPointer, const ulm
 // The row selected by the action (replace, add, remove; row 0 every row); a negative row
 // does nothing.
 bool SetListBoxRow(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName, int32_t inRow, int32_t inAction);
-// Row property array inA bound to the array's source; always true.
+// The row-style array of kind inA (SetRowStyleArray) bound to the array; always true.
 bool SetListBoxArrays(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName, int32_t inA, VDataSource* inArray);
 // Field list boxes: the records shown (current selection 0 or named set 1, the table) and
 // the sets named.

@@ -45,7 +45,7 @@ void VFOLinkManager::ForwardRowToMembers(int32_t inRow)
 {
 	if (inRow < 0)
 		return;
-	ForEachListBox(fMembers, [&](VFormGrid& ioGrid) { ioGrid.SelectRow(inRow); });
+	ForEachListBox(fMembers, [&](VFormGrid& ioGrid) { ioGrid.SelectRowForLanguage(inRow); });
 }
 
 void VFOLinkManager::ForwardViewToMembers(int32_t inHorizontal, int32_t inVertical, int32_t inRedraw)

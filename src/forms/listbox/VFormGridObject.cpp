@@ -372,20 +372,70 @@ void VFormGrid::SetRowCount(int32_t inCount)
 
 // --- Rows
 
-void VFormGrid::SelectRow(int32_t inRow, int32_t inAction, const VFormObjectRef*)
+void VFormGrid::SelectRowsByRef(int32_t inRow, int32_t inAction, const VFormObjectRef* inRef)
 {
-	const int32_t count = GetRowCount();
-	if (inRow < 0 || inRow > count)
+	if (inRow < 0 || inRow > GetDataRowCount() || (inRef && !DesignatesListBox(inRef)))
 		return;
-	if (inRow == 0)
-		SelectRows(1, count, inAction, false);
-	else
-		SelectRows(inRow, 1, inAction, false);
-	if (inRow > 0 && inAction == kGridRowReplace) {
+	const int32_t row = inRow == 0 ? 0 : DataRowToDisplayRow(inRow);
+	const int32_t count = GetRowCount();
+	if (count > 0 && RequestSelectRows(row == 0 ? 1 : row, row == 0 ? count : 1, inAction, false) && row > 0) {
 		fCurrentCellColumn = 0;
-		fCurrentCellRow = inRow;
+		fCurrentCellRow = row;
+		SetCurrentRow(row, false);
+		if (inAction == kGridRowReplace || inAction == kGridRowAdd)
+			SetCurrentRowNumbers(row);
 	}
 	Invalidate();
+}
+
+bool VFormGrid::InsertRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef)
+{
+	if ((inRef && !DesignatesListBox(inRef)) || !CanInsertRows())
+		return false;
+	(void)SynchronizeRowCount();
+	if (!GetGridView() || inPosition < 0 || inCount < 1)
+		return false;
+	const int32_t first = std::clamp(inPosition, 1, GetDataRowCount() + 1);
+	const int32_t firstShown = DataRowToDisplayRow(first);
+	// An entry goes on in its row, now further down.
+	if (fEditRow > 0 && fEditRow >= firstShown)
+		fEditRow += inCount;
+	const bool done = InsertRows(first, inCount);
+	if (fCurrentDisplayRow > 0 && fCurrentDisplayRow >= firstShown)
+		SetCurrentRowNumbers(fCurrentDisplayRow + inCount);
+	Invalidate();
+	return done;
+}
+
+bool VFormGrid::DeleteRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef)
+{
+	if (inRef && !DesignatesListBox(inRef))
+		return false;
+	const bool done = DeleteRowRange(inPosition, inCount);
+	Invalidate();
+	return done;
+}
+
+bool VFormGrid::DeleteRowRange(int32_t inFirst, int32_t inCount)
+{
+	if (!CanDeleteRows())
+		return false;
+	(void)SynchronizeRowCount();
+	const int32_t rows = GetDataRowCount();
+	if (!GetGridView() || inFirst < 1 || inFirst > rows || inCount < 1)
+		return false;
+	const int32_t count = std::min(inCount, rows - inFirst + 1);
+	if (fEditColumn > 0) {
+		const int32_t edited = DisplayRowToDataRow(fEditRow);
+		if (edited >= inFirst && edited < inFirst + count)
+			(void)EndCellEdit(fEditColumn, true, false, true, false);
+	}
+	const int32_t firstShown = DataRowToDisplayRow(inFirst);
+	const int32_t lastShown = DataRowToDisplayRow(inFirst + count - 1);
+	const bool done = DeleteRows(inFirst, count);
+	if (fCurrentDisplayRow >= firstShown)
+		SetCurrentRowNumbers(fCurrentDisplayRow > lastShown ? fCurrentDisplayRow - (lastShown - firstShown + 1) : 0);
+	return done;
 }
 
 int32_t VFormGrid::GetCurrentRow() const
@@ -570,22 +620,6 @@ int32_t VFormGrid::GetFooterHeight() const
 	return grid ? int32_t(grid->GetColFooterHeight()) : 0;
 }
 
-void VFormGrid::SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef*)
-{
-	std::erase_if(fRowArrays, [&](const auto& inEntry) { return inEntry.first == inProperty; });
-	if (inArray)
-		fRowArrays.emplace_back(inProperty, VRefPtr<VDataSource>(inArray));
-	Invalidate();
-}
-
-VDataSource* VFormGrid::GetRowArray(int32_t inProperty) const
-{
-	for (const auto& entry : fRowArrays)
-		if (entry.first == inProperty)
-			return entry.second.Get();
-	return nullptr;
-}
-
 bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 {
 	VGridView* grid = GetGridView();
@@ -701,7 +735,7 @@ void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
 	// Lines without a colour of their own are drawn in the default grey.
 	const auto lineColor = [](const VGridDynamicColor& inColor) { return inColor.GetCode() == VGridDynamicColor::kUnset ? VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF) : inColor.GetColor(); };
 	setText("horizontalLineStroke", grid->HasHorizontalLines() ? GridColorHex(lineColor(grid->GetHorizontalLineColor())) : VString("transparent"));
-	setText("verticalLineStroke", grid->HasVerticalLines() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
+	setText("verticalLineStroke", grid->IsVerticalGridVisible() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
 	const int32_t mode = grid->GetCellSelectionMode();
 	setText("selectionMode", VString(mode == kCellSelectionNone ? "none" : mode == kCellSelectionSingle ? "single" : "multiple"));
 	// Each column with its header and footer.
@@ -894,7 +928,7 @@ void VFormGrid::ApplyDefaultColumnStyle(int32_t inColumn)
 	column->SetLimits(VGridColumn::kDefaultMinWidth, VGridColumn::kDefaultMaxWidth);
 	column->ulmo::VCellColumn::SetWidth(VGridColumn::kDefaultWidth);
 	column->SetDefaultWidth(VGridColumn::kDefaultWidth);
-	column->ApplyFont(VGridView::GetDefaultCellFont(), 0xFFFFFFFF);
+	column->SetFont(VGridView::GetDefaultCellFont(), 0xFFFFFFFF);
 	grid->DoColsWidthChanged(1);
 }
 
@@ -902,21 +936,21 @@ void VFormGrid::ApplyDefaultHeaderStyle(int32_t inColumn)
 {
 	VGridView* grid = GetGridView();
 	if (VGridHeader* header = grid ? grid->GetGridHeader(inColumn) : nullptr)
-		header->ApplyFont(VGridView::GetDefaultHeaderFont(), 0xFFFFFFFF);
+		header->SetFont(VGridView::GetDefaultHeaderFont(), 0xFFFFFFFF);
 }
 
 void VFormGrid::ApplyDefaultFooterStyle(int32_t inColumn)
 {
 	VGridView* grid = GetGridView();
 	if (VGridFooter* footer = grid ? grid->GetGridFooter(inColumn) : nullptr)
-		footer->ApplyFont(VGridView::GetDefaultFooterFont(), 0xFFFFFFFF);
+		footer->SetFont(VGridView::GetDefaultFooterFont(), 0xFFFFFFFF);
 }
 
 void VFormGrid::SetGridLines(bool inHorizontal, bool inVertical, const VFormObjectRef*)
 {
 	if (VGridView* grid = GetGridView()) {
-		grid->SetHorizontalLinesVisible(inHorizontal);
-		grid->SetVerticalLinesVisible(inVertical);
+		grid->SetHorizontalGridVisible(inHorizontal);
+		grid->SetVerticalGridVisible(inVertical);
 	}
 	Invalidate();
 }
@@ -930,14 +964,14 @@ bool VFormGrid::ShowsHorizontalLines() const
 bool VFormGrid::ShowsVerticalLines() const
 {
 	const VGridView* grid = GetGridView();
-	return grid && grid->HasVerticalLines();
+	return grid && grid->IsVerticalGridVisible();
 }
 
 void VFormGrid::SetGridLineColors(int32_t inHorizontal, int32_t inVertical, const VFormObjectRef*)
 {
 	if (VGridView* grid = GetGridView()) {
-		grid->SetHorizontalLineColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inHorizontal))));
-		grid->SetVerticalLineColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inVertical))));
+		grid->SetHorizontalGridColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inHorizontal))));
+		grid->SetVerticalGridColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inVertical))));
 	}
 	Invalidate();
 }

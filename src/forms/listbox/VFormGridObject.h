@@ -216,8 +216,13 @@ public:
 	double GetScrollY() const { return fScrollY; }
 
 	// --- Rows (1-based)
-	// Row 0 takes every row; a negative row or one past the count does nothing.
-	void SelectRow(int32_t inRow, int32_t inAction = kGridRowReplace, const VFormObjectRef* inRef = nullptr);
+	// The language's row selection: a data row (its display row), 0 every row, with the action
+	// (replace, add, remove); the row becomes the current cell's, and with replace or add the
+	// current row. A negative row or one past the count does nothing. Without a reference the
+	// list box itself is meant.
+	void SelectRowsByRef(int32_t inRow, int32_t inAction, const VFormObjectRef* inRef);
+	// A link group's selection: that data row alone (0 every row), as SelectRowsByRef replaces.
+	void SelectRowForLanguage(int32_t inDataRow) { SelectRowsByRef(inDataRow, kGridRowReplace, nullptr); }
 	// The first selected row; 0 when none.
 	int32_t GetCurrentRow() const;
 	void DeselectAllRows() { ClearSelection(false); }
@@ -359,10 +364,21 @@ public:
 	bool SetHeaderFooterHeight(int32_t inHeight, int32_t inUnit, int32_t inWhich, const VFormObjectRef* inRef);
 	int32_t GetHeaderHeight() const;
 	int32_t GetFooterHeight() const;
-	// Row property array inProperty (1 hidden rows, 2 row colours ...) bound to the source
-	// (retained; null unbinds).
-	void SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef* inRef);
-	VDataSource* GetRowArray(int32_t inProperty) const;
+	// --- Row styles (VFormGrid_styles.cpp). Kinds 0 font style, 1 font colour, 2 background
+	// colour and, for the list box only, 3 its meta information.
+	// A data row's style of the designated list box or columns; the array kind's (the record
+	// kind has none).
+	virtual void SetRowStyle(int32_t, int32_t, int32_t, const VFormObjectRef*) {}
+	// Every designated list box or column shows the array of the target (retained as a long
+	// integer array; none without a target) for that kind; headers and footers have none.
+	virtual void SetRowStyleArray(int32_t inKind, VDataSource* inTarget, const VFormObjectRef* inRef);
+	// A pointer to the first designated item's array of that kind; ioPointer released and
+	// null first, and null without such an array.
+	virtual void GetRowStyleArray(int32_t inKind, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const;
+	// The first designated item's style of a data row: the list box's (with inAlternate, for
+	// the background, its alternating colour when it has no array), a column's own;
+	// kGridNoStyle without an item or a value.
+	virtual int32_t GetRowStyle(int32_t inKind, int32_t inDataRow, const VFormObjectRef* inRef, bool inAlternate) const;
 	// The rows sorted by the kind by column numbers with directions (1 ascending, 2
 	// descending, 0 none), then the headers show that order; false (nothing sorted or kept,
 	// the headers as they were) for a column outside the list box, another direction or a
@@ -485,6 +501,24 @@ public:
 	void GetLastMove(int32_t inKind, int32_t& outFrom, int32_t& outTo, const VFormObjectRef* inRef) const;
 	// The cells of row from moved to row to in every array the rows show.
 	virtual void MoveRow(int32_t, int32_t) {}
+	// --- Rows inserted and deleted by the language (the array kind's; others take none).
+	virtual bool CanInsertRows() const { return false; }
+	virtual bool CanDeleteRows() const { return false; }
+	// Count rows at the data row in every array the rows show; whether every array took it.
+	virtual bool InsertRows(int32_t, int32_t) { return false; }
+	virtual bool DeleteRows(int32_t, int32_t) { return false; }
+	// The rows' data brought to one size; whether the row count changed.
+	virtual bool SynchronizeRowCount() { return false; }
+	// When the reference designates the list box (or there is none): position 0 inserts
+	// before the first row, one past the rows appends; the edited and the current row move
+	// down with the rows inserted at or above them. Whether the rows were inserted.
+	bool InsertRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef);
+	// When the reference designates the list box (or there is none): DeleteRowRange.
+	bool DeleteRowsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef);
+	// The data rows from the first (within the rows), the count cut at the last: an entry into
+	// one of them is ended first, the current row moves up with the rows deleted above it (0
+	// when it was deleted). Whether they were deleted.
+	bool DeleteRowRange(int32_t inFirst, int32_t inCount);
 
 	// --- Query results (kinds/VFormGrid_result.cpp). Columns here are the language's: the
 	// levels of a hierarchical first column count as columns.
@@ -518,6 +552,12 @@ public:
 	int32_t CountSelectedColumns() const;
 	virtual void ClearSelection(bool inNotify) = 0;
 	virtual void SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify) = 0;
+	// SelectRows, asked by the language; whether it was taken.
+	virtual bool RequestSelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify)
+	{
+		SelectRows(inFirst, inCount, inMode, inNotify);
+		return true;
+	}
 	virtual bool IsRowSelected(int32_t inRow) const = 0;
 	virtual int32_t CountSelectedRows() const = 0;
 	virtual bool IsRowVisible(int32_t inRow) const;
@@ -865,7 +905,6 @@ private:
 	int32_t fPrintRowCount = 0;
 	int32_t fPrintPageLastRow = 0;
 	int32_t fPrintLastRow = 0;
-	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
 	std::vector<GridSortKey> fSortKeys;
 	std::pair<int32_t, int32_t> fLastColumnMove{ 0, 0 };
 	int32_t fViewRefreshes = 0;

@@ -501,7 +501,7 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	value->GetEntryFilter(filter);
 	editor->SetEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, LanguageKindOfGridValueType(value->GetValueType()));
 	(void)editor->SetEditedCell(inColumn, inRow);
-	editor->SetEditFlags(grid->HasHorizontalLines(), grid->HasVerticalLines() && inColumn != grid->GetLastVisibleColumn());
+	editor->SetEditFlags(grid->HasHorizontalLines(), grid->IsVerticalGridVisible() && inColumn != grid->GetLastVisibleColumn());
 	editor->SetInitialValue(*value);
 	editor->SetEditValue(*value, VGridFormat(), 0, -1);
 	editor->ResetUndo();
@@ -574,7 +574,7 @@ bool VFormGrid::SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCel
 		return false;
 	// The column's footer computes again at the next refresh pass.
 	if (VGridFooter* footer = column->GetFooter())
-		footer->MarkForRecalculation(true);
+		footer->SetNeedsRecompute(true);
 	Invalidate();
 	return true;
 }

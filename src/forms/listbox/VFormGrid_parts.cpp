@@ -95,28 +95,28 @@ void VFormGrid::ApplyFontToParts(const VFormObjectRef& inRef, const VGridFont& i
 	VGridFont noStyleSheet;
 	noStyleSheet.SetStyleSheet(-1);
 	const auto toHeader = [&](VGridHeader* ioHeader) {
-		ioHeader->ApplyFont(inFont, inMask);
-		ioHeader->ApplyFont(noStyleSheet, VGridFont::kCopyStyleSheet);
+		ioHeader->SetFont(inFont, inMask);
+		ioHeader->SetFont(noStyleSheet, VGridFont::kCopyStyleSheet);
 	};
 	const std::vector<GridItem> parts = FindDesignatedParts(inRef, kGridAllParts);
 	for (const GridItem& part : parts) {
 		if (part.fKind == kGridPartListBox) {
-			grid->ApplyFont(inFont, inMask);
+			grid->SetGridFont(inFont, inMask);
 			for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
 				VGridColumn* column = grid->GetGridColumn(i);
-				column->ApplyFont(inFont, inMask);
+				column->SetFont(inFont, inMask);
 				toHeader(column->GetHeader());
-				column->GetFooter()->ApplyFont(inFont, inMask);
+				column->GetFooter()->SetFont(inFont, inMask);
 			}
 			continue;
 		}
 		VGridColumn* column = grid->GetGridColumn(part.fColumn);
 		if (part.fKind == kGridPartColumn)
-			column->ApplyFont(inFont, inMask);
+			column->SetFont(inFont, inMask);
 		else if (part.fKind == kGridPartHeader)
 			toHeader(column->GetHeader());
 		else
-			column->GetFooter()->ApplyFont(inFont, inMask);
+			column->GetFooter()->SetFont(inFont, inMask);
 	}
 	if (!parts.empty())
 		Invalidate();
@@ -243,13 +243,13 @@ void VFormGrid::SetColors(const VFormObjectRef& inRef, const VQzColor& inText, c
 	const std::vector<GridItem> parts = FindDesignatedParts(inRef, kGridAllParts);
 	const auto toColumn = [&](VGridColumn* ioColumn, bool inHeader, bool inFooter, bool inColumn) {
 		if (inColumn) {
-			ioColumn->ApplyFont(font, VGridFont::kCopyColor);
+			ioColumn->SetFont(font, VGridFont::kCopyColor);
 			ioColumn->GetCellDisplayer().SetBackColor(back);
 		}
 		if (inHeader)
-			ioColumn->GetHeader()->ApplyFont(font, VGridFont::kCopyColor);
+			ioColumn->GetHeader()->SetFont(font, VGridFont::kCopyColor);
 		if (inFooter) {
-			ioColumn->GetFooter()->ApplyFont(font, VGridFont::kCopyColor);
+			ioColumn->GetFooter()->SetFont(font, VGridFont::kCopyColor);
 			ioColumn->GetFooter()->GetDisplayerForEdit().SetBackColor(back);
 		}
 	};
@@ -258,8 +258,8 @@ void VFormGrid::SetColors(const VFormObjectRef& inRef, const VQzColor& inText, c
 			toColumn(grid->GetGridColumn(part.fColumn), part.fKind == kGridPartHeader, part.fKind == kGridPartFooter, part.fKind == kGridPartColumn);
 			continue;
 		}
-		grid->ApplyFont(font, VGridFont::kCopyColor);
-		grid->ApplyBackColor(listBoxBack, VGridColor::kCopyEven | VGridColor::kCopyOdd);
+		grid->SetGridFont(font, VGridFont::kCopyColor);
+		grid->SetBackColor(listBoxBack, VGridColor::kCopyEven | VGridColor::kCopyOdd);
 		grid->SetTransparent(inEven.IsSymbolic() && inEven.GetCode() == -16);
 		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 			toColumn(grid->GetGridColumn(i), true, true, true);
@@ -643,7 +643,7 @@ void VFormGrid::SetDisplayFormat(const VString& inText, int32_t inCode, const VF
 		if (mask == 0)
 			continue;
 		if (part.fKind == kGridPartColumn)
-			column->ApplyFormat(format, mask);
+			column->SetFormat(format, mask);
 		else
 			column->GetFooter()->GetDisplayerForEdit().ApplyFormat(format, mask);
 	}

@@ -1,12 +1,19 @@
 // The running list box's fonts that name a style sheet: the database's style sheets answer
 // for them, and the columns, headers and footers take what they give when the view is built.
+// The row-style arrays of the list box and its columns.
 
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/context/StyleSheetAccess.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "resources/VStyleSheetManager.h"
+#include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
+
+#include <memory>
 
 using namespace ulmo;
 
@@ -26,12 +33,20 @@ int32_t VFormGrid::ResolveStyleSheetFont(const VGridFont& inFont, VString& outNa
 namespace {
 
 template <typename TPart>
+void SetPartFont(TPart& ioPart, const VGridFont& inFont, uint32_t inMask)
+{
+	ioPart.SetFont(inFont, inMask);
+}
+
+void SetPartFont(VGridView& ioGrid, const VGridFont& inFont, uint32_t inMask) { ioGrid.SetGridFont(inFont, inMask); }
+
+template <typename TPart>
 void CompletePartFont(const VGridView& inGrid, TPart& ioPart)
 {
 	VGridFont font;
 	ioPart.GetFont(font);
-	if (const uint32_t mask = inGrid.CompleteFontFromStyle(font); mask != 0)
-		ioPart.ApplyFont(font, mask);
+	if (const uint32_t mask = inGrid.ApplyControllerFontInfo(font); mask != 0)
+		SetPartFont(ioPart, font, mask);
 }
 
 } // namespace
@@ -49,4 +64,64 @@ void VFormGrid::CompleteStyleSheetFonts(VGridView& ioGrid) const
 			CompletePartFont(ioGrid, *footer);
 	}
 	CompletePartFont(ioGrid, ioGrid);
+}
+
+// --- Row styles
+
+namespace {
+
+constexpr int32_t kListBoxRowStyleKinds = 4;
+constexpr int32_t kMetaInformationKind = 3;
+
+} // namespace
+
+void VFormGrid::SetRowStyleArray(int32_t inKind, VDataSource* inTarget, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !inRef || inKind < 0)
+		return;
+	for (const GridItem& item : FindDesignatedParts(*inRef, (1u << kGridPartListBox) | (1u << kGridPartColumn))) {
+		VRefPtr<VGridDataArray> data(inTarget ? MakeArrayDataFromSource(inTarget) : nullptr, false);
+		// Styles and colours are numbers; the meta information keeps its objects.
+		if (data && inKind == kMetaInformationKind)
+			data->Resolve(this);
+		else if (data)
+			data->ResolveAs(this, lkLongArray);
+		if (item.fKind == kGridPartListBox && inKind < kListBoxRowStyleKinds) {
+			grid->SetListBoxData(inKind, data.Get());
+		} else if (item.fKind == kGridPartColumn && size_t(inKind) < VGridStyleSources::kColumnCount)
+			grid->GetGridColumn(item.fColumn)->SetStyleData(inKind, data.Get());
+		Invalidate();
+	}
+}
+
+void VFormGrid::GetRowStyleArray(int32_t inKind, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const
+{
+	ReleaseRefCountable(&ioPointer);
+	const VGridView* grid = GetGridView();
+	if (!grid || !inRef)
+		return;
+	const GridItem item = FindDesignatedItem(*inRef);
+	VGridData* data = nullptr;
+	if (item.fKind == kGridPartListBox)
+		data = grid->GetRowStyleSource(inKind);
+	else if (item.fKind == kGridPartColumn && inKind >= 0)
+		data = grid->GetGridColumn(item.fColumn)->GetStyleSources().Get(size_t(inKind));
+	if (data)
+		data->GetPointer(ioPointer);
+}
+
+int32_t VFormGrid::GetRowStyle(int32_t inKind, int32_t inDataRow, const VFormObjectRef* inRef, bool inAlternate) const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || !inRef)
+		return kGridNoStyle;
+	const GridItem item = FindDesignatedItem(*inRef);
+	if (item.fKind == kGridPartListBox)
+		return grid->GetRowStyleValue(inKind, inDataRow, inAlternate);
+	VGridData* data = item.fKind == kGridPartColumn && inKind >= 0 ? grid->GetGridColumn(item.fColumn)->GetStyleSources().Get(size_t(inKind)) : nullptr;
+	if (!data || data->GetDataKind() != kGridDataArray || inDataRow == 0)
+		return kGridNoStyle;
+	const std::unique_ptr<VGridCellValue> value(data->GetCellValue(inDataRow, 0));
+	return value && value->CanBeEvaluated() ? value->GetLong() : kGridNoStyle;
 }

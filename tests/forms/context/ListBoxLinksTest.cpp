@@ -9,6 +9,8 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "values/LanguageValue.h"
@@ -185,11 +187,19 @@ TEST_F(ListBoxLinksTest, ByReferenceOperationsReachOnlyTheirListBoxes)
 	EXPECT_TRUE(Grid("lbLeft")->ShowsHorizontalLines());
 	EXPECT_TRUE(ApplyToListBoxesC(&fContext, nullptr, "lbRight", 0xFF0000, 0x00FF00));
 	EXPECT_EQ(Grid("lbRight")->GetVerticalLineColor(), 0x00FF00);
-	// Row arrays: bound (the source retained) and answered true.
+	// Row-style arrays: bound on the list box or the column designated (the source held),
+	// unbound without one; answered true.
 	StLanguageValue cell;
 	VRefPtr<VDataSource> array(new VDataSource_value(cell.Get(), true, VDataSource::kConvert), false);
+	const auto boundSource = [](const VGridData* inData) { return inData ? inData->GetDataSource(0) : nullptr; };
 	EXPECT_TRUE(SetListBoxArrays(&fContext, nullptr, "lbLeft", 1, array.Get()));
-	EXPECT_EQ(Grid("lbLeft")->GetRowArray(1), array.Get());
+	EXPECT_EQ(boundSource(Grid("lbLeft")->GetGridView()->GetRowStyleSource(1)), array.Get());
+	EXPECT_EQ(Grid("lbLeft")->GetGridView()->GetRowStyleSource(2), nullptr);
+	EXPECT_TRUE(SetListBoxArrays(&fContext, nullptr, "colC", 2, array.Get()));
+	EXPECT_EQ(boundSource(Grid("lbRight")->GetGridView()->GetGridColumn(2)->GetStyleSources().Get(2)), array.Get());
+	EXPECT_EQ(Grid("lbRight")->GetGridView()->GetRowStyleSource(2), nullptr);
+	EXPECT_TRUE(SetListBoxArrays(&fContext, nullptr, "lbLeft", 1, nullptr));
+	EXPECT_EQ(Grid("lbLeft")->GetGridView()->GetRowStyleSource(1), nullptr);
 	EXPECT_TRUE(SetListBoxArrays(&fContext, nullptr, "nothing", 1, nullptr));
 }
 

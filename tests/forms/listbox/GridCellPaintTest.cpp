@@ -114,7 +114,7 @@ TEST_F(GridCellPaintTest, GridLinesEdgeEachCellOnTheRightAndAtTheBottom)
 	EXPECT_TRUE(has({ right, cell.fTop, right + 1, bottom + 1 }));
 	EXPECT_TRUE(has({ cell.fLeft, bottom, right, bottom + 1 }));
 	// Without vertical lines the bottom one reaches the cell's right edge.
-	fGrid->GetGridView()->SetVerticalLinesVisible(false);
+	fGrid->GetGridView()->SetVerticalGridVisible(false);
 	lines.clear();
 	(void)RowFills(&lines);
 	EXPECT_FALSE(has({ right, cell.fTop, right + 1, bottom + 1 }));

@@ -135,14 +135,14 @@ TEST_F(GridDragTest, ColumnsMoveByReferenceWithinTheFixedColumnsAndTheLastMoveIs
 	fGrid->GetLastMove(1, from, to, nullptr);
 	EXPECT_EQ(std::make_pair(from, to), std::make_pair(0, 0));
 	// One fixed column: column 3 may not go first, nor column 1 move.
-	fGrid->GetGridView()->SetFixedColumnCount(1);
+	fGrid->GetGridView()->SetFixedColumns(1);
 	EXPECT_FALSE(fGrid->MoveColumnByRef(1, Ref("c3").Get()));
 	EXPECT_FALSE(fGrid->MoveColumnByRef(3, Ref("c1").Get()));
 	EXPECT_EQ(ColumnNames(), (std::vector<std::string>{ "c1", "c2", "c3" }));
 	fGrid->GetLastMove(1, from, to, nullptr);
 	EXPECT_EQ(std::make_pair(from, to), std::make_pair(0, 0));
 	// Without fixed columns it goes first (a target past the columns held at the last).
-	fGrid->GetGridView()->SetFixedColumnCount(0);
+	fGrid->GetGridView()->SetFixedColumns(0);
 	// The sort column follows the column it is.
 	ASSERT_TRUE(fGrid->SortByColumn(3, 1));
 	EXPECT_EQ(fGrid->GetSortColumn(), 3);

@@ -137,8 +137,8 @@ TEST_F(GridHeaderTest, HeaderItemsFollowTheColumnsOfTheirPane)
 	EXPECT_EQ(Items(kCellVGroupMain), (std::vector<ItemLook>{ { "One", 80, true, true, true }, { "Two", 80, true, true, true }, { "Three", 80, true, true, true }, { "", 0, false, false, true } }));
 	EXPECT_TRUE(Items(kCellVGroupLocked).empty());
 	// The locked column's item goes to the locked pane's header; fixed columns do not move.
-	fView.SetLockedColumnCount(1);
-	fView.SetFixedColumnCount(2);
+	fView.SetLockedColumns(1, false);
+	fView.SetFixedColumns(2);
 	fView.SetColumnVisible(3, false, false);
 	fView.SetColumnWidth(2, 120, false, false);
 	fView.GetGridHeader(2)->SetTitle(VString("Deux"));
@@ -147,8 +147,8 @@ TEST_F(GridHeaderTest, HeaderItemsFollowTheColumnsOfTheirPane)
 	EXPECT_EQ(Items(kCellVGroupLocked), (std::vector<ItemLook>{ { "One", 80, false, true, true } }));
 	EXPECT_EQ(Items(kCellVGroupMain), (std::vector<ItemLook>{ { "Deux", 120, false, true, true }, { "Three", 80, true, true, false }, { "", 0, false, false, true } }));
 	// Items follow a moved column, and know the column each stands for.
-	fView.SetLockedColumnCount(0);
-	fView.SetFixedColumnCount(0);
+	fView.SetLockedColumns(0, false);
+	fView.SetFixedColumns(0);
 	fView.SetColumnVisible(3, true, false);
 	ASSERT_TRUE(fView.MoveColumn(1, 3));
 	EXPECT_EQ(Items(kCellVGroupMain)[2].fTitle, "One");
@@ -267,7 +267,7 @@ TEST_F(GridHeaderTest, AHeaderDraggedMovesItsColumnAndAClickGoesToTheController)
 	EXPECT_EQ(Items(kCellVGroupMain)[2].fTitle, "One");
 	EXPECT_TRUE(fController.fCalls.empty());
 	// Nothing goes before a fixed column.
-	fView.SetFixedColumnCount(1);
+	fView.SetFixedColumns(1);
 	Script({ Move(100), Move(20), Release(20) });
 	Press(120);
 	EXPECT_EQ(ColumnTitles(), (std::vector<std::string>{ "Two", "Three", "One" }));

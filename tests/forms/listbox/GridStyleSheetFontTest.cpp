@@ -59,7 +59,7 @@ TEST(GridStyleSheetFontTest, AStyleSheetFillsWhatTheFontLacks)
 		StyleSheetController controller;
 		VGridView grid(nullptr, &controller, 0);
 		VGridFont font = test.fFont;
-		EXPECT_EQ(grid.CompleteFontFromStyle(font), test.fMask) << test.fCase;
+		EXPECT_EQ(grid.ApplyControllerFontInfo(font), test.fMask) << test.fCase;
 		EXPECT_EQ(font.GetName().ToUTF8(), test.fName) << test.fCase;
 		EXPECT_EQ(font.GetSize(), test.fSize) << test.fCase;
 		EXPECT_EQ(font.GetFace(), test.fFace) << test.fCase;
@@ -72,7 +72,7 @@ TEST(GridStyleSheetFontTest, WithoutAControllerNothingIsFilled)
 {
 	VGridView grid(nullptr, nullptr, 0);
 	VGridFont font = MakeFont(3, "", -1, 0);
-	EXPECT_EQ(grid.CompleteFontFromStyle(font), 0u);
+	EXPECT_EQ(grid.ApplyControllerFontInfo(font), 0u);
 	EXPECT_TRUE(font.GetName().IsEmpty());
 	EXPECT_EQ(font.GetSize(), -1);
 }

@@ -188,7 +188,7 @@ TEST_F(RecordListBox, RowsFollowTheSelectionAndTheSourceGiven)
 {
 	RunWithListBox([&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
 		Refresh(ioGrid);
-		ioGrid.SelectRow(2);
+		ioGrid.SelectRowForLanguage(2);
 		// Three records in a view of eleven rows: a window of three rows.
 		ioTable.ReduceSelection(3);
 		Refresh(ioGrid);
@@ -252,7 +252,7 @@ TEST_F(RecordListBox, AHeaderSortOrdersTheRecordsAsTheEngineCollates)
 {
 	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
 		Refresh(ioGrid);
-		ioGrid.SelectRow(3);
+		ioGrid.SelectRowForLanguage(3);
 		const int32_t highlighted = ioTable.GetRecordNumberAt(2);
 		struct Case {
 			int32_t fDirection;
@@ -353,7 +353,7 @@ TEST_F(RecordListBox, AColumnGivenAnotherFormulaIsLoadedAgain)
 		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(95, 22));
 		// A refresh of the rows reloads the window once, the highlighted row kept; the next
 		// pass has nothing to do.
-		ioGrid.SelectRow(100);
+		ioGrid.SelectRowForLanguage(100);
 		ioGrid.RefreshRows();
 		const int64_t loaded = ioGrid.GetLoadedRowCount();
 		bool redrawn = false;
@@ -455,7 +455,7 @@ TEST_F(RecordListBox, HighlightedRowsAreTheRecordsOfTheHighlightSet)
 			ioGrid.SelectRows(1, kRecords, kGridRowRemove, false);
 			EXPECT_EQ(SetRecords(inContext, "Picked"), "");
 			// Every row, then a query in a method: the set is emptied, the query's records shown.
-			ioGrid.SelectRow(0);
+			ioGrid.SelectRowForLanguage(0);
 			EXPECT_EQ(ioGrid.CountSelectedRows(), kRecords);
 			ioTable.ReduceSelection(5);
 			Refresh(ioGrid);

@@ -239,9 +239,9 @@ TEST_F(ListBoxFormObjectTest, DefaultStylesAndClearedSortIndicatorsUndoWhatWasSe
 	ASSERT_TRUE(fArrays->SetColumnWidth(300, 200, 400, Ref("c2").Get()));
 	VGridFont bold;
 	bold.SetFace(VGridFont::kBold);
-	grid->GetGridColumn(2)->ApplyFont(bold, 0xFFFFFFFF);
-	grid->GetGridHeader(2)->ApplyFont(bold, 0xFFFFFFFF);
-	grid->GetGridFooter(2)->ApplyFont(bold, 0xFFFFFFFF);
+	grid->GetGridColumn(2)->SetFont(bold, 0xFFFFFFFF);
+	grid->GetGridHeader(2)->SetFont(bold, 0xFFFFFFFF);
+	grid->GetGridFooter(2)->SetFont(bold, 0xFFFFFFFF);
 	fArrays->ApplyDefaultColumnStyle(2);
 	fArrays->ApplyDefaultHeaderStyle(2);
 	fArrays->ApplyDefaultFooterStyle(2);
@@ -329,10 +329,10 @@ TEST_F(ListBoxFormObjectTest, TheDescriptionJSONTellsTheGridSettings)
 	VRefPtr<VJSONObject> plain = describe(*fArrays);
 	VGridColor colors;
 	colors.SetOddColor(VGridDynamicColor(VColor::FromRGB(0x102030)));
-	grid->ApplyBackColor(colors, VGridColor::kCopyOdd);
-	grid->SetVerticalLinesVisible(false);
-	grid->SetHorizontalLineColor(VGridDynamicColor(VColor::FromRGB(0x00FF00)));
-	grid->SetLockedColumnCount(1);
+	grid->SetBackColor(colors, VGridColor::kCopyOdd);
+	grid->SetVerticalGridVisible(false);
+	grid->SetHorizontalGridColor(VGridDynamicColor(VColor::FromRGB(0x00FF00)));
+	grid->SetLockedColumns(1, false);
 	grid->SetVScrollbarMode(2);
 	grid->SetCellSelectionMode(kCellSelectionSingle);
 	VRefPtr<VJSONObject> changed = describe(*fArrays);

@@ -106,6 +106,27 @@ TEST(VGridViewTest, ANewViewHoldsOnlyTheFiller)
 	EXPECT_NE(view.GetFakeColumn(), nullptr);
 }
 
+TEST(VGridViewTest, ColumnLimitsSetOneByOneOrAllTogetherHoldTheWidths)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 3);
+	// A new maximum narrows a wider column and keeps its minimum; column 0 sets every column.
+	view.SetColumnMaxWidth(2, 60);
+	EXPECT_EQ(view.GetColumnWidth(2), 60);
+	EXPECT_EQ(view.GetColumnMinWidth(2), VGridColumn::kDefaultMinWidth);
+	EXPECT_EQ(view.GetColumnWidth(1), VGridColumn::kDefaultWidth);
+	view.SetColumnMinWidth(0, 150);
+	for (int32_t column = 1; column <= 3; ++column)
+		EXPECT_EQ(view.GetColumnMinWidth(column), 150) << column;
+	EXPECT_EQ(view.GetColumnWidth(1), 150);
+	EXPECT_EQ(view.GetColumnMaxWidth(1), VGridColumn::kDefaultMaxWidth);
+	view.SetColumnResizable(3, false);
+	EXPECT_TRUE(view.IsColumnResizable(1));
+	EXPECT_FALSE(view.IsColumnResizable(3));
+	view.SetColumnResizable(0, false);
+	EXPECT_FALSE(view.IsColumnResizable(1));
+}
+
 TEST(VGridViewTest, TheViewBagIsReadAndWrittenBack)
 {
 	RecordingController controller;
@@ -291,8 +312,8 @@ TEST(VGridViewTest, ColumnsMoveWithinTheirSideOfTheLockedAndFixedColumns)
 {
 	VGridView view(nullptr, nullptr, 0);
 	view.InsertCols(1, 5);
-	view.SetLockedColumnCount(2);
-	view.SetFixedColumnCount(1);
+	view.SetLockedColumns(2, false);
+	view.SetFixedColumns(1);
 	struct Case {
 		int32_t fFrom, fTo;
 		bool fCan;
@@ -300,8 +321,8 @@ TEST(VGridViewTest, ColumnsMoveWithinTheirSideOfTheLockedAndFixedColumns)
 	for (const Case& c : std::initializer_list<Case>{ { 3, 5, true }, { 2, 3, false }, { 4, 2, false }, { 1, 2, false }, { 2, 1, false }, { 4, 4, false } })
 		EXPECT_EQ(view.CanMoveColumn(c.fFrom, c.fTo), c.fCan) << c.fFrom << " to " << c.fTo;
 	// A hierarchical list fixes its first column and never moves it.
-	view.SetFixedColumnCount(0);
-	view.SetLockedColumnCount(0);
+	view.SetFixedColumns(0);
+	view.SetLockedColumns(0, false);
 	EXPECT_TRUE(view.CanMoveColumn(1, 3));
 	view.SetHierarchical(true);
 	EXPECT_EQ(view.GetFixedColumnCount(), 1);
@@ -309,7 +330,7 @@ TEST(VGridViewTest, ColumnsMoveWithinTheirSideOfTheLockedAndFixedColumns)
 	EXPECT_FALSE(view.CanMoveColumn(3, 1));
 	EXPECT_FALSE(view.CanMoveRows());
 	// Locked counts are held below the column count.
-	view.SetLockedColumnCount(9);
+	view.SetLockedColumns(9, false);
 	EXPECT_EQ(view.GetLockedColumnCount(), 4);
 	EXPECT_EQ(view.GetGridColumn(4)->GetVGroup(), kCellVGroupLocked);
 	EXPECT_EQ(view.GetGridColumn(5)->GetVGroup(), kCellVGroupMain);
@@ -319,7 +340,7 @@ TEST(VGridViewTest, LockedColumnsShowInTheLeftPaneAndStayWhenTheListScrolls)
 {
 	VGridView view(nullptr, nullptr, 0);
 	view.InsertCols(1, 5);
-	view.SetLockedColumnCount(2);
+	view.SetLockedColumns(2, false);
 	view.SetCellRowCount(3);
 	view.SetCoordsBy(0, 0, 300, 200);
 	view.FinalizeInit();

@@ -73,20 +73,20 @@ TEST_F(VFormGridTest, KindsAndColumnsComeFromTheDescription)
 TEST_F(VFormGridTest, RowsSelectByAction)
 {
 	fGrid->ApplyLinkState({ 20, 5, 0 });
-	fGrid->SelectRow(2);
-	fGrid->SelectRow(4, kGridRowAdd);
+	fGrid->SelectRowForLanguage(2);
+	fGrid->SelectRowsByRef(4, kGridRowAdd, nullptr);
 	EXPECT_TRUE(fGrid->IsRowSelected(2) && fGrid->IsRowSelected(4));
 	EXPECT_EQ(fGrid->GetCurrentRow(), 2);
-	fGrid->SelectRow(2, kGridRowRemove);
+	fGrid->SelectRowsByRef(2, kGridRowRemove, nullptr);
 	EXPECT_EQ(fGrid->GetCurrentRow(), 4);
-	fGrid->SelectRow(3);
+	fGrid->SelectRowForLanguage(3);
 	EXPECT_FALSE(fGrid->IsRowSelected(4));
 	// Row 0 is every row; a row past the count or below 0 changes nothing.
-	fGrid->SelectRow(0, kGridRowAdd);
+	fGrid->SelectRowsByRef(0, kGridRowAdd, nullptr);
 	for (int32_t row = 1; row <= 5; ++row)
 		EXPECT_TRUE(fGrid->IsRowSelected(row)) << row;
-	fGrid->SelectRow(6);
-	fGrid->SelectRow(-1);
+	fGrid->SelectRowForLanguage(6);
+	fGrid->SelectRowForLanguage(-1);
 	EXPECT_TRUE(fGrid->IsRowSelected(5));
 	// Fewer rows: the rows past the count are gone.
 	fGrid->ApplyLinkState({ 20, 2, 0 });

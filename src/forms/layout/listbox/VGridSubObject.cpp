@@ -280,7 +280,7 @@ void ClearMultistyleUnlessField(VGridColumn& ioColumn)
 		return;
 	VGridFormat format;
 	format.SetMultistyle(false);
-	ioColumn.ApplyFormat(format, VGridFormat::kCopyMultistyle);
+	ioColumn.SetFormat(format, VGridFormat::kCopyMultistyle);
 }
 
 // The two data-binding numbers of a column: this model binds no column through entry
@@ -336,7 +336,7 @@ template <class Item>
 void ApplyFontOf(Item* ioItem, const VGridFont& inFont, uint32_t inMask)
 {
 	if (ioItem)
-		ioItem->ApplyFont(inFont, inMask);
+		ioItem->SetFont(inFont, inMask);
 }
 
 template <class Item>
@@ -437,7 +437,7 @@ bool VGridSubObjectColumn::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		const uint32_t mask = EditFormat(inNumber, ioValue, format, outRefresh);
 		if (mask == 0)
 			return false;
-		column->ApplyFormat(format, mask);
+		column->SetFormat(format, mask);
 		return true;
 	}
 	}
@@ -558,7 +558,7 @@ void VGridSubObjectColumn::SetForegroundColor(const VQzColor& inColor)
 	if (VGridColumn* column = GetGridColumn()) {
 		VGridFont font;
 		font.SetColor(VGridDynamicColor(inColor));
-		column->ApplyFont(font, VGridFont::kCopyColor);
+		column->SetFont(font, VGridFont::kCopyColor);
 	}
 }
 
@@ -569,7 +569,7 @@ void VGridSubObjectColumn::ResetToGridDefaults()
 		return;
 	VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	displayer.SetFormat(VGridFormat());
-	column->ApplyFont(DefaultFont(fView), kAllFontProperties);
+	column->SetFont(DefaultFont(fView), kAllFontProperties);
 	VGridColor back;
 	fView->GetBackColor(back);
 	displayer.SetBackColor(back);
@@ -905,14 +905,14 @@ void VGridSubObjectHeader::SetForegroundColor(const VQzColor& inColor)
 	if (VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr) {
 		VGridFont font;
 		font.SetColor(VGridDynamicColor(inColor));
-		header->ApplyFont(font, VGridFont::kCopyColor);
+		header->SetFont(font, VGridFont::kCopyColor);
 	}
 }
 
 void VGridSubObjectHeader::ResetToGridDefaults()
 {
 	if (VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr)
-		header->ApplyFont(DefaultFont(fView), kAllFontProperties);
+		header->SetFont(DefaultFont(fView), kAllFontProperties);
 }
 
 void VGridSubObjectHeader::SetDefaults()
@@ -1079,7 +1079,7 @@ void VGridSubObjectFooter::SetForegroundColor(const VQzColor& inColor)
 	if (VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr) {
 		VGridFont font;
 		font.SetColor(VGridDynamicColor(inColor));
-		footer->ApplyFont(font, VGridFont::kCopyColor);
+		footer->SetFont(font, VGridFont::kCopyColor);
 	}
 }
 
@@ -1090,7 +1090,7 @@ void VGridSubObjectFooter::ResetToGridDefaults()
 		return;
 	VGridCellDisplayer& displayer = footer->GetDisplayerForEdit();
 	displayer.SetFormat(VGridFormat());
-	footer->ApplyFont(DefaultFont(fView), kAllFontProperties);
+	footer->SetFont(DefaultFont(fView), kAllFontProperties);
 	VGridColor back;
 	fView->GetBackColor(back);
 	displayer.SetBackColor(back);

@@ -116,7 +116,7 @@ void VLayoutGrid::SyncGridFont()
 		fLegacyFontColorPending = false;
 	}
 	font.SetColor(VGridDynamicColor(drawing.GetLineColor()));
-	view->ApplyFont(font, VGridFont::kCopyColor);
+	view->SetGridFont(font, VGridFont::kCopyColor);
 }
 
 MemHandle VLayoutGrid::MakeLegacyRecord() const

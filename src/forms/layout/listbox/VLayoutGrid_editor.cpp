@@ -88,7 +88,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 		font.SetBold((face & 1) != 0);
 		font.SetItalic((face & 2) != 0);
 		font.SetUnderline((face & 4) != 0);
-		view->ApplyFont(font, 0x3FF);
+		view->SetGridFont(font, 0x3FF);
 		view->SetFocusable(false);
 		// The area's action: "gotoPage" before any "?".
 		if (variable) {
@@ -129,7 +129,7 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	font.SetItalic((snapshot->fFontFace & 2) != 0);
 	font.SetUnderline((snapshot->fFontFace & 4) != 0);
 	font.SetHorizontalAlignment(GridAlignmentOfJustification(snapshot->fJustification));
-	column->ApplyFont(font, 0x3FF);
+	column->SetFont(font, 0x3FF);
 	column->SetEnterable(false);
 	// The area's display format: its text as the text and number formats, its codes as the
 	// date and time formats.
@@ -138,7 +138,7 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	format.SetNumericFormat(snapshot->fDisplayFormat);
 	format.SetDateFormat(snapshot->fDateFormat);
 	format.SetTimeFormat(snapshot->fTimeFormat);
-	column->ApplyFormat(format, VGridFormat::kCopyAlpha | VGridFormat::kCopyNumeric | VGridFormat::kCopyDate | VGridFormat::kCopyTime);
+	column->SetFormat(format, VGridFormat::kCopyAlpha | VGridFormat::kCopyNumeric | VGridFormat::kCopyDate | VGridFormat::kCopyTime);
 	VGridDataArray* data = new VGridDataArray(snapshot->fVariable, kGridUnknownScope);
 	column->SetData(data);
 	data->Release();
@@ -152,7 +152,7 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	view->GetBackColor(colors);
 	colors.SetEvenQzColor(snapshot->fBackColor);
 	colors.SetOddQzColor(snapshot->fBackColor);
-	view->ApplyBackColor(colors, VGridColor::kCopyEven | VGridColor::kCopyOdd);
+	view->SetBackColor(colors, VGridColor::kCopyEven | VGridColor::kCopyOdd);
 	if (auto* object = dynamic_cast<VGridSubObjectColumn*>(FindSubObject(VGridSubObject::kColumn, 1))) {
 		object->SetForegroundColor(snapshot->fTextColor);
 		object->SetBackgroundColor(snapshot->fBackColor);
@@ -278,8 +278,8 @@ void VLayoutGrid::SetDefaults()
 	view->ShowColFooters(false);
 	view->SetHScrollbarMode(1);
 	view->SetVScrollbarMode(1);
-	view->SetHorizontalLineColor(ColorOfRGB(kNewGridLineRGB));
-	view->SetVerticalLineColor(ColorOfRGB(kNewGridLineRGB));
+	view->SetHorizontalGridColor(ColorOfRGB(kNewGridLineRGB));
+	view->SetVerticalGridColor(ColorOfRGB(kNewGridLineRGB));
 	if (view->GetColumnCount() > 0)
 		view->DelCols(1, view->GetColumnCount());
 	(void)InsertColumns(0, 1);
@@ -459,7 +459,7 @@ int32_t VLayoutGrid::GetPropertyState(int32_t inNumber) const
 	case 241: return fDataKind == kDataCollection ? 0 : 1;
 	case 244: return 0;
 	case 433: case 579: return when(!automaticHeights);
-	case 438: return when(view->HasVerticalLines());
+	case 438: return when(view->IsVerticalGridVisible());
 	case 440: return when(view->HasHorizontalLines());
 	case 442: case 443: return when(!view->IsTransparent());
 	case 445: case 446: case 447: case 539: case 545: case 615: return when(arrays);
@@ -548,7 +548,7 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 		return;
 	}
 	case 434: SetLongValue(outValue, view->GetColumnCount()); return;
-	case 437: outValue = VLayoutPropertyValue::Boolean(view->HasVerticalLines()); return;
+	case 437: outValue = VLayoutPropertyValue::Boolean(view->IsVerticalGridVisible()); return;
 	case 439: outValue = VLayoutPropertyValue::Boolean(view->HasHorizontalLines()); return;
 	case 441: outValue = VLayoutPropertyValue::Choice(fDataKind + 1); return;
 	case 449: SetTextValue(outValue, fSelectionName); return;
@@ -610,9 +610,9 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 		SetTextValue(outValue, name);
 		return;
 	}
-	case 579: SetLongValue(outValue, view->GetRowsDynamicHeight().GetUnit()); return;
-	case 577: SetLongValue(outValue, view->GetHeadersDynamicHeight().GetUnit()); return;
-	case 578: SetLongValue(outValue, view->GetFootersDynamicHeight().GetUnit()); return;
+	case 579: SetLongValue(outValue, view->GetRowHeightUnit()); return;
+	case 577: SetLongValue(outValue, view->GetHeaderHeightUnit()); return;
+	case 578: SetLongValue(outValue, view->GetFooterHeightUnit()); return;
 	case 582: outValue = VLayoutPropertyValue::Boolean(view->HasHeaderRow()); return;
 	case 583: outValue = VLayoutPropertyValue::Boolean(view->HasFooterRow()); return;
 	case 581: outValue = VLayoutPropertyValue::Boolean(fFromScrollArea && fSelectWithElement0 && fExtendsSingleColumnVisible && fDragColumn); return;
@@ -630,8 +630,8 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	case 623: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimumUnit()); return;
 	case 624: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximumUnit()); return;
 	case 620: outValue = VLayoutPropertyValue::Boolean(HasAutomaticRowHeights()); return;
-	case 569: SetLongValue(outValue, view->GetHeadersDynamicHeight().GetHeight(view->GetHeadersDynamicHeight().GetUnit())); return;
-	case 570: SetLongValue(outValue, view->GetFootersDynamicHeight().GetHeight(view->GetFootersDynamicHeight().GetUnit())); return;
+	case 569: SetLongValue(outValue, view->GetHeaderHeightValue(view->GetHeaderHeightUnit())); return;
+	case 570: SetLongValue(outValue, view->GetFooterHeightValue(view->GetFooterHeightUnit())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
 	case 568: SetLongValue(outValue, view->IsColFootersVisible() ? 0 : 1); return;
 	default: VLayoutFrame::GetProperty(inNumber, outValue); return;
@@ -654,11 +654,11 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	switch (inNumber) {
 	case 431: view->SetSortable(ioValue.fBoolean || ioValue.fLong != 0); return true;
 	case 433: {
-		int32_t unit = view->GetRowsDynamicHeight().GetUnit();
+		int32_t unit = view->GetRowHeightUnit();
 		int32_t height = 0;
 		if (!ParseHeightWithUnit(ioValue.fString, height, unit))
 			return false;
-		view->SetRowHeightInUnit(std::clamp(height, 1, 32767), unit);
+		view->SetRowHeights(std::clamp(height, 1, 32767), unit);
 		return both();
 	}
 	case 434: {
@@ -670,8 +670,8 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 			(void)DeleteColumns(count + 1, fColumnCount - count);
 		return both();
 	}
-	case 437: view->SetVerticalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
-	case 439: view->SetHorizontalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
+	case 437: view->SetVerticalGridVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
+	case 439: view->SetHorizontalGridVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
 	case 441: {
 		RecordUndo(201);
 		const int32_t kind = std::clamp(ioValue.fLong - 1, 0, 3);
@@ -686,7 +686,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		}
 		return both();
 	}
-	case 448: view->SetFixedColumnCount(ioValue.fLong); return true;
+	case 448: view->SetFixedColumns(ioValue.fLong); return true;
 	case 442:
 	case 443: {
 		const VQzColor color = ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticBackground);
@@ -708,7 +708,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 			SetForegroundColor(ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticForeground));
 			return both();
 		}
-		view->ApplyFont(font, mask);
+		view->SetGridFont(font, mask);
 		if (inNumber == 230)
 			(void)VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
 		for (const auto& member : GetMembers()) {
@@ -760,8 +760,8 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		return both();
 	}
 	// The header (footer) row's height in the unit its height counts in (577, 578).
-	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetHeadersDynamicHeight().GetUnit()); return both();
-	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetFootersDynamicHeight().GetUnit()); return both();
+	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetHeaderHeightUnit()); return both();
+	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetFooterHeightUnit()); return both();
 	case 449: fSelectionName = ioValue.fString; return true;
 	case 450: fHighlightSetName = ioValue.fString; return true;
 	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;
@@ -781,9 +781,9 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 440: {
 		const VGridDynamicColor color(ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticBackground));
 		if (inNumber == 438)
-			view->SetVerticalLineColor(color);
+			view->SetVerticalGridColor(color);
 		else
-			view->SetHorizontalLineColor(color);
+			view->SetHorizontalGridColor(color);
 		outRefresh = true;
 		InvalidateContent();
 		return true;
@@ -819,7 +819,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 579: {
 		// The same height, counted in the other unit.
 		const int32_t unit = ioValue.fLong == VGridDynamicHeight::kLines ? VGridDynamicHeight::kLines : VGridDynamicHeight::kPixels;
-		view->SetRowHeightInUnit(std::max(1, view->GetRowsDynamicHeight().GetHeight(unit)), unit);
+		view->SetRowHeights(std::max(1, view->GetRowHeightValue(unit)), unit);
 		return both();
 	}
 	case 581:
@@ -929,7 +929,7 @@ void VLayoutGrid::SpreadBackColor(const VQzColor& inColor, bool inFirst)
 		colors.SetEvenQzColor(inColor);
 	else
 		colors.SetOddQzColor(inColor);
-	view->ApplyBackColor(colors, inFirst ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
+	view->SetBackColor(colors, inFirst ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
 	for (const auto& member : GetMembers()) {
 		if (auto* object = dynamic_cast<VGridSubObject*>(member.get())) {
 			if (inFirst)
@@ -947,7 +947,7 @@ void VLayoutGrid::SetForegroundColor(const VQzColor& inColor)
 	if (VGridView* view = GetGridView()) {
 		VGridFont font;
 		font.SetColor(VGridDynamicColor(inColor));
-		view->ApplyFont(font, VGridFont::kCopyColor);
+		view->SetGridFont(font, VGridFont::kCopyColor);
 	}
 	for (const auto& member : GetMembers())
 		if (auto* object = dynamic_cast<VGridSubObject*>(member.get()))

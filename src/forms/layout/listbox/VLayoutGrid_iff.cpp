@@ -203,14 +203,14 @@ int32_t VLayoutGrid::ReadOlderRecord(IFFContext& ioContext)
 			pending.fHeader = std::make_unique<VGridHeader>(nullptr);
 			err = pending.fHeader->ReadLegacyRecord(ioContext);
 			if (err == 0 && pending.fFont) {
-				pending.fHeader->ApplyFont(*pending.fFont, 0x3FF);
+				pending.fHeader->SetFont(*pending.fFont, 0x3FF);
 				pending.fFont.reset();
 			}
 			pending.fFooter = std::make_unique<VGridFooter>(nullptr);
 		} else if (id == MakeIFFID("GFTR")) {
 			pending.fFooter = std::make_unique<VGridFooter>(nullptr);
 			if (pending.fFont) {
-				pending.fFooter->ApplyFont(*pending.fFont, 0x3FF);
+				pending.fFooter->SetFont(*pending.fFont, 0x3FF);
 				pending.fFont.reset();
 			}
 		} else if (id == MakeIFFID("GCLM")) {

@@ -352,6 +352,8 @@ bool VGridCellValue::IsNull() const
 	return !fValue || fValue->IsNull();
 }
 
+bool VGridCellValue::CanBeEvaluated() const { return fValue && !fValue->IsNull(); }
+
 bool VGridCellValue::IsScalar() const
 {
 	const GridValueType type = GetValueType();

@@ -82,6 +82,8 @@ public:
 	bool IsNull() const;
 	bool IsScalar() const;
 	bool IsNumeric() const;
+	// A toolkit value that is not null (a JSON object is not one).
+	bool CanBeEvaluated() const;
 	bool HasObject() const { return fObject != nullptr; }
 	bool IsEmpty() const { return fValue == nullptr && fObject == nullptr; }
 

@@ -264,7 +264,7 @@ void VGridHeader::SetIconName(const VString& inName)
 
 void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
 
-void VGridHeader::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
+void VGridHeader::SetFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
 
 bool VGridHeader::RefreshTitleReferences(VFormContext* inForm)
 {
@@ -281,7 +281,7 @@ void VGridHeader::CopySettingsFrom(const VGridHeader* inOther)
 		return;
 	VGridFont font;
 	inOther->GetFont(font);
-	ApplyFont(font, 0xFFFFFFFF);
+	SetFont(font, 0xFFFFFFFF);
 	fTitle = inOther->fTitle;
 	fDynamicTitle = inOther->fDynamicTitle;
 	if (fIconSource != inOther->fIconSource || fIconName != inOther->fIconName) {
@@ -381,7 +381,7 @@ int32_t VGridFooter::CheckFooterContent(int32_t inCalculation) const
 
 void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultFooterFont(); }
 
-void VGridFooter::ApplyFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont()); }
+void VGridFooter::SetFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont()); }
 
 void VGridFooter::CopySettingsFrom(const VGridFooter* inOther)
 {
@@ -441,6 +441,18 @@ void VGridColumn::SetData(VGridData* inData)
 	fData = inData;
 }
 
+void VGridColumn::SetStyleData(int32_t inWhich, VGridData* inSource)
+{
+	if (inWhich >= 0)
+		fStyleSources.Set(size_t(inWhich), inSource);
+}
+
+void VGridColumn::SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t inValue)
+{
+	if (auto* array = inWhich >= 0 ? dynamic_cast<VGridDataArray*>(fStyleSources.Get(size_t(inWhich))) : nullptr)
+		array->SetNumberAt(inRow, inValue);
+}
+
 void VGridColumn::ResolveSources(const VFormGrid* inGrid)
 {
 	if (fData)
@@ -477,7 +489,7 @@ void VGridColumn::GetDefaultValuesText(VString& outText) const
 
 void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultCellFont(); }
 
-void VGridColumn::ApplyFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont()); }
+void VGridColumn::SetFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont()); }
 
 void VGridColumn::ApplyWidthLimits()
 {

@@ -94,7 +94,7 @@ public:
 	// The header's font, or the process-wide default header font.
 	void GetFont(VGridFont& outFont) const;
 	// Copied under the mask into the header's own font (made from the default when missing).
-	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	void SetFont(const VGridFont& inFont, uint32_t inMask);
 	// The icon: its source (0 none, 1 a picture variable, 2 to 7 pictures by library entry,
 	// number, name or path, stored, of the dialogs or of the form's resources), where it sits
 	// (1 at construction) and its name. The change count grows as a copy changes the source
@@ -170,8 +170,8 @@ public:
 	int32_t SetFooterContent(int32_t inCalculation, bool inCheck);
 	// A calculation waits for the next refresh pass (from the start, and after an entry into
 	// the column).
-	bool IsMarkedForRecalculation() const { return fRecalculate; }
-	void MarkForRecalculation(bool inPending) { fRecalculate = inPending; }
+	bool NeedsRecompute() const { return fRecalculate; }
+	void SetNeedsRecompute(bool inPending) { fRecalculate = inPending; }
 	// The kind of value the footer's variable holds (1 at construction).
 	int32_t GetFooterValueKind() const { return fValueKind; }
 	void SetFooterValueKind(int32_t inKind) { fValueKind = uint8_t(std::clamp(inKind, 0, 255)); }
@@ -179,7 +179,7 @@ public:
 	void SetTip(VTipRef* inTip);
 	// The footer's font: its own, or the process-wide default footer font.
 	void GetFont(VGridFont& outFont) const;
-	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	void SetFont(const VGridFont& inFont, uint32_t inMask);
 	void CopySettingsFrom(const VGridFooter* inOther);
 	ulmo::VJSONObject* WriteJSON() const;
 
@@ -255,12 +255,12 @@ public:
 	void ResolveDescriptionLists(const std::vector<ulmo::VRefPtr<VTree>>& inLists);
 	// The column's font (the process-wide default cell font when it has none).
 	void GetFont(VGridFont& outFont) const;
-	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	void SetFont(const VGridFont& inFont, uint32_t inMask);
 	// The styles of the column's cells: font, format, background colours, entry filter.
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
 	// The form editor and the cells' controls change the column's styles through it.
 	VGridCellDisplayer& GetCellDisplayer() { return fDisplayer; }
-	void ApplyFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.ApplyFormat(inFormat, inMask); }
+	void SetFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.ApplyFormat(inFormat, inMask); }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).
 	VGridData* GetData() const { return fData; }
@@ -268,6 +268,10 @@ public:
 	// The cells' style sources: font face, font colour, background colour.
 	const VGridStyleSources& GetStyleSources() const { return fStyleSources; }
 	VGridStyleSources& GetStyleSources() { return fStyleSources; }
+	// Style source inWhich (0 to 2) retained, the former one released.
+	void SetStyleData(int32_t inWhich, VGridData* inSource);
+	// Element inRow, when it exists, of style source inWhich's array when it is array data.
+	void SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t inValue);
 	// The data source, the style sources and the header's and footer's variables bound to
 	// the list box's form.
 	void ResolveSources(const VFormGrid* inGrid);

@@ -81,8 +81,8 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	// Text draws in the current rendering unless a database asks for the older one.
 	SetUseTextLegacy(false);
 	SetPaintOrder(1);
-	SetFixedColumnCount(0);
-	SetLockedColumnCount(0);
+	SetFixedColumns(0);
+	SetLockedColumns(0, false);
 	_InsertColumn(1, std::make_unique<VFakeColumn>());
 	SetCellSelectionMode(kCellSelectionMultiple);
 	SetDefaultRowHeightPixels(kGridDefaultRowHeight);
@@ -106,7 +106,7 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 
 VGridView::~VGridView() = default;
 
-void VGridView::SetRowHeightInUnit(int32_t inHeight, int32_t inUnit)
+void VGridView::SetRowHeights(int32_t inHeight, int32_t inUnit)
 {
 	fRowsDynamicHeight.SetHeight(inHeight, inUnit);
 	SetRowHeight(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
@@ -533,7 +533,7 @@ void VGridView::SetHierarchical(bool inHierarchical)
 void VGridView::CopySettingsFrom(const VGridView& inOther)
 {
 	fFixedColumns = inOther.fFixedColumns;
-	SetLockedColumnCount(inOther.fLockedColumns);
+	SetLockedColumns(inOther.fLockedColumns, false);
 	SetCellSelectionMode(inOther.GetCellSelectionMode());
 	fSortable = inOther.fSortable;
 	fFocusable = inOther.fFocusable;
@@ -1039,7 +1039,7 @@ void VGridView::DoPaintColHeaderBackground(const VRegion& inRegion, VCellScrolle
 	VLookHelper::DrawListHeader(ioFrame, inRect, header ? header->GetState() : VGridHeader::kStateNormal);
 }
 
-uint32_t VGridView::CompleteFontFromStyle(VGridFont& ioFont) const
+uint32_t VGridView::ApplyControllerFontInfo(VGridFont& ioFont) const
 {
 	if (ioFont.GetStyleSheet() == VGridFont::kNoStyleSheet)
 		return 0;
@@ -1183,7 +1183,7 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 		GetGridColumn(GetColumnCount())->LoadFromBag(*inBag.GetNthElement("column", i));
 	}
 	fFixedColumns = std::max<sLONG>(0, inBag.GetLongOrDefault("fixed_columns", 0));
-	SetLockedColumnCount(inBag.GetLongOrDefault("locked_columns", 0));
+	SetLockedColumns(inBag.GetLongOrDefault("locked_columns", 0), false);
 	const sLONG selection = inBag.GetLongOrDefault("selection", kCellSelectionMultiple);
 	SetCellSelectionMode(selection == kCellSelectionNone || selection == kCellSelectionSingle ? selection : kCellSelectionMultiple);
 	fSortable = inBag.GetBoolOrDefault("sortable", true);
@@ -1321,3 +1321,91 @@ bool VGridView::IsRowEnabled(int32_t inDataRow) const { return !RowControlFlag(*
 bool VGridView::IsRowSelectable(int32_t inDataRow) const { return !RowControlFlag(*fStyleSources, inDataRow, 4, "unselectable", true); }
 
 bool VGridView::GetRowControlBit0(int32_t inDataRow) const { return RowControlFlag(*fStyleSources, inDataRow, 1, "", false); }
+
+// --- List-box-wide row sources
+
+namespace {
+
+constexpr size_t kListBoxRowStyleKinds = 4;
+
+} // namespace
+
+VGridData* VGridView::GetRowStyleSource(int32_t inKind) const
+{
+	return inKind >= 0 && size_t(inKind) < kListBoxRowStyleKinds ? fStyleSources->Get(size_t(inKind)) : nullptr;
+}
+
+VGridData* VGridView::GetExtraPropertiesSource() const { return fStyleSources->Get(kExtraPropertiesSource); }
+
+void VGridView::SetListBoxData(int32_t inWhich, VGridData* inSource)
+{
+	if (inWhich >= 0 && size_t(inWhich) < kListBoxRowStyleKinds)
+		fStyleSources->Set(size_t(inWhich), inSource);
+}
+
+void VGridView::SetExtraPropertiesData(VGridData* inSource) { fStyleSources->Set(kExtraPropertiesSource, inSource); }
+
+void VGridView::SetListBoxStyleValue(int32_t inWhich, int32_t inRow, int32_t inValue)
+{
+	if (auto* array = dynamic_cast<VGridDataArray*>(GetRowStyleSource(inWhich)))
+		array->SetNumberAt(inRow, inValue);
+}
+
+int32_t VGridView::GetRowStyleValue(int32_t inKind, int32_t inRow, bool inAlternate) const
+{
+	constexpr int32_t kNoStyle = -255;
+	if (VGridData* data = GetRowStyleSource(inKind); data && data->GetDataKind() == kGridDataArray && inRow != 0) {
+		const std::unique_ptr<VGridCellValue> value(data->GetCellValue(inRow, 0));
+		return value && value->CanBeEvaluated() ? value->GetLong() : kNoStyle;
+	}
+	if (inKind != 2 || !inAlternate || inRow < 1)
+		return kNoStyle;
+	// The alternation follows the rows shown, as the cells are painted.
+	const int32_t position = fRowsHeights->HasPerRowHeights() ? fRowsHeights->RowToPosition(inRow) : inRow;
+	const VGridDynamicColor& color = position % 2 == 1 ? fBackColor.GetEvenColor() : fBackColor.GetOddColor();
+	if (color.IsSymbolic())
+		return color.GetCode();
+	const VColor& rgb = color.GetColor();
+	return (int32_t(rgb.fRed) << 16) | (int32_t(rgb.fGreen) << 8) | int32_t(rgb.fBlue);
+}
+
+// --- Column limits
+
+namespace {
+
+// Column inColumn, or every column for 0.
+template <typename TChange>
+void ForColumns(const VGridView& inView, int32_t inColumn, TChange&& inChange)
+{
+	for (int32_t i = inColumn == 0 ? 1 : inColumn; i <= (inColumn == 0 ? inView.GetColumnCount() : inColumn); ++i)
+		if (VGridColumn* column = inView.GetGridColumn(i))
+			inChange(*column);
+}
+
+} // namespace
+
+void VGridView::SetColumnMinWidth(int32_t inColumn, int32_t inMinimum)
+{
+	ForColumns(*this, inColumn, [&](VGridColumn& ioColumn) {
+		double minimum = 0, maximum = 0;
+		ioColumn.GetLimits(minimum, maximum);
+		ioColumn.SetLimits(inMinimum, maximum);
+		ioColumn.ApplyWidthLimits();
+	});
+}
+
+void VGridView::SetColumnMaxWidth(int32_t inColumn, int32_t inMaximum)
+{
+	ForColumns(*this, inColumn, [&](VGridColumn& ioColumn) {
+		double minimum = 0, maximum = 0;
+		ioColumn.GetLimits(minimum, maximum);
+		ioColumn.SetLimits(minimum, inMaximum);
+		ioColumn.ApplyWidthLimits();
+	});
+}
+
+void VGridView::SetColumnResizable(int32_t inColumn, bool inResizable)
+{
+	ForColumns(*this, inColumn, [&](VGridColumn& ioColumn) { ioColumn.SetResizable(inResizable); });
+	DoColsWidthChanged(0);
+}

@@ -31,6 +31,7 @@ class VGridHeader;
 class VGridFooter;
 class VFakeColumn;
 class VFormGrid;
+class VGridData;
 class VGridStyleSources;
 class VGridRowsHeights;
 
@@ -93,6 +94,12 @@ public:
 	// becomes the width the column goes back to.
 	void SetColumnWidth(int32_t inColumn, int32_t inWidth, bool inScroll, bool inSetDefault);
 	void SetColumnVisible(int32_t inColumn, bool inVisible, bool inRedraw);
+	// A column's (0: every column's) minimum or maximum width, the other limit kept; a width
+	// outside the new limits comes back within them.
+	void SetColumnMinWidth(int32_t inColumn, int32_t inMinimum);
+	void SetColumnMaxWidth(int32_t inColumn, int32_t inMaximum);
+	// Whether the user may resize the column (0: every column).
+	void SetColumnResizable(int32_t inColumn, bool inResizable);
 	// Whether a column can move from one position to the other: both past the fixed columns,
 	// on the same side of the locked ones, neither the first of a hierarchical list.
 	bool CanMoveColumn(int32_t inFrom, int32_t inTo) const;
@@ -123,30 +130,29 @@ public:
 	void SetFocusable(bool inFocusable) { fFocusable = inFocusable; }
 	// A hierarchical list without fixed columns fixes its first one.
 	int32_t GetFixedColumnCount() const { return fHierarchical && fFixedColumns == 0 ? 1 : fFixedColumns; }
-	void SetFixedColumnCount(int32_t inCount) { fFixedColumns = std::max(0, inCount); }
+	void SetFixedColumns(int32_t inCount) { fFixedColumns = std::max(0, inCount); }
 	int32_t GetLockedColumnCount() const { return fLockedColumns; }
-	// Held within 0..count - 1; columns 1..count go to the locked panes.
-	void SetLockedColumnCount(int32_t inCount) { SetLockedColumns(inCount, false); }
-	// The same within 0..count with inAllColumns, as the form editor sets it.
+	// Held within 0..count - 1 (0..count with inAllColumns, as the form editor sets it);
+	// columns 1..count go to the locked panes.
 	void SetLockedColumns(int32_t inCount, bool inAllColumns);
 	bool HasHorizontalLines() const { return fHorizontalLines; }
-	bool HasVerticalLines() const { return fVerticalLines; }
-	void SetHorizontalLinesVisible(bool inVisible) { fHorizontalLines = inVisible; }
-	void SetVerticalLinesVisible(bool inVisible) { fVerticalLines = inVisible; }
+	bool IsVerticalGridVisible() const { return fVerticalLines; }
+	void SetHorizontalGridVisible(bool inVisible) { fHorizontalLines = inVisible; }
+	void SetVerticalGridVisible(bool inVisible) { fVerticalLines = inVisible; }
 	const VGridDynamicColor& GetHorizontalLineColor() const { return fHorizontalColor; }
 	const VGridDynamicColor& GetVerticalLineColor() const { return fVerticalColor; }
-	void SetHorizontalLineColor(const VGridDynamicColor& inColor) { fHorizontalColor = inColor; }
-	void SetVerticalLineColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
+	void SetHorizontalGridColor(const VGridDynamicColor& inColor) { fHorizontalColor = inColor; }
+	void SetVerticalGridColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
-	void ApplyFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
+	void SetGridFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
 	// A font naming a style sheet takes, through the controller, the style sheet's name and
 	// size where they differ and the bold, italic and underline it lacks; the answer is the
 	// copy mask of what changed (0 for a font without a style sheet, or when the controller
 	// knows no style sheets).
-	uint32_t CompleteFontFromStyle(VGridFont& ioFont) const;
+	uint32_t ApplyControllerFontInfo(VGridFont& ioFont) const;
 	// The rows' alternate background: the even and the odd rows' colours.
 	void GetBackColor(VGridColor& outColor) const { outColor = fBackColor; }
-	void ApplyBackColor(const VGridColor& inColor, uint32_t inMask) { fBackColor.CopyFrom(inColor, inMask); }
+	void SetBackColor(const VGridColor& inColor, uint32_t inMask) { fBackColor.CopyFrom(inColor, inMask); }
 	// 0 hidden, 1 shown, 2 shown when needed.
 	int32_t GetVScrollbarMode() const { return fVScrollbarMode; }
 	int32_t GetHScrollbarMode() const { return fHScrollbarMode; }
@@ -204,7 +210,7 @@ public:
 	// The default height, which the row heights take too.
 	void SetRowHeight(int32_t inHeight);
 	// The rows' height in pixels (VGridDynamicHeight::kPixels) or lines, the unit kept.
-	void SetRowHeightInUnit(int32_t inHeight, int32_t inUnit);
+	void SetRowHeights(int32_t inHeight, int32_t inUnit);
 	// The rows' vertical geometry; with heights of their own, rows are placed by it.
 	VGridRowsHeights& GetRowsHeights() const { return *fRowsHeights; }
 	// The cell under the pointer in the cells or footers; (0, 0) for none.
@@ -244,6 +250,13 @@ public:
 	const VGridDynamicHeight& GetRowsDynamicHeight() const { return fRowsDynamicHeight; }
 	const VGridDynamicHeight& GetHeadersDynamicHeight() const { return fHeadersDynamicHeight; }
 	const VGridDynamicHeight& GetFootersDynamicHeight() const { return fFootersDynamicHeight; }
+	// Their units, and their heights in a unit.
+	int32_t GetRowHeightUnit() const { return fRowsDynamicHeight.GetUnit(); }
+	int32_t GetHeaderHeightUnit() const { return fHeadersDynamicHeight.GetUnit(); }
+	int32_t GetFooterHeightUnit() const { return fFootersDynamicHeight.GetUnit(); }
+	int32_t GetRowHeightValue(int32_t inUnit) const { return fRowsDynamicHeight.GetHeight(inUnit); }
+	int32_t GetHeaderHeightValue(int32_t inUnit) const { return fHeadersDynamicHeight.GetHeight(inUnit); }
+	int32_t GetFooterHeightValue(int32_t inUnit) const { return fFootersDynamicHeight.GetHeight(inUnit); }
 	// The list box's row style sources ("data_style": font face, font colour, background
 	// colour, meta information, extra properties).
 	const VGridStyleSources& GetStyleSources() const { return *fStyleSources; }
@@ -256,6 +269,19 @@ public:
 	// The hidden bit, from the extra-properties source only.
 	bool GetRowControlBit0(int32_t inDataRow) const;
 	VGridStyleSources& GetStyleSources() { return *fStyleSources; }
+	// The list box's row source of a kind (0 font style, 1 font colour, 2 background colour,
+	// 3 meta information; null for another kind), and its extra properties (the row control).
+	VGridData* GetRowStyleSource(int32_t inKind) const;
+	VGridData* GetExtraPropertiesSource() const;
+	// Retained, the former one released; another kind than 0 to 3 changes nothing.
+	void SetListBoxData(int32_t inWhich, VGridData* inSource);
+	void SetExtraPropertiesData(VGridData* inSource);
+	// Element inRow, when it exists, of the array of list-box-wide source inWhich (0 to 3)
+	// when that source is array data.
+	void SetListBoxStyleValue(int32_t inWhich, int32_t inRow, int32_t inValue);
+	// A data row's style from the array source of the kind; without one, for the background
+	// with inAlternate, the colour number of the row's alternating colour; else kGridNoStyle.
+	int32_t GetRowStyleValue(int32_t inKind, int32_t inRow, bool inAlternate) const;
 	// Every source of the view and of its columns bound to the list box's form.
 	void ResolveSources(const VFormGrid* inGrid);
 	// Settings as another grid view has them (the editor's copy of a list box).

@@ -105,7 +105,7 @@ int32_t VGridView::ReadLegacyRecord(IFFContext& ioContext, int32_t& outColumnCou
 			int32_t fixed = 0;
 			if ((err = IFFReadLongs(ioContext, &fixed, 4)) != 0)
 				return err;
-			SetFixedColumnCount(fixed);
+			SetFixedColumns(fixed);
 		}
 		if (More(ioContext) && (err = IFFReadBytes(ioContext, &styleFollows, 1)) != 0)
 			return err;
@@ -266,7 +266,7 @@ void VGridHeader::TakeLegacyHeader(const VGridHeader& inOther)
 void VGridColumn::TakeLegacyParts(const VGridFont* inFont, const VGridFormat* inFormat, const VGridColor* inColor, VGridData* inData, const VGridHeader* inHeader, const VGridFooter* inFooter)
 {
 	if (inFont)
-		ApplyFont(*inFont, 0x3FF);
+		SetFont(*inFont, 0x3FF);
 	if (inFormat)
 		fDisplayer.SetFormat(*inFormat);
 	if (inColor)

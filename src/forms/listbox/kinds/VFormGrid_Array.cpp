@@ -285,6 +285,32 @@ int32_t VFormGrid_Array::GetDataRowCount() const
 	return selected != 0 ? selected : GetRowCount();
 }
 
+VGridDataArray* VFormGrid_Array::EnsureRowStyleArray(VGridStyleSources& ioSources, size_t inKind, int32_t inCount)
+{
+	auto* data = dynamic_cast<VGridDataArray*>(ioSources.Get(inKind));
+	const bool made = !data;
+	if (made) {
+		VGridDataArray* array = MakeArrayData(VString(), kGridUnknownScope);
+		array->ResolveAs(this, lkLongArray);
+		ioSources.Set(inKind, array);
+		array->Release();
+		data = dynamic_cast<VGridDataArray*>(ioSources.Get(inKind));
+	}
+	VDataSource* source = data ? data->GetDataSource(0) : nullptr;
+	// A source bound to something that is no array is left alone.
+	const int32_t size = made ? std::max(ArraySizeOf(source), 0) : ArraySizeOf(source);
+	if (!source || size < 0 || size == inCount)
+		return data;
+	VDataSource_array array(source);
+	if (array.Resize(inCount) != 0)
+		return data;
+	for (int32_t i = size + 1; i <= inCount; ++i)
+		(void)array.SetElementLong(i, kGridNoStyle);
+	(void)array.Flush();
+	data->NotifyDataChanged();
+	return data;
+}
+
 bool VFormGrid_Array::SynchronizeRowCount()
 {
 	// Without a language no code fills the arrays: the count stays what the links gave.
@@ -326,25 +352,13 @@ bool VFormGrid_Array::SynchronizeRowCount()
 	}
 	// Row-style arrays follow too, their new rows without a style.
 	VGridView* view = GetGridView();
-	const auto resizeStyle = [&](VGridData* inData) {
-		auto* style = dynamic_cast<VGridDataArray*>(inData);
-		VDataSource* source = style ? style->GetDataSource(0) : nullptr;
-		const int32_t size = ArraySizeOf(source);
-		if (size < 0 || size == count)
-			return;
-		VDataSource_array array(source);
-		if (array.Resize(count) != 0)
-			return;
-		for (int32_t i = size + 1; i <= count; ++i)
-			(void)array.SetElementLong(i, kGridNoStyle);
-		(void)array.Flush();
-		style->NotifyDataChanged();
-	};
 	for (size_t kind = 0; kind < kRowControlStyle; ++kind)
-		resizeStyle(view->GetStyleSources().Get(kind));
+		if (view->GetStyleSources().Get(kind))
+			(void)EnsureRowStyleArray(view->GetStyleSources(), kind, count);
 	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
 		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
-			resizeStyle(view->GetGridColumn(i)->GetStyleSources().Get(kind));
+			if (view->GetGridColumn(i)->GetStyleSources().Get(kind))
+				(void)EnsureRowStyleArray(view->GetGridColumn(i)->GetStyleSources(), kind, count);
 	const bool changed = count != fSyncedRowCount || (!fHierarchy && count != GetRowCount());
 	VGridView* grid = GetGridView();
 	if (IsHierarchicalDisplay())

@@ -18,6 +18,7 @@ class VGridHierarchy;
 class VGridData;
 class VGridDataArray;
 class VGridFooter;
+class VGridStyleSources;
 
 struct LanguageValue;
 
@@ -55,7 +56,7 @@ public:
 	// The selection and row control arrays sized to the shortest column array, new elements
 	// false (0); then the grid view's row count. Whether the count changed. Nothing in a form
 	// without a language context, where the links give the count.
-	bool SynchronizeRowCount();
+	bool SynchronizeRowCount() override;
 	// The refresh pass (VFormGrid_Array_refresh.cpp): the row count follows the arrays, then
 	// what code changed is taken over: header variables (a sort indicator of 1 or 2 makes
 	// the sort column), column arrays, the selection array, the row-style arrays and the row
@@ -74,7 +75,10 @@ public:
 	// Row styles (kinds 0 font style, 1 font colour, 2 background colour; -255 none) of a data
 	// row: the list box's when the reference designates it, else of the columns it designates.
 	// Setting -255 creates no array; a row past the arrays does nothing.
-	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef);
+	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef) override;
+	// The holder's row-style array of that kind, made (unnamed, long integers) when missing,
+	// with inCount elements, new ones -255.
+	VGridDataArray* EnsureRowStyleArray(VGridStyleSources& ioSources, size_t inKind, int32_t inCount);
 	// The style a cell shows: its column's when set, else the list box's; -255 without either.
 	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const override;
 
@@ -82,6 +86,13 @@ public:
 	// move the element (the selection array stays); the current cell and each array's current
 	// element become the row's new place.
 	void MoveRow(int32_t inFrom, int32_t inTo) override;
+	// Every column's arrays and row styles, the selection, the row control array, the list
+	// box's row styles and the row heights take the rows (new row styles -255); the rows shown
+	// follow at once.
+	bool CanInsertRows() const override { return true; }
+	bool CanDeleteRows() const override { return true; }
+	bool InsertRows(int32_t inFirst, int32_t inCount) override;
+	bool DeleteRows(int32_t inFirst, int32_t inCount) override;
 	// The levels of a hierarchical first column, then the other columns' arrays.
 	VDataSource* GetColumnArraySource(int32_t inColumn) const override;
 
@@ -165,6 +176,7 @@ protected:
 	bool DoSortRows(const std::vector<GridSortKey>& inKeys) override;
 
 private:
+	bool ChangeRows(int32_t inFirst, int32_t inCount, bool inInsert);
 	VFOLinkManager* GetLinkGroup() const;
 	// The shortest column array's count; in a link group the smallest of the group's loaded
 	// array list boxes.

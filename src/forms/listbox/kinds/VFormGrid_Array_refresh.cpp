@@ -76,7 +76,7 @@ bool VFormGrid_Array::SynchronizeWithData(bool& outRedrawn, int32_t)
 	bool footers = false;
 	VGridView* grid = GetGridView();
 	for (int32_t i = 1; GetFooterHeight() > 0 && i <= grid->GetColumnCount(); ++i)
-		if (VGridFooter* footer = grid->GetGridColumn(i)->GetFooter(); footer && (rows || columns || footer->IsMarkedForRecalculation()))
+		if (VGridFooter* footer = grid->GetGridColumn(i)->GetFooter(); footer && (rows || columns || footer->NeedsRecompute()))
 			footers = ComputeFooter(i, *footer) || footers;
 	outRedrawn = rows;
 	Invalidate();
@@ -103,7 +103,7 @@ bool VFormGrid_Array::ComputeFooter(int32_t inColumn, VGridFooter& ioFooter)
 		StLanguageValue cell;
 		computed = SetLanguageValueFromVValue(*owned, cell.Get()) == 0 && target->SetValue(cell.Get(), int32_t(target->GetOptionFlags() | VDataSource::kConvert)) == kDsOK;
 	}
-	ioFooter.MarkForRecalculation(false);
+	ioFooter.SetNeedsRecompute(false);
 	return computed;
 }
 
@@ -235,28 +235,15 @@ void VFormGrid_Array::SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inV
 	VGridView* grid = GetGridView();
 	if (!grid || inDataRow < 1 || inKind < 0 || !inRef)
 		return;
-	// Sets element r of the style array of a holder whose rows number inCount, made when missing.
+	// Element r of the holder's array of that kind, whose rows number inCount; -255 makes none.
 	const auto set = [&](VGridStyleSources& ioSources, size_t inKindIndex, int32_t inCount) {
-		if (inCount < inDataRow)
+		if (inCount < inDataRow || (inValue == kGridNoStyle && !ioSources.Get(inKindIndex)))
 			return;
-		auto* data = dynamic_cast<VGridDataArray*>(ioSources.Get(inKindIndex));
-		if (!data) {
-			if (inValue == kGridNoStyle)
-				return;
-			VGridDataArray* made = MakeArrayData(VString(), kGridUnknownScope);
-			made->ResolveAs(this, lkLongArray);
-			ioSources.Set(inKindIndex, made);
-			made->Release();
-			data = dynamic_cast<VGridDataArray*>(ioSources.Get(inKindIndex));
-		}
+		VGridDataArray* data = EnsureRowStyleArray(ioSources, inKindIndex, inCount);
 		VDataSource* source = data ? data->GetDataSource(0) : nullptr;
 		if (!source)
 			return;
 		VDataSource_array array(source);
-		const int32_t size = array.IsArray() ? array.GetArraySize() : 0;
-		if (size < inCount && array.Resize(inCount) == 0)
-			for (int32_t i = size + 1; i <= inCount; ++i)
-				(void)array.SetElementLong(i, kGridNoStyle);
 		(void)array.SetElementLong(inDataRow, inValue);
 		(void)array.Flush();
 		data->NotifyDataChanged();

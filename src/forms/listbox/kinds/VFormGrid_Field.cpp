@@ -219,7 +219,7 @@ bool VFormGrid_Field::SelectRecordRow(int32_t inRow, int32_t inScroll, const VFo
 {
 	if (inRow < 1 || inRow > GetRowCount())
 		return false;
-	SelectRow(inRow, kGridRowReplace, inRef);
+	SelectRowsByRef(inRow, kGridRowReplace, inRef);
 	if (inScroll != 0 && !IsCellVisible(0, inRow, true))
 		ScrollView(-1, (inRow - 1) * GetRowHeight(), true);
 	return true;

@@ -357,9 +357,10 @@ void VGridPropertiesList::SetColumnFlag(VGridColumn& ioColumn, int32_t inNumber,
 {
 	VGridView* view = fModel.GetView();
 	if (inNumber == kGridPropResizable) {
-		ioColumn.SetResizable(inOn);
-		if (view)
-			view->DoColsWidthChanged(0);
+		if (const int32_t position = view ? view->GetColumnPosition(&ioColumn) : 0; position > 0)
+			view->SetColumnResizable(position, inOn);
+		else
+			ioColumn.SetResizable(inOn);
 		return;
 	}
 	if (inNumber == kGridPropAutomaticRowHeight) {
@@ -377,7 +378,7 @@ void VGridPropertiesList::SetColumnFlag(VGridColumn& ioColumn, int32_t inNumber,
 		format.SetWordwrap(inOn);
 	else
 		format.SetMultistyle(inOn);
-	ioColumn.ApplyFormat(format, 0xFFFFFFFF);
+	ioColumn.SetFormat(format, 0xFFFFFFFF);
 	if (inNumber == kGridPropWordwrap) {
 		ioColumn.SetContentChanged(true);
 		if (VGridRowsHeights* heights = fModel.GetRowsHeights())
@@ -447,14 +448,14 @@ int32_t VGridPropertiesList::SetColumnProperty(int32_t inNumber, int32_t inColum
 		}
 		case kGridPropMinWidth:
 		case kGridPropMaxWidth: {
-			double minWidth = 0, maxWidth = 0;
-			column->GetLimits(minWidth, maxWidth);
+			VGridView* view = fModel.GetView();
+			const int32_t position = view ? view->GetColumnPosition(column) : 0;
+			if (position < 1)
+				return 0;
 			if (inNumber == kGridPropMinWidth)
-				minWidth = value;
+				view->SetColumnMinWidth(position, value);
 			else
-				maxWidth = value;
-			column->SetLimits(minWidth, maxWidth);
-			column->ApplyWidthLimits();
+				view->SetColumnMaxWidth(position, value);
 			Redraw();
 			return 0;
 		}

@@ -53,7 +53,7 @@ void ApplyFormat(VLayoutGrid& ioGrid, const std::function<void(VGridFormat&)>& i
 {
 	VGridFormat format;
 	inChange(format);
-	ioGrid.GetGridView()->GetGridColumn(2)->ApplyFormat(format, inMask);
+	ioGrid.GetGridView()->GetGridColumn(2)->SetFormat(format, inMask);
 }
 
 VLayoutPropertyValue Text(const std::string& inText)

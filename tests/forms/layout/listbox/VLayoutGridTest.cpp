@@ -457,7 +457,7 @@ TEST(LayoutGrid, GridFontBecomesTheObjectsFont)
 	font.SetBold(true);
 	font.SetUnderline(true);
 	font.SetColor(VGridDynamicColor(VQzColor(kColorCodePlain, 0x336699FF)));
-	view->ApplyFont(font, 0x3FF);
+	view->SetGridFont(font, 0x3FF);
 	grid->GetDrawingSpec().SetLineColor(VQzColor(kColorCodePlain, 0xAA0000FF));
 	grid->SyncGridFont();
 	EXPECT_EQ(grid->GetFontSpec().fName.ToUTF8(), "Courier");
@@ -469,14 +469,14 @@ TEST(LayoutGrid, GridFontBecomesTheObjectsFont)
 	EXPECT_EQ(now.GetRGBAColor(), sLONG(0xAA0000FF));
 	// A style sheet is taken as it is.
 	font.SetStyleSheet(3);
-	view->ApplyFont(font, VGridFont::kCopyStyleSheet);
+	view->SetGridFont(font, VGridFont::kCopyStyleSheet);
 	grid->SyncGridFont();
 	EXPECT_EQ(grid->GetFontSpec().fStyleSheet, 3);
 
 	// An older description's grid font colour becomes the object's colour first.
 	auto older = ThreeColumns();
 	older->OnLegacyViewDescription();
-	older->GetGridView()->ApplyFont(font, 0x3FF);
+	older->GetGridView()->SetGridFont(font, 0x3FF);
 	older->SyncGridFont();
 	EXPECT_EQ(older->GetDrawingSpec().GetLineColor().GetRGBA(), 0x336699FFu);
 	older->GetGridView()->GetFont(now);
