@@ -10,6 +10,7 @@
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/requestlog/VRequestLogger.h"
+#include "database/access/NamedSetRequests.h"
 #include "network/server/VQzRequestReply.h"
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -527,6 +528,10 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		default:
 			break;
 	}
+	if (fEngine && IsNamedSetRequest(ioRequest.GetCode())) {
+		ServeNamedSetRequest(ioRequest, ioSession);
+		return true;
+	}
 	if (fFolders && VSpecialFolders::IsFileRequest(ioRequest.GetCode())) {
 		fFolders->HandleFileRequest(ioRequest);
 		return true;
@@ -543,6 +548,26 @@ bool VQzServer::ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSessio
 	if (action)
 		BroadcastResourceAction(*action, ioSession.fUser.Get());
 	return true;
+}
+
+void VQzServer::ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& request = ioRequest.GetRequestStream();
+	VUUID twin;
+	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
+	if (code == 0) {
+		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
+			if (!ioAttachment)
+				ioAttachment = VRefPtr<IRefCountable>(new VServerSetLists, false);
+			auto* lists = static_cast<VServerSetLists*>(ioAttachment.Get());
+			return HandleNamedSetRequest(ioRequest.GetCode(), request, ioRequest.GetReplyStream(), *lists, inEngine);
+		});
+	}
+	if (code == kDBQzReplyRefused)
+		LogNetworkEvent(5, "Qz server, set request " + std::to_string(ioRequest.GetCode()) + " refused", VE_OK, ioSession.fConnection);
+	// The handlers write their reply only when they answer 0.
+	if (code != 0)
+		ioRequest.SetReplyStatus(code);
 }
 
 void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)

@@ -268,6 +268,9 @@ private:
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 21 to 39: the sets and named selections of the client process whose twin UUID leads
+	// the body, kept beside its twin.
+	void ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 46 (an administrator's only) and 51: the next journal file, the journal file.
 	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
