@@ -12,11 +12,9 @@
 #include "database/application/ServerRequests.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VValueBag.h"
-#include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
-#include "platform/engine/remote/CDBQzRemoteBase.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <algorithm>
@@ -89,20 +87,11 @@ VError PutSelectionNumbers(VStream& ioStream, const VNamedSelection& inSelection
 
 int16_t SendNamedRequest(VDBLanguageContext* inContext, int32_t inCode, const std::function<VError(VStream&)>& inWrite, const std::function<int16_t(VStream&)>& inRead)
 {
-	// The server knows the process by its twin, which the request names first.
-	VDBBaseContext* base = inContext ? GetDatabaseLanguage().GetBaseContext(inContext) : nullptr;
-	CDBQzBaseContext* engine = base ? base->GetEngineContext() : nullptr;
-	VError err = VE_OK;
-	CDBQzRemoteBase* twin = engine ? engine->GetRemoteBase(&err) : nullptr;
-	if (!twin)
-		return kErrorUnavailable;
-	VRefPtr<VQzRequest> request(MakeServerRequest(inContext, inCode), false);
+	VRefPtr<VQzRequest> request(MakeProcessServerRequest(inContext, inCode), false);
 	if (!request)
 		return kErrorUnavailable;
 	VStream* output = request->GetOutputStream();
-	err = output ? twin->GetTwinUUID().WriteToStream(output) : VE_STREAM_NOT_OPENED;
-	if (err == VE_OK)
-		err = inWrite(*output);
+	VError err = inWrite(*output);
 	if (err == VE_OK && output)
 		err = output->GetLastError();
 	if (err != VE_OK)

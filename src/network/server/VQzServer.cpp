@@ -13,6 +13,10 @@
 #include "database/access/NamedSetRequests.h"
 #include "network/server/VQzRequestReply.h"
 #include "network/server/VResourceRequestHandler.h"
+#include "network/server/VServerTwin.h"
+#include "database/application/ServerRequests.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/engine/remote/DBQzEngineRequests.h"
@@ -528,6 +532,10 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		default:
 			break;
 	}
+	if (fEngine && fServedDatabase && ioRequest.GetCode() == kRequestExecuteMethod) {
+		ServeExecuteOnServerRequest(ioRequest, ioSession);
+		return true;
+	}
 	if (fEngine && IsNamedSetRequest(ioRequest.GetCode())) {
 		ServeNamedSetRequest(ioRequest, ioSession);
 		return true;
@@ -557,15 +565,39 @@ void VQzServer::ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSessio
 	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
 	if (code == 0) {
 		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
-			if (!ioAttachment)
-				ioAttachment = VRefPtr<IRefCountable>(new VServerSetLists, false);
-			auto* lists = static_cast<VServerSetLists*>(ioAttachment.Get());
-			return HandleNamedSetRequest(ioRequest.GetCode(), request, ioRequest.GetReplyStream(), *lists, inEngine);
+			return HandleNamedSetRequest(ioRequest.GetCode(), request, ioRequest.GetReplyStream(), TwinOf(ioAttachment, inEngine, ioSession).GetSetLists(), inEngine);
 		});
 	}
 	if (code == kDBQzReplyRefused)
 		LogNetworkEvent(5, "Qz server, set request " + std::to_string(ioRequest.GetCode()) + " refused", VE_OK, ioSession.fConnection);
 	// The handlers write their reply only when they answer 0.
+	if (code != 0)
+		ioRequest.SetReplyStatus(code);
+}
+
+VServerTwin& VQzServer::TwinOf(VRefPtr<IRefCountable>& ioAttachment, CDBQzBaseContext& inEngine, const VQzClientSession& inSession)
+{
+	if (!ioAttachment) {
+		VRefPtr<VSecurityToken> token(inSession.fToken > 0 ? fPasswords.RetainUserToken(inSession.fToken) : nullptr, false);
+		VString name;
+		name.FromUTF8("Client " + (inSession.fUser ? inSession.fUser->GetUserName() : std::string()) + " " + std::to_string(inSession.fProcessNumber));
+		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(fServedDatabase, &inEngine, token.Get(), name), false);
+	}
+	return *static_cast<VServerTwin*>(ioAttachment.Get());
+}
+
+void VQzServer::ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& request = ioRequest.GetRequestStream();
+	VUUID twin;
+	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
+	if (code == 0) {
+		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
+			return TwinOf(ioAttachment, inEngine, ioSession).ExecuteServerRequest(request, ioRequest.GetReplyStream());
+		});
+	}
+	if (code == kErrorMethodAccessDenied)
+		LogNetworkEvent(5, "Qz server, method run refused for user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ")", VE_OK, ioSession.fConnection);
 	if (code != 0)
 		ioRequest.SetReplyStatus(code);
 }

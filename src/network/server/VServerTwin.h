@@ -1,0 +1,49 @@
+#pragma once
+
+// What the server keeps beside a client process's twin: the process's sets and named
+// selections, and the server process that runs the methods the client asks to run on the
+// server (made at the first of them). That process works on the twin's engine context, so a
+// method sees the client's transaction and the records it holds, and runs as the client's user.
+// Everything goes with the twin.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+#include <cstdint>
+#include <mutex>
+
+class CDBQzBaseContext;
+class VQzDatabase;
+class VSecurityToken;
+class VServerSetLists;
+namespace ulmo {
+class VStream;
+class VTask;
+} // namespace ulmo
+
+class VServerTwin final : public ulmo::IRefCountable {
+public:
+	// A null database runs no method; a null token is no user.
+	VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, const ulmo::VString& inProcessName);
+
+	VServerSetLists& GetSetLists() { return *fSetLists; }
+	// Request 66 run in the twin's server process: the answer code (the reply written when 0);
+	// -1 when no process could run it.
+	int16_t ExecuteServerRequest(ulmo::VStream& ioRequest, ulmo::VStream& ioReply);
+	// The server process's number, 0 before its first method.
+	ulmo::sLONG GetProcessNumber() const;
+
+private:
+	~VServerTwin() override;
+	ulmo::VTask* StartProcess();
+
+	ulmo::VRefPtr<VServerSetLists> fSetLists;
+	VQzDatabase* const fDatabase;
+	ulmo::VRefPtr<CDBQzBaseContext> fEngine;
+	ulmo::VRefPtr<VSecurityToken> fToken;
+	const ulmo::VString fProcessName;
+	mutable std::mutex fMutex;
+	ulmo::VRefPtr<ulmo::VTask> fTask;
+	ulmo::sLONG fProcessNumber = 0;
+};

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Methods a server's application marks to run on the server, as its clients call them.
+
+qzserver serves the shop example with a method "On_server" marked executed_on_server. ann's
+headless `qz ann.QzLink` starts a transaction, makes a fourth customer and calls it with a
+number and a pointer to a text: it runs in ann's process's own server process (its name says
+so) on that process's engine context, so it sees the customer the transaction made; its
+result and the text it set through the pointer come back, and once ann cancels her
+transaction sqlite3 finds the three customers of before in the server's data file. bob
+(`qzapp remote --engine`) asks the server to run a method not marked so: refused with -9991,
+and logged; asking for On_server runs it.
+
+Usage: remote_methods_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
+"""
+import glob
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+from checklib import check, finish, make_users, start_server, stop_server
+
+QZSERVER, QZAPP, QZ, SHOP = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+
+METHODS = {
+	"On_server": """selection_all_records([Customers])
+process_properties_get(process_current;$name;$state;$time)
+$2->:="set on the server"
+$0:=value_to_text($1*2)+" of "+value_to_text(selection_count([Customers]))+" in "+$name
+""",
+	"Catch": """array_declare_long($codes;0)
+array_declare_text($components;0)
+array_declare_text($texts;0)
+error_stack_to_arrays($codes;$components;$texts)
+$t:=""
+For ($i;1;array_size($codes))
+	$t:=$t+value_to_text($codes{$i})+" "
+End for
+event_log_write(1;"Error: "+$t)
+""",
+}
+
+START = """error_method_set("Catch")
+Customer_list
+transaction_start
+Add_customer("Dora";boolean_true)
+$text:="before"
+$result:=On_server(21;->$text)
+event_log_write(1;"Result: "+$result)
+event_log_write(1;"Text: "+$text)
+transaction_cancel
+selection_all_records([Customers])
+event_log_write(1;"After the cancel: "+value_to_text(selection_count([Customers])))
+"""
+
+
+def request_66(method_id):
+	"""Request 66's body after the twin: the database's name (empty: the served one), the
+	method's number, a parameter list of the result cell alone."""
+	return (struct.pack("<i", 0) + struct.pack("<i", method_id) + struct.pack("<ii", 1, 0)).hex()
+
+
+with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
+	source = os.path.join(folder, "src")
+	shutil.copytree(SHOP, source)
+	os.remove(os.path.join(source, "expected.txt"))
+	with open(os.path.join(source, "database", "onStartup.qzm"), "w") as handle:
+		handle.write(START)
+	for name, text in METHODS.items():
+		with open(os.path.join(source, "methods", name + ".qzm"), "w") as handle:
+			handle.write(text)
+	structure = os.path.join(source, "structure.xml")
+	with open(structure) as handle:
+		text = handle.read()
+	with open(structure, "w") as handle:
+		handle.write(text.replace("</base>", '  <method name="On_server" executed_on_server="true"/>\n</base>'))
+	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
+	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
+	ids = dict(line.split("\t") for line in subprocess.run([QZAPP, "method", "list", app], capture_output=True, text=True, check=True).stdout.splitlines())
+	users, passwords = make_users(folder)
+	server, address, port, pin = start_server(QZSERVER, folder, app, users, os.path.join(folder, "status.json"))
+	data = glob.glob(os.path.join(folder, "Shop.qzbase", "**", "*.QzD"), recursive=True)[0]
+
+	collations = os.path.join(os.path.dirname(QZSERVER), "platform", "engine", "extension", "libqzcollation.so")
+
+	def sql(statement):
+		run = subprocess.run(["sqlite3", "-batch", "-readonly", "-cmd", ".load " + collations, data, statement], capture_output=True, text=True, timeout=60)
+		return run.stdout.splitlines() if run.returncode == 0 else ["failed: " + run.stderr.strip()]
+
+	links = {}
+	for name, password in (("ann", "secret"), ("bob", "other")):
+		links[name] = os.path.join(folder, name + ".QzLink")
+		with open(links[name], "w") as handle:
+			handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
+				f'server_database_name="Shop" user_name="{name}" password="{password}" server_certificate_sha256="{pin}"/>\n')
+	try:
+		environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-ann"), XDG_STATE_HOME=os.path.join(folder, "state"))
+		environment.pop("QZ_DISPLAY", None)
+		ann = subprocess.run([QZ, links["ann"]], capture_output=True, text=True, env=environment, timeout=240)
+		check(ann.returncode == 0, f"qz ended with {ann.returncode}: {ann.stderr[-600:]}")
+		said = {line.split(": ", 1)[0]: line.split(": ", 1)[1] for line in ann.stdout.splitlines() if ": " in line}
+		check(said.get("Result", "").startswith("42 of 4 in Client ann "), f"the method ran in ann's server process, in her transaction: {said}")
+		check(said.get("Text") == "set on the server", f"the pointer's variable took the server's value: {said}")
+		check(said.get("After the cancel") == "3" and "Error" not in said, f"the cancel: {said}")
+		check(sql("SELECT count(*) FROM t1; PRAGMA integrity_check;") == ["3", "ok"], f"the server's file after the cancel: {sql('SELECT rowid, f2 FROM t1;')}")
+
+		steps = os.path.join(folder, "bob.json")
+		with open(steps, "w") as handle:
+			json.dump([{"op": "request", "code": 66, "body_hex": request_66(int(ids["Fibonacci"]))},
+				{"op": "request", "code": 66, "body_hex": request_66(int(ids["On_server"]))},
+				{"op": "request", "code": 66, "body_hex": request_66(9999)}], handle)
+		bob = subprocess.run([QZAPP, "remote", links["bob"], "--password-file", passwords["bob"], "--engine", steps],
+			capture_output=True, text=True, timeout=240, env=dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-bob")))
+		rows = [json.loads(line) for line in bob.stdout.splitlines() if line.strip()][2:]
+		check([row.get("error") for row in rows] == [-9991, 0, -1], f"bob's requests: a method not marked refused, the marked one run, no method: {rows}")
+		with open(os.path.join(folder, "server.log")) as handle:
+			log = handle.read()
+		check("method run refused for user (bob)" in log, "the refusal is logged")
+	finally:
+		stop_server(server)
+
+finish()
