@@ -5,7 +5,8 @@ qzserver serves the shop example with a method "On_server" marked executed_on_se
 headless `qz ann.QzLink` starts a transaction, makes a fourth customer and calls it with a
 number and a pointer to a text: it runs in ann's process's own server process (its name says
 so) on that process's engine context, so it sees the customer the transaction made; its
-result and the text it set through the pointer come back, and once ann cancels her
+result and the text it set through the pointer come back, and a method failing there answers
+its own error, and once ann cancels her
 transaction sqlite3 finds the three customers of before in the server's data file. bob
 (`qzapp remote --engine`) asks the server to run a method not marked so: refused with -9991,
 and logged; asking for On_server runs it.
@@ -31,6 +32,9 @@ process_properties_get(process_current;$name;$state;$time)
 $2->:="set on the server"
 $0:=value_to_text($1*2)+" of "+value_to_text(selection_count([Customers]))+" in "+$name
 """,
+	"Failing_on_server": """array_declare_long($a;1)
+$0:=$a{5}
+""",
 	"Catch": """array_declare_long($codes;0)
 array_declare_text($components;0)
 array_declare_text($texts;0)
@@ -54,6 +58,8 @@ event_log_write(1;"Text: "+$text)
 transaction_cancel
 selection_all_records([Customers])
 event_log_write(1;"After the cancel: "+value_to_text(selection_count([Customers])))
+$result:=Failing_on_server
+event_log_write(1;"After the failure: "+value_to_text(selection_count([Customers])))
 """
 
 
@@ -76,7 +82,7 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 	with open(structure) as handle:
 		text = handle.read()
 	with open(structure, "w") as handle:
-		handle.write(text.replace("</base>", '  <method name="On_server" executed_on_server="true"/>\n</base>'))
+		handle.write(text.replace("</base>", '  <method name="On_server" executed_on_server="true"/>\n  <method name="Failing_on_server" executed_on_server="true"/>\n</base>'))
 	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
 	ids = dict(line.split("\t") for line in subprocess.run([QZAPP, "method", "list", app], capture_output=True, text=True, check=True).stdout.splitlines())
@@ -104,7 +110,10 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 		said = {line.split(": ", 1)[0]: line.split(": ", 1)[1] for line in ann.stdout.splitlines() if ": " in line}
 		check(said.get("Result", "").startswith("42 of 4 in Client ann "), f"the method ran in ann's server process, in her transaction: {said}")
 		check(said.get("Text") == "set on the server", f"the pointer's variable took the server's value: {said}")
-		check(said.get("After the cancel") == "3" and "Error" not in said, f"the cancel: {said}")
+		check(said.get("After the cancel") == "3", f"the cancel: {said}")
+		# A method failing on the server (an element past its array's end, 53): its own error
+		# reaches the caller, which goes on.
+		check(said.get("Error") == "53 " and said.get("After the failure") == "3", f"a failure on the server: {said}")
 		check(sql("SELECT count(*) FROM t1; PRAGMA integrity_check;") == ["3", "ok"], f"the server's file after the cancel: {sql('SELECT rowid, f2 FROM t1;')}")
 
 		steps = os.path.join(folder, "bob.json")
