@@ -4,7 +4,7 @@
 qzserver serves the shop example with a method "On_server" marked executed_on_server. ann's
 headless `qz ann.QzLink` starts a transaction, makes a fourth customer and calls it with a
 number and a pointer to a text: it runs in ann's process's own server process (its name says
-so) on that process's engine context, so it sees the customer the transaction made; its
+so, and the server's status file lists that process while it runs) on that process's engine context, so it sees the customer the transaction made; its
 result and the text it set through the pointer come back, and a method failing there answers
 its own error, and once ann cancels her
 transaction sqlite3 finds the three customers of before in the server's data file. bob
@@ -22,15 +22,24 @@ import subprocess
 import sys
 import tempfile
 
-from checklib import check, finish, make_users, start_server, stop_server
+from checklib import check, finish, make_users, start_server, status_users, stop_server, wait_for
 
 QZSERVER, QZAPP, QZ, SHOP = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 
 METHODS = {
-	"On_server": """selection_all_records([Customers])
+	"On_server": """document_text_write("{flags}/in_method";"in")
+Wait_for_file("{flags}/status_seen")
+selection_all_records([Customers])
 process_properties_get(process_current;$name;$state;$time)
 $2->:="set on the server"
 $0:=value_to_text($1*2)+" of "+value_to_text(selection_count([Customers]))+" in "+$name
+""",
+	# Waits for the file $1, a minute at most.
+	"Wait_for_file": """$ticks:=0
+While ((path_kind($1)#1) & ($ticks<3600))
+	process_delay(process_current;1)
+	$ticks:=$ticks+1
+End while
 """,
 	"Failing_on_server": """array_declare_long($a;1)
 $0:=$a{5}
@@ -75,9 +84,11 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 	os.remove(os.path.join(source, "expected.txt"))
 	with open(os.path.join(source, "database", "onStartup.qzm"), "w") as handle:
 		handle.write(START)
+	flags = os.path.join(folder, "flags")
+	os.makedirs(flags)
 	for name, text in METHODS.items():
 		with open(os.path.join(source, "methods", name + ".qzm"), "w") as handle:
-			handle.write(text)
+			handle.write(text.replace("{flags}", flags))
 	structure = os.path.join(source, "structure.xml")
 	with open(structure) as handle:
 		text = handle.read()
@@ -87,7 +98,8 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
 	ids = dict(line.split("\t") for line in subprocess.run([QZAPP, "method", "list", app], capture_output=True, text=True, check=True).stdout.splitlines())
 	users, passwords = make_users(folder)
-	server, address, port, pin = start_server(QZSERVER, folder, app, users, os.path.join(folder, "status.json"))
+	status = os.path.join(folder, "status.json")
+	server, address, port, pin = start_server(QZSERVER, folder, app, users, status)
 	data = glob.glob(os.path.join(folder, "Shop.qzbase", "**", "*.QzD"), recursive=True)[0]
 
 	collations = os.path.join(os.path.dirname(QZSERVER), "platform", "engine", "extension", "libqzcollation.so")
@@ -105,9 +117,16 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 	try:
 		environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-ann"), XDG_STATE_HOME=os.path.join(folder, "state"))
 		environment.pop("QZ_DISPLAY", None)
-		ann = subprocess.run([QZ, links["ann"]], capture_output=True, text=True, env=environment, timeout=240)
-		check(ann.returncode == 0, f"qz ended with {ann.returncode}: {ann.stderr[-600:]}")
-		said = {line.split(": ", 1)[0]: line.split(": ", 1)[1] for line in ann.stdout.splitlines() if ": " in line}
+		ann = subprocess.Popen([QZ, links["ann"]], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment)
+		# While the method runs, the status file lists ann's server process.
+		check(wait_for(lambda: os.path.exists(os.path.join(flags, "in_method")), 120), "the method starts on the server")
+		listed = lambda: [p for u in status_users(status) if u.get("name") == "ann" for p in u.get("language_processes", [])]
+		check(wait_for(lambda: any(p.get("name", "").startswith("Client ann ") for p in listed()), 10), f"the status file lists ann's server process: {status_users(status)}")
+		open(os.path.join(flags, "status_seen"), "w").close()
+		out, err = ann.communicate(timeout=240)
+		check(ann.returncode == 0, f"qz ended with {ann.returncode}: {err[-600:]}")
+		check(wait_for(lambda: not listed(), 10), f"the process goes with ann's: {status_users(status)}")
+		said = {line.split(": ", 1)[0]: line.split(": ", 1)[1] for line in out.splitlines() if ": " in line}
 		check(said.get("Result", "").startswith("42 of 4 in Client ann "), f"the method ran in ann's server process, in her transaction: {said}")
 		check(said.get("Text") == "set on the server", f"the pointer's variable took the server's value: {said}")
 		check(said.get("After the cancel") == "3", f"the cancel: {said}")

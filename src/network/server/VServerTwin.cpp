@@ -2,6 +2,7 @@
 
 #include "database/access/NamedSetRequests.h"
 #include "database/access/VDBBaseContext_dbqz.h"
+#include "network/users/VQzServerUser.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VStream.h"
@@ -99,11 +100,12 @@ private:
 
 } // namespace
 
-VServerTwin::VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, const VString& inProcessName)
+VServerTwin::VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const VString& inProcessName)
 	: fSetLists(new VServerSetLists, false)
 	, fDatabase(inDatabase)
 	, fEngine(inEngine)
 	, fToken(inToken)
+	, fUser(inUser)
 	, fProcessName(inProcessName)
 {}
 
@@ -115,6 +117,8 @@ VServerTwin::~VServerTwin()
 	// Its contexts stand on the twin's engine context: the process ends before the twin does.
 	for (int i = 0; i < kEndWaitSteps && fTask->GetState() != TS_DEAD; ++i)
 		VTask::Sleep(10);
+	if (fUser)
+		fUser->RemoveLanguageProcess(fProcessNumber);
 }
 
 sLONG VServerTwin::GetProcessNumber() const
@@ -136,6 +140,8 @@ VTask* VServerTwin::StartProcess()
 		return nullptr;
 	fTask = VRefPtr<VTask>(process->GetTask());
 	fProcessNumber = start->fNumber.load();
+	if (fUser)
+		fUser->AddLanguageProcess(fProcessNumber, fProcessName.ToUTF8());
 	return fTask.Get();
 }
 

@@ -16,6 +16,7 @@
 class CDBQzBaseContext;
 class VQzDatabase;
 class VSecurityToken;
+class VQzServerUser;
 class VServerSetLists;
 namespace ulmo {
 class VStream;
@@ -24,8 +25,9 @@ class VTask;
 
 class VServerTwin final : public ulmo::IRefCountable {
 public:
-	// A null database runs no method; a null token is no user.
-	VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, const ulmo::VString& inProcessName);
+	// A null database runs no method; a null token is no user. The user (may be null) lists
+	// the process while it runs.
+	VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const ulmo::VString& inProcessName);
 
 	VServerSetLists& GetSetLists() { return *fSetLists; }
 	// Request 66 run in the twin's server process: the answer code (the reply written when 0);
@@ -42,6 +44,7 @@ private:
 	VQzDatabase* const fDatabase;
 	ulmo::VRefPtr<CDBQzBaseContext> fEngine;
 	ulmo::VRefPtr<VSecurityToken> fToken;
+	ulmo::VRefPtr<VQzServerUser> fUser;
 	const ulmo::VString fProcessName;
 	mutable std::mutex fMutex;
 	ulmo::VRefPtr<ulmo::VTask> fTask;
