@@ -5,11 +5,11 @@ qzserver serves the shop example with a method "On_server" marked executed_on_se
 headless `qz ann.QzLink` starts a transaction, makes a fourth customer and calls it with a
 number and a pointer to a text: it runs in ann's process's own server process (its name says
 so, and the server's status file lists that process while it runs) on that process's engine context, so it sees the customer the transaction made; its
-result and the text it set through the pointer come back, and a method failing there answers
-its own error, and once ann cancels her
+result and the text it set through the pointer come back, a method failing there answers
+its own error, and the server process's variables are read and written from the client, and once ann cancels her
 transaction sqlite3 finds the three customers of before in the server's data file. bob
 (`qzapp remote --engine`) asks the server to run a method not marked so: refused with -9991,
-and logged; asking for On_server runs it.
+and logged; asking for On_server runs it; ann's server process's variables are not bob's.
 
 Usage: remote_methods_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 """
@@ -33,6 +33,12 @@ selection_all_records([Customers])
 process_properties_get(process_current;$name;$state;$time)
 $2->:="set on the server"
 $0:=value_to_text($1*2)+" of "+value_to_text(selection_count([Customers]))+" in "+$name
+""",
+	# A process variable of the server process, and its number.
+	"Server_process": """vServer:="kept on the server"
+$0:=process_current
+""",
+	"Server_variable": """$0:=vServer
 """,
 	# Waits for the file $1, a minute at most.
 	"Wait_for_file": """$ticks:=0
@@ -69,6 +75,12 @@ selection_all_records([Customers])
 event_log_write(1;"After the cancel: "+value_to_text(selection_count([Customers])))
 $result:=Failing_on_server
 event_log_write(1;"After the failure: "+value_to_text(selection_count([Customers])))
+$n:=Server_process
+event_log_write(1;"Server process: "+value_to_text($n))
+process_variables_get(-$n;vServer;$got)
+event_log_write(1;"Got: "+$got)
+process_variables_set(-$n;vServer;"from the client")
+event_log_write(1;"Round trip: "+Server_variable)
 """
 
 
@@ -76,6 +88,13 @@ def request_66(method_id):
 	"""Request 66's body after the twin: the database's name (empty: the served one), the
 	method's number, a parameter list of the result cell alone."""
 	return (struct.pack("<i", 0) + struct.pack("<i", method_id) + struct.pack("<ii", 1, 0)).hex()
+
+
+def request_69(process, variable):
+	"""Request 69's body: the database's name, then the block of one variable record."""
+	name = variable.encode("mac_roman")
+	block = struct.pack("<HH", process, 1) + struct.pack("<iiB", -1, -1, 1) + bytes([len(name)]) + name
+	return (struct.pack("<i", 0) + struct.pack("<i", len(block)) + block).hex()
 
 
 with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
@@ -93,7 +112,7 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 	with open(structure) as handle:
 		text = handle.read()
 	with open(structure, "w") as handle:
-		handle.write(text.replace("</base>", '  <method name="On_server" executed_on_server="true"/>\n  <method name="Failing_on_server" executed_on_server="true"/>\n</base>'))
+		handle.write(text.replace("</base>", '  <method name="On_server" executed_on_server="true"/>\n  <method name="Failing_on_server" executed_on_server="true"/>\n  <method name="Server_process" executed_on_server="true"/>\n  <method name="Server_variable" executed_on_server="true"/>\n</base>'))
 	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
 	ids = dict(line.split("\t") for line in subprocess.run([QZAPP, "method", "list", app], capture_output=True, text=True, check=True).stdout.splitlines())
@@ -133,17 +152,20 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 		# A method failing on the server (an element past its array's end, 53): its own error
 		# reaches the caller, which goes on.
 		check(said.get("Error") == "53 " and said.get("After the failure") == "3", f"a failure on the server: {said}")
+		# The server process's variables read and written from the client (370, 371).
+		check(said.get("Got") == "kept on the server" and said.get("Round trip") == "from the client", f"the server process's variables: {said}")
 		check(sql("SELECT count(*) FROM t1; PRAGMA integrity_check;") == ["3", "ok"], f"the server's file after the cancel: {sql('SELECT rowid, f2 FROM t1;')}")
 
 		steps = os.path.join(folder, "bob.json")
 		with open(steps, "w") as handle:
 			json.dump([{"op": "request", "code": 66, "body_hex": request_66(int(ids["Fibonacci"]))},
 				{"op": "request", "code": 66, "body_hex": request_66(int(ids["On_server"]))},
-				{"op": "request", "code": 66, "body_hex": request_66(9999)}], handle)
+				{"op": "request", "code": 66, "body_hex": request_66(9999)},
+				{"op": "request", "code": 69, "body_hex": request_69(int(said.get("Server process", "0")), "vServer")}], handle)
 		bob = subprocess.run([QZAPP, "remote", links["bob"], "--password-file", passwords["bob"], "--engine", steps],
 			capture_output=True, text=True, timeout=240, env=dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-bob")))
 		rows = [json.loads(line) for line in bob.stdout.splitlines() if line.strip()][2:]
-		check([row.get("error") for row in rows] == [-9991, 0, -1], f"bob's requests: a method not marked refused, the marked one run, no method: {rows}")
+		check([row.get("error") for row in rows] == [-9991, 0, -1, -9991], f"bob's requests: a method not marked refused, the marked one run, no method, ann's server process's variables refused: {rows}")
 		with open(os.path.join(folder, "server.log")) as handle:
 			log = handle.read()
 		check("method run refused for user (bob)" in log, "the refusal is logged")

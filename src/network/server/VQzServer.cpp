@@ -50,6 +50,8 @@ constexpr int16_t kServerResourceContainer = 1;
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
 constexpr sLONG kResumeSecretTimeoutMs = 10000;
+constexpr int16_t kRequestSetProcessVariables = 68;
+constexpr int16_t kRequestGetProcessVariables = 69;
 // The request log's component of the requests the server serves.
 constexpr OsType kServerRequestComponent = MakeOsType("srvQ");
 
@@ -534,6 +536,16 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 	}
 	if (fEngine && fServedDatabase && ioRequest.GetCode() == kRequestExecuteMethod) {
 		ServeExecuteOnServerRequest(ioRequest, ioSession);
+		return true;
+	}
+	if (ioRequest.GetCode() == kRequestSetProcessVariables || ioRequest.GetCode() == kRequestGetProcessVariables) {
+		if (!ioSession.fUser)
+			return false;
+		int16_t code = TransferServerProcessVariables(*ioSession.fUser, ioRequest.GetRequestStream(), ioRequest.GetReplyStream(), ioRequest.GetCode() == kRequestSetProcessVariables);
+		if (code == kErrorMethodAccessDenied)
+			LogNetworkEvent(5, "Qz server, variables of a process not the user's (" + ioSession.fUser->GetUserName() + ") refused", VE_OK, ioSession.fConnection);
+		if (code != 0)
+			ioRequest.SetReplyStatus(code);
 		return true;
 	}
 	if (fEngine && IsNamedSetRequest(ioRequest.GetCode())) {

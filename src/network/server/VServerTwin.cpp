@@ -4,7 +4,14 @@
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "network/users/VQzServerUser.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "platform/base/VMessage.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/engine/remote/DBQzEngineRequests.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VTask.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -12,7 +19,9 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VSecurityToken.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 using namespace ulmo;
 
@@ -98,7 +107,88 @@ private:
 	VStream& fReply;
 };
 
+// The pairs of a block read, and written or read, in the target process's context.
+class VProcessVariablesMessage final : public VMessage {
+public:
+	VProcessVariablesMessage(VStream& ioBlock, sLONG inPairs, bool inWrite)
+		: fBlock(ioBlock)
+		, fPairs(inPairs)
+		, fWrite(inWrite)
+	{}
+	std::atomic<int16_t> fCode{ kNothingRun };
+	VPtrStream fValues;
+
+protected:
+	void DoExecute() override
+	{
+		VQzTask* process = GetCurrentProcessContext();
+		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+		if (!context)
+			return;
+		(void)fValues.OpenWriting();
+		int16_t code = 0;
+		for (sLONG k = 0; k < fPairs && code == 0; ++k) {
+			VariableDescriptor descriptor;
+			StLanguageValue value;
+			// Only the process's own variables and the interprocess ones: a run's locals are
+			// nobody else's.
+			if (!ReadParameterFromHandleStream(fBlock, descriptor, fWrite ? &value.Get() : nullptr, context) || descriptor.fScope == kPointerLocal) {
+				code = kNothingRun;
+				break;
+			}
+			VRefPtr<VDataSource_variable> variable(new VDataSource_variable(context, descriptor, VDataSource::kConvert), false);
+			if (fWrite) {
+				code = int16_t(variable->SetValue(*value, VDataSource::kHandOver));
+			} else {
+				code = int16_t(variable->GetValue(*value));
+				if (code == 0 && WriteVariableToHandleStream(fValues, descriptor, &value.Get(), context) != VE_OK)
+					code = kErrorMemoryFull;
+			}
+		}
+		(void)fValues.CloseWriting();
+		fCode.store(code);
+	}
+
+private:
+	VStream& fBlock;
+	const sLONG fPairs;
+	const bool fWrite;
+};
+
 } // namespace
+
+int16_t TransferServerProcessVariables(VQzServerUser& inUser, VStream& ioRequest, VStream& ioReply, bool inWrite)
+{
+	VString database;
+	sLONG length = 0;
+	if (database.ReadFromStream(&ioRequest) != VE_OK || ioRequest.GetLong(length) != VE_OK || length < 4 || ioRequest.GetAvailableBytes() < length)
+		return kDBQzReplyRefused;
+	std::vector<uBYTE> bytes(size_t(length), 0);
+	if (ioRequest.GetData(bytes.data(), VSize(length)) != VE_OK)
+		return kDBQzReplyRefused;
+	VConstPtrStream block(bytes.data(), bytes.size());
+	(void)block.OpenReading();
+	const sLONG number = sLONG(uWORD(block.GetWord()));
+	const sLONG pairs = sLONG(uWORD(block.GetWord()));
+	const auto owned = inUser.GetLanguageProcesses();
+	if (std::none_of(owned.begin(), owned.end(), [number](const auto& inEntry) { return inEntry.first == number; }))
+		return kErrorMethodAccessDenied;
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	VTask* task = process ? process->GetTask() : nullptr;
+	if (!task)
+		return kNothingRun;
+	VRefPtr<VProcessVariablesMessage> transfer(new VProcessVariablesMessage(block, pairs, inWrite), false);
+	if (transfer->SendTo(task) != VE_OK || !transfer->IsAnswered())
+		return kNothingRun;
+	const int16_t code = transfer->fCode.load();
+	if (inWrite || code != 0)
+		return code;
+	ioReply.PutLong(sLONG(2 + transfer->fValues.GetDataSize()));
+	ioReply.PutWord(0);
+	if (transfer->fValues.GetDataSize() > 0)
+		(void)ioReply.PutData(transfer->fValues.GetDataPtr(), transfer->fValues.GetDataSize());
+	return 0;
+}
 
 VServerTwin::VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const VString& inProcessName)
 	: fSetLists(new VServerSetLists, false)

@@ -50,3 +50,9 @@ private:
 	ulmo::VRefPtr<ulmo::VTask> fTask;
 	ulmo::sLONG fProcessNumber = 0;
 };
+
+// Requests 68 (inWrite) and 69 on a server process the requesting user's processes run their
+// methods in (the number the block names; another's, or none, is refused with -9991): the block
+// of the pairs' variable records, each process or interprocess variable written or read in that
+// process. A read answers a 4-byte length and a block of a status and the values' records.
+int16_t TransferServerProcessVariables(VQzServerUser& inUser, ulmo::VStream& ioRequest, ulmo::VStream& ioReply, bool inWrite);
