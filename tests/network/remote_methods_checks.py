@@ -6,7 +6,8 @@ headless `qz ann.QzLink` starts a transaction, makes a fourth customer and calls
 number and a pointer to a text: it runs in ann's process's own server process (its name says
 so, and the server's status file lists that process while it runs) on that process's engine context, so it sees the customer the transaction made; its
 result and the text it set through the pointer come back, a method failing there answers
-its own error, and the server process's variables are read and written from the client, and once ann cancels her
+its own error, the server process's variables are read and written from the client, and
+server_method_execute starts a method in a new server process whose variables it reads, and once ann cancels her
 transaction sqlite3 finds the three customers of before in the server's data file. bob
 (`qzapp remote --engine`) asks the server to run a method not marked so: refused with -9991,
 and logged; asking for On_server runs it; ann's server process's variables are not bob's.
@@ -39,6 +40,15 @@ $0:=value_to_text($1*2)+" of "+value_to_text(selection_count([Customers]))+" in 
 $0:=process_current
 """,
 	"Server_variable": """$0:=vServer
+""",
+	# Started on the server by server_method_execute: keeps its parameter until told to stop.
+	"Server_worker": """vGot:=$1
+vStop:=0
+$t:=0
+While ((vStop=0) & ($t<3600))
+	process_delay(process_current;1)
+	$t:=$t+1
+End while
 """,
 	# Waits for the file $1, a minute at most.
 	"Wait_for_file": """$ticks:=0
@@ -81,6 +91,14 @@ process_variables_get(-$n;vServer;$got)
 event_log_write(1;"Got: "+$got)
 process_variables_set(-$n;vServer;"from the client")
 event_log_write(1;"Round trip: "+Server_variable)
+$w:=server_method_execute("Server_worker";0;"Worker on server";"the value")
+event_log_write(1;"Worker numbered: "+value_to_text($w<0))
+process_delay(process_current;30)
+process_variables_get($w;vGot;$fromWorker)
+event_log_write(1;"Worker got: "+$fromWorker)
+event_log_write(1;"Same again: "+value_to_text(server_method_execute("Server_worker";0;"Worker on server";*)=$w))
+process_variables_set($w;vStop;1)
+event_log_write(1;"No such method: "+value_to_text(server_method_execute("No_such_method";0)))
 """
 
 
@@ -154,6 +172,10 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 		check(said.get("Error") == "53 " and said.get("After the failure") == "3", f"a failure on the server: {said}")
 		# The server process's variables read and written from the client (370, 371).
 		check(said.get("Got") == "kept on the server" and said.get("Round trip") == "from the client", f"the server process's variables: {said}")
+		# server_method_execute (373): a new server process of the method, its number negated,
+		# the value it was given read back; a unique start finds it again; no method, 0.
+		check(said.get("Worker numbered") == "True" and said.get("Worker got") == "the value" and said.get("Same again") == "True", f"a method started on the server: {said}")
+		check(said.get("No such method") == "0", f"an unknown method starts nothing: {said}")
 		check(sql("SELECT count(*) FROM t1; PRAGMA integrity_check;") == ["3", "ok"], f"the server's file after the cancel: {sql('SELECT rowid, f2 FROM t1;')}")
 
 		steps = os.path.join(folder, "bob.json")

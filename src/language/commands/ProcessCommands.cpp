@@ -1355,10 +1355,65 @@ void TestSemaphore(CommandCallBlock& ioBlock)
 
 // --- Client commands: without a server each keeps its local behaviour
 
-// Runs the method in a new local process, as process_start does.
+// Runs the method in a new local process, as process_start does; on a remote application in
+// a new process on the server (request 65), whose number is answered negated.
 void ExecuteOnServer(CommandCallBlock& ioBlock)
 {
-	StartNewProcess(ioBlock);
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (!database || !database->IsApplicationRemote()) {
+		StartNewProcess(ioBlock);
+		return;
+	}
+	VString method, name;
+	GetParamString(ioBlock, 1, method);
+	const sLONG stack = GetParamLong(ioBlock, 2);
+	bool unique = false;
+	VDBLanguageContext* caller = GetCommandContext(ioBlock);
+	VPtrStream values;
+	(void)values.OpenWriting();
+	sWORD count = 0;
+	VError err = VE_OK;
+	if (ioBlock.count >= 3) {
+		if (IsStarParam(ioBlock, 3))
+			unique = true;
+		else
+			GetParamString(ioBlock, 3, name);
+		for (int32_t n = 4; !unique && n <= ioBlock.count && err == VE_OK; ++n) {
+			if (IsStarParam(ioBlock, n)) {
+				unique = true;
+				continue;
+			}
+			VariableDescriptor anonymous;
+			anonymous.fScope = kAnonymousValueRecord;
+			StParamValue value(ioBlock, n);
+			err = value.GetReadResult() == 0 ? WriteVariableToHandleStream(values, anonymous, &value.Get(), caller) : VE_INVALID_PARAMETER;
+			++count;
+		}
+	}
+	(void)values.CloseWriting();
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VQzRequest> request(err == VE_OK ? MakeProcessServerRequest(caller, kRequestStartServerProcess) : nullptr, false);
+	VStream* output = request ? request->GetOutputStream() : nullptr;
+	if (!output) {
+		SetResultLong(ioBlock, 0);
+		return;
+	}
+	(void)method.WriteToStream(output);
+	(void)name.WriteToStream(output);
+	output->PutLong(stack);
+	output->PutLong(1);
+	output->PutWord(count);
+	output->PutByte(unique ? 1 : 0);
+	output->PutLong(sLONG(values.GetDataSize()));
+	if (values.GetDataSize() > 0)
+		(void)output->PutData(values.GetDataPtr(), values.GetDataSize());
+	int16_t status = 0;
+	VStream* reply = output->GetLastError() == VE_OK ? SendRemoteRequest(*request, status) : nullptr;
+	sLONG number = reply ? reply->GetLong() : 0;
+	if (status != 0)
+		RaiseCommandError(status, ioBlock);
+	SetResultLong(ioBlock, reply && reply->GetLastError() == VE_OK ? -number : 0);
 }
 
 // No client to ask: not done.

@@ -57,10 +57,12 @@ bool ReadParameterFromHandleStream(VStream& ioStream, VariableDescriptor& outDes
 	outDescriptor.fIndex2 = ioStream.GetLong();
 	outDescriptor.fScope = ioStream.GetByte();
 	uBYTE length = ioStream.GetByte();
-	if (ioStream.GetLastError() != VE_OK || outDescriptor.fScope > 2 || length == 0 || ioStream.GetAvailableBytes() < length)
+	// A value record without a variable (kind 3) has no name; a variable's has one.
+	const bool anonymous = outDescriptor.fScope == kAnonymousValueRecord;
+	if (ioStream.GetLastError() != VE_OK || (outDescriptor.fScope > 2 && !anonymous) || (length == 0) != anonymous || ioStream.GetAvailableBytes() < length)
 		return false;
 	outDescriptor.fName[0] = length;
-	if (ioStream.GetData(outDescriptor.fName + 1, length) != VE_OK)
+	if (length > 0 && ioStream.GetData(outDescriptor.fName + 1, length) != VE_OK)
 		return false;
 	return !outValue || ReadLanguageValueFromStream(ioStream, *outValue, inContext) == VE_OK;
 }

@@ -38,6 +38,8 @@ struct VariableDescriptor {
 	uBYTE fName[256] = {};
 };
 
+// The scope of a value record that names no variable (a parameter's value alone).
+constexpr uint8_t kAnonymousValueRecord = 3;
 // A variable record as requests carry one: the two indexes (4 bytes each), the scope (1
 // byte), the name as a Pascal string, then the value when one is given (its stream form).
 [[nodiscard]] ulmo::VError WriteVariableToHandleStream(ulmo::VStream& ioStream, const VariableDescriptor& inDescriptor, const LanguageValue* inValue, VDBLanguageContext* inContext);

@@ -50,6 +50,7 @@ constexpr int16_t kServerResourceContainer = 1;
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
 constexpr sLONG kResumeSecretTimeoutMs = 10000;
+constexpr int16_t kRequestStartMethodProcess = 65;
 constexpr int16_t kRequestSetProcessVariables = 68;
 constexpr int16_t kRequestGetProcessVariables = 69;
 // The request log's component of the requests the server serves.
@@ -534,7 +535,7 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		default:
 			break;
 	}
-	if (fEngine && fServedDatabase && ioRequest.GetCode() == kRequestExecuteMethod) {
+	if (fEngine && fServedDatabase && (ioRequest.GetCode() == kRequestExecuteMethod || ioRequest.GetCode() == kRequestStartMethodProcess)) {
 		ServeExecuteOnServerRequest(ioRequest, ioSession);
 		return true;
 	}
@@ -605,7 +606,10 @@ void VQzServer::ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClien
 	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
 	if (code == 0) {
 		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
-			return TwinOf(ioAttachment, inEngine, ioSession).ExecuteServerRequest(request, ioRequest.GetReplyStream());
+			VServerTwin& served = TwinOf(ioAttachment, inEngine, ioSession);
+			if (ioRequest.GetCode() == kRequestStartMethodProcess)
+				return served.StartMethodProcess(request, ioRequest.GetReplyStream());
+			return served.ExecuteServerRequest(request, ioRequest.GetReplyStream());
 		});
 	}
 	if (code == kErrorMethodAccessDenied)

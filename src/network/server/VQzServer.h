@@ -282,7 +282,8 @@ private:
 	// 21 to 39: the sets and named selections of the client process whose twin UUID leads
 	// the body, kept beside its twin.
 	void ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
-	// 66: a method of the served database run in the twin's server process.
+	// 66: a method of the served database run in the twin's server process; 65: one started
+	// from there in a process of its own.
 	void ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// What the server keeps beside the twin, made at its first request.
 	VServerTwin& TwinOf(ulmo::VRefPtr<ulmo::IRefCountable>& ioAttachment, CDBQzBaseContext& inEngine, const VQzClientSession& inSession);

@@ -2,6 +2,10 @@
 
 #include "database/access/NamedSetRequests.h"
 #include "database/access/VDBBaseContext_dbqz.h"
+#include "database/application/VBridgeMethods.h"
+#include "database/application/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "values/VLanguageParameterList.h"
 #include "network/users/VQzServerUser.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/datasources/VDataSource_variable.h"
@@ -15,6 +19,7 @@
 #include "platform/base/VStream.h"
 #include "platform/base/VTask.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VSecurityToken.h"
@@ -155,6 +160,73 @@ private:
 	const bool fWrite;
 };
 
+// Starts the method in a new process from the twin's process, so that it runs as its user.
+class VStartMethodProcessMessage final : public VMessage {
+public:
+	VStartMethodProcessMessage(VStream& ioRequest, VQzDatabase* inDatabase)
+		: fRequest(ioRequest)
+		, fDatabase(inDatabase)
+	{}
+	std::atomic<int16_t> fCode{ kNothingRun };
+	std::atomic<sLONG> fNumber{ 0 };
+	VString fName;
+
+protected:
+	void DoExecute() override
+	{
+		VQzTask* process = GetCurrentProcessContext();
+		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+		VString methodName;
+		sLONG stack = 0, constant = 0, length = 0;
+		sWORD count = 0;
+		uBYTE unique = 0;
+		if (!context || methodName.ReadFromStream(&fRequest) != VE_OK || fName.ReadFromStream(&fRequest) != VE_OK || fRequest.GetLong(stack) != VE_OK || fRequest.GetLong(constant) != VE_OK)
+			return;
+		count = fRequest.GetWord();
+		unique = fRequest.GetByte();
+		length = fRequest.GetLong();
+		if (fRequest.GetLastError() != VE_OK || count < 0 || length < 0 || fRequest.GetAvailableBytes() < length)
+			return;
+		if (unique && !fName.IsEmpty()) {
+			if (sLONG running = FindProcessByName(fName)) {
+				fNumber.store(running);
+				fCode.store(0);
+				return;
+			}
+		}
+		// Project methods only, and only those the user may run: no database method, no
+		// compiler method.
+		VRefPtr<VMethodInfo_resource> method(fDatabase ? fDatabase->FindOwnMethodByName(methodName) : nullptr, false);
+		if (!method) {
+			fCode.store(0);
+			return;
+		}
+		if (method->IsCompilerMethod() || !method->UserMayAccess()) {
+			fCode.store(kErrorMethodAccessDenied);
+			return;
+		}
+		VLanguageParameterList parameters(count + 1, lkUndefined);
+		if (parameters.GetCount() != count + 1)
+			return;
+		for (sWORD n = 1; n <= count; ++n) {
+			VariableDescriptor descriptor;
+			StLanguageValue value;
+			if (!ReadParameterFromHandleStream(fRequest, descriptor, &value.Get(), context) || descriptor.fScope != kAnonymousValueRecord)
+				return;
+			parameters.SetValue(n, *value);
+			value->fKind = lkUndefined; // the list took it over
+		}
+		constexpr sLONG kServerMethodProcessOptions = kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart;
+		sLONG number = NewMethodProcess(method.Get(), VSize(stack > 0 ? std::max<sLONG>(stack, 16384) : 0), fName, kNewProcessType, kServerMethodProcessOptions, parameters, nullptr);
+		fNumber.store(number > 0 ? number : 0);
+		fCode.store(number > 0 ? 0 : kErrorMemoryFull);
+	}
+
+private:
+	VStream& fRequest;
+	VQzDatabase* const fDatabase;
+};
+
 } // namespace
 
 int16_t TransferServerProcessVariables(VQzServerUser& inUser, VStream& ioRequest, VStream& ioReply, bool inWrite)
@@ -233,6 +305,28 @@ VTask* VServerTwin::StartProcess()
 	if (fUser)
 		fUser->AddLanguageProcess(fProcessNumber, fProcessName.ToUTF8());
 	return fTask.Get();
+}
+
+int16_t VServerTwin::StartMethodProcess(VStream& ioRequest, VStream& ioReply)
+{
+	VTask* task = StartProcess();
+	if (!task)
+		return kNothingRun;
+	VRefPtr<VStartMethodProcessMessage> start(new VStartMethodProcessMessage(ioRequest, fDatabase), false);
+	if (start->SendTo(task) != VE_OK || !start->IsAnswered())
+		return kNothingRun;
+	const int16_t code = start->fCode.load();
+	if (code != 0)
+		return code;
+	const sLONG number = start->fNumber.load();
+	// The user's to reach through its variables.
+	if (number > 0 && fUser) {
+		const auto owned = fUser->GetLanguageProcesses();
+		if (std::none_of(owned.begin(), owned.end(), [number](const auto& inEntry) { return inEntry.first == number; }))
+			fUser->AddLanguageProcess(number, start->fName.ToUTF8());
+	}
+	ioReply.PutLong(number);
+	return 0;
 }
 
 int16_t VServerTwin::ExecuteServerRequest(VStream& ioRequest, VStream& ioReply)

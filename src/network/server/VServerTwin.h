@@ -33,6 +33,10 @@ public:
 	// Request 66 run in the twin's server process: the answer code (the reply written when 0);
 	// -1 when no process could run it.
 	int16_t ExecuteServerRequest(ulmo::VStream& ioRequest, ulmo::VStream& ioReply);
+	// Request 65: a project method the user may run started in a new server process, with the
+	// values sent; the reply holds its number (4 bytes), an existing process of the name for a
+	// unique start, 0 for an unknown method. -9991 for a method the user may not start.
+	int16_t StartMethodProcess(ulmo::VStream& ioRequest, ulmo::VStream& ioReply);
 	// The server process's number, 0 before its first method.
 	ulmo::sLONG GetProcessNumber() const;
 

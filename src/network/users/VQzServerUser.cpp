@@ -5,6 +5,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
 #include "platform/wire/negotiate/VNegotiate.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -195,6 +196,8 @@ void VQzServerUser::RemoveLanguageProcess(sLONG inNumber)
 std::vector<std::pair<sLONG, std::string>> VQzServerUser::GetLanguageProcesses() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
+	// A process started for the user ends on its own: it is listed while it lives.
+	std::erase_if(fLanguageProcesses, [](const auto& inEntry) { return !VRefPtr<VQzTask>(FindProcessByNumber(inEntry.first), false); });
 	return fLanguageProcesses;
 }
 

@@ -104,7 +104,7 @@ private:
 	bool fSleeping = false;
 	ulmo::uLONG fSleepTick = 0;
 	std::vector<ulmo::sLONG> fProcesses;
-	std::vector<std::pair<ulmo::sLONG, std::string>> fLanguageProcesses;
+	mutable std::vector<std::pair<ulmo::sLONG, std::string>> fLanguageProcesses;
 	ulmo::VNegotiateInternalState* fNegotiate = nullptr;
 	bool fSignedOn = false;
 	std::string fSignOnLogin;
