@@ -1211,7 +1211,8 @@ void TransferServerProcessVariables(CommandCallBlock& ioBlock, sLONG inNumber, b
 	VString component;
 	if (VQzDatabase* database = GetCallingDatabase(ioBlock))
 		database->GetComponentName(component);
-	constexpr int32_t kTransferTextIndex = 30;
+	// The transfer's text, as the local transfer reports it.
+	constexpr int32_t kTransferTextIndex = 29;
 	if (!output || component.WriteToStream(output) != VE_OK || output->PutLong(sLONG(block.GetDataSize())) != VE_OK || output->PutData(block.GetDataPtr(), block.GetDataSize()) != VE_OK) {
 		ReportDataSourceError(ioBlock.frame, -108, lkUndefined, kTransferTextIndex);
 		return;
