@@ -3,7 +3,11 @@
 
 #include "ServerFixture.h"
 
+#include "database/access/NamedRequests.h"
 #include "network/client/VQzNetworkManager.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VString.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VProgressIndicator.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -882,6 +886,315 @@ TEST_F(RemoteEngine, ARequestThatMeetsTheServerGoneEndsTheConnection)
 	sLONG8 count = 0;
 	EXPECT_EQ(a.fBase->CountRecords(kOrders, count), closed);
 	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "1\n");
+}
+
+} // namespace
+
+namespace {
+
+// Requests 21 to 39: the sets and named selections a client process keeps on the server, each
+// in its own twin's lists, as the fields of each request and reply are laid out.
+class RemoteSets : public RemoteEngine {
+protected:
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(RemoteEngine::SetUp());
+		ASSERT_NO_FATAL_FAILURE(ConnectWithTenOrders(fA, fB));
+	}
+	void TearDown() override
+	{
+		for (Client* client : { &fA, &fB }) {
+			client->fBase.reset();
+			client->fNetwork.reset();
+			client->fSession.reset();
+		}
+		RemoteEngine::TearDown();
+	}
+
+	// The answer code of the request for the twin; the reply's fields go to inRead.
+	static int16_t Ask(Client& ioClient, const VUUID& inTwin, int16_t inCode, const std::function<void(VStream&)>& inWrite, const std::function<void(VStream&)>& inRead = nullptr)
+	{
+		VPtrStream body;
+		(void)body.OpenWriting();
+		(void)inTwin.WriteToStream(&body);
+		inWrite(body);
+		(void)body.CloseWriting();
+		const auto* data = static_cast<const uBYTE*>(body.GetDataPtr());
+		std::vector<uBYTE> reply;
+		VError error = ioClient.fNetwork->SendEngineRequest(inCode, std::vector<uBYTE>(data, data + body.GetDataSize()), reply);
+		if (error != VE_OK)
+			return LanguageErrorNumberOf(error);
+		VConstPtrStream stream(reply.data(), reply.size());
+		(void)stream.OpenReading();
+		if (inRead)
+			inRead(stream);
+		EXPECT_EQ(stream.GetLastError(), VE_OK) << "reply of " << inCode;
+		EXPECT_EQ(stream.GetAvailableBytes(), 0) << "reply of " << inCode << " read whole";
+		return 0;
+	}
+	int16_t Ask(int16_t inCode, const std::function<void(VStream&)>& inWrite, const std::function<void(VStream&)>& inRead = nullptr)
+	{
+		return Ask(fA, fA.fBase->GetTwinUUID(), inCode, inWrite, inRead);
+	}
+
+	static void PutName(VStream& ioStream, const char* inName) { (void)VString(inName).WriteToStream(&ioStream); }
+	static void PutNumbers(VStream& ioStream, const std::vector<sLONG>& inNumbers)
+	{
+		ioStream.PutLong(sLONG(inNumbers.size()));
+		for (sLONG number : inNumbers)
+			ioStream.PutLong(number);
+	}
+	void PutSet(VStream& ioStream, const std::vector<sLONG>& inNumbers) const
+	{
+		VRefPtr<CDBQzTable> orders(fBase->RetainTable(kOrders), false);
+		VRefPtr<CDBQzSet> set(orders->NewSet(), false);
+		for (sLONG number : inNumbers)
+			set->Add(number);
+		(void)set->WriteToStream(ioStream);
+	}
+	static std::vector<sLONG> ReadNumbers(VStream& ioStream)
+	{
+		std::vector<sLONG> numbers(size_t(std::max<sLONG>(ioStream.GetLong(), 0)));
+		for (sLONG& number : numbers)
+			number = ioStream.GetLong();
+		return numbers;
+	}
+	std::vector<sLONG> ReadSet(VStream& ioStream) const
+	{
+		VRefPtr<CDBQzTable> orders(fBase->RetainTable(kOrders), false);
+		VRefPtr<CDBQzSet> set(orders->NewSet(), false);
+		EXPECT_EQ(set->ReadFromStream(ioStream), VE_OK);
+		std::vector<sLONG> numbers;
+		set->GetRecordNumbers(numbers);
+		return numbers;
+	}
+	static std::vector<std::string> ReadNames(VStream& ioStream, sLONG& outCounter)
+	{
+		outCounter = ioStream.GetLong();
+		std::vector<std::string> names;
+		for (;;) {
+			VString name;
+			if (name.ReadFromStream(&ioStream) != VE_OK || name.IsEmpty())
+				break;
+			names.push_back(name.ToUTF8());
+		}
+		return names;
+	}
+	// The fields of a use (21, 36).
+	struct Used {
+		sWORD fTable = 0;
+		sLONG fPosition = 0;
+		std::vector<sLONG> fNumbers;
+	};
+	static std::function<void(VStream&)> ReadUsed(Used& outUsed)
+	{
+		return [&outUsed](VStream& ioReply) {
+			outUsed.fTable = ioReply.GetWord();
+			outUsed.fPosition = ioReply.GetLong();
+			EXPECT_EQ(ioReply.GetByte(), 's');
+			outUsed.fNumbers = ReadNumbers(ioReply);
+			EXPECT_EQ(ioReply.GetByte(), '.');
+		};
+	}
+	sLONG Count(const char* inName)
+	{
+		sLONG count = -1;
+		int16_t code = Ask(kRequestCountSet, [&](VStream& w) { PutName(w, inName); }, [&](VStream& r) { count = r.GetLong(); });
+		return code == 0 ? count : code;
+	}
+	std::vector<sLONG> Members(const char* inName)
+	{
+		std::vector<sLONG> members;
+		EXPECT_EQ(Ask(kRequestGetSet, [&](VStream& w) { PutName(w, inName); }, [&](VStream& r) {
+			r.GetWord();
+			r.GetLong();
+			r.GetLong();
+			r.GetLong();
+			members = ReadSet(r); }), 0) << inName;
+		return members;
+	}
+
+	Client fA;
+	Client fB;
+};
+
+TEST_F(RemoteSets, EachSetRequestActsOnTheProcesssSets)
+{
+	sLONG counter = -1;
+	EXPECT_EQ(Ask(kRequestListSets, [](VStream&) {}, [&](VStream& r) { EXPECT_TRUE(ReadNames(r, counter).empty()); }), 0);
+	EXPECT_EQ(counter, 0) << "no list yet: a counter of 0 and the empty text alone";
+
+	EXPECT_EQ(Ask(kRequestCreateEmptySet, [](VStream& w) { PutName(w, "e"); w.PutWord(kOrders); }), 0);
+	EXPECT_EQ(Count("e"), 0);
+	// 28 from a selection: records 1, 3, 5 with 3 current at position 1.
+	EXPECT_EQ(Ask(kRequestStoreSet, [](VStream& w) { PutName(w, "s"); w.PutWord(kOrders); w.PutLong(3); w.PutLong(1); w.PutByte(1); PutNumbers(w, { 5, 3, 1 }); }), 0);
+	EXPECT_EQ(Count("s"), 3);
+	EXPECT_EQ(Ask(kRequestGetSet, [](VStream& w) { PutName(w, "s"); }, [&](VStream& r) {
+		EXPECT_EQ(r.GetWord(), kOrders);
+		EXPECT_EQ(r.GetLong(), 3) << "current record";
+		EXPECT_EQ(r.GetLong(), 1) << "hint";
+		r.GetLong();
+		EXPECT_EQ(ReadSet(r), (std::vector<sLONG>{ 1, 3, 5 })); }), 0);
+
+	// 30 and 26: the current record's membership; another table's set answers its table.
+	EXPECT_EQ(Ask(kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "s"); w.PutWord(kOrders); w.PutLong(7); w.PutByte(1); }), 0);
+	EXPECT_EQ(Ask(kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "s"); w.PutWord(kOrders); w.PutLong(3); w.PutByte(0); }), 0);
+	EXPECT_EQ(Ask(kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "s"); w.PutWord(2); w.PutLong(3); w.PutByte(1); }), kErrorSetOfAnotherTable);
+	EXPECT_EQ(Ask(kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "none"); w.PutWord(kOrders); w.PutLong(3); w.PutByte(1); }), kErrorNoSuchSet);
+	const struct {
+		sWORD fTable;
+		sLONG fRecord;
+		uBYTE fIn;
+	} memberships[] = { { kOrders, 7, 1 }, { kOrders, 3, 0 }, { kOrders, -1, 0 }, { 0, 7, 0 } };
+	for (const auto& m : memberships) {
+		EXPECT_EQ(Ask(kRequestIsCurrentRecordInSet, [&](VStream& w) { PutName(w, "s"); w.PutWord(m.fTable); w.PutLong(m.fRecord); }, [&](VStream& r) {
+			EXPECT_EQ(r.GetWord(), kOrders) << m.fTable << " " << m.fRecord;
+			EXPECT_EQ(r.GetByte(), m.fIn) << m.fTable << " " << m.fRecord; }), 0);
+	}
+	EXPECT_EQ(Ask(kRequestIsCurrentRecordInSet, [](VStream& w) { PutName(w, "none"); w.PutWord(kOrders); w.PutLong(1); }), kErrorNoSuchSet);
+
+	// 31: the records at positions 0 to 1 of the selection sent.
+	EXPECT_EQ(Ask(kRequestAddSelectionRange, [](VStream& w) { PutName(w, "s"); w.PutWord(kOrders); w.PutLong(0); w.PutLong(1); w.PutByte(1); PutNumbers(w, { 9, 8, 2 }); }), 0);
+	EXPECT_EQ(Members("s"), (std::vector<sLONG>{ 1, 5, 7, 8, 9 }));
+	// 36 with the load flag: the remembered record 3 is gone, so the first is current.
+	Used used;
+	EXPECT_EQ(Ask(kRequestUseSet, [](VStream& w) { PutName(w, "s"); w.PutByte(1); }, ReadUsed(used)), 0);
+	EXPECT_EQ(used.fTable, kOrders);
+	EXPECT_EQ(used.fPosition, 0);
+	EXPECT_EQ(used.fNumbers, (std::vector<sLONG>{ 1, 5, 7, 8, 9 }));
+	EXPECT_EQ(Ask(kRequestUseSet, [](VStream& w) { PutName(w, "e"); w.PutByte(1); }, ReadUsed(used)), 0);
+	EXPECT_EQ(used.fPosition, -1) << "an empty set has no record to load";
+	EXPECT_EQ(Ask(kRequestUseSet, [](VStream& w) { PutName(w, "none"); w.PutByte(0); }), kErrorNoSuchSet);
+
+	// 32, 33, 38.
+	EXPECT_EQ(Ask(kRequestClearSetRecords, [](VStream& w) { PutName(w, "s"); w.PutWord(kOrders); }), 0);
+	EXPECT_EQ(Count("s"), 0);
+	EXPECT_EQ(Ask(kRequestReplaceSetContent, [&](VStream& w) { PutName(w, "s"); PutSet(w, { 2, 4 }); }), 0);
+	EXPECT_EQ(Members("s"), (std::vector<sLONG>{ 2, 4 }));
+	EXPECT_EQ(Ask(kRequestCopySet, [](VStream& w) { PutName(w, "s"); PutName(w, "t"); }), 0);
+	EXPECT_EQ(Ask(kRequestCopySet, [](VStream& w) { PutName(w, "none"); PutName(w, "u"); }), kErrorNoSuchSet);
+	EXPECT_EQ(Members("t"), (std::vector<sLONG>{ 2, 4 }));
+
+	// 37: named operands and result, then both sent as content with the result coming back,
+	// which changes nothing on the server.
+	EXPECT_EQ(Ask(kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "e"); w.PutWord(kOrders); w.PutLong(6); w.PutByte(1); }), 0);
+	EXPECT_EQ(Ask(kRequestCombineSets, [](VStream& w) { w.PutWord(2); w.PutByte('n'); PutName(w, "s"); w.PutByte('n'); PutName(w, "e"); w.PutByte('n'); PutName(w, "u"); }), 0);
+	EXPECT_EQ(Members("u"), (std::vector<sLONG>{ 2, 4, 6 }));
+	EXPECT_EQ(Ask(kRequestCombineSets, [](VStream& w) { w.PutWord(3); w.PutByte('n'); PutName(w, "u"); w.PutByte('n'); PutName(w, "t"); w.PutByte('n'); PutName(w, "u"); }), 0);
+	EXPECT_EQ(Members("u"), (std::vector<sLONG>{ 6 })) << "a result that is an operand is computed in place";
+	EXPECT_EQ(Ask(kRequestListSets, [](VStream&) {}, [&](VStream& r) { EXPECT_EQ(ReadNames(r, counter), (std::vector<std::string>{ "e", "s", "t", "u" })); }), 0);
+	sLONG before = counter;
+	EXPECT_EQ(Ask(kRequestCombineSets, [&](VStream& w) { w.PutWord(1); w.PutByte('s'); w.PutWord(kOrders); PutSet(w, { 1, 2, 3 }); w.PutByte('s'); w.PutWord(kOrders); PutSet(w, { 2, 3, 4 }); w.PutByte('s'); }, [&](VStream& r) {
+		EXPECT_EQ(r.GetWord(), kOrders);
+		EXPECT_EQ(ReadSet(r), (std::vector<sLONG>{ 2, 3 })); }), 0);
+	EXPECT_EQ(Ask(kRequestCombineSets, [](VStream& w) { w.PutWord(1); w.PutByte('n'); PutName(w, "s"); w.PutByte('n'); PutName(w, "none"); w.PutByte('s'); }), kErrorNoSuchSet);
+	EXPECT_EQ(Ask(kRequestListSets, [](VStream&) {}, [&](VStream& r) { EXPECT_EQ(ReadNames(r, counter).size(), 4u); }), 0);
+	EXPECT_EQ(counter, before) << "a result sent back touches no list";
+
+	// 35.
+	EXPECT_EQ(Ask(kRequestClearSet, [](VStream& w) { PutName(w, "t"); }), 0);
+	EXPECT_EQ(Ask(kRequestClearSet, [](VStream& w) { PutName(w, "t"); }), kErrorNoSuchSet);
+	EXPECT_EQ(Count("t"), kErrorNoSuchSet);
+}
+
+TEST_F(RemoteSets, EachNamedSelectionRequestActsOnTheProcesssNamedSelections)
+{
+	sLONG counter = -1;
+	EXPECT_EQ(Ask(kRequestListNamedSelections, [](VStream&) {}, [&](VStream& r) { EXPECT_TRUE(ReadNames(r, counter).empty()); }), 0);
+	EXPECT_EQ(counter, 0);
+	// 23 with flags 0 keeps the selection sent, with its position.
+	EXPECT_EQ(Ask(kRequestStoreNamedSelection, [](VStream& w) { PutName(w, "ns"); w.PutByte(0); w.PutWord(kOrders); w.PutLong(2); w.PutByte('s'); PutNumbers(w, { 6, 5, 4 }); w.PutByte('.'); }), 0);
+	EXPECT_EQ(Ask(kRequestGetNamedSelection, [](VStream& w) { PutName(w, "ns"); }, [&](VStream& r) {
+		EXPECT_EQ(r.GetWord(), kOrders);
+		EXPECT_EQ(r.GetLong(), 2);
+		EXPECT_EQ(r.GetByte(), 0) << "not cut";
+		r.GetLong();
+		EXPECT_EQ(ReadNumbers(r), (std::vector<sLONG>{ 6, 5, 4 })); }), 0);
+	Used used;
+	EXPECT_EQ(Ask(kRequestUseNamedSelection, [](VStream& w) { PutName(w, "ns"); w.PutByte(1); }, ReadUsed(used)), 0);
+	EXPECT_EQ(used.fTable, kOrders);
+	EXPECT_EQ(used.fPosition, 2);
+	EXPECT_EQ(used.fNumbers, (std::vector<sLONG>{ 6, 5, 4 }));
+	EXPECT_EQ(Ask(kRequestUseNamedSelection, [](VStream& w) { PutName(w, "ns"); w.PutByte(0); }, ReadUsed(used)), 0) << "a copy stays";
+
+	// A cut one (flags 2, cloned with bit 0) whose position is past its records: used once,
+	// then gone.
+	EXPECT_EQ(Ask(kRequestStoreNamedSelection, [](VStream& w) { PutName(w, "cut"); w.PutByte(3); w.PutWord(kOrders); w.PutLong(7); w.PutByte('s'); PutNumbers(w, { 1 }); w.PutByte('.'); }), 0);
+	EXPECT_EQ(Ask(kRequestUseNamedSelection, [](VStream& w) { PutName(w, "cut"); w.PutByte(1); }, ReadUsed(used)), 0);
+	EXPECT_EQ(used.fPosition, -1) << "fewer records than the position";
+	EXPECT_EQ(used.fNumbers, (std::vector<sLONG>{ 1 }));
+	EXPECT_EQ(Ask(kRequestUseNamedSelection, [](VStream& w) { PutName(w, "cut"); w.PutByte(1); }), kErrorNoNamedSelection);
+	// Without a selection: an empty one of the table.
+	EXPECT_EQ(Ask(kRequestStoreNamedSelection, [](VStream& w) { PutName(w, "empty"); w.PutByte(0); w.PutWord(kOrders); w.PutLong(-1); w.PutByte('.'); }), 0);
+	EXPECT_EQ(Ask(kRequestUseNamedSelection, [](VStream& w) { PutName(w, "empty"); w.PutByte(1); }, ReadUsed(used)), 0);
+	EXPECT_TRUE(used.fNumbers.empty());
+	EXPECT_EQ(used.fPosition, -1);
+	// A pending engine state this engine does not keep.
+	EXPECT_EQ(Ask(kRequestStoreNamedSelection, [](VStream& w) { PutName(w, "f"); w.PutByte(0); w.PutWord(kOrders); w.PutLong(0); w.PutByte('f'); }), kDBQzReplyRefused);
+
+	EXPECT_EQ(Ask(kRequestListNamedSelections, [](VStream&) {}, [&](VStream& r) { EXPECT_EQ(ReadNames(r, counter), (std::vector<std::string>{ "empty", "ns" })); }), 0);
+	EXPECT_GT(counter, 0);
+	EXPECT_EQ(Ask(kRequestClearNamedSelection, [](VStream& w) { PutName(w, "ns"); }), 0);
+	EXPECT_EQ(Ask(kRequestClearNamedSelection, [](VStream& w) { PutName(w, "ns"); }), kErrorNoNamedSelectionToClear);
+	EXPECT_EQ(Ask(kRequestGetNamedSelection, [](VStream& w) { PutName(w, "ns"); }), kErrorNoNamedSelection);
+}
+
+// Each client process has its own: B's twin and A's second process see none of A's sets,
+// another client cannot name A's twin, and they go with the twin.
+TEST_F(RemoteSets, AProcesssSetsAreItsOwn)
+{
+	EXPECT_EQ(Ask(kRequestCreateEmptySet, [](VStream& w) { PutName(w, "mine"); w.PutWord(kOrders); }), 0);
+	EXPECT_EQ(Count("mine"), 0);
+	auto countFor = [](Client& ioClient, const VUUID& inTwin) {
+		return Ask(ioClient, inTwin, kRequestCountSet, [](VStream& w) { PutName(w, "mine"); }, [](VStream& r) { r.GetLong(); });
+	};
+	EXPECT_EQ(countFor(fB, fB.fBase->GetTwinUUID()), kErrorNoSuchSet) << "B's process";
+	EXPECT_EQ(countFor(fB, fA.fBase->GetTwinUUID()), kDBQzReplyRefused) << "A's twin named by B";
+	CDBQzRemoteBase second(*fA.fNetwork, VString("second"));
+	ASSERT_EQ(second.Open(), VE_OK);
+	EXPECT_EQ(countFor(fA, second.GetTwinUUID()), kErrorNoSuchSet) << "A's other process";
+	ASSERT_EQ(second.Close(), VE_OK);
+	EXPECT_EQ(countFor(fA, second.GetTwinUUID()), kDBQzReplyRefused) << "a closed twin";
+	// The process's twin closed and opened again under its UUID: a new twin, with no sets.
+	ASSERT_EQ(fA.fBase->Close(), VE_OK);
+	ASSERT_EQ(fA.fBase->Open(), VE_OK);
+	EXPECT_EQ(Count("mine"), kErrorNoSuchSet) << "gone with the twin it was made in";
+}
+
+// Bodies a hostile peer sends after its login: each is refused or fails with nothing stored,
+// and the next request is served.
+TEST_F(RemoteSets, MalformedSetRequestsAreRefusedAndTheNextServed)
+{
+	struct Case {
+		const char* fWhat;
+		int16_t fCode;
+		std::function<void(VStream&)> fBody;
+		int16_t fAnswer;
+	};
+	const Case cases[] = {
+		{ "a selection of 10^9 numbers in 40 bytes", kRequestStoreNamedSelection, [](VStream& w) { PutName(w, "x"); w.PutByte(0); w.PutWord(kOrders); w.PutLong(0); w.PutByte('s'); w.PutLong(1000000000); for (int i = 0; i < 9; ++i) w.PutLong(i); }, kDBQzReplyRefused },
+		{ "a negative record number in a selection", kRequestStoreNamedSelection, [](VStream& w) { PutName(w, "x"); w.PutByte(0); w.PutWord(kOrders); w.PutLong(0); w.PutByte('s'); PutNumbers(w, { 1, -5 }); w.PutByte('.'); }, kDBQzReplyRefused },
+		{ "a set of 2^31 words", kRequestStoreSet, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); w.PutLong(-1); w.PutLong(-1); w.PutByte(0); w.PutLong(0x7FFFFFFF); w.PutLong8(-1); }, kErrorMemoryFull },
+		{ "a selection range of 10^9 numbers", kRequestAddSelectionRange, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); w.PutLong(0); w.PutLong(5); w.PutByte(1); w.PutLong(1000000000); }, kDBQzReplyRefused },
+		{ "a source of no kind", kRequestStoreSet, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); w.PutLong(-1); w.PutLong(-1); w.PutByte(7); }, kErrorMemoryFull },
+		{ "a set of a table of no number", kRequestStoreSet, [](VStream& w) { PutName(w, "x"); w.PutWord(40); w.PutLong(-1); w.PutLong(-1); w.PutByte(0); w.PutLong(0); }, kErrorMemoryFull },
+		{ "a name longer than the body", kRequestCountSet, [](VStream& w) { w.PutLong(0x7FFFFFFF); w.PutWord('x'); }, kDBQzReplyRefused },
+		{ "a truncated record number", kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); w.PutByte(1); }, kDBQzReplyRefused },
+		{ "a record number past the largest", kRequestAddOrRemoveRecord, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); w.PutLong(0x7FFFFFFF); w.PutByte(1); }, kDBQzReplyRefused },
+		{ "a combination of no kind", kRequestCombineSets, [](VStream& w) { w.PutWord(9); w.PutByte('n'); PutName(w, "x"); w.PutByte('n'); PutName(w, "x"); w.PutByte('s'); }, kDBQzReplyRefused },
+		{ "an operand of no tag", kRequestCombineSets, [](VStream& w) { w.PutWord(1); w.PutByte('?'); }, kDBQzReplyRefused },
+		{ "a range with no selection sent", kRequestAddSelectionRange, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); w.PutLong(0); w.PutLong(5); w.PutByte(0); }, kErrorMemoryFull },
+		{ "no twin", kRequestCountSet, [](VStream& w) { w.PutByte(1); }, kDBQzReplyRefused },
+	};
+	ASSERT_EQ(Ask(kRequestCreateEmptySet, [](VStream& w) { PutName(w, "x"); w.PutWord(kOrders); }), 0);
+	for (const Case& c : cases) {
+		if (std::string(c.fWhat) == "no twin")
+			EXPECT_EQ(Ask(fA, VUUID(), c.fCode, c.fBody), c.fAnswer) << c.fWhat;
+		else
+			EXPECT_EQ(Ask(c.fCode, c.fBody), c.fAnswer) << c.fWhat;
+		EXPECT_EQ(Count("x"), 0) << "after " << c.fWhat;
+	}
+	EXPECT_EQ(Ask(kRequestGetNamedSelection, [](VStream& w) { PutName(w, "x"); }), kErrorNoNamedSelection);
 }
 
 } // namespace

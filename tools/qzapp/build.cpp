@@ -150,6 +150,8 @@ struct MethodSource {
 	bool fPublishedWeb = false;
 	bool fPublishedSoap = false;
 	bool fPublishedWsdl = false;
+	// executed_on_server: a client of a server runs it on the server.
+	bool fExecutedOnServer = false;
 	// scope ("none", "table", "currentRecord", "currentSelection") and table: its publication
 	// for mobile access, which the REST entry serves.
 	uBYTE fMobileScope = 0;
@@ -191,6 +193,7 @@ void ApplyMethodElements(VValueBag& ioDefinition, std::vector<MethodSource>& ioM
 		method->fPublishedSoap = element->GetBoolOrDefault("published_soap", false);
 		// Only a method offered as a web service is published in WSDL.
 		method->fPublishedWsdl = method->fPublishedSoap && element->GetBoolOrDefault("published_wsdl", false);
+		method->fExecutedOnServer = element->GetBoolOrDefault("executed_on_server", false);
 		std::string scope = element->GetStringOrDefault("scope", VString("none")).ToUTF8();
 		int number = MobileScopeNumber(scope);
 		if (number < 0)
@@ -272,6 +275,7 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 			entry.SetFlag(kEntryWeb, inMethods[i].fPublishedWeb);
 			entry.SetFlag(kEntrySoap, inMethods[i].fPublishedSoap);
 			entry.SetFlag(kEntryWsdl, inMethods[i].fPublishedWsdl);
+			entry.SetFlag(kEntryOnServer, inMethods[i].fExecutedOnServer);
 			entry.fBytes[kEntryMobileScope] = inMethods[i].fMobileScope;
 			entry.SetMobileTable(inMethods[i].fMobileTable);
 			int16_t err = 0;

@@ -10,6 +10,9 @@
 //   "walk" table field                             the current selection read ahead: the
 //                                                  field's first and last values, the requests
 //   "touch" path, "wait_file" path                 meet another process (waits 120 s at most)
+//   "request" code body_hex                        a request acting in the process on the
+//                                                  server (its twin's UUID first); prints the
+//                                                  reply as reply_hex
 // Each prints {"op":..., "error": the engine's or connection's error number (0), ...}.
 
 #include "RemoteEngineSteps.h"
@@ -97,7 +100,7 @@ bool WaitForFile(const std::string& inPath)
 }
 
 // One step; outResult gets what it prints beside "op" and "error".
-VError RunStep(CDBQzRemoteBase& ioBase, const json& inStep, std::vector<sLONG>& ioSelection, json& outResult)
+VError RunStep(DBQzNetworkManager& ioNetwork, CDBQzRemoteBase& ioBase, const json& inStep, std::vector<sLONG>& ioSelection, json& outResult)
 {
 	const std::string op = inStep.value("op", "");
 	const sLONG table = inStep.value("table", 1);
@@ -172,6 +175,21 @@ VError RunStep(CDBQzRemoteBase& ioBase, const json& inStep, std::vector<sLONG>& 
 	} else if (op == "wait_file") {
 		if (!WaitForFile(inStep.value("path", "")))
 			error = VE_DBQZ_INVALID_ARGUMENT;
+	} else if (op == "request") {
+		const VUUID::Bytes& twin = ioBase.GetTwinUUID().GetBytes();
+		std::vector<uBYTE> body(twin.begin(), twin.end());
+		const std::string hex = inStep.value("body_hex", "");
+		for (size_t i = 0; i + 1 < hex.size(); i += 2)
+			body.push_back(uBYTE(std::stoul(hex.substr(i, 2), nullptr, 16)));
+		std::vector<uBYTE> reply;
+		error = ioNetwork.SendEngineRequest(int16_t(inStep.value("code", 0)), body, reply);
+		std::string shown;
+		for (uBYTE byte : reply) {
+			const char digits[] = "0123456789abcdef";
+			shown += digits[byte >> 4];
+			shown += digits[byte & 15];
+		}
+		outResult["reply_hex"] = shown;
 	} else {
 		error = VE_DBQZ_INVALID_ARGUMENT;
 	}
@@ -195,7 +213,7 @@ bool RunRemoteEngineSteps(VQzServerSession& inSession, const std::string& inStep
 	std::vector<sLONG> selection;
 	for (const json& step : steps) {
 		json result;
-		VError error = step.is_object() ? RunStep(base, step, selection, result) : VE_DBQZ_INVALID_ARGUMENT;
+		VError error = step.is_object() ? RunStep(network, base, step, selection, result) : VE_DBQZ_INVALID_ARGUMENT;
 		result["op"] = step.is_object() ? step.value("op", "") : "";
 		result["error"] = NATIVE_ERRCODE_FROM_VERROR(error);
 		std::cout << result.dump() << std::endl;

@@ -203,6 +203,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	server.SetEngineBase(ioDatabase.GetEngineDatabase());
+	server.SetServedDatabase(&ioDatabase);
 	server.SetDesignLockManager(ioDatabase.GetUserLockManager());
 	server.SetRequestLogger(&requestLog);
 	if (server.Start() != VE_OK) {

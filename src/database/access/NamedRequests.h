@@ -22,6 +22,7 @@ enum : int32_t {
 	kRequestClearNamedSelection = 22,
 	kRequestStoreNamedSelection = 23,
 	kRequestGetNamedSelection = 24,
+	kRequestListNamedSelections = 25,
 	kRequestIsCurrentRecordInSet = 26,
 	kRequestCountSet = 27,
 	kRequestStoreSet = 28,
@@ -29,11 +30,13 @@ enum : int32_t {
 	kRequestAddOrRemoveRecord = 30,
 	kRequestAddSelectionRange = 31,
 	kRequestClearSetRecords = 32,
+	kRequestReplaceSetContent = 33,
 	kRequestGetSet = 34,
 	kRequestClearSet = 35,
 	kRequestUseSet = 36,
 	kRequestCombineSets = 37,
-	kRequestCopySet = 38
+	kRequestCopySet = 38,
+	kRequestListSets = 39
 };
 
 // The process's application was opened from a server.
@@ -47,6 +50,12 @@ ulmo::VError PutRequestName(ulmo::VStream& ioStream, const ulmo::VString& inName
 // The record numbers of a selection: the count, then the numbers in order.
 ulmo::VError PutSelectionNumbers(ulmo::VStream& ioStream, const CDBQzSelection& inSelection);
 ulmo::VError PutSelectionNumbers(ulmo::VStream& ioStream, const VNamedSelection& inSelection);
+// The reply of a use (21, 36): the table, the position and the selection between its tags;
+// null when damaged.
+CDBQzSelection* ReadUsedSelection(ulmo::VStream& ioReply, ulmo::sWORD& outTable, ulmo::sLONG& outPosition);
+// The selection becomes the table's current one in the process; with inLoadRecord the record
+// at the 0-based position (the first for -1) is loaded. False without the table's context.
+bool UseReceivedSelection(VDBLanguageContext* inContext, ulmo::sWORD inTable, CDBQzSelection* inSelection, bool inLoadRecord, ulmo::sLONG inPosition);
 
 // The list of a scope kind: the database's interprocess list for kind 2, the process's
 // otherwise; null when missing and not to be made. Made for VNamedSetList and

@@ -1,6 +1,7 @@
 #include "database/access/NamedSets.h"
 
 #include "database/access/NamedRequests.h"
+#include "database/access/NamedSetRequests.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
@@ -86,11 +87,11 @@ VError PutSelectionNumbers(VStream& ioStream, const VNamedSelection& inSelection
 
 int16_t SendNamedRequest(VDBLanguageContext* inContext, int32_t inCode, const std::function<VError(VStream&)>& inWrite, const std::function<int16_t(VStream&)>& inRead)
 {
-	VRefPtr<VQzRequest> request(MakeServerRequest(inContext, inCode), false);
+	VRefPtr<VQzRequest> request(MakeProcessServerRequest(inContext, inCode), false);
 	if (!request)
 		return kErrorUnavailable;
 	VStream* output = request->GetOutputStream();
-	VError err = output ? inWrite(*output) : VE_STREAM_NOT_OPENED;
+	VError err = inWrite(*output);
 	if (err == VE_OK && output)
 		err = output->GetLastError();
 	if (err != VE_OK)
@@ -512,19 +513,8 @@ sWORD UseNamedSet(VDBLanguageContext* inContext, const VString& inName, bool inL
 			inContext, kRequestUseSet, [&](VStream& ioStream) {
 			PutRequestName(ioStream, bare);
 			return ioStream.PutByte(inLoadRecord ? 1 : 0); }, [&](VStream& ioReply) -> int16_t {
-			table = ioReply.GetWord();
-			position = ioReply.GetLong();
-			auto* context = dynamic_cast<VDBTableContext_dbqz_Table*>(TableContextOf(inContext, table));
-			VRefPtr<CDBQzSet> set(NewTableSet(table), false);
-			if (!context || !set || ioReply.GetLastError() != VE_OK || set->ReadFromStream(ioReply) != VE_OK)
-				return -1;
-			VRefPtr<CDBQzSelection> selection(set->MakeSelection(), false);
-			if (!selection)
-				return -1;
-			context->SetCurrentSelection(selection.Get());
-			if (inLoadRecord)
-				context->GoToSelectedRecord(std::max<sLONG>(position, 0), 0);
-			return 0; });
+			VRefPtr<CDBQzSelection> selection(ReadUsedSelection(ioReply, table, position), false);
+			return selection && UseReceivedSelection(inContext, table, selection.Get(), inLoadRecord, position) ? 0 : kErrorUnavailable; });
 		if (code != 0) {
 			table = 0;
 			position = 0;
@@ -602,7 +592,7 @@ sWORD CombineNamedSets(VDBLanguageContext* inContext, sLONG inOperation, const V
 	};
 	return SendNamedRequest(
 		inContext, kRequestCombineSets, [&](VStream& ioStream) {
-		ioStream.PutLong(inOperation);
+		ioStream.PutWord(sWORD(inOperation));
 		putOperand(ioStream, firstRemote, firstBare, firstLocal.Get());
 		putOperand(ioStream, secondRemote, secondBare, secondLocal.Get());
 		if (resultRemote) {
@@ -620,6 +610,34 @@ sWORD CombineNamedSets(VDBLanguageContext* inContext, sLONG inOperation, const V
 		if (!result)
 			return kErrorMemoryFull;
 		return AddNamedSet(inContext, resultKind, result.Get()); });
+}
+
+CDBQzSelection* ReadUsedSelection(VStream& ioReply, sWORD& outTable, sLONG& outPosition)
+{
+	outTable = ioReply.GetWord();
+	outPosition = ioReply.GetLong();
+	if (ioReply.GetLastError() != VE_OK || ioReply.GetByte() != kNamedTagContent)
+		return nullptr;
+	VRefPtr<CDBQzSelection> selection(ReadRequestSelection(ioReply, GetProxyEngineTable(GetTableProxy(outTable))), false);
+	// The server loads no record for the client: its own load holds the record's lock.
+	if (!selection || ioReply.GetByte() != kNamedTagEnd || ioReply.GetLastError() != VE_OK)
+		return nullptr;
+	return selection.Forget();
+}
+
+bool UseReceivedSelection(VDBLanguageContext* inContext, sWORD inTable, CDBQzSelection* inSelection, bool inLoadRecord, sLONG inPosition)
+{
+	auto* context = dynamic_cast<VDBTableContext_dbqz_Table*>(TableContextOf(inContext, inTable));
+	if (!context)
+		return false;
+	context->SetCurrentSelection(inSelection);
+	if (inLoadRecord) {
+		if (inPosition >= 0)
+			context->GoToSelectedRecord(inPosition, 0);
+		else
+			context->FirstRecord(0);
+	}
+	return true;
 }
 
 sLONG CurrentRecordNumberOf(VDBTableContext* inTable)

@@ -1,6 +1,7 @@
 #include "database/access/VNamedSelection.h"
 
 #include "database/access/NamedRequests.h"
+#include "database/access/NamedSetRequests.h"
 #include "database/access/NamedSets.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
@@ -44,27 +45,11 @@ VError PutTableSelection(VStream& ioStream, const VString& inBareName, uBYTE inF
 	ioStream.PutByte(inFlags);
 	ioStream.PutWord(inTable);
 	ioStream.PutLong(inPosition);
-	ioStream.PutByte(inSelection ? 1 : 0);
-	return inSelection ? PutSelectionNumbers(ioStream, *inSelection) : ioStream.GetLastError();
-}
-
-// A selection of the table read as a count and record numbers; null when damaged.
-CDBQzSelection* ReadSelection(VStream& ioStream, sWORD inTable)
-{
-	sLONG count = ioStream.GetLong();
-	sLONG8 available = ioStream.GetAvailableBytes();
-	if (ioStream.GetLastError() != VE_OK || count < 0 || available < 0 || sLONG8(count) * 4 > available)
-		return nullptr;
-	VRefPtr<CDBQzSelection> selection(NewEmptySelection(inTable), false);
-	if (!selection)
-		return nullptr;
-	std::vector<sLONG> numbers(size_t(count), 0);
-	for (sLONG& number : numbers)
-		number = ioStream.GetLong();
-	if (ioStream.GetLastError() != VE_OK)
-		return nullptr;
-	selection->SetRecordNumbers(std::move(numbers));
-	return selection.Forget();
+	if (inSelection) {
+		ioStream.PutByte(kNamedTagContent);
+		PutSelectionNumbers(ioStream, *inSelection);
+	}
+	return ioStream.PutByte(kNamedTagEnd);
 }
 
 } // namespace
@@ -122,7 +107,10 @@ CDBQzSet* VNamedSelection::MakeSetFromRange(sLONG inFirst, sLONG inLast, VError*
 CDBQzSelection* VNamedSelection::TakeSelection()
 {
 	StLocker<VCriticalSection> lock(fLock);
-	VRefPtr<CDBQzSelection> empty(NewEmptySelection(fTable), false);
+	// An empty selection of the selection's own engine table, which a server's twin reaches
+	// without the host's proxies.
+	CDBQzTable* table = fSelection->GetTable();
+	VRefPtr<CDBQzSelection> empty(table && !DBQzFaults::MemoryFails() ? table->NewSelection() : nullptr, false);
 	if (!empty)
 		return nullptr;
 	std::swap(fSelection, empty);
@@ -272,9 +260,9 @@ VNamedSelection* GetNamedSelection(VDBLanguageContext* inContext, const VString&
 		inContext, kRequestGetNamedSelection, [&](VStream& ioStream) { return PutRequestName(ioStream, bare); }, [&](VStream& ioReply) -> int16_t {
 		sWORD table = ioReply.GetWord();
 		sLONG position = ioReply.GetLong();
-		sLONG stamp = ioReply.GetLong();
 		(void)ioReply.GetByte();	// the server's cut flag: a copy is never cut
-		VRefPtr<CDBQzSelection> selection(ReadSelection(ioReply, table), false);
+		sLONG stamp = ioReply.GetLong();
+		VRefPtr<CDBQzSelection> selection(ReadRequestSelection(ioReply, GetProxyEngineTable(GetTableProxy(table))), false);
 		if (!selection)
 			return kErrorUnavailable;
 		copy = VRefPtr<VNamedSelection>(NewNamedSelectionWithStamp(table, bare, selection.Get(), position, false, stamp), false);
@@ -355,16 +343,10 @@ sWORD UseNamedSelection(VDBLanguageContext* inContext, const VString& inName, bo
 			inContext, kRequestUseNamedSelection, [&](VStream& ioStream) {
 			PutRequestName(ioStream, bare);
 			return ioStream.PutByte(inLoadRecord ? 1 : 0); }, [&](VStream& ioReply) -> int16_t {
-			sWORD tableNumber = ioReply.GetWord();
-			sLONG position = ioReply.GetLong();
-			VDBTableContext_dbqz_Table* table = SelectionTableOf(inContext, tableNumber);
-			VRefPtr<CDBQzSelection> selection(ReadSelection(ioReply, tableNumber), false);
-			if (!table || !selection)
-				return -1;
-			table->SetCurrentSelection(selection.Get());
-			if (inLoadRecord)
-				table->GoToSelectedRecord(std::max<sLONG>(position, 0), 0);
-			return 0; });
+			sWORD table = 0;
+			sLONG position = -1;
+			VRefPtr<CDBQzSelection> selection(ReadUsedSelection(ioReply, table, position), false);
+			return selection && UseReceivedSelection(inContext, table, selection.Get(), inLoadRecord, position) ? 0 : kErrorUnavailable; });
 	}
 	VRefPtr<VNamedSelection> named(FindNamedSelection(inContext, kind, bare), false);
 	if (!named)

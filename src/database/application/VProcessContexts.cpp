@@ -113,8 +113,9 @@ bool VProcessContexts::AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inP
 	inProcess->SetLanguageContext(context);
 	// Its task answers for the errors its code raises (the error dialog at the command that
 	// raised them) and serves the messages posted to the process at its yield points. A
-	// bridge process answers its errors to the caller instead.
-	if (inProcess->GetType() != kBridgeProcessType)
+	// bridge process, and a server's process running a client's requests, answer their
+	// errors to the caller instead.
+	if (inProcess->GetType() != kBridgeProcessType && inProcess->GetType() != kClientTaskProcessType)
 		GetDatabaseLanguage().SetTask(context, inProcess->GetTask());
 	// The engine hands the process's language context back to the code it runs for it.
 	if (CDBQzBaseContext* engine = base->GetEngineContext())

@@ -32,7 +32,9 @@
 #include "database/application/ServerRequests.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VInlineString.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VStream.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -1180,11 +1182,72 @@ void BringProcessToFront(CommandCallBlock& ioBlock)
 
 // Number; pairs of (variable of the target, value or variable of the caller). A variable
 // local to the caller's method is only reached in the caller's own process.
+// The variables of a server process (its number negated) of a remote application, through
+// request 68 or 69: the pairs' variable records (with the values to write) in one block; a
+// read's answer brings a status, then a record with each value.
+void TransferServerProcessVariables(CommandCallBlock& ioBlock, sLONG inNumber, bool inWrite)
+{
+	VDBLanguageContext* caller = GetCommandContext(ioBlock);
+	const int32_t pairs = (ioBlock.count - 1) / 2;
+	VPtrStream block;
+	(void)block.OpenWriting();
+	block.PutWord(sWORD(inNumber));
+	block.PutWord(sWORD(pairs));
+	VError err = VE_OK;
+	for (int32_t k = 1; k <= pairs && err == VE_OK; ++k) {
+		VariableDescriptor descriptor;
+		if (!GetParamVariableDescriptor(ioBlock, 2 * k, descriptor, true))
+			return;
+		if (inWrite) {
+			StParamValue value(ioBlock, 2 * k + 1);
+			err = value.GetReadResult() == 0 ? WriteVariableToHandleStream(block, descriptor, &value.Get(), caller) : VE_INVALID_PARAMETER;
+		} else {
+			err = WriteVariableToHandleStream(block, descriptor, nullptr, caller);
+		}
+	}
+	(void)block.CloseWriting();
+	VRefPtr<VQzRequest> request(err == VE_OK ? MakeRemoteRequest(ioBlock, inWrite ? kRequestSetServerProcessVariables : kRequestGetServerProcessVariables) : nullptr, false);
+	VStream* output = request ? request->GetOutputStream() : nullptr;
+	VString component;
+	if (VQzDatabase* database = GetCallingDatabase(ioBlock))
+		database->GetComponentName(component);
+	// The transfer's text, as the local transfer reports it.
+	constexpr int32_t kTransferTextIndex = 29;
+	if (!output || component.WriteToStream(output) != VE_OK || output->PutLong(sLONG(block.GetDataSize())) != VE_OK || output->PutData(block.GetDataPtr(), block.GetDataSize()) != VE_OK) {
+		ReportDataSourceError(ioBlock.frame, -108, lkUndefined, kTransferTextIndex);
+		return;
+	}
+	int16_t status = 0;
+	VStream* reply = SendRemoteRequest(*request, status);
+	if (status != 0) {
+		ReportDataSourceError(ioBlock.frame, status, lkUndefined, kTransferTextIndex);
+		return;
+	}
+	if (inWrite || !reply)
+		return;
+	sLONG length = reply->GetLong();
+	if (reply->GetLastError() != VE_OK || length < 2 || reply->GetAvailableBytes() < length || reply->GetWord() != 0)
+		return;
+	for (int32_t k = 1; k <= pairs; ++k) {
+		VariableDescriptor descriptor;
+		StLanguageValue value;
+		VRefPtr<VDataSource> local(GetParamDataSource(ioBlock, 2 * k + 1, false), false);
+		if (!ReadParameterFromHandleStream(*reply, descriptor, &value.Get(), caller) || !local)
+			break;
+		(void)local->SetValue(*value, VDataSource::kHandOver);
+	}
+}
+
 void TransferProcessVariables(CommandCallBlock& ioBlock, bool inWrite)
 {
 	sLONG number = GetParamInteger(ioBlock, 1);
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (number < 0 && database && database->IsApplicationRemote()) {
+		TransferServerProcessVariables(ioBlock, -number, inWrite);
+		return;
+	}
 	if (number < 0)
 		number = -number;
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
@@ -1293,10 +1356,65 @@ void TestSemaphore(CommandCallBlock& ioBlock)
 
 // --- Client commands: without a server each keeps its local behaviour
 
-// Runs the method in a new local process, as process_start does.
+// Runs the method in a new local process, as process_start does; on a remote application in
+// a new process on the server (request 65), whose number is answered negated.
 void ExecuteOnServer(CommandCallBlock& ioBlock)
 {
-	StartNewProcess(ioBlock);
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (!database || !database->IsApplicationRemote()) {
+		StartNewProcess(ioBlock);
+		return;
+	}
+	VString method, name;
+	GetParamString(ioBlock, 1, method);
+	const sLONG stack = GetParamLong(ioBlock, 2);
+	bool unique = false;
+	VDBLanguageContext* caller = GetCommandContext(ioBlock);
+	VPtrStream values;
+	(void)values.OpenWriting();
+	sWORD count = 0;
+	VError err = VE_OK;
+	if (ioBlock.count >= 3) {
+		if (IsStarParam(ioBlock, 3))
+			unique = true;
+		else
+			GetParamString(ioBlock, 3, name);
+		for (int32_t n = 4; !unique && n <= ioBlock.count && err == VE_OK; ++n) {
+			if (IsStarParam(ioBlock, n)) {
+				unique = true;
+				continue;
+			}
+			VariableDescriptor anonymous;
+			anonymous.fScope = kAnonymousValueRecord;
+			StParamValue value(ioBlock, n);
+			err = value.GetReadResult() == 0 ? WriteVariableToHandleStream(values, anonymous, &value.Get(), caller) : VE_INVALID_PARAMETER;
+			++count;
+		}
+	}
+	(void)values.CloseWriting();
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VQzRequest> request(err == VE_OK ? MakeProcessServerRequest(caller, kRequestStartServerProcess) : nullptr, false);
+	VStream* output = request ? request->GetOutputStream() : nullptr;
+	if (!output) {
+		SetResultLong(ioBlock, 0);
+		return;
+	}
+	(void)method.WriteToStream(output);
+	(void)name.WriteToStream(output);
+	output->PutLong(stack);
+	output->PutLong(1);
+	output->PutWord(count);
+	output->PutByte(unique ? 1 : 0);
+	output->PutLong(sLONG(values.GetDataSize()));
+	if (values.GetDataSize() > 0)
+		(void)output->PutData(values.GetDataPtr(), values.GetDataSize());
+	int16_t status = 0;
+	VStream* reply = output->GetLastError() == VE_OK ? SendRemoteRequest(*request, status) : nullptr;
+	sLONG number = reply ? reply->GetLong() : 0;
+	if (status != 0)
+		RaiseCommandError(status, ioBlock);
+	SetResultLong(ioBlock, reply && reply->GetLastError() == VE_OK ? -number : 0);
 }
 
 // No client to ask: not done.

@@ -21,6 +21,9 @@ class VStream;
 constexpr int32_t kRequestCountUsers = 40;
 constexpr int32_t kRequestCountUserProcesses = 41;
 constexpr int32_t kRequestFindServerProcess = 67;
+constexpr int32_t kRequestStartServerProcess = 65;
+constexpr int32_t kRequestSetServerProcessVariables = 68;
+constexpr int32_t kRequestGetServerProcessVariables = 69;
 constexpr int32_t kRequestListClients = 76;
 
 // Posted to the main task: the call for the form of the window of the reference. Executed

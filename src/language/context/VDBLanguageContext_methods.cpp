@@ -130,7 +130,7 @@ int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inPara
 	VString component;
 	if (VQzDatabase* database = GetDatabase())
 		database->GetComponentName(component);
-	VRefPtr<VQzRequest> request(MakeServerRequest(this, kRequestExecuteMethod), false);
+	VRefPtr<VQzRequest> request(MakeProcessServerRequest(this, kRequestExecuteMethod), false);
 	if (!request)
 		return kErrorUnavailable;
 	VStream* output = request->GetOutputStream();
@@ -146,13 +146,19 @@ int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inPara
 	request->Send();
 	int16_t code = request->GetErrorCode();
 	if (code == 0) {
-		// Results and changed parameters reach the caller.
+		// Results and changed parameters reach the caller; a pointer parameter's variable
+		// takes the value the run left in the variable it pointed to there.
 		VStream* reply = request->GetReplyStream();
-		if (reply && list.ReadFromStream(*reply) == VE_OK) {
-			for (int32_t i = 0; i < callerCount && i < list.GetCount(); ++i) {
+		VLanguageParameterList returned(0, lkUndefined);
+		if (reply && returned.ReadFromStream(*reply) == VE_OK) {
+			for (int32_t i = 0; i < callerCount && i < returned.GetCount(); ++i) {
+				const LanguageValue& sent = *list.GetCell(i);
+				if (sent.fKind == lkPointer || sent.fKind == lkPointerRecord)
+					continue;
 				ClearLanguageValue(callerCells[i]);
-				AssignLanguageValue(*list.GetCell(i), callerCells[i]);
+				AssignLanguageValue(*returned.GetCell(i), callerCells[i]);
 			}
+			(void)list.ReadVariablesFromStream(*reply, WrapperOrSelf());
 		}
 	}
 	return code;

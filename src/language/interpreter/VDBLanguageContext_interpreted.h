@@ -20,6 +20,9 @@ class VDBLanguageRoot_interpreted;
 class VQzTokens;
 class VQzTokenStringMap;
 class VQzVariables;
+namespace ulmo {
+class VStream;
+}
 struct MethodExecState;
 
 // One running interpreted method.
@@ -102,6 +105,13 @@ public:
 	void VisitReachableVariables(Visitor inVisit, void* inData) override;
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
 	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override;
+	// A client's request to run a method of this process's database here (the server's side of
+	// a remote application): the database's name, the method's number and its parameters read
+	// from ioRequest; the parameters after the run, then the locals its pointer parameters
+	// named and the run assigned, go to ioReply. 0, the method's error code,
+	// kErrorMethodAccessDenied for a method not marked to run on the server or that the user
+	// may not run, -1 when nothing could be run.
+	[[nodiscard]] int16_t ExecuteServerRequest(ulmo::VStream& ioRequest, ulmo::VStream& ioReply);
 
 	// Runs method code in the frame, as ExecuteMethod does once the code is found: a state, a
 	// stack entry and locals (inLocals when given, so that the caller can read them after

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+class VDBLanguageContext;
+namespace ulmo {
+class VStream;
+}
+
 // A variable reference cell (second byte 1): kind 9 for a local variable, 42 for a process
 // or interprocess one. Byte 2 the scope (0 local, 1 process, 2 interprocess), bytes 3-6 the
 // owner context's id (0: the current one), 7-10 the element (-1: the whole variable), 11-14
@@ -32,6 +37,15 @@ struct VariableDescriptor {
 	uint8_t fScope = 0;
 	uBYTE fName[256] = {};
 };
+
+// The scope of a value record that names no variable (a parameter's value alone).
+constexpr uint8_t kAnonymousValueRecord = 3;
+// A variable record as requests carry one: the two indexes (4 bytes each), the scope (1
+// byte), the name as a Pascal string, then the value when one is given (its stream form).
+[[nodiscard]] ulmo::VError WriteVariableToHandleStream(ulmo::VStream& ioStream, const VariableDescriptor& inDescriptor, const LanguageValue* inValue, VDBLanguageContext* inContext);
+// Reads a record; the value only when outValue is given. False for a record that does not
+// read whole (a scope past 2, a name past the bytes left).
+bool ReadParameterFromHandleStream(ulmo::VStream& ioStream, VariableDescriptor& outDescriptor, LanguageValue* outValue, VDBLanguageContext* inContext);
 
 // Fills the descriptor from a variable reference cell (kind 9 or 42, second byte 1); false
 // for any other cell.

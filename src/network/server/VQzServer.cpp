@@ -10,8 +10,13 @@
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/requestlog/VRequestLogger.h"
+#include "database/access/NamedSetRequests.h"
 #include "network/server/VQzRequestReply.h"
 #include "network/server/VResourceRequestHandler.h"
+#include "network/server/VServerTwin.h"
+#include "database/application/ServerRequests.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/engine/remote/DBQzEngineRequests.h"
@@ -45,6 +50,9 @@ constexpr int16_t kServerResourceContainer = 1;
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
 constexpr sLONG kResumeSecretTimeoutMs = 10000;
+constexpr int16_t kRequestStartMethodProcess = 65;
+constexpr int16_t kRequestSetProcessVariables = 68;
+constexpr int16_t kRequestGetProcessVariables = 69;
 // The request log's component of the requests the server serves.
 constexpr OsType kServerRequestComponent = MakeOsType("srvQ");
 
@@ -527,6 +535,24 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		default:
 			break;
 	}
+	if (fEngine && fServedDatabase && (ioRequest.GetCode() == kRequestExecuteMethod || ioRequest.GetCode() == kRequestStartMethodProcess)) {
+		ServeExecuteOnServerRequest(ioRequest, ioSession);
+		return true;
+	}
+	if (ioRequest.GetCode() == kRequestSetProcessVariables || ioRequest.GetCode() == kRequestGetProcessVariables) {
+		if (!ioSession.fUser)
+			return false;
+		int16_t code = TransferServerProcessVariables(*ioSession.fUser, ioRequest.GetRequestStream(), ioRequest.GetReplyStream(), ioRequest.GetCode() == kRequestSetProcessVariables);
+		if (code == kErrorMethodAccessDenied)
+			LogNetworkEvent(5, "Qz server, variables of a process not the user's (" + ioSession.fUser->GetUserName() + ") refused", VE_OK, ioSession.fConnection);
+		if (code != 0)
+			ioRequest.SetReplyStatus(code);
+		return true;
+	}
+	if (fEngine && IsNamedSetRequest(ioRequest.GetCode())) {
+		ServeNamedSetRequest(ioRequest, ioSession);
+		return true;
+	}
 	if (fFolders && VSpecialFolders::IsFileRequest(ioRequest.GetCode())) {
 		fFolders->HandleFileRequest(ioRequest);
 		return true;
@@ -543,6 +569,53 @@ bool VQzServer::ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSessio
 	if (action)
 		BroadcastResourceAction(*action, ioSession.fUser.Get());
 	return true;
+}
+
+void VQzServer::ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& request = ioRequest.GetRequestStream();
+	VUUID twin;
+	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
+	if (code == 0) {
+		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
+			return HandleNamedSetRequest(ioRequest.GetCode(), request, ioRequest.GetReplyStream(), TwinOf(ioAttachment, inEngine, ioSession).GetSetLists(), inEngine);
+		});
+	}
+	if (code == kDBQzReplyRefused)
+		LogNetworkEvent(5, "Qz server, set request " + std::to_string(ioRequest.GetCode()) + " refused", VE_OK, ioSession.fConnection);
+	// The handlers write their reply only when they answer 0.
+	if (code != 0)
+		ioRequest.SetReplyStatus(code);
+}
+
+VServerTwin& VQzServer::TwinOf(VRefPtr<IRefCountable>& ioAttachment, CDBQzBaseContext& inEngine, const VQzClientSession& inSession)
+{
+	if (!ioAttachment) {
+		VRefPtr<VSecurityToken> token(inSession.fToken > 0 ? fPasswords.RetainUserToken(inSession.fToken) : nullptr, false);
+		VString name;
+		name.FromUTF8("Client " + (inSession.fUser ? inSession.fUser->GetUserName() : std::string()) + " " + std::to_string(inSession.fProcessNumber));
+		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(fServedDatabase, &inEngine, token.Get(), inSession.fUser.Get(), name), false);
+	}
+	return *static_cast<VServerTwin*>(ioAttachment.Get());
+}
+
+void VQzServer::ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& request = ioRequest.GetRequestStream();
+	VUUID twin;
+	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
+	if (code == 0) {
+		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
+			VServerTwin& served = TwinOf(ioAttachment, inEngine, ioSession);
+			if (ioRequest.GetCode() == kRequestStartMethodProcess)
+				return served.StartMethodProcess(request, ioRequest.GetReplyStream());
+			return served.ExecuteServerRequest(request, ioRequest.GetReplyStream());
+		});
+	}
+	if (code == kErrorMethodAccessDenied)
+		LogNetworkEvent(5, "Qz server, method run refused for user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ")", VE_OK, ioSession.fConnection);
+	if (code != 0)
+		ioRequest.SetReplyStatus(code);
 }
 
 void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class CDBQzBaseContext;
 class CDBQzDatabase;
 class DBQzRequestEntry;
 class VQzUserLockManager;
@@ -28,7 +29,10 @@ class IRequestLogger;
 class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
+class VQzDatabase;
 class VResourceAction;
+class VSecurityToken;
+class VServerTwin;
 class VResourceRequestHandler;
 class VSpecialFolders;
 namespace ulmo {
@@ -77,6 +81,10 @@ constexpr int32_t kUpgradeFolderKind = 16;
 class IServerPasswords {
 public:
 	virtual ulmo::sLONG CheckPassword(const std::string& inUserName, const std::string& inPassword) = 0;
+	// The security token of a user CheckPassword accepted (retained), under which the server
+	// runs that user's methods; null when the users are not the structure's (then no method
+	// runs as anyone).
+	virtual VSecurityToken* RetainUserToken(ulmo::sLONG /*inUser*/) { return nullptr; }
 
 protected:
 	~IServerPasswords() = default;
@@ -166,6 +174,9 @@ public:
 	// clients' processes (the caller keeps it open while the server runs); without one they
 	// are unknown requests.
 	void SetEngineBase(CDBQzDatabase* inBase);
+	// The application whose methods the clients' processes run on the server (request 66);
+	// without one none runs.
+	void SetServedDatabase(VQzDatabase* inDatabase) { fServedDatabase = inDatabase; }
 	// The twins of the clients' processes open now.
 	size_t CountEngineTwins() const;
 	// The served database's local manager of the design locks requests 86 and 87 ask (the
@@ -268,6 +279,14 @@ private:
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 21 to 39: the sets and named selections of the client process whose twin UUID leads
+	// the body, kept beside its twin.
+	void ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 66: a method of the served database run in the twin's server process; 65: one started
+	// from there in a process of its own.
+	void ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// What the server keeps beside the twin, made at its first request.
+	VServerTwin& TwinOf(ulmo::VRefPtr<ulmo::IRefCountable>& ioAttachment, CDBQzBaseContext& inEngine, const VQzClientSession& inSession);
 	// 46 (an administrator's only) and 51: the next journal file, the journal file.
 	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
@@ -288,6 +307,7 @@ private:
 	VSpecialFolders* fFolders = nullptr;
 	CDBQzDatabase* fJournalBase = nullptr;
 	std::unique_ptr<DBQzRequestEntry> fEngine;
+	VQzDatabase* fServedDatabase = nullptr;
 	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
 	VQzUserLockManager* fDesignLocks = nullptr;
 	// The design locks each user holds, under fMutex.

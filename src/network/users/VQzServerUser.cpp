@@ -5,6 +5,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
 #include "platform/wire/negotiate/VNegotiate.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -180,6 +181,26 @@ std::vector<sLONG> VQzServerUser::GetProcesses() const
 	return fProcesses;
 }
 
+void VQzServerUser::AddLanguageProcess(sLONG inNumber, const std::string& inName)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fLanguageProcesses.emplace_back(inNumber, inName);
+}
+
+void VQzServerUser::RemoveLanguageProcess(sLONG inNumber)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	std::erase_if(fLanguageProcesses, [inNumber](const auto& inEntry) { return inEntry.first == inNumber; });
+}
+
+std::vector<std::pair<sLONG, std::string>> VQzServerUser::GetLanguageProcesses() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	// A process started for the user ends on its own: it is listed while it lives.
+	std::erase_if(fLanguageProcesses, [](const auto& inEntry) { return !VRefPtr<VQzTask>(FindProcessByNumber(inEntry.first), false); });
+	return fLanguageProcesses;
+}
+
 VRefPtr<VQzServerUser> VQzServerUserManager::CreateUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
@@ -260,6 +281,10 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 			nlohmann::json entry = { { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
 				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", user->IsSleeping() ? "sleeping" : StateName(state) },
 				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } };
+			nlohmann::json languageProcesses = nlohmann::json::array();
+			for (const auto& [number, name] : user->GetLanguageProcesses())
+				languageProcesses.push_back({ { "number", number }, { "name", name } });
+			entry["language_processes"] = std::move(languageProcesses);
 			std::string login;
 			std::string domain;
 			if (user->GetSSOInfo(&login, &domain, nullptr))

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VQzConnection;
@@ -69,6 +70,11 @@ public:
 	void AddProcess(ulmo::sLONG inNumber);
 	void RemoveProcess(ulmo::sLONG inNumber);
 	std::vector<ulmo::sLONG> GetProcesses() const;
+	// The language processes the server runs for the user's processes (their methods run on
+	// the server), by number with their names.
+	void AddLanguageProcess(ulmo::sLONG inNumber, const std::string& inName);
+	void RemoveLanguageProcess(ulmo::sLONG inNumber);
+	std::vector<std::pair<ulmo::sLONG, std::string>> GetLanguageProcesses() const;
 
 	// The server's side of the user's sign-on handshake, made at the first call (null when the
 	// GSS-API library is missing), deleted with the user. One task steps it at a time.
@@ -98,6 +104,7 @@ private:
 	bool fSleeping = false;
 	ulmo::uLONG fSleepTick = 0;
 	std::vector<ulmo::sLONG> fProcesses;
+	mutable std::vector<std::pair<ulmo::sLONG, std::string>> fLanguageProcesses;
 	ulmo::VNegotiateInternalState* fNegotiate = nullptr;
 	bool fSignedOn = false;
 	std::string fSignOnLogin;

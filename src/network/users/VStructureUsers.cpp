@@ -19,3 +19,8 @@ sLONG VStructureUsers::CheckPassword(const std::string& inUserName, const std::s
 	password.Clear();
 	return token ? token->GetUserID() : 0;
 }
+
+VSecurityToken* VStructureUsers::RetainUserToken(sLONG inUser)
+{
+	return fManager.GetTokenForUserID(inUser);
+}

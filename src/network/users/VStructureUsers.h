@@ -16,6 +16,7 @@ public:
 
 	// The user's id (negative for the second provider's), or 0 when refused.
 	ulmo::sLONG CheckPassword(const std::string& inUserName, const std::string& inPassword) override;
+	VSecurityToken* RetainUserToken(ulmo::sLONG inUser) override;
 
 private:
 	VSecurityManager& fManager;

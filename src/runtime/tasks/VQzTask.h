@@ -52,6 +52,8 @@ enum : ulmo::sLONG {
 	kWorkerProcessType = 5,
 	kBackgroundEventProcessType = -7,
 	kEventCallProcessType = -8,
+	// A server process running the requests of a client's process.
+	kClientTaskProcessType = -18,
 	kBridgeProcessType = -24
 };
 

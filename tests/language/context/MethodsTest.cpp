@@ -11,6 +11,7 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/base/VUUID.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/errors/VErrorQz.h"
 
@@ -235,6 +236,9 @@ public:
 		VConstPtrStream in(fOutput.GetDataPtr(), fOutput.GetDataSize());
 		in.SetNeedSwap(sSwap);
 		EXPECT_EQ(in.OpenReading(), VE_OK);
+		VUUID twin(true);
+		EXPECT_EQ(twin.ReadFromStream(&in), VE_OK);
+		EXPECT_TRUE(twin.IsNullUUID()) << "a process of no remote base names no twin";
 		EXPECT_EQ(fComponent.ReadFromStream(&in), VE_OK);
 		fMethodID = in.GetLong();
 		fParameterBytes.assign(static_cast<const uint8_t*>(fOutput.GetDataPtr()) + in.GetPos(), static_cast<const uint8_t*>(fOutput.GetDataPtr()) + fOutput.GetDataSize());

@@ -43,6 +43,7 @@ struct DBQzRequestEntry::Twin {
 	VRefPtr<CDBQzBaseContext> fBase;
 	// The records loaded for write, by table and number.
 	std::map<std::pair<sLONG, sLONG>, VRefPtr<CDBQzRecord>> fHeld;
+	VRefPtr<IRefCountable> fAttachment;
 	std::mutex fMutex;
 };
 
@@ -355,6 +356,7 @@ void DBQzRequestEntry::Close(Twin& ioTwin)
 	for (auto& [key, record] : ioTwin.fHeld)
 		record->Unlock();
 	ioTwin.fHeld.clear();
+	ioTwin.fAttachment = nullptr;
 	while (ioTwin.fBase->GetTransactionLevel() > 0) {
 		if (ioTwin.fBase->CancelTransaction() != VE_OK)
 			break;
@@ -450,6 +452,18 @@ int16_t DBQzRequestEntry::Execute(int16_t inCode, const DBQzRequester& inRequest
 	if (status == 0 && outError == VE_OK)
 		outReply = std::move(reply.GetData());
 	return status;
+}
+
+int16_t DBQzRequestEntry::RunInTwin(const VUUID& inUUID, sLONG8 inConnection, const std::function<int16_t(CDBQzBaseContext&, VRefPtr<IRefCountable>&)>& inWork)
+{
+	bool refused = false;
+	std::shared_ptr<Twin> twin = FindTwin(inUUID, inConnection, refused);
+	if (refused || !twin)
+		return kDBQzReplyRefused;
+	std::lock_guard<std::mutex> lock(twin->fMutex);
+	if (!twin->fBase)
+		return kDBQzReplyRefused;
+	return inWork(*twin->fBase, twin->fAttachment);
 }
 
 int16_t DBQzRequestEntry::ExecuteInTwin(int16_t inCode, Twin& ioTwin, DBQzRequestReader& ioBody, DBQzRequestWriter& ioReply, VError& outError)

@@ -11,11 +11,13 @@
 #include "platform/base/VUUID.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+class CDBQzBaseContext;
 class CDBQzDatabase;
 class DBQzRequestReader;
 class DBQzRequestWriter;
@@ -38,6 +40,11 @@ public:
 	// reply holds the answer when it is VE_OK), kDBQzReplyRefused for another's twin, an
 	// unknown twin or a malformed body, -50 for a code no request has.
 	int16_t Execute(int16_t inCode, const DBQzRequester& inRequester, const ulmo::uBYTE* inBody, size_t inLength, std::vector<ulmo::uBYTE>& outReply, ulmo::VError& outError);
+
+	// Runs inWork under the twin's lock, with its base context and what the server keeps
+	// beside it (null until inWork sets it; released when the twin closes). Its answer, or
+	// kDBQzReplyRefused for an unknown twin or another connection's.
+	int16_t RunInTwin(const ulmo::VUUID& inUUID, ulmo::sLONG8 inConnection, const std::function<int16_t(CDBQzBaseContext&, ulmo::VRefPtr<ulmo::IRefCountable>&)>& inWork);
 
 	// The connection's twins closed: their transactions cancelled, their records unlocked.
 	void CloseTwinsOfConnection(ulmo::sLONG8 inConnection);
