@@ -246,7 +246,7 @@ TEST_F(PluginAreaFormTest, TheAreaFlagsAreSetOnTheNamedAreaOnly)
 
 // Areas that run, as a plug-in would: at a drop it reads the drag's scrap through 631 and the
 // text through 622, in the area call of the drop.
-struct DroppingAreas : IFormPluginAreas {
+struct DroppingAreas : VNoFormPluginAreas {
 	std::vector<std::string> fDropped;
 	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
 	{
