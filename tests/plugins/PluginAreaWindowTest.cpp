@@ -107,6 +107,13 @@ TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 		flag.byte1 = 1;
 		(void)PluginCallbackClassic(597, &flag);
 		EXPECT_EQ(flag.error, 0);
+		// 715: {0, 0, height, width} of the window's content.
+		int16_t size[4] = { 7, 7, 7, 7 };
+		QzClassicBlock measure{};
+		measure.handle = block.classic.handle;
+		measure.textHandle = size;
+		(void)PluginCallbackClassic(715, &measure);
+		EXPECT_EQ(std::vector<int16_t>(size, size + 4), (std::vector<int16_t>{ 0, 0, 100, 200 }));
 		// An empty rectangle opens nothing and answers 0.
 		const QzUnicodeBlock none = OpenAreaWindow(40, 30, 40, 230, "Empty", "%Some_Area");
 		const void* handle = none.classic.handle; // the block is packed: read by value
