@@ -2,19 +2,24 @@
 // what stops the opening, and the calls into a loaded plug-in (its answers, its version's
 // flags, its crash contained).
 
+#include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VPluginAreas.h"
 #include "plugins/host/VQzPluginList.h"
 
 #include "forms/entry/FormPluginAreas.h"
+#include "resources/VResourceChain.h"
 
+#include "platform/emulation/MacResources.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 
+#include "support/PascalText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +209,46 @@ TEST_F(PluginFolders, LayoutsAreLoadedListedOrRefused)
 		// A plug-in listed disabled still has its commands known.
 		EXPECT_GT(list.CountPluginCommands(), 0) << c.fWhat;
 	}
+}
+
+// A resource file of the bundle is opened with the plug-in into a chain of its own, the last
+// found its own file; the language's host hands the chain, that file and the plug-in's id as
+// its window resource id to the windows of its commands. Without one the file is -1.
+TEST_F(PluginFolders, ThePluginsResourceFilesOpenWithIt)
+{
+	CopySample(fLinux / "Sample", 15500, "Sample");
+	CopySample(fLinux / "Other", 15501, "Other");
+	const fs::path resources = fLinux / "Sample" / "Contents" / "Resources";
+	fs::create_directories(resources);
+	const std::string path = (resources / "Sample.rsrc").string();
+	CreateResFile(qztest::Pascal(path));
+	const ResFileRefNum made = OpenResFile(qztest::Pascal(path));
+	ASSERT_NE(made, -1);
+	const uint8_t size[4] = { 0x01, 0x2C, 0x00, 0x96 };
+	Handle data = NewHandle(Size(sizeof size));
+	std::memcpy(*data, size, sizeof size);
+	AddResource(data, MakeOsType("WNDX"), 15500, nullptr);
+	UpdateResFile(made);
+	CloseResFile(made);
+	const ResFileRefNum current = CurResFile();
+	ASSERT_TRUE(Load());
+	EXPECT_EQ(CurResFile(), current) << "the current file is left as it was";
+	const VQzPlugin* sample = Named("Sample");
+	const VQzPlugin* other = Named("Other");
+	ASSERT_TRUE(sample && other);
+	ASSERT_NE(sample->fResourceFile, -1);
+	EXPECT_EQ(other->fResourceFile, -1);
+	VQzPluginListHost host(fList);
+	PluginOfCommand plugin;
+	ASSERT_TRUE(host.GetPluginOfCommand(sample->fFirstCommand + 1, plugin)); // its first command
+	EXPECT_EQ(plugin.fPluginNumber, sample->fNumber);
+	EXPECT_EQ(plugin.fResourceFile, sample->fResourceFile);
+	EXPECT_EQ(plugin.fWindowResourceId, 15500);
+	std::vector<uBYTE> read;
+	ASSERT_NE(plugin.fResources, nullptr);
+	ASSERT_TRUE(plugin.fResources->GetResourceData(MakeOsType("WNDX"), 15500, read));
+	EXPECT_EQ(read, (std::vector<uBYTE>(size, size + 4)));
+	EXPECT_FALSE(host.GetPluginOfCommand(0, plugin));
 }
 
 TEST(PluginCapabilities, TheReportedVersionSetsTheFlags)
