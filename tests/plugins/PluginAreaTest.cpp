@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ protected:
 		VI_Manager::Create();
 		fForm = VRefPtr<VJSONForm>(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
 			"a": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 20, "top": 30, "width": 100, "height": 80},
-			"b": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 200, "top": 30, "width": 40, "height": 40}}}]})")
+			"b": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 200, "top": 30, "width": 40, "height": 40, "dragging": "custom", "dropping": "automatic"}}}]})")
 																						.Get()),
 			false);
 		fInfo = VRefPtr<VFormInfo>(fForm->MakeFormInfo(0), false);
@@ -244,9 +245,59 @@ TEST_F(PluginAreaFormTest, TheAreaFlagsAreSetOnTheNamedAreaOnly)
 	EXPECT_EQ(block.classic.error, -1);
 }
 
+// The drag and drop flags word (542, 543) stays with its area; 546 reads the area's form settings
+// (draggable, automatically, droppable, automatically); 715 writes nothing for an area shown in
+// no window; a reference no area has gives -1 and leaves the slots.
+TEST_F(PluginAreaFormTest, DragSettingsAndTheWindowSizeOfTheNamedArea)
+{
+	StPluginAreaCall running(*fA, nullptr);
+	QzUnicodeBlock block = Block();
+	block.classic.long1 = fB->GetAreaReference();
+	block.classic.long2 = 0x15;
+	(void)PluginCallbackUnicode(542, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	EXPECT_EQ(fB->GetDragFlags(), 0x15);
+	EXPECT_EQ(fA->GetDragFlags(), 0);
+	block = Block();
+	block.classic.long1 = fB->GetAreaReference();
+	(void)PluginCallbackUnicode(543, &block);
+	EXPECT_EQ(block.classic.long2, 0x15);
+
+	const struct {
+		const VFormObject_Plugin* fArea;
+		int32_t fOptions[4];
+	} kOptions[] = { { fA, { 0, 0, 0, 0 } }, { fB, { 1, 0, 1, 1 } } };
+	for (const auto& test : kOptions) {
+		block = Block();
+		SetAreaOf(block, *test.fArea);
+		block.classic.long1 = block.classic.long2 = block.classic.long3 = block.classic.long4 = 9;
+		(void)PluginCallbackUnicode(546, &block);
+		EXPECT_EQ(block.classic.error, 0);
+		const int32_t got[4] = { block.classic.long1, block.classic.long2, block.classic.long3, block.classic.long4 };
+		EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(test.fOptions))) << got[0] << got[1] << got[2] << got[3];
+	}
+
+	int16_t size[4] = { 7, 7, 7, 7 };
+	block = Block();
+	SetAreaOf(block, *fA);
+	block.classic.textHandle = size;
+	(void)PluginCallbackUnicode(715, &block);
+	EXPECT_EQ(size[2], 7) << "no window shows the form";
+
+	for (int32_t selector : { 542, 543, 546 }) {
+		block = Block();
+		block.classic.long1 = -5;
+		block.classic.handle = reinterpret_cast<void*>(intptr_t(-5));
+		block.classic.long2 = 3;
+		(void)PluginCallbackUnicode(selector, &block);
+		EXPECT_EQ(block.classic.error, -1) << selector;
+		EXPECT_EQ(block.classic.long2, 3) << selector;
+	}
+}
+
 // Areas that run, as a plug-in would: at a drop it reads the drag's scrap through 631 and the
 // text through 622, in the area call of the drop.
-struct DroppingAreas : IFormPluginAreas {
+struct DroppingAreas : VNoFormPluginAreas {
 	std::vector<std::string> fDropped;
 	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
 	{

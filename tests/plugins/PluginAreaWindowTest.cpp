@@ -10,15 +10,21 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/interpreter/plugins/PluginHost.h"
 #include "plugins/entry/PluginEntry.h"
+#include "resources/VResourceChain.h"
 #include "runtime/ServiceSlot.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/windows/WindowLayer.h"
 #include "values/LanguageValue.h"
 
+#include "platform/emulation/MacResources.h"
 #include "platform/panes/VWindow.h"
+
+#include "support/PascalText.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +56,17 @@ public:
 		return true;
 	}
 	void CallPluginCommandEntry(int32_t, QzPluginPlace**, int32_t, QzPluginPlace*, const QzPluginHostCalls*) override {}
+	bool GetPluginOfCommand(int32_t inCommand, PluginOfCommand& outPlugin) override
+	{
+		if (inCommand != 3 && inCommand != 7)
+			return false;
+		outPlugin.fPluginNumber = 1;
+		outPlugin.fResourceFile = fChain ? fChain->GetLastFile() : -1;
+		outPlugin.fWindowResourceId = 9;
+		outPlugin.fResources = fChain.Get();
+		return true;
+	}
+	VRefPtr<VResourceChain> fChain; // the plug-in's resource files, none at first
 };
 
 class PluginAreaWindow : public DialogProcessFixture {
@@ -107,6 +124,13 @@ TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 		flag.byte1 = 1;
 		(void)PluginCallbackClassic(597, &flag);
 		EXPECT_EQ(flag.error, 0);
+		// 715: {0, 0, height, width} of the window's content.
+		int16_t size[4] = { 7, 7, 7, 7 };
+		QzClassicBlock measure{};
+		measure.handle = block.classic.handle;
+		measure.textHandle = size;
+		(void)PluginCallbackClassic(715, &measure);
+		EXPECT_EQ(std::vector<int16_t>(size, size + 4), (std::vector<int16_t>{ 0, 0, 100, 200 }));
 		// An empty rectangle opens nothing and answers 0.
 		const QzUnicodeBlock none = OpenAreaWindow(40, 30, 40, 230, "Empty", "%Some_Area");
 		const void* handle = none.classic.handle; // the block is packed: read by value
@@ -188,4 +212,50 @@ TEST_F(PluginAreaWindow, ToolsCommandsCascadeTheirWindows)
 		EXPECT_GE(frame.fRight, 370) << "placed at the working area's right edge";
 		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
 	});
+}
+
+// A Tools window takes its size from the plug-in's 'WNDX' resource of its window resource id
+// (width, then height); one of another id, a size of 0, or none keeps 350 x 220.
+TEST_F(PluginAreaWindow, ToolsWindowsTakeTheSizeOfThePluginsWindowResource)
+{
+	qztest::TempFolder folder{ "qz-plugin-wndx" };
+	const struct {
+		const char* fCase;
+		std::vector<uBYTE> fWNDX; // empty: none
+		int16_t fId;
+		double fWidth, fHeight;
+	} kCases[] = {
+		{ "its window resource", { 0x01, 0x2C, 0x00, 0x96 }, 9, 300, 150 },
+		{ "one of another id", { 0x01, 0x2C, 0x00, 0x96 }, 10, 350, 220 },
+		{ "a size of 0", { 0x00, 0x00, 0x00, 0x96 }, 9, 350, 220 },
+		{ "none", {}, 9, 350, 220 },
+	};
+	int number = 0;
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		const std::string path = folder.Path(std::string("tool") + std::to_string(++number) + ".rsrc");
+		CreateResFile(qztest::Pascal(path));
+		const ResFileRefNum file = OpenResFile(qztest::Pascal(path));
+		ASSERT_NE(file, -1);
+		if (!test.fWNDX.empty()) {
+			Handle data = NewHandle(Size(test.fWNDX.size()));
+			std::memcpy(*data, test.fWNDX.data(), test.fWNDX.size());
+			AddResource(data, MakeOsType("WNDX"), test.fId, nullptr);
+			UpdateResFile(file);
+		}
+		fHost.fChain = VRefPtr<VResourceChain>(new VResourceChain(), false);
+		fHost.fChain->AddResFile(file, true);
+		RunInDialogTask([&](VQzTask*) {
+			const std::vector<VWindow*> before = VWindowMgr::Get().GetWindows();
+			OpenPluginWindowCommand(7);
+			std::vector<VWindow*> opened;
+			for (VWindow* window : VWindowMgr::Get().GetWindows())
+				if (std::find(before.begin(), before.end(), window) == before.end())
+					opened.push_back(window);
+			ASSERT_EQ(opened.size(), 1u);
+			EXPECT_EQ(opened[0]->GetContentRect().GetWidth(), test.fWidth);
+			EXPECT_EQ(opened[0]->GetContentRect().GetHeight(), test.fHeight);
+		});
+		fHost.fChain = VRefPtr<VResourceChain>();
+	}
 }

@@ -2,13 +2,24 @@
 // what stops the opening, and the calls into a loaded plug-in (its answers, its version's
 // flags, its crash contained).
 
+#include "plugins/host/VApplicationPlugins.h"
+#include "plugins/host/VPluginAreas.h"
 #include "plugins/host/VQzPluginList.h"
 
+#include "forms/entry/FormPluginAreas.h"
+#include "resources/VResourceChain.h"
+
+#include "platform/emulation/MacResources.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+
+#include "support/PascalText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -200,6 +211,46 @@ TEST_F(PluginFolders, LayoutsAreLoadedListedOrRefused)
 	}
 }
 
+// A resource file of the bundle is opened with the plug-in into a chain of its own, the last
+// found its own file; the language's host hands the chain, that file and the plug-in's id as
+// its window resource id to the windows of its commands. Without one the file is -1.
+TEST_F(PluginFolders, ThePluginsResourceFilesOpenWithIt)
+{
+	CopySample(fLinux / "Sample", 15500, "Sample");
+	CopySample(fLinux / "Other", 15501, "Other");
+	const fs::path resources = fLinux / "Sample" / "Contents" / "Resources";
+	fs::create_directories(resources);
+	const std::string path = (resources / "Sample.rsrc").string();
+	CreateResFile(qztest::Pascal(path));
+	const ResFileRefNum made = OpenResFile(qztest::Pascal(path));
+	ASSERT_NE(made, -1);
+	const uint8_t size[4] = { 0x01, 0x2C, 0x00, 0x96 };
+	Handle data = NewHandle(Size(sizeof size));
+	std::memcpy(*data, size, sizeof size);
+	AddResource(data, MakeOsType("WNDX"), 15500, nullptr);
+	UpdateResFile(made);
+	CloseResFile(made);
+	const ResFileRefNum current = CurResFile();
+	ASSERT_TRUE(Load());
+	EXPECT_EQ(CurResFile(), current) << "the current file is left as it was";
+	const VQzPlugin* sample = Named("Sample");
+	const VQzPlugin* other = Named("Other");
+	ASSERT_TRUE(sample && other);
+	ASSERT_NE(sample->fResourceFile, -1);
+	EXPECT_EQ(other->fResourceFile, -1);
+	VQzPluginListHost host(fList);
+	PluginOfCommand plugin;
+	ASSERT_TRUE(host.GetPluginOfCommand(sample->fFirstCommand + 1, plugin)); // its first command
+	EXPECT_EQ(plugin.fPluginNumber, sample->fNumber);
+	EXPECT_EQ(plugin.fResourceFile, sample->fResourceFile);
+	EXPECT_EQ(plugin.fWindowResourceId, 15500);
+	std::vector<uBYTE> read;
+	ASSERT_NE(plugin.fResources, nullptr);
+	ASSERT_TRUE(plugin.fResources->GetResourceData(MakeOsType("WNDX"), 15500, read));
+	EXPECT_EQ(read, (std::vector<uBYTE>(size, size + 4)));
+	EXPECT_FALSE(host.GetPluginOfCommand(0, plugin));
+}
+
 TEST(PluginCapabilities, TheReportedVersionSetsTheFlags)
 {
 	struct Case {
@@ -280,6 +331,68 @@ TEST_F(LoadedSample, AGroupTheCallerIsNotInMakesThePluginUnavailable)
 	sample->fAccessGroup = 0;
 	EXPECT_TRUE(Add(2, 3, sum));
 	EXPECT_EQ(sum, 5);
+}
+
+// The design-mode call reaches the sample's area command: the open event answered 608 (the
+// newer protocol), a draw red over the image of the rectangle answered 102, a fetch handing over
+// "sample" answered 609; a name no command has gives 4444 and calls nothing, nor does an area
+// without a reference (-2).
+TEST_F(LoadedSample, AreasOfFormsDrawnFromTheirDefinitionReachTheirCommand)
+{
+	PluginLayoutArea area;
+	area.fTop = 30;
+	area.fLeft = 20;
+	area.fBottom = 50;
+	area.fRight = 60;
+	area.fText = VString("vArea");
+	area.fCommand = VString("%sample_area");
+	PluginAreaParameters block;
+	PluginLayoutEvent open;
+	open.fWhat = kLayoutAreaOpen;
+	open.fMessage = reinterpret_cast<intptr_t>(&block);
+	ASSERT_TRUE(CallPluginAreaInLayout(&fList, area, open));
+	EXPECT_EQ(open.fMessage, kLayoutAreaOpenTest);
+
+	VRefPtr<VImage> image = VImage::Create(40, 20);
+	ASSERT_TRUE(image);
+	{
+		VImageGraphicContext drawing(*image);
+		block.fDrawing = &drawing;
+		area.fDrawing = &drawing;
+		PluginLayoutEvent draw;
+		draw.fWhat = kLayoutAreaDraw;
+		draw.fMessage = reinterpret_cast<intptr_t>(&block);
+		ASSERT_TRUE(CallPluginAreaInLayout(&fList, area, draw));
+		EXPECT_EQ(draw.fMessage, kLayoutAreaDrew);
+	}
+	for (const auto& [x, y] : { std::pair{ 0, 0 }, { 39, 19 }, { 20, 10 } }) {
+		const VColor pixel = image->GetPixel(x, y);
+		EXPECT_TRUE(pixel.fRed == 0xFF && pixel.fGreen == 0 && pixel.fBlue == 0) << x << "," << y;
+	}
+
+	PluginAreaParameters fetched;
+	PluginLayoutEvent fetch;
+	fetch.fWhat = kLayoutAreaFetchData;
+	fetch.fMessage = reinterpret_cast<intptr_t>(&fetched);
+	ASSERT_TRUE(CallPluginAreaInLayout(&fList, area, fetch));
+	EXPECT_EQ(fetch.fModifiers, kLayoutAreaFetchData);
+	ASSERT_EQ(fetched.fDataSize, 6);
+	EXPECT_EQ(std::string(static_cast<const char*>(fetched.fData), 6), "sample");
+
+	PluginLayoutArea nobody = area;
+	nobody.fCommand = VString("%Nobody_Area");
+	PluginLayoutEvent unknown;
+	unknown.fWhat = kLayoutAreaOpen;
+	EXPECT_FALSE(CallPluginAreaInLayout(&fList, nobody, unknown));
+	EXPECT_EQ(unknown.fMessage, 4444);
+	EXPECT_FALSE(CallPluginAreaInLayout(nullptr, area, unknown)) << "no plug-in list";
+
+	PluginLayoutArea none = area;
+	none.fReference = -2;
+	PluginLayoutEvent test;
+	test.fWhat = kLayoutAreaOpenTest;
+	EXPECT_TRUE(CallPluginAreaInLayout(&fList, none, test));
+	EXPECT_EQ(test.fMessage, 0) << "nothing was called";
 }
 
 } // namespace

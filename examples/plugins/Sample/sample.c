@@ -237,8 +237,41 @@ static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
 	Log(inSelector == 500 ? "watch variable" : "watch field", block.classic.error);
 }
 
-static void Area(const QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
+/* The area in a form drawn from its definition: it speaks the newer protocol (608 to the open
+ * event), draws red over its rectangle and hands "sample" over as its private data. */
+static void LayoutArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect)
 {
+	static const char kData[] = "sample";
+	QzAreaParameters* block = (QzAreaParameters*)ioEvent->message;
+	switch (ioEvent->what) {
+		case kQzLayoutAreaOpen:
+			Log("layout open", block->signature);
+			ioEvent->message = kQzLayoutAreaOpenTest;
+			break;
+		case kQzLayoutAreaOpenTest: ioEvent->message = kQzLayoutAreaOpenTest; break;
+		case kQzLayoutAreaDraw:
+			if (!sRed)
+				sRed = NewPicture(kRedPNG, (int32_t)sizeof kRedPNG);
+			DrawPicture(sRed, block->drawing, 0, 0, inRect->right - inRect->left, inRect->bottom - inRect->top);
+			ioEvent->message = kQzLayoutAreaDrew;
+			break;
+		case kQzLayoutAreaFetchData:
+			block->data = (void*)kData;
+			block->dataSize = (int32_t)(sizeof kData - 1);
+			ioEvent->modifiers = kQzLayoutAreaFetchData;
+			break;
+		case kQzLayoutAreaGiveDataBack: Log("layout data back", ioEvent->message == (intptr_t)kData); break;
+		case kQzLayoutAreaClose: Log("layout close", 0); break;
+		default: break;
+	}
+}
+
+static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
+{
+	if (inEvent->what >= kQzLayoutAreaFetchDataOld && inEvent->what <= kQzLayoutAreaGiveDataBack) {
+		LayoutArea(inEvent, inRect);
+		return;
+	}
 	sArea = inEvent->what == kQzAreaDeinit ? 0 : inArea;
 	switch (inEvent->what) {
 		case kQzAreaInit:
@@ -638,7 +671,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 10: Log("menu", 10); break;
-		case 11: Area((const QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
+		case 11: Area((QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
 		case 12: *(int32_t*)parameters[0] = sNotes; break;
 		case 13: Clip((const QzInlineString*)parameters[0]); break;
 		case 14: Env((QzInlineString*)parameters[0]); break;

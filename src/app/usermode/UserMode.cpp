@@ -5,6 +5,7 @@
 #include "app/application/ApplicationActions.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
+#include "runtime/localization/IResourceChain.h"
 #include "runtime/windows/VQzCommand.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
@@ -641,9 +642,19 @@ void OpenPluginWindowCommand(sLONG inCommand)
 	PluginCommandDeclaration declaration;
 	if (!PluginHostSlot().Get().GetPluginCommand(inCommand, name, declaration))
 		return;
-	// Plug-ins keep no resource file of their own here, so no window resource gives a size.
 	const int16_t count = sPluginWindowCount.load();
-	const double width = 350, height = 220;
+	double width = 350, height = 220;
+	// A 'WNDX' resource of the plug-in's own, of its window resource id: width and height first.
+	PluginOfCommand plugin;
+	std::vector<uBYTE> size;
+	if (PluginHostSlot().Get().GetPluginOfCommand(inCommand, plugin) && plugin.fResourceFile != -1 && plugin.fResources
+		&& plugin.fResources->GetResourceData(MakeOsType("WNDX"), plugin.fWindowResourceId, size) && size.size() >= 4) {
+		const auto word = [&size](size_t inAt) { return int16_t(uint16_t(size[inAt] << 8 | size[inAt + 1])); };
+		if (word(0) > 0 && word(2) > 0) {
+			width = word(0);
+			height = word(2);
+		}
+	}
 	double x = 20.0 * count + 10, y = 20.0 * count + 10;
 	int horizontal = 0, vertical = 0;
 	if (VRect area; GetWorkingAreaRect(0, area)) {

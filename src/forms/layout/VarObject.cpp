@@ -24,7 +24,10 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
+#include "platform/base/VSystem.h"
+#include "platform/emulation/MacFonts.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "widgets/painters/VIObj.h"
 
 #include <algorithm>
@@ -237,7 +240,7 @@ void VarObject::SetKind(int32_t inKind, bool inForce)
 {
 	if (inKind == fBody.fKind && !inForce)
 		return;
-	// No plug-in host opens areas here: a kind change has no area state to release.
+	ReleasePluginArea();
 	fBody.fKind = inKind == 15 ? 0 : inKind;
 	TakeValueTypeOfKind();
 }
@@ -639,9 +642,7 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 			DrawVariableTextLine(ioContext, title, GetFontSpec(), rect);
 		}
 	} else if (kind == kPluginAreaKind) {
-		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, its
-		// picture and its text.
-		DrawPlaceholderPicture(ioContext, VString("Images/zone-plugin.png"), text, rect);
+		DrawPluginArea(ioContext, rect);
 	} else if (kind == 10) {
 		// A picture area: filled unless transparent, then the database's placeholder picture.
 		if (!IsTransparent() && fBody.fTransparent == 0) {
@@ -802,4 +803,159 @@ int32_t VarObject::ValueTypeOfKind(int32_t inKind, int32_t inValueType, std::spa
 	case 39: return 38;
 	default: return 9;
 	}
+}
+
+VarObject::~VarObject() { ReleasePluginArea(); }
+
+void VarObject::FillPluginAreaDescription() const
+{
+	const MacRect& r = GetRect();
+	PluginLayoutArea& area = fPluginArea.fArea;
+	area.fTop = r.fTop;
+	area.fLeft = r.fLeft;
+	area.fBottom = r.fBottom;
+	area.fRight = r.fRight;
+	area.fText = GetDrawnText();
+	area.fCommand = GetDisplayFormatText();
+	area.fReference = fPluginArea.fReference;
+	fPluginArea.fDescribed = true;
+}
+
+void VarObject::FillPluginAreaEvent(PluginAreaParameters& outBlock, bool inOffscreen) const
+{
+	outBlock = PluginAreaParameters{};
+	const VLayoutObjectFontSpec& font = GetFontSpec();
+	outBlock.fFontNumber = GetMacFontNumber(font.fName);
+	const int32_t alignment = font.fJustification;
+	outBlock.fAlignment = int16_t(alignment == 8 || alignment == 9 || alignment == 11 || alignment == 100 ? alignment : 0);
+	outBlock.fFontSize = uint8_t(std::min<uint16_t>(font.fSize, 255));
+	outBlock.fFontStyle = uint8_t(font.fFace);
+	const VLayoutObjectDrawingSpec& drawing = GetDrawingSpec();
+	outBlock.fForeColor = drawing.GetLineColor().GetLongColor();
+	outBlock.fBackColor = drawing.GetFillColor().GetLongColor();
+	if (!fPluginArea.fData.empty()) {
+		outBlock.fData = const_cast<uint8_t*>(fPluginArea.fData.data());
+		outBlock.fDataSize = int32_t(fPluginArea.fData.size());
+	}
+	if (const VLayoutDocument* document = GetDocument()) {
+		outBlock.fPage = int16_t(document->GetCurrentPage());
+		outBlock.fTable = document->GetFormTable();
+	}
+	outBlock.fPainter = GetPainter(true);
+	outBlock.fDraggable = fBody.fAutoDrag;
+	outBlock.fDroppable = fBody.fAutoDrop;
+	outBlock.fPainterCode = GetLookCode();
+	// Offscreen or not, no view, port, window or device context is handed over here.
+	(void)inOffscreen;
+	outBlock.fSingleToken = fVariable.EqualToString(VString("#"), true) ? 1 : 0;
+}
+
+bool VarObject::CallPluginArea(PluginLayoutEvent& ioEvent, PluginAreaParameters* ioBlock) const
+{
+	FillPluginAreaDescription();
+	if (ioBlock)
+		ioEvent.fMessage = reinterpret_cast<intptr_t>(ioBlock);
+	const bool found = FormPluginAreasSlot().Get().CallAreaInLayout(fPluginArea.fArea, ioEvent);
+	fPluginArea.fReference = fPluginArea.fArea.fReference;
+	return found;
+}
+
+void VarObject::OpenPluginArea() const
+{
+	if (fPluginArea.fDescribed || fBody.fKind != kPluginAreaKind)
+		return;
+	FillPluginAreaDescription();
+	PluginAreaParameters block;
+	FillPluginAreaEvent(block, fPluginArea.fOffscreen);
+	PluginLayoutEvent event;
+	event.fWhat = kLayoutAreaOpen;
+	event.fWhen = int32_t(VSystem::GetCurrentTicks());
+	if (CallPluginArea(event, &block)) {
+		fPluginArea.fOpened = true;
+		fPluginArea.fNewProtocol = event.fMessage == kLayoutAreaOpenTest;
+	}
+}
+
+void VarObject::ReleasePluginArea() const
+{
+	if (!fPluginArea.fDescribed)
+		return;
+	if (fPluginArea.fOpened) {
+		PluginLayoutEvent event;
+		event.fWhat = kLayoutAreaClose;
+		(void)CallPluginArea(event, nullptr);
+	}
+	fPluginArea.fData.clear();
+	fPluginArea.fArea = PluginLayoutArea{};
+	fPluginArea.fDescribed = fPluginArea.fOpened = fPluginArea.fNewProtocol = fPluginArea.fOffscreen = false;
+	fPluginArea.fReference = -1;
+}
+
+bool VarObject::IsPluginAreaOpenable() const
+{
+	if (fBody.fKind != kPluginAreaKind)
+		return false;
+	OpenPluginArea();
+	if (!fPluginArea.fOpened || !fPluginArea.fNewProtocol)
+		return false; // the older open test (603) is for plug-ins declaring it: none here
+	PluginLayoutEvent event;
+	event.fWhat = kLayoutAreaOpenTest;
+	return CallPluginArea(event, nullptr) && event.fMessage == kLayoutAreaOpenTest;
+}
+
+bool VarObject::SendPluginAreaData() const
+{
+	OpenPluginArea();
+	if (!fPluginArea.fOpened)
+		return false;
+	PluginAreaParameters block;
+	FillPluginAreaEvent(block, fPluginArea.fOffscreen);
+	const bool newer = fPluginArea.fNewProtocol;
+	PluginLayoutEvent event;
+	event.fWhat = newer ? kLayoutAreaFetchData : kLayoutAreaFetchDataOld;
+	if (!CallPluginArea(event, &block) || event.fModifiers != (newer ? int16_t(kLayoutAreaFetchData) : kLayoutAreaFetchedOld))
+		return false;
+	// The plug-in's bytes become the area's data; none (or a negative size) drops it.
+	std::vector<uint8_t> data;
+	if (block.fData && block.fDataSize > 0) {
+		const auto* bytes = static_cast<const uint8_t*>(block.fData);
+		data.assign(bytes, bytes + block.fDataSize);
+	}
+	void* returned = block.fData;
+	fPluginArea.fData = std::move(data);
+	PluginLayoutEvent back;
+	back.fWhat = newer ? kLayoutAreaGiveDataBack : kLayoutAreaGiveDataBackOld;
+	back.fMessage = reinterpret_cast<intptr_t>(returned);
+	(void)CallPluginArea(back, nullptr);
+	return true;
+}
+
+void VarObject::DrawPluginArea(VGraphicContext& ioContext, const VRect& inRect) const
+{
+	OpenPluginArea();
+	const auto width = sLONG(inRect.GetWidth()), height = sLONG(inRect.GetHeight());
+	VRefPtr<VImage> image = fPluginArea.fOpened && width > 0 && height > 0 ? VImage::Create(width, height) : VRefPtr<VImage>();
+	bool drew = false;
+	if (image) {
+		VImageGraphicContext offscreen(*image);
+		PluginAreaParameters block;
+		FillPluginAreaEvent(block, fPluginArea.fOffscreen);
+		block.fDrawing = &offscreen;
+		PluginLayoutEvent event;
+		if (fPluginArea.fNewProtocol) {
+			event.fWhat = kLayoutAreaDraw;
+		} else {
+			event.fWhat = kLayoutAreaDrawOld;
+			event.fV = block.fSingleToken;
+			event.fModifiers = block.fTable;
+		}
+		// The rectangle drawn, in the area's own coordinates from its corner.
+		fPluginArea.fArea.fDrawing = &offscreen;
+		drew = CallPluginArea(event, &block) && event.fMessage == kLayoutAreaDrew;
+		fPluginArea.fArea.fDrawing = nullptr;
+	}
+	if (drew)
+		ioContext.DrawImage(*image, inRect);
+	else
+		DrawPlaceholderPicture(ioContext, VString("Images/zone-plugin.png"), GetDrawnText(), inRect);
 }

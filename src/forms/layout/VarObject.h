@@ -10,8 +10,11 @@
 // that follow it (EditableObject), the shortcut, the third layout byte, the rotation, the third
 // string, the last byte and the action name. Bytes past the last member are kept as read.
 
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/layout/EditableObject.h"
 #include "forms/records/FormRecords.h"
+
+#include <vector>
 
 // A variable's own bytes, as its chunk holds them.
 struct VarBody {
@@ -41,9 +44,21 @@ struct VarBody {
 	bool fHasMethod = false; // the chunk held the method
 };
 
+// What a plug-in area keeps while its plug-in runs it in a form drawn from its definition.
+struct VarPluginAreaState {
+	bool fDescribed = false; // the area's description is filled (kind 11)
+	bool fOpened = false; // the open event went to its plug-in
+	bool fNewProtocol = false; // set by the plug-in when it answers the open event with 608
+	bool fOffscreen = false; // every area draws into an image of its rectangle here
+	int32_t fReference = -1; // what the plug-in gives its area
+	PluginLayoutArea fArea;
+	std::vector<uint8_t> fData; // the plug-in's private data
+};
+
 class VarObject : public EditableObject {
 public:
 	using EditableObject::EditableObject;
+	~VarObject() override;
 	bool IsVarObject() const override { return true; }
 
 	const ulmo::VString& GetVariableName() const { return fVariable; }
@@ -100,6 +115,24 @@ public:
 	void ConstrainSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const;
 	void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const override { ConstrainSize(ioContext, ioWidth, ioHeight, inSnap); }
 	ulmo::VString GetDrawnText() const;
+	// The plug-in area protocol (kind 11), through the plug-in host's design-mode call. Open:
+	// the description filled once a kind change, then the open event (605) with the current
+	// ticks when the area's command exists. Release (each kind change, the destructor): the
+	// close event (606) only when the area was opened; the state cleared. Openable: kind 11,
+	// opened, and the open test answered (608 by 608; the older protocol's 603 needs a
+	// capability no plug-in declares here). Draw: the plug-in draws into an image of the
+	// rectangle (607, or 26 with the table and the "#" flag), copied when it answers 102; else
+	// the placeholder. Data: 609 (or 600) fetches the plug-in's private data, kept as bytes,
+	// then 610 (601) gives the address back; false when the answer test fails.
+	void OpenPluginArea() const;
+	void ReleasePluginArea() const;
+	bool IsPluginAreaOpenable() const;
+	bool SendPluginAreaData() const;
+	void DrawPluginArea(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inRect) const;
+	void FillPluginAreaEvent(PluginAreaParameters& outBlock, bool inOffscreen) const;
+	void FillPluginAreaDescription() const;
+	bool IsPluginAreaOpened() const { return fPluginArea.fOpened; }
+	const std::vector<uint8_t>& GetPluginAreaData() const { return fPluginArea.fData; }
 	// The title buttons, check boxes and radio buttons show, by the document's display mode:
 	// the variable in mode 2, else the display format's text.
 	void GetTitleText(ulmo::VString& outText) const;
@@ -168,4 +201,8 @@ private:
 	ulmo::VString fActionName;
 	bool fHasActionName = false; // read from the chunk, not null: else the action number's
 	std::vector<uint8_t> fRest; // past the last member, as read
+	mutable VarPluginAreaState fPluginArea;
+
+	// The event to the area's command with the block in its message; false when none has it.
+	bool CallPluginArea(PluginLayoutEvent& ioEvent, PluginAreaParameters* ioBlock) const;
 };

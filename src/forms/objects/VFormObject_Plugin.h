@@ -89,6 +89,10 @@ public:
 	bool GetPluginFlag() const { return fPluginFlag; }
 	void SetPluginFlag(bool inOn) { fPluginFlag = inOn; }
 
+	// The drag and drop flags word the plug-in sets (542) and reads back (543): kept for it.
+	int32_t GetDragFlags() const { return fDragFlags; }
+	void SetDragFlags(int32_t inFlags) { fDragFlags = inFlags; }
+
 	// The data kinds the plug-in accepts in drops (none at first).
 	const std::vector<ulmo::VString>& GetAcceptedKinds() const { return fAcceptedKinds; }
 	void SetAcceptedKinds(std::vector<ulmo::VString> inKinds) { fAcceptedKinds = std::move(inKinds); }
@@ -128,6 +132,7 @@ private:
 	bool fRuns = false; // a plug-in answered the init event
 	bool fFlagB = false;
 	bool fPluginFlag = false;
+	int32_t fDragFlags = 0;
 	std::vector<ulmo::VString> fAcceptedKinds;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
 	IFormAreaHandler* fHandler = nullptr;

@@ -294,7 +294,10 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 539, kClassic, 0x0, 0x0, false, {} },
 	{ 540, kClassic, 0x0, 0x0, false, {} },
 	{ 541, kClassic, 0x0, 0x0, false, {} },
+	{ 542, kClassic, 0x0, 0x0, false, {} },
+	{ 543, kClassic, 0x0, 0x0, false, {} },
 	{ 544, kClassic, 0x0, 0x0, false, {} },
+	{ 546, kClassic, 0x0, 0x0, false, {} },
 	{ 550, kClassic, 0x0, 0x0, false, {} },
 	{ 559, kUnicode, 0x0, 0x0, true, {} },
 	{ 561, kFixed, 0, 0, false, { -1, true, kKeep, kKeep, kKeep } },
@@ -352,6 +355,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 711, kClassic, 0x0, 0x0, false, {} },
 	{ 712, kClassic, 0x0, 0x0, false, {} },
 	{ 714, kClassic, 0x0, 0x0, false, {} },
+	{ 715, kClassic, 0x0, 0x0, false, {} },
 	{ 716, kClassic, 0x0, 0x0, false, {} },
 	{ 717, kClassic, 0x0, 0x0, false, {} },
 };

@@ -190,6 +190,69 @@ enum {
 	kQzAreaDrop = 27 /* a drop of a kind the area accepts; message the drag */
 };
 
+/* Events of an area in a form drawn from its definition (a form being edited, a picture of a
+ * form). Every event that carries the parameter block carries its address in the message; the
+ * answers are tested in the message (draw, open test) or the modifiers (fetch). */
+enum {
+	kQzLayoutAreaDrawOld = 26, /* the older protocol's drawing */
+	kQzLayoutAreaFetchDataOld = 600,
+	kQzLayoutAreaGiveDataBackOld = 601,
+	kQzLayoutAreaOpenTestOld = 603,
+	kQzLayoutAreaOpen = 605, /* once a kind change; when = ticks */
+	kQzLayoutAreaClose = 606, /* an opened area closes */
+	kQzLayoutAreaDraw = 607,
+	kQzLayoutAreaOpenTest = 608, /* answered 608 in the message */
+	kQzLayoutAreaFetchData = 609, /* answered 609 in the modifiers; data and dataSize set */
+	kQzLayoutAreaGiveDataBack = 610 /* message = the data address the fetch left */
+};
+enum {
+	kQzLayoutAreaDrew = 102, /* a draw's answer: the plug-in drew */
+	kQzLayoutAreaFetchedOld = 0x600, /* the older fetch's answer in the modifiers */
+	kQzLayoutAreaUnknown = 4444 /* the host's message when no command has the area's name */
+};
+
+#pragma pack(push, 2)
+/* The parameter block of a layout area event (zero-filled, signature 0x660). The addresses of
+ * the 32-bit layout are 8 bytes here, the fields after them moving up. */
+typedef struct QzAreaParameters {
+	int16_t signature; /* 0x660 */
+	int16_t fontNumber; /* Mac font number of the object's font */
+	int16_t alignment; /* 8 left, 9 right, 11 centre, 100 justified, 0 default */
+	uint8_t fontSize;
+	uint8_t fontStyle;
+	int32_t foreColor; /* 0x00RRGGBB */
+	int32_t backColor;
+	void* data; /* the area's private data or NULL; a fetch leaves the plug-in's here */
+	int32_t dataSize;
+	int16_t reserved1;
+	int16_t page; /* the form's current page */
+	int16_t table; /* the form's table, 0 for none */
+	void* painter; /* the object's widget painter, opaque */
+	uint8_t draggable;
+	uint8_t droppable;
+	int16_t painterCode;
+	int32_t viewValue; /* 0: no view here */
+	void* port; /* 0: no emulated port */
+	void* window; /* the view window's system handle, 0 without a view */
+	void* deviceContext; /* 0 */
+	uint8_t singleToken; /* 1 when the variable is a lone "#" token */
+	uint8_t reserved2;
+	void* drawing; /* a draw's drawing context (origin at the area's corner), for 642 */
+} QzAreaParameters;
+#pragma pack(pop)
+
+QZ_API_ASSERT(offsetof(QzAreaParameters, foreColor) == 8, "QzAreaParameters.foreColor");
+QZ_API_ASSERT(offsetof(QzAreaParameters, data) == 16, "QzAreaParameters.data");
+QZ_API_ASSERT(offsetof(QzAreaParameters, dataSize) == 24, "QzAreaParameters.dataSize");
+QZ_API_ASSERT(offsetof(QzAreaParameters, page) == 30, "QzAreaParameters.page");
+QZ_API_ASSERT(offsetof(QzAreaParameters, painter) == 34, "QzAreaParameters.painter");
+QZ_API_ASSERT(offsetof(QzAreaParameters, draggable) == 42, "QzAreaParameters.draggable");
+QZ_API_ASSERT(offsetof(QzAreaParameters, painterCode) == 44, "QzAreaParameters.painterCode");
+QZ_API_ASSERT(offsetof(QzAreaParameters, port) == 50, "QzAreaParameters.port");
+QZ_API_ASSERT(offsetof(QzAreaParameters, singleToken) == 74, "QzAreaParameters.singleToken");
+QZ_API_ASSERT(offsetof(QzAreaParameters, drawing) == 76, "QzAreaParameters.drawing");
+QZ_API_ASSERT(sizeof(QzAreaParameters) == 84, "QzAreaParameters size");
+
 /* The area command's parameters: event, rectangle, the area's text, the area reference
  * (int32_t*), none, the command's name (texts as QzInlineString records). */
 enum { kQzAreaParameterCount = 6 };

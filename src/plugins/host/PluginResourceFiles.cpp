@@ -1,6 +1,13 @@
 #include "plugins/host/PluginResourceFiles.h"
 
+#include "database/application/VQzDatabase.h"
+#include "resources/MacResourceFiles.h"
+#include "resources/VResourceChain.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include "platform/base/VFile.h"
 #include "platform/base/VString.h"
+#include "platform/emulation/MacResources.h"
 #include "platform/markup/VLocalizationManager.h"
 
 #include <algorithm>
@@ -173,4 +180,31 @@ std::vector<fs::path> CollectPluginResourceFiles(const fs::path& inPluginPath, D
 			if (fs::path full = ContainedFullPath(file, root); !full.empty())
 				files.push_back(std::move(full));
 	return files;
+}
+
+DialectCode GetPluginResourceDialect()
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VQzLocalizationManager* manager = database ? database->GetLocalizationManager() : nullptr;
+	const DialectCode dialect = manager ? manager->GetDialectCode() : kDialectNone;
+	return dialect != kDialectNone ? dialect : kDialectEnglishUS;
+}
+
+VRefPtr<VResourceChain> OpenPluginResourceChain(const fs::path& inPluginPath, DialectCode inDialect)
+{
+	const ResFileRefNum current = CurResFile();
+	VRefPtr<VResourceChain> chain;
+	for (const fs::path& path : CollectPluginResourceFiles(inPluginPath, inDialect)) {
+		const VRefPtr<VFile> file(new VFile(VString(path.string().c_str())), false);
+		sWORD reference = -1;
+		bool alreadyOpen = false;
+		if (OpenMacResourceFile(file.Get(), fsRdPerm, &reference, &alreadyOpen) != 0 || reference == -1)
+			continue;
+		if (!chain)
+			chain = VRefPtr<VResourceChain>(new VResourceChain(), false);
+		// A file another owner opened first stays that owner's to close.
+		chain->AddResFile(reference, !alreadyOpen);
+	}
+	UseResFile(current);
+	return chain;
 }

@@ -4,10 +4,13 @@
 // its "Contents/Resources" folder with its localizations, or those beside a plain file.
 
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VRefCountable.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+class VResourceChain;
 
 // A bundle's Windows layout: the last ".rsr" file of "Contents/Windows", else of
 // "Contents/Windows64" when "Windows" has neither a ".rsr" nor a ".qzx" file; the base name of
@@ -30,3 +33,11 @@ std::filesystem::path FindLocalizedResourceFile(const std::filesystem::path& inB
 // the file beside it. Full paths, symbolic links resolved; a file reached through a link that
 // leaves the plug-in's path is left out.
 std::vector<std::filesystem::path> CollectPluginResourceFiles(const std::filesystem::path& inPluginPath, ulmo::DialectCode inDialect);
+
+// The plug-ins' interface language: the application's localization dialect, else US English.
+ulmo::DialectCode GetPluginResourceDialect();
+
+// The plug-in's resource files opened read-only into a new chain in the order they are found
+// (the last found searched first; the chain closes them). Null when none opens. The current
+// resource file is left as it was.
+ulmo::VRefPtr<VResourceChain> OpenPluginResourceChain(const std::filesystem::path& inPluginPath, ulmo::DialectCode inDialect);

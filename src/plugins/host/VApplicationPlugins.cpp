@@ -2,6 +2,7 @@
 
 #include "plugins/entry/InlineString.h"
 
+#include "resources/VResourceChain.h"
 #include "database/application/ApplicationPlugins.h"
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/calcblock.h"
@@ -224,6 +225,19 @@ bool VQzPluginListHost::GetPluginCommand(int32_t inCommand, VString& outName, Pl
 	}
 	outName = command->fName;
 	outDeclaration = fDeclarations[size_t(inCommand) - 1];
+	return true;
+}
+
+bool VQzPluginListHost::GetPluginOfCommand(int32_t inCommand, PluginOfCommand& outPlugin)
+{
+	const PluginCommandEntry* command = fList.GetCommand(inCommand);
+	const VQzPlugin* plugin = command ? fList.GetPlugin(command->fPluginNumber) : nullptr;
+	if (!plugin)
+		return false;
+	outPlugin.fPluginNumber = plugin->fNumber;
+	outPlugin.fResourceFile = plugin->fResourceFile;
+	outPlugin.fWindowResourceId = plugin->fId;
+	outPlugin.fResources = plugin->fResources.Get();
 	return true;
 }
 

@@ -22,6 +22,8 @@ public:
 	bool GetPluginCommand(int32_t inCommand, ulmo::VString& outName, PluginCommandDeclaration& outDeclaration) override;
 	// Each argument's place passed in its declared form, the result's after them.
 	void CallPluginCommandEntry(int32_t inCommand, QzPluginPlace** ioArguments, int32_t inCount, QzPluginPlace* ioResult, const QzPluginHostCalls* inHostCalls) override;
+	// Its resources and, as the id of its window resources, the plug-in's id.
+	bool GetPluginOfCommand(int32_t inCommand, PluginOfCommand& outPlugin) override;
 
 private:
 	VQzPluginList& fList;

@@ -1,6 +1,7 @@
 #include "plugins/host/VPluginAreas.h"
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/entry/QzPluginAPI.h"
 #include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VPlugInNotifierList.h"
 
@@ -16,6 +17,7 @@
 
 #include "platform/base/VSystem.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace ulmo;
@@ -26,6 +28,17 @@ namespace {
 constexpr bool SameKind(int inObjectKind, int inInterfaceKind) { return inObjectKind == inInterfaceKind; }
 static_assert(SameKind(VFormObject_Plugin::kMouseDown, kQzAreaMouseDown) && SameKind(VFormObject_Plugin::kKeyDown, kQzAreaKeyDown) && SameKind(VFormObject_Plugin::kUpdate, kQzAreaUpdate));
 static_assert(SameKind(VFormObject_Plugin::kInit, kQzAreaInit) && SameKind(VFormObject_Plugin::kDeinit, kQzAreaDeinit) && SameKind(VFormObject_Plugin::kClose, kQzAreaClose) && SameKind(VFormObject_Plugin::kDrop, kQzAreaDrop));
+
+// The forms' copy of the design-mode parameter block is the interface's.
+static_assert(sizeof(PluginAreaParameters) == sizeof(QzAreaParameters));
+static_assert(offsetof(PluginAreaParameters, fData) == offsetof(QzAreaParameters, data) && offsetof(PluginAreaParameters, fPage) == offsetof(QzAreaParameters, page));
+static_assert(offsetof(PluginAreaParameters, fPainter) == offsetof(QzAreaParameters, painter) && offsetof(PluginAreaParameters, fPainterCode) == offsetof(QzAreaParameters, painterCode));
+static_assert(offsetof(PluginAreaParameters, fPort) == offsetof(QzAreaParameters, port) && offsetof(PluginAreaParameters, fSingleToken) == offsetof(QzAreaParameters, singleToken));
+static_assert(offsetof(PluginAreaParameters, fDrawing) == offsetof(QzAreaParameters, drawing));
+static_assert(SameKind(kLayoutAreaDraw, kQzLayoutAreaDraw) && SameKind(kLayoutAreaDrawOld, kQzLayoutAreaDrawOld) && SameKind(kLayoutAreaOpen, kQzLayoutAreaOpen) && SameKind(kLayoutAreaClose, kQzLayoutAreaClose));
+static_assert(SameKind(kLayoutAreaOpenTest, kQzLayoutAreaOpenTest) && SameKind(kLayoutAreaFetchData, kQzLayoutAreaFetchData) && SameKind(kLayoutAreaGiveDataBack, kQzLayoutAreaGiveDataBack));
+static_assert(SameKind(kLayoutAreaOpenTestOld, kQzLayoutAreaOpenTestOld) && SameKind(kLayoutAreaFetchDataOld, kQzLayoutAreaFetchDataOld) && SameKind(kLayoutAreaGiveDataBackOld, kQzLayoutAreaGiveDataBackOld));
+static_assert(SameKind(kLayoutAreaDrew, kQzLayoutAreaDrew) && SameKind(kLayoutAreaFetchedOld, kQzLayoutAreaFetchedOld) && SameKind(int(VNoFormPluginAreas::kUnknownAreaCommand), kQzLayoutAreaUnknown));
 
 thread_local const StPluginAreaCall* sCurrentAreaCall = nullptr;
 
@@ -56,6 +69,7 @@ struct AreaText {
 
 class VPluginAreas final : public IFormPluginAreas {
 public:
+	bool CallAreaInLayout(PluginLayoutArea& ioArea, PluginLayoutEvent& ioEvent) override { return CallPluginAreaInLayout(GetApplicationPluginList(), ioArea, ioEvent); }
 	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override { return SendPluginAreaEvent(ioArea, ioEvent); }
 
 	void CheckAreaWatches(VFormObject_Plugin& ioArea) override
@@ -76,9 +90,18 @@ const StServiceInstaller<IFormPluginAreas> sPluginAreasInstalled(FormPluginAreas
 } // namespace
 
 StPluginAreaCall::StPluginAreaCall(VFormObject_Plugin& inArea, VGraphicContext* inDrawing, VDragAndDrop* inDrag)
-	: fArea(inArea)
+	: fArea(&inArea)
 	, fDrawing(inDrawing)
 	, fDrag(inDrag)
+	, fPrevious(sCurrentAreaCall)
+{
+	sCurrentAreaCall = this;
+}
+
+StPluginAreaCall::StPluginAreaCall(VGraphicContext* inDrawing)
+	: fArea(nullptr)
+	, fDrawing(inDrawing)
+	, fDrag(nullptr)
 	, fPrevious(sCurrentAreaCall)
 {
 	sCurrentAreaCall = this;
@@ -101,7 +124,7 @@ VFormObject_Plugin* FindPluginArea(const VFormContext* inContext, int32_t inRefe
 VFormObject_Plugin* FindCallPluginArea(const PluginCall& inCall, int32_t inReference)
 {
 	if (const StPluginAreaCall* current = StPluginAreaCall::GetCurrent())
-		if (VFormObject_Plugin* area = FindPluginArea(current->GetArea().GetContext(), inReference))
+		if (VFormObject_Plugin* area = current->GetArea() ? FindPluginArea(current->GetArea()->GetContext(), inReference) : nullptr)
 			return area;
 	calcblock* frame = inCall.fFrame ? inCall.fFrame : GetCurrentFrame();
 	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
@@ -152,4 +175,43 @@ bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent)
 	// The plug-in may change the event's message (a key it refused, a click it took).
 	ioEvent.fMessage = drawing || drag ? ioEvent.fMessage : event.message;
 	return called;
+}
+
+bool CallPluginAreaInLayout(VQzPluginList* inList, PluginLayoutArea& ioArea, PluginLayoutEvent& ioEvent)
+{
+	const int32_t number = inList ? inList->FindCommandByName(ioArea.fCommand) : 0;
+	const PluginCommandEntry* command = number > 0 ? inList->GetCommand(number) : nullptr;
+	const VQzPlugin* plugin = command ? inList->GetPlugin(command->fPluginNumber) : nullptr;
+	if (!plugin || !command->fArea) {
+		ioEvent.fMessage = VNoFormPluginAreas::kUnknownAreaCommand;
+		return false;
+	}
+	if (ioArea.fReference == -2)
+		return true;
+	QzAreaEvent event{};
+	event.what = ioEvent.fWhat;
+	event.message = ioEvent.fMessage;
+	event.when = ioEvent.fWhen;
+	event.v = ioEvent.fV;
+	event.h = ioEvent.fH;
+	event.modifiers = ioEvent.fModifiers;
+	QzAreaRect area{ ioArea.fTop, ioArea.fLeft, ioArea.fBottom, ioArea.fRight };
+	int32_t reference = ioArea.fReference;
+	AreaText text(ioArea.fText, plugin->fUnicode);
+	AreaText name(ioArea.fCommand, plugin->fUnicode);
+	void* parameters[kQzAreaParameterCount + 1] = { &event, &area, text.GetPlace(), &reference, nullptr, name.GetPlace(), nullptr };
+	// Only the draws report their errors; the other events are quiet.
+	const bool quiet = ioEvent.fWhat != kLayoutAreaDraw && ioEvent.fWhat != kLayoutAreaDrawOld;
+	{
+		StPluginAreaCall running(ioArea.fDrawing);
+		(void)inList->CallPluginCommandByNumber(nullptr, number, parameters, quiet);
+	}
+	ioArea.fReference = reference;
+	ioEvent.fWhat = event.what;
+	ioEvent.fMessage = event.message;
+	ioEvent.fWhen = event.when;
+	ioEvent.fV = event.v;
+	ioEvent.fH = event.h;
+	ioEvent.fModifiers = event.modifiers;
+	return true;
 }

@@ -14,17 +14,23 @@ class VGraphicContext;
 }
 class VFormContext;
 class VFormObject_Plugin;
+class VQzPluginList;
 struct PluginAreaEvent;
+struct PluginLayoutArea;
+struct PluginLayoutEvent;
 
 // The area call in progress on this thread (innermost first); pushed for the call's length.
 class StPluginAreaCall {
 public:
 	StPluginAreaCall(VFormObject_Plugin& inArea, ulmo::VGraphicContext* inDrawing, ulmo::VDragAndDrop* inDrag = nullptr);
+	// An area of a form drawn from its definition, which has no form object: its drawing only.
+	explicit StPluginAreaCall(ulmo::VGraphicContext* inDrawing);
 	~StPluginAreaCall();
 	StPluginAreaCall(const StPluginAreaCall&) = delete;
 	StPluginAreaCall& operator=(const StPluginAreaCall&) = delete;
 
-	VFormObject_Plugin& GetArea() const { return fArea; }
+	// Null for an area of a form drawn from its definition.
+	VFormObject_Plugin* GetArea() const { return fArea; }
 	// The drawing context of an update; null for the other events.
 	ulmo::VGraphicContext* GetDrawing() const { return fDrawing; }
 	// The drag of a drop; null for the other events.
@@ -32,7 +38,7 @@ public:
 	static const StPluginAreaCall* GetCurrent();
 
 private:
-	VFormObject_Plugin& fArea;
+	VFormObject_Plugin* fArea;
 	ulmo::VGraphicContext* fDrawing;
 	ulmo::VDragAndDrop* fDrag;
 	const StPluginAreaCall* fPrevious;
@@ -47,3 +53,9 @@ VFormObject_Plugin* FindCallPluginArea(const PluginCall& inCall, int32_t inRefer
 
 // The event to the area's command; false when no loaded plug-in has that command.
 bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent);
+
+// The design-mode call of an area placed in a form drawn from its definition: the event to the
+// command of the area's name with the area's rectangle, text, reference and name (reference
+// -2 calls nothing); the event comes back as the plug-in left it. False, and the message 4444,
+// when the list has no such command.
+bool CallPluginAreaInLayout(VQzPluginList* inList, PluginLayoutArea& ioArea, PluginLayoutEvent& ioEvent);

@@ -1,6 +1,7 @@
 #include "plugins/host/VQzPluginList.h"
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/host/PluginResourceFiles.h"
 #include "plugins/host/TestPluginEntry.h"
 
 #include "database/application/VQzDatabase.h"
@@ -9,6 +10,7 @@
 #include "language/interpreter/calcblock.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/tasks/VQzTask.h"
+#include "resources/VResourceChain.h"
 #include "security/VSecurityManager.h"
 
 #include "platform/base/VProcess.h"
@@ -126,6 +128,8 @@ void ReportPluginUnavailable(calcblock* inFrame, const VQzPlugin& inPlugin)
 
 VQzPlugin::~VQzPlugin()
 {
+	// Its files close with its chain, before its library goes.
+	fResources = VRefPtr<VResourceChain>();
 	if (fLibrary)
 		dlclose(fLibrary);
 }
@@ -376,6 +380,10 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	plugin->fFolderKind = inKind;
 	plugin->fLibraryPath = library;
 	plugin->fManifest = std::make_unique<VQzPluginManifest>(manifest);
+	plugin->fResources = OpenPluginResourceChain(bundle, GetPluginResourceDialect());
+	if (!plugin->fResources)
+		plugin->fResources = VRefPtr<VResourceChain>(new VResourceChain(), false);
+	plugin->fResourceFile = plugin->fResources->GetLastFile();
 	plugin->fLibrary = dlopen(fs::absolute(library).c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (plugin->fLibrary) {
 		plugin->fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(plugin->fLibrary, "QzPackex"));

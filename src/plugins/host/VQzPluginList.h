@@ -7,6 +7,7 @@
 #include "plugins/host/PluginCrashGuard.h"
 #include "plugins/host/VQzPluginManifest.h"
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ constexpr int32_t kPluginDuplicateError = -9983;
 // Scan kinds of the plug-in folders.
 enum : int16_t { kPluginFolderStructure = 0, kPluginFolderExecutable = 3 };
 
+class VResourceChain;
+
 class VQzPlugin {
 public:
 	int16_t fId = 0;
@@ -67,6 +70,10 @@ public:
 	std::unique_ptr<VQzPluginManifest> fManifest;
 	std::string fLibraryPath;
 	PluginCodeRange fCode; // the library's loaded segments, where a fault is the plug-in's
+	// Its resource files opened at load (empty for the built-ins, whose resources are the
+	// application's) and the one found last, its own (-1 when none).
+	ulmo::VRefPtr<VResourceChain> fResources;
+	int16_t fResourceFile = -1;
 
 	VQzPlugin() = default;
 	~VQzPlugin();

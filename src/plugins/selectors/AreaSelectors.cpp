@@ -1,5 +1,6 @@
-// A plug-in's side of its form areas: a window holding one (67), change watches (500 to 503, 539), redraws (714, 716),
-// the area's two flags (597, 718) and the kinds of data it takes in drops (540, 541, 544). In the 64-bit blocks the area reference is the
+// A plug-in's side of its form areas: a window holding one (67) and its size (715), change
+// watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
+// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -11,6 +12,8 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/dialogs/PluginAreaWindow.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "runtime/text/MacText.h"
@@ -18,6 +21,7 @@
 #include "values/LanguageValue.h"
 
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +151,50 @@ void DrawPluginAreaNow(PluginCall& ioCall)
 		area->InvalidateArea(nullptr, true);
 }
 
+// 715: {0, 0, height, width} of the content of the window showing the area in `handle`, as
+// four 16-bit values at `textHandle`; nothing without such an area, a window or a place.
+void GetPluginAreaWindowSize(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindBlockArea(ioCall);
+	saisierec* entry = area ? area->GetSaisierec() : nullptr;
+	const VWindow* window = entry ? entry->GetWindow() : nullptr;
+	if (!window || !block.textHandle)
+		return;
+	const VRect& content = window->GetContentRect();
+	const int16_t size[4] = { 0, 0, int16_t(std::clamp(content.GetHeight(), 0.0, 32767.0)), int16_t(std::clamp(content.GetWidth(), 0.0, 32767.0)) };
+	std::memcpy(block.textHandle, size, sizeof size);
+}
+
+// 542 sets the drag flags word of the area in `long1` to `long2`; 543 reads it into `long2`.
+void SetAreaDragFlags(PluginCall& ioCall)
+{
+	if (VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, ioCall.Classic().long1))
+		area->SetDragFlags(ioCall.Classic().long2);
+}
+
+void GetAreaDragFlags(PluginCall& ioCall)
+{
+	if (VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, ioCall.Classic().long1))
+		ioCall.Classic().long2 = area->GetDragFlags();
+}
+
+// 546: the area in `handle` as its form set it: draggable, dragged automatically, droppable,
+// dropped on automatically, each 0 or 1, into `long1` to `long4`.
+void GetAreaDragOptions(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, BlockAreaReference(block));
+	if (!area)
+		return;
+	const ObjectDescriptionRecord* record = area->GetRecord();
+	const VDragDropSettings settings = record ? record->fDragDrop : VDragDropSettings{};
+	block.long1 = settings.fDragEnabled ? 1 : 0;
+	block.long2 = settings.fDragAutomatic ? 1 : 0;
+	block.long3 = settings.fDropEnabled ? 1 : 0;
+	block.long4 = settings.fDropAutomatic ? 1 : 0;
+}
+
 void SetPluginAreaFlag(PluginCall& ioCall)
 {
 	if (VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, BlockAreaReference(ioCall.Classic())))
@@ -246,9 +294,13 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 539, &RefreshAreaNotifiers },
 	{ 540, &SetAreaDragTypes },
 	{ 541, &GetAreaDragTypes },
+	{ 542, &SetAreaDragFlags },
+	{ 543, &GetAreaDragFlags },
 	{ 544, &AreaAcceptsDrag },
+	{ 546, &GetAreaDragOptions },
 	{ 597, &SetPluginAreaFlag },
 	{ 714, &InvalidatePluginArea },
+	{ 715, &GetPluginAreaWindowSize },
 	{ 716, &DrawPluginAreaNow },
 	{ 718, &SetAreaFlagB },
 };

@@ -135,15 +135,6 @@ void RemoveResourceFromContainer(PluginCall& ioCall)
 	block.error = manager->RemoveResource(type, number) == 0 ? 0 : kNoResource;
 }
 
-// The interface language: the application's localization dialect, else US English.
-DialectCode ApplicationDialect()
-{
-	VQzDatabase* database = VQzDatabase::GetHostDatabase();
-	const VQzLocalizationManager* manager = database ? database->GetLocalizationManager() : nullptr;
-	const DialectCode dialect = manager ? manager->GetDialectCode() : kDialectNone;
-	return dialect != kDialectNone ? dialect : kDialectEnglishUS;
-}
-
 // 667: a block of retained string records (the last file found first), one a resource file of
 // plug-in `long1`, into `pointer1`; their count into `long2`, the block's size into `long3`.
 // The plug-in frees each record (614) and the block (666). -1, all 0, when the plug-in is
@@ -159,7 +150,7 @@ void ListPluginResourceFiles(PluginCall& ioCall)
 	const VQzPlugin* plugin = list ? list->GetPlugin(block.classic.long1) : nullptr;
 	if (!plugin || plugin->fBuiltIn)
 		return; // the built-ins' resources are the application's
-	const std::vector<std::filesystem::path> files = CollectPluginResourceFiles(plugin->fPath, ApplicationDialect());
+	const std::vector<std::filesystem::path> files = CollectPluginResourceFiles(plugin->fPath, GetPluginResourceDialect());
 	if (files.empty())
 		return;
 	auto* records = static_cast<QzInlineString*>(std::calloc(files.size(), sizeof(QzInlineString)));

@@ -54,6 +54,8 @@ public:
 	void AssignColor(const VQzColor& inOther) { *this = inOther; }
 	// An older RGB long (0x00RRGGBB); a negative value is a symbolic code with black.
 	void SetLongColor(ulmo::sLONG inColor);
+	// The colour as an older RGB long (0x00RRGGBB), a symbolic code as itself.
+	ulmo::sLONG GetLongColor() const { return IsSymbolic() ? fCode : ulmo::sLONG(GetRGBA() >> 8); }
 	bool IsSymbolic() const { return fCode < 0; }
 
 	// "code" (removed when 0) and "color" (the RGBA value).

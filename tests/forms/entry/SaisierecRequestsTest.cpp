@@ -51,7 +51,7 @@ std::string RequestsForm(const char* inFormEvents)
 
 VRefPtr<VFormObjectRef> Ref(const char* inName) { return VRefPtr<VFormObjectRef>(new VFormObjectRef(VString(inName), false), false); }
 
-struct RecordingPluginAreas : IFormPluginAreas {
+struct RecordingPluginAreas : VNoFormPluginAreas {
 	std::vector<std::pair<std::string, bool>> fClosed;
 	std::vector<std::string> fEdited;
 	// Every area runs; the close events are kept with their cancel flag.

@@ -458,6 +458,8 @@ TEST(VarRecords, ComponentAreasAndScrollableAreas)
 
 #include "platform/paint/VImage.h"
 #include "widgets/painters/VI_Manager.h"
+#include "platform/paint/VGraphicContext.h"
+#include "runtime/ServiceSlot.h"
 
 namespace {
 
@@ -932,6 +934,190 @@ TEST(VarSizing, WidgetsMeasuredWithTheirTitle)
 	EXPECT_GT(list.second, 1);
 	if (ownManager)
 		VI_Manager::Destroy();
+}
+
+} // namespace
+
+namespace {
+
+// A plug-in host knowing one area command, "%Fake_Area": it logs each event, answers the open
+// event with 608 (the newer protocol) unless told to speak the older one, paints green into a
+// draw's context and answers 102 when told to draw, and hands over its data on a fetch.
+class FakeLayoutAreas final : public VNoFormPluginAreas {
+public:
+	bool CallAreaInLayout(PluginLayoutArea& ioArea, PluginLayoutEvent& ioEvent) override
+	{
+		if (!ioArea.fCommand.EqualToString(VString("%Fake_Area"), false))
+			return VNoFormPluginAreas::CallAreaInLayout(ioArea, ioEvent);
+		fEvents.push_back(ioEvent.fWhat);
+		auto* block = reinterpret_cast<PluginAreaParameters*>(ioEvent.fMessage);
+		switch (ioEvent.fWhat) {
+			case kLayoutAreaOpen:
+				fOpenSignature = block->fSignature;
+				ioEvent.fMessage = fOlder ? 0 : kLayoutAreaOpenTest;
+				ioArea.fReference = 77;
+				break;
+			case kLayoutAreaOpenTest: ioEvent.fMessage = kLayoutAreaOpenTest; break;
+			case kLayoutAreaDraw:
+			case kLayoutAreaDrawOld:
+				fRect = { ioArea.fTop, ioArea.fLeft, ioArea.fBottom, ioArea.fRight };
+				fReference = ioArea.fReference;
+				if (fDraw && block->fDrawing) {
+					block->fDrawing->SetFillColor(VColor::FromRGB(0x00C000));
+					block->fDrawing->FillRect({ 0, 0, double(ioArea.fRight - ioArea.fLeft), double(ioArea.fBottom - ioArea.fTop) });
+					ioEvent.fMessage = kLayoutAreaDrew;
+				}
+				break;
+			case kLayoutAreaFetchData:
+			case kLayoutAreaFetchDataOld:
+				fFetchedSize = block->fDataSize;
+				block->fData = fData.data();
+				block->fDataSize = int32_t(fData.size());
+				ioEvent.fModifiers = fFetchAnswer;
+				break;
+			case kLayoutAreaGiveDataBack:
+			case kLayoutAreaGiveDataBackOld: fGivenBack = reinterpret_cast<void*>(ioEvent.fMessage); break;
+			default: break;
+		}
+		return true;
+	}
+	std::vector<int16_t> fEvents;
+	bool fOlder = false, fDraw = true;
+	int16_t fOpenSignature = 0;
+	std::vector<int16_t> fRect;
+	int32_t fReference = 0;
+	std::string fData = "private";
+	int16_t fFetchAnswer = kLayoutAreaFetchData;
+	int32_t fFetchedSize = -1;
+	void* fGivenBack = nullptr;
+};
+
+struct LayoutAreaFixture : ::testing::Test {
+	FakeLayoutAreas fAreas;
+	StServiceInstaller<IFormPluginAreas> fInstalled{ FormPluginAreasSlot(), &fAreas };
+	VarBytes fBytes{ false };
+
+	// A form holding one plug-in area of the command at 10, 5 to 110, 25.
+	std::unique_ptr<VLayoutDocument> ReadArea(const std::string& inCommand, uint32_t inKind = VarObject::kPluginAreaKind)
+	{
+		VarData data(fBytes.Form({ fBytes.Full("", inKind, inCommand) }));
+		auto document = std::make_unique<VLayoutDocument>(nullptr, 0);
+		EXPECT_TRUE(document->ReadFormData(data.fHandle, -1)) << document->GetLastError();
+		return document;
+	}
+};
+
+// Drawn: opened once (605 with the block's signature and the ticks), then one draw a picture;
+// the plug-in's drawing shows over exactly the rectangle when it answers 102, the placeholder
+// when it does not; the reference it gave on opening comes back with each event.
+TEST_F(LayoutAreaFixture, ThePluginDrawsItsAreaWhenItAnswersThatItDrew)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	for (const bool draws : { true, false }) {
+		SCOPED_TRACE(draws ? "drawn" : "not drawn");
+		fAreas.fEvents.clear();
+		fAreas.fDraw = draws;
+		std::unique_ptr<VLayoutDocument> document = ReadArea("%Fake_Area");
+		VRefPtr<VImage> first = document->RenderPicture(false, 1, true, true, nullptr, 0);
+		VRefPtr<VImage> second = document->RenderPicture(false, 1, true, true, nullptr, 0);
+		ASSERT_TRUE(first && second);
+		EXPECT_EQ(fAreas.fEvents, (std::vector<int16_t>{ kLayoutAreaOpen, kLayoutAreaDraw, kLayoutAreaDraw }));
+		EXPECT_EQ(fAreas.fOpenSignature, 0x660);
+		EXPECT_EQ(fAreas.fRect, (std::vector<int16_t>{ 5, 10, 25, 110 }));
+		EXPECT_EQ(fAreas.fReference, 77);
+		const auto inside = first->GetPixel(12, 7), corner = first->GetPixel(109, 24), outside = first->GetPixel(9, 4);
+		if (draws) {
+			EXPECT_TRUE(inside.fGreen == 0xC0 && inside.fRed == 0 && corner.fGreen == 0xC0) << int(inside.fRed) << " " << int(inside.fGreen);
+			EXPECT_NE(outside.fGreen, 0xC0) << "nothing past the rectangle";
+		} else {
+			EXPECT_EQ(first->GetPixel(19, 15).fRed, 0xFF) << "the placeholder picture's plug";
+		}
+		EXPECT_EQ(DifferingPixels(*first, *second), 0u);
+	}
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+
+// Closing: 606 goes on a kind change and with the object only when the area was opened; an
+// area whose command no plug-in has is never opened (the host's message 4444) and draws its
+// placeholder.
+TEST_F(LayoutAreaFixture, OnlyAnOpenedAreaIsToldItCloses)
+{
+	{
+		std::unique_ptr<VLayoutDocument> document = ReadArea("%Fake_Area");
+		auto& var = const_cast<VarObject&>(VarAt(*document, 0));
+		var.OpenPluginArea();
+		var.OpenPluginArea();
+		ASSERT_TRUE(var.IsPluginAreaOpened());
+		var.SetKind(0, false);
+		EXPECT_FALSE(var.IsPluginAreaOpened());
+		EXPECT_EQ(fAreas.fEvents, (std::vector<int16_t>{ kLayoutAreaOpen, kLayoutAreaClose }));
+		var.SetKind(VarObject::kPluginAreaKind, false);
+		var.OpenPluginArea();
+		EXPECT_EQ(fAreas.fEvents.back(), kLayoutAreaOpen) << "opened again after the kind came back";
+		fAreas.fEvents.clear();
+	}
+	EXPECT_EQ(fAreas.fEvents, (std::vector<int16_t>{ kLayoutAreaClose })) << "the object going away";
+	fAreas.fEvents.clear();
+	{
+		std::unique_ptr<VLayoutDocument> document = ReadArea("%Nobody_Area");
+		const VarObject& var = VarAt(*document, 0);
+		var.OpenPluginArea();
+		EXPECT_FALSE(var.IsPluginAreaOpened());
+		EXPECT_FALSE(var.IsPluginAreaOpenable());
+		EXPECT_FALSE(var.SendPluginAreaData());
+		PluginLayoutArea area;
+		area.fCommand = VString("%Nobody_Area");
+		PluginLayoutEvent event;
+		EXPECT_FALSE(FormPluginAreasSlot().Get().CallAreaInLayout(area, event));
+		EXPECT_EQ(event.fMessage, 4444);
+	}
+	EXPECT_TRUE(fAreas.fEvents.empty());
+}
+
+// The open test and the private data by protocol: the newer one answers 608 and fetches with
+// 609, the bytes kept and the address given back with 610; the older one (no 608 to the open
+// event) is not openable here and fetches with 600, answered 0x600; a fetch answered otherwise
+// keeps the data as it was.
+TEST_F(LayoutAreaFixture, TheOpenTestAndThePrivateDataFollowTheProtocol)
+{
+	const struct {
+		const char* fCase;
+		bool fOlder;
+		int16_t fAnswer;
+		bool fOpenable, fFetched;
+		std::vector<int16_t> fEvents; // after the open
+	} kCases[] = {
+		{ "newer", false, kLayoutAreaFetchData, true, true, { kLayoutAreaOpenTest, kLayoutAreaFetchData, kLayoutAreaGiveDataBack, kLayoutAreaFetchData, kLayoutAreaGiveDataBack } },
+		{ "older", true, kLayoutAreaFetchedOld, false, true, { kLayoutAreaFetchDataOld, kLayoutAreaGiveDataBackOld, kLayoutAreaFetchDataOld, kLayoutAreaGiveDataBackOld } },
+		{ "a fetch answered otherwise", false, 0, true, false, { kLayoutAreaOpenTest, kLayoutAreaFetchData, kLayoutAreaFetchData } },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		fAreas.fEvents.clear();
+		fAreas.fOlder = test.fOlder;
+		fAreas.fFetchAnswer = test.fAnswer;
+		fAreas.fGivenBack = nullptr;
+		std::unique_ptr<VLayoutDocument> document = ReadArea("%Fake_Area");
+		const VarObject& var = VarAt(*document, 0);
+		EXPECT_EQ(var.IsPluginAreaOpenable(), test.fOpenable);
+		EXPECT_EQ(var.SendPluginAreaData(), test.fFetched);
+		fAreas.fData = "again";
+		EXPECT_EQ(var.SendPluginAreaData(), test.fFetched);
+		std::vector<int16_t> expected{ kLayoutAreaOpen };
+		expected.insert(expected.end(), test.fEvents.begin(), test.fEvents.end());
+		EXPECT_EQ(fAreas.fEvents, expected);
+		if (test.fFetched) {
+			EXPECT_EQ(std::string(var.GetPluginAreaData().begin(), var.GetPluginAreaData().end()), "again");
+			EXPECT_EQ(fAreas.fFetchedSize, 7) << "the second fetch is handed the data the first kept";
+			EXPECT_EQ(fAreas.fGivenBack, fAreas.fData.data());
+		} else {
+			EXPECT_TRUE(var.GetPluginAreaData().empty());
+			EXPECT_EQ(fAreas.fGivenBack, nullptr);
+		}
+		fAreas.fData = "private";
+	}
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 namespace ulmo {
 class VString;
 }
+class IResourceChain;
 
 struct PluginCommandDeclaration {
 	int32_t fPluginNumber = 0;
@@ -20,6 +21,15 @@ struct PluginCommandDeclaration {
 	bool fUnicode = false;
 	int32_t fResultKind = 0; // 0: none
 	std::vector<int32_t> fParamKinds;
+};
+
+// The plug-in a command belongs to, as its windows read it: its resource chain (null when the
+// plug-in has none), its own resource file (-1 when none) and the id of its window resources.
+struct PluginOfCommand {
+	int32_t fPluginNumber = 0;
+	int16_t fResourceFile = -1;
+	int16_t fWindowResourceId = 0;
+	const IResourceChain* fResources = nullptr;
 };
 
 class IPluginHost {
@@ -36,6 +46,9 @@ public:
 	// Runs command n on the calling task with its declared count of argument places and its
 	// result's place; nothing for another count.
 	virtual void CallPluginCommandEntry(int32_t inCommand, QzPluginPlace** ioArguments, int32_t inCount, QzPluginPlace* ioResult, const QzPluginHostCalls* inHostCalls) = 0;
+	// The plug-in of command n; false when none has it (a host whose plug-ins keep no
+	// resources answers so for every command).
+	virtual bool GetPluginOfCommand(int32_t inCommand, PluginOfCommand& outPlugin) { return false; }
 
 protected:
 	~IPluginHost() = default;
