@@ -633,10 +633,22 @@ std::unique_ptr<VQRDocument_DataRef> VQRDocument::ParseDataRef(const std::string
 			field = text.substr(close + 1);
 		}
 	}
+	// A subtable's field: "Subtable'Field".
+	std::string subfield;
+	if (const size_t quote = field.find('\''); quote != std::string::npos) {
+		subfield = field.substr(quote + 1);
+		field.resize(quote);
+	}
 	if (table > 0 && table < 0x20000)
-		for (int32_t f = 1; f <= fDatabase->CountFields(table); ++f)
-			if (fDatabase->FieldExists(table, f) && fDatabase->FieldName(table, f) == field)
+		for (int32_t f = 1; f <= fDatabase->CountFields(table); ++f) {
+			if (!fDatabase->FieldExists(table, f) || fDatabase->FieldName(table, f) != field)
+				continue;
+			if (subfield.empty())
 				return std::make_unique<VQRDocument_FieldRef>(this, int16_t(table), int16_t(f), int16_t(0));
+			for (int32_t sub = 1; sub <= fDatabase->CountSubfields(table, f); ++sub)
+				if (fDatabase->SubfieldName(table, f, sub) == subfield)
+					return std::make_unique<VQRDocument_FieldRef>(this, int16_t(table), int16_t(f), int16_t(sub));
+		}
 	std::vector<uint8_t> tokens;
 	if (!fDatabase->CompileFormula(fMasterTable, text, tokens))
 		return nullptr;
@@ -689,6 +701,33 @@ int32_t VQRDocument::LoadRecordValues(bool inFirstRecord)
 			changed = column->fValueChanged != 0;
 	}
 	return CountSortEntries();
+}
+
+int32_t VQRDocument::CountSubrecords() const
+{
+	int32_t count = 1;
+	for (const auto& column : fColumns)
+		if (column->fDataRef && column->fDataRef->IsSubtableField())
+			count = std::max(count, column->fDataRef->CountSubrecords());
+	return count;
+}
+
+void VQRDocument::LoadSubrecordValues(int32_t inSubrecord)
+{
+	for (const auto& column : fColumns)
+		if (column->fDataRef && column->fDataRef->IsSubtableField())
+			column->LoadSubrecordValue(inSubrecord);
+}
+
+void VQRDocument::AccumulateSubrecordValues(bool inNotFirstLine)
+{
+	for (int32_t row = 0; row <= CountSortEntries(); ++row)
+		for (const auto& column : fColumns) {
+			if (column->fDataRef && column->fDataRef->IsSubtableField())
+				column->AccumulateValue(row, true);
+			else if (inNotFirstLine)
+				column->fValueChanged = 0;
+		}
 }
 
 bool VQRDocument::GetCellBorders(int32_t inColumn, int16_t inSelector, VQRCellBorders& outBorders) const

@@ -50,6 +50,9 @@ class VQRDocument_Break {
 public:
 	VQRDocument_Break() = default;
 	VQRDocument_Break(const VQRDocument_Break& inOther);
+	// From the record of an older file: title, size, style, operations (the five low bits),
+	// alignment.
+	explicit VQRDocument_Break(const uint8_t* inLegacyRecord);
 	VQRDocument_Break& operator=(const VQRDocument_Break&) = delete;
 
 	std::string fText;
@@ -61,6 +64,8 @@ public:
 	VQRCellBorders fBorders;
 
 	bool HasContent() const { return fOperations != 0 || !fText.empty(); }
+	void Accumulate(const VQRValue* inValue) { fAccumulator.Add(inValue); }
+	void ResetAccumulator() { fAccumulator.Reset(); }
 	[[nodiscard]] int32_t Read(CIFF_File& ioFile);
 	[[nodiscard]] int32_t Write(CIFF_File& ioFile) const;
 };
@@ -115,6 +120,8 @@ public:
 	void StashBreakCells();
 	void ClearStash() { fStash.clear(); }
 	bool BreakHasContent(int32_t inBreak) const;
+	// A break cell group of the file, appended.
+	[[nodiscard]] int32_t ReadBreakCell(CIFF_File& ioFile);
 
 	// --- Row attributes by row selector
 	bool IsRowHidden(int16_t inSelector) const;
@@ -126,6 +133,8 @@ public:
 
 	// --- Run
 	void LoadValue();
+	// The subrecord's value becomes current when the column shows a subtable field.
+	void LoadSubrecordValue(int32_t inSubrecord);
 	void AccumulateValue(int32_t inBreak, bool inSubtableOnly);
 	// The values break row k prints: the operations' results, or the expanded text.
 	void ComputeBreakValues(int32_t inColumnIndex, int32_t inBreak, const std::string& inLabel, std::vector<VQRValue>& outValues) const;
@@ -133,6 +142,9 @@ public:
 	// --- File
 	[[nodiscard]] int32_t Read(CIFF_File& ioFile);
 	[[nodiscard]] int32_t Write(CIFF_File& ioFile) const;
+	// The column record of an older file (the version-0 record laid out as the later ones):
+	// title, format, fonts, widths, flags, and the field it shows (table 0: inMasterTable).
+	void InitFromLegacyRecord(const uint8_t* inRecord, int32_t inMasterTable);
 
 private:
 	void RefreshWidth(bool inDefer);

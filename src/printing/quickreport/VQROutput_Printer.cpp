@@ -3,6 +3,7 @@
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "printing/quickreport/VQRDocument.h"
+#include "printing/quickreport/VQRDrawing.h"
 
 #include "runtime/formats/DateTimeText.h"
 
@@ -27,25 +28,6 @@ constexpr size_t kPageRectOffset = 8;
 constexpr size_t kPaperRectOffset = 16;
 
 enum : int32_t { kBorderLeft = 0, kBorderInnerVertical = 1, kBorderRight = 2, kBorderTop = 3, kBorderInnerHorizontal = 4, kBorderBottom = 5 };
-
-// The model's packed colours hold red in the lowest byte; -1 is white.
-VColor ToColor(int32_t inPacked)
-{
-	if (inPacked == -1)
-		return kWhiteColor;
-	const uint32_t packed = uint32_t(inPacked);
-	return VColor { uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), 255 };
-}
-
-VFont ToFont(const VQRFontInfo& inFont)
-{
-	uint32_t style = 0;
-	if (inFont.fStyle & kQRStyleBold)
-		style |= kFontBold;
-	if (inFont.fStyle & kQRStyleItalic)
-		style |= kFontItalic;
-	return VFont(VString(inFont.fName), inFont.fSize > 0 ? inFont.fSize : 12, style);
-}
 
 // Every occurrence of the code replaced by the text.
 void ReplaceAll(std::string& ioText, const std::string& inCode, const std::string& inBy)
@@ -126,12 +108,9 @@ void DrawBandPicture(VGraphicContext& ioContext, const VQRHeaderFooter& inBand, 
 	StErrorContextInstaller quiet(false);
 	VPicture picture;
 	picture.EncapsulateBlob(inBand.fPicture.data(), inBand.fPicture.size());
-	double width = 0, height = 0;
-	if (!picture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
-		return;
-	const double x = inBand.fPictureAlignment == 0 ? inArea.fLeft : inBand.fPictureAlignment == 2 ? inArea.fRight - width : inArea.fLeft + (inArea.GetWidth() - width) / 2;
-	const double y = inHeader ? inArea.fTop : inArea.fBottom - height;
-	(void)ioContext.DrawPicture(picture, VRect::FromSize(x, y, width, height));
+	// Any placement other than left or right is centred.
+	const int32_t placement = inBand.fPictureAlignment == 0 || inBand.fPictureAlignment == 2 ? inBand.fPictureAlignment : 1;
+	DrawPictureInRect(ioContext, picture, placement, inHeader ? 0 : 2, inArea);
 }
 
 // The page (printable) and paper rectangles of the current print record (top, left, bottom,
@@ -245,6 +224,8 @@ public:
 		return true;
 	}
 	VGraphicContext* GetContext() const { return fStarted ? fManager.GetGraphicContext() : nullptr; }
+	// The print dialog on the current print record; whether it was accepted.
+	bool PrintJobDialog() { return fManager.DoPrintJobDialog(true); }
 
 	// Page (printable) and paper rectangles: top, left, bottom, right.
 	int16_t fPage[4] = { 0, 0, 792, 612 };
@@ -305,7 +286,7 @@ bool VQROutput_Printer::Open()
 	EnsurePrintSession();
 	// The print dialog, unless the document asks for none or its destination was given "*":
 	// a cancel prints nothing. What it chose is in the current print record from then on.
-	if (fDocument.fInteractive != 0 && (fSettings.fFlags & kQRPrintWithoutDialogs) == 0 && !GetLegacyPrintManager().DoPrintJobDialog(true)) {
+	if (fDocument.fInteractive != 0 && (fSettings.fFlags & kQRPrintWithoutDialogs) == 0 && !fSession->PrintJobDialog()) {
 		fSession.reset();
 		fSessionUsers = 0;
 		return false;
@@ -339,8 +320,17 @@ void VQROutput_Printer::GetPageRectsOld(PageRect& outPaper, PageRect& outArea) c
 	outArea.fTop -= paper[0];
 }
 
+void VQROutput_Printer::GetPageRects(VRect& outPaper, VRect& outArea) const
+{
+	PageRect paper, area;
+	GetPageRectsOld(paper, area);
+	outPaper = VRect::FromSize(paper.fLeft, paper.fTop, paper.fWidth, paper.fHeight);
+	outArea = VRect::FromSize(area.fLeft, area.fTop, area.fWidth, area.fHeight);
+}
+
 bool VQROutput_Printer::DoPageSetup()
 {
+	// The page setup edits the current print record; no printer is opened for it.
 	return GetLegacyPrintManager().DoPageSetupDialog();
 }
 
@@ -397,8 +387,7 @@ void VQROutput_Printer::DrawPageBand(VGraphicContext& ioContext, const VQRHeader
 	ioContext.SaveState();
 	ioContext.ClipRect(inArea);
 	DrawBandPicture(ioContext, inBand, inArea, inHeader);
-	ioContext.SetFont(ToFont(inBand.fFont));
-	ioContext.SetTextColor(ToColor(inBand.fFont.fTextColor));
+	inBand.fFont.ApplyToPainter(ioContext);
 	for (int16_t part = 0; part < 3; ++part)
 		if (!inBand.fTexts[part].empty())
 			DrawAlignedText(ioContext, inArea, inPage > 0 ? ExpandBandText(inBand.fTexts[part], inPage) : inBand.fTexts[part], part, !inHeader, (inBand.fFont.fStyle & kQRStyleUnderline) != 0);
@@ -413,7 +402,7 @@ void VQROutput_Printer::DrawLine(const VQRBorderLine& inLine, double inX1, doubl
 	const double width = kLineWidths[inLine.fKind];
 	// Centred on the edge and reaching half its width past both ends.
 	const bool horizontal = inY1 == inY2;
-	context->SetLineColor(ToColor(inLine.fColor));
+	context->SetLineColor(QRColor(inLine.fColor));
 	context->SetLineWidth(width);
 	context->DrawLine(VPoint { inX1 - (horizontal ? width / 2 : 0), inY1 - (horizontal ? 0 : width / 2) }, VPoint { inX2 + (horizontal ? width / 2 : 0), inY2 + (horizontal ? 0 : width / 2) });
 }
@@ -428,10 +417,10 @@ VQRFontInfo VQROutput_Printer::CellFont(const VQRDocument_Column* inColumn, int3
 	return font;
 }
 
-void VQROutput_Printer::MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
+void VQROutput_Printer::MeasureReportText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
 {
 	outWidth = outHeight = 0;
-	const VFont font = ToFont(inFont);
+	const VFont font = inFont.MakeFont();
 	const std::vector<VString> lines = VGraphicContext::GetStyledTextBoxLines(font, VString(inText), inWidth > 0 ? inWidth : 1e6);
 	std::unique_ptr<VGraphicContext> measurer = VGraphicContext::CreateForComputingMetrics(3);
 	if (!measurer)
@@ -452,16 +441,16 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 	const VQRFontInfo font = CellFont(inColumn, inRowKind);
 	const std::string text = inValue ? FormatQRValue(*inValue, {}) : std::string();
 	int32_t width = 0, height = 0;
-	MeasureText(font, text, 0, width, height);
+	MeasureReportText(font, text, 0, width, height);
 	const int32_t cellHeight = std::max<int32_t>(height + 3, inColumn->fTitleRowHeight);
 	const VRect cell = VRect::FromSize(fAreaLeft + inColumn->fX, fY, inColumn->GetWidth(), cellHeight);
 	if (VGraphicContext* context = Context(); context && inValue) {
 		context->SaveState();
-		context->SetFillColor(ToColor(font.fBackColor));
+		context->SetFillColor(QRColor(font.fBackColor));
 		context->FillRect(cell);
 		context->ClipRect(cell);
-		context->SetFont(ToFont(font));
-		context->SetTextColor(ToColor(font.fTextColor));
+		context->SetFont(font.MakeFont());
+		context->SetTextColor(QRColor(font.fTextColor));
 		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), false, (font.fStyle & kQRStyleUnderline) != 0);
 		context->RestoreState();
 	}
@@ -479,6 +468,48 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 	DrawLine(borders.fLines[kBorderBottom], cell.fLeft, cell.fBottom, cell.fRight, cell.fBottom);
 	DrawLine(borders.fLines[kBorderLeft], cell.fLeft, cell.fTop, cell.fLeft, cell.fBottom);
 	DrawLine(borders.fLines[kBorderRight], cell.fRight, cell.fTop, cell.fRight, cell.fBottom);
+}
+
+void VQROutput_Printer::MeasureTitle(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, int32_t& outWidth, int32_t& outHeight)
+{
+	outWidth = outHeight = 0;
+	if (!inColumn)
+		return;
+	MeasureReportText(CellFont(inColumn, inRowKind), inValue ? FormatQRValue(*inValue, {}) : std::string(), 0, outWidth, outHeight);
+	outWidth += 4;
+	outHeight += 3;
+}
+
+void VQROutput_Printer::MeasureCell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inRepeated, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
+{
+	outWidth = inWidth;
+	outHeight = 0;
+	if (!inColumn || inValues.empty() || (inRepeated && fRowsOnPage > 0))
+		return;
+	VQRCellBuffer cell;
+	cell.fColumn = inColumn;
+	cell.fRowKind = inRowKind;
+	const VQRFontInfo font = CellFont(inColumn, inRowKind);
+	const int32_t inner = inWidth > 0 ? std::max(inWidth - 4, 0) : 0;
+	int32_t height = 0;
+	for (const VQRValue& value : inValues) {
+		VPicture picture;
+		double pictureWidth = 0, pictureHeight = 0;
+		if (DecodeCellPicture(value, picture, pictureWidth, pictureHeight)) {
+			const int32_t format = PictureFormat(cell);
+			if ((format == 5 || format == 6) && inner > 0 && inner < pictureWidth)
+				pictureHeight = pictureHeight * inner / pictureWidth;
+			else
+				outWidth = std::max(outWidth, int32_t(std::ceil(pictureWidth)) + 4);
+			height += int32_t(std::ceil(pictureHeight));
+			continue;
+		}
+		int32_t width = 0, textHeight = 0;
+		MeasureReportText(font, CellText(cell, value), inner, width, textHeight);
+		outWidth = std::max(outWidth, width + 4);
+		height += textHeight;
+	}
+	outHeight = height + 3;
 }
 
 void VQROutput_Printer::EndHeader()
@@ -502,7 +533,7 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 {
 	if (!inColumn)
 		return;
-	CellBuffer cell;
+	VQRCellBuffer cell;
 	cell.fValues = inValues;
 	cell.fColumn = inColumn;
 	cell.fRowKind = inRowKind;
@@ -520,18 +551,18 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 }
 
 // The column's format for the row read as a picture format number (0 for none).
-int32_t VQROutput_Printer::PictureFormat(const CellBuffer& inCell)
+int32_t VQROutput_Printer::PictureFormat(const VQRCellBuffer& inCell)
 {
 	return std::atoi(inCell.fColumn->GetFormat(inCell.fRowKind - 2, false).c_str());
 }
 
 // A value of the cell with the column's format for the row; break rows format numbers only.
-std::string VQROutput_Printer::CellText(const CellBuffer& inCell, const VQRValue& inValue)
+std::string VQROutput_Printer::CellText(const VQRCellBuffer& inCell, const VQRValue& inValue)
 {
 	return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
 }
 
-int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
+int32_t VQROutput_Printer::MeasureCell(const VQRCellBuffer& inCell) const
 {
 	if (inCell.fValues.empty() || (inCell.fRepeated && fRowsOnPage > 0))
 		return 0;
@@ -550,13 +581,13 @@ int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
 			continue;
 		}
 		int32_t width = 0, textHeight = 0;
-		MeasureText(font, CellText(inCell, value), inner, width, textHeight);
+		MeasureReportText(font, CellText(inCell, value), inner, width, textHeight);
 		height += textHeight;
 	}
 	return height + 3;
 }
 
-void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
+void VQROutput_Printer::DrawCell(const VQRCellBuffer& inCell)
 {
 	const VRect rect = VRect::FromSize(fAreaLeft + inCell.fX, fY, inCell.fWidth, fRowHeight);
 	const bool hidden = inCell.fRepeated && fRowsOnPage > 0;
@@ -565,12 +596,12 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 		// The first row of a page is even: it takes the second colour, when there is one.
 		const int32_t fill = fRowsOnPage % 2 == 1 || font.fFrameColor == -1 ? font.fBackColor : font.fFrameColor;
 		context->SaveState();
-		context->SetFillColor(ToColor(fill));
+		context->SetFillColor(QRColor(fill));
 		context->FillRect(rect);
 		if (!hidden && !inCell.fValues.empty()) {
 			context->ClipRect(rect);
-			context->SetFont(ToFont(font));
-			context->SetTextColor(ToColor(font.fTextColor));
+			context->SetFont(font.MakeFont());
+			context->SetTextColor(QRColor(font.fTextColor));
 			const int32_t index = fDocument.FindColumn(inCell.fColumn);
 			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
 			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
@@ -592,7 +623,7 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 	}
 }
 
-void VQROutput_Printer::DrawCellLines(const CellBuffer& inCell, size_t inIndex)
+void VQROutput_Printer::DrawCellLines(const VQRCellBuffer& inCell, size_t inIndex)
 {
 	const VRect rect = VRect::FromSize(fAreaLeft + inCell.fX, fY, inCell.fWidth, fRowHeight);
 	const bool hidden = inCell.fRepeated && fRowsOnPage > 0;
@@ -639,7 +670,7 @@ void VQROutput_Printer::EndRow()
 	if (!fPageOpen)
 		return;
 	// The lines over every cell's fill: a cell's fill would cover half its neighbour's line.
-	for (const CellBuffer& cell : fRowCells)
+	for (const VQRCellBuffer& cell : fRowCells)
 		DrawCell(cell);
 	for (size_t i = 0; i < fRowCells.size(); ++i)
 		DrawCellLines(fRowCells[i], i);
