@@ -286,18 +286,16 @@ void VQRDocument::SetColumnWidth(int32_t inIndex, int16_t inWidth)
 
 void VQRDocument::SetBreakOperations(int32_t inIndex, int32_t inBreak, uint8_t inOperations)
 {
-	const VQRDocument_Column* column = GetColumn(inIndex);
-	if (VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr) {
-		cell->fOperations = inOperations;
+	if (VQRDocument_Column* column = GetColumn(inIndex); column && column->GetBreak(inBreak)) {
+		column->SetBreakOperations(inBreak, inOperations);
 		MarkContentChanged();
 	}
 }
 
 void VQRDocument::SetBreakText(int32_t inIndex, int32_t inBreak, const std::string& inText)
 {
-	const VQRDocument_Column* column = GetColumn(inIndex);
-	if (VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr) {
-		cell->fText = inText;
+	if (VQRDocument_Column* column = GetColumn(inIndex); column && column->GetBreak(inBreak)) {
+		column->SetBreakText(inBreak, inText);
 		MarkContentChanged();
 	}
 }
@@ -389,15 +387,13 @@ std::string VQRDocument::GetColumnReferenceName(int32_t inIndex) const
 uint8_t VQRDocument::GetBreakOperations(int32_t inIndex, int32_t inBreak) const
 {
 	const VQRDocument_Column* column = GetColumn(inIndex);
-	const VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr;
-	return cell ? cell->fOperations : uint8_t(0);
+	return column ? column->GetBreakOperations(inBreak) : uint8_t(0);
 }
 
 std::string VQRDocument::GetBreakText(int32_t inIndex, int32_t inBreak) const
 {
 	const VQRDocument_Column* column = GetColumn(inIndex);
-	const VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr;
-	return cell ? cell->fText : std::string();
+	return column ? column->GetBreakText(inBreak) : std::string();
 }
 
 // --- Page header and footer
@@ -499,10 +495,8 @@ bool VQRDocument::GetCellFont(VQRFontInfo& outFont, int32_t inColumn, int32_t in
 		outFont = column->fTitleFont;
 	else if (inRowCode == kQRDetailCode)
 		outFont = column->fDetailFont;
-	else if (const VQRDocument_Break* cell = column->GetBreak(inRowCode - kQRFirstBreakCode))
-		outFont = cell->fFont;
 	else
-		return false;
+		return column->GetBreakFont(outFont, inRowCode - kQRFirstBreakCode);
 	return true;
 }
 
@@ -519,8 +513,8 @@ void VQRDocument::SetCellFont(int32_t inColumn, int32_t inRowCode, const VQRFont
 		column->fTitleFont = inFont;
 	else if (inRowCode == kQRDetailCode)
 		column->fDetailFont = inFont;
-	else if (VQRDocument_Break* cell = column->GetBreak(inRowCode - kQRFirstBreakCode))
-		cell->fFont = inFont;
+	else
+		column->SetBreakFont(inFont, inRowCode - kQRFirstBreakCode);
 	column->ResetForRun(false);
 }
 

@@ -446,6 +446,44 @@ void VQRDocument_Column::InitFromLegacyRecord(const uint8_t* inRecord, int32_t i
 	}
 }
 
+uint8_t VQRDocument_Column::GetBreakOperations(int32_t inBreak) const
+{
+	const VQRDocument_Break* cell = GetBreak(inBreak);
+	return cell ? cell->fOperations : uint8_t(0);
+}
+
+void VQRDocument_Column::SetBreakOperations(int32_t inBreak, uint8_t inOperations)
+{
+	if (VQRDocument_Break* cell = GetBreak(inBreak))
+		cell->fOperations = inOperations;
+}
+
+std::string VQRDocument_Column::GetBreakText(int32_t inBreak) const
+{
+	const VQRDocument_Break* cell = GetBreak(inBreak);
+	return cell ? cell->fText : std::string();
+}
+
+void VQRDocument_Column::SetBreakText(int32_t inBreak, const std::string& inText)
+{
+	if (VQRDocument_Break* cell = GetBreak(inBreak))
+		cell->fText = inText;
+}
+
+bool VQRDocument_Column::GetBreakFont(VQRFontInfo& outFont, int32_t inBreak) const
+{
+	const VQRDocument_Break* cell = GetBreak(inBreak);
+	if (cell)
+		outFont = cell->fFont;
+	return cell != nullptr;
+}
+
+void VQRDocument_Column::SetBreakFont(const VQRFontInfo& inFont, int32_t inBreak)
+{
+	if (VQRDocument_Break* cell = GetBreak(inBreak))
+		cell->fFont = inFont;
+}
+
 int32_t VQRDocument_Column::ReadBreakCell(CIFF_File& ioFile)
 {
 	auto cell = std::make_unique<VQRDocument_Break>();

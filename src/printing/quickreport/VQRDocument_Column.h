@@ -120,6 +120,13 @@ public:
 	void StashBreakCells();
 	void ClearStash() { fStash.clear(); }
 	bool BreakHasContent(int32_t inBreak) const;
+	// A break row that does not exist reads as empty (0, no text, false) and takes nothing.
+	uint8_t GetBreakOperations(int32_t inBreak) const;
+	void SetBreakOperations(int32_t inBreak, uint8_t inOperations);
+	std::string GetBreakText(int32_t inBreak) const;
+	void SetBreakText(int32_t inBreak, const std::string& inText);
+	bool GetBreakFont(VQRFontInfo& outFont, int32_t inBreak) const;
+	void SetBreakFont(const VQRFontInfo& inFont, int32_t inBreak);
 	// A break cell group of the file, appended.
 	[[nodiscard]] int32_t ReadBreakCell(CIFF_File& ioFile);
 

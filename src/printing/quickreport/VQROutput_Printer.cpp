@@ -420,9 +420,28 @@ VQRFontInfo VQROutput_Printer::CellFont(const VQRDocument_Column* inColumn, int3
 void VQROutput_Printer::MeasureReportText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
 {
 	outWidth = outHeight = 0;
-	const VFont font = inFont.MakeFont();
+	// Cells of a column measure in the same few fonts record after record.
+	thread_local VQRFontInfo sLastInfo;
+	thread_local VFont sLastFont = sLastInfo.MakeFont();
+	if (!(inFont == sLastInfo)) {
+		sLastInfo = inFont;
+		sLastFont = inFont.MakeFont();
+	}
+	const VFont& font = sLastFont;
+	// A text of one line that fits is measured as laid out once.
+	if (inText.find_first_of("\r\n") == std::string::npos) {
+		std::string line = inText;
+		while (!line.empty() && line.back() == ' ')
+			line.pop_back();
+		const VTextMetrics metrics = font.MeasureText(VString(line.empty() ? std::string(" ") : line));
+		if (inWidth <= 0 || metrics.fWidth <= inWidth) {
+			outWidth = line.empty() ? 0 : int32_t(std::ceil(metrics.fWidth));
+			outHeight = int32_t(std::ceil(metrics.fHeight));
+			return;
+		}
+	}
 	const std::vector<VString> lines = VGraphicContext::GetStyledTextBoxLines(font, VString(inText), inWidth > 0 ? inWidth : 1e6);
-	std::unique_ptr<VGraphicContext> measurer = VGraphicContext::CreateForComputingMetrics(3);
+	VGraphicContext* measurer = GetComputingPainter();
 	if (!measurer)
 		return;
 	measurer->SetFont(font);

@@ -217,7 +217,8 @@ TEST(QRPrinterOutput, CrossTableRowTitlesAreAsWideAsTheirValues)
 		(void)ioDocument.SetColumnSource(0, "Year");
 		(void)ioDocument.SetColumnSource(1, "City");
 		(void)ioDocument.SetColumnSource(2, "Amount");
-		ioDocument.SetBreakOperations(2, 0, kQRSum);
+		ioDocument.SetBreakOperations(1, 1, kQRSum);
+		ioDocument.SetBreakOperations(2, 1, kQRSum);
 	});
 	const std::string text = qztest::RunCommand("pdftotext -layout '" + pdf + "' - 2>&1").fOutput;
 	for (const char* city : { "Lyon", "Nice", "Paris" })
