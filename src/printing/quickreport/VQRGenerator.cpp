@@ -314,6 +314,7 @@ void VQROutputGenerator_ListReport::MeasureBody()
 		if (column->fAutoWidth)
 			column->fEffectiveWidth = int16_t(std::min(width, 32767));
 	}
+	fMeasuredValues.clear();
 	const int32_t records = fDocument.CountRecords(fWorkingTable);
 	fRunProgress->BeginProgress(kQRProgressKind, records);
 	for (int32_t record = 1; record <= records && !fRunProgress->IsInterrupted() && fOutput->IsStopRequested() == 0; ++record) {
@@ -343,6 +344,13 @@ void VQROutputGenerator_ListReport::MeasureDetailLines()
 			values.clear();
 			if (column->fCurrent && (line == 1 || column->fDataRef->IsSubtableField()))
 				values.push_back(*column->fCurrent);
+			// A value measured last time in the column needs the same width again.
+			if (values.size() == 1) {
+				const auto last = fMeasuredValues.find(column);
+				if (last != fMeasuredValues.end() && last->second == values.front())
+					continue;
+				fMeasuredValues[column] = values.front();
+			}
 			int32_t width = 0, height = 0;
 			const bool repeated = column->fSorted && !column->fRepeatValues && !column->fValueChanged;
 			fOutput->MeasureCell(values, column, 1, repeated, 0, width, height);

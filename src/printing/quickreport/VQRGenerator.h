@@ -95,6 +95,8 @@ private:
 	void MeasureDetailLines();
 
 	std::map<const VQRDocument_Column*, VQRValue> fLastValues;
+	// The detail value each column measured last.
+	std::map<const VQRDocument_Column*, VQRValue> fMeasuredValues;
 };
 
 class VQROutputGenerator_CrossTable : public VQROutputGenerator {
