@@ -111,7 +111,7 @@ bool IsPredefinedCode(const std::string& inFormat)
 
 // --- Accumulator
 
-void VQRAccumulator::Add(const VQRValue* inValue)
+void SubtotalAccumulator::Add(const VQRValue* inValue)
 {
 	++fCount;
 	if (!inValue || !inValue->IsNumeric())
@@ -124,7 +124,7 @@ void VQRAccumulator::Add(const VQRValue* inValue)
 	fSumOfSquares += value * value;
 }
 
-std::optional<VQRValue> VQRAccumulator::Result(uint8_t inOperation, uint8_t inKind) const
+std::optional<VQRValue> SubtotalAccumulator::Result(uint8_t inOperation, uint8_t inKind) const
 {
 	const uint8_t kind = inKind == kQRKindTime ? kQRKindTime : kQRKindReal;
 	switch (inOperation) {

@@ -32,7 +32,7 @@ constexpr int16_t kQRGrandTotalRow = -3;
 constexpr int16_t kQRPageBreakSpacing = 30000;
 
 // The values a break row collects for one column.
-struct VQRAccumulator {
+struct SubtotalAccumulator {
 	int32_t fCount = 0; // every value added
 	int32_t fRealCount = 0; // the numbers among them
 	double fMinimum = 1.6e308;
@@ -41,7 +41,7 @@ struct VQRAccumulator {
 	double fSumOfSquares = 0;
 
 	void Add(const VQRValue* inValue);
-	void Reset() { *this = VQRAccumulator(); }
+	void Reset() { *this = SubtotalAccumulator(); }
 	// The result of one operation, typed by the column's kind; none when it has no value.
 	std::optional<VQRValue> Result(uint8_t inOperation, uint8_t inKind) const;
 };
@@ -59,7 +59,7 @@ public:
 	VQRFontInfo fFont;
 	uint8_t fOperations = 0;
 	uint8_t fHidden = 0;
-	VQRAccumulator fAccumulator;
+	SubtotalAccumulator fAccumulator;
 	int16_t fSpacing = 0;
 	VQRCellBorders fBorders;
 
