@@ -647,12 +647,16 @@ void VQROutputGenerator_CrossTable::MeasureCells()
 
 void VQROutputGenerator_CrossTable::WriteColumnTitles()
 {
+	// Each title is placed where its column's cells go, from the row titles' at 0 on.
+	int32_t x = fData->GetRowTitleColumn().PlaceAt(0);
 	fOutput->TitleCell(nullptr, fDocument.GetColumn(0), -1, false, false);
 	for (int32_t i = 0; i < fData->GetColumnCount(); ++i) {
 		VQRCrossData_DataColumn* column = fData->GetColumn(i);
+		x = column->PlaceAt(x);
 		fOutput->TitleCell(&*column->fKey, fDocument.GetColumn(1), 2, i == 0, i == fData->GetColumnCount() - 1);
 	}
-	if (fData->GetTotalColumn()) {
+	if (VQRCrossData_DataColumn* total = fData->GetTotalColumn()) {
+		(void)total->PlaceAt(x);
 		const VQRDocument_Break* label = fDocument.GetColumn(2)->GetBreak(0);
 		const VQRValue text = VQRValue::Text(label ? label->fText : std::string());
 		fOutput->TitleCell(&text, fDocument.GetColumn(2), 2, true, true);

@@ -306,7 +306,10 @@ private:
 	void EnsurePrintSession();
 	void ReleasePrintSession();
 	void DrawBand(bool inHeader);
-	static std::string CellText(const VQRCellBuffer& inCell, const VQRValue& inValue);
+	std::string CellText(const VQRCellBuffer& inCell, const VQRValue& inValue) const;
+	// 0 left, 1 centre, 2 right.
+	int16_t CellAlignment(const VQRCellBuffer& inCell) const;
+	std::string TitleFormat(const VQRDocument_Column* inColumn, int32_t inRowKind) const;
 	static int32_t PictureFormat(const VQRCellBuffer& inCell);
 	int32_t MeasureCell(const VQRCellBuffer& inCell) const;
 	void DrawCell(const VQRCellBuffer& inCell);

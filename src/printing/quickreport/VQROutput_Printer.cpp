@@ -136,6 +136,16 @@ VQROutput_Printer::PageRect ComputeReportArea(const int16_t (&inMargins)[4], con
 	return { inPage[1] + inMargins[0], inPage[0] + inMargins[1], (inPage[3] - inPage[1]) - inMargins[0] - inMargins[2], (inPage[2] - inPage[0]) - inMargins[1] - inMargins[3] };
 }
 
+// A cell's background; white ones are the paper's own colour and left as they are (the rows
+// are drawn down the page, nothing is under a cell).
+void FillCell(VGraphicContext& ioContext, const VRect& inRect, int32_t inColor)
+{
+	if (inColor == kQRWhite || inColor == -1)
+		return;
+	ioContext.SetFillColor(QRColor(inColor));
+	ioContext.FillRect(inRect);
+}
+
 // The picture of a cell value and its natural size; false when its bytes do not decode (no
 // error is left behind).
 bool DecodeCellPicture(const VQRValue& inValue, VPicture& outPicture, double& outWidth, double& outHeight)
@@ -458,15 +468,14 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 	if (!inColumn)
 		return;
 	const VQRFontInfo font = CellFont(inColumn, inRowKind);
-	const std::string text = inValue ? FormatQRValue(*inValue, {}) : std::string();
+	const std::string text = inValue ? FormatQRValue(*inValue, TitleFormat(inColumn, inRowKind)) : std::string();
 	int32_t width = 0, height = 0;
 	MeasureReportText(font, text, 0, width, height);
 	const int32_t cellHeight = std::max<int32_t>(height + 3, inColumn->fTitleRowHeight);
 	const VRect cell = VRect::FromSize(fAreaLeft + inColumn->fX, fY, inColumn->GetWidth(), cellHeight);
 	if (VGraphicContext* context = Context(); context && inValue) {
 		context->SaveState();
-		context->SetFillColor(QRColor(font.fBackColor));
-		context->FillRect(cell);
+		FillCell(*context, cell, font.fBackColor);
 		context->ClipRect(cell);
 		context->SetFont(font.MakeFont());
 		context->SetTextColor(QRColor(font.fTextColor));
@@ -489,12 +498,20 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 	DrawLine(borders.fLines[kBorderRight], cell.fRight, cell.fTop, cell.fRight, cell.fBottom);
 }
 
+// A cross table's column titles are values of its first column, in its format.
+std::string VQROutput_Printer::TitleFormat(const VQRDocument_Column* inColumn, int32_t inRowKind) const
+{
+	if (fDocument.GetReportKind() != kQRCrossTable || fDocument.FindColumn(inColumn) != 1)
+		return {};
+	return fDocument.GetColumn(0)->GetFormat(inRowKind - 2, false);
+}
+
 void VQROutput_Printer::MeasureTitle(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, int32_t& outWidth, int32_t& outHeight)
 {
 	outWidth = outHeight = 0;
 	if (!inColumn)
 		return;
-	MeasureReportText(CellFont(inColumn, inRowKind), inValue ? FormatQRValue(*inValue, {}) : std::string(), 0, outWidth, outHeight);
+	MeasureReportText(CellFont(inColumn, inRowKind), inValue ? FormatQRValue(*inValue, TitleFormat(inColumn, inRowKind)) : std::string(), 0, outWidth, outHeight);
 	outWidth += 4;
 	outHeight += 3;
 }
@@ -575,10 +592,49 @@ int32_t VQROutput_Printer::PictureFormat(const VQRCellBuffer& inCell)
 	return std::atoi(inCell.fColumn->GetFormat(inCell.fRowKind - 2, false).c_str());
 }
 
-// A value of the cell with the column's format for the row; break rows format numbers only.
-std::string VQROutput_Printer::CellText(const VQRCellBuffer& inCell, const VQRValue& inValue)
+// A value of the cell with the column's format for the row; break rows format numbers only. A
+// cross table's cells show another column's values: the column titles the first's, the row
+// titles the second's, the cells and totals the third's.
+std::string VQROutput_Printer::CellText(const VQRCellBuffer& inCell, const VQRValue& inValue) const
 {
-	return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
+	if (fDocument.GetReportKind() != kQRCrossTable)
+		return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
+	const int32_t index = fDocument.FindColumn(inCell.fColumn);
+	const int32_t kind = inCell.fRowKind;
+	std::string format;
+	if (index == 1 && kind == 2)
+		format = fDocument.GetColumn(0)->GetFormat(1, false);
+	else if (index == 0 && kind == 3)
+		format = fDocument.GetColumn(1)->GetFormat(1, false);
+	else if ((index == 1 || index == 2) && (kind == 3 || kind == 4) && inValue.IsNumeric())
+		format = fDocument.GetColumn(2)->GetFormat(kind - 2, false);
+	return FormatQRValue(inValue, format);
+}
+
+int16_t VQROutput_Printer::CellAlignment(const VQRCellBuffer& inCell) const
+{
+	const int32_t index = fDocument.FindColumn(inCell.fColumn);
+	if (fDocument.GetReportKind() != kQRCrossTable)
+		return fDocument.ResolveAlignment(index, inCell.fRowKind);
+	const VQRFontInfo font = CellFont(inCell.fColumn, inCell.fRowKind);
+	if (font.fAlignment != 0)
+		return MapAlignment(font.fAlignment);
+	// By the kind of the values the cell shows.
+	auto byKind = [&](int32_t inColumn) {
+		const VQRDocument_Column* column = fDocument.GetColumn(inColumn);
+		return column && column->fDataRef ? AlignmentCodeForKind(column->GetValueKind()) : int16_t(0);
+	};
+	const int32_t kind = inCell.fRowKind;
+	int16_t code = byKind(1);
+	if (index == 1 && kind == 2)
+		code = byKind(0);
+	else if ((index == 2 && kind == 2) || (index == 0 && kind == 4))
+		code = 10;
+	else if (index == 0 && kind == 3)
+		code = byKind(1);
+	else if ((index == 1 || index == 2) && (kind == 3 || kind == 4))
+		code = byKind(2);
+	return MapAlignment(code);
 }
 
 int32_t VQROutput_Printer::MeasureCell(const VQRCellBuffer& inCell) const
@@ -615,14 +671,12 @@ void VQROutput_Printer::DrawCell(const VQRCellBuffer& inCell)
 		// The first row of a page is even: it takes the second colour, when there is one.
 		const int32_t fill = fRowsOnPage % 2 == 1 || font.fFrameColor == -1 ? font.fBackColor : font.fFrameColor;
 		context->SaveState();
-		context->SetFillColor(QRColor(fill));
-		context->FillRect(rect);
+		FillCell(*context, rect, fill);
 		if (!hidden && !inCell.fValues.empty()) {
 			context->ClipRect(rect);
 			context->SetFont(font.MakeFont());
 			context->SetTextColor(QRColor(font.fTextColor));
-			const int32_t index = fDocument.FindColumn(inCell.fColumn);
-			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
+			const int16_t alignment = CellAlignment(inCell);
 			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
 			for (size_t v = 0; v < inCell.fValues.size(); ++v) {
 				const VRect slotRect = VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot);

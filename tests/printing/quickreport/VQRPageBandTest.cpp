@@ -223,7 +223,18 @@ TEST(QRPrinterOutput, CrossTableRowTitlesAreAsWideAsTheirValues)
 	const std::string text = qztest::RunCommand("pdftotext -layout '" + pdf + "' - 2>&1").fOutput;
 	for (const char* city : { "Lyon", "Nice", "Paris" })
 		EXPECT_NE(text.find(city), std::string::npos) << city << " in\n" << text;
-	EXPECT_NE(text.find("2020"), std::string::npos) << text;
-	// Lyon's 2021 cell: Bob's 10 and Ed's 30.
-	EXPECT_NE(text.find("40"), std::string::npos) << text;
+	// The years side by side over their cells; Lyon's row holds Cy's 20 under 2020, then Bob's 10
+	// and Ed's 30 under 2021.
+	auto lineOf = [&](const char* inWord) {
+		const size_t at = text.find(inWord);
+		const size_t start = at == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+		return at == std::string::npos ? std::string() : text.substr(start, text.find('\n', at) - start);
+	};
+	const std::string years = lineOf("2020");
+	EXPECT_NE(years.find("2021"), std::string::npos) << text;
+	const std::string lyon = lineOf("Lyon");
+	const size_t twenty = lyon.find("20"), forty = lyon.find("40");
+	ASSERT_NE(forty, std::string::npos) << text;
+	EXPECT_LT(twenty, forty) << lyon;
+	EXPECT_EQ(years.find("2021") - years.find("2020"), forty - twenty) << "each cell right under its year:\n" << text;
 }
