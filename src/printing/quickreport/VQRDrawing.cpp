@@ -48,7 +48,19 @@ void DrawPictureInRect(VGraphicContext& ioPainter, const VPicture& inPicture, in
 	(void)ioPainter.DrawPicture(inPicture, VRect::FromSize(x, y, width, height));
 }
 
-void DrawTextInRect(VGraphicContext& ioPainter, const VString& inText, int32_t inHorizontal, int32_t inVertical, const VRect& inRect)
+void DrawTextUnderline(VGraphicContext& ioPainter, double inX, double inTop, double inWidth)
+{
+	const VFont& font = ioPainter.GetFont();
+	const double thickness = std::max(0.5, font.GetSize() / 15);
+	const double y = inTop + font.GetAscent() + thickness * 1.5;
+	ioPainter.SaveState();
+	ioPainter.SetLineColor(ioPainter.GetTextColor());
+	ioPainter.SetLineWidth(thickness);
+	ioPainter.DrawLine(VPoint { inX, y }, VPoint { inX + inWidth, y });
+	ioPainter.RestoreState();
+}
+
+void DrawTextInRect(VGraphicContext& ioPainter, const VString& inText, int32_t inHorizontal, int32_t inVertical, const VRect& inRect, bool inUnderline)
 {
 	if (inRect.GetWidth() < 2)
 		return;
@@ -74,8 +86,11 @@ void DrawTextInRect(VGraphicContext& ioPainter, const VString& inText, int32_t i
 			x += (inRect.GetWidth() - width) / 2;
 		else if (inHorizontal == 2)
 			x += inRect.GetWidth() - width;
-		if (!line.IsEmpty())
+		if (!line.IsEmpty()) {
 			ioPainter.DrawStyledText(line, VRect::FromSize(x, y, width + 1, lineHeight), VGraphicContext::kStyledTextSingleLine);
+			if (inUnderline)
+				DrawTextUnderline(ioPainter, x, y, width);
+		}
 		y += lineHeight;
 	}
 	ioPainter.RestoreState();

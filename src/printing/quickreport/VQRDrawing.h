@@ -26,9 +26,12 @@ ulmo::VGraphicContext* GetComputingPainter();
 // top, 2 bottom (other placements: 0).
 void DrawPictureInRect(ulmo::VGraphicContext& ioPainter, const ulmo::VPicture& inPicture, int32_t inHorizontal, int32_t inVertical, const ulmo::VRect& inRect);
 // The text in the painter's font, wrapped and clipped to the rectangle, aligned horizontally 0
-// left, 1 centre, 2 right and vertically 0 top, 1 centre, 2 bottom (4 and more: 0); nothing in
-// a rectangle narrower than 2 points.
-void DrawTextInRect(ulmo::VGraphicContext& ioPainter, const ulmo::VString& inText, int32_t inHorizontal, int32_t inVertical, const ulmo::VRect& inRect);
+// left, 1 centre, 2 right and vertically 0 top, 1 centre, 2 bottom (4 and more: 0), each line
+// underlined with inUnderline; nothing in a rectangle narrower than 2 points.
+void DrawTextInRect(ulmo::VGraphicContext& ioPainter, const ulmo::VString& inText, int32_t inHorizontal, int32_t inVertical, const ulmo::VRect& inRect, bool inUnderline = false);
+// The rule under a line of text of that width whose top is at (inX, inTop): a fifteenth of the
+// font's size thick, that much below the baseline, in the text's colour.
+void DrawTextUnderline(ulmo::VGraphicContext& ioPainter, double inX, double inTop, double inWidth);
 // With a width, the height of the text wrapped to it; with width 0, the widest of its lines
 // (split at carriage returns) into ioWidth and their height.
 void MeasureTextBlock(ulmo::VGraphicContext& ioPainter, const ulmo::VString& inText, int32_t& ioWidth, int32_t& outHeight);

@@ -56,47 +56,31 @@ std::string ExpandBandText(std::string inText, int32_t inPage)
 	return inText;
 }
 
-void DrawUnderline(VGraphicContext& ioContext, double inX, double inTop, double inWidth);
 
-// The text's lines as the box breaks them, each drawn aligned (0 left, 1 centre, 2 right) in
-// the context's font, underlined for a font of that style; with inBottom the block ends at the
-// box's bottom.
-void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inBottom, bool inUnderline = false)
+// The text's lines as the box breaks them (the breaks the cells are measured with), each drawn
+// aligned (0 left, 1 centre, 2 right) from the box's top in the context's font, underlined for
+// a font of that style.
+void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inUnderline)
 {
 	const VString text(inText);
 	const std::vector<VString> lines = ioContext.GetStyledTextBoxLines(text, inBox.GetWidth());
 	std::vector<VRect> bounds;
-	double total = 0;
 	for (const VString& line : lines) {
 		VRect bound;
 		ioContext.GetStyledTextBoxBounds(line.IsEmpty() ? VString(" ") : line, VRect { 0, 0, 1e6, 1e6 }, VGraphicContext::kStyledTextSingleLine, bound);
 		bounds.push_back(bound);
-		total += bound.GetHeight();
 	}
-	double y = inBottom ? inBox.fBottom - total : inBox.fTop;
+	double y = inBox.fTop;
 	for (size_t i = 0; i < lines.size(); ++i) {
 		const double width = bounds[i].GetWidth();
 		const double x = inAlignment == kQRAlignRight ? inBox.fRight - width : inAlignment == kQRAlignCenter ? inBox.fLeft + (inBox.GetWidth() - width) / 2 : inBox.fLeft;
 		ioContext.DrawStyledText(lines[i], VRect::FromSize(x, y, width + 1, bounds[i].GetHeight()), VGraphicContext::kStyledTextSingleLine);
 		if (inUnderline && !lines[i].IsEmpty())
-			DrawUnderline(ioContext, x, y, width);
+			DrawTextUnderline(ioContext, x, y, width);
 		y += bounds[i].GetHeight();
 	}
 }
 
-// A line under a text line of that width drawn at (inX, inTop): a fifteenth of the font's size
-// thick, one such thickness below the baseline, in the text's colour.
-void DrawUnderline(VGraphicContext& ioContext, double inX, double inTop, double inWidth)
-{
-	const VFont& font = ioContext.GetFont();
-	const double thickness = std::max(0.5, font.GetSize() / 15);
-	const double y = inTop + font.GetAscent() + thickness * 1.5;
-	ioContext.SaveState();
-	ioContext.SetLineColor(ioContext.GetTextColor());
-	ioContext.SetLineWidth(thickness);
-	ioContext.DrawLine(VPoint { inX, y }, VPoint { inX + inWidth, y });
-	ioContext.RestoreState();
-}
 
 // The band's picture in the area: left, centred or right by the placement, at the area's top
 // for the header and its bottom for the footer, at its natural size.
@@ -400,7 +384,7 @@ void VQROutput_Printer::DrawPageBand(VGraphicContext& ioContext, const VQRHeader
 	inBand.fFont.ApplyToPainter(ioContext);
 	for (int16_t part = 0; part < 3; ++part)
 		if (!inBand.fTexts[part].empty())
-			DrawAlignedText(ioContext, inArea, inPage > 0 ? ExpandBandText(inBand.fTexts[part], inPage) : inBand.fTexts[part], part, !inHeader, (inBand.fFont.fStyle & kQRStyleUnderline) != 0);
+			DrawTextInRect(ioContext, VString(inPage > 0 ? ExpandBandText(inBand.fTexts[part], inPage) : inBand.fTexts[part]), part, inHeader ? 0 : 2, inArea, (inBand.fFont.fStyle & kQRStyleUnderline) != 0);
 	ioContext.RestoreState();
 }
 
@@ -479,7 +463,7 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 		context->ClipRect(cell);
 		context->SetFont(font.MakeFont());
 		context->SetTextColor(QRColor(font.fTextColor));
-		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), false, (font.fStyle & kQRStyleUnderline) != 0);
+		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), (font.fStyle & kQRStyleUnderline) != 0);
 		context->RestoreState();
 	}
 	fHeaderRowHeight = int16_t(std::max<int32_t>(fHeaderRowHeight, cellHeight));
@@ -689,7 +673,7 @@ void VQROutput_Printer::DrawCell(const VQRCellBuffer& inCell)
 					context->RestoreState();
 					continue;
 				}
-				DrawAlignedText(*context, slotRect, CellText(inCell, inCell.fValues[v]), alignment, false, (font.fStyle & kQRStyleUnderline) != 0);
+				DrawAlignedText(*context, slotRect, CellText(inCell, inCell.fValues[v]), alignment, (font.fStyle & kQRStyleUnderline) != 0);
 			}
 		}
 		context->RestoreState();
