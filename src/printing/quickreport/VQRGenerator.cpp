@@ -184,7 +184,7 @@ bool VQROutputGenerator::FindRelationPath(int32_t inTable, int32_t inTarget, std
 		return false;
 	};
 	outPath.clear();
-	return database && walk(inTable) && outPath.size() >= 2;
+	return database && walk(inTable);
 }
 
 int32_t VQROutputGenerator::FindWorkingTable()
@@ -205,7 +205,7 @@ int32_t VQROutputGenerator::FindWorkingTable()
 	int32_t candidate = master;
 	for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
 		std::vector<int32_t> path;
-		if (!FindRelationPath(*table, master, path))
+		if (!HasRelationPath(*table, master, path))
 			continue;
 		if (best.empty()) {
 			best = std::move(path);

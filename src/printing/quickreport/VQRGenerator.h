@@ -34,8 +34,6 @@ public:
 	void EndRun();
 	// Whether a relation path of at least one hop leads from the table to the target.
 	bool HasRelationPath(int32_t inTable, int32_t inTarget, std::vector<int32_t>& outPath) const;
-	// The progress of the body while the output wants one; null otherwise.
-	ulmo::VProgressIndicator* GetProgressIndicator() const { return fProgress.Get(); }
 	// The table whose records make the rows: the master table, or a table related to it
 	// many-to-one (its selection made of the records the master's relate to); -1 when none.
 	int32_t FindWorkingTable();

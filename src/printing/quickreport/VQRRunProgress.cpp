@@ -1,5 +1,6 @@
 #include "printing/quickreport/VQRRunProgress.h"
 
+#include "printing/quickreport/VQRTypes.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
 
@@ -54,10 +55,9 @@ void VQRRunProgress::BeginProgress(sLONG inKind, int32_t inMaximum)
 	fIndicator.Adopt(MakeIndicator(inKind, kProgressDelayedDialog));
 	if (!fIndicator)
 		return;
-	VString title;
-	if (auto* dialogIndicator = dynamic_cast<VQzProgressIndicator*>(fIndicator.Get()))
-		title = dialogIndicator->GetTitle();
-	fIndicator->BeginSession(inMaximum, title);
+	// The kind titles the dialog; the session names the table.
+	const VString table(fDatabase && fDatabase->TableExists(fTable) ? fDatabase->TableName(fTable) : std::string());
+	fIndicator->BeginSession(inMaximum, table);
 	fSessionOpen = true;
 }
 
@@ -77,10 +77,4 @@ void VQRRunProgress::EndProgress()
 		fIndicator->EndSession();
 	fSessionOpen = false;
 	fIndicator = nullptr;
-}
-
-void VQRRunProgress::ReleaseIndicator()
-{
-	fIndicator = nullptr;
-	fSessionOpen = false;
 }

@@ -30,16 +30,14 @@ public:
 	VQRRunProgress(const VQRRunProgress&) = delete;
 	VQRRunProgress& operator=(const VQRRunProgress&) = delete;
 
+	// The table walked, whose name the sessions show.
 	void SetTable(int32_t inTable, IQRDatabase* inDatabase);
-	int32_t GetTable() const { return fTable; }
 	// A session of the kind's indicator up to the maximum, titled by the kind.
 	void BeginProgress(ulmo::sLONG inKind, int32_t inMaximum);
 	// False once the user interrupted the session.
 	bool Progress(int32_t inValue);
 	bool IsInterrupted() const;
 	void EndProgress();
-	// Drops the indicator without ending its session.
-	void ReleaseIndicator();
 
 private:
 	int32_t fTable;

@@ -336,9 +336,15 @@ public:
 	}
 	ulmo::sLONG8 fStopAt;
 	int32_t fSessions = 0;
+	std::string fMessage; // the first session's
 
 protected:
-	void DoBeginSession(ulmo::sLONG) override { ++fSessions; }
+	void DoBeginSession(ulmo::sLONG) override
+	{
+		ulmo::VProgressSessionInfo info;
+		if (++fSessions == 1 && GetProgressInfo(info) && info.GetInfo(0))
+			fMessage = info.GetInfo(0)->fMessage.ToUTF8();
+	}
 	void DoProgress() override
 	{
 		ulmo::VProgressSessionInfo info;
@@ -394,7 +400,10 @@ TEST(QRRunProgress, AStoppedCrossTableWritesNothing)
 	auto generator = MakeQRGenerator(run.fDocument);
 	EXPECT_FALSE(generator->Generate());
 	EXPECT_FALSE(std::filesystem::exists(run.fPath));
-	// The collection's indicator, then the body's.
-	ASSERT_GE(indicators.fKinds.size(), 1u);
+	// The body's indicator, then the collection's, which names the table it walks.
+	ASSERT_EQ(indicators.fMade.size(), 2u);
+	EXPECT_EQ(indicators.fMade[1]->fSessions, 1);
+	EXPECT_EQ(indicators.fMade[1]->fMessage, "People");
+	EXPECT_EQ(indicators.fMade[0]->fSessions, 0) << "no body after a stopped collection";
 	EXPECT_FALSE(run.fDocument.IsRunning());
 }
