@@ -159,6 +159,9 @@ COMPUTED = {
 		lambda: [("list", 1200, i) for i in range(1, 12)] + [("list", 1201, n) for n in (1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 31, 35, 36)],
 	# The quick report header and footer dialog's popups: its bands, units and codes.
 	("src/forms/quickreport/VQRDelegate_HeaderFooter.cpp", "GetListString", "inIndex"): lambda: [("list", 852, i) for i in range(38, 46)],
+	# The quick report columns' predefined formats (dates, pictures, times) and operation labels.
+	("src/printing/quickreport/VQRDocument_Column.cpp", "GetListStringOrDefault", "inList"):
+		lambda: [("list", 73, i) for i in range(1, 9)] + [("list", 75, i) for i in range(1, 8)] + [("list", 148, i) for i in range(1, 6)] + [("list", 135, i) for i in range(1, 7)],
 	# The print manager's texts: the printer wait's progress, the held jobs' names, the page texts.
 	("src/printing/PrintingProcesses.cpp", "GetListStringOrDefault", "inList"):
 		lambda: [("list", 173, i) for i in (1, 2, 3)] + [("list", 852, 60)],

@@ -101,7 +101,7 @@ bool SetRunDestination(VQRController& ioController, const ReportRun& inRun, std:
 		return true;
 	}
 	VQROutput::Settings* settings = ioController.GetDocument().GetOutputSettings();
-	if (!settings || (settings->GetKind() != kQROutputTextFile && settings->GetKind() != kQROutputHtmlFile))
+	if (!settings || (settings->GetKindCode() != kQROutputTextFile && settings->GetKindCode() != kQROutputHtmlFile))
 		return false;
 	settings->fPath = inRun.fOut;
 	return true;

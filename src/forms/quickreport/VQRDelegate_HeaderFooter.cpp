@@ -363,7 +363,7 @@ void VQRDelegate_HeaderFooter::DrawPreview(VQzDialog* inDialog)
 {
 	VQRDocument& document = fController.GetDocument();
 	VQROutput::Settings* settings = document.GetOutputSettings();
-	if (!settings || settings->GetKind() != kQROutputPrinter)
+	if (!settings || settings->GetKindCode() != kQROutputPrinter)
 		return;
 	std::unique_ptr<VQROutput> output = settings->CreateOutput(document);
 	auto* printer = dynamic_cast<VQROutput_Printer*>(output.get());

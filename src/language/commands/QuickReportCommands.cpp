@@ -764,7 +764,7 @@ void GetReportDestination(CommandCallBlock& ioBlock)
 	if (!controller)
 		return;
 	const VQROutput::Settings* settings = controller->GetDocument().GetOutputSettings();
-	const int32_t kind = !settings ? 0 : settings->GetKind() == kQROutputPrinter ? 1 : settings->GetKind() == kQROutputTextFile ? 2 : settings->GetKind() == kQROutputHtmlFile ? 5 : 3;
+	const int32_t kind = !settings ? 0 : settings->GetKindCode() == kQROutputPrinter ? 1 : settings->GetKindCode() == kQROutputTextFile ? 2 : settings->GetKindCode() == kQROutputHtmlFile ? 5 : 3;
 	SetParamLong(ioBlock, 2, kind);
 	// A printer that prints without its dialog reads "*", as it was given.
 	const auto* printer = dynamic_cast<const VQROutput_Printer::Settings*>(settings);

@@ -72,6 +72,68 @@ uint8_t VQRLanguageDatabase::FieldKind(int32_t inTable, int32_t inField) const
 	return GetFieldTypeAndLength(GetTableProxy(ulmo::sWORD(inTable)), ulmo::sWORD(inField), nullptr, true);
 }
 
+namespace {
+
+// The proxy of the subtable behind the field, null when the field is no subtable field.
+VDBQzTableProxy* SubtableProxy(int32_t inTable, int32_t inField)
+{
+	VDBQzTableProxy* table = GetTableProxy(ulmo::sWORD(inTable));
+	return table && ::FieldExists(table, ulmo::sWORD(inField)) && IsSubtableField(table, ulmo::sWORD(inField)) ? GetSubtableProxy(table, ulmo::sWORD(inField)) : nullptr;
+}
+
+} // namespace
+
+int32_t VQRLanguageDatabase::CountSubfields(int32_t inTable, int32_t inField) const
+{
+	VDBQzTableProxy* subtable = TableExists(inTable) ? SubtableProxy(inTable, inField) : nullptr;
+	return subtable ? ::CountFields(subtable) : 0;
+}
+
+std::string VQRLanguageDatabase::SubfieldName(int32_t inTable, int32_t inField, int32_t inSubfield) const
+{
+	ulmo::VString name;
+	if (!TableExists(inTable))
+		return {};
+	if (VDBQzTableProxy* subtable = SubtableProxy(inTable, inField); subtable && ::FieldExists(subtable, ulmo::sWORD(inSubfield)))
+		GetFieldName(subtable, ulmo::sWORD(inSubfield), name);
+	return name.ToUTF8();
+}
+
+uint8_t VQRLanguageDatabase::SubfieldKind(int32_t inTable, int32_t inField, int32_t inSubfield) const
+{
+	VDBQzTableProxy* subtable = TableExists(inTable) ? SubtableProxy(inTable, inField) : nullptr;
+	if (!subtable || !::FieldExists(subtable, ulmo::sWORD(inSubfield)))
+		return kQRKindUndefined;
+	return GetFieldTypeAndLength(subtable, ulmo::sWORD(inSubfield), nullptr, true);
+}
+
+int32_t VQRLanguageDatabase::CountSubrecords(int32_t inTable, int32_t inField)
+{
+	VDBTableContext* table = Table(inTable);
+	VDBTableContext* subtable = table && SubtableProxy(inTable, inField) ? table->GetSubtableContext(ulmo::sWORD(inField)) : nullptr;
+	return subtable ? subtable->CountRecordsInSelection() : 1;
+}
+
+bool VQRLanguageDatabase::GetSubrecordValue(int32_t inTable, int32_t inField, int32_t inSubfield, int32_t inSubrecord, VQRValue& outValue)
+{
+	VDBTableContext* table = Table(inTable);
+	VDBTableContext* subtable = table && SubtableProxy(inTable, inField) ? table->GetSubtableContext(ulmo::sWORD(inField)) : nullptr;
+	if (!subtable || inSubrecord < 1 || !subtable->GoToSelectedRecord(inSubrecord - 1, 0))
+		return false;
+	VDBRecord* record = subtable->GetCurrentRecord();
+	if (!record)
+		return false;
+	LanguageValue cell {};
+	cell.fKind = lkUndefined;
+	if (record->GetFieldValue(ulmo::sWORD(inSubfield), 0, cell) != ulmo::VE_OK) {
+		FreeLanguageValueContents(cell);
+		return false;
+	}
+	ToReportValue(cell, outValue);
+	FreeLanguageValueContents(cell);
+	return true;
+}
+
 VDBTableContext* VQRLanguageDatabase::Table(int32_t inTable) const
 {
 	VDBBaseContext* base = fContext && TableExists(inTable) ? fContext->GetBaseContext() : nullptr;

@@ -33,6 +33,13 @@ public:
 	bool GetFieldValue(int32_t inTable, int32_t inField, VQRValue& outValue) override;
 	bool SortSelection(int32_t inTable, const std::vector<QRSortLine>& inLines) override;
 	bool RelatedOneField(int32_t inTable, int32_t inField, int32_t& outTable, int32_t& outField) const override;
+	// The subrecords of the table's current record behind the subtable field, through the
+	// process's subtable context.
+	int32_t CountSubrecords(int32_t inTable, int32_t inField) override;
+	bool GetSubrecordValue(int32_t inTable, int32_t inField, int32_t inSubfield, int32_t inSubrecord, VQRValue& outValue) override;
+	int32_t CountSubfields(int32_t inTable, int32_t inField) const override;
+	std::string SubfieldName(int32_t inTable, int32_t inField, int32_t inSubfield) const override;
+	uint8_t SubfieldKind(int32_t inTable, int32_t inField, int32_t inSubfield) const override;
 	bool RelateManySelection(int32_t inManyTable, int32_t inField) override;
 	// Copies of the selections of the tables the process has opened, given back in their
 	// order with the record that was current (a run sorts and relates them and walks them).

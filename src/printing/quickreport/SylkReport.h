@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+// The row ranges (first, last) a break row's formulas total, and one such list per break row.
+using SylkRangeList = std::vector<std::pair<int32_t, int32_t>>;
+using SylkBreakList = std::vector<SylkRangeList>;
+
 class SylkReport {
 public:
 	explicit SylkReport(int32_t inBreakRowCount);
@@ -29,12 +33,12 @@ public:
 
 	const std::string& GetText() const { return fText; }
 	int32_t GetLastY() const { return fLastY; }
-	const std::vector<std::pair<int32_t, int32_t>>& GetRanges(int32_t inList) const { return fRanges[size_t(inList)]; }
+	const SylkRangeList& GetRanges(int32_t inList) const { return fRanges[size_t(inList)]; }
 
 private:
 	std::string Coordinates(int32_t inX, int32_t inY);
 
-	std::vector<std::vector<std::pair<int32_t, int32_t>>> fRanges;
+	SylkBreakList fRanges;
 	std::map<int32_t, int32_t> fFonts;
 	std::map<int32_t, int32_t> fFormats;
 	int32_t fRowOffset = 0;

@@ -1,11 +1,16 @@
 #pragma once
 
-// The chunk and group IDs of report files, and the walk over the chunks of a group that every
-// reader of them makes.
+// The chunk and group IDs of report files, the walk over the chunks of a group that every
+// reader of them makes, and the fields of older files' records.
 
 #include "printing/iff/CIFF_File.h"
+#include "runtime/text/MacText.h"
 
+#include "platform/base/VString.h"
+
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace qrchunks {
 
@@ -56,6 +61,21 @@ inline int32_t BytesLeft(const CIFF_File& inFile)
 {
 	const IFFContext* context = inFile.GetCurrentContext();
 	return context ? IFFChunkBytesLeft(*context) : 0;
+}
+
+// --- The records of older report files: big-endian numbers, Mac-text Pascal strings.
+inline uint16_t Big16(const uint8_t* inBytes)
+{
+	return uint16_t((inBytes[0] << 8) | inBytes[1]);
+}
+
+// The Pascal string at the offset of a field of that capacity, length byte included.
+inline std::string PascalText(const uint8_t* inRecord, int32_t inOffset, int32_t inCapacity)
+{
+	const int32_t length = std::min<int32_t>(inRecord[inOffset], inCapacity - 1);
+	ulmo::VString text;
+	CopyMacTextToString(inRecord + inOffset + 1, length, text);
+	return text.ToUTF8();
 }
 
 } // namespace qrchunks

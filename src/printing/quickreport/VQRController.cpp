@@ -270,11 +270,10 @@ bool VQRController::RunReport()
 bool VQRController::RunPreview()
 {
 	// The preview shows no print dialog; the document asks for them again afterwards.
-	VQROutput_PrinterPreview::Settings preview;
 	const uint8_t interactive = fDocument->fInteractive;
 	fDocument->fInteractive = 0;
 	auto generator = MakeQRGenerator(*fDocument);
-	const bool produced = generator && generator->Run(preview.CreateOutput(*fDocument));
+	const bool produced = generator && generator->GenerateToPreview();
 	fDocument->fInteractive = interactive;
 	return produced;
 }

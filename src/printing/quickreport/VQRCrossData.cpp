@@ -38,7 +38,7 @@ void VQRCrossData_HeaderColumn::GetTotalValues(std::vector<VQRValue>& outValues)
 
 namespace {
 
-void Results(const VQRAccumulator& inAccumulator, const VQRDocument_Column* inLayout, int32_t inBreak, std::vector<VQRValue>& outValues)
+void Results(const SubtotalAccumulator& inAccumulator, const VQRDocument_Column* inLayout, int32_t inBreak, std::vector<VQRValue>& outValues)
 {
 	outValues.clear();
 	const VQRDocument_Break* cell = inLayout ? inLayout->GetBreak(inBreak) : nullptr;
@@ -67,7 +67,7 @@ void VQRCrossData_DataColumn::GetTotalValues(std::vector<VQRValue>& outValues) c
 	Results(fTotal, fLayout, 2, outValues);
 }
 
-void VQRCrossData_DataColumn::Accumulate(int32_t inRow, const VQRValue& inValue)
+void VQRCrossData_DataColumn::AccumulateCrossValue(int32_t inRow, const VQRValue& inValue)
 {
 	if (inRow >= 0 && inRow < int32_t(fCells.size()))
 		fCells[size_t(inRow)].Add(&inValue);
@@ -131,9 +131,9 @@ void VQRCrossData::AddValue(const VQRValue* inColumnValue, const VQRValue* inRow
 	VQRValue number = *inCellValue;
 	if (number.fKind == kQRKindTime)
 		number.fNumber *= 1000; // durations count in milliseconds
-	fColumns[size_t(column)]->Accumulate(row, number);
+	fColumns[size_t(column)]->AccumulateCrossValue(row, number);
 	if (fTotal)
-		fTotal->Accumulate(row, number);
+		fTotal->AccumulateCrossValue(row, number);
 }
 
 void VQRCrossData::SortColumns()

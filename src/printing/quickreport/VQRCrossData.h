@@ -58,10 +58,10 @@ public:
 	using VQRCrossData_Column::VQRCrossData_Column;
 	void GetCellValues(std::vector<VQRValue>& outValues, int32_t inRow) const override;
 	void GetTotalValues(std::vector<VQRValue>& outValues) const override;
-	void Accumulate(int32_t inRow, const VQRValue& inValue);
+	void AccumulateCrossValue(int32_t inRow, const VQRValue& inValue);
 
-	std::vector<VQRAccumulator> fCells;
-	VQRAccumulator fTotal;
+	std::vector<SubtotalAccumulator> fCells;
+	SubtotalAccumulator fTotal;
 };
 
 class VQRCrossData {

@@ -286,18 +286,16 @@ void VQRDocument::SetColumnWidth(int32_t inIndex, int16_t inWidth)
 
 void VQRDocument::SetBreakOperations(int32_t inIndex, int32_t inBreak, uint8_t inOperations)
 {
-	const VQRDocument_Column* column = GetColumn(inIndex);
-	if (VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr) {
-		cell->fOperations = inOperations;
+	if (VQRDocument_Column* column = GetColumn(inIndex); column && column->GetBreak(inBreak)) {
+		column->SetBreakOperations(inBreak, inOperations);
 		MarkContentChanged();
 	}
 }
 
 void VQRDocument::SetBreakText(int32_t inIndex, int32_t inBreak, const std::string& inText)
 {
-	const VQRDocument_Column* column = GetColumn(inIndex);
-	if (VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr) {
-		cell->fText = inText;
+	if (VQRDocument_Column* column = GetColumn(inIndex); column && column->GetBreak(inBreak)) {
+		column->SetBreakText(inBreak, inText);
 		MarkContentChanged();
 	}
 }
@@ -389,15 +387,13 @@ std::string VQRDocument::GetColumnReferenceName(int32_t inIndex) const
 uint8_t VQRDocument::GetBreakOperations(int32_t inIndex, int32_t inBreak) const
 {
 	const VQRDocument_Column* column = GetColumn(inIndex);
-	const VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr;
-	return cell ? cell->fOperations : uint8_t(0);
+	return column ? column->GetBreakOperations(inBreak) : uint8_t(0);
 }
 
 std::string VQRDocument::GetBreakText(int32_t inIndex, int32_t inBreak) const
 {
 	const VQRDocument_Column* column = GetColumn(inIndex);
-	const VQRDocument_Break* cell = column ? column->GetBreak(inBreak) : nullptr;
-	return cell ? cell->fText : std::string();
+	return column ? column->GetBreakText(inBreak) : std::string();
 }
 
 // --- Page header and footer
@@ -499,10 +495,8 @@ bool VQRDocument::GetCellFont(VQRFontInfo& outFont, int32_t inColumn, int32_t in
 		outFont = column->fTitleFont;
 	else if (inRowCode == kQRDetailCode)
 		outFont = column->fDetailFont;
-	else if (const VQRDocument_Break* cell = column->GetBreak(inRowCode - kQRFirstBreakCode))
-		outFont = cell->fFont;
 	else
-		return false;
+		return column->GetBreakFont(outFont, inRowCode - kQRFirstBreakCode);
 	return true;
 }
 
@@ -519,8 +513,8 @@ void VQRDocument::SetCellFont(int32_t inColumn, int32_t inRowCode, const VQRFont
 		column->fTitleFont = inFont;
 	else if (inRowCode == kQRDetailCode)
 		column->fDetailFont = inFont;
-	else if (VQRDocument_Break* cell = column->GetBreak(inRowCode - kQRFirstBreakCode))
-		cell->fFont = inFont;
+	else
+		column->SetBreakFont(inFont, inRowCode - kQRFirstBreakCode);
 	column->ResetForRun(false);
 }
 
@@ -633,10 +627,22 @@ std::unique_ptr<VQRDocument_DataRef> VQRDocument::ParseDataRef(const std::string
 			field = text.substr(close + 1);
 		}
 	}
+	// A subtable's field: "Subtable'Field".
+	std::string subfield;
+	if (const size_t quote = field.find('\''); quote != std::string::npos) {
+		subfield = field.substr(quote + 1);
+		field.resize(quote);
+	}
 	if (table > 0 && table < 0x20000)
-		for (int32_t f = 1; f <= fDatabase->CountFields(table); ++f)
-			if (fDatabase->FieldExists(table, f) && fDatabase->FieldName(table, f) == field)
+		for (int32_t f = 1; f <= fDatabase->CountFields(table); ++f) {
+			if (!fDatabase->FieldExists(table, f) || fDatabase->FieldName(table, f) != field)
+				continue;
+			if (subfield.empty())
 				return std::make_unique<VQRDocument_FieldRef>(this, int16_t(table), int16_t(f), int16_t(0));
+			for (int32_t sub = 1; sub <= fDatabase->CountSubfields(table, f); ++sub)
+				if (fDatabase->SubfieldName(table, f, sub) == subfield)
+					return std::make_unique<VQRDocument_FieldRef>(this, int16_t(table), int16_t(f), int16_t(sub));
+		}
 	std::vector<uint8_t> tokens;
 	if (!fDatabase->CompileFormula(fMasterTable, text, tokens))
 		return nullptr;
@@ -689,6 +695,33 @@ int32_t VQRDocument::LoadRecordValues(bool inFirstRecord)
 			changed = column->fValueChanged != 0;
 	}
 	return CountSortEntries();
+}
+
+int32_t VQRDocument::CountSubrecords() const
+{
+	int32_t count = 1;
+	for (const auto& column : fColumns)
+		if (column->fDataRef && column->fDataRef->IsSubtableField())
+			count = std::max(count, column->fDataRef->CountSubrecords());
+	return count;
+}
+
+void VQRDocument::LoadSubrecordValues(int32_t inSubrecord)
+{
+	for (const auto& column : fColumns)
+		if (column->fDataRef && column->fDataRef->IsSubtableField())
+			column->LoadSubrecordValue(inSubrecord);
+}
+
+void VQRDocument::AccumulateSubrecordValues(bool inNotFirstLine)
+{
+	for (int32_t row = 0; row <= CountSortEntries(); ++row)
+		for (const auto& column : fColumns) {
+			if (column->fDataRef && column->fDataRef->IsSubtableField())
+				column->AccumulateValue(row, true);
+			else if (inNotFirstLine)
+				column->fValueChanged = 0;
+		}
 }
 
 bool VQRDocument::GetCellBorders(int32_t inColumn, int16_t inSelector, VQRCellBorders& outBorders) const

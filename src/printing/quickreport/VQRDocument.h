@@ -181,6 +181,24 @@ public:
 	void SetCurrentRecord(int32_t inRecord) { fCurrentRecord = inRecord; }
 	bool GoToRecord(int32_t inTable, int32_t inNumber, bool inRelated);
 	int32_t LoadRecordValues(bool inFirstRecord);
+	// The lines the current record prints: the most subrecords of a column's subtable field,
+	// at least 1.
+	int32_t CountSubrecords() const;
+	// The columns of subtable fields take the values of the 1-based subrecord.
+	void LoadSubrecordValues(int32_t inSubrecord);
+	// Subtable columns add their values to every break row; on the lines after a record's first
+	// the other columns count as unchanged.
+	void AccumulateSubrecordValues(bool inNotFirstLine);
+
+	// --- File: the groups of a report file, each as the reader meets it; errors as the chunk
+	// stream's statuses (-7 a break cell before any column, -1 a table that does not exist).
+	[[nodiscard]] int32_t ReadChunk(CIFF_File& ioFile, const IFFContext& inGroup);
+	[[nodiscard]] int32_t ReadHeaderFooter(CIFF_File& ioFile, bool inHeader);
+	[[nodiscard]] int32_t WriteHeaderFooter(CIFF_File& ioFile, bool inHeader) const;
+	// The "Outp" chunk's data: settings of its kind code, none for another code or a failed read.
+	static std::unique_ptr<VQROutput::Settings> ReadOutputSettings(CIFF_File& ioFile);
+	// Writes the "Outp" chunk (nothing without settings).
+	[[nodiscard]] int32_t WriteOutputSettings(CIFF_File& ioFile) const;
 
 	// Margins in points: left, top, right, bottom.
 	int16_t fMargins[4] = {};
@@ -197,6 +215,7 @@ public:
 
 private:
 	void NotifyListener(void (IQRDocumentListener::*inCall)());
+	int32_t ReadReportChunk(CIFF_File& ioFile, int32_t inID, bool& ioPrintRecordTaken);
 
 	IQRDatabase* fDatabase;
 	std::vector<std::unique_ptr<VQRDocument_Column>> fColumns;

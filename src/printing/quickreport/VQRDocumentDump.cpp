@@ -82,7 +82,7 @@ std::string DumpQRDocument(const VQRDocument& inDocument)
 	if (!settings)
 		out += "null";
 	else {
-		out += "{\"kind\":" + std::to_string(settings->GetKind());
+		out += "{\"kind\":" + std::to_string(settings->GetKindCode());
 		if (const auto* text = dynamic_cast<const VQROutput_TextFile::Settings*>(settings))
 			out += ",\"fieldDelimiter\":" + std::to_string(text->fFieldDelimiter) + ",\"recordDelimiter\":" + std::to_string(text->fRecordDelimiter);
 		if (const auto* html = dynamic_cast<const VQROutput_HtmlFile::Settings*>(settings))

@@ -2,8 +2,11 @@
 
 #include "printing/quickreport/VQRChunks.h"
 #include "printing/quickreport/VQRDocument.h"
+#include "printing/quickreport/VQRDrawing.h"
 
 #include "platform/base/VString.h"
+#include "platform/paint/VGraphicContext.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +22,18 @@ const char* const kPictureFormats[] = { "Truncated (centered)", "Scaled to fit",
 const char* const kTimeFormats[] = { "HH:MM:SS", "HH:MM", "Hour Min Sec", "Hour Min", "HH:MM AM/PM" };
 // List 135: the labels of the six operations.
 const char* const kOperationLabels[] = { "Sum", "Average", "Min", "Max", "Count", "Std Dev" };
+constexpr int32_t kDateFormatList = 73;
+constexpr int32_t kPictureFormatList = 75;
+constexpr int32_t kTimeFormatList = 148;
+constexpr int32_t kOperationLabelList = 135;
+
+// Item inItem of a resource list, its built-in text without the application's texts.
+std::string ListItem(int32_t inList, int32_t inItem, const char* inDefault)
+{
+	ulmo::VString text;
+	GetListStringOrDefault(inList, inItem, text, inDefault);
+	return text.ToUTF8();
+}
 
 int32_t ReadBorders(CIFF_File& ioFile, VQRCellBorders& outBorders)
 {
@@ -63,22 +78,28 @@ int32_t ReadByteIfLeft(CIFF_File& ioFile, uint8_t& outByte)
 	return context && IFFChunkBytesLeft(*context) >= 1 ? ioFile.ReadBytes(&outByte, 1) : 0;
 }
 
-const char* const* FormatList(uint8_t inKind, int32_t& outCount)
+// The built-in texts of the kind's list, and the list's number (0 for none).
+const char* const* FormatList(uint8_t inKind, int32_t& outCount, int32_t* outList = nullptr)
 {
 	outCount = 0;
+	int32_t list = 0;
+	const char* const* texts = nullptr;
 	if (inKind == 3 || inKind == 10 || inKind == 19) {
 		outCount = int32_t(std::size(kPictureFormats));
-		return kPictureFormats;
-	}
-	if (inKind == kQRKindDate || inKind == 17) {
+		texts = kPictureFormats;
+		list = kPictureFormatList;
+	} else if (inKind == kQRKindDate || inKind == 17) {
 		outCount = int32_t(std::size(kDateFormats));
-		return kDateFormats;
-	}
-	if (inKind == kQRKindTime) {
+		texts = kDateFormats;
+		list = kDateFormatList;
+	} else if (inKind == kQRKindTime) {
 		outCount = int32_t(std::size(kTimeFormats));
-		return kTimeFormats;
+		texts = kTimeFormats;
+		list = kTimeFormatList;
 	}
-	return nullptr;
+	if (outList)
+		*outList = list;
+	return texts;
 }
 
 bool IsPredefinedCode(const std::string& inFormat)
@@ -90,7 +111,7 @@ bool IsPredefinedCode(const std::string& inFormat)
 
 // --- Accumulator
 
-void VQRAccumulator::Add(const VQRValue* inValue)
+void SubtotalAccumulator::Add(const VQRValue* inValue)
 {
 	++fCount;
 	if (!inValue || !inValue->IsNumeric())
@@ -103,7 +124,7 @@ void VQRAccumulator::Add(const VQRValue* inValue)
 	fSumOfSquares += value * value;
 }
 
-std::optional<VQRValue> VQRAccumulator::Result(uint8_t inOperation, uint8_t inKind) const
+std::optional<VQRValue> SubtotalAccumulator::Result(uint8_t inOperation, uint8_t inKind) const
 {
 	const uint8_t kind = inKind == kQRKindTime ? kQRKindTime : kQRKindReal;
 	switch (inOperation) {
@@ -284,8 +305,8 @@ int16_t VQRDocument_Column::ComputeWidth() const
 	width = std::max(width, MeasureQRText(fDetailFont, GetFormat(-1, true)));
 	constexpr int32_t kOperationIconWidth = 10;
 	for (const auto& cell : fBreaks)
-		for (const char* label : kOperationLabels)
-			width = std::max(width, MeasureQRText(cell->fFont, label) + kOperationIconWidth);
+		for (int32_t item = 1; item <= int32_t(std::size(kOperationLabels)); ++item)
+			width = std::max(width, MeasureQRText(cell->fFont, ListItem(kOperationLabelList, item, kOperationLabels[item - 1])) + kOperationIconWidth);
 	return int16_t(std::min(width + 4, 32767));
 }
 
@@ -396,13 +417,98 @@ void VQRDocument_Column::LoadValue()
 	fValueChanged = fCurrent.has_value() != fPrevious.has_value() || (fCurrent && !(*fCurrent == *fPrevious));
 }
 
+VQRDocument_Break::VQRDocument_Break(const uint8_t* inLegacyRecord)
+{
+	// Title (Pascal, 56 bytes), size at 56, style at 58, operations at 59, alignment at 60.
+	fText = PascalText(inLegacyRecord, 0, 56);
+	fFont.fSize = int16_t(Big16(inLegacyRecord + 56));
+	fFont.fStyle = inLegacyRecord[58];
+	fOperations = inLegacyRecord[59] & 0x1F;
+	fFont.fAlignment = int16_t(Big16(inLegacyRecord + 60));
+}
+
+void VQRDocument_Column::InitFromLegacyRecord(const uint8_t* inRecord, int32_t inMasterTable)
+{
+	fTitle = PascalText(inRecord, 0, 62);
+	fFormat = PascalText(inRecord, 62, 52);
+	fAutoWidth = inRecord[115] != 0;
+	fTitleFont.fSize = int16_t(Big16(inRecord + 160));
+	fTitleFont.fAlignment = int16_t(Big16(inRecord + 162));
+	fTitleFont.fStyle = inRecord[166];
+	fFixedWidth = int16_t(Big16(inRecord + 172));
+	fEffectiveWidth = fAutoWidth ? -1 : fFixedWidth;
+	fDetailFont.fStyle = inRecord[174];
+	fRepeatValues = inRecord[190] != 0;
+	fHidden = inRecord[191] != 0;
+	if (inRecord[114] != 0) {
+		const int32_t table = int16_t(Big16(inRecord + 152));
+		fDataRef = std::make_unique<VQRDocument_FieldRef>(fDocument, int16_t(table == 0 ? inMasterTable : table), int16_t(Big16(inRecord + 154)), int16_t(Big16(inRecord + 156)));
+	}
+}
+
+uint8_t VQRDocument_Column::GetBreakOperations(int32_t inBreak) const
+{
+	const VQRDocument_Break* cell = GetBreak(inBreak);
+	return cell ? cell->fOperations : uint8_t(0);
+}
+
+void VQRDocument_Column::SetBreakOperations(int32_t inBreak, uint8_t inOperations)
+{
+	if (VQRDocument_Break* cell = GetBreak(inBreak))
+		cell->fOperations = inOperations;
+}
+
+std::string VQRDocument_Column::GetBreakText(int32_t inBreak) const
+{
+	const VQRDocument_Break* cell = GetBreak(inBreak);
+	return cell ? cell->fText : std::string();
+}
+
+void VQRDocument_Column::SetBreakText(int32_t inBreak, const std::string& inText)
+{
+	if (VQRDocument_Break* cell = GetBreak(inBreak))
+		cell->fText = inText;
+}
+
+bool VQRDocument_Column::GetBreakFont(VQRFontInfo& outFont, int32_t inBreak) const
+{
+	const VQRDocument_Break* cell = GetBreak(inBreak);
+	if (cell)
+		outFont = cell->fFont;
+	return cell != nullptr;
+}
+
+void VQRDocument_Column::SetBreakFont(const VQRFontInfo& inFont, int32_t inBreak)
+{
+	if (VQRDocument_Break* cell = GetBreak(inBreak))
+		cell->fFont = inFont;
+}
+
+int32_t VQRDocument_Column::ReadBreakCell(CIFF_File& ioFile)
+{
+	auto cell = std::make_unique<VQRDocument_Break>();
+	const int32_t err = cell->Read(ioFile);
+	fBreaks.push_back(std::move(cell));
+	return err;
+}
+
+void VQRDocument_Column::LoadSubrecordValue(int32_t inSubrecord)
+{
+	VQRValue value;
+	if (!fDataRef || !fDataRef->GetSubrecordValue(inSubrecord, value))
+		return;
+	fPrevious = std::move(fCurrent);
+	fCurrent = std::move(value);
+	fValueChanged = fPrevious && !(*fCurrent == *fPrevious);
+}
+
 void VQRDocument_Column::AccumulateValue(int32_t inBreak, bool inSubtableOnly)
 {
 	VQRDocument_Break* cell = GetBreak(inBreak);
 	if (!cell || !fDataRef || fDataRef->IsSubtableField() != inSubtableOnly)
 		return;
 	if (fCurrent || !inSubtableOnly)
-		cell->fAccumulator.Add(fCurrent ? &*fCurrent : nullptr);
+		cell->Accumulate(fCurrent ? &*fCurrent : nullptr);
 }
 
 void VQRDocument_Column::ComputeBreakValues(int32_t, int32_t inBreak, const std::string& inLabel, std::vector<VQRValue>& outValues) const
@@ -469,9 +575,7 @@ int32_t VQRDocument_Column::Read(CIFF_File& ioFile)
 				return 0;
 			if (CountBreaks() >= kQRMaxCount)
 				return int32_t(kIFFBadIFF);
-			auto cell = std::make_unique<VQRDocument_Break>();
-			err = cell->Read(ioFile);
-			fBreaks.push_back(std::move(cell));
+			err = ReadBreakCell(ioFile);
 		} else if (inID == kTfon)
 			err = fTitleFont.Read(ioFile);
 		else if (inID == kLfon)
@@ -549,7 +653,14 @@ int32_t VQRDocument_Column::Write(CIFF_File& ioFile) const
 
 int32_t MeasureQRText(const VQRFontInfo& inFont, const std::string& inText)
 {
-	// Average advance of a proportional sans font: 0.55 em per character, 0.6 em bold.
+	if (ulmo::VGraphicContext* painter = GetComputingPainter()) {
+		inFont.ApplyToPainter(*painter);
+		int32_t width = 0, height = 0;
+		MeasureTextBlock(*painter, ulmo::VString(inText), width, height);
+		return width;
+	}
+	// Without a painter: the average advance of a proportional sans font, 0.55 em per
+	// character, 0.6 em bold.
 	const double em = inFont.fSize > 0 ? inFont.fSize : 12;
 	const double advance = (inFont.fStyle & 1) ? 0.6 : 0.55;
 	size_t widest = 0, line = 0;
@@ -566,9 +677,9 @@ int32_t MeasureQRText(const VQRFontInfo& inFont, const std::string& inText)
 
 std::string PredefinedQRFormat(uint8_t inKind, int32_t inItem)
 {
-	int32_t count = 0;
-	const char* const* list = FormatList(inKind, count);
-	return list && inItem >= 1 && inItem <= count ? list[inItem - 1] : std::string();
+	int32_t count = 0, list = 0;
+	const char* const* texts = FormatList(inKind, count, &list);
+	return texts && inItem >= 1 && inItem <= count ? ListItem(list, inItem, texts[inItem - 1]) : std::string();
 }
 
 int32_t CountPredefinedQRFormats(uint8_t inKind)

@@ -32,7 +32,7 @@ constexpr int16_t kQRGrandTotalRow = -3;
 constexpr int16_t kQRPageBreakSpacing = 30000;
 
 // The values a break row collects for one column.
-struct VQRAccumulator {
+struct SubtotalAccumulator {
 	int32_t fCount = 0; // every value added
 	int32_t fRealCount = 0; // the numbers among them
 	double fMinimum = 1.6e308;
@@ -41,7 +41,7 @@ struct VQRAccumulator {
 	double fSumOfSquares = 0;
 
 	void Add(const VQRValue* inValue);
-	void Reset() { *this = VQRAccumulator(); }
+	void Reset() { *this = SubtotalAccumulator(); }
 	// The result of one operation, typed by the column's kind; none when it has no value.
 	std::optional<VQRValue> Result(uint8_t inOperation, uint8_t inKind) const;
 };
@@ -50,17 +50,22 @@ class VQRDocument_Break {
 public:
 	VQRDocument_Break() = default;
 	VQRDocument_Break(const VQRDocument_Break& inOther);
+	// From the record of an older file: title, size, style, operations (the five low bits),
+	// alignment.
+	explicit VQRDocument_Break(const uint8_t* inLegacyRecord);
 	VQRDocument_Break& operator=(const VQRDocument_Break&) = delete;
 
 	std::string fText;
 	VQRFontInfo fFont;
 	uint8_t fOperations = 0;
 	uint8_t fHidden = 0;
-	VQRAccumulator fAccumulator;
+	SubtotalAccumulator fAccumulator;
 	int16_t fSpacing = 0;
 	VQRCellBorders fBorders;
 
 	bool HasContent() const { return fOperations != 0 || !fText.empty(); }
+	void Accumulate(const VQRValue* inValue) { fAccumulator.Add(inValue); }
+	void ResetAccumulator() { fAccumulator.Reset(); }
 	[[nodiscard]] int32_t Read(CIFF_File& ioFile);
 	[[nodiscard]] int32_t Write(CIFF_File& ioFile) const;
 };
@@ -115,6 +120,15 @@ public:
 	void StashBreakCells();
 	void ClearStash() { fStash.clear(); }
 	bool BreakHasContent(int32_t inBreak) const;
+	// A break row that does not exist reads as empty (0, no text, false) and takes nothing.
+	uint8_t GetBreakOperations(int32_t inBreak) const;
+	void SetBreakOperations(int32_t inBreak, uint8_t inOperations);
+	std::string GetBreakText(int32_t inBreak) const;
+	void SetBreakText(int32_t inBreak, const std::string& inText);
+	bool GetBreakFont(VQRFontInfo& outFont, int32_t inBreak) const;
+	void SetBreakFont(const VQRFontInfo& inFont, int32_t inBreak);
+	// A break cell group of the file, appended.
+	[[nodiscard]] int32_t ReadBreakCell(CIFF_File& ioFile);
 
 	// --- Row attributes by row selector
 	bool IsRowHidden(int16_t inSelector) const;
@@ -126,6 +140,8 @@ public:
 
 	// --- Run
 	void LoadValue();
+	// The subrecord's value becomes current when the column shows a subtable field.
+	void LoadSubrecordValue(int32_t inSubrecord);
 	void AccumulateValue(int32_t inBreak, bool inSubtableOnly);
 	// The values break row k prints: the operations' results, or the expanded text.
 	void ComputeBreakValues(int32_t inColumnIndex, int32_t inBreak, const std::string& inLabel, std::vector<VQRValue>& outValues) const;
@@ -133,6 +149,9 @@ public:
 	// --- File
 	[[nodiscard]] int32_t Read(CIFF_File& ioFile);
 	[[nodiscard]] int32_t Write(CIFF_File& ioFile) const;
+	// The column record of an older file (the version-0 record laid out as the later ones):
+	// title, format, fonts, widths, flags, and the field it shows (table 0: inMasterTable).
+	void InitFromLegacyRecord(const uint8_t* inRecord, int32_t inMasterTable);
 
 private:
 	void RefreshWidth(bool inDefer);

@@ -57,20 +57,37 @@ std::string VQRDocument_FieldRef::GetText(int32_t) const
 		return "ERR_dbmg_1169";
 	if (!database->FieldExists(fTable, fField))
 		return "ERR_dbmg_1170";
-	return "[" + database->TableName(fTable) + "]" + database->FieldName(fTable, fField);
+	std::string text = "[" + database->TableName(fTable) + "]" + database->FieldName(fTable, fField);
+	if (fSubfield != 0)
+		if (const std::string subfield = database->SubfieldName(fTable, fField, fSubfield); !subfield.empty())
+			text += "'" + subfield;
+	return text;
 }
 
 std::string VQRDocument_FieldRef::GetShortName() const
 {
 	const std::string text = GetText(0);
-	const size_t bracket = text.find(']');
-	return bracket == std::string::npos ? text : text.substr(bracket + 1);
+	const size_t cut = text.find(IsSubtableField() && text.find('\'') != std::string::npos ? '\'' : ']');
+	return cut == std::string::npos ? text : text.substr(cut + 1);
 }
 
 bool VQRDocument_FieldRef::GetValue(VQRValue& outValue)
 {
 	IQRDatabase* database = Database();
-	return database && IsValid() && database->GetFieldValue(fTable, fField, outValue);
+	// A subtable field has no value of its own: its lines are its subrecords.
+	return database && IsValid() && !IsSubtableField() && database->GetFieldValue(fTable, fField, outValue);
+}
+
+int32_t VQRDocument_FieldRef::CountSubrecords()
+{
+	IQRDatabase* database = Database();
+	return IsSubtableField() && database && IsValid() ? database->CountSubrecords(fTable, fField) : 1;
+}
+
+bool VQRDocument_FieldRef::GetSubrecordValue(int32_t inSubrecord, VQRValue& outValue)
+{
+	IQRDatabase* database = Database();
+	return IsSubtableField() && database && IsValid() && database->GetSubrecordValue(fTable, fField, fSubfield, inSubrecord, outValue);
 }
 
 void VQRDocument_FieldRef::AddToSort(std::vector<QRSortLine>& ioLines, int32_t inTable, bool inDescending)
@@ -81,7 +98,9 @@ void VQRDocument_FieldRef::AddToSort(std::vector<QRSortLine>& ioLines, int32_t i
 
 uint8_t VQRDocument_FieldRef::GetValueKind()
 {
-	return IsValid() ? Database()->FieldKind(fTable, fField) : uint8_t(kQRKindUndefined);
+	if (!IsValid())
+		return kQRKindUndefined;
+	return IsSubtableField() ? Database()->SubfieldKind(fTable, fField, fSubfield) : Database()->FieldKind(fTable, fField);
 }
 
 int32_t VQRDocument_FieldRef::Write(CIFF_File& ioFile) const

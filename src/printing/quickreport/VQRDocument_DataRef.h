@@ -43,6 +43,10 @@ public:
 	virtual void SetNumber(int16_t) {}
 	virtual bool IsSubtableField() const { return false; }
 	virtual bool IsValid() const { return true; }
+	// The lines of the current record: a subtable field's subrecords, one for anything else.
+	virtual int32_t CountSubrecords() { return 1; }
+	// The value of the 1-based subrecord; false for what is no subtable field.
+	virtual bool GetSubrecordValue(int32_t, VQRValue&) { return false; }
 
 	bool IsScalarKind();
 	bool IsTextOrNumberKind();
@@ -75,6 +79,8 @@ public:
 	bool IsOutsideTable(int32_t inTable) const override { return fTable != inTable; }
 	bool IsSubtableField() const override { return fSubfield != 0; }
 	bool IsValid() const override;
+	int32_t CountSubrecords() override;
+	bool GetSubrecordValue(int32_t inSubrecord, VQRValue& outValue) override;
 
 	int16_t Table() const { return fTable; }
 	int16_t Field() const { return fField; }

@@ -4,8 +4,52 @@
 #include "printing/quickreport/VQRTypes.h"
 
 #include "platform/base/VString.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VFont.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <cmath>
 
 const char* const kQRStandardFontName = "Sans";
+
+ulmo::VColor QRColor(int32_t inPacked)
+{
+	if (inPacked == -1)
+		return ulmo::kWhiteColor;
+	const uint32_t packed = uint32_t(inPacked);
+	return ulmo::VColor { uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), 255 };
+}
+
+uint32_t VQRFontInfo::GetStyle() const
+{
+	uint32_t style = 0;
+	if (fStyle & kQRStyleBold)
+		style |= ulmo::kFontBold;
+	if (fStyle & kQRStyleItalic)
+		style |= ulmo::kFontItalic;
+	return style;
+}
+
+ulmo::VFont VQRFontInfo::MakeFont() const
+{
+	return ulmo::VFont(ulmo::VString(fName), fSize > 0 ? fSize : 12, GetStyle());
+}
+
+void VQRFontInfo::ApplyToPainter(ulmo::VGraphicContext& ioPainter, int32_t* outBackground, int32_t* outFrame) const
+{
+	ioPainter.SetFont(MakeFont());
+	ioPainter.SetTextColor(QRColor(fTextColor));
+	if (outBackground)
+		*outBackground = fBackColor;
+	if (outFrame)
+		*outFrame = fFrameColor;
+}
+
+int32_t VQRFontInfo::LineHeight(ulmo::VGraphicContext& ioPainter) const
+{
+	ApplyToPainter(ioPainter);
+	return int32_t(std::ceil(ioPainter.GetFont().GetLineHeight()));
+}
 
 void VQRFontInfo::IntersectWith(const VQRFontInfo& inOther)
 {

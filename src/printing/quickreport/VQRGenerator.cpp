@@ -3,6 +3,10 @@
 #include "printing/quickreport/VQRDocument.h"
 #include "printing/quickreport/VQROutput.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/localization/XliffDefaults.h"
+#include "runtime/progress/VQzProgressIndicator.h"
+
+#include "platform/paint/VRect.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,11 +33,18 @@ bool VQROutputGenerator::Generate()
 	return settings && Run(settings->CreateOutput(fDocument));
 }
 
+bool VQROutputGenerator::GenerateToPreview()
+{
+	VQROutput_PrinterPreview::Settings settings;
+	return Run(std::make_unique<VQROutput_PrinterPreview>(settings, fDocument));
+}
+
 bool VQROutputGenerator::PrepareRun()
 {
 	if (!fDocument.IsReadyToRun() || fDocument.IsRunning())
 		return false;
 	fDocument.SetRunning(true);
+	fRunProgress->SetTable(fDocument.GetMasterTable(), fDocument.GetDatabase());
 	fWorkingTable = FindWorkingTable();
 	return fWorkingTable > 0 && fDocument.CountRecords(fWorkingTable) > 0;
 }
@@ -41,6 +52,9 @@ bool VQROutputGenerator::PrepareRun()
 bool VQROutputGenerator::Run(std::unique_ptr<VQROutput> inOutput)
 {
 	fOutput = std::move(inOutput);
+	fRunProgress = std::make_unique<VQRRunProgress>(fDocument.GetMasterTable());
+	if (fOutput && fOutput->WantsProgress())
+		fProgress.Adopt(VQRRunProgress::MakeIndicator(kQRProgressKind, kProgressDelayedDialog));
 	IQRDatabase* database = fDocument.GetDatabase();
 	const bool wasRunning = fDocument.IsRunning();
 	bool written = false;
@@ -57,7 +71,14 @@ bool VQROutputGenerator::Run(std::unique_ptr<VQROutput> inOutput)
 			PrepareLayout();
 			fDocument.SetCurrentRecord(0);
 			if (fOutput->IsStopRequested() == 0) {
+				if (fProgress) {
+					ulmo::VString message;
+					GetXliffStringOrDefault("QR_MSG_Progress_generation", "Generating the report…", message);
+					fProgress->BeginSession(fDocument.CountRecords(fWorkingTable), message);
+				}
 				WriteBody();
+				if (fProgress)
+					fProgress->EndSession();
 				written = true;
 				if (fOutput->IsPageOpen())
 					fOutput->EndPage();
@@ -69,11 +90,74 @@ bool VQROutputGenerator::Run(std::unique_ptr<VQROutput> inOutput)
 		fDocument.MarkContentChanged();
 		database->RestoreSelections();
 	}
-	fWorkingTable = 0xFFFF;
 	if (!wasRunning)
 		fDocument.SetRunning(false);
-	fOutput.reset();
+	EndRun();
 	return written;
+}
+
+void VQROutputGenerator::EndRun()
+{
+	fWorkingTable = 0xFFFF;
+	fOutput.reset();
+	fRunProgress.reset();
+	fProgress = nullptr;
+}
+
+bool VQROutputGenerator::ReportProgress(int32_t inValue)
+{
+	return !fProgress || fProgress->Progress(inValue);
+}
+
+bool VQROutputGenerator::HasRelationPath(int32_t inTable, int32_t inTarget, std::vector<int32_t>& outPath) const
+{
+	return FindRelationPath(inTable, inTarget, outPath) && outPath.size() >= 2;
+}
+
+bool VQROutputGenerator::IsPrinterOutput() const
+{
+	return dynamic_cast<const VQROutput_Printer*>(fOutput.get()) != nullptr;
+}
+
+void VQROutputGenerator::FitColumnsToPage()
+{
+	auto* printer = dynamic_cast<VQROutput_Printer*>(fOutput.get());
+	if (!printer)
+		return;
+	int32_t automatic = 0, fixed = 0;
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+		VQRDocument_Column* column = fDocument.GetColumn(i);
+		if (column->fHidden)
+			continue;
+		(column->fAutoWidth ? automatic : fixed) += column->GetWidth();
+	}
+	if (automatic <= 0)
+		return;
+	ulmo::VRect paper, area;
+	printer->GetPageRects(paper, area);
+	const double room = area.GetWidth() - fixed;
+	if (room <= 0)
+		return;
+	const double factor = room / automatic;
+	if (factor >= 1.0)
+		return;
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+		VQRDocument_Column* column = fDocument.GetColumn(i);
+		if (column->fAutoWidth)
+			column->fEffectiveWidth = int16_t(double(column->GetWidth()) * factor);
+	}
+}
+
+void VQROutputGenerator::ResetColumnsForBody(int32_t inLevels)
+{
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+		VQRDocument_Column* column = fDocument.GetColumn(i);
+		column->fCurrent.reset();
+		column->fPrevious.reset();
+		for (int32_t level = 0; level <= inLevels; ++level)
+			if (VQRDocument_Break* cell = column->GetBreak(level))
+				cell->ResetAccumulator();
+	}
 }
 
 bool VQROutputGenerator::FindRelationPath(int32_t inTable, int32_t inTarget, std::vector<int32_t>& outPath) const
@@ -100,7 +184,7 @@ bool VQROutputGenerator::FindRelationPath(int32_t inTable, int32_t inTarget, std
 		return false;
 	};
 	outPath.clear();
-	return database && walk(inTable) && outPath.size() >= 2;
+	return database && walk(inTable);
 }
 
 int32_t VQROutputGenerator::FindWorkingTable()
@@ -121,7 +205,7 @@ int32_t VQROutputGenerator::FindWorkingTable()
 	int32_t candidate = master;
 	for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
 		std::vector<int32_t> path;
-		if (!FindRelationPath(*table, master, path))
+		if (!HasRelationPath(*table, master, path))
 			continue;
 		if (best.empty()) {
 			best = std::move(path);
@@ -183,6 +267,15 @@ void VQROutputGenerator_ListReport::SortSelection()
 
 void VQROutputGenerator_ListReport::PrepareLayout()
 {
+	if (IsPrinterOutput()) {
+		bool automatic = false;
+		for (int32_t i = 0; i < fDocument.CountColumns(); ++i)
+			automatic = automatic || fDocument.GetColumn(i)->fAutoWidth;
+		if (automatic) {
+			MeasureBody();
+			FitColumnsToPage();
+		}
+	}
 	int32_t x = 0;
 	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
 		VQRDocument_Column* column = fDocument.GetColumn(i);
@@ -191,11 +284,95 @@ void VQROutputGenerator_ListReport::PrepareLayout()
 		column->fX = x;
 		x += column->GetWidth();
 	}
+	int32_t titleHeight = 0;
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+		VQRDocument_Column* column = fDocument.GetColumn(i);
+		if (column->fHidden)
+			continue;
+		int32_t width = 0, height = 0;
+		fOutput->MeasureText(column->fTitleFont, column->fTitle, column->fAutoWidth ? 0 : column->fFixedWidth, width, height);
+		titleHeight = std::max(titleHeight, height + 3);
+	}
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i)
+		fDocument.GetColumn(i)->fTitleRowHeight = int16_t(std::min(titleHeight, 32767));
 	for (int32_t i = 0; i < fDocument.CountColumns(); ++i)
 		fDocument.GetColumn(i)->fSorted = 0;
 	for (const int16_t entry : fDocument.GetSortList())
 		if (VQRDocument_Column* column = fDocument.GetColumn(std::abs(entry) - 1))
 			column->fSorted = 1;
+}
+
+void VQROutputGenerator_ListReport::MeasureBody()
+{
+	const int32_t entries = fDocument.CountSortEntries();
+	ResetColumnsForBody(entries);
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+		VQRDocument_Column* column = fDocument.GetColumn(i);
+		const VQRValue title = VQRValue::Text(column->fTitle);
+		int32_t width = 0, height = 0;
+		fOutput->MeasureTitle(&title, column, -1, width, height);
+		if (column->fAutoWidth)
+			column->fEffectiveWidth = int16_t(std::min(width, 32767));
+	}
+	fMeasuredValues.clear();
+	const int32_t records = fDocument.CountRecords(fWorkingTable);
+	fRunProgress->BeginProgress(kQRProgressKind, records);
+	for (int32_t record = 1; record <= records && !fRunProgress->IsInterrupted() && fOutput->IsStopRequested() == 0; ++record) {
+		if (!fRunProgress->Progress(record))
+			break;
+		if (!fDocument.GoToRecord(fWorkingTable, record, fLoadRelated))
+			break;
+		fDocument.LoadRecordValues(false);
+		WriteBreakRows(OutermostChangedLevel(), true);
+		MeasureDetailLines();
+	}
+	WriteBreakRows(entries, true);
+	fRunProgress->EndProgress();
+}
+
+void VQROutputGenerator_ListReport::MeasureDetailLines()
+{
+	const int32_t subrecords = fDocument.CountSubrecords();
+	std::vector<VQRValue> values;
+	for (int32_t line = 1; line <= subrecords && !fRunProgress->IsInterrupted() && fOutput->IsStopRequested() == 0; ++line) {
+		fDocument.LoadSubrecordValues(line);
+		fDocument.AccumulateSubrecordValues(line > 1);
+		for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+			VQRDocument_Column* column = fDocument.GetColumn(i);
+			if (column->fHidden || !column->fAutoWidth)
+				continue;
+			values.clear();
+			if (column->fCurrent && (line == 1 || column->fDataRef->IsSubtableField()))
+				values.push_back(*column->fCurrent);
+			// A value measured last time in the column needs the same width again.
+			if (values.size() == 1) {
+				const auto last = fMeasuredValues.find(column);
+				if (last != fMeasuredValues.end() && last->second == values.front())
+					continue;
+				fMeasuredValues[column] = values.front();
+			}
+			int32_t width = 0, height = 0;
+			const bool repeated = column->fSorted && !column->fRepeatValues && !column->fValueChanged;
+			fOutput->MeasureCell(values, column, 1, repeated, 0, width, height);
+			if (column->GetWidth() < width)
+				column->fEffectiveWidth = int16_t(std::min(width, 32767));
+		}
+	}
+}
+
+void VQROutputGenerator_ListReport::MeasureBreakRow(int32_t inLevel, const std::string& inLabel)
+{
+	std::vector<VQRValue> values;
+	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
+		VQRDocument_Column* column = fDocument.GetColumn(i);
+		if (column->fHidden || !column->fAutoWidth)
+			continue;
+		column->ComputeBreakValues(i, inLevel, inLabel, values);
+		int32_t width = 0, height = 0;
+		fOutput->MeasureCell(values, column, inLevel + 2, false, 0, width, height);
+		if (column->GetWidth() < width)
+			column->fEffectiveWidth = int16_t(std::min(width, 32767));
+	}
 }
 
 void VQROutputGenerator_ListReport::WriteColumnTitles()
@@ -235,7 +412,7 @@ void VQROutputGenerator_ListReport::WriteBreakRow(int32_t inLevel, const std::st
 	fOutput->EndRow();
 }
 
-void VQROutputGenerator_ListReport::WriteBreakRows(int32_t inHighestLevel)
+void VQROutputGenerator_ListReport::WriteBreakRows(int32_t inHighestLevel, bool inMeasuring)
 {
 	const int32_t entries = fDocument.CountSortEntries();
 	const int32_t saved = fDocument.GetCurrentRecord();
@@ -249,11 +426,14 @@ void VQROutputGenerator_ListReport::WriteBreakRows(int32_t inHighestLevel)
 					if (sorted && sorted->fPrevious)
 						label = FormatQRValue(*sorted->fPrevious, sorted->GetFormat(level, false));
 				}
-				WriteBreakRow(level, label);
+				if (inMeasuring)
+					MeasureBreakRow(level, label);
+				else
+					WriteBreakRow(level, label);
 				for (int32_t i = 0; i < fDocument.CountColumns(); ++i)
 					if (VQRDocument_Break* cell = fDocument.GetColumn(i)->GetBreak(level))
-						cell->fAccumulator.Reset();
-			} else {
+						cell->ResetAccumulator();
+			} else if (!inMeasuring) {
 				for (int32_t i = fDocument.CountColumns() - 1; i >= 0; --i)
 					if (const VQRDocument_Break* cell = fDocument.GetColumn(i)->GetBreak(level); cell && cell->fSpacing > 0)
 						fOutput->AddSpacing(cell->fSpacing);
@@ -282,44 +462,59 @@ void VQROutputGenerator_ListReport::WriteDetailCell(VQRDocument_Column& ioColumn
 	fOutput->Cell(values, &ioColumn, 1, repeated && ioColumn.fSorted);
 }
 
-void VQROutputGenerator_ListReport::WriteBody()
+bool VQROutputGenerator_ListReport::WriteDetailLines(int32_t inRecord)
 {
-	const int32_t entries = fDocument.CountSortEntries();
-	for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
-		VQRDocument_Column* column = fDocument.GetColumn(i);
-		column->fCurrent.reset();
-		column->fPrevious.reset();
-		for (int32_t level = 0; level <= entries; ++level)
-			if (VQRDocument_Break* cell = column->GetBreak(level))
-				cell->fAccumulator.Reset();
-	}
-	if (!BeginPageWithTitles())
-		return;
-	fLastValues.clear();
 	const bool detailShown = !fDocument.IsRowHidden(kQRDetailRow);
-	for (int32_t record = 1; record <= fDocument.CountRecords(fWorkingTable); ++record) {
-		fDocument.SetCurrentRecord(record);
-		if (!fDocument.GoToRecord(fWorkingTable, record, fLoadRelated))
-			break;
-		fDocument.LoadRecordValues(record == 1);
-		WriteBreakRows(OutermostChangedLevel());
-		if (!fOutput->IsPageOpen() || fOutput->IsStopRequested() != 0)
-			break;
+	const int32_t subrecords = fDocument.CountSubrecords();
+	for (int32_t line = 1; line <= subrecords && fOutput->IsStopRequested() == 0; ++line) {
+		fDocument.LoadSubrecordValues(line);
+		fDocument.AccumulateSubrecordValues(line > 1);
 		if (!detailShown)
 			continue;
 		fOutput->BeginRow(1);
 		for (int32_t i = 0; i < fDocument.CountColumns(); ++i) {
 			VQRDocument_Column* column = fDocument.GetColumn(i);
-			if (!column->fHidden)
-				WriteDetailCell(*column, column->fCurrent);
+			if (column->fHidden)
+				continue;
+			// Lines after a record's first show only the subtable's values.
+			const bool shown = line == 1 || column->fDataRef->IsSubtableField();
+			WriteDetailCell(*column, shown ? column->fCurrent : std::nullopt);
 		}
-		if (record != 1)
-			PageCheck();
+		if (inRecord != 1 && fOutput->WouldOverflow(fOutput->CurrentRowHeight() + fDocument.HeaderFooter(false).fHeight)) {
+			fOutput->EndPage();
+			if (!BeginPageWithTitles()) {
+				fOutput->EndRow();
+				return false;
+			}
+		}
 		fOutput->EndRow();
+	}
+	return true;
+}
+
+void VQROutputGenerator_ListReport::WriteBody()
+{
+	const int32_t entries = fDocument.CountSortEntries();
+	ResetColumnsForBody(entries);
+	if (!BeginPageWithTitles())
+		return;
+	fLastValues.clear();
+	for (int32_t record = 1; record <= fDocument.CountRecords(fWorkingTable); ++record) {
+		fDocument.SetCurrentRecord(record);
+		if (!ReportProgress(record))
+			break;
+		if (!fDocument.GoToRecord(fWorkingTable, record, fLoadRelated))
+			break;
+		fDocument.LoadRecordValues(record == 1);
+		WriteBreakRows(OutermostChangedLevel(), false);
+		if (!fOutput->IsPageOpen() || fOutput->IsStopRequested() != 0)
+			break;
+		if (!WriteDetailLines(record))
+			break;
 	}
 	if (fOutput->IsPageOpen()) {
 		fDocument.LoadRecordValues(false);
-		WriteBreakRows(entries);
+		WriteBreakRows(entries, false);
 	}
 }
 
@@ -353,16 +548,23 @@ bool VQROutputGenerator_CrossTable::CollectData()
 	VQRDocument_Column* cells = fDocument.GetColumn(2);
 	if (cells->BreakHasContent(1))
 		fData->CreateTotalColumn(cells);
-	for (int32_t record = 1; record <= fDocument.CountRecords(fWorkingTable); ++record) {
-		if (!fDocument.GoToRecord(fWorkingTable, record, fLoadRelated))
-			return false;
+	const int32_t records = fDocument.CountRecords(fWorkingTable);
+	fRunProgress->BeginProgress(kQRProgressKind, records);
+	for (int32_t record = 1; record <= records && !fRunProgress->IsInterrupted(); ++record) {
+		if (!fRunProgress->Progress(record) || !fDocument.GoToRecord(fWorkingTable, record, fLoadRelated))
+			break;
 		fDocument.LoadRecordValues(false);
-		const auto& first = fDocument.GetColumn(0)->fCurrent;
-		const auto& second = fDocument.GetColumn(1)->fCurrent;
-		const auto& third = cells->fCurrent;
-		fData->AddValue(first ? &*first : nullptr, second ? &*second : nullptr, third ? &*third : nullptr);
+		for (int32_t line = 1; line <= fDocument.CountSubrecords(); ++line) {
+			fDocument.LoadSubrecordValues(line);
+			const auto& first = fDocument.GetColumn(0)->fCurrent;
+			const auto& second = fDocument.GetColumn(1)->fCurrent;
+			const auto& third = cells->fCurrent;
+			fData->AddValue(first ? &*first : nullptr, second ? &*second : nullptr, third ? &*third : nullptr);
+		}
 	}
-	return true;
+	const bool interrupted = fRunProgress->IsInterrupted();
+	fRunProgress->EndProgress();
+	return !interrupted;
 }
 
 void VQROutputGenerator_CrossTable::PrepareLayout()
@@ -375,20 +577,86 @@ void VQROutputGenerator_CrossTable::PrepareLayout()
 			column->SetRowHidden(selector, false);
 	}
 	VQRDocument_Column* second = fDocument.GetColumn(1);
-	for (int32_t i = 0; i < fData->GetColumnCount(); ++i) {
-		VQRCrossData_DataColumn* column = fData->GetColumn(i);
-		column->fMeasuredWidth = std::max(MeasureQRText(second->fDetailFont, FormatQRValue(*column->fKey, second->GetFormat(0, false))) + 4, int32_t(second->GetWidth()));
+	VQRDocument_Column* third = fDocument.GetColumn(2);
+	fData->GetRowTitleColumn().fMeasuredWidth = fDocument.GetColumn(0)->GetWidth();
+	int32_t titleHeight = 0;
+	auto measureTitle = [&](VQRCrossData_DataColumn& ioColumn, const VQRValue& inTitle, const VQRDocument_Column* inLayout) {
+		int32_t width = 0, height = 0;
+		fOutput->MeasureCell({ inTitle }, second, 2, false, 0, width, height);
+		// Outputs that measure nothing keep the width the column's contents give.
+		if (width <= 0)
+			width = MeasureQRText(second->fDetailFont, FormatQRValue(inTitle, second->GetFormat(0, false))) + 4;
+		ioColumn.fMeasuredWidth = inLayout->fAutoWidth ? width : inLayout->fFixedWidth;
+		ioColumn.fMeasuredWidth = std::max(ioColumn.fMeasuredWidth, int32_t(second->GetWidth()));
+		titleHeight = std::max(titleHeight, height);
+	};
+	for (int32_t i = 0; i < fData->GetColumnCount(); ++i)
+		measureTitle(*fData->GetColumn(i), *fData->GetColumn(i)->fKey, second);
+	if (VQRCrossData_DataColumn* total = fData->GetTotalColumn()) {
+		const VQRDocument_Break* label = third->GetBreak(0);
+		measureTitle(*total, VQRValue::Text(label ? label->fText : std::string()), third);
 	}
+	for (int32_t i = 0; i < 3; ++i)
+		fDocument.GetColumn(i)->fTitleRowHeight = int16_t(std::min(titleHeight, 32767));
+	if (IsPrinterOutput()) {
+		bool automatic = false;
+		for (int32_t i = 0; i < fDocument.CountColumns(); ++i)
+			automatic = automatic || fDocument.GetColumn(i)->fAutoWidth;
+		if (automatic) {
+			MeasureCells();
+			FitColumnsToPage();
+		}
+	}
+}
+
+void VQROutputGenerator_CrossTable::MeasureCells()
+{
+	fRunProgress->BeginProgress(kQRProgressKind, fData->GetRowCount());
+	std::vector<VQRValue> values;
+	auto measure = [&](VQRCrossData_Column& ioColumn, int32_t inRow, int32_t inKind) {
+		VQRDocument_Column* layout = ioColumn.GetLayout();
+		if (!layout || !layout->fAutoWidth)
+			return;
+		if (inKind == 4)
+			ioColumn.GetTotalValues(values);
+		else
+			ioColumn.GetCellValues(values, inRow);
+		int32_t width = 0, height = 0;
+		fOutput->MeasureCell(values, layout, inKind, false, 0, width, height);
+		ioColumn.fMeasuredWidth = std::max(ioColumn.fMeasuredWidth, width);
+	};
+	auto measureRow = [&](int32_t inRow, int32_t inKind) {
+		measure(fData->GetRowTitleColumn(), inRow, inKind);
+		for (int32_t i = 0; i < fData->GetColumnCount(); ++i)
+			measure(*fData->GetColumn(i), inRow, inKind);
+		if (VQRCrossData_DataColumn* total = fData->GetTotalColumn())
+			measure(*total, inRow, inKind);
+	};
+	bool stopped = false;
+	for (int32_t row = 0; row < fData->GetRowCount(); ++row) {
+		if (!fRunProgress->Progress(row + 1) || fOutput->IsStopRequested() != 0) {
+			stopped = true;
+			break;
+		}
+		measureRow(row, 3);
+	}
+	if (!stopped && fDocument.GetColumn(1)->BreakHasContent(2))
+		measureRow(0, 4);
+	fRunProgress->EndProgress();
 }
 
 void VQROutputGenerator_CrossTable::WriteColumnTitles()
 {
+	// Each title is placed where its column's cells go, from the row titles' at 0 on.
+	int32_t x = fData->GetRowTitleColumn().PlaceAt(0);
 	fOutput->TitleCell(nullptr, fDocument.GetColumn(0), -1, false, false);
 	for (int32_t i = 0; i < fData->GetColumnCount(); ++i) {
 		VQRCrossData_DataColumn* column = fData->GetColumn(i);
+		x = column->PlaceAt(x);
 		fOutput->TitleCell(&*column->fKey, fDocument.GetColumn(1), 2, i == 0, i == fData->GetColumnCount() - 1);
 	}
-	if (fData->GetTotalColumn()) {
+	if (VQRCrossData_DataColumn* total = fData->GetTotalColumn()) {
+		(void)total->PlaceAt(x);
 		const VQRDocument_Break* label = fDocument.GetColumn(2)->GetBreak(0);
 		const VQRValue text = VQRValue::Text(label ? label->fText : std::string());
 		fOutput->TitleCell(&text, fDocument.GetColumn(2), 2, true, true);
@@ -429,6 +697,8 @@ void VQROutputGenerator_CrossTable::WriteBody()
 		return;
 	for (int32_t row = 0; row < fData->GetRowCount() && fOutput->IsPageOpen(); ++row) {
 		fDocument.SetCurrentRecord(row);
+		if (!ReportProgress(row))
+			break;
 		WriteCrossRow(-2, row);
 	}
 	if (fOutput->IsPageOpen() && second->BreakHasContent(2))

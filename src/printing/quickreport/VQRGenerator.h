@@ -5,6 +5,7 @@
 // the break rows of the sort levels that changed.
 
 #include "printing/quickreport/VQRCrossData.h"
+#include "printing/quickreport/VQRRunProgress.h"
 
 #include <cstdint>
 #include <map>
@@ -24,8 +25,15 @@ public:
 
 	// Makes the output of the document's settings and runs it.
 	bool Generate();
+	// Runs into the print preview, with default preview settings.
+	bool GenerateToPreview();
 	// Runs into the output given (owned from now on); true when the body was written.
 	bool Run(std::unique_ptr<VQROutput> inOutput);
+	// Ends a run: no working table, the document no longer running, the output and the
+	// progress released.
+	void EndRun();
+	// Whether a relation path of at least one hop leads from the table to the target.
+	bool HasRelationPath(int32_t inTable, int32_t inTarget, std::vector<int32_t>& outPath) const;
 	// The table whose records make the rows: the master table, or a table related to it
 	// many-to-one (its selection made of the records the master's relate to); -1 when none.
 	int32_t FindWorkingTable();
@@ -43,9 +51,19 @@ protected:
 	bool PrepareRun();
 	bool BeginPageWithTitles();
 	void PageCheck();
+	// Printer outputs lay out columns of automatic width by what they hold.
+	bool IsPrinterOutput() const;
+	// Automatic widths narrowed in proportion until the visible columns fit the report area.
+	void FitColumnsToPage();
+	// Whether the body goes on after the record or row: false once the user interrupted it.
+	bool ReportProgress(int32_t inValue);
+	// Every column's values and the accumulators of its break rows 0 to inLevels, reset.
+	void ResetColumnsForBody(int32_t inLevels);
 
 	VQRDocument& fDocument;
 	std::unique_ptr<VQROutput> fOutput;
+	std::unique_ptr<VQRRunProgress> fRunProgress;
+	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
 	int32_t fWorkingTable = 0xFFFF;
 	bool fLoadRelated = false;
 };
@@ -63,11 +81,20 @@ protected:
 
 private:
 	int32_t OutermostChangedLevel() const;
-	void WriteBreakRows(int32_t inHighestLevel);
+	void WriteBreakRows(int32_t inHighestLevel, bool inMeasuring);
 	void WriteBreakRow(int32_t inLevel, const std::string& inLabel);
+	void MeasureBreakRow(int32_t inLevel, const std::string& inLabel);
 	void WriteDetailCell(VQRDocument_Column& ioColumn, std::optional<VQRValue> inValue);
+	// The widths the records need in the columns of automatic width, nothing drawn.
+	void MeasureBody();
+	// The detail lines of the current record, one per subrecord; false when the page could not
+	// be turned.
+	bool WriteDetailLines(int32_t inRecord);
+	void MeasureDetailLines();
 
 	std::map<const VQRDocument_Column*, VQRValue> fLastValues;
+	// The detail value each column measured last.
+	std::map<const VQRDocument_Column*, VQRValue> fMeasuredValues;
 };
 
 class VQROutputGenerator_CrossTable : public VQROutputGenerator {
@@ -85,6 +112,8 @@ protected:
 
 private:
 	void WriteCrossRow(int32_t inKind, int32_t inRow);
+	// The widths the cells need in the columns of automatic width, nothing drawn.
+	void MeasureCells();
 
 	std::unique_ptr<VQRCrossData> fData;
 };

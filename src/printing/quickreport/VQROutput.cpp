@@ -85,7 +85,7 @@ std::unique_ptr<VQROutput> VQROutput_TextFile::Settings::CreateOutput(VQRDocumen
 	return std::make_unique<VQROutput_TextFile>(*this, ioDocument);
 }
 
-int32_t VQROutput_TextFile::Settings::ReadData(CIFF_File& ioFile)
+int32_t VQROutput_TextFile::Settings::ReadFromIFF(CIFF_File& ioFile)
 {
 	uint8_t bytes[2] = {};
 	const int32_t err = ioFile.ReadBytes(bytes, 2);
@@ -94,7 +94,7 @@ int32_t VQROutput_TextFile::Settings::ReadData(CIFF_File& ioFile)
 	return err;
 }
 
-int32_t VQROutput_TextFile::Settings::WriteData(CIFF_File& ioFile) const
+int32_t VQROutput_TextFile::Settings::WriteToIFF(CIFF_File& ioFile) const
 {
 	const int32_t err = ioFile.WriteByte(fRecordDelimiter);
 	return err == 0 ? ioFile.WriteByte(fFieldDelimiter) : err;
@@ -318,7 +318,7 @@ std::unique_ptr<VQROutput> VQROutput_HtmlFile::Settings::CreateOutput(VQRDocumen
 	return std::make_unique<VQROutput_HtmlFile>(*this, ioDocument);
 }
 
-int32_t VQROutput_HtmlFile::Settings::ReadData(CIFF_File& ioFile)
+int32_t VQROutput_HtmlFile::Settings::ReadFromIFF(CIFF_File& ioFile)
 {
 	ulmo::VString text;
 	const int32_t err = ioFile.ReadString(text);
@@ -327,7 +327,7 @@ int32_t VQROutput_HtmlFile::Settings::ReadData(CIFF_File& ioFile)
 	return err;
 }
 
-int32_t VQROutput_HtmlFile::Settings::WriteData(CIFF_File& ioFile) const
+int32_t VQROutput_HtmlFile::Settings::WriteToIFF(CIFF_File& ioFile) const
 {
 	return ioFile.WriteString(ulmo::VString(fTemplate));
 }

@@ -42,12 +42,12 @@ public:
 	class Settings {
 	public:
 		virtual ~Settings() = default;
-		virtual int32_t GetKind() const = 0;
+		virtual int32_t GetKindCode() const = 0;
 		virtual std::unique_ptr<Settings> Clone() const = 0;
 		virtual std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) = 0;
 		// The kind's own data in the "Outp" chunk.
-		[[nodiscard]] virtual int32_t ReadData(CIFF_File&) { return 0; }
-		[[nodiscard]] virtual int32_t WriteData(CIFF_File&) const { return 0; }
+		[[nodiscard]] virtual int32_t ReadFromIFF(CIFF_File&) { return 0; }
+		[[nodiscard]] virtual int32_t WriteToIFF(CIFF_File&) const { return 0; }
 		// Settings of a kind code, none for an unknown one.
 		static std::unique_ptr<Settings> Make(int32_t inKind);
 		// Ready for a run: the file kinds ask for their path when they have none.
@@ -78,8 +78,19 @@ public:
 	virtual void BeginHeader() {}
 	virtual void TitleCell(const VQRValue*, VQRDocument_Column*, int32_t, bool, bool) {}
 	virtual void EndHeader() {}
+	// The measuring pass of the outputs that lay out columns by their contents: the width and
+	// height a title or a cell needs (others measure nothing).
+	virtual void MeasureTitle(const VQRValue*, VQRDocument_Column*, int32_t, int32_t& outWidth, int32_t& outHeight) { outWidth = outHeight = 0; }
 	virtual void BeginRow(int32_t) {}
 	virtual void Cell(const std::vector<VQRValue>&, VQRDocument_Column*, int32_t, bool) {}
+	// inWidth is 0 for a column of automatic width; the width answered is at least it.
+	virtual void MeasureCell(const std::vector<VQRValue>&, VQRDocument_Column*, int32_t, bool, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
+	{
+		outWidth = inWidth;
+		outHeight = 0;
+	}
+	// The size of a text in the font wrapped at the width (0: no limit).
+	virtual void MeasureText(const VQRFontInfo&, const std::string&, int32_t, int32_t& outWidth, int32_t& outHeight) { outWidth = outHeight = 0; }
 	virtual int16_t CurrentRowHeight() const { return 0; }
 	virtual void AddSpacing(int16_t) {}
 	virtual void EndRow() {}
@@ -100,12 +111,12 @@ class VQROutput_TextFile : public VQROutput {
 public:
 	class Settings : public VQROutput::Settings {
 	public:
-		int32_t GetKind() const override { return kQROutputTextFile; }
+		int32_t GetKindCode() const override { return kQROutputTextFile; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
 		bool PrepareDestination(VQRDocument&) override { return !fPath.empty() || AskPath("My Report.txt", "public.plain-text"); }
-		[[nodiscard]] int32_t ReadData(CIFF_File& ioFile) override;
-		[[nodiscard]] int32_t WriteData(CIFF_File& ioFile) const override;
+		[[nodiscard]] int32_t ReadFromIFF(CIFF_File& ioFile) override;
+		[[nodiscard]] int32_t WriteToIFF(CIFF_File& ioFile) const override;
 
 		uint8_t fFieldDelimiter = 9;
 		uint8_t fRecordDelimiter = 13;
@@ -141,12 +152,12 @@ public:
 	public:
 		// New settings start from the default page.
 		Settings() { LoadDefaultTemplate(); }
-		int32_t GetKind() const override { return kQROutputHtmlFile; }
+		int32_t GetKindCode() const override { return kQROutputHtmlFile; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
 		bool PrepareDestination(VQRDocument&) override { return !fPath.empty() || AskPath("My Report.html", "public.html"); }
-		[[nodiscard]] int32_t ReadData(CIFF_File& ioFile) override;
-		[[nodiscard]] int32_t WriteData(CIFF_File& ioFile) const override;
+		[[nodiscard]] int32_t ReadFromIFF(CIFF_File& ioFile) override;
+		[[nodiscard]] int32_t WriteToIFF(CIFF_File& ioFile) const override;
 
 		// An empty template is the default page again.
 		void SetTemplate(const std::string& inTemplate);
@@ -187,7 +198,7 @@ class VQROutput_Plexon : public VQROutput {
 public:
 	class Settings : public VQROutput::Settings {
 	public:
-		int32_t GetKind() const override { return kQROutputPlexon; }
+		int32_t GetKindCode() const override { return kQROutputPlexon; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
 
@@ -229,7 +240,7 @@ class VQROutput_Printer : public VQROutput {
 public:
 	class Settings : public VQROutput::Settings {
 	public:
-		int32_t GetKind() const override { return kQROutputPrinter; }
+		int32_t GetKindCode() const override { return kQROutputPrinter; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
 		// kQRPrintWithoutDialogs: print without the print dialog.
@@ -246,9 +257,12 @@ public:
 	void EndPage() override;
 	void BeginHeader() override { fHeaderRowHeight = 0; }
 	void TitleCell(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, bool inFirst, bool inLast) override;
+	void MeasureTitle(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, int32_t& outWidth, int32_t& outHeight) override;
 	void EndHeader() override;
 	void BeginRow(int32_t inRowKind) override;
 	void Cell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inSuppress) override;
+	void MeasureCell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inRepeated, int32_t inWidth, int32_t& outWidth, int32_t& outHeight) override;
+	void MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight) override { MeasureReportText(inFont, inText, inWidth, outWidth, outHeight); }
 	int16_t CurrentRowHeight() const override { return fRowHeight; }
 	void AddSpacing(int16_t inSpacing) override;
 	void EndRow() override;
@@ -263,6 +277,7 @@ public:
 	};
 	// The paper and the report area of the current print record under the document's margins.
 	void GetPageRectsOld(PageRect& outPaper, PageRect& outArea) const;
+	void GetPageRects(ulmo::VRect& outPaper, ulmo::VRect& outArea) const;
 
 	// A page band in the report area: its picture by its placement (at the area's top for the
 	// header, its bottom for the footer) and its three texts in its font, clipped to the area.
@@ -270,11 +285,11 @@ public:
 	static void DrawPageBand(ulmo::VGraphicContext& ioContext, const VQRHeaderFooter& inBand, const ulmo::VRect& inArea, bool inHeader, int32_t inPage);
 
 	// The text's size in the font, wrapped at the width (0: no limit), in whole points.
-	static void MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight);
+	static void MeasureReportText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight);
 	int16_t GetPageNumber() const { return fPageNumber; }
 
 private:
-	struct CellBuffer {
+	struct VQRCellBuffer {
 		std::vector<VQRValue> fValues;
 		VQRDocument_Column* fColumn = nullptr;
 		int32_t fRowKind = 0;
@@ -291,11 +306,14 @@ private:
 	void EnsurePrintSession();
 	void ReleasePrintSession();
 	void DrawBand(bool inHeader);
-	static std::string CellText(const CellBuffer& inCell, const VQRValue& inValue);
-	static int32_t PictureFormat(const CellBuffer& inCell);
-	int32_t MeasureCell(const CellBuffer& inCell) const;
-	void DrawCell(const CellBuffer& inCell);
-	void DrawCellLines(const CellBuffer& inCell, size_t inIndex);
+	std::string CellText(const VQRCellBuffer& inCell, const VQRValue& inValue) const;
+	// 0 left, 1 centre, 2 right.
+	int16_t CellAlignment(const VQRCellBuffer& inCell) const;
+	std::string TitleFormat(const VQRDocument_Column* inColumn, int32_t inRowKind) const;
+	static int32_t PictureFormat(const VQRCellBuffer& inCell);
+	int32_t MeasureCell(const VQRCellBuffer& inCell) const;
+	void DrawCell(const VQRCellBuffer& inCell);
+	void DrawCellLines(const VQRCellBuffer& inCell, size_t inIndex);
 	void DrawLine(const VQRBorderLine& inLine, double inX1, double inY1, double inX2, double inY2);
 	// The lines and texts are drawn in the open page's context; none, nothing is drawn.
 	ulmo::VGraphicContext* Context() const;
@@ -304,7 +322,7 @@ private:
 	Settings& fSettings;
 	std::unique_ptr<CReportPrintSession> fSession;
 	int32_t fSessionUsers = 0;
-	std::vector<CellBuffer> fRowCells;
+	std::vector<VQRCellBuffer> fRowCells;
 	std::vector<BorderRecord> fBorderRecords;
 	int32_t fY = 0;
 	int32_t fRowsOnPage = 0;

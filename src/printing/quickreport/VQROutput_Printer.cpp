@@ -3,6 +3,7 @@
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "printing/quickreport/VQRDocument.h"
+#include "printing/quickreport/VQRDrawing.h"
 
 #include "runtime/formats/DateTimeText.h"
 
@@ -27,25 +28,6 @@ constexpr size_t kPageRectOffset = 8;
 constexpr size_t kPaperRectOffset = 16;
 
 enum : int32_t { kBorderLeft = 0, kBorderInnerVertical = 1, kBorderRight = 2, kBorderTop = 3, kBorderInnerHorizontal = 4, kBorderBottom = 5 };
-
-// The model's packed colours hold red in the lowest byte; -1 is white.
-VColor ToColor(int32_t inPacked)
-{
-	if (inPacked == -1)
-		return kWhiteColor;
-	const uint32_t packed = uint32_t(inPacked);
-	return VColor { uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), 255 };
-}
-
-VFont ToFont(const VQRFontInfo& inFont)
-{
-	uint32_t style = 0;
-	if (inFont.fStyle & kQRStyleBold)
-		style |= kFontBold;
-	if (inFont.fStyle & kQRStyleItalic)
-		style |= kFontItalic;
-	return VFont(VString(inFont.fName), inFont.fSize > 0 ? inFont.fSize : 12, style);
-}
 
 // Every occurrence of the code replaced by the text.
 void ReplaceAll(std::string& ioText, const std::string& inCode, const std::string& inBy)
@@ -74,47 +56,31 @@ std::string ExpandBandText(std::string inText, int32_t inPage)
 	return inText;
 }
 
-void DrawUnderline(VGraphicContext& ioContext, double inX, double inTop, double inWidth);
 
-// The text's lines as the box breaks them, each drawn aligned (0 left, 1 centre, 2 right) in
-// the context's font, underlined for a font of that style; with inBottom the block ends at the
-// box's bottom.
-void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inBottom, bool inUnderline = false)
+// The text's lines as the box breaks them (the breaks the cells are measured with), each drawn
+// aligned (0 left, 1 centre, 2 right) from the box's top in the context's font, underlined for
+// a font of that style.
+void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inUnderline)
 {
 	const VString text(inText);
 	const std::vector<VString> lines = ioContext.GetStyledTextBoxLines(text, inBox.GetWidth());
 	std::vector<VRect> bounds;
-	double total = 0;
 	for (const VString& line : lines) {
 		VRect bound;
 		ioContext.GetStyledTextBoxBounds(line.IsEmpty() ? VString(" ") : line, VRect { 0, 0, 1e6, 1e6 }, VGraphicContext::kStyledTextSingleLine, bound);
 		bounds.push_back(bound);
-		total += bound.GetHeight();
 	}
-	double y = inBottom ? inBox.fBottom - total : inBox.fTop;
+	double y = inBox.fTop;
 	for (size_t i = 0; i < lines.size(); ++i) {
 		const double width = bounds[i].GetWidth();
 		const double x = inAlignment == kQRAlignRight ? inBox.fRight - width : inAlignment == kQRAlignCenter ? inBox.fLeft + (inBox.GetWidth() - width) / 2 : inBox.fLeft;
 		ioContext.DrawStyledText(lines[i], VRect::FromSize(x, y, width + 1, bounds[i].GetHeight()), VGraphicContext::kStyledTextSingleLine);
 		if (inUnderline && !lines[i].IsEmpty())
-			DrawUnderline(ioContext, x, y, width);
+			DrawTextUnderline(ioContext, x, y, width);
 		y += bounds[i].GetHeight();
 	}
 }
 
-// A line under a text line of that width drawn at (inX, inTop): a fifteenth of the font's size
-// thick, one such thickness below the baseline, in the text's colour.
-void DrawUnderline(VGraphicContext& ioContext, double inX, double inTop, double inWidth)
-{
-	const VFont& font = ioContext.GetFont();
-	const double thickness = std::max(0.5, font.GetSize() / 15);
-	const double y = inTop + font.GetAscent() + thickness * 1.5;
-	ioContext.SaveState();
-	ioContext.SetLineColor(ioContext.GetTextColor());
-	ioContext.SetLineWidth(thickness);
-	ioContext.DrawLine(VPoint { inX, y }, VPoint { inX + inWidth, y });
-	ioContext.RestoreState();
-}
 
 // The band's picture in the area: left, centred or right by the placement, at the area's top
 // for the header and its bottom for the footer, at its natural size.
@@ -126,12 +92,9 @@ void DrawBandPicture(VGraphicContext& ioContext, const VQRHeaderFooter& inBand, 
 	StErrorContextInstaller quiet(false);
 	VPicture picture;
 	picture.EncapsulateBlob(inBand.fPicture.data(), inBand.fPicture.size());
-	double width = 0, height = 0;
-	if (!picture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
-		return;
-	const double x = inBand.fPictureAlignment == 0 ? inArea.fLeft : inBand.fPictureAlignment == 2 ? inArea.fRight - width : inArea.fLeft + (inArea.GetWidth() - width) / 2;
-	const double y = inHeader ? inArea.fTop : inArea.fBottom - height;
-	(void)ioContext.DrawPicture(picture, VRect::FromSize(x, y, width, height));
+	// Any placement other than left or right is centred.
+	const int32_t placement = inBand.fPictureAlignment == 0 || inBand.fPictureAlignment == 2 ? inBand.fPictureAlignment : 1;
+	DrawPictureInRect(ioContext, picture, placement, inHeader ? 0 : 2, inArea);
 }
 
 // The page (printable) and paper rectangles of the current print record (top, left, bottom,
@@ -155,6 +118,16 @@ VQROutput_Printer::PageRect ComputeReportArea(const int16_t (&inMargins)[4], con
 	if (std::any_of(inMargins, inMargins + 4, [](int16_t inMargin) { return inMargin < 0; }))
 		return { inPaper[1] - inMargins[0], inPaper[0] - inMargins[1], inMargins[0] + (inPaper[3] - inPaper[1]) + inMargins[2], inMargins[1] + (inPaper[2] - inPaper[0]) + inMargins[3] };
 	return { inPage[1] + inMargins[0], inPage[0] + inMargins[1], (inPage[3] - inPage[1]) - inMargins[0] - inMargins[2], (inPage[2] - inPage[0]) - inMargins[1] - inMargins[3] };
+}
+
+// A cell's background; white ones are the paper's own colour and left as they are (the rows
+// are drawn down the page, nothing is under a cell).
+void FillCell(VGraphicContext& ioContext, const VRect& inRect, int32_t inColor)
+{
+	if (inColor == kQRWhite || inColor == -1)
+		return;
+	ioContext.SetFillColor(QRColor(inColor));
+	ioContext.FillRect(inRect);
 }
 
 // The picture of a cell value and its natural size; false when its bytes do not decode (no
@@ -245,6 +218,8 @@ public:
 		return true;
 	}
 	VGraphicContext* GetContext() const { return fStarted ? fManager.GetGraphicContext() : nullptr; }
+	// The print dialog on the current print record; whether it was accepted.
+	bool PrintJobDialog() { return fManager.DoPrintJobDialog(true); }
 
 	// Page (printable) and paper rectangles: top, left, bottom, right.
 	int16_t fPage[4] = { 0, 0, 792, 612 };
@@ -305,7 +280,7 @@ bool VQROutput_Printer::Open()
 	EnsurePrintSession();
 	// The print dialog, unless the document asks for none or its destination was given "*":
 	// a cancel prints nothing. What it chose is in the current print record from then on.
-	if (fDocument.fInteractive != 0 && (fSettings.fFlags & kQRPrintWithoutDialogs) == 0 && !GetLegacyPrintManager().DoPrintJobDialog(true)) {
+	if (fDocument.fInteractive != 0 && (fSettings.fFlags & kQRPrintWithoutDialogs) == 0 && !fSession->PrintJobDialog()) {
 		fSession.reset();
 		fSessionUsers = 0;
 		return false;
@@ -339,8 +314,17 @@ void VQROutput_Printer::GetPageRectsOld(PageRect& outPaper, PageRect& outArea) c
 	outArea.fTop -= paper[0];
 }
 
+void VQROutput_Printer::GetPageRects(VRect& outPaper, VRect& outArea) const
+{
+	PageRect paper, area;
+	GetPageRectsOld(paper, area);
+	outPaper = VRect::FromSize(paper.fLeft, paper.fTop, paper.fWidth, paper.fHeight);
+	outArea = VRect::FromSize(area.fLeft, area.fTop, area.fWidth, area.fHeight);
+}
+
 bool VQROutput_Printer::DoPageSetup()
 {
+	// The page setup edits the current print record; no printer is opened for it.
 	return GetLegacyPrintManager().DoPageSetupDialog();
 }
 
@@ -397,11 +381,10 @@ void VQROutput_Printer::DrawPageBand(VGraphicContext& ioContext, const VQRHeader
 	ioContext.SaveState();
 	ioContext.ClipRect(inArea);
 	DrawBandPicture(ioContext, inBand, inArea, inHeader);
-	ioContext.SetFont(ToFont(inBand.fFont));
-	ioContext.SetTextColor(ToColor(inBand.fFont.fTextColor));
+	inBand.fFont.ApplyToPainter(ioContext);
 	for (int16_t part = 0; part < 3; ++part)
 		if (!inBand.fTexts[part].empty())
-			DrawAlignedText(ioContext, inArea, inPage > 0 ? ExpandBandText(inBand.fTexts[part], inPage) : inBand.fTexts[part], part, !inHeader, (inBand.fFont.fStyle & kQRStyleUnderline) != 0);
+			DrawTextInRect(ioContext, VString(inPage > 0 ? ExpandBandText(inBand.fTexts[part], inPage) : inBand.fTexts[part]), part, inHeader ? 0 : 2, inArea, (inBand.fFont.fStyle & kQRStyleUnderline) != 0);
 	ioContext.RestoreState();
 }
 
@@ -413,7 +396,7 @@ void VQROutput_Printer::DrawLine(const VQRBorderLine& inLine, double inX1, doubl
 	const double width = kLineWidths[inLine.fKind];
 	// Centred on the edge and reaching half its width past both ends.
 	const bool horizontal = inY1 == inY2;
-	context->SetLineColor(ToColor(inLine.fColor));
+	context->SetLineColor(QRColor(inLine.fColor));
 	context->SetLineWidth(width);
 	context->DrawLine(VPoint { inX1 - (horizontal ? width / 2 : 0), inY1 - (horizontal ? 0 : width / 2) }, VPoint { inX2 + (horizontal ? width / 2 : 0), inY2 + (horizontal ? 0 : width / 2) });
 }
@@ -428,12 +411,31 @@ VQRFontInfo VQROutput_Printer::CellFont(const VQRDocument_Column* inColumn, int3
 	return font;
 }
 
-void VQROutput_Printer::MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
+void VQROutput_Printer::MeasureReportText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
 {
 	outWidth = outHeight = 0;
-	const VFont font = ToFont(inFont);
+	// Cells of a column measure in the same few fonts record after record.
+	thread_local VQRFontInfo sLastInfo;
+	thread_local VFont sLastFont = sLastInfo.MakeFont();
+	if (!(inFont == sLastInfo)) {
+		sLastInfo = inFont;
+		sLastFont = inFont.MakeFont();
+	}
+	const VFont& font = sLastFont;
+	// A text of one line that fits is measured as laid out once.
+	if (inText.find_first_of("\r\n") == std::string::npos) {
+		std::string line = inText;
+		while (!line.empty() && line.back() == ' ')
+			line.pop_back();
+		const VTextMetrics metrics = font.MeasureText(VString(line.empty() ? std::string(" ") : line));
+		if (inWidth <= 0 || metrics.fWidth <= inWidth) {
+			outWidth = line.empty() ? 0 : int32_t(std::ceil(metrics.fWidth));
+			outHeight = int32_t(std::ceil(metrics.fHeight));
+			return;
+		}
+	}
 	const std::vector<VString> lines = VGraphicContext::GetStyledTextBoxLines(font, VString(inText), inWidth > 0 ? inWidth : 1e6);
-	std::unique_ptr<VGraphicContext> measurer = VGraphicContext::CreateForComputingMetrics(3);
+	VGraphicContext* measurer = GetComputingPainter();
 	if (!measurer)
 		return;
 	measurer->SetFont(font);
@@ -450,19 +452,18 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 	if (!inColumn)
 		return;
 	const VQRFontInfo font = CellFont(inColumn, inRowKind);
-	const std::string text = inValue ? FormatQRValue(*inValue, {}) : std::string();
+	const std::string text = inValue ? FormatQRValue(*inValue, TitleFormat(inColumn, inRowKind)) : std::string();
 	int32_t width = 0, height = 0;
-	MeasureText(font, text, 0, width, height);
+	MeasureReportText(font, text, 0, width, height);
 	const int32_t cellHeight = std::max<int32_t>(height + 3, inColumn->fTitleRowHeight);
 	const VRect cell = VRect::FromSize(fAreaLeft + inColumn->fX, fY, inColumn->GetWidth(), cellHeight);
 	if (VGraphicContext* context = Context(); context && inValue) {
 		context->SaveState();
-		context->SetFillColor(ToColor(font.fBackColor));
-		context->FillRect(cell);
+		FillCell(*context, cell, font.fBackColor);
 		context->ClipRect(cell);
-		context->SetFont(ToFont(font));
-		context->SetTextColor(ToColor(font.fTextColor));
-		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), false, (font.fStyle & kQRStyleUnderline) != 0);
+		context->SetFont(font.MakeFont());
+		context->SetTextColor(QRColor(font.fTextColor));
+		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), (font.fStyle & kQRStyleUnderline) != 0);
 		context->RestoreState();
 	}
 	fHeaderRowHeight = int16_t(std::max<int32_t>(fHeaderRowHeight, cellHeight));
@@ -479,6 +480,56 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 	DrawLine(borders.fLines[kBorderBottom], cell.fLeft, cell.fBottom, cell.fRight, cell.fBottom);
 	DrawLine(borders.fLines[kBorderLeft], cell.fLeft, cell.fTop, cell.fLeft, cell.fBottom);
 	DrawLine(borders.fLines[kBorderRight], cell.fRight, cell.fTop, cell.fRight, cell.fBottom);
+}
+
+// A cross table's column titles are values of its first column, in its format.
+std::string VQROutput_Printer::TitleFormat(const VQRDocument_Column* inColumn, int32_t inRowKind) const
+{
+	if (fDocument.GetReportKind() != kQRCrossTable || fDocument.FindColumn(inColumn) != 1)
+		return {};
+	return fDocument.GetColumn(0)->GetFormat(inRowKind - 2, false);
+}
+
+void VQROutput_Printer::MeasureTitle(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, int32_t& outWidth, int32_t& outHeight)
+{
+	outWidth = outHeight = 0;
+	if (!inColumn)
+		return;
+	MeasureReportText(CellFont(inColumn, inRowKind), inValue ? FormatQRValue(*inValue, TitleFormat(inColumn, inRowKind)) : std::string(), 0, outWidth, outHeight);
+	outWidth += 4;
+	outHeight += 3;
+}
+
+void VQROutput_Printer::MeasureCell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inRepeated, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
+{
+	outWidth = inWidth;
+	outHeight = 0;
+	if (!inColumn || inValues.empty() || (inRepeated && fRowsOnPage > 0))
+		return;
+	VQRCellBuffer cell;
+	cell.fColumn = inColumn;
+	cell.fRowKind = inRowKind;
+	const VQRFontInfo font = CellFont(inColumn, inRowKind);
+	const int32_t inner = inWidth > 0 ? std::max(inWidth - 4, 0) : 0;
+	int32_t height = 0;
+	for (const VQRValue& value : inValues) {
+		VPicture picture;
+		double pictureWidth = 0, pictureHeight = 0;
+		if (DecodeCellPicture(value, picture, pictureWidth, pictureHeight)) {
+			const int32_t format = PictureFormat(cell);
+			if ((format == 5 || format == 6) && inner > 0 && inner < pictureWidth)
+				pictureHeight = pictureHeight * inner / pictureWidth;
+			else
+				outWidth = std::max(outWidth, int32_t(std::ceil(pictureWidth)) + 4);
+			height += int32_t(std::ceil(pictureHeight));
+			continue;
+		}
+		int32_t width = 0, textHeight = 0;
+		MeasureReportText(font, CellText(cell, value), inner, width, textHeight);
+		outWidth = std::max(outWidth, width + 4);
+		height += textHeight;
+	}
+	outHeight = height + 3;
 }
 
 void VQROutput_Printer::EndHeader()
@@ -502,7 +553,7 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 {
 	if (!inColumn)
 		return;
-	CellBuffer cell;
+	VQRCellBuffer cell;
 	cell.fValues = inValues;
 	cell.fColumn = inColumn;
 	cell.fRowKind = inRowKind;
@@ -520,18 +571,57 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 }
 
 // The column's format for the row read as a picture format number (0 for none).
-int32_t VQROutput_Printer::PictureFormat(const CellBuffer& inCell)
+int32_t VQROutput_Printer::PictureFormat(const VQRCellBuffer& inCell)
 {
 	return std::atoi(inCell.fColumn->GetFormat(inCell.fRowKind - 2, false).c_str());
 }
 
-// A value of the cell with the column's format for the row; break rows format numbers only.
-std::string VQROutput_Printer::CellText(const CellBuffer& inCell, const VQRValue& inValue)
+// A value of the cell with the column's format for the row; break rows format numbers only. A
+// cross table's cells show another column's values: the column titles the first's, the row
+// titles the second's, the cells and totals the third's.
+std::string VQROutput_Printer::CellText(const VQRCellBuffer& inCell, const VQRValue& inValue) const
 {
-	return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
+	if (fDocument.GetReportKind() != kQRCrossTable)
+		return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
+	const int32_t index = fDocument.FindColumn(inCell.fColumn);
+	const int32_t kind = inCell.fRowKind;
+	std::string format;
+	if (index == 1 && kind == 2)
+		format = fDocument.GetColumn(0)->GetFormat(1, false);
+	else if (index == 0 && kind == 3)
+		format = fDocument.GetColumn(1)->GetFormat(1, false);
+	else if ((index == 1 || index == 2) && (kind == 3 || kind == 4) && inValue.IsNumeric())
+		format = fDocument.GetColumn(2)->GetFormat(kind - 2, false);
+	return FormatQRValue(inValue, format);
 }
 
-int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
+int16_t VQROutput_Printer::CellAlignment(const VQRCellBuffer& inCell) const
+{
+	const int32_t index = fDocument.FindColumn(inCell.fColumn);
+	if (fDocument.GetReportKind() != kQRCrossTable)
+		return fDocument.ResolveAlignment(index, inCell.fRowKind);
+	const VQRFontInfo font = CellFont(inCell.fColumn, inCell.fRowKind);
+	if (font.fAlignment != 0)
+		return MapAlignment(font.fAlignment);
+	// By the kind of the values the cell shows.
+	auto byKind = [&](int32_t inColumn) {
+		const VQRDocument_Column* column = fDocument.GetColumn(inColumn);
+		return column && column->fDataRef ? AlignmentCodeForKind(column->GetValueKind()) : int16_t(0);
+	};
+	const int32_t kind = inCell.fRowKind;
+	int16_t code = byKind(1);
+	if (index == 1 && kind == 2)
+		code = byKind(0);
+	else if ((index == 2 && kind == 2) || (index == 0 && kind == 4))
+		code = 10;
+	else if (index == 0 && kind == 3)
+		code = byKind(1);
+	else if ((index == 1 || index == 2) && (kind == 3 || kind == 4))
+		code = byKind(2);
+	return MapAlignment(code);
+}
+
+int32_t VQROutput_Printer::MeasureCell(const VQRCellBuffer& inCell) const
 {
 	if (inCell.fValues.empty() || (inCell.fRepeated && fRowsOnPage > 0))
 		return 0;
@@ -550,13 +640,13 @@ int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
 			continue;
 		}
 		int32_t width = 0, textHeight = 0;
-		MeasureText(font, CellText(inCell, value), inner, width, textHeight);
+		MeasureReportText(font, CellText(inCell, value), inner, width, textHeight);
 		height += textHeight;
 	}
 	return height + 3;
 }
 
-void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
+void VQROutput_Printer::DrawCell(const VQRCellBuffer& inCell)
 {
 	const VRect rect = VRect::FromSize(fAreaLeft + inCell.fX, fY, inCell.fWidth, fRowHeight);
 	const bool hidden = inCell.fRepeated && fRowsOnPage > 0;
@@ -565,14 +655,12 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 		// The first row of a page is even: it takes the second colour, when there is one.
 		const int32_t fill = fRowsOnPage % 2 == 1 || font.fFrameColor == -1 ? font.fBackColor : font.fFrameColor;
 		context->SaveState();
-		context->SetFillColor(ToColor(fill));
-		context->FillRect(rect);
+		FillCell(*context, rect, fill);
 		if (!hidden && !inCell.fValues.empty()) {
 			context->ClipRect(rect);
-			context->SetFont(ToFont(font));
-			context->SetTextColor(ToColor(font.fTextColor));
-			const int32_t index = fDocument.FindColumn(inCell.fColumn);
-			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
+			context->SetFont(font.MakeFont());
+			context->SetTextColor(QRColor(font.fTextColor));
+			const int16_t alignment = CellAlignment(inCell);
 			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
 			for (size_t v = 0; v < inCell.fValues.size(); ++v) {
 				const VRect slotRect = VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot);
@@ -585,14 +673,14 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 					context->RestoreState();
 					continue;
 				}
-				DrawAlignedText(*context, slotRect, CellText(inCell, inCell.fValues[v]), alignment, false, (font.fStyle & kQRStyleUnderline) != 0);
+				DrawAlignedText(*context, slotRect, CellText(inCell, inCell.fValues[v]), alignment, (font.fStyle & kQRStyleUnderline) != 0);
 			}
 		}
 		context->RestoreState();
 	}
 }
 
-void VQROutput_Printer::DrawCellLines(const CellBuffer& inCell, size_t inIndex)
+void VQROutput_Printer::DrawCellLines(const VQRCellBuffer& inCell, size_t inIndex)
 {
 	const VRect rect = VRect::FromSize(fAreaLeft + inCell.fX, fY, inCell.fWidth, fRowHeight);
 	const bool hidden = inCell.fRepeated && fRowsOnPage > 0;
@@ -639,7 +727,7 @@ void VQROutput_Printer::EndRow()
 	if (!fPageOpen)
 		return;
 	// The lines over every cell's fill: a cell's fill would cover half its neighbour's line.
-	for (const CellBuffer& cell : fRowCells)
+	for (const VQRCellBuffer& cell : fRowCells)
 		DrawCell(cell);
 	for (size_t i = 0; i < fRowCells.size(); ++i)
 		DrawCellLines(fRowCells[i], i);

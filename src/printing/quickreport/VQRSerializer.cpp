@@ -16,8 +16,6 @@ namespace {
 using namespace qrchunks;
 
 constexpr int32_t kStyleVersionWritten = 24;
-constexpr int32_t kMaxPictureBytes = 64 << 20;
-constexpr int32_t kMaxPrintRecordBytes = 4096;
 
 // Hands every group of a report file to the document's readers.
 class CQR_DocumentIFFReader : public CIFF_File {
@@ -28,155 +26,11 @@ public:
 	{
 	}
 
-	int32_t HandleForm(IFFContext& ioContext) override
-	{
-		switch (ioContext.fGroupType) {
-			case kREPT:
-				return ReadReport();
-			case kCol: {
-				if (fDocument.CountColumns() >= kQRMaxCount)
-					return kIFFBadIFF;
-				return fDocument.AppendColumn()->Read(*this);
-			}
-			case kBrek: {
-				VQRDocument_Column* last = fDocument.GetColumn(fDocument.CountColumns() - 1);
-				if (!last)
-					return kQRInconsistentData;
-				if (last->CountBreaks() >= kQRMaxCount)
-					return kIFFBadIFF;
-				auto cell = std::make_unique<VQRDocument_Break>();
-				const int32_t err = cell->Read(*this);
-				last->fBreaks.push_back(std::move(cell));
-				return err;
-			}
-			case kHead:
-			case kFutr:
-				return ReadHeaderFooter(fDocument.HeaderFooter(ioContext.fGroupType == kHead));
-			default:
-				return 0;
-		}
-	}
+	int32_t HandleForm(IFFContext& ioContext) override { return fDocument.ReadChunk(*this, ioContext); }
 
 private:
-	int32_t ReadReport()
-	{
-		return ReadGroup(*this, true, [this](int32_t inID) { return ReadReportChunk(inID); });
-	}
-
-	int32_t ReadReportChunk(int32_t inID)
-	{
-		int32_t err = 0;
-		if (inID == kInfo) {
-			int32_t values[3] = {};
-			if ((err = ReadLongs(values, 3 * 4)) != 0)
-				return err;
-			// Without a structure (a file looked at by the tools) the table is taken as it stands.
-			IQRDatabase* database = fDocument.GetDatabase();
-			if (database ? !database->TableExists(values[1]) : values[1] < 1)
-				return -1;
-			fDocument.SetRawReportKind(values[0] == kQRCrossTable ? kQRCrossTable : kQRListReport);
-			if (fDocument.fTakeTableFromFile)
-				fDocument.SetMasterTable(values[1]);
-			if (int16_t(values[2]) < 1 || int16_t(values[2]) > kQRMaxCount)
-				return kIFFBadIFF;
-			fDocument.SetBreakRowCount(int16_t(values[2]));
-		} else if (inID == kMrgn) {
-			int32_t margins[4] = {};
-			if ((err = ReadLongs(margins, 4 * 4)) == 0) {
-				// Stored left, top, right, bottom, as the document keeps them.
-				for (int32_t i = 0; i < 4; ++i)
-					fDocument.fMargins[i] = int16_t(margins[i]);
-			}
-		} else if (inID == kStVr) {
-			err = ReadLongs(&fDocument.fStyleVersion, 4);
-		} else if (inID == kSort) {
-			const int32_t count = BytesLeft(*this) / 2;
-			if (count + fDocument.CountSortEntries() > kQRMaxCount)
-				return kIFFBadIFF;
-			std::vector<int16_t> entries(static_cast<size_t>(count));
-			if (count > 0 && (err = ReadWords(entries.data(), count * 2)) != 0)
-				return err;
-			auto& list = fDocument.RawSortList();
-			list.insert(list.end(), entries.begin(), entries.end());
-		} else if (inID == kOutp) {
-			int32_t kind = 0;
-			if ((err = ReadLongs(&kind, 4)) != 0)
-				return err;
-			auto settings = VQROutput::Settings::Make(kind);
-			if (!settings || settings->ReadData(*this) != 0)
-				return kIFFBadIFF;
-			fDocument.SetOutputSettings(std::move(settings));
-		} else if (inID == kPRNT && !fPrintRecordTaken) {
-			const int32_t size = BytesLeft(*this);
-			if (size > kMaxPrintRecordBytes)
-				return kIFFBadIFF;
-			std::vector<uint8_t> bytes(static_cast<size_t>(size));
-			if (size > 0 && (err = ReadBytes(bytes.data(), size)) != 0)
-				return err;
-			fDocument.fPrintRecord = std::move(bytes);
-			fPrintRecordTaken = true;
-		}
-		return err;
-	}
-
-	int32_t ReadHeaderFooter(VQRHeaderFooter& ioArea)
-	{
-		return ReadGroup(*this, false, [&](int32_t inID) {
-			int32_t err = 0;
-			if (inID == kHeit)
-				err = ReadWords(&ioArea.fHeight, 2);
-			else if (inID == kStrs) {
-				for (std::string& text : ioArea.fTexts) {
-					ulmo::VString value;
-					if (err == 0 && (err = ReadString(value)) == 0)
-						text = value.ToUTF8();
-				}
-			} else if (inID == kPICT) {
-				int16_t alignment = 0;
-				int32_t count = 0;
-				if ((err = ReadWords(&alignment, 2)) == 0)
-					err = ReadLongs(&count, 4);
-				if (err == 0 && (count < 0 || count > kMaxPictureBytes || count > BytesLeft(*this)))
-					err = kIFFChunkTooShort;
-				if (err == 0 && count > 0) {
-					std::vector<uint8_t> bytes(static_cast<size_t>(count));
-					if ((err = ReadBytes(bytes.data(), count)) == 0)
-						ioArea.fPicture = std::move(bytes);
-					ioArea.fPictureAlignment = alignment;
-				}
-			} else if (inID == kFont)
-				err = ioArea.fFont.Read(*this);
-			return err;
-		});
-	}
-
 	VQRDocument& fDocument;
-	bool fPrintRecordTaken = false;
 };
-
-int32_t WriteHeaderFooter(CIFF_File& ioFile, const VQRHeaderFooter& inArea, int32_t inType)
-{
-	IFFContext group;
-	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, inType, group);
-	if (err == 0 && (err = ioFile.BeginChunk(kHeit, 2)) == 0 && (err = ioFile.WriteShort(inArea.fHeight)) == 0)
-		err = ioFile.EndChunk();
-	if (err == 0)
-		err = ioFile.BeginChunk(kStrs, kIFFSizeUnknown);
-	for (const std::string& text : inArea.fTexts)
-		if (err == 0)
-			err = ioFile.WriteString(ulmo::VString(text));
-	if (err == 0)
-		err = ioFile.EndChunk();
-	if (err == 0 && !inArea.fPicture.empty()) {
-		if ((err = ioFile.BeginChunk(kPICT, kIFFSizeUnknown)) == 0 && (err = ioFile.WriteShort(inArea.fPictureAlignment)) == 0 && (err = ioFile.WriteLong(int32_t(inArea.fPicture.size()))) == 0)
-			err = ioFile.WriteBytes(inArea.fPicture.data(), int32_t(inArea.fPicture.size()));
-		if (err == 0)
-			err = ioFile.EndChunk();
-	}
-	if (err == 0)
-		err = inArea.fFont.Write(ioFile, kFont);
-	return err == 0 ? ioFile.EndGroup() : err;
-}
 
 int32_t PutLongChunk(CIFF_File& ioFile, int32_t inID, int32_t inValue)
 {
@@ -221,19 +75,6 @@ void FinishLoad(VQRDocument& ioDocument)
 	}
 	ioDocument.SetBreakRowCount(int16_t(rows));
 	ioDocument.MarkStructureChanged();
-}
-
-uint16_t Big16(const uint8_t* inBytes)
-{
-	return uint16_t((inBytes[0] << 8) | inBytes[1]);
-}
-
-std::string PascalText(const uint8_t* inRecord, int32_t inOffset, int32_t inCapacity)
-{
-	const int32_t length = std::min<int32_t>(inRecord[inOffset], inCapacity - 1);
-	ulmo::VString text;
-	CopyMacTextToString(inRecord + inOffset + 1, length, text);
-	return text.ToUTF8();
 }
 
 bool ReadExactly(ulmo::VStream& ioStream, void* outBuffer, size_t inCount)
@@ -319,9 +160,9 @@ bool VQRSerializer_IFF::Write(ulmo::VStream& ioStream, VQRDocument& ioDocument)
 	if (err == 0)
 		err = writer.EndChunk();
 	if (err == 0)
-		err = WriteHeaderFooter(writer, ioDocument.HeaderFooter(true), kHead);
+		err = ioDocument.WriteHeaderFooter(writer, true);
 	if (err == 0)
-		err = WriteHeaderFooter(writer, ioDocument.HeaderFooter(false), kFutr);
+		err = ioDocument.WriteHeaderFooter(writer, false);
 	if (err == 0 && (err = writer.BeginChunk(kInfo, kIFFSizeUnknown)) == 0 && (err = writer.WriteLong(ioDocument.GetReportKind())) == 0 && (err = writer.WriteLong(ioDocument.GetMasterTable())) == 0 &&
 		(err = writer.WriteLong(ioDocument.CountBreakRows())) == 0 && (err = writer.WriteByte(1)) == 0)
 		err = writer.EndChunk();
@@ -335,11 +176,8 @@ bool VQRSerializer_IFF::Write(ulmo::VStream& ioStream, VQRDocument& ioDocument)
 	}
 	for (int32_t i = 0; err == 0 && i < ioDocument.CountColumns(); ++i)
 		err = ioDocument.GetColumn(i)->Write(writer);
-	if (err == 0 && ioDocument.GetOutputSettings()) {
-		const VQROutput::Settings& settings = *ioDocument.GetOutputSettings();
-		if ((err = writer.BeginChunk(kOutp, kIFFSizeUnknown)) == 0 && (err = writer.WriteLong(settings.GetKind())) == 0 && (err = settings.WriteData(writer)) == 0)
-			err = writer.EndChunk();
-	}
+	if (err == 0)
+		err = ioDocument.WriteOutputSettings(writer);
 	if (err == 0 && !ioDocument.fPrintRecord.empty())
 		err = writer.PutChunk(kPRNT, int32_t(ioDocument.fPrintRecord.size()), ioDocument.fPrintRecord.data());
 	if (err == 0)
@@ -390,34 +228,14 @@ bool VQRSerializer_Legacy::Read(ulmo::VStream& ioStream, VQRDocument& ioDocument
 		if (clearRepeatAndHidden)
 			record[190] = record[191] = 0;
 		VQRDocument_Column* column = ioDocument.AppendColumn();
-		column->fTitle = PascalText(record, 0, 62);
-		column->fFormat = PascalText(record, 62, 52);
-		column->fAutoWidth = record[115] != 0;
-		column->fTitleFont.fSize = int16_t(Big16(record + 160));
-		column->fTitleFont.fAlignment = int16_t(Big16(record + 162));
-		column->fTitleFont.fStyle = record[166];
-		column->fFixedWidth = int16_t(Big16(record + 172));
-		column->fEffectiveWidth = column->fAutoWidth ? -1 : column->fFixedWidth;
-		column->fDetailFont.fStyle = record[174];
-		column->fRepeatValues = record[190] != 0;
-		column->fHidden = record[191] != 0;
+		column->InitFromLegacyRecord(record, ioDocument.GetMasterTable());
 		for (int32_t k = 0; k < breakRows; ++k) {
 			uint8_t cellRecord[kQRLegacyBreakSize];
 			if (!ReadExactly(ioStream, cellRecord, sizeof cellRecord))
 				return false;
-			auto cell = std::make_unique<VQRDocument_Break>();
-			// Title (Pascal, 56 bytes), size at 56, style at 58, operations at 59, alignment at 60.
-			cell->fText = PascalText(cellRecord, 0, 56);
-			cell->fFont.fSize = int16_t(Big16(cellRecord + 56));
-			cell->fFont.fStyle = cellRecord[58];
-			cell->fOperations = cellRecord[59] & 0x1F;
-			cell->fFont.fAlignment = int16_t(Big16(cellRecord + 60));
-			column->fBreaks.push_back(std::move(cell));
+			column->fBreaks.push_back(std::make_unique<VQRDocument_Break>(cellRecord));
 		}
-		if (record[114] != 0) {
-			const int32_t table = int16_t(Big16(record + 152));
-			ioDocument.SetColumnField(ioDocument.FindColumn(column), int16_t(table == 0 ? ioDocument.GetMasterTable() : table), int16_t(Big16(record + 154)), int16_t(Big16(record + 156)));
-		} else {
+		if (record[114] == 0) {
 			uint8_t length[2];
 			if (!ReadExactly(ioStream, length, 2))
 				return false;

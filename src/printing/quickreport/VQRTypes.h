@@ -107,6 +107,15 @@ public:
 	// The selection of the many table becomes the records related, through the field, to the
 	// current selection of the one table it points at.
 	virtual bool RelateManySelection(int32_t inManyTable, int32_t inField) = 0;
+	// --- Subtables: a subtable field's subrecords in the current record of its table, and the
+	// fields of the subtable behind it (numbered from 1). Without subtables: one line, no values.
+	virtual int32_t CountSubrecords(int32_t /*inTable*/, int32_t /*inField*/) { return 1; }
+	// The subfield's value in the 1-based subrecord; false when there is none.
+	virtual bool GetSubrecordValue(int32_t, int32_t, int32_t, int32_t, VQRValue&) { return false; }
+	virtual int32_t CountSubfields(int32_t, int32_t) const { return 0; }
+	// Empty for a subfield out of range or deleted (or a field that is no subtable field).
+	virtual std::string SubfieldName(int32_t, int32_t, int32_t) const { return {}; }
+	virtual uint8_t SubfieldKind(int32_t, int32_t, int32_t) const { return kQRKindUndefined; }
 	// The current selections of the tables, kept while a report runs and given back after it.
 	virtual void SaveSelections() = 0;
 	virtual void RestoreSelections() = 0;

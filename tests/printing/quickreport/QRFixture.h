@@ -10,6 +10,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct QRTestField {
@@ -33,6 +34,45 @@ public:
 		fTables.push_back({ "People", { { "Name", kQRKindText }, { "City", kQRKindText }, { "Year", kQRKindLongInteger }, { "Amount", kQRKindReal } }, {}, {} });
 		fTables.push_back({ "Towns", { { "Name", kQRKindText }, { "Person", kQRKindText } }, {}, {} });
 		fTables.push_back({ "Shops", { { "Name", kQRKindText }, { "Person", kQRKindText } }, {}, {} });
+		// Orders: Client, and Lines, a subtable of Item and Qty.
+		fTables.push_back({ "Orders", { { "Client", kQRKindText }, { "Lines", kQRKindSubtable } }, {}, {} });
+	}
+
+	void AddOrder(const std::string& inClient, const std::vector<std::pair<std::string, double>>& inLines)
+	{
+		fTables[3].fRecords.push_back({ VQRValue::Text(inClient), VQRValue::Text("(lines)") });
+		std::vector<std::vector<VQRValue>> lines;
+		for (const auto& [item, quantity] : inLines)
+			lines.push_back({ VQRValue::Text(item), VQRValue::Number(quantity) });
+		fLines.push_back(std::move(lines));
+		SelectAll(4);
+	}
+	int32_t CountSubrecords(int32_t inTable, int32_t inField) override
+	{
+		const QRTestTable& table = Table(inTable);
+		return inTable == 4 && inField == 2 && table.fCurrent >= 0 ? int32_t(fLines[size_t(table.fCurrent)].size()) : 1;
+	}
+	bool GetSubrecordValue(int32_t inTable, int32_t inField, int32_t inSubfield, int32_t inSubrecord, VQRValue& outValue) override
+	{
+		const QRTestTable& table = Table(inTable);
+		if (inTable != 4 || inField != 2 || table.fCurrent < 0 || inSubfield < 1 || inSubfield > 2)
+			return false;
+		const auto& lines = fLines[size_t(table.fCurrent)];
+		if (inSubrecord < 1 || inSubrecord > int32_t(lines.size()))
+			return false;
+		outValue = lines[size_t(inSubrecord - 1)][size_t(inSubfield - 1)];
+		return true;
+	}
+	int32_t CountSubfields(int32_t inTable, int32_t inField) const override { return inTable == 4 && inField == 2 ? 2 : 0; }
+	std::string SubfieldName(int32_t inTable, int32_t inField, int32_t inSubfield) const override
+	{
+		if (inTable != 4 || inField != 2 || inSubfield < 1 || inSubfield > 2)
+			return {};
+		return inSubfield == 1 ? "Item" : "Qty";
+	}
+	uint8_t SubfieldKind(int32_t inTable, int32_t inField, int32_t inSubfield) const override
+	{
+		return SubfieldName(inTable, inField, inSubfield).empty() ? kQRKindUndefined : inSubfield == 1 ? kQRKindText : kQRKindReal;
 	}
 
 	void AddPerson(const std::string& inName, const std::string& inCity, int32_t inYear, double inAmount)
@@ -65,7 +105,7 @@ public:
 	uint8_t FieldKind(int32_t inTable, int32_t inField) const override { return FieldExists(inTable, inField) ? fTables[size_t(inTable - 1)].fFields[size_t(inField - 1)].fKind : kQRKindUndefined; }
 	bool RelatedOneField(int32_t inTable, int32_t inField, int32_t& outTable, int32_t& outField) const override
 	{
-		if (inTable < 2 || inField != 2)
+		if (inTable < 2 || inTable > 3 || inField != 2)
 			return false;
 		outTable = 1;
 		outField = 1;
@@ -166,6 +206,7 @@ public:
 	}
 
 	std::vector<QRTestTable> fTables;
+	std::vector<std::vector<std::vector<VQRValue>>> fLines; // per order, its subrecords
 	std::vector<QRSortLine> fSortedBy;
 	std::vector<int32_t> fRelated;
 	std::map<std::string, VQRValue> fVariables;

@@ -251,10 +251,16 @@ TEST_F(QuickReportApp, PrintedPagesCarryTheFooterTheBreaksAndTheFirstRowsValues)
 	EXPECT_EQ(DarkColumnRuns(first), (std::vector<int> { 4, 8 })) << "half of the left border is outside the page";
 	// Name's detail cells take their second colour (grey) on the first row of the page and
 	// every other row after it: under the 25-point header band and the 17-point titles, the
-	// rows are 17 points high from 42; the text is short, the cells' right ends are bare.
-	EXPECT_EQ(first.At(150 * 4, 50 * 4), 0xC0);
-	EXPECT_EQ(first.At(150 * 4, 67 * 4), 0xFF);
-	EXPECT_EQ(first.At(150 * 4, 84 * 4), 0xC0);
+	// rows are 17 points high from 42. The names are short: the cells' right ends are bare, a
+	// point left of where the next column's title (left-aligned, 2 points in) starts.
+	const std::string boxes = qztest::RunCommand("pdftotext -bbox -f 1 -l 1 " + Quote(pdf.string()) + " - 2>&1").fOutput;
+	const size_t title = boxes.find(">Amount<");
+	ASSERT_NE(title, std::string::npos) << boxes;
+	const size_t left = boxes.rfind("xMin=\"", title);
+	const int x = int((std::stod(boxes.substr(left + 6)) - 3) * 4);
+	EXPECT_EQ(first.At(x, 50 * 4), 0xC0);
+	EXPECT_EQ(first.At(x, 67 * 4), 0xFF);
+	EXPECT_EQ(first.At(x, 84 * 4), 0xC0);
 	// A page range that ends at 2 stops the run there.
 	EXPECT_EQ(CountPages(Folder() / "two.pdf"), 2);
 }

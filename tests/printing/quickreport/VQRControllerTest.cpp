@@ -112,7 +112,7 @@ TEST(QRController, Destinations)
 	} const cases[] = { { 2, true, kQROutputTextFile }, { 3, true, kQROutputHtmlFile }, { 0, true, kQROutputPrinter }, { 1, true, kQROutputPrinter }, { 4, false, kQROutputPrinter }, { 9, false, kQROutputPrinter } };
 	for (const Case& c : cases) {
 		EXPECT_EQ(controller.SetDestination(c.fKind, "out"), c.fTaken) << c.fKind;
-		EXPECT_EQ(document.GetOutputSettings()->GetKind(), c.fSettings) << c.fKind;
+		EXPECT_EQ(document.GetOutputSettings()->GetKindCode(), c.fSettings) << c.fKind;
 		// The preview is kept under the printer's kind, as its file keeps it.
 		EXPECT_EQ(dynamic_cast<const VQROutput_PrinterPreview::Settings*>(document.GetOutputSettings()) != nullptr, c.fKind == 1 || (!c.fTaken && c.fKind > 1)) << c.fKind;
 	}

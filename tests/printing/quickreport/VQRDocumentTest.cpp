@@ -53,7 +53,7 @@ TEST(QRDocument, StartsAsAnEmptyListReport)
 	EXPECT_EQ(document.fStyleVersion, 20);
 	EXPECT_FALSE(document.IsModified());
 	ASSERT_NE(document.GetOutputSettings(), nullptr);
-	EXPECT_EQ(document.GetOutputSettings()->GetKind(), kQROutputPrinter);
+	EXPECT_EQ(document.GetOutputSettings()->GetKindCode(), kQROutputPrinter);
 }
 
 TEST(QRDocument, ParsesFieldsOfTheMasterTableAndOfOthers)
@@ -178,7 +178,7 @@ TEST(QRDocument, MasterTableOutOfRange)
 {
 	Report report;
 	EXPECT_EQ(report.fDocument.SetMasterTable(0), 0);
-	EXPECT_EQ(report.fDocument.SetMasterTable(7), 3);
+	EXPECT_EQ(report.fDocument.SetMasterTable(7), report.fDatabase.CountTables()) << "the number of tables";
 	EXPECT_EQ(report.fDocument.GetMasterTable(), 1);
 	EXPECT_EQ(report.fDocument.SetMasterTable(1), 5);
 }

@@ -294,3 +294,116 @@ TEST(QRWorkingTable, TwoBranchesAlertAndWriteNothing)
 	EXPECT_EQ(shown, (std::vector<std::pair<int32_t, int32_t>>{ { 14920, 4 } }));
 	EXPECT_FALSE(std::filesystem::exists(run.fPath));
 }
+
+TEST(QRSubrecords, EachSubrecordIsADetailLine)
+{
+	ReportRun run;
+	run.fDatabase.AddOrder("Ann", { { "pen", 2 }, { "ink", 3 } });
+	run.fDatabase.AddOrder("Bob", { { "cup", 1 } });
+	run.fDatabase.AddOrder("Cy", {});
+	run.fDocument.SetMasterTable(4);
+	run.Columns({ "Client", "Lines'Item", "Lines'Qty" });
+	EXPECT_EQ(run.fDocument.GetColumnTitle(1), "Item");
+	EXPECT_EQ(run.fDocument.GetColumnSourceText(2), "[Orders]Lines'Qty");
+	EXPECT_EQ(run.fDocument.GetColumnValueKind(2), kQRKindReal);
+	// The sum of the subtable's values; the client counts once per order.
+	run.fDocument.SetBreakOperations(2, 0, kQRSum);
+	run.fDocument.SetBreakOperations(0, 0, kQRCount);
+	EXPECT_EQ(Lines(run.Text()), (std::vector<std::string>{ "Client\tItem\tQty", "Ann\tpen\t2", "\tink\t3", "Bob\tcup\t1", "Cy\t\t", "3\t\t6" }));
+}
+
+TEST(QRSubrecords, AFieldOutsideTheSubtableIsNoSubrecordSource)
+{
+	ReportRun run;
+	run.fDatabase.AddOrder("Ann", { { "pen", 2 } });
+	run.fDocument.SetMasterTable(4);
+	// A subfield the subtable lacks is no field: the text is read as a formula, which fails.
+	EXPECT_FALSE(run.fDocument.InsertColumn(0, "Lines'Price"));
+	ASSERT_TRUE(run.fDocument.InsertColumn(0, "Lines'Item"));
+	run.fDocument.SetColumnField(0, 4, 2, 3);
+	EXPECT_EQ(run.fDocument.GetColumnValueKind(0), kQRKindUndefined);
+	EXPECT_EQ(run.fDocument.GetColumnSourceText(0), "[Orders]Lines");
+}
+
+namespace {
+
+// An indicator its test stops once the run reported the given value.
+class StoppingIndicator : public ulmo::VProgressIndicator {
+public:
+	explicit StoppingIndicator(ulmo::sLONG8 inStopAt)
+		: fStopAt(inStopAt)
+	{
+	}
+	ulmo::sLONG8 fStopAt;
+	int32_t fSessions = 0;
+	std::string fMessage; // the first session's
+
+protected:
+	void DoBeginSession(ulmo::sLONG) override
+	{
+		ulmo::VProgressSessionInfo info;
+		if (++fSessions == 1 && GetProgressInfo(info) && info.GetInfo(0))
+			fMessage = info.GetInfo(0)->fMessage.ToUTF8();
+	}
+	void DoProgress() override
+	{
+		ulmo::VProgressSessionInfo info;
+		const ulmo::VProgressIndicatorInfo* innermost = GetProgressInfo(info) ? info.GetInfo(info.GetInfoCount() - 1) : nullptr;
+		if (innermost && innermost->fValue >= fStopAt)
+			UserAbort();
+	}
+};
+
+struct IndicatorScope {
+	explicit IndicatorScope(ulmo::sLONG8 inStopAt)
+	{
+		fPrevious = VQRRunProgress::SetIndicatorMaker([this, inStopAt](ulmo::sLONG inKind, ulmo::sLONG) -> ulmo::VProgressIndicator* {
+			fKinds.push_back(inKind);
+			auto* indicator = new StoppingIndicator(inStopAt);
+			fMade.push_back(ulmo::VRefPtr<StoppingIndicator>(indicator));
+			return indicator;
+		});
+	}
+	~IndicatorScope() { VQRRunProgress::SetIndicatorMaker(std::move(fPrevious)); }
+	VQRRunProgress::IndicatorMaker fPrevious;
+	std::vector<ulmo::sLONG> fKinds;
+	std::vector<ulmo::VRefPtr<StoppingIndicator>> fMade;
+};
+
+} // namespace
+
+TEST(QRRunProgress, StoppingTheProgressEndsTheRecordsButNotTheTotals)
+{
+	ReportRun run;
+	IndicatorScope indicators(2);
+	run.Columns({ "Name", "Amount" });
+	run.fDocument.SetBreakOperations(1, 0, kQRSum);
+	// Records 1 and 2, then the grand total of what was read.
+	EXPECT_EQ(Lines(run.Text()), (std::vector<std::string>{ "Name\tAmount", "Ada\t5", "Bob\t10", "\t15" }));
+	ASSERT_EQ(indicators.fMade.size(), 1u);
+	EXPECT_EQ(indicators.fKinds[0], kQRProgressKind);
+	EXPECT_EQ(indicators.fMade[0]->fSessions, 1);
+	EXPECT_EQ(indicators.fMade[0]->GetSessionCount(), 0);
+}
+
+TEST(QRRunProgress, AStoppedCrossTableWritesNothing)
+{
+	ReportRun run;
+	IndicatorScope indicators(2);
+	run.fDocument.SetReportKind(kQRCrossTable);
+	ASSERT_TRUE(run.fDocument.SetColumnSource(0, "Year"));
+	ASSERT_TRUE(run.fDocument.SetColumnSource(1, "City"));
+	ASSERT_TRUE(run.fDocument.SetColumnSource(2, "Amount"));
+	auto settings = std::make_unique<VQROutput_TextFile::Settings>();
+	settings->fPath = run.fPath;
+	run.fDocument.SetOutputSettings(std::move(settings));
+	auto generator = MakeQRGenerator(run.fDocument);
+	EXPECT_FALSE(generator->Generate());
+	EXPECT_FALSE(std::filesystem::exists(run.fPath));
+	// The body's indicator, then the collection's, which names the table it walks.
+	ASSERT_EQ(indicators.fMade.size(), 2u);
+	EXPECT_EQ(indicators.fMade[1]->fSessions, 1);
+	EXPECT_EQ(indicators.fMade[1]->fMessage, "People");
+	EXPECT_EQ(indicators.fMade[0]->fSessions, 0) << "no body after a stopped collection";
+	EXPECT_FALSE(run.fDocument.IsRunning());
+}

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
 
 using namespace ulmo;
 
@@ -133,4 +136,105 @@ TEST(QRPrinterOutput, PictureValuesPrintAsPicturesAndWriteNoText)
 	EXPECT_NE(text.find("Ann"), std::string::npos);
 	EXPECT_NE(text.find("Lyon"), std::string::npos) << "the other row's text value prints";
 	EXPECT_EQ(text.find("PNG"), std::string::npos) << "no picture bytes as text";
+}
+
+namespace {
+
+// The report of the people printed to a PDF of the folder through a new controller.
+std::string PrintPeople(QRTestDatabase& ioDatabase, qztest::TempFolder& inFolder, const char* inFile, const std::function<void(VQRDocument&)>& inBuild)
+{
+	EXPECT_TRUE(SetPrinterName(VString("Document Writer")));
+	SetPrintDestinationFile(VString(std::string_view(inFolder.Path(inFile))));
+	VQRControllerFactory factory(&ioDatabase);
+	VQRController& controller = *factory.FindController(factory.NewController());
+	inBuild(controller.GetDocument());
+	EXPECT_TRUE(controller.SetDestination(kQRDestinationPrinter, "*"));
+	EXPECT_TRUE(controller.RunReport());
+	SetPrintDestinationFile(VString());
+	return inFolder.Path(inFile);
+}
+
+} // namespace
+
+TEST(QRPrinterOutput, AutomaticColumnsTakeTheWidthOfTheirWidestValue)
+{
+	QRTestDatabase database;
+	database.AddPerson("Maximilian Alexander Habsburg", "Lyon", 2001, 10);
+	database.AddPerson("Bob", "Lyon", 2002, 20);
+	qztest::TempFolder folder("qz-qr-widths");
+	const std::string pdf = PrintPeople(database, folder, "widths.pdf", [](VQRDocument& ioDocument) {
+		for (const char* source : { "Name", "City" })
+			(void)ioDocument.InsertColumn(ioDocument.CountColumns(), source);
+	});
+	const std::string text = qztest::RunCommand("pdftotext -layout '" + pdf + "' - 2>&1").fOutput;
+	// The long name on one line, the city beside it: the column is as wide as the name.
+	EXPECT_NE(text.find("Maximilian Alexander Habsburg"), std::string::npos) << text;
+	const size_t line = text.find("Maximilian");
+	ASSERT_NE(line, std::string::npos);
+	const std::string first = text.substr(line, text.find('\n', line) - line);
+	EXPECT_NE(first.find("Lyon"), std::string::npos) << first;
+}
+
+TEST(QRPrinterOutput, ColumnsWiderThanThePageAreNarrowedToIt)
+{
+	QRTestDatabase database;
+	std::string words;
+	for (int i = 0; i < 40; ++i)
+		words += "word" + std::to_string(i) + " ";
+	database.AddPerson(words, "Lyon", 2001, 10);
+	qztest::TempFolder folder("qz-qr-fit");
+	const std::string pdf = PrintPeople(database, folder, "fit.pdf", [](VQRDocument& ioDocument) {
+		for (const char* source : { "Name", "City" })
+			(void)ioDocument.InsertColumn(ioDocument.CountColumns(), source);
+	});
+	// Every word inside the page's width: the name wraps over several lines, and both columns,
+	// narrowed in the same proportion, stay on the paper.
+	const std::string boxes = qztest::RunCommand("pdftotext -bbox '" + pdf + "' - 2>&1").fOutput;
+	const size_t page = boxes.find("<page width=\"");
+	ASSERT_NE(page, std::string::npos) << boxes;
+	const double pageWidth = std::stod(boxes.substr(page + 13));
+	double widest = 0;
+	int wordsSeen = 0;
+	std::set<std::string> lines;
+	for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+		const size_t x = boxes.find("xMax=\"", at);
+		widest = std::max(widest, std::stod(boxes.substr(x + 6)));
+		lines.insert(boxes.substr(boxes.find("yMin=\"", at) + 6, 6));
+		++wordsSeen;
+	}
+	EXPECT_GT(wordsSeen, 40);
+	EXPECT_LE(widest, pageWidth);
+	EXPECT_GE(lines.size(), 4u) << "the title row and the name wrapped on three lines or more";
+}
+
+TEST(QRPrinterOutput, CrossTableRowTitlesAreAsWideAsTheirValues)
+{
+	QRTestDatabase database;
+	AddPeople(database);
+	qztest::TempFolder folder("qz-qr-cross");
+	const std::string pdf = PrintPeople(database, folder, "cross.pdf", [](VQRDocument& ioDocument) {
+		ioDocument.SetReportKind(kQRCrossTable);
+		(void)ioDocument.SetColumnSource(0, "Year");
+		(void)ioDocument.SetColumnSource(1, "City");
+		(void)ioDocument.SetColumnSource(2, "Amount");
+		ioDocument.SetBreakOperations(1, 1, kQRSum);
+		ioDocument.SetBreakOperations(2, 1, kQRSum);
+	});
+	const std::string text = qztest::RunCommand("pdftotext -layout '" + pdf + "' - 2>&1").fOutput;
+	for (const char* city : { "Lyon", "Nice", "Paris" })
+		EXPECT_NE(text.find(city), std::string::npos) << city << " in\n" << text;
+	// The years side by side over their cells; Lyon's row holds Cy's 20 under 2020, then Bob's 10
+	// and Ed's 30 under 2021.
+	auto lineOf = [&](const char* inWord) {
+		const size_t at = text.find(inWord);
+		const size_t start = at == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+		return at == std::string::npos ? std::string() : text.substr(start, text.find('\n', at) - start);
+	};
+	const std::string years = lineOf("2020");
+	EXPECT_NE(years.find("2021"), std::string::npos) << text;
+	const std::string lyon = lineOf("Lyon");
+	const size_t twenty = lyon.find("20"), forty = lyon.find("40");
+	ASSERT_NE(forty, std::string::npos) << text;
+	EXPECT_LT(twenty, forty) << lyon;
+	EXPECT_EQ(years.find("2021") - years.find("2020"), forty - twenty) << "each cell right under its year:\n" << text;
 }
