@@ -393,6 +393,12 @@ TEST_F(LoadedSample, AreasOfFormsDrawnFromTheirDefinitionReachTheirCommand)
 	test.fWhat = kLayoutAreaOpenTest;
 	EXPECT_TRUE(CallPluginAreaInLayout(&fList, none, test));
 	EXPECT_EQ(test.fMessage, 0) << "nothing was called";
+
+	// The close ends the area; the plug-in gives back the picture it drew with.
+	PluginLayoutEvent close;
+	close.fWhat = kLayoutAreaClose;
+	close.fMessage = reinterpret_cast<intptr_t>(&block);
+	EXPECT_TRUE(CallPluginAreaInLayout(&fList, area, close));
 }
 
 } // namespace

@@ -237,6 +237,18 @@ static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
 	Log(inSelector == 500 ? "watch variable" : "watch field", block.classic.error);
 }
 
+/* The pictures the areas drew with, given back (620) when the last area using them ends. */
+static void DisposePictures(void)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.picture = sRed;
+	Call(620, &block);
+	block.picture = sMark;
+	Call(620, &block);
+	sRed = sMark = NULL;
+}
+
 /* The area in a form drawn from its definition: it speaks the newer protocol (608 to the open
  * event), draws red over its rectangle and hands "sample" over as its private data. */
 static void LayoutArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect)
@@ -261,7 +273,11 @@ static void LayoutArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect)
 			ioEvent->modifiers = kQzLayoutAreaFetchData;
 			break;
 		case kQzLayoutAreaGiveDataBack: Log("layout data back", ioEvent->message == (intptr_t)kData); break;
-		case kQzLayoutAreaClose: Log("layout close", 0); break;
+		case kQzLayoutAreaClose:
+			if (!sArea)
+				DisposePictures();
+			Log("layout close", 0);
+			break;
 		default: break;
 	}
 }
@@ -304,17 +320,10 @@ static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
 		}
 		case kQzAreaKeyDown: Log("area key", (int32_t)inEvent->message); break;
 		case kQzAreaClose: Log("area close cancel", (int32_t)inEvent->message); break;
-		case kQzAreaDeinit: {
-			QzUnicodeBlock block;
-			memset(&block, 0, sizeof block);
-			block.picture = sRed;
-			Call(620, &block);
-			block.picture = sMark;
-			Call(620, &block);
-			sRed = sMark = NULL;
+		case kQzAreaDeinit:
+			DisposePictures();
 			Log("area end", inArea);
 			break;
-		}
 		default: break;
 	}
 }

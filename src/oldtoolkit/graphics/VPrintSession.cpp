@@ -623,7 +623,7 @@ bool VPrintSession::DoPageSetupDialog(VFrame*)
 		return false;
 	// The paper as the dialog shows it: its real size, the stored one times the scale.
 	const double scale = fSettings.scale / 100.0;
-	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings());
+	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings(), false);
 	ulmo::VPaper paper = settings->GetPaper();
 	paper.fWidth = fSettings.paperWidth * scale * kPointsPerHundredth;
 	paper.fHeight = fSettings.paperHeight * scale * kPointsPerHundredth;
@@ -655,7 +655,7 @@ bool VPrintSession::DoPrintDialog(VFrame*)
 {
 	if (fPrinting || !OpenDriver(true))
 		return false;
-	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings());
+	ulmo::VRefPtr<ulmo::VPrintSettings> settings(new ulmo::VPrintSettings(), false);
 	// The range shown: up to the document's pages (a last page of -1 is all of them).
 	const uint32_t last = std::min(uint32_t(fLastPage), uint32_t(fPageCount));
 	settings->SetPageRange(std::min<int32_t>(fFirstPage, int32_t(last == 0xFFFFFFFF ? fFirstPage : last)), int32_t(last == 0xFFFFFFFF ? -1 : last));

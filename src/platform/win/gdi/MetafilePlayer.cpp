@@ -1222,9 +1222,9 @@ bool PlayWmfRecord(Player& ioPlayer, uint16_t inFunction, Reader& r)
 	case 0x020C: s.fWindowExt = { w(1), w(0) }; break;
 	case 0x020D: s.fViewportOrg = { w(1), w(0) }; break;
 	case 0x020E: s.fViewportExt = { w(1), w(0) }; break;
-	case 0x0102: s.fBkMode = uint32_t(w(0)); break;
-	case 0x0106: s.fPolyFill = uint32_t(w(0)); break;
-	case 0x0104: s.fROP2 = uint32_t(w(0)); break;
+	case 0x0102: s.fBkMode = uint32_t(r.U16(6)); break;
+	case 0x0106: s.fPolyFill = uint32_t(r.U16(6)); break;
+	case 0x0104: s.fROP2 = uint32_t(r.U16(6)); break;
 	case 0x012E: s.fTextAlign = r.U16(6); break;
 	case 0x0209: s.fTextColor = color(0); break;
 	case 0x0201: s.fBkColor = color(0); break;
