@@ -2,11 +2,13 @@
 
 #include "platform/emulation/ResourceLayoutSwappers.h"
 #include "resources/VSwapMgr.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 using namespace ulmo;
 
@@ -219,6 +221,8 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 		return SwapStyleSheetResource(inToNative, size, ioData);
 	} else if (inType == Code("FOQz")) {
 		return SwapFOQzResource(inToNative, size, ioData);
+	} else if (IsAmong(inType, { Code("CCQz"), Code("ccqz") })) {
+		return SwapMethodCode(inToNative, size, ioData);
 	} else if (inType == Code("SYNT")) {
 		return SwapTypedResource(inToNative, inType, size, ioData);
 	} else if ((first == 'l' && size == 8) || (first == 'f' && size == 24)) {
@@ -252,5 +256,26 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	} else {
 		return false;
 	}
+	return true;
+}
+
+bool SwapMethodCode(bool inToNative, size_t inSize, void* ioData)
+{
+	if (!ioData || inSize < size_t(kTokensStreamHeaderSize) || inSize > size_t(INT32_MAX)) {
+		SetSwapError(true);
+		return false;
+	}
+	// Swapped in a copy: code that turns out malformed keeps its bytes.
+	auto* bytes = static_cast<uint8_t*>(ioData);
+	std::vector<uint8_t> code(bytes, bytes + inSize);
+	// The signature's three words ("VERSIO" big-endian, "EVSROI" in the machine's order); the
+	// stream's walk swaps the version and the line count.
+	for (size_t at = 0; at < 6; at += 2)
+		std::swap(code[at], code[at + 1]);
+	if (!SwapTokensStream(inToNative ? 1 : 0, int32_t(code.size()), code.data())) {
+		SetSwapError(true);
+		return false;
+	}
+	std::memcpy(bytes, code.data(), inSize);
 	return true;
 }
