@@ -75,7 +75,7 @@ FormListShape ReadFormListShape(const uBYTE* inBlock, size_t inSize)
 	return shape;
 }
 
-void ByteSwapFormList(uBYTE* ioBlock, size_t inSize, bool inIncoming)
+void SwapFormListResource(uBYTE* ioBlock, size_t inSize, bool inIncoming)
 {
 	if (!ioBlock || inSize < kFormListHeaderSize)
 		return;
