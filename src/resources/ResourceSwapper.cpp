@@ -5,6 +5,7 @@
 #include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,8 @@ using namespace ulmo;
 namespace {
 
 constexpr uLONG Code(const char (&inCode)[5]) { return MakeOsType(inCode); }
+
+std::atomic<FormListSwapProc> sFormListSwapper{ nullptr };
 
 bool IsAmong(uLONG inType, std::initializer_list<uLONG> inTypes) { return std::find(inTypes.begin(), inTypes.end(), inType) != inTypes.end(); }
 
@@ -221,6 +224,11 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 		return SwapStyleSheetResource(inToNative, size, ioData);
 	} else if (inType == Code("FOQz")) {
 		return SwapFOQzResource(inToNative, size, ioData);
+	} else if (inType == Code("TFQz")) {
+		const FormListSwapProc swapper = sFormListSwapper.load(std::memory_order_acquire);
+		if (!swapper)
+			return false;
+		swapper(data, size, inToNative);
 	} else if (IsAmong(inType, { Code("CCQz"), Code("ccqz") })) {
 		return SwapMethodCode(inToNative, size, ioData);
 	} else if (inType == Code("SYNT")) {
@@ -258,6 +266,8 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	}
 	return true;
 }
+
+void InstallFormListSwapper(FormListSwapProc inProc) { sFormListSwapper.store(inProc, std::memory_order_release); }
 
 bool SwapMethodCode(bool inToNative, size_t inSize, void* ioData)
 {

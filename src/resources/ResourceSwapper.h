@@ -15,6 +15,11 @@
 // nothing); false for a layout not known here, the bytes then left as they were.
 bool SwapResourceData(bool inToNative, ulmo::uLONG inType, ulmo::sLONG inSize, void* ioData);
 
+// The form lists ('TFQz') have the forms' layout, which the forms install when the library
+// loads; until then the type has no known layout.
+using FormListSwapProc = void (*)(ulmo::uBYTE* ioBlock, size_t inSize, bool inToNative);
+void InstallFormListSwapper(FormListSwapProc inProc);
+
 // 'CCQz', 'ccqz': tokenized method code. The 10-byte header's five words (the last the line
 // count), then each line: its length, its buffer header and its tokens (counts read in native
 // order). False, the bytes as they were and the swap error flag set, when the code is cut short

@@ -246,6 +246,23 @@ TEST(ResourceSwapperTest, MethodCodeSwapsWholeOrNotAtAll)
 	}
 }
 
+// A form list of one form: count, current input and output form, then the 282-byte record with
+// its id at 32 and its type at 88; the numbers in the order given.
+std::string FormList(bool inBigEndian)
+{
+	std::string block(12 + 282, '\0');
+	auto put = [&](size_t inAt, uint32_t inValue, size_t inWidth) {
+		for (size_t b = 0; b < inWidth; ++b)
+			block[inAt + (inBigEndian ? inWidth - 1 - b : b)] = char((inValue >> (8 * b)) & 0xFF);
+	};
+	put(0, 1, 4);
+	put(4, 1, 4);
+	put(12 + 32, 7001, 4);
+	put(12 + 88, 2, 2);
+	block.replace(12, 5, "\4Main");
+	return block;
+}
+
 class SwappedStoreTest : public StoreFixture {};
 
 TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
@@ -257,6 +274,7 @@ TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
 	ASSERT_EQ(Add(store, MakeOsType("TEST"), 1, "abcd"), 0);
 	const Bytes8 code = BigEndianMethodCode();
 	ASSERT_EQ(Add(store, MakeOsType("CCQz"), 1, std::string(code.begin(), code.end())), 0);
+	ASSERT_EQ(Add(store, MakeOsType("TFQz"), 1, FormList(true)), 0);
 	store->CloseAndDelete(true);
 	ASSERT_EQ(RunSQLite3(Path(), "UPDATE t1 SET f4 = 0;"), "");
 	store = Open();
@@ -266,6 +284,7 @@ TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
 	EXPECT_EQ(store->GetResource(MakeOsType("TEST"), 1, &err), nullptr) << "no known layout: refused";
 	const Bytes8 native = NativeMethodCode();
 	EXPECT_EQ(Bytes(store->GetResource(MakeOsType("CCQz"), 1, &err)), std::string(native.begin(), native.end())) << "method code in the machine's order";
+	EXPECT_EQ(Bytes(store->GetResource(MakeOsType("TFQz"), 1, &err)), FormList(false)) << "a form list by the forms' layout";
 	store->CloseAndDelete(true);
 }
 

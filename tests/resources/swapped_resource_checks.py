@@ -29,6 +29,18 @@ CASES = [
 ]
 
 
+def form_list(order):
+    """One form: count, current input and output form; the record's name, id at 32, type at 88."""
+    record = bytearray(282)
+    record[0:5] = b"\4Main"
+    struct.pack_into(order + "i", record, 32, 7001)
+    struct.pack_into(order + "h", record, 88, 2)
+    return struct.pack(order + "iii", 1, 1, 0) + bytes(record)
+
+
+CASES.append(("TFQz", form_list(">"), form_list("<")))
+
+
 def code(kind):
     return int.from_bytes(kind.encode("ascii"), "big")
 

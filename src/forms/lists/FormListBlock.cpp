@@ -1,6 +1,7 @@
 #include "forms/lists/FormListBlock.h"
 
 #include "database/application/FormServices.h"
+#include "resources/ResourceSwapper.h"
 
 #include <cstring>
 #include <new>
@@ -74,6 +75,9 @@ FormListShape ReadFormListShape(const uBYTE* inBlock, size_t inSize)
 	shape.fCount = WholeRecords(shape.fStoredCount, inSize);
 	return shape;
 }
+
+// The resource containers swap stored form lists by this layout.
+[[maybe_unused]] static const bool sFormListSwapperInstalled = (InstallFormListSwapper(SwapFormListResource), true);
 
 void SwapFormListResource(uBYTE* ioBlock, size_t inSize, bool inIncoming)
 {
