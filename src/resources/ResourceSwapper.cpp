@@ -5,7 +5,8 @@
 #include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
-#include <atomic>
+#include <map>
+#include <mutex>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -17,7 +18,24 @@ namespace {
 
 constexpr uLONG Code(const char (&inCode)[5]) { return MakeOsType(inCode); }
 
-std::atomic<FormListSwapProc> sFormListSwapper{ nullptr };
+struct RegisteredLayouts {
+	std::mutex fMutex;
+	std::map<uLONG, ResourceLayoutProc> fByType;
+};
+
+RegisteredLayouts& GetRegisteredLayouts()
+{
+	static RegisteredLayouts sLayouts;
+	return sLayouts;
+}
+
+ResourceLayoutProc FindRegisteredLayout(uLONG inType)
+{
+	RegisteredLayouts& layouts = GetRegisteredLayouts();
+	std::lock_guard<std::mutex> lock(layouts.fMutex);
+	const auto found = layouts.fByType.find(inType);
+	return found == layouts.fByType.end() ? nullptr : found->second;
+}
 
 bool IsAmong(uLONG inType, std::initializer_list<uLONG> inTypes) { return std::find(inTypes.begin(), inTypes.end(), inType) != inTypes.end(); }
 
@@ -198,7 +216,9 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	Numbers numbers(inToNative, ioData, size);
 	SetSwapError(false);
 	const char first = char(inType >> 24);
-	if (inType == Code("#GRP")) {
+	if (const ResourceLayoutProc registered = FindRegisteredLayout(inType)) {
+		registered(data, size, inToNative);
+	} else if (inType == Code("#GRP")) {
 		if (size < 8 || size % 4 != 0)
 			return false;
 		(void)numbers.Swap16(0);
@@ -224,11 +244,6 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 		return SwapStyleSheetResource(inToNative, size, ioData);
 	} else if (inType == Code("FOQz")) {
 		return SwapFOQzResource(inToNative, size, ioData);
-	} else if (inType == Code("TFQz")) {
-		const FormListSwapProc swapper = sFormListSwapper.load(std::memory_order_acquire);
-		if (!swapper)
-			return false;
-		swapper(data, size, inToNative);
 	} else if (IsAmong(inType, { Code("CCQz"), Code("ccqz") })) {
 		return SwapMethodCode(inToNative, size, ioData);
 	} else if (inType == Code("SYNT")) {
@@ -267,7 +282,15 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	return true;
 }
 
-void InstallFormListSwapper(FormListSwapProc inProc) { sFormListSwapper.store(inProc, std::memory_order_release); }
+void RegisterResourceLayout(uLONG inType, ResourceLayoutProc inProc)
+{
+	RegisteredLayouts& layouts = GetRegisteredLayouts();
+	std::lock_guard<std::mutex> lock(layouts.fMutex);
+	if (inProc)
+		layouts.fByType[inType] = inProc;
+	else
+		layouts.fByType.erase(inType);
+}
 
 bool SwapMethodCode(bool inToNative, size_t inSize, void* ioData)
 {
@@ -278,10 +301,12 @@ bool SwapMethodCode(bool inToNative, size_t inSize, void* ioData)
 	// Swapped in a copy: code that turns out malformed keeps its bytes.
 	auto* bytes = static_cast<uint8_t*>(ioData);
 	std::vector<uint8_t> code(bytes, bytes + inSize);
-	// The signature's three words ("VERSIO" big-endian, "EVSROI" in the machine's order); the
+	// The signature's three words when they read as the other order's ("VERSIO" big-endian,
+	// "EVSROI" in the machine's order; a stream whose writer left them is taken as it is); the
 	// stream's walk swaps the version and the line count.
-	for (size_t at = 0; at < 6; at += 2)
-		std::swap(code[at], code[at + 1]);
+	if (std::memcmp(code.data(), inToNative ? "VERSIO" : "EVSROI", 6) == 0)
+		for (size_t at = 0; at < 6; at += 2)
+			std::swap(code[at], code[at + 1]);
 	if (!SwapTokensStream(inToNative ? 1 : 0, int32_t(code.size()), code.data())) {
 		SetSwapError(true);
 		return false;

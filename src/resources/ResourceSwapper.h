@@ -15,10 +15,11 @@
 // nothing); false for a layout not known here, the bytes then left as they were.
 bool SwapResourceData(bool inToNative, ulmo::uLONG inType, ulmo::sLONG inSize, void* ioData);
 
-// The form lists ('TFQz') have the forms' layout, which the forms install when the library
-// loads; until then the type has no known layout.
-using FormListSwapProc = void (*)(ulmo::uBYTE* ioBlock, size_t inSize, bool inToNative);
-void InstallFormListSwapper(FormListSwapProc inProc);
+// The layouts other areas own (the forms' form lists, 'TFQz'), registered by type when the
+// library loads and used before the ones above; a type registered again takes the new one.
+// The procedure swaps in place within the size, counts read in native order.
+using ResourceLayoutProc = void (*)(ulmo::uBYTE* ioData, size_t inSize, bool inToNative);
+void RegisterResourceLayout(ulmo::uLONG inType, ResourceLayoutProc inProc);
 
 // 'CCQz', 'ccqz': tokenized method code. The 10-byte header's five words (the last the line
 // count), then each line: its length, its buffer header and its tokens (counts read in native

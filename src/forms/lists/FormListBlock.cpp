@@ -77,7 +77,7 @@ FormListShape ReadFormListShape(const uBYTE* inBlock, size_t inSize)
 }
 
 // The resource containers swap stored form lists by this layout.
-[[maybe_unused]] static const bool sFormListSwapperInstalled = (InstallFormListSwapper(SwapFormListResource), true);
+[[maybe_unused]] static const bool sFormListLayoutRegistered = (RegisterResourceLayout(kFormListResType, SwapFormListResource), true);
 
 void SwapFormListResource(uBYTE* ioBlock, size_t inSize, bool inIncoming)
 {
