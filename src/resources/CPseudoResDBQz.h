@@ -26,6 +26,7 @@
 namespace ulmo {
 class VFile;
 class VFolder;
+class VProgressIndicator;
 class VValueBag;
 }
 class CDBQzBaseContext;
@@ -93,12 +94,16 @@ public:
 	// Every resource into the folder: "AllResources.xml" and "<type folder>/<id>.blob" of the
 	// stored bytes ("Group<n>" sub-folders past 1000 resources of a type). The folder is
 	// emptied first; one that holds other files and no "AllResources.xml" is refused. True when
-	// the list was written whole.
-	bool ExportResources(const ulmo::VFolder& inFolder);
+	// the list was written whole. The progress (a session per type, counting its resources) goes
+	// to inProgress, or to an indicator of its own titled "Exporting pseudo-resources"; an
+	// interruption stops the export, which then answers false.
+	bool ExportResources(const ulmo::VFolder& inFolder, ulmo::VProgressIndicator* inProgress = nullptr);
 	// The resources of such a list (a resource of the same type and id replaced), each with the
 	// ".blob" found under its type folder beside the list (none: no data). False when the list
-	// is missing or not well formed, or a resource could not be stored.
-	bool ImportResources(const ulmo::VFile& inList);
+	// is missing or not well formed, or a resource could not be stored. The progress (a session
+	// of unknown length per type) goes to inProgress, or to an indicator of its own titled
+	// "Importing pseudo-resources".
+	bool ImportResources(const ulmo::VFile& inList, ulmo::VProgressIndicator* inProgress = nullptr);
 	// The stored forms of the two internal records, sizes checked before use: false (and
 	// an empty result) for bytes that are not whole entries.
 	static bool DecodeDeletionLog(const std::vector<ulmo::uBYTE>& inBytes, bool inNative, ulmo::sLONG8 inOldest, std::deque<std::array<ulmo::uLONG, 3>>& outLog, ulmo::sLONG8& outOldest);

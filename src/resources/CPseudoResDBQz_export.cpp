@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/markup/VXMLElementTree.h"
 #include "resources/PseudoResRecordFields.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +48,54 @@ std::string Escaped(const VString& inText)
 	}
 	return out;
 }
+
+// The caller's indicator, or one of the run's own with the title.
+VRefPtr<VProgressIndicator> RetainProgress(VProgressIndicator* inGiven, const char* inTitle)
+{
+	if (inGiven)
+		return VRefPtr<VProgressIndicator>(inGiven);
+	VQzProgressIndicator* own = CreateProgressIndicator(0, kProgressDelayedDialog);
+	own->SetTitle(VString(inTitle));
+	return VRefPtr<VProgressIndicator>(own, false);
+}
+
+// The run's session of one type: the previous type's ends when the next begins, the last
+// when the run ends however it ends.
+class StTypeSession {
+public:
+	explicit StTypeSession(VProgressIndicator& inProgress)
+		: fProgress(inProgress)
+	{}
+	StTypeSession(const StTypeSession&) = delete;
+	StTypeSession& operator=(const StTypeSession&) = delete;
+	~StTypeSession() { End(); }
+
+	// False once the run was asked to stop (ending the last session clears the indicator's
+	// interruption, so it is kept here).
+	bool Progress(sLONG8 inValue)
+	{
+		fStopped = fStopped || !fProgress.Progress(inValue) || fProgress.IsInterrupted();
+		return !fStopped;
+	}
+	void Begin(sLONG8 inCount, const std::string& inTypeFolder)
+	{
+		fStopped = fStopped || fProgress.IsInterrupted();
+		End();
+		fProgress.BeginSession(inCount, VString(inTypeFolder.c_str()));
+		fOpen = true;
+	}
+	void End()
+	{
+		if (fOpen)
+			fProgress.EndSession();
+		fOpen = false;
+	}
+
+private:
+	VProgressIndicator& fProgress;
+	bool fOpen = false;
+	bool fStopped = false;
+};
 
 bool IsNullField(CDBQzRecord* inRecord, sLONG inField)
 {
@@ -108,7 +157,7 @@ bool ParseResourceTypeFolderName(const VString& inName, ResType& outType)
 	return true;
 }
 
-bool CPseudoResDBQz::ExportResources(const VFolder& inFolder)
+bool CPseudoResDBQz::ExportResources(const VFolder& inFolder, VProgressIndicator* inProgress)
 {
 	StLocker<VCriticalSection> locker(fLock);
 	if (!fContext)
@@ -135,8 +184,10 @@ bool CPseudoResDBQz::ExportResources(const VFolder& inFolder)
 	VRefPtr<CDBQzSelection> all(SelectAll(), false);
 	if (!all || all->SortByFields(fContext, { { kResFieldType, true }, { kResFieldID, true } }) != VE_OK)
 		return false;
+	const VRefPtr<VProgressIndicator> progress = RetainProgress(inProgress, "Exporting pseudo-resources");
+	StTypeSession session(*progress);
 	ResType currentType = 0;
-	bool first = true;
+	bool first = true, interrupted = false;
 	sLONG position = 1, typeCount = 0;
 	for (const sLONG number : all->GetRecordNumbers()) {
 		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext, number, false).ValueOr(nullptr).Forget(), false);
@@ -152,7 +203,12 @@ bool CPseudoResDBQz::ExportResources(const VFolder& inFolder)
 			currentType = type;
 			typeCount = CountResources(type);
 			position = 1;
+			session.Begin(typeCount, typeName);
 			fs::create_directory(folder / typeName, error);
+		}
+		if (!session.Progress(position)) {
+			interrupted = true;
+			break;
 		}
 		fs::path target = folder / typeName;
 		if (typeCount > kResourcesPerGroup) {
@@ -188,12 +244,13 @@ bool CPseudoResDBQz::ExportResources(const VFolder& inFolder)
 		list << "modification_time=\"" << Escaped(date) << "\" />\r\n";
 		++position;
 	}
+	session.End();
 	list << "</database>";
 	list.close();
-	return !list.fail();
+	return !list.fail() && !interrupted;
 }
 
-bool CPseudoResDBQz::ImportResources(const VFile& inList)
+bool CPseudoResDBQz::ImportResources(const VFile& inList, VProgressIndicator* inProgress)
 {
 	VString listPath;
 	inList.GetPath(listPath);
@@ -208,7 +265,11 @@ bool CPseudoResDBQz::ImportResources(const VFile& inList)
 	StLocker<VCriticalSection> locker(fLock);
 	if (!fContext || fReadOnly)
 		return false;
-	bool stored = true;
+	const VRefPtr<VProgressIndicator> progress = RetainProgress(inProgress, "Importing pseudo-resources");
+	StTypeSession session(*progress);
+	ResType lastType = 0;
+	bool stored = true, anyType = false;
+	sLONG8 imported = 0;
 	for (const VXMLElement& element : root.fChildren) {
 		if (element.fName != VString("ressource"))
 			continue;
@@ -258,7 +319,17 @@ bool CPseudoResDBQz::ImportResources(const VFile& inList)
 			}
 		}
 		stored = record->Save() == VE_OK && stored;
+		if (!anyType || type != lastType) {
+			session.Begin(-1, GetResourceTypeFolderName(type));
+			anyType = true;
+			lastType = type;
+		}
+		if (!session.Progress(++imported)) {
+			stored = false; // stopped: the resources after this one stay as they were
+			break;
+		}
 	}
+	session.End();
 	// What the cache holds of the resources replaced is read again.
 	ReloadCachedEntries();
 	return stored;

@@ -2,17 +2,40 @@
 
 #include "platform/emulation/ResourceLayoutSwappers.h"
 #include "resources/VSwapMgr.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr uLONG Code(const char (&inCode)[5]) { return MakeOsType(inCode); }
+
+struct RegisteredLayouts {
+	std::mutex fMutex;
+	std::map<uLONG, ResourceLayoutProc> fByType;
+};
+
+RegisteredLayouts& GetRegisteredLayouts()
+{
+	static RegisteredLayouts sLayouts;
+	return sLayouts;
+}
+
+ResourceLayoutProc FindRegisteredLayout(uLONG inType)
+{
+	RegisteredLayouts& layouts = GetRegisteredLayouts();
+	std::lock_guard<std::mutex> lock(layouts.fMutex);
+	const auto found = layouts.fByType.find(inType);
+	return found == layouts.fByType.end() ? nullptr : found->second;
+}
 
 bool IsAmong(uLONG inType, std::initializer_list<uLONG> inTypes) { return std::find(inTypes.begin(), inTypes.end(), inType) != inTypes.end(); }
 
@@ -193,7 +216,9 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	Numbers numbers(inToNative, ioData, size);
 	SetSwapError(false);
 	const char first = char(inType >> 24);
-	if (inType == Code("#GRP")) {
+	if (const ResourceLayoutProc registered = FindRegisteredLayout(inType)) {
+		registered(data, size, inToNative);
+	} else if (inType == Code("#GRP")) {
 		if (size < 8 || size % 4 != 0)
 			return false;
 		(void)numbers.Swap16(0);
@@ -219,6 +244,8 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 		return SwapStyleSheetResource(inToNative, size, ioData);
 	} else if (inType == Code("FOQz")) {
 		return SwapFOQzResource(inToNative, size, ioData);
+	} else if (IsAmong(inType, { Code("CCQz"), Code("ccqz") })) {
+		return SwapMethodCode(inToNative, size, ioData);
 	} else if (inType == Code("SYNT")) {
 		return SwapTypedResource(inToNative, inType, size, ioData);
 	} else if ((first == 'l' && size == 8) || (first == 'f' && size == 24)) {
@@ -252,5 +279,38 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	} else {
 		return false;
 	}
+	return true;
+}
+
+void RegisterResourceLayout(uLONG inType, ResourceLayoutProc inProc)
+{
+	RegisteredLayouts& layouts = GetRegisteredLayouts();
+	std::lock_guard<std::mutex> lock(layouts.fMutex);
+	if (inProc)
+		layouts.fByType[inType] = inProc;
+	else
+		layouts.fByType.erase(inType);
+}
+
+bool SwapMethodCode(bool inToNative, size_t inSize, void* ioData)
+{
+	if (!ioData || inSize < size_t(kTokensStreamHeaderSize) || inSize > size_t(INT32_MAX)) {
+		SetSwapError(true);
+		return false;
+	}
+	// Swapped in a copy: code that turns out malformed keeps its bytes.
+	auto* bytes = static_cast<uint8_t*>(ioData);
+	std::vector<uint8_t> code(bytes, bytes + inSize);
+	// The signature's three words when they read as the other order's ("VERSIO" big-endian,
+	// "EVSROI" in the machine's order; a stream whose writer left them is taken as it is); the
+	// stream's walk swaps the version and the line count.
+	if (std::memcmp(code.data(), inToNative ? "VERSIO" : "EVSROI", 6) == 0)
+		for (size_t at = 0; at < 6; at += 2)
+			std::swap(code[at], code[at + 1]);
+	if (!SwapTokensStream(inToNative ? 1 : 0, int32_t(code.size()), code.data())) {
+		SetSwapError(true);
+		return false;
+	}
+	std::memcpy(bytes, code.data(), inSize);
 	return true;
 }

@@ -6,6 +6,7 @@
 
 #include "resources/ResourceSwapper.h"
 #include "resources/VSwapMgr.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <string>
 #include <vector>
@@ -201,6 +202,67 @@ TEST(ResourceSwapperTest, TypesSwapByTheirLayouts)
 	EXPECT_EQ(fields, (Bytes8{ 1, 0 }));
 }
 
+// Method code of one line (a command token and the end), in the machine's order and as the
+// Mac-era versions stored it.
+Bytes8 NativeMethodCode()
+{
+	return { 'E', 'V', 'S', 'R', 'O', 'I', 13, 0, 0xFF, 0xFF, 22, 0, // signature, version, -1 lines, the line's length
+		1, 2, 6, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, // buffer header: its token length at 2
+		1, 0, 0x9B, 0x02, 8, 0 }; // command 667, the end
+}
+
+Bytes8 BigEndianMethodCode()
+{
+	return { 'V', 'E', 'R', 'S', 'I', 'O', 0, 13, 0xFF, 0xFF, 0, 22, 2, 1, 0, 6, 6, 5, 4, 3, 7, 8, 9, 10, 11, 12, 14, 13, 1, 0, 0x02, 0x9B, 8, 0 };
+}
+
+TEST(ResourceSwapperTest, MethodCodeSwapsWholeOrNotAtAll)
+{
+	for (const ResType type : { MakeOsType("CCQz"), MakeOsType("ccqz") }) {
+		SCOPED_TRACE(type);
+		Bytes8 code = BigEndianMethodCode();
+		ASSERT_TRUE(SwapResourceData(true, type, sLONG(code.size()), code.data()));
+		EXPECT_EQ(code, NativeMethodCode());
+		VQzTokens* tokens = MakeTokensFromStream(code.data(), int32_t(code.size()));
+		ASSERT_NE(tokens, nullptr) << "the reader takes the swapped code";
+		EXPECT_EQ(tokens->GetCount(), 1);
+		tokens->Release();
+		ASSERT_TRUE(SwapResourceData(false, type, sLONG(code.size()), code.data()));
+		EXPECT_EQ(code, BigEndianMethodCode()) << "back to the stored order";
+	}
+	// Cut anywhere, or a line longer than the code: refused with its bytes as they were.
+	Bytes8 longer = BigEndianMethodCode();
+	longer[11] = 40;
+	std::vector<Bytes8> damaged = { longer };
+	const Bytes8 whole = BigEndianMethodCode();
+	for (size_t cut : { size_t(0), size_t(9), size_t(12), size_t(30) })
+		damaged.emplace_back(whole.begin(), whole.begin() + long(cut));
+	for (Bytes8& code : damaged) {
+		SCOPED_TRACE(code.size());
+		const Bytes8 before = code;
+		EXPECT_FALSE(SwapMethodCode(true, code.size(), code.data()));
+		EXPECT_TRUE(GetSwapError());
+		EXPECT_EQ(code, before);
+	}
+}
+
+// A form list of one form: count, current input and output form, then the 282-byte record with
+// its id at 32 and its type at 88; the numbers in the order given.
+std::string FormList(bool inBigEndian)
+{
+	std::string block(12 + 282, '\0');
+	auto put = [&](size_t inAt, uint32_t inValue, size_t inWidth) {
+		for (size_t b = 0; b < inWidth; ++b)
+			block[inAt + (inBigEndian ? inWidth - 1 - b : b)] = char((inValue >> (8 * b)) & 0xFF);
+	};
+	put(0, 1, 4);
+	put(4, 1, 4);
+	put(12 + 32, 7001, 4);
+	put(12 + 88, 2, 2);
+	block.replace(12, 5, "\4Main");
+	return block;
+}
+
 class SwappedStoreTest : public StoreFixture {};
 
 TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
@@ -210,6 +272,9 @@ TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
 	const std::string big("\0\0\0\1\0\7\0\0\0\2", 10);
 	ASSERT_EQ(Add(store, MakeOsType("WLQz"), 1, big), 0);
 	ASSERT_EQ(Add(store, MakeOsType("TEST"), 1, "abcd"), 0);
+	const Bytes8 code = BigEndianMethodCode();
+	ASSERT_EQ(Add(store, MakeOsType("CCQz"), 1, std::string(code.begin(), code.end())), 0);
+	ASSERT_EQ(Add(store, MakeOsType("TFQz"), 1, FormList(true)), 0);
 	store->CloseAndDelete(true);
 	ASSERT_EQ(RunSQLite3(Path(), "UPDATE t1 SET f4 = 0;"), "");
 	store = Open();
@@ -217,6 +282,9 @@ TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
 	int16_t err = 0;
 	EXPECT_EQ(Bytes(store->GetResource(MakeOsType("WLQz"), 1, &err)), std::string("\1\0\0\0\0\7\2\0\0\0", 10));
 	EXPECT_EQ(store->GetResource(MakeOsType("TEST"), 1, &err), nullptr) << "no known layout: refused";
+	const Bytes8 native = NativeMethodCode();
+	EXPECT_EQ(Bytes(store->GetResource(MakeOsType("CCQz"), 1, &err)), std::string(native.begin(), native.end())) << "method code in the machine's order";
+	EXPECT_EQ(Bytes(store->GetResource(MakeOsType("TFQz"), 1, &err)), FormList(false)) << "a form list by the forms' layout";
 	store->CloseAndDelete(true);
 }
 

@@ -5,6 +5,8 @@
 #include "ResourceTestSupport.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -1202,3 +1205,73 @@ TEST(ReservedIDs, RunsAnswerAsASetOfIDs)
 }
 
 } // namespace
+
+namespace {
+
+// Records each session's message and length, and stops the run at its inStopAt-th move.
+class RecordingProgress : public VProgressIndicator {
+public:
+	explicit RecordingProgress(int inStopAt = 0)
+		: fStopAt(inStopAt)
+	{}
+	std::vector<std::pair<std::string, sLONG8>> fSessions;
+	int fMoves = 0;
+
+protected:
+	void DoBeginSession(sLONG) override
+	{
+		VProgressSessionInfo info;
+		if (GetProgressInfo(info) && info.GetInfoCount() > 0) {
+			const VProgressIndicatorInfo* last = info.GetInfo(info.GetInfoCount() - 1);
+			fSessions.emplace_back(last->fMessage.ToUTF8(), last->fMax);
+		}
+	}
+	void DoProgress() override
+	{
+		if (++fMoves == fStopAt)
+			UserAbort();
+	}
+
+private:
+	int fStopAt;
+};
+
+} // namespace
+
+TEST_F(DBStoreTest, ExportAndImportReportTheirProgressByType)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	for (sLONG id : { 1, 2, 3 })
+		ASSERT_EQ(Add(store, kTest, id, "t" + std::to_string(id)), 0);
+	for (sLONG id : { 5, 6 })
+		ASSERT_EQ(Add(store, kOther, id, "o" + std::to_string(id)), 0);
+	const std::string other = GetResourceTypeFolderName(kOther), test = GetResourceTypeFolderName(kTest);
+	const std::string folder = Path("Exported");
+	VRefPtr<VFolder> exported(new VFolder(VString(folder.c_str())), false);
+
+	RecordingProgress whole;
+	ASSERT_TRUE(store->ExportResources(*exported, &whole));
+	EXPECT_EQ(whole.fSessions, (std::vector<std::pair<std::string, sLONG8>>{ { other, 2 }, { test, 3 } }));
+	EXPECT_EQ(whole.GetSessionCount(), 0) << "every session ended";
+
+	// Stopped in the second type: the list is closed, the rest is not written, the answer false.
+	RecordingProgress stopped(4);
+	EXPECT_FALSE(store->ExportResources(*exported, &stopped));
+	EXPECT_EQ(stopped.GetSessionCount(), 0);
+	EXPECT_TRUE(std::filesystem::exists(folder + "/" + test + "/1.blob"));
+	EXPECT_FALSE(std::filesystem::exists(folder + "/" + test + "/2.blob"));
+	std::ifstream list(folder + "/AllResources.xml");
+	const std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(text.substr(text.size() - 11), "</database>") << "the list is closed";
+
+	ASSERT_TRUE(store->ExportResources(*exported, &whole));
+	ASSERT_TRUE(store->RemoveAllResources());
+	RecordingProgress imported;
+	ASSERT_TRUE(store->ImportResources(*FileAt(folder + "/AllResources.xml"), &imported));
+	EXPECT_EQ(imported.fSessions, (std::vector<std::pair<std::string, sLONG8>>{ { other, -1 }, { test, -1 } }));
+	EXPECT_EQ(imported.fMoves, 5);
+	EXPECT_EQ(imported.GetSessionCount(), 0);
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 3, nullptr)), "t3");
+	store->CloseAndDelete(true);
+}

@@ -536,7 +536,7 @@ int CommandForms(const std::vector<std::string>& inArgs)
 		const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
 		std::vector<uBYTE> block(bytes, bytes + blob.GetSize());
 		if (swap)
-			ByteSwapFormList(block.data(), block.size(), true);
+			SwapFormListResource(block.data(), block.size(), true);
 		VFormList_resource list(nullptr, nullptr, nullptr, std::move(block), id);
 		std::printf("list %d\tforms %d\tinput %d\toutput %d%s\n", int(id), int(list.GetStoredCount()), int(list.GetInputFormID()), int(list.GetOutputFormID()), list.IsDamaged() ? "\tdamaged" : "");
 		for (int32_t n = 1; n <= list.CountForms(); ++n) {

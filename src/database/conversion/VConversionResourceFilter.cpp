@@ -4,9 +4,9 @@
 #include "database/conversion/VDatabaseConverter2004.h"
 #include "database/application/VMethodList_resource.h"
 #include "platform/emulation/FlipResource.h"
+#include "resources/ResourceSwapper.h"
 #include "runtime/dialogs/StandardDialogs.h"
 #include "runtime/localization/VQzLocalizationManager.h"
-#include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -184,7 +184,7 @@ bool VConversionResourceFilter::ToProcessorOrder(ResType inType, int16_t inID, s
 		return true;
 	if (fConverted.count({ inType, inID }) == 0) {
 		if (IsOneOf(inType, { "CCQz", "ccqz" }))
-			return SwapOldMethodCode(ioData);
+			return SwapMethodCode(true, ioData.size(), ioData.data());
 		return FlipResource(true, inType, ioData.size(), ioData.data());
 	}
 	auto one = [&](size_t inOffset, size_t inWidth) {
@@ -481,20 +481,6 @@ void VConversionResourceFilter::ConvertMethodList(int16_t, std::vector<uint8_t>&
 	(void)FlipResource(true, MakeResType("TPQz"), ioData.size(), ioData.data());
 	if (!current)
 		ioData = ConvertOldMethodList(ioData.data(), ioData.size(), fFormat);
-}
-
-bool SwapOldMethodCode(std::vector<uint8_t>& ioData)
-{
-	// The signature's three words are swapped like the rest: "VERSIO" in the file's order.
-	static const char kFileSignature[6] = { 'V', 'E', 'R', 'S', 'I', 'O' };
-	std::vector<uint8_t> code = ioData;
-	if (code.size() >= 6 && std::memcmp(code.data(), kFileSignature, 6) == 0)
-		for (size_t at = 0; at < 6; at += 2)
-			std::swap(code[at], code[at + 1]);
-	if (code.size() > size_t(INT32_MAX) || !SwapTokensStream(1, int32_t(code.size()), code.data()))
-		return false;
-	ioData = std::move(code);
-	return true;
 }
 
 void VConversionResourceFilter::FixOldMenuItems(std::vector<uint8_t>& ioData) const

@@ -96,9 +96,5 @@ private:
 struct VOldMenuItem;
 void ReadOldMenu(const std::vector<uint8_t>& inData, ulmo::VString& outTitle, std::vector<VOldMenuItem>& outItems);
 
-// Method code ('CCQz') of the file's big-endian order in the processor's: its header, each
-// statement's header and tokens. False, the bytes as they were, when the code is malformed.
-bool SwapOldMethodCode(std::vector<uint8_t>& ioData);
-
 // The resource of the fork replaced, or added when it is not there.
 void SetForkResource(MacResourceFork& ioFork, ResType inType, int16_t inID, std::vector<uint8_t> inData);

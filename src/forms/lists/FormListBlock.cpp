@@ -1,6 +1,7 @@
 #include "forms/lists/FormListBlock.h"
 
 #include "database/application/FormServices.h"
+#include "resources/ResourceSwapper.h"
 
 #include <cstring>
 #include <new>
@@ -75,7 +76,10 @@ FormListShape ReadFormListShape(const uBYTE* inBlock, size_t inSize)
 	return shape;
 }
 
-void ByteSwapFormList(uBYTE* ioBlock, size_t inSize, bool inIncoming)
+// The resource containers swap stored form lists by this layout.
+[[maybe_unused]] static const bool sFormListLayoutRegistered = (RegisterResourceLayout(kFormListResType, SwapFormListResource), true);
+
+void SwapFormListResource(uBYTE* ioBlock, size_t inSize, bool inIncoming)
 {
 	if (!ioBlock || inSize < kFormListHeaderSize)
 		return;

@@ -39,7 +39,7 @@ struct FormListShape {
 FormListShape ReadFormListShape(const ulmo::uBYTE* inBlock, size_t inSize);
 // Swaps the header and every whole record the count names (in native order: after the count's
 // own swap when incoming, before it otherwise); nothing past the block.
-void ByteSwapFormList(ulmo::uBYTE* ioBlock, size_t inSize, bool inIncoming);
+void SwapFormListResource(ulmo::uBYTE* ioBlock, size_t inSize, bool inIncoming);
 
 // Field access on a record (unaligned, native order).
 int32_t GetFormRecordLong(const ulmo::uBYTE* inRecord, size_t inOffset);

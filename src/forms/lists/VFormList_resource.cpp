@@ -78,7 +78,7 @@ std::unique_ptr<VFormList_resource> OpenFormList(VQzDatabase& inDatabase, VDBQzT
 	const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
 	std::vector<uBYTE> block(bytes, bytes + blob.GetSize());
 	if (swap)
-		ByteSwapFormList(block.data(), block.size(), true);
+		SwapFormListResource(block.data(), block.size(), true);
 	return std::make_unique<VFormList_resource>(&inDatabase, container, inTable, std::move(block), inID);
 }
 
@@ -95,7 +95,7 @@ bool VFormList_resource::CheckStoredResource() const
 	const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
 	std::vector<uBYTE> stored(bytes, bytes + blob.GetSize());
 	if (swap)
-		ByteSwapFormList(stored.data(), stored.size(), true);
+		SwapFormListResource(stored.data(), stored.size(), true);
 	return stored == fBlock;
 }
 

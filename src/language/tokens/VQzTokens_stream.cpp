@@ -47,7 +47,9 @@ int16_t SwapAndRead16(uBYTE* ioBytes, int inDirection)
 	return v;
 }
 
-bool SwapTokens(uBYTE* ioTokens, int32_t inLength, int inDirection)
+// The tokens of one buffer, one after the other by their kind; false when one is malformed or
+// does not fit.
+bool SwapTokenStream(int inDirection, int32_t inLength, uBYTE* ioTokens)
 {
 	int32_t offset = 0;
 	while (offset < inLength) {
@@ -241,7 +243,7 @@ bool SwapFormulaBuffer(int inDirection, int32_t inSize, void* ioBytes)
 	Swap16(record + 14);
 	if (tokensLength < 0 || kTokenHeaderSize + tokensLength > inSize)
 		return false;
-	return SwapTokens(record + kTokenHeaderSize, tokensLength, inDirection);
+	return SwapTokenStream(inDirection, tokensLength, record + kTokenHeaderSize);
 }
 
 bool SwapTokensStream(int inDirection, int32_t inSize, void* ioBytes)

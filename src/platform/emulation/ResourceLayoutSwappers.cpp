@@ -51,18 +51,25 @@ bool SwapStyleSheetResource(bool inToNative, size_t inSize, void* ioData)
 	return true;
 }
 
+void SwapMethodListResource(void* ioData, size_t inSize, bool inToNative)
+{
+	constexpr size_t kHeader = 8, kEntry = 76;
+	VFlipper flip(inToNative, static_cast<uint8_t*>(ioData), ioData ? inSize : 0);
+	flip.One16(0);
+	flip.One16(2);
+	const size_t count = flip.Count32(4);
+	for (size_t e = 0, at = kHeader; e < count && at + kEntry <= flip.Size(); ++e, at += kEntry) {
+		flip.Swap32(at + 32, at + 43);
+		flip.One16(at + 54);
+	}
+}
+
 bool SwapTPQzResource(bool inToNative, size_t inSize, void* ioData)
 {
-	constexpr size_t kHeader = 8, kEntry = 76, kOldEntry = 44;
+	constexpr size_t kOldEntry = 44;
 	VFlipper flip(inToNative, static_cast<uint8_t*>(ioData), ioData ? inSize : 0);
-	const bool current = flip.Size() >= 2 && flip.Word(0) == 0xFFFF;
-	if (current) {
-		flip.One16(0);
-		const size_t count = flip.Count32(4);
-		for (size_t e = 0, at = kHeader; e < count && at + kEntry <= flip.Size(); ++e, at += kEntry) {
-			flip.Swap32(at + 32, at + 43);
-			flip.One16(at + 54);
-		}
+	if (flip.Size() >= 2 && flip.Word(0) == 0xFFFF) {
+		SwapMethodListResource(ioData, inSize, inToNative);
 		return true;
 	}
 	for (size_t at = 0; at + kOldEntry <= flip.Size(); at += kOldEntry)

@@ -13,9 +13,12 @@
 // specs) or 376 bytes (name, id, spec count, five font specs); the specs are bytes.
 bool SwapStyleSheetResource(bool inToNative, size_t inSize, void* ioData);
 
-// 'TPQz': the current list (marker -1, a 32-bit count, 76-byte entries) or the older one
-// (44-byte entries: a name and six words).
+// 'TPQz': the current list (SwapMethodListResource) or the older one (44-byte entries: a name
+// and six words).
 bool SwapTPQzResource(bool inToNative, size_t inSize, void* ioData);
+// The current method list: the marker -1 and a reserved word, a 32-bit count, then the whole
+// 76-byte entries the count names (code id, owner, access and the attribute word of each).
+void SwapMethodListResource(void* ioData, size_t inSize, bool inToNative);
 
 // The typed resources known here: the older menus ('MENQ': an item count, the title, 86-byte
 // items) and the syntax tables ('SYNT'). False, the bytes untouched, for the others.

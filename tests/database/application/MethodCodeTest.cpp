@@ -126,10 +126,12 @@ TEST_F(MethodCodeTest, CodeInTheOtherByteOrderGoesThroughTheSwapper)
 	ASSERT_EQ(fStore->AddResourceData(swapped.GetDataPtr(), sLONG(swapped.GetDataSize()), kMethodCodeResType, 3, nullptr, nullptr, false), 0);
 	MarkForeign(kMethodCodeResType, 3);
 
-	// The swapper containers start with refuses.
-	sWORD error = 0;
-	EXPECT_EQ(fDatabase->RetainMethodTokens(3, &error), nullptr);
-	EXPECT_EQ(error, -1);
+	// The swapper containers start with reads it.
+	sWORD error = -1;
+	VRefPtr<VQzTokens> read(fDatabase->RetainMethodTokens(3, &error), false);
+	EXPECT_EQ(error, 0);
+	EXPECT_EQ(Text(read.Get()), "$x:=2+3");
+	MarkForeign(kMethodCodeResType, 3);
 
 	fStore->SetSwapProc([](bool inReading, ResType, sLONG inSize, void* ioBytes) { return SwapTokensStream(inReading ? 1 : 0, inSize, ioBytes); });
 	VRefPtr<VQzTokens> back(fDatabase->RetainMethodTokens(3, &error), false);

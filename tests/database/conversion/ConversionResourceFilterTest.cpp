@@ -10,6 +10,7 @@
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
+#include "resources/ResourceSwapper.h"
 
 #include <gtest/gtest.h>
 
@@ -475,7 +476,7 @@ TEST_F(ConversionResourceFilter, MethodCodeComesInTheProcessorsOrder)
 		SCOPED_TRACE(cut);
 		Bytes damaged(code.begin(), code.begin() + long(cut));
 		const Bytes before = damaged;
-		EXPECT_FALSE(SwapOldMethodCode(damaged));
+		EXPECT_FALSE(SwapMethodCode(true, damaged.size(), damaged.data()));
 		EXPECT_EQ(damaged, before);
 	}
 }

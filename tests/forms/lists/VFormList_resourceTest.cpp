@@ -112,16 +112,16 @@ TEST(FormLists, SwapGoesByTheCountAndRoundTrips)
 {
 	std::vector<uBYTE> block = MakeBlock(kThreeForms, 1, 2);
 	std::vector<uBYTE> original = block;
-	ByteSwapFormList(block.data(), block.size(), false);
+	SwapFormListResource(block.data(), block.size(), false);
 	EXPECT_EQ(block[3], 3); // the count now big-endian
 	EXPECT_EQ(block[kFormListHeaderSize + kFormRecordIDOffset + 3], 5);
 	EXPECT_EQ(std::memcmp(block.data() + kFormListHeaderSize, original.data() + kFormListHeaderSize, 32), 0); // names untouched
-	ByteSwapFormList(block.data(), block.size(), true);
+	SwapFormListResource(block.data(), block.size(), true);
 	EXPECT_EQ(block, original);
 	// A count past the block swaps only the records there are.
 	std::vector<uBYTE> damaged = MakeBlock(kThreeForms, 1, 2, 1000);
-	ByteSwapFormList(damaged.data(), damaged.size(), false);
-	ByteSwapFormList(damaged.data(), damaged.size(), true);
+	SwapFormListResource(damaged.data(), damaged.size(), false);
+	SwapFormListResource(damaged.data(), damaged.size(), true);
 	EXPECT_EQ(GetFormRecordLong(damaged.data(), 0), 1000);
 }
 
