@@ -157,6 +157,21 @@ TEST_F(ServerUserInterfaceTest, ItsOwnProcessOfTheSparedTypeTakesThePostedComman
 	EXPECT_EQ(fHost.fShows.load(), 0);
 }
 
+// A server stopping at once (a SIGTERM just after its start) stops an interface whose process
+// has not run yet: that process then ends without using the host, which is about to go.
+TEST_F(ServerUserInterfaceTest, AStopBeforeTheProcessRanEndsItWithoutTouchingTheHost)
+{
+	fUI = VQzServerUserInterface::CreateServerUserInterface(fHost, fMonitor.Get());
+	ASSERT_NE(fUI, nullptr);
+	ASSERT_EQ(fUI->GetState(), VQzServerUserInterface::kCreated);
+	fUI->Stop();
+	EXPECT_EQ(fUI->GetState(), VQzServerUserInterface::kFinished);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	EXPECT_EQ(fHost.fRefreshes.load(), 0);
+	EXPECT_EQ(fHost.fMenuWrites, 0);
+	EXPECT_FALSE(fUI->RequestOpenMonitor());
+}
+
 TEST_F(ServerUserInterfaceTest, AnOpenBeforeTheMonitorStartedShowsTheWindowOnceWhenItStarts)
 {
 	StartInterface();

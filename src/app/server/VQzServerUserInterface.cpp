@@ -105,10 +105,23 @@ void VQzServerUserInterface::Stop()
 		std::lock_guard<std::mutex> lock(fLock);
 		task = fTask;
 	}
-	if (!task || task.Get() == VTask::GetCurrent())
+	if (task && task.Get() == VTask::GetCurrent())
 		return;
-	task->Kill();
 	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!task) {
+		// Started but not yet run: its entry returns at once, and the host is not used after.
+		fStopRequested.store(true);
+		if (!fStarted.load() || GetProcessNumber() <= 0)
+			return;
+		while (fState.load() != kFinished) {
+			if (GetCurrentCooperativeProcess() || !scheduler)
+				VTask::Sleep(10);
+			else
+				scheduler->RunWhile([this] { return fState.load() != kFinished; });
+		}
+		return;
+	}
+	task->Kill();
 	while (task->GetState() < TS_DEAD) {
 		if (GetCurrentCooperativeProcess() || !scheduler)
 			task->WaitForDeath(1000);
@@ -167,7 +180,8 @@ void VQzServerUserInterface::Main(VQzTask* inProcess)
 		fProcessNumber = inProcess->GetNumber();
 		fTask = VRefPtr<VTask>(inProcess->GetTask());
 	}
-	RunLoop();
+	if (!fStopRequested.load())
+		RunLoop();
 	std::lock_guard<std::mutex> lock(fLock);
 	fState.store(kFinished);
 }

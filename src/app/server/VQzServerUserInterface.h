@@ -131,6 +131,8 @@ private:
 	ulmo::VRefPtr<ulmo::VTask> fTask;
 	std::atomic<EState> fState{ kCreated };
 	std::atomic<bool> fStarted{ false };
+	// Stop came before the process ran.
+	std::atomic<bool> fStopRequested{ false };
 	// The monitor's start signal is connected by an open that came before it.
 	bool fWaitingForMonitor = false;
 	ulmo::uLONG fLastMenuUpdate = 0;
