@@ -6,7 +6,10 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/server/ServerService.h"
 #include "app/server/VQzControllerTask.h"
+#include "app/server/VQzServerInterfaceHost.h"
+#include "app/server/VQzServerUserInterface.h"
 #include "app/usermode/NewStructureResources.h"
+#include "app/win32/ShellTraps.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
@@ -34,6 +37,9 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "widgets/painters/VI_Manager.h"
+#include "platform/panes/VWindow.h"
 
 #include <atomic>
 #include <optional>
@@ -96,6 +102,13 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 			return;
 	}
 	std::rename(temporary.c_str(), inPath.c_str());
+}
+
+// The database's "open_admin_window_at_startup" under "com.qz/server/misc".
+bool ShouldOpenAdminWindowAtStartup(const VValueBag& inSettings)
+{
+	const VValueBag* misc = inSettings.GetUniqueElementByPath(VString("com.qz/server/misc"));
+	return misc && misc->GetBoolOrDefault("open_admin_window_at_startup", false);
 }
 
 // Serves until SIGTERM or SIGINT, or until a shutdown asked by a client ends: then
@@ -230,7 +243,14 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	VMonitorServerAccess monitorServer(server, &requestLog, logsFolder);
 	GetMonitor()->SetServer(&monitorServer);
 	StartMonitorForDatabase(&ioDatabase);
+	// The server's user interface, in a process of its own: the administration window opens
+	// at the start when the database's settings say so.
+	VQzServerInterfaceHost interfaceHost(server, inOptions.fFiles[0], inOptions);
+	VRefPtr<VQzServerUserInterface> userInterface(VQzServerUserInterface::CreateServerUserInterface(interfaceHost, GetMonitor()), false);
+	bool openWindow = databaseSettings && ShouldOpenAdminWindowAtStartup(*databaseSettings);
 	while (!sStopRequested.load()) {
+		if (openWindow && userInterface && userInterface->GetState() == VQzServerUserInterface::kRunning)
+			openWindow = !userInterface->RequestOpenMonitor();
 		server.RunIdleTurn();
 		if (!inOptions.fStatusFile.empty())
 			WriteStatusFile(inOptions.fStatusFile, server.GetStatusJSON());
@@ -241,6 +261,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 			VTask::Sleep(100);
 		}
 	}
+	if (userInterface)
+		userInterface->Stop();
 	VQzControllerTask::StopConnectionLoop();
 	server.Stop();
 	GetMonitor()->SetServer(nullptr);
@@ -371,7 +393,18 @@ int VQzServerApplication::Run(const Options& inOptions)
 			VRefPtr<VFile> data(new VFile(TextOf(inOptions.fFiles[1])), false);
 			parameters->SetDataFile(data.Get(), !data->Exists());
 		}
-		VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+		// The desk of the user interface's windows: the display's with QZ_DISPLAY=sdl, else a
+		// headless screen.
+		VWindowMgr& desk = VWindowMgr::Get();
+		VString noDisplay;
+		desk.StartBackend(&noDisplay);
+		if (desk.GetScreens().empty())
+			desk.SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+		VQzWindowManager windows;
+		VQzWindowManager::SetApplicationManager(&windows);
+		(void)InstallShellTraps();
+		VI_Manager::Create();
+		VRefPtr<VHeadlessEventSource> events(new VPaneEventSource, false);
 		VQzTaskManager manager;
 		VQzTaskManager::Set(&manager);
 		VQzScheduler::InstallMainTaskScheduler(events.Get());
@@ -402,6 +435,9 @@ int VQzServerApplication::Run(const Options& inOptions)
 			std::cerr << "qzserver: cannot start process 1\n";
 		VQzScheduler::RemoveMainTaskScheduler();
 		VQzTaskManager::Set(nullptr);
+		VI_Manager::Destroy();
+		RemoveShellTraps();
+		VQzWindowManager::SetApplicationManager(nullptr);
 	}
 	if (!sStopRequested.load())
 		pthread_kill(waiter.native_handle(), SIGTERM);

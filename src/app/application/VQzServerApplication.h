@@ -20,7 +20,10 @@
 // time-out (two days by default) is dropped with its processes. --publish answers the
 // discovery datagrams of the network (UDP, port 19813 unless given) with NAME. --sign-on makes
 // each client authenticate by Kerberos (the negotiate handshake toward PRINCIPAL, e.g.
-// "qz/host@REALM", with the keytab of KRB5_KTNAME) before its login is accepted. Exit status 0 after a clean stop, 1
+// "qz/host@REALM", with the keytab of KRB5_KTNAME) before its login is accepted. The server's
+// user interface runs in a process of its own: with "open_admin_window_at_startup" under
+// "com.qz/server/misc" in the database's settings it opens the administration window (on the
+// display with QZ_DISPLAY=sdl, else on a headless screen). Exit status 0 after a clean stop, 1
 // when the application did not open or the server could not start, 2 a wrong command line.
 
 #include <string>

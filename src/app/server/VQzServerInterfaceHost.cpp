@@ -1,0 +1,149 @@
+#include "app/server/VQzServerInterfaceHost.h"
+
+#include "app/server/ServerService.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/ShutdownDialog.h"
+#include "forms/menus/ProcessMenuBars.h"
+#include "language/commands/BackupProcess.h"
+#include "monitor/model/VQzMonitor.h"
+#include "monitor/window/VQzMonitorDialog.h"
+#include "network/server/VQzServer.h"
+#include "platform/base/VTime.h"
+#include "platform/win/ServiceWrapper.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include <iostream>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr OsType kRegisterServiceCode = MakeOsType("SReg");
+constexpr OsType kUnregisterServiceCode = MakeOsType("SUnr");
+constexpr OsType kUnregisterServicesCode = MakeOsType("SUna");
+constexpr OsType kBackupCode = MakeOsType("bckp");
+// The delay the shutdown dialog offers first.
+constexpr sLONG kShutdownDialogMinutes = 10;
+
+std::optional<std::string> MessageOf(const VString& inMessage)
+{
+	if (inMessage.IsEmpty())
+		return std::nullopt;
+	return inMessage.ToUTF8();
+}
+
+} // namespace
+
+VQzServerInterfaceHost::VQzServerInterfaceHost(VQzServer& inServer, const std::string& inStructurePath, const VQzServerApplication::Options& inOptions)
+	: fServer(inServer)
+	, fStructurePath(inStructurePath)
+	, fOptions(inOptions)
+{}
+
+bool VQzServerInterfaceHost::IsMonitorWindowOpen()
+{
+	return VQzMonitorDialog::Get() != nullptr;
+}
+
+bool VQzServerInterfaceHost::ShowMonitorWindow()
+{
+	if (VQzMonitorDialog* shown = VQzMonitorDialog::Get())
+		return shown->Show(true);
+	VQzMonitor* monitor = GetMonitor();
+	VQzTask* process = GetCurrentCooperativeProcess();
+	if (!monitor || !monitor->IsStarted() || !process)
+		return false;
+	monitor->Retain(); // the window's
+	auto* window = new VQzMonitorDialog(monitor);
+	window->SetPageContext(process->GetLanguageContext());
+	if (!window->Show(true) || !window->GetPage()) {
+		window->CloseWindow();
+		return false;
+	}
+	return true;
+}
+
+void VQzServerInterfaceHost::CloseMonitorWindow()
+{
+	if (VQzMonitorDialog* shown = VQzMonitorDialog::Get())
+		shown->CloseWindow();
+}
+
+void VQzServerInterfaceHost::RefreshWindows()
+{
+	StepRegisteredDialogsOfProcess();
+	// The idle step closes the window once its monitor stopped or its close box was used.
+	if (VQzMonitorDialog* shown = VQzMonitorDialog::Get())
+		shown->Idle();
+}
+
+bool VQzServerInterfaceHost::RunShutdownDialog(VValueBag& outValues)
+{
+	return ::RunShutdownDialog(kShutdownDialogMinutes, kShutdownAfterDelay, VString(), outValues);
+}
+
+void VQzServerInterfaceHost::QuitWithMode(sLONG inSeconds, const VString& inMessage)
+{
+	const std::optional<std::string> message = MessageOf(inMessage);
+	fServer.RequestShutdownIn(inSeconds, message, message, std::nullopt, VUUID(false), VTime::Now().GetStamp());
+}
+
+void VQzServerInterfaceHost::EnterWaitForDisconnection()
+{
+	fServer.DropSleepingUsers();
+}
+
+void VQzServerInterfaceHost::SwitchDatabase(const VString& inMessage)
+{
+	// Once its users have left, the database closes and opens again.
+	const std::optional<std::string> message = MessageOf(inMessage);
+	fServer.RequestShutdownWhenAlone(message, message, VServerRestart{}, VUUID(false), VTime::Now().GetStamp());
+}
+
+bool VQzServerInterfaceHost::IsAnyWindowVisible()
+{
+	return VQzMonitorDialog::Get() != nullptr;
+}
+
+bool VQzServerInterfaceHost::CanManageService()
+{
+	return !fServiceOperation && !IsRunningAsService() && CanAccessServiceManager();
+}
+
+bool VQzServerInterfaceHost::IsStructureService()
+{
+	return IsServiceInstalled(fStructurePath);
+}
+
+void VQzServerInterfaceHost::SetCommandEnabled(sLONG inCommand, bool inEnabled)
+{
+	(void)::SetCommandEnabled(inCommand, inEnabled);
+}
+
+bool VQzServerInterfaceHost::ExecuteCommand(OsType inCode, sLONG)
+{
+	switch (inCode) {
+	case kRegisterServiceCode: {
+		fServiceOperation = true;
+		const int status = InstallService(fStructurePath, ServiceUnitArguments(fOptions));
+		fServiceOperation = false;
+		if (status != 0)
+			std::cerr << "qzserver: the service for " << fStructurePath << " was not installed (" << status << ")\n";
+		return true;
+	}
+	case kUnregisterServiceCode:
+		fServiceOperation = true;
+		(void)RemoveService(fStructurePath);
+		fServiceOperation = false;
+		return true;
+	case kUnregisterServicesCode:
+		fServiceOperation = true;
+		(void)RemoveStoppedServices();
+		fServiceOperation = false;
+		return true;
+	case kBackupCode:
+		return StartBackupProcess() > 0;
+	default:
+		return false;
+	}
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the server's user interface acts on in qzserver: the administration window over the
+// server's monitor, the server's shutdown, its menus and its systemd service.
+
+#include "app/application/VQzServerApplication.h"
+#include "app/server/VQzServerUserInterface.h"
+
+#include <optional>
+#include <string>
+
+class VQzServer;
+
+class VQzServerInterfaceHost final : public IServerUserInterfaceHost {
+public:
+	// inServer outlives the host; inStructurePath is the served structure, inOptions the
+	// command line a service unit is written with.
+	VQzServerInterfaceHost(VQzServer& inServer, const std::string& inStructurePath, const VQzServerApplication::Options& inOptions);
+
+	bool IsMonitorWindowOpen() override;
+	bool ShowMonitorWindow() override;
+	void CloseMonitorWindow() override;
+	void RefreshWindows() override;
+	bool RunShutdownDialog(ulmo::VValueBag& outValues) override;
+	void QuitWithMode(ulmo::sLONG inSeconds, const ulmo::VString& inMessage) override;
+	void EnterWaitForDisconnection() override;
+	void SwitchDatabase(const ulmo::VString& inMessage) override;
+	bool IsDatabaseOpen() override { return true; }
+	bool HasApplication() override { return true; }
+	bool IsAnyWindowVisible() override;
+	bool IsInBackground() override { return false; }
+	bool CanManageService() override;
+	bool IsStructureService() override;
+	void SetCommandEnabled(ulmo::sLONG inCommand, bool inEnabled) override;
+	bool ExecuteCommand(ulmo::OsType inCode, ulmo::sLONG inParameter) override;
+
+private:
+	VQzServer& fServer;
+	std::string fStructurePath;
+	const VQzServerApplication::Options& fOptions;
+	// An install or removal runs: the service commands wait.
+	bool fServiceOperation = false;
+};
