@@ -3,12 +3,14 @@
 start-up method's maintenance_center_open shows the "Maintenance" window on the open database's
 files, its information page naming the structure and listing the files and tables; a click on
 the toolbar's "Restore" shows the restore page's form in the same window; "Backup" is enabled on
-the open database. With MC_SHOT set, captures of both pages are written to that folder.
+the open database; its page's "BAK_C_b_Backup" starts a backup whose archive `qzapp archive list`
+reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended. With MC_SHOT set, captures of both pages are written to that folder.
 
   maintenance_centre_window_checks.py QZ QZAPP EXAMPLES
 """
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -71,6 +73,30 @@ with tempfile.TemporaryDirectory() as work:
 		if SHOTS:
 			qzcontrol.time.sleep(1)
 			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page6.png"), window=window6["reference"])
+		channel.click_object(objects["SecureCenter_03"])
+		window3, objects = page_objects(channel, "BAK_C_b_Backup")
+		check(objects["BAK_C_b_Backup"]["enabled"] and objects["BAK_C_b_Prefs"]["enabled"], "the backup page's buttons disabled before a backup")
+		check(objects["BAK_C_txt_LastDate"]["value"] == "", f"a last backup before any: {objects['BAK_C_txt_LastDate']}")
+		channel.click_object(objects["BAK_C_b_Backup"])
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: o["BAK_C_txt_LastDate"]["value"] != "" and o["BAK_C_b_Backup"]["enabled"])
+		check(objects["BAK_C_txt_LastDate"]["value"] != "", f"no last backup shown: {objects['BAK_C_txt_LastDate']}")
+		check(objects["SecureCenter_01"]["enabled"] and objects["BAK_C_b_Prefs"]["enabled"], "the toolbar or the settings stayed disabled after the backup")
+		if SHOTS:
+			qzcontrol.time.sleep(1)
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page3.png"), window=window3["reference"])
+		archives = [os.path.join(root, f) for root, _, files in os.walk(work) for f in files if f.endswith(".QZBK")]
+		check(len(archives) == 1, f"archives: {archives}")
+		if archives:
+			listed = subprocess.run([QZAPP, "archive", "list", archives[0]], capture_output=True, text=True)
+			check(listed.returncode == 0 and "./Shop.QzD\tDataFile" in listed.stdout, f"archive list: {listed.stdout} {listed.stderr}")
+			dest = os.path.join(work, "extracted")
+			extracted = subprocess.run([QZAPP, "archive", "extract", archives[0], dest], capture_output=True, text=True)
+			check(extracted.returncode == 0, f"extracted: {extracted.stderr}")
+			base = sqlite3.connect(os.path.join(dest, "Shop.QzD"))
+			# The text indexes' collation, as the runtime registers it: no case, no accent for these rows.
+			base.create_collation("qz_0409_01", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+			check(base.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the archived data file is unsound")
+			base.close()
 		channel.ask(do="quit")
 		qzcontrol.wait(proc, 60)
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:

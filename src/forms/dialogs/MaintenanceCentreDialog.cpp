@@ -1,14 +1,18 @@
 #include "forms/dialogs/MaintenanceCentreDialog.h"
 
+#include "backup/run/VBackupPeriodicCheck.h"
+#include "backup/run/VBackupRun.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/BackupDialog.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/objects/VFormObject.h"
+#include "language/commands/BackupProcess.h"
 #include "language/context/VDBLanguageContext.h"
 #include "resources/MacGeometry.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -291,7 +295,40 @@ void VMaintenanceCentreDialog::ShowBackupPage()
 	for (const auto& [name, text] : texts)
 		fPage->SetTextVariable(name, *text);
 	fPage->SetLongVariable("BAK_C_the_ThermoBK", 0);
-	fPage->SetObjectsVisible("BAK_C_the_ThermoBK", false, false);
+	fPage->SetObjectsVisible("BAK_C_the_ThermoBK", false, fBackupRunning);
+	fPage->SetObjectsEnabled("BAK_C_b_Prefs", false, !fBackupRunning);
+	// A backup runs only on the open database.
+	fPage->SetObjectsEnabled("BAK_C_b_Backup", false, !fBackupRunning && fCentre.GetOpenMode() == 1);
+}
+
+void VMaintenanceCentreDialog::StartBackup()
+{
+	if (fBackupRunning || fCentre.GetOpenMode() != 1 || GetRunningBackupProcess() != 0)
+		return;
+	const sLONG started = StartBackupProcess();
+	if (started == 0)
+		return;
+	SetBackupProcessNumber(started);
+	fBackupRunning = true;
+	SetToolbarState(4);
+	ShowBackupPage();
+	fPage->MarkVariablesChanged();
+}
+
+void VMaintenanceCentreDialog::FollowBackup()
+{
+	if (GetRunningBackupProcess() != 0) {
+		if (fCentre.GetPageNumber() == kMaintenanceBackup)
+			fPage->SetLongVariable("BAK_C_the_ThermoBK", GetBackupProgressPercent());
+		return;
+	}
+	fBackupRunning = false;
+	SetToolbarState(0);
+	if (MSC_Backup* backup = fCentre.GetBackupPage()) {
+		backup->RefreshSettings();
+		ShowBackupPage();
+	}
+	fPage->MarkVariablesChanged();
 }
 
 void VMaintenanceCentreDialog::ShowRestorePage()
@@ -348,7 +385,11 @@ void VMaintenanceCentreDialog::OnDialogDestroyed(VQzDialog*)
 
 void VMaintenanceCentreDialog::OnIdleTick(VQzDialog* inDialog)
 {
-	if (inDialog != fPage.Get() || !fCentre.OnTimer())
+	if (inDialog != fPage.Get())
+		return;
+	if (fBackupRunning)
+		FollowBackup();
+	if (!fCentre.OnTimer())
 		return;
 	if (fCentre.GetPageNumber() == kMaintenanceInformation) {
 		ShowCounts();
@@ -364,6 +405,10 @@ void VMaintenanceCentreDialog::OnObjectMouseEvent(VQzDialog* inDialog, VFormObje
 
 void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const VString& inObjectName)
 {
+	if (inObjectName == VString("BAK_C_b_Backup") && fCentre.GetPageNumber() == kMaintenanceBackup) {
+		StartBackup();
+		return;
+	}
 	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
 	if (page == 0)
 		return;

@@ -5,7 +5,9 @@
 // BAK_ variables survive a switch. The centre's model (VMaintenanceCentre) gathers what the
 // pages show; the window copies it into the page's variables and arrays, enables the toolbar
 // by the centre's state and, at the page's periodic tick, shows the record counts once their
-// task has ended. A toolbar button asks for its page with the application command 'DATT'
+// task has ended. On the backup page "BAK_C_b_Backup" starts "BackupProcess", whose progress
+// the thermometer "BAK_C_the_ThermoBK" shows while the settings button and the other pages
+// wait for its end. A toolbar button asks for its page with the application command 'DATT'
 // posted to the process that owns the window; that process's loop switches the page.
 
 #include "database/maintenance/centre/VMaintenanceCentre.h"
@@ -83,6 +85,10 @@ private:
 	void ShowCounts();
 	void ShowBackupPage();
 	void ShowRestorePage();
+	// The backup page's "BAK_C_b_Backup": "BackupProcess" started on the open database.
+	void StartBackup();
+	// At each tick while it runs: the thermometer; at its end the page as it was, read again.
+	void FollowBackup();
 	MaintenanceToolbarContext ToolbarContext() const;
 
 	VMaintenanceCentre fCentre;
@@ -93,6 +99,7 @@ private:
 	size_t fHostLevel = 0;
 	ulmo::sLONG fOwnerProcess = 0;
 	ulmo::sLONG fSwitching = 0;
+	bool fBackupRunning = false;
 };
 
 // The page shown, -1 when no centre is open.
