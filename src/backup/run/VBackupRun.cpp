@@ -15,6 +15,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -36,9 +37,16 @@ namespace fs = std::filesystem;
 
 // The host of the run in progress, for the archive writers' progress callback.
 IBackupRunHost* gProgressHost = nullptr;
+std::atomic<sLONG> gProgressPercent{ 0 };
 
 void ArchiveProgress(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal, bool* ioCancel)
 {
+	if (inPhase == 0 || inPhase == 1)
+		gProgressPercent.store(0);
+	else if (inPhase == 3)
+		gProgressPercent.store(100);
+	else if (inTotal > 0)
+		gProgressPercent.store(sLONG(std::min<uLONG8>(inDone, inTotal) * 100 / inTotal));
 	while (inTotal > 0x7FFFFFFF) {
 		inTotal >>= 1;
 		inDone >>= 1;
@@ -175,6 +183,8 @@ void AddAttachments(ArchiveWriter& ioWriter, const VBackupSettings& inSettings, 
 }
 
 } // namespace
+
+sLONG GetBackupProgressPercent() { return gProgressPercent.load(); }
 
 VError PrepareBackupDestination(const VString& inDestination, VString& outPath)
 {

@@ -37,6 +37,10 @@ protected:
 	~IBackupRunHost() = default;
 };
 
+// The share of the archive the backup in progress has written, 0 to 100 (0 before its first
+// archive, 100 once an archive is written whole), as the maintenance centre's thermometer shows it.
+sLONG GetBackupProgressPercent();
+
 // inHost may be null (no methods, no pseudo-resources, no progress).
 void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost);
 // The backup process's body: the backup, tried again while it fails as the settings say (the

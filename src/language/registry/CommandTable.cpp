@@ -11,7 +11,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 311, &EmptyCommandBody, kCommandPreemptive },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 782, &EmptyCommandBody, 0 },
-	{ 1017 }, { 1018 }, { 1054 }, { 1055 }, { 1056 },
+	{ 1017 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1108 }, { 1109 },
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive },
 	{ 1135, nullptr, kCommandPreemptive },

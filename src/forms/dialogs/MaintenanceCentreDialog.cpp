@@ -1,0 +1,505 @@
+#include "forms/dialogs/MaintenanceCentreDialog.h"
+
+#include "backup/run/VBackupPeriodicCheck.h"
+#include "backup/run/VBackupRun.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "forms/context/FormWindowServices.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/BackupDialog.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/LoopFedDialogs.h"
+#include "forms/objects/VFormObject.h"
+#include "language/commands/BackupProcess.h"
+#include "language/context/VDBLanguageContext.h"
+#include "resources/MacGeometry.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzCommand.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
+
+#include "platform/base/VTask.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/base/VValueBag.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace ulmo;
+
+namespace {
+
+VMaintenanceCentreDialog* sCentre = nullptr;
+
+constexpr int16_t kWindowWidth = 860;
+constexpr int16_t kWindowHeight = 560;
+constexpr int16_t kHostWindowKind = 8;
+constexpr uint32_t kHostWindowFlags = 0x2;
+// The page's periodic tick, in ticks: the record counts show within a second of their end.
+constexpr sLONG kTimerTicks = 30;
+// The longest wait for the process's next event, in ticks.
+constexpr double kEventWaitTicks = 10;
+
+std::string PageButtonName(sLONG inPage) { return GetMaintenancePageFormName(inPage).ToUTF8(); }
+
+} // namespace
+
+VMaintenanceCentreDialog::VMaintenanceCentreDialog(std::string inStructurePath, std::string inDataPath, sLONG inOpenMode, VValueBag* inOptions, VDBLanguageContext* inContext)
+	: fCentre(std::move(inStructurePath), std::move(inDataPath), inOpenMode, inOptions)
+	, fContext(inContext)
+{
+	if (VQzTask* process = GetCurrentProcessContext())
+		fOwnerProcess = process->GetNumber();
+	sCentre = this;
+}
+
+VMaintenanceCentreDialog::~VMaintenanceCentreDialog()
+{
+	CloseHostWindow();
+	if (sCentre == this)
+		sCentre = nullptr;
+}
+
+VMaintenanceCentreDialog* VMaintenanceCentreDialog::Get() { return sCentre; }
+
+VWindow* VMaintenanceCentreDialog::GetWindow() const { return fPage ? fPage->GetWindow() : nullptr; }
+
+VQzDialog* VMaintenanceCentreDialog::OpenPageForm(sLONG inPage, VDBLanguageContext* inContext)
+{
+	const VString form = GetMaintenancePageFormName(inPage);
+	if (form.IsEmpty())
+		return nullptr;
+	if (inContext)
+		return OpenInternalDialogInContext(inContext, form, this, false);
+	return OpenInternalDialog(VQzDatabase_dialqz::Get(), form, this, false);
+}
+
+VWindow* VMaintenanceCentreDialog::CreateHostWindow(VDBLanguageContext* inContext)
+{
+	// Centred on the first screen.
+	const std::vector<VRect>& screens = VWindowMgr::Get().GetScreens();
+	const VRect screen = screens.empty() ? VRect::FromSize(0, 0, kWindowWidth, kWindowHeight) : screens.front();
+	const auto left = int16_t(screen.fLeft + std::max<Real>(0, (screen.GetWidth() - kWindowWidth) / 2));
+	const auto top = int16_t(screen.fTop + std::max<Real>(0, (screen.GetHeight() - kWindowHeight) / 2));
+	const MacRect rect{ top, left, int16_t(top + kWindowHeight), int16_t(left + kWindowWidth) };
+	const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(inContext, rect, kHostWindowKind, 1, false, kHostWindowFlags, VString(), VString());
+	VWindow* window = reference != 0 ? GetWindowByReference(reference) : nullptr;
+	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
+	if (window && stack) {
+		fHostContext = VRefPtr<VDBLanguageContext>(inContext);
+		fHostReference = reference;
+		fHostLevel = stack->GetCount();
+	}
+	return window;
+}
+
+void VMaintenanceCentreDialog::CloseHostWindow()
+{
+	VWindowStack* stack = fHostContext ? fHostContext->GetWindowStack() : nullptr;
+	VWindow* window = fHostReference != 0 ? GetWindowByReference(fHostReference) : nullptr;
+	if (stack && window && stack->Contains(window) && fHostLevel > 0)
+		stack->CloseWindowsDownTo(fHostLevel - 1, true);
+	fHostContext = nullptr;
+	fHostReference = 0;
+}
+
+bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
+{
+	const sLONG shown = GetPageNumber();
+	if (!fCentre.OpenPage(inPage)) {
+		// The page shown, or none that could open.
+		if (fPage && shown == fCentre.GetPageNumber())
+			fPage->BringToFront();
+		return fPage != nullptr;
+	}
+	const sLONG page = fCentre.GetPageNumber();
+	if (!fPage) {
+		// Every page is hosted by one window, which outlives the pages' switches.
+		VRefPtr<VQzDialog> form(OpenPageForm(page, fContext.Get()), false);
+		DialQzRec* record = form ? form->GetDialogRecord() : nullptr;
+		VWindow* host = record ? CreateHostWindow(record->GetLanguageContext()) : nullptr;
+		if (!host)
+			return false;
+		fPage = form;
+		if (!fPage->OpenInWindow(host) || !StartDialogInLoop(*fPage)) {
+			fPage = nullptr;
+			CloseHostWindow();
+			return false;
+		}
+	} else {
+		// The next page opens in the closing one's window and language context.
+		VWindow* window = fPage->GetWindow();
+		++fSwitching;
+		DialQzRec* record = fPage->GetDialogRecord();
+		VRefPtr<VDBLanguageContext> context(record ? record->GetLanguageContext() : nullptr);
+		VRefPtr<VQzDialog> old = std::exchange(fPage, VRefPtr<VQzDialog>());
+		EndDialogInLoop(*old, true);
+		old = nullptr;
+		VRefPtr<VQzDialog> form(OpenPageForm(page, context.Get()), false);
+		if (form && window && form->OpenInWindow(window) && StartDialogInLoop(*form))
+			fPage = form;
+		--fSwitching;
+		if (!fPage) {
+			CloseHostWindow();
+			return false;
+		}
+	}
+	ShowShared();
+	if (page == kMaintenanceInformation)
+		ShowCounts();
+	ShowBackupPage();
+	ShowRestorePage();
+	SetToolbarState(8);
+	SelectToolbarButton(page);
+	(void)fPage->SetIdleTimer(kTimerTicks);
+	fPage->MarkVariablesChanged();
+	fPage->RefreshIfChanged();
+	return true;
+}
+
+bool VMaintenanceCentreDialog::HandleCommand(const VQzCommand& inCommand)
+{
+	if (inCommand.fCode != kMaintenancePageCommand)
+		return false;
+	(void)SelectPage(inCommand.fShortParameter);
+	return true;
+}
+
+void VMaintenanceCentreDialog::CloseWindow()
+{
+	if (!fPage) {
+		delete this;
+		return;
+	}
+	// Held until the close is over: the page's last release deletes this window.
+	VRefPtr<VQzDialog> page(fPage);
+	EndDialogInLoop(*page, false);
+}
+
+void VMaintenanceCentreDialog::Idle()
+{
+	if (!fPage || !IsDialogRunningInLoop(*fPage))
+		CloseWindow();
+}
+
+MaintenanceToolbarContext VMaintenanceCentreDialog::ToolbarContext() const
+{
+	MaintenanceToolbarContext context;
+	context.fDatabaseOpen = fCentre.GetOpenMode() == 1;
+	context.fHasDataFile = !fCentre.GetDataPath().empty();
+	return context;
+}
+
+void VMaintenanceCentreDialog::SetToolbarState(sLONG inState)
+{
+	VMaintenanceToolbar& toolbar = fCentre.GetToolbar();
+	if (!toolbar.SetState(inState, ToolbarContext()) && inState != 8)
+		return;
+	for (sLONG page = 1; page <= kMaintenancePageCount; ++page)
+		EnableToolbarButton(page, toolbar.GetEnabled()[size_t(page)]);
+}
+
+void VMaintenanceCentreDialog::EnableToolbarButton(sLONG inPage, bool inEnabled)
+{
+	if (fPage && inPage >= 1 && inPage <= kMaintenancePageCount)
+		fPage->SetObjectsEnabled(PageButtonName(inPage).c_str(), false, inEnabled);
+}
+
+void VMaintenanceCentreDialog::SelectToolbarButton(sLONG inPage)
+{
+	if (!fPage)
+		return;
+	const MaintenanceToolbarButtons selection = VMaintenanceToolbar::Selection(inPage);
+	for (sLONG page = 1; page <= kMaintenancePageCount; ++page)
+		fPage->SetLongVariable(PageButtonName(page).c_str(), selection[size_t(page)] ? 1 : 0);
+}
+
+void VMaintenanceCentreDialog::ShowShared()
+{
+	DialQzRec* record = fPage->GetDialogRecord();
+	const MaintenanceCentreVariables& vars = fCentre.GetVariables();
+	fPage->SetTextVariable("DT_Path", vars.fPath);
+	fPage->SetTextVariable("DT_W_Action", vars.fAction);
+	fPage->SetLongVariable("DT_W_Start", vars.fStart);
+	FillDialogTextArray(record, "DT_SaveValues", vars.fSaveValues);
+	MakeDialogTextArray(record, "DT_W_Path");
+	MakeDialogLongArray(record, "DT_W_PathType");
+	MakeDialogRealArray(record, "DT_W_FileSize");
+	{
+		StDialogArrayAppender path(record, "DT_W_Path"), kind(record, "DT_W_PathType"), size(record, "DT_W_FileSize");
+		for (const MaintenanceFileRow& row : vars.fFiles) {
+			path.AppendString(row.fPath);
+			kind.AppendLong(row.fKind);
+			size.AppendReal(row.fSize);
+		}
+	}
+	MakeDialogLongArray(record, "DT_W_TableIDs");
+	MakeDialogTextArray(record, "DT_W_TableNames");
+	MakeDialogLongArray(record, "DT_W_TableFields");
+	MakeDialogLongArray(record, "DT_W_TableIndexes");
+	{
+		StDialogArrayAppender ids(record, "DT_W_TableIDs"), names(record, "DT_W_TableNames"), fields(record, "DT_W_TableFields"), indexes(record, "DT_W_TableIndexes");
+		for (size_t i = 0; i < vars.fTableIDs.size(); ++i) {
+			ids.AppendLong(vars.fTableIDs[i]);
+			names.AppendString(vars.fTableNames[i]);
+			fields.AppendLong(i < vars.fTableFields.size() ? vars.fTableFields[i] : 0);
+			indexes.AppendLong(i < vars.fTableIndexes.size() ? vars.fTableIndexes[i] : 0);
+		}
+	}
+	MakeDialogLongArray(record, "DT_W_IndexIDs");
+	MakeDialogTextArray(record, "DT_W_IndexNames");
+	MakeDialogLongArray(record, "DT_W_IndexTableRef");
+	{
+		StDialogArrayAppender ids(record, "DT_W_IndexIDs"), names(record, "DT_W_IndexNames"), tables(record, "DT_W_IndexTableRef");
+		for (size_t i = 0; i < vars.fIndexIDs.size(); ++i) {
+			ids.AppendLong(vars.fIndexIDs[i]);
+			names.AppendString(vars.fIndexNames[i]);
+			tables.AppendLong(vars.fIndexTableRef[i]);
+		}
+	}
+}
+
+void VMaintenanceCentreDialog::ShowCounts()
+{
+	DialQzRec* record = fPage->GetDialogRecord();
+	const MaintenanceCentreVariables& vars = fCentre.GetVariables();
+	MakeDialogLongArray(record, "DT_W_TableRecords");
+	MakeDialogLongArray(record, "DT_W_AdressTableSize");
+	StDialogArrayAppender records(record, "DT_W_TableRecords"), sizes(record, "DT_W_AdressTableSize");
+	for (size_t i = 0; i < vars.fTableRecords.size(); ++i) {
+		records.AppendLong(vars.fTableRecords[i]);
+		sizes.AppendLong(i < vars.fAdressTableSize.size() ? vars.fAdressTableSize[i] : -1);
+	}
+}
+
+void VMaintenanceCentreDialog::ShowBackupPage()
+{
+	const MSC_Backup* backup = fCentre.GetBackupPage();
+	if (!backup)
+		return;
+	const MaintenanceBackupVariables& vars = backup->GetVariables();
+	DialQzRec* record = fPage->GetDialogRecord();
+	FillDialogTextArray(record, "BAK_C_ContentName", vars.fContentName);
+	FillDialogTextArray(record, "BAK_C_sca_ContentName", vars.fScaContentName);
+	const std::pair<const char*, const VString*> texts[] = { { "BAK_C_txt_DestFolderBK", &vars.fDestFolder }, { "BAK_C_txt_UsedSize", &vars.fUsedSize },
+		{ "BAK_C_txt_FreeSize", &vars.fFreeSize }, { "txt_LastBkStatusNr", &vars.fStatusNr }, { "txt_LastBkStatusExpl", &vars.fStatusExpl },
+		{ "BAK_C_txt_LastDate", &vars.fLastDate }, { "BAK_C_txt_LastTime", &vars.fLastTime }, { "txt_NextSaveDate", &vars.fNextDate },
+		{ "txt_NextSaveTime", &vars.fNextTime } };
+	for (const auto& [name, text] : texts)
+		fPage->SetTextVariable(name, *text);
+	fPage->SetLongVariable("BAK_C_the_ThermoBK", 0);
+	fPage->SetObjectsVisible("BAK_C_the_ThermoBK", false, fBackupRunning);
+	fPage->SetObjectsEnabled("BAK_C_b_Prefs", false, !fBackupRunning);
+	// A backup runs only on the open database.
+	fPage->SetObjectsEnabled("BAK_C_b_Backup", false, !fBackupRunning && fCentre.GetOpenMode() == 1);
+}
+
+void VMaintenanceCentreDialog::StartBackup()
+{
+	if (fBackupRunning || fCentre.GetOpenMode() != 1 || GetRunningBackupProcess() != 0)
+		return;
+	const sLONG started = StartBackupProcess();
+	if (started == 0)
+		return;
+	SetBackupProcessNumber(started);
+	fBackupRunning = true;
+	SetToolbarState(4);
+	ShowBackupPage();
+	fPage->MarkVariablesChanged();
+}
+
+void VMaintenanceCentreDialog::FollowBackup()
+{
+	if (GetRunningBackupProcess() != 0) {
+		if (fCentre.GetPageNumber() == kMaintenanceBackup)
+			fPage->SetLongVariable("BAK_C_the_ThermoBK", GetBackupProgressPercent());
+		return;
+	}
+	fBackupRunning = false;
+	SetToolbarState(0);
+	if (MSC_Backup* backup = fCentre.GetBackupPage()) {
+		backup->RefreshSettings();
+		ShowBackupPage();
+	}
+	fPage->MarkVariablesChanged();
+}
+
+void VMaintenanceCentreDialog::ShowRestorePage()
+{
+	const MSC_Restore* restore = fCentre.GetRestorePage();
+	if (!restore)
+		return;
+	const MaintenanceRestoreVariables& vars = restore->GetVariables();
+	DialQzRec* record = fPage->GetDialogRecord();
+	FillDialogTextArray(record, "BAK_X_Backup_list", vars.fBackupList);
+	SetDialogArrayCurrentElement(record, "BAK_X_Backup_list", vars.fSelected);
+	fPage->SetTextVariable("BAK_C_txt_Path", vars.fPath);
+	fPage->SetTextVariable("BAK_C_txt_DateTime", vars.fDateTime);
+	fPage->SetTextVariable("BAK_C_txt_DestFolderRe", vars.fDestFolder);
+	fPage->SetBoolVariable("BAK_C_b_IntegrateLog", vars.fIntegrateLog);
+	FillDialogTextArray(record, "BAK_C_ContentName", vars.fContentName);
+	MakeDialogBooleanArray(record, "BAK_C_ContentSel");
+	{
+		StDialogArrayAppender selected(record, "BAK_C_ContentSel");
+		for (bool on : vars.fContentSel)
+			selected.AppendBoolean(on);
+	}
+	fPage->SetObjectsEnabled("BAK_C_b_View", false, vars.fViewEnabled);
+	for (const char* name : { "BAK_C_b_Restore", "BAK_C_b_CheckAll", "BAK_C_b_UncheckAll" })
+		fPage->SetObjectsEnabled(name, false, vars.fRestoreEnabled);
+}
+
+// --- Dialog delegate
+
+void VMaintenanceCentreDialog::OnDialogShown(VQzDialog* inDialog)
+{
+	VString title;
+	if (!LocalizeXliffKeyC("WinTitle_MaintenanceCenter", title) || title.IsEmpty())
+		title = VString("Maintenance");
+	const std::string structure = fCentre.GetStructurePath();
+	const size_t slash = structure.find_last_of('/');
+	const std::string name = slash == std::string::npos ? structure : structure.substr(slash + 1);
+	if (!name.empty())
+		title = VString((title.ToUTF8() + " - " + name).c_str());
+	inDialog->SetTitle(title);
+}
+
+void VMaintenanceCentreDialog::OnDialogClosing(VQzDialog*)
+{
+	if (fSwitching == 0)
+		fPage = nullptr;
+}
+
+void VMaintenanceCentreDialog::OnDialogDestroyed(VQzDialog*)
+{
+	if (fSwitching == 0)
+		delete this;
+}
+
+void VMaintenanceCentreDialog::OnIdleTick(VQzDialog* inDialog)
+{
+	if (inDialog != fPage.Get())
+		return;
+	if (fBackupRunning)
+		FollowBackup();
+	if (!fCentre.OnTimer())
+		return;
+	if (fCentre.GetPageNumber() == kMaintenanceInformation) {
+		ShowCounts();
+		inDialog->MarkVariablesChanged();
+	}
+}
+
+void VMaintenanceCentreDialog::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+{
+	if (inObject && inEvent.fType == kMouseUpEvent)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
+void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const VString& inObjectName)
+{
+	if (inObjectName == VString("BAK_C_b_Backup") && fCentre.GetPageNumber() == kMaintenanceBackup) {
+		StartBackup();
+		return;
+	}
+	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
+	if (page == 0)
+		return;
+	if (page == GetPageNumber()) {
+		SelectToolbarButton(page);
+		return;
+	}
+	// The switch closes the page whose event this is: the owner process makes it between
+	// events.
+	VQzCommand command;
+	command.fCode = kMaintenancePageCommand;
+	command.fShortParameter = sWORD(page);
+	VQzEvent event = MakeCommandEvent(command);
+	event.fProcess = fOwnerProcess;
+	ProcessEventsSlot().Get().PostEventToProcess(fOwnerProcess, event);
+}
+
+sLONG GetMaintenanceCentrePageNumber()
+{
+	const VMaintenanceCentreDialog* centre = VMaintenanceCentreDialog::Get();
+	return centre && centre->GetPage() ? centre->GetPageNumber() : -1;
+}
+
+void SetMaintenanceToolbarState(sLONG inState)
+{
+	if (VMaintenanceCentreDialog* centre = VMaintenanceCentreDialog::Get(); centre && centre->GetPage())
+		centre->SetToolbarState(inState);
+}
+
+bool RunMaintenanceCentreWindow(VDBLanguageContext* inContext, sLONG inPage, const std::string& inStructurePath, const std::string& inDataPath, sLONG inOpenMode, VValueBag* inOptions,
+	const std::function<bool(VMaintenanceCentreDialog&)>& inEachPass)
+{
+	if (VMaintenanceCentreDialog* shown = VMaintenanceCentreDialog::Get())
+		return shown->SelectPage(inPage);
+	auto* centre = new VMaintenanceCentreDialog(inStructurePath, inDataPath, inOpenMode, inOptions, inContext);
+	if (!centre->SelectPage(inPage)) {
+		centre->CloseWindow();
+		return false;
+	}
+	while (VMaintenanceCentreDialog* shown = VMaintenanceCentreDialog::Get()) {
+		if (VTask::GetCurrent()->IsDying()) {
+			shown->CloseWindow();
+			break;
+		}
+		VQzEvent event;
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(kEventWaitTicks, event)) {
+			const VQzCommand command = GetEventCommand(event);
+			if (event.fKind == sLONG(kCommandEventKind) && shown->HandleCommand(command))
+				continue;
+			if (!DispatchEventToDialogDelegate(event))
+				(void)DispatchEventToEntryContext(event);
+		} else {
+			StepRegisteredDialogsOfProcess();
+		}
+		if (VMaintenanceCentreDialog* still = VMaintenanceCentreDialog::Get())
+			still->Idle();
+		if (VMaintenanceCentreDialog* still = VMaintenanceCentreDialog::Get(); still && inEachPass && !inEachPass(*still))
+			still->CloseWindow();
+	}
+	return true;
+}
+
+bool OpenMaintenanceCentre(sLONG inPage, const std::string& inStructurePath, const std::string& inDataPath, VValueBag* inOptions)
+{
+	if (VMaintenanceCentreDialog* shown = VMaintenanceCentreDialog::Get()) {
+		VQzCommand command;
+		command.fCode = kMaintenancePageCommand;
+		command.fShortParameter = sWORD(inPage);
+		VQzEvent event = MakeCommandEvent(command);
+		event.fProcess = shown->GetOwnerProcess();
+		ProcessEventsSlot().Get().PostEventToProcess(shown->GetOwnerProcess(), event);
+		return true;
+	}
+	std::string structure = inStructurePath;
+	std::string data = inDataPath;
+	sLONG mode = 0;
+	if (VQzDatabase* host = VQzDatabase::GetHostDatabase()) {
+		if (host->IsApplicationRemote())
+			return false;
+		CDBQzDatabase* engine = host->GetEngineDatabase();
+		if (!engine || !engine->IsOpen())
+			return false;
+		structure = engine->GetStructurePath();
+		data = engine->HasDataFile() ? engine->GetDataPath() : std::string();
+		mode = 1;
+	}
+	if (structure.empty())
+		return false;
+	VRefPtr<VValueBag> options(inOptions);
+	const sLONG number = NewLanguageProcess(
+		[=](VQzTask* inProcess, IRefCountable*) { (void)RunMaintenanceCentreWindow(inProcess->GetLanguageContext(), inPage, structure, data, mode, options.Get()); }, 0,
+		VString("Maintenance"), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
+	return number > 0;
+}

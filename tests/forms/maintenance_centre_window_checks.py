@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The maintenance centre's window in a real qz run, on the control channel (headless): the
+start-up method's maintenance_center_open shows the "Maintenance" window on the open database's
+files, its information page naming the structure and listing the files and tables; a click on
+the toolbar's "Restore" shows the restore page's form in the same window; "Backup" is enabled on
+the open database; its page's "BAK_C_b_Backup" starts a backup whose archive `qzapp archive list`
+reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended. With MC_SHOT set, captures of both pages are written to that folder.
+
+  maintenance_centre_window_checks.py QZ QZAPP EXAMPLES
+"""
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+QZ, QZAPP, EXAMPLES = (os.path.realpath(a) for a in sys.argv[1:4])
+checks = qzcontrol.Checks()
+check = checks.check
+SHOTS = os.environ.get("MC_SHOT")
+
+ON_STARTUP = """maintenance_center_open
+event_log_write(1;"opened")
+"""
+
+
+def page_objects(channel, wanted, tries=600):
+	"""The window's objects once the named object is among them."""
+	for _ in range(tries):
+		window = channel.window("Maintenance - Shop.QzB")
+		objects = channel.objects(window)
+		if wanted in objects:
+			return window, objects
+		qzcontrol.time.sleep(0.05)
+	raise AssertionError("no object " + wanted)
+
+
+with tempfile.TemporaryDirectory() as work:
+	src = os.path.join(work, "src")
+	shutil.copytree(os.path.join(EXAMPLES, "shop"), src)
+	os.remove(os.path.join(src, "expected.txt"))
+	with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+		out.write(ON_STARTUP)
+	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
+		sys.exit(1)
+	socket_path = os.path.join(work, "c.sock")
+	env = qzcontrol.run_env(work, socket_path)
+	if not SHOTS:
+		env.pop("QZ_DISPLAY", None)
+	log = os.path.join(work, "run.out")
+	proc = None
+	with open(log, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+		proc = subprocess.Popen([QZ, os.path.join(work, "out", "Shop.qzbase")], stdout=out, stderr=err, env=env)
+	try:
+		channel = qzcontrol.connect(socket_path)
+		qzcontrol.wait_line(log, "opened")
+		window, objects = page_objects(channel, "DT_W_Tables_LB")
+		check(objects["DT_Path"]["value"].endswith("Shop.QzB"), f"DT_Path: {objects['DT_Path']}")
+		check("DT_W_Path_LB" in objects, "no file list on the information page")
+		check(objects["SecureCenter_03"]["enabled"], "Backup disabled on the open database")
+		if SHOTS:
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page1.png"), window=window["reference"])
+		channel.click_object(objects["SecureCenter_06"])
+		window6, objects = page_objects(channel, "BAK_X_Backup_list_LB")
+		check(window6["reference"] == window["reference"], f"the restore page opened in another window: {window6} {window}")
+		check("DT_W_Tables_LB" not in objects, "the information page's list stayed")
+		check(objects["BAK_C_txt_DestFolderRe"]["value"] != "" or not objects["BAK_C_b_Restore"]["enabled"], f"restore: {objects['BAK_C_txt_DestFolderRe']}")
+		if SHOTS:
+			qzcontrol.time.sleep(1)
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page6.png"), window=window6["reference"])
+		channel.click_object(objects["SecureCenter_03"])
+		window3, objects = page_objects(channel, "BAK_C_b_Backup")
+		check(objects["BAK_C_b_Backup"]["enabled"] and objects["BAK_C_b_Prefs"]["enabled"], "the backup page's buttons disabled before a backup")
+		check(objects["BAK_C_txt_LastDate"]["value"] == "", f"a last backup before any: {objects['BAK_C_txt_LastDate']}")
+		channel.click_object(objects["BAK_C_b_Backup"])
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: o["BAK_C_txt_LastDate"]["value"] != "" and o["BAK_C_b_Backup"]["enabled"])
+		check(objects["BAK_C_txt_LastDate"]["value"] != "", f"no last backup shown: {objects['BAK_C_txt_LastDate']}")
+		check(objects["SecureCenter_01"]["enabled"] and objects["BAK_C_b_Prefs"]["enabled"], "the toolbar or the settings stayed disabled after the backup")
+		if SHOTS:
+			qzcontrol.time.sleep(1)
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page3.png"), window=window3["reference"])
+		archives = [os.path.join(root, f) for root, _, files in os.walk(work) for f in files if f.endswith(".QZBK")]
+		check(len(archives) == 1, f"archives: {archives}")
+		if archives:
+			listed = subprocess.run([QZAPP, "archive", "list", archives[0]], capture_output=True, text=True)
+			check(listed.returncode == 0 and "./Shop.QzD\tDataFile" in listed.stdout, f"archive list: {listed.stdout} {listed.stderr}")
+			dest = os.path.join(work, "extracted")
+			extracted = subprocess.run([QZAPP, "archive", "extract", archives[0], dest], capture_output=True, text=True)
+			check(extracted.returncode == 0, f"extracted: {extracted.stderr}")
+			base = sqlite3.connect(os.path.join(dest, "Shop.QzD"))
+			# The text indexes' collation, as the runtime registers it: no case, no accent for these rows.
+			base.create_collation("qz_0409_01", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+			check(base.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the archived data file is unsound")
+			base.close()
+		channel.ask(do="quit")
+		qzcontrol.wait(proc, 60)
+	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:
+		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
+	finally:
+		if proc and proc.poll() is None:
+			proc.kill()
+			proc.wait()
+
+sys.exit(checks.report("maintenance_centre_window_checks"))
