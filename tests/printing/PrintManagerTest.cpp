@@ -390,24 +390,24 @@ TEST_F(PrintManager, APreviewGoesToTheViewerUnlessItIsEmpty)
 
 TEST_F(PrintManager, ThePDFPrintersRequestServesOneDocument)
 {
-	ASSERT_TRUE(SetPDFPrinterOption(VString("AutosaveFormat"), VString("6")));
-	ASSERT_TRUE(RequestPDFFileOutput(VString(std::string_view(fFolder.Path("Out.pdf")))));
-	EXPECT_EQ(GetExpectedPDFOutputPath().ToUTF8(), fFolder.Path("Out.ps"));
+	ASSERT_TRUE(GetPDFCreatorMgr().SetOptionString(VString("AutosaveFormat"), VString("6")));
+	ASSERT_TRUE(GetPDFCreatorMgr().RequestFileOutput(VString(std::string_view(fFolder.Path("Out.pdf")))));
+	EXPECT_EQ(GetPDFCreatorMgr().GetOutputFilename().ToUTF8(), fFolder.Path("Out.ps"));
 	PrintDocument(2);
 	EXPECT_EQ(fManager.GetPrintError(), 0);
 	EXPECT_EQ(ReadFile(fFolder.Path("Out.ps")).rfind("%!PS", 0), 0u) << "written in its format";
 	EXPECT_FALSE(std::filesystem::exists(Output())) << "not where the printer would have put it";
-	EXPECT_FALSE(IsPDFFileOutputRequested()) << "one document only";
+	EXPECT_FALSE(GetPDFCreatorMgr().IsFileOutputRequested()) << "one document only";
 	PrintDocument(1);
 	EXPECT_EQ(ReadPDFInfo(Output()).fPages, 1) << "the next one prints as before";
 
 	// A cancelled document leaves nothing and ends the request.
-	ASSERT_TRUE(SetPDFPrinterOption(VString("AutosaveFormat"), VString("0")));
-	ASSERT_TRUE(RequestPDFFileOutput(VString(std::string_view(fFolder.Path("Empty.pdf")))));
+	ASSERT_TRUE(GetPDFCreatorMgr().SetOptionString(VString("AutosaveFormat"), VString("0")));
+	ASSERT_TRUE(GetPDFCreatorMgr().RequestFileOutput(VString(std::string_view(fFolder.Path("Empty.pdf")))));
 	SetRange(5, 6);
 	PrintDocument(1);
 	EXPECT_TRUE(fManager.IsPrintCancelled());
-	EXPECT_FALSE(IsPDFFileOutputRequested());
+	EXPECT_FALSE(GetPDFCreatorMgr().IsFileOutputRequested());
 	for (const auto& entry : std::filesystem::directory_iterator(fFolder.GetPath()))
 		EXPECT_EQ(entry.path().filename().string().find("Empty"), std::string::npos) << entry.path();
 }
