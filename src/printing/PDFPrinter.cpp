@@ -3,7 +3,9 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/print/VPDFConversion.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,10 +58,20 @@ std::string PDFCreatorMgr::Option(const char* inName) const
 	return found == fOptions.end() ? std::string() : found->second.ToUTF8();
 }
 
+const char* PDFCreatorMgr::GetFileExtension(sLONG inFormat)
+{
+	static const char* const kExtensions[] = { ".pdf", ".png", ".jpg", ".bmp", ".pcx", ".tif", ".ps", ".eps",
+		".txt", ".pdf", ".pdf", ".psd", ".pcl", ".raw", ".svg" };
+	return inFormat >= 0 && size_t(inFormat) < std::size(kExtensions) ? kExtensions[inFormat] : ".pdf";
+}
+
 std::string PDFCreatorMgr::ExpectedPath() const
 {
-	const EPrintFileFormat format = FormatOf(VString(std::string_view(Option("AutosaveFormat")))).value_or(EPrintFileFormat::kPDF);
-	return (fs::path(Option("AutosaveDirectory")) / (Option("AutosaveFilename") + GetPrintFileExtension(format))).string();
+	const std::string extension = GetFileExtension(sLONG(std::strtol(Option("AutosaveFormat").c_str(), nullptr, 10)));
+	std::string name = Option("AutosaveFilename");
+	if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+		name += extension;
+	return (fs::path(Option("AutosaveDirectory")) / name).string();
 }
 
 void PDFCreatorMgr::Forget()

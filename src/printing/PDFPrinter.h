@@ -21,8 +21,11 @@ public:
 	// without a name.
 	bool RequestFileOutput(const ulmo::VString& inPath);
 	bool IsFileOutputRequested();
-	// The file the next document is written to: folder, name and the format's extension.
+	// The file the next document is written to: folder, name and the format's extension
+	// (none added when the name already ends with it).
 	ulmo::VString GetOutputFilename();
+	// The extension of an "AutosaveFormat" number (".pdf" for a number no format has).
+	static const char* GetFileExtension(ulmo::sLONG inFormat);
 
 	// Options by name; false for a name that is none of the options, or a format number no
 	// format has. Numbers and texts are kept as given.

@@ -411,3 +411,30 @@ TEST_F(PrintManager, ThePDFPrintersRequestServesOneDocument)
 	for (const auto& entry : std::filesystem::directory_iterator(fFolder.GetPath()))
 		EXPECT_EQ(entry.path().filename().string().find("Empty"), std::string::npos) << entry.path();
 }
+
+TEST_F(PrintManager, ThePDFPrintersFileTakesItsFormatsExtensionOnce)
+{
+	struct Case {
+		const char* fFormat;
+		const char* fRequested;
+		const char* fWant;
+	};
+	const Case cases[] = {
+		{ "0", "Out.pdf", "Out.pdf" }, { "1", "Shot", "Shot.png" }, { "1", "Shot.png", "Shot.png" }, { "6", "Out.pdf", "Out.ps" },
+		{ "14", "Chart.svg", "Chart.svg" }, { "2", "Photo.png", "Photo.png.jpg" },
+	};
+	PDFCreatorMgr& printer = GetPDFCreatorMgr();
+	for (const Case& c : cases) {
+		ASSERT_TRUE(printer.SetOptionString(VString("AutosaveFormat"), VString(c.fFormat)));
+		ASSERT_TRUE(printer.RequestFileOutput(VString(std::string_view(fFolder.Path(c.fRequested)))));
+		EXPECT_EQ(printer.GetOutputFilename().ToUTF8(), fFolder.Path(c.fWant)) << c.fFormat << " " << c.fRequested;
+	}
+	PrintDocument(1);
+	EXPECT_EQ(fManager.GetPrintError(), 0);
+	EXPECT_TRUE(std::filesystem::exists(fFolder.Path("Photo.png.jpg")));
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(3), ".bmp");
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(10), ".pdf");
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(-1), ".pdf");
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(15), ".pdf");
+	ASSERT_TRUE(printer.SetOptionString(VString("AutosaveFormat"), VString("0")));
+}
