@@ -3,7 +3,9 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/print/VPDFConversion.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,19 +42,6 @@ std::optional<EPrintFileFormat> FormatOf(const VString& inNumber)
 	return std::nullopt;
 }
 
-struct PDFPrinterState {
-	std::mutex fLock;
-	std::map<std::string, VString> fOptions = { { "AutosaveFormat", VString("0") } };
-	bool fRequested = false;
-	std::string fWorkFile; // the PDF the job writes, beside the expected file
-};
-
-PDFPrinterState& State()
-{
-	static PDFPrinterState sState;
-	return sState;
-}
-
 bool IsOptionName(const VString& inName)
 {
 	for (const char* name : kOptionNames)
@@ -61,108 +50,129 @@ bool IsOptionName(const VString& inName)
 	return false;
 }
 
-std::string Option(PDFPrinterState& inState, const char* inName)
-{
-	auto found = inState.fOptions.find(inName);
-	return found == inState.fOptions.end() ? std::string() : found->second.ToUTF8();
-}
-
-fs::path ExpectedPath(PDFPrinterState& inState)
-{
-	const EPrintFileFormat format = FormatOf(VString(std::string_view(Option(inState, "AutosaveFormat")))).value_or(EPrintFileFormat::kPDF);
-	return fs::path(Option(inState, "AutosaveDirectory")) / (Option(inState, "AutosaveFilename") + GetPrintFileExtension(format));
-}
-
-void Forget(PDFPrinterState& inState)
-{
-	std::error_code ec;
-	if (!inState.fWorkFile.empty())
-		fs::remove(inState.fWorkFile, ec);
-	inState.fWorkFile.clear();
-	inState.fRequested = false;
-}
-
 } // namespace
 
-bool RequestPDFFileOutput(const VString& inPath)
+std::string PDFCreatorMgr::Option(const char* inName) const
+{
+	auto found = fOptions.find(inName);
+	return found == fOptions.end() ? std::string() : found->second.ToUTF8();
+}
+
+const char* PDFCreatorMgr::GetFileExtension(sLONG inFormat)
+{
+	static const char* const kExtensions[] = { ".pdf", ".png", ".jpg", ".bmp", ".pcx", ".tif", ".ps", ".eps",
+		".txt", ".pdf", ".pdf", ".psd", ".pcl", ".raw", ".svg" };
+	return inFormat >= 0 && size_t(inFormat) < std::size(kExtensions) ? kExtensions[inFormat] : ".pdf";
+}
+
+std::string PDFCreatorMgr::ExpectedPath() const
+{
+	const std::string extension = GetFileExtension(sLONG(std::strtol(Option("AutosaveFormat").c_str(), nullptr, 10)));
+	std::string name = Option("AutosaveFilename");
+	if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+		name += extension;
+	return (fs::path(Option("AutosaveDirectory")) / name).string();
+}
+
+void PDFCreatorMgr::Forget()
+{
+	std::error_code ec;
+	if (!fWorkFile.empty())
+		fs::remove(fWorkFile, ec);
+	fWorkFile.clear();
+	fRequested = false;
+}
+
+bool PDFCreatorMgr::RequestFileOutput(const VString& inPath)
 {
 	fs::path path(inPath.ToUTF8());
 	if (path.extension() == ".pdf")
 		path.replace_extension();
 	if (path.filename().empty() || path.parent_path().empty())
 		return false;
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	state.fOptions["AutosaveDirectory"] = VString(std::string_view(path.parent_path().string()));
-	state.fOptions["AutosaveFilename"] = VString(std::string_view(path.filename().string()));
-	state.fOptions["UseAutosave"] = VString("1");
-	state.fOptions["UseAutosaveDirectory"] = VString("1");
-	state.fRequested = true;
+	std::lock_guard<std::mutex> lock(fLock);
+	fOptions["AutosaveDirectory"] = VString(std::string_view(path.parent_path().string()));
+	fOptions["AutosaveFilename"] = VString(std::string_view(path.filename().string()));
+	fOptions["UseAutosave"] = VString("1");
+	fOptions["UseAutosaveDirectory"] = VString("1");
+	fRequested = true;
 	return true;
 }
 
-bool IsPDFFileOutputRequested()
+bool PDFCreatorMgr::IsFileOutputRequested()
 {
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	return state.fRequested;
+	std::lock_guard<std::mutex> lock(fLock);
+	return fRequested;
 }
 
-VString GetExpectedPDFOutputPath()
+VString PDFCreatorMgr::GetOutputFilename()
 {
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	return VString(std::string_view(ExpectedPath(state).string()));
+	std::lock_guard<std::mutex> lock(fLock);
+	return VString(std::string_view(ExpectedPath()));
 }
 
-bool SetPDFPrinterOption(const VString& inName, const VString& inValue)
+bool PDFCreatorMgr::SetOptionString(const VString& inName, const VString& inValue)
 {
 	if (!IsOptionName(inName) || (inName.EqualToStringRaw(VString("AutosaveFormat")) && !FormatOf(inValue)))
 		return false;
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	state.fOptions[inName.ToUTF8()] = inValue;
+	std::lock_guard<std::mutex> lock(fLock);
+	fOptions[inName.ToUTF8()] = inValue;
 	return true;
 }
 
-bool GetPDFPrinterOption(const VString& inName, VString& outValue)
+bool PDFCreatorMgr::GetOptionString(const VString& inName, VString& outValue)
 {
 	if (!IsOptionName(inName))
 		return false;
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	auto found = state.fOptions.find(inName.ToUTF8());
-	outValue = found == state.fOptions.end() ? VString() : found->second;
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fOptions.find(inName.ToUTF8());
+	outValue = found == fOptions.end() ? VString() : found->second;
 	return true;
+}
+
+void PDFCreatorMgr::PrepareJob(VPrintSettings& ioSettings)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (!fRequested)
+		return;
+	fWorkFile = ExpectedPath() + ".printing.pdf";
+	ioSettings.SetPrintDestination(EPrintDestination::kFile, VString(std::string_view(fWorkFile)));
+}
+
+VError PDFCreatorMgr::WaitForJobEnd()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (!fRequested || fWorkFile.empty())
+		return VE_OK;
+	const EPrintFileFormat format = FormatOf(VString(std::string_view(Option("AutosaveFormat")))).value_or(EPrintFileFormat::kPDF);
+	const VError error = ConvertPrintedPDF(fWorkFile, ExpectedPath(), format);
+	Forget();
+	return error == VE_OK ? VE_OK : vThrowError(error);
+}
+
+void PDFCreatorMgr::ResetPrint()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	Forget();
+}
+
+PDFCreatorMgr& GetPDFCreatorMgr()
+{
+	static PDFCreatorMgr sManager;
+	return sManager;
 }
 
 void PdfPrinterBeforeDocument(VPrintSettings& ioSettings)
 {
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	if (!state.fRequested)
-		return;
-	fs::path work = ExpectedPath(state);
-	work += ".printing.pdf";
-	state.fWorkFile = work.string();
-	ioSettings.SetPrintDestination(EPrintDestination::kFile, VString(std::string_view(state.fWorkFile)));
+	GetPDFCreatorMgr().PrepareJob(ioSettings);
 }
 
 VError PdfPrinterAfterDocument()
 {
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	if (!state.fRequested || state.fWorkFile.empty())
-		return VE_OK;
-	const EPrintFileFormat format = FormatOf(VString(std::string_view(Option(state, "AutosaveFormat")))).value_or(EPrintFileFormat::kPDF);
-	const VError error = ConvertPrintedPDF(state.fWorkFile, ExpectedPath(state).string(), format);
-	Forget(state);
-	return error == VE_OK ? VE_OK : vThrowError(error);
+	return GetPDFCreatorMgr().WaitForJobEnd();
 }
 
 void PdfPrinterAfterFailure()
 {
-	PDFPrinterState& state = State();
-	std::lock_guard<std::mutex> lock(state.fLock);
-	Forget(state);
+	GetPDFCreatorMgr().ResetPrint();
 }

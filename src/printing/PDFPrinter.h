@@ -9,17 +9,45 @@
 #include "platform/base/VString.h"
 #include "platform/paint/print/VPrintSettings.h"
 
-// The next document goes to that file (its folder and its name without a final ".pdf" become
-// the options), in the format the options give. False for an empty path or one without a name.
-bool RequestPDFFileOutput(const ulmo::VString& inPath);
-bool IsPDFFileOutputRequested();
-// The file the next document is written to: folder, name and the format's extension.
-ulmo::VString GetExpectedPDFOutputPath();
+#include <map>
+#include <mutex>
+#include <string>
 
-// Options by name; false for a name that is none of the options, or a format number no
-// format has. Numbers and texts are kept as given.
-bool SetPDFPrinterOption(const ulmo::VString& inName, const ulmo::VString& inValue);
-bool GetPDFPrinterOption(const ulmo::VString& inName, ulmo::VString& outValue);
+// The process's PDF printer: its options and the file asked of the next document.
+class PDFCreatorMgr {
+public:
+	// The next document goes to that file (its folder and its name without a final ".pdf"
+	// become the options), in the format the options give. False for an empty path or one
+	// without a name.
+	bool RequestFileOutput(const ulmo::VString& inPath);
+	bool IsFileOutputRequested();
+	// The file the next document is written to: folder, name and the format's extension
+	// (none added when the name already ends with it).
+	ulmo::VString GetOutputFilename();
+	// The extension of an "AutosaveFormat" number (".pdf" for a number no format has).
+	static const char* GetFileExtension(ulmo::sLONG inFormat);
+
+	// Options by name; false for a name that is none of the options, or a format number no
+	// format has. Numbers and texts are kept as given.
+	bool SetOptionString(const ulmo::VString& inName, const ulmo::VString& inValue);
+	bool GetOptionString(const ulmo::VString& inName, ulmo::VString& outValue);
+
+	void PrepareJob(ulmo::VPrintSettings& ioSettings);
+	[[nodiscard]] ulmo::VError WaitForJobEnd();
+	void ResetPrint();
+
+private:
+	std::string Option(const char* inName) const;
+	std::string ExpectedPath() const;
+	void Forget();
+
+	std::mutex fLock;
+	std::map<std::string, ulmo::VString> fOptions = { { "AutosaveFormat", ulmo::VString("0") } };
+	bool fRequested = false;
+	std::string fWorkFile; // the PDF the job writes, beside the expected file
+};
+
+PDFCreatorMgr& GetPDFCreatorMgr();
 
 // Print manager hooks. Before a document: a requested output makes the settings print to a
 // file beside the expected one. After it, written without error: that file becomes the

@@ -111,7 +111,7 @@ bool SetCurrentDestination(sLONG inKind, const VString& inPath)
 		SetPrintDestinationFile(inPath);
 		return true;
 	}
-	return inKind == 3 && RequestPDFFileOutput(inPath);
+	return inKind == 3 && GetPDFCreatorMgr().RequestFileOutput(inPath);
 }
 
 bool GetPrintOptionValues(sLONG inOption, sLONG& outFirst, sLONG& outSecond)
@@ -124,7 +124,7 @@ bool GetPrintOptionValues(sLONG inOption, sLONG& outFirst, sLONG& outSecond)
 		case kPrintOptionCopies: outFirst = settings->GetCopies(); return true;
 		case kPrintOptionFirstPage: outFirst = settings->GetFirstPage(); return true;
 		case kPrintOptionLastPage: outFirst = settings->GetLastPage(); return true;
-		case kPrintOptionDestination: outFirst = IsPDFFileOutputRequested() ? 3 : GetPrintDestinationFile().IsEmpty() ? 1 : 2; return true;
+		case kPrintOptionDestination: outFirst = GetPDFCreatorMgr().IsFileOutputRequested() ? 3 : GetPrintDestinationFile().IsEmpty() ? 1 : 2; return true;
 		case kPrintOptionPageRange:
 			outFirst = settings->GetFirstPage();
 			outSecond = settings->GetLastPage();

@@ -83,6 +83,18 @@ VPrintPreviewMgr::VPrintPreviewMgr(std::string inRoot)
 	: fRoot(std::move(inRoot))
 {}
 
+bool VPrintPreviewMgr::InitPrintPreview(const std::string& inRoot)
+{
+	fPreviewFile.Clear();
+	fActive = false;
+	fPageRect = fPaperRect = MacRect{};
+	fRoot.clear();
+	if (inRoot.empty() || !FindXPSPrinter() || !MakePrivateFolder(inRoot))
+		return false;
+	fRoot = inRoot;
+	return true;
+}
+
 bool VPrintPreviewMgr::IsViewerInstalled()
 {
 	return !FindExecutableOnPath("xdg-open", std::getenv("PATH")).empty();
@@ -205,6 +217,10 @@ int16_t VPrintPreviewMgr::ShowPreview(const VString& inPath)
 
 VPrintPreviewMgr& GetPrintPreviewMgr()
 {
-	static VPrintPreviewMgr* sManager = new VPrintPreviewMgr(DefaultRoot());
+	static VPrintPreviewMgr* sManager = [] {
+		VPrintPreviewMgr* manager = new VPrintPreviewMgr(std::string());
+		(void)manager->InitPrintPreview(DefaultRoot());
+		return manager;
+	}();
 	return *sManager;
 }

@@ -15,8 +15,13 @@
 class VPrintPreviewMgr {
 public:
 	// Under that root; GetPrintPreviewMgr's is the user's cache folder's
-	// "qz/<product>/PrintPreview".
+	// "qz/<product>/PrintPreview", prepared by InitPrintPreview.
 	explicit VPrintPreviewMgr(std::string inRoot);
+
+	// Prepares previews under that root: no preview is active, and the root is made (with
+	// missing parents, the user's alone) and kept when a document writer exists. Without a
+	// writer, or when the folder cannot be made, the root stays empty and no preview opens.
+	bool InitPrintPreview(const std::string& inRoot);
 
 	const std::string& GetRoot() const { return fRoot; }
 	// A viewer can show previews: xdg-open is on PATH.

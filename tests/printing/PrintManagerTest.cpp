@@ -390,24 +390,51 @@ TEST_F(PrintManager, APreviewGoesToTheViewerUnlessItIsEmpty)
 
 TEST_F(PrintManager, ThePDFPrintersRequestServesOneDocument)
 {
-	ASSERT_TRUE(SetPDFPrinterOption(VString("AutosaveFormat"), VString("6")));
-	ASSERT_TRUE(RequestPDFFileOutput(VString(std::string_view(fFolder.Path("Out.pdf")))));
-	EXPECT_EQ(GetExpectedPDFOutputPath().ToUTF8(), fFolder.Path("Out.ps"));
+	ASSERT_TRUE(GetPDFCreatorMgr().SetOptionString(VString("AutosaveFormat"), VString("6")));
+	ASSERT_TRUE(GetPDFCreatorMgr().RequestFileOutput(VString(std::string_view(fFolder.Path("Out.pdf")))));
+	EXPECT_EQ(GetPDFCreatorMgr().GetOutputFilename().ToUTF8(), fFolder.Path("Out.ps"));
 	PrintDocument(2);
 	EXPECT_EQ(fManager.GetPrintError(), 0);
 	EXPECT_EQ(ReadFile(fFolder.Path("Out.ps")).rfind("%!PS", 0), 0u) << "written in its format";
 	EXPECT_FALSE(std::filesystem::exists(Output())) << "not where the printer would have put it";
-	EXPECT_FALSE(IsPDFFileOutputRequested()) << "one document only";
+	EXPECT_FALSE(GetPDFCreatorMgr().IsFileOutputRequested()) << "one document only";
 	PrintDocument(1);
 	EXPECT_EQ(ReadPDFInfo(Output()).fPages, 1) << "the next one prints as before";
 
 	// A cancelled document leaves nothing and ends the request.
-	ASSERT_TRUE(SetPDFPrinterOption(VString("AutosaveFormat"), VString("0")));
-	ASSERT_TRUE(RequestPDFFileOutput(VString(std::string_view(fFolder.Path("Empty.pdf")))));
+	ASSERT_TRUE(GetPDFCreatorMgr().SetOptionString(VString("AutosaveFormat"), VString("0")));
+	ASSERT_TRUE(GetPDFCreatorMgr().RequestFileOutput(VString(std::string_view(fFolder.Path("Empty.pdf")))));
 	SetRange(5, 6);
 	PrintDocument(1);
 	EXPECT_TRUE(fManager.IsPrintCancelled());
-	EXPECT_FALSE(IsPDFFileOutputRequested());
+	EXPECT_FALSE(GetPDFCreatorMgr().IsFileOutputRequested());
 	for (const auto& entry : std::filesystem::directory_iterator(fFolder.GetPath()))
 		EXPECT_EQ(entry.path().filename().string().find("Empty"), std::string::npos) << entry.path();
+}
+
+TEST_F(PrintManager, ThePDFPrintersFileTakesItsFormatsExtensionOnce)
+{
+	struct Case {
+		const char* fFormat;
+		const char* fRequested;
+		const char* fWant;
+	};
+	const Case cases[] = {
+		{ "0", "Out.pdf", "Out.pdf" }, { "1", "Shot", "Shot.png" }, { "1", "Shot.png", "Shot.png" }, { "6", "Out.pdf", "Out.ps" },
+		{ "14", "Chart.svg", "Chart.svg" }, { "2", "Photo.png", "Photo.png.jpg" },
+	};
+	PDFCreatorMgr& printer = GetPDFCreatorMgr();
+	for (const Case& c : cases) {
+		ASSERT_TRUE(printer.SetOptionString(VString("AutosaveFormat"), VString(c.fFormat)));
+		ASSERT_TRUE(printer.RequestFileOutput(VString(std::string_view(fFolder.Path(c.fRequested)))));
+		EXPECT_EQ(printer.GetOutputFilename().ToUTF8(), fFolder.Path(c.fWant)) << c.fFormat << " " << c.fRequested;
+	}
+	PrintDocument(1);
+	EXPECT_EQ(fManager.GetPrintError(), 0);
+	EXPECT_TRUE(std::filesystem::exists(fFolder.Path("Photo.png.jpg")));
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(3), ".bmp");
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(10), ".pdf");
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(-1), ".pdf");
+	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(15), ".pdf");
+	ASSERT_TRUE(printer.SetOptionString(VString("AutosaveFormat"), VString("0")));
 }

@@ -183,3 +183,36 @@ TEST(PrintPreview, APreviewKeepsTheRectanglesItStartedWith)
 	setenv("PATH", path0.c_str(), 1);
 	ASSERT_TRUE(SetCurrentPrintRecordBytes(saved.data(), false));
 }
+
+TEST(PrintPreview, PreparingMakesTheRootOrLeavesPreviewsOff)
+{
+	TempFolder folder("qz-preview");
+	const std::string path0 = std::getenv("PATH") ? std::getenv("PATH") : "";
+	fs::create_directories(folder.Path("bin"));
+	std::ofstream(folder.Path("bin/xdg-open")) << "#!/bin/sh\n";
+	fs::permissions(folder.Path("bin/xdg-open"), fs::perms::owner_all);
+	setenv("PATH", (folder.Path("bin") + ":" + path0).c_str(), 1);
+
+	// Prepared: the root and its missing parents are made at once, the user's alone.
+	VPrintPreviewMgr previews(std::string{});
+	const std::string root = folder.Path("cache/qz/App/PrintPreview");
+	ASSERT_TRUE(previews.InitPrintPreview(root));
+	EXPECT_EQ(previews.GetRoot(), root);
+	struct stat info {};
+	ASSERT_EQ(::stat(root.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0700u);
+	VString path;
+	ASSERT_TRUE(previews.OpenPreviewDocument(VString("First"), path));
+	EXPECT_EQ(fs::path(path.ToUTF8()).parent_path().parent_path().string(), root + "/1");
+
+	// Prepared again over a root that cannot be made: the started preview is dropped and none opens.
+	std::ofstream(folder.Path("blocked")) << "a file in the way";
+	EXPECT_FALSE(previews.InitPrintPreview(folder.Path("blocked/PrintPreview")));
+	EXPECT_FALSE(previews.IsActive());
+	EXPECT_TRUE(previews.GetRoot().empty());
+	EXPECT_TRUE(previews.TakeNextJobFolder().empty());
+	EXPECT_FALSE(previews.OpenPreviewDocument(VString("Second"), path));
+	EXPECT_TRUE(path.IsEmpty());
+	EXPECT_FALSE(previews.InitPrintPreview(std::string{})) << "no root: not prepared";
+	setenv("PATH", path0.c_str(), 1);
+}

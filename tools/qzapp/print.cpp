@@ -135,7 +135,7 @@ void RunProcess(const PrintOptions& inOptions, sLONG inProcess, bool& ioFailed)
 	if (inOptions.fProcesses > 1 && !to.empty())
 		to = (std::filesystem::path(to) / ("process-" + std::to_string(inProcess) + ".pdf")).string();
 	SetPrintDestinationFile(VString(std::string_view(to)));
-	if (!inOptions.fAutosave.empty() && !(SetPDFPrinterOption(VString("AutosaveFormat"), VString(std::string_view(inOptions.fAutosave))) && RequestPDFFileOutput(VString(std::string_view(to)))))
+	if (!inOptions.fAutosave.empty() && !(GetPDFCreatorMgr().SetOptionString(VString("AutosaveFormat"), VString(std::string_view(inOptions.fAutosave))) && GetPDFCreatorMgr().RequestFileOutput(VString(std::string_view(to)))))
 		std::cout << "process " << inProcess << ": the PDF printer refuses format " << inOptions.fAutosave << "\n";
 	manager.SetPreviewRequested(inOptions.fPreview);
 	if (inOptions.fJob && !manager.OpenPrintingJob())

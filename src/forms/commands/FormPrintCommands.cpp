@@ -339,7 +339,7 @@ void RecordsPrintWithForm(CommandCallBlock& ioBlock)
 	if (position <= ioBlock.count && !IsParamStar(ioBlock, position) && IsTextKind(GetParamKind(ioBlock, position)))
 		(void)GetParamString(ioBlock, position, document);
 	int16_t error = 0;
-	const PrintSelectionOutcome outcome = PrintLabelsWithForm(GetCommandContext(ioBlock), table, document, error);
+	const PrintSelectionOutcome outcome = PrintLabels(GetCommandContext(ioBlock), table, document, error);
 	ReportPrintOutcome(ioBlock, outcome, error);
 }
 

@@ -146,7 +146,7 @@ void GetPrintOption(CommandCallBlock& ioBlock)
 	VString pdfOption;
 	if (GetNamedOption(ioBlock, pdfOption)) {
 		VString value;
-		const bool known = !pdfOption.IsEmpty() && GetPDFPrinterOption(pdfOption, value);
+		const bool known = !pdfOption.IsEmpty() && GetPDFCreatorMgr().GetOptionString(pdfOption, value);
 		if (known) {
 			const std::string text = value.ToUTF8();
 			char* end = nullptr;
@@ -197,7 +197,7 @@ void SetPrintOption(CommandCallBlock& ioBlock)
 		VString value;
 		if (!GetParamStringIfText(ioBlock, 2, value))
 			value.FromLong(GetParamLong(ioBlock, 2));
-		SetSuccessFlag(ioBlock, !pdfOption.IsEmpty() && SetPDFPrinterOption(pdfOption, value) ? 1 : 0);
+		SetSuccessFlag(ioBlock, !pdfOption.IsEmpty() && GetPDFCreatorMgr().SetOptionString(pdfOption, value) ? 1 : 0);
 		return;
 	}
 	const sLONG option = GetParamLong(ioBlock, 1);

@@ -167,7 +167,7 @@ PrintSelectionOutcome PrintDocumentLabels(VLabelRun& ioRun, const LabelDocument&
 
 } // namespace
 
-PrintSelectionOutcome PrintLabelsWithForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VString& inDocument, int16_t& outError)
+PrintSelectionOutcome PrintLabels(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VString& inDocument, int16_t& outError)
 {
 	outError = 0;
 	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;

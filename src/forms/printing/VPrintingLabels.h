@@ -17,4 +17,4 @@
 // (kCancelled). ":::" asks for the label editor, which is not there: nothing prints.
 // outError: -43 for a document that is not found, -9 for one whose grid is refused, a
 // printing error, else 0.
-PrintSelectionOutcome PrintLabelsWithForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const ulmo::VString& inDocument, int16_t& outError);
+PrintSelectionOutcome PrintLabels(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const ulmo::VString& inDocument, int16_t& outError);

@@ -34,7 +34,7 @@ constexpr sLONG kLoadPrintedRecord = 0x07;
 bool IsBreakNumberKind(uBYTE inKind) { return inKind == lkReal || inKind == lkInteger || inKind == lkLongInteger || inKind == lkInt64; }
 
 // The value of a sort criterion of the current record: field lines only; false for formulas.
-bool ReadBreakValue(VDBLanguageContext* inContext, const VSortLines& inLines, sLONG inPosition, LanguageValue& outValue)
+bool GetBreakValue(VDBLanguageContext* inContext, const VSortLines& inLines, sLONG inPosition, LanguageValue& outValue)
 {
 	VDBQzTableProxy* table = nullptr;
 	sWORD field = 0;
@@ -292,7 +292,7 @@ int32_t VSelectionPrintRun::FindBreakLevel()
 	const VSortLines& lines = fTable.GetSelectionSortLines();
 	for (int32_t level = 1; level <= fLevels; ++level) {
 		StLanguageValue value;
-		if (ReadBreakValue(fContext, lines, level, value.Get()) && !AreBreakValuesEqual(fBreakValues[size_t(level)]->Get(), value.Get()))
+		if (GetBreakValue(fContext, lines, level, value.Get()) && !AreBreakValuesEqual(fBreakValues[size_t(level)]->Get(), value.Get()))
 			return level;
 	}
 	return fLevels + 1;
@@ -303,7 +303,7 @@ void VSelectionPrintRun::KeepBreakValues()
 	const VSortLines& lines = fTable.GetSelectionSortLines();
 	for (int32_t level = 1; level <= fLevels; ++level) {
 		ClearLanguageValue(fBreakValues[size_t(level)]->Get());
-		(void)ReadBreakValue(fContext, lines, level, fBreakValues[size_t(level)]->Get());
+		(void)GetBreakValue(fContext, lines, level, fBreakValues[size_t(level)]->Get());
 	}
 }
 
