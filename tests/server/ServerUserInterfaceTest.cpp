@@ -101,6 +101,8 @@ protected:
 			fUI->Release();
 		}
 		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		// A monitor a test started stops on the task that started it: its delegate holds it.
+		(void)fMonitor->Stop();
 		fMonitor = nullptr;
 		VQzScheduler::RemoveMainTaskScheduler();
 		VQzTaskManager::Set(nullptr);

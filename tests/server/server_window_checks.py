@@ -76,7 +76,9 @@ def main():
 		if not display:
 			print("server_window_checks: no display or xdotool: the display cases are skipped")
 			return
-		on_display = dict(os.environ, QZ_DISPLAY="sdl")
+		# SDL's display libraries keep process-wide blocks to the end, which the leak checker
+		# is told not to count (as the other display checks do).
+		on_display = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 		server = serve(folder, with_window, users, on_display)
 		try:
 			check(wait_for(lambda: windows_named(TITLE), 30), "the administration window shows on the display")
