@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Web areas on the integrated engine (WebKitGTK) in qz under Xvfb, driven by the control
 channel. The form's area opens a page of a local HTTP server whose origin the database's
-setting allows: its script's $qz.Add(2, 3, r => $qz.Record(r)) makes Record write 5, the same
+setting allows: its script's $qz.Add(2, 3, r => $qz.Record(r)) makes Record write 5 (a call
+answers undefined; a method that sets no result gives its callback undefined), the same
 call posted to window.webkit.messageHandlers.qz answers 23, a post naming an unpublished method
 answers null, and $qz lists only the published methods, gives a new function at each read and
 takes no change; web_area_script_evaluate of "1+1" with
@@ -37,6 +38,8 @@ PAGE = """<html><head><title>Bridge page</title></head>
 document.getElementById("field").addEventListener("focus", () => $qz.Record("field focused"));
 document.getElementById("field").addEventListener("input", e => {{ if (e.target.value == "hi") $qz.Record("typed hi"); }});
 $qz.Add(2, 3, r => $qz.Record(r));
+$qz.Record("none", function (r) {{ $qz.Record("none gives " + typeof r + " " + arguments.length); }});
+$qz.Record("returns " + typeof $qz.Add(1, 2));
 window.webkit.messageHandlers.qz.postMessage({{method: "Add", parameters: [20, 3]}}).then(r => $qz.Record("posted " + r));
 window.webkit.messageHandlers.qz.postMessage({{method: "Hidden", parameters: []}}).then(r => $qz.Record("hidden " + r));
 $qz.Record("keys " + Object.keys($qz).join(","));
@@ -122,6 +125,7 @@ with tempfile.TemporaryDirectory() as work:
 			channel = qzcontrol.connect(env["QZ_CONTROL"])
 			qzcontrol.wait_line(run_out, "Record posted")
 			qzcontrol.wait_line(run_out, "Record hidden")
+			qzcontrol.wait_line(run_out, "Record none gives")
 			window = channel.window("Web")
 			content = window["content"]
 			capture = os.path.join(work, "page.png")
@@ -156,7 +160,7 @@ with tempfile.TemporaryDirectory() as work:
 			log.close()
 
 	lines = qzcontrol.log_lines(run_out)
-	for expected in ("Record 5", "Record posted 23", "Record hidden null", "Record keys Add,Record", "Record fresh true false undefined false", "loaded 2 Bridge page"):
+	for expected in ("Record 5", "Record none gives undefined 1", "Record returns undefined", "Record posted 23", "Record hidden null", "Record keys Add,Record", "Record fresh true false undefined false", "loaded 2 Bridge page"):
 		check(expected in lines, f"no line {expected!r} in {lines}")
 	check(not any(line.startswith("Hidden") for line in lines), "the unpublished method ran")
 	with open(os.path.join(work, "two.log")) as source:

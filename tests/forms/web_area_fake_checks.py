@@ -3,7 +3,9 @@
 opened its URL variable's page; a played loading runs the form method's end-of-load event in
 the form's process (the script's answer and the page's title in the log); page script's bridge
 calls, answered in the area's process, give 5 for the published Add, null for an unpublished
-method, a page of another origin and a sub-frame; the bridge lists the published methods; the
+method, a page of another origin, a sub-frame and a method that sets no result; the same calls
+through "$qz" give their callback 5, undefined for no result, and no call for the refused ones;
+the bridge lists the published methods; the
 verb refuses a name that is no web area.
 
   web_area_fake_checks.py QZ QZAPP FIXTURES
@@ -37,11 +39,12 @@ End if
 """
 
 
-def replies(channel, window, count):
-	"""The bridge replies once there are as many as asked (they come from the form's process)."""
+def replies(channel, window, count, kind="replies"):
+	"""The bridge replies (or the "$qz" callbacks) once there are as many as asked (they come
+	from the form's process)."""
 	for _ in range(400):
 		answer = channel.ask(do="web", window=window, name="web")
-		got = answer.get("web", {}).get("replies", [])
+		got = answer.get("web", {}).get(kind, [])
 		if len(got) >= count:
 			return got
 		time.sleep(0.05)
@@ -82,10 +85,23 @@ with tempfile.TemporaryDirectory() as work:
 			(json.dumps({"method": "Hidden", "parameters": []}), PAGE, True),
 			(json.dumps({"method": "Add", "parameters": [1, 1]}), "http://127.0.0.2:9/other.html", True),
 			(json.dumps({"method": "Add", "parameters": [1, 1]}), PAGE, False),
+			(json.dumps({"method": "Record", "parameters": ["posted"]}), PAGE, True),
 		]
 		for payload, page, top in calls:
 			channel.ask(do="web", window=window, name="web", play="call", payload=payload, page=page, top=top)
-		check(replies(channel, window, len(calls)) == [5, None, None, None], f"bridge replies: {replies(channel, window, len(calls))}")
+		check(replies(channel, window, len(calls)) == [5, None, None, None, None], f"bridge replies: {replies(channel, window, len(calls))}")
+		# The same calls through "$qz" with a callback: a result is its argument, a method that
+		# sets none gives it undefined (no argument in the report), a refused call calls
+		# nothing; the calls after those still run, in order.
+		calls[4:] = [
+			(json.dumps({"method": "Record", "parameters": ["called"]}), PAGE, True),
+			(json.dumps({"method": "Add", "parameters": [20, 3]}), PAGE, True),
+		]
+		for payload, page, top in calls:
+			channel.ask(do="web", window=window, name="web", play="method", payload=payload, page=page, top=top)
+		expected = [{"call": 1, "argument": 5}, {"call": 5}, {"call": 6, "argument": 23}]
+		got = replies(channel, window, len(expected), "callbacks")
+		check(got == expected, f"$qz callbacks: {got}")
 		refused = channel.ask(do="web", window=window, name="log")
 		check(refused.get("ok") is False and refused.get("error") == "no such web area", f"not a web area: {refused}")
 		channel.ask(do="quit")

@@ -215,8 +215,9 @@ std::string ListBoxObject(const VJSONObject& inCommand)
 
 // A web area on the fake engine: what the command plays to it ("load"; "go" to "url";
 // "title" "text"; "answer" for "script" the "json"; "call" the bridge with "payload" from
-// "page", the current page by default, in the top frame unless "top" is false), then its
-// report. A bridge call's reply joins the report once the area's process ran it.
+// "page", the current page by default, in the top frame unless "top" is false; "method" the
+// same as a call of "$qz" with a callback), then its report. A bridge call's reply, or what
+// its callback got, joins the report once the area's process ran it.
 std::string WebArea(const VJSONObject& inCommand)
 {
 	std::string failure;
@@ -240,13 +241,16 @@ std::string WebArea(const VJSONObject& inCommand)
 		engine->SetTitle(text("text"));
 	} else if (play == "answer") {
 		engine->SetAnswer(text("script"), text("json"));
-	} else if (play == "call") {
+	} else if (play == "call" || play == "method") {
 		VString page = text("page");
 		if (page.IsEmpty())
 			page = engine->GetCurrentURL();
 		bool top = true;
 		(void)inCommand.GetPropertyAsBool(Str("top"), top);
-		engine->PlayBridgeCall(text("payload"), page, top);
+		if (play == "call")
+			engine->PlayBridgeCall(text("payload"), page, top);
+		else
+			engine->PlayBridgeMethodCall(text("payload"), page, top);
 	} else if (!play.empty()) {
 		return Failure("unknown play");
 	}

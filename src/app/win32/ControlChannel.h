@@ -32,9 +32,11 @@
 //                                               loading, "go" follows "url", "title" sets
 //                                               "text", "answer" answers "script" with
 //                                               "json", "call" posts "payload" to the bridge
-//                                               from "page" ("top" frame unless false);
-//                                               answers the engine's report: opened, current,
-//                                               canGoBack, replies, log, bridge
+//                                               from "page" ("top" frame unless false),
+//                                               "method" the same as a "$qz" call with a
+//                                               callback; answers the engine's report:
+//                                               opened, current, canGoBack, replies,
+//                                               callbacks, log, bridge
 //   {"do":"maximize"|"restore","window":REF}  a window's zoom box (within its form's limits)
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).

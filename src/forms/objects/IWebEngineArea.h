@@ -17,6 +17,19 @@ class VJSONValue;
 #include <memory>
 #include <vector>
 
+// What a bridge call gives back: the method's result as JSON, no result (the method set none),
+// or nothing (the call was refused or the method failed). The JSON road answers null for the
+// last two; "$qz" gives its callback undefined for no result and does not call it otherwise.
+struct VBridgeAnswer {
+	enum Kind : int32_t { kFailed = 0, kNoResult = 1, kResult = 2 };
+	Kind fKind = kFailed;
+	ulmo::VString fJSON;
+
+	static VBridgeAnswer Failed() { return {}; }
+	// The JSON road's answer.
+	ulmo::VString GetJSONReply() const { return fKind == kResult ? fJSON : ulmo::VString("null"); }
+};
+
 // The engine's notices. The engine may give them from inside its own calls: they are only
 // queued, and run later in the form's process.
 class CWebViewCallback {
@@ -35,8 +48,8 @@ public:
 	virtual void OnDamage() = 0;
 	// Page script calls a project method: the JSON payload ({"method": NAME, "parameters":
 	// [...]}), the URL of the calling page and whether the call comes from its top frame. The
-	// reply takes the JSON answer ("null" for a refused call), once.
-	virtual void CallBridge(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame, std::function<void(const ulmo::VString&)> inReply) = 0;
+	// reply takes the answer once; each road makes of it what its page sees.
+	virtual void CallBridge(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame, std::function<void(const VBridgeAnswer&)> inReply) = 0;
 };
 
 class IWebEngineArea {

@@ -117,7 +117,7 @@ bool VWebDocument::AppendWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent)
 			std::fprintf(stderr, "qz: a web area's page sends more than %zu notices at once; the ones past it are dropped\n", kMaxPendingEvents);
 	}
 	if (inEvent->fReply)
-		inEvent->fReply(VString("null"));
+		inEvent->fReply(VBridgeAnswer::Failed());
 	return false;
 }
 
@@ -156,7 +156,7 @@ void VWebDocument::OnURLLoadingError(const VString& inURL, const VString& inText
 void VWebDocument::OnURLFiltering(const VString& inURL) { Queue(kWebEventFiltering, 0, inURL, VString(), 0); }
 void VWebDocument::OnOpenExternalLink(const VString& inURL) { Queue(kWebEventExternalLink, 0, inURL, VString(), 0); }
 
-void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL, bool inTopFrame, std::function<void(const VString&)> inReply)
+void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL, bool inTopFrame, std::function<void(const VBridgeAnswer&)> inReply)
 {
 	auto event = std::make_unique<VWebViewEvent>();
 	event->fPayload = inPayload;
@@ -417,9 +417,9 @@ bool VFormObject_WebView::IsBridgePageAllowed(const VString& inPageURL) const
 		&& IsFileURLInside(inPageURL.ToUTF8(), std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path());
 }
 
-VString VFormObject_WebView::RunBridgeCall(const VWebViewEvent& inCall)
+VBridgeAnswer VFormObject_WebView::RunBridgeCall(const VWebViewEvent& inCall)
 {
-	const VString refused("null");
+	const VBridgeAnswer refused = VBridgeAnswer::Failed();
 	if (!fAllowMethodAccess || !inCall.fTopFrame || !fEngine || !IsBridgePageAllowed(inCall.fPageURL))
 		return refused;
 	// The page that called is still the one shown (a link may have left it meanwhile).
@@ -447,12 +447,16 @@ VString VFormObject_WebView::RunBridgeCall(const VWebViewEvent& inCall)
 		list.SetJSON(i + 1, values->GetNth(VSize(i)), 0);
 	if (!runner.Run(list))
 		return refused;
+	// No result set: the result's cell is still of no value.
+	const LanguageValue* cell = list.GetCell(0);
+	if (!cell || cell->fKind == lkUndefined)
+		return { VBridgeAnswer::kNoResult, VString() };
 	VJSONValue result;
 	list.GetJSON(0, result, 0);
 	VString text;
 	if (result.IsUndefined() || result.Stringify(text) != VE_OK)
 		return refused;
-	return text;
+	return { VBridgeAnswer::kResult, text };
 }
 
 void VFormObject_WebView::Activate()

@@ -37,12 +37,12 @@ struct VWebViewEvent {
 	ulmo::VString fPayload;
 	ulmo::VString fPageURL;
 	bool fTopFrame = false;
-	std::function<void(const ulmo::VString&)> fReply;
+	std::function<void(const VBridgeAnswer&)> fReply;
 };
 
 // The engine's callback and the queue of its notices. The area owns it; the engine calls it
 // from anywhere, the area takes the notices in its process. A page may notify without end:
-// past kMaxPendingEvents the notices are dropped (a bridge call answered null) and counted.
+// past kMaxPendingEvents the notices are dropped (a bridge call answered as failed) and counted.
 class VWebDocument : public ulmo::IRefCountable, public CWebViewCallback {
 public:
 	static constexpr size_t kMaxPendingEvents = 10000;
@@ -69,7 +69,7 @@ public:
 	void OnURLFiltering(const ulmo::VString& inURL) override;
 	void OnOpenExternalLink(const ulmo::VString& inURL) override;
 	void OnDamage() override { fDamaged.store(true); }
-	void CallBridge(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame, std::function<void(const ulmo::VString&)> inReply) override;
+	void CallBridge(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame, std::function<void(const VBridgeAnswer&)> inReply) override;
 
 private:
 	void Queue(int32_t inKind, double inProgress, const ulmo::VString& inURL, const ulmo::VString& inText, int32_t inCode);
@@ -121,8 +121,9 @@ public:
 	// The origins of the setting ("com.qz/web_area", "bridge_origins": origins split by ";"
 	// or spaces, none by default).
 	std::vector<ulmo::VString> GetAllowedOrigins() const;
-	// The JSON answer of a bridge call ("null" when it is refused or the method fails).
-	ulmo::VString RunBridgeCall(const VWebViewEvent& inCall);
+	// The answer of a bridge call: the result, no result, or failed (refused, or the method
+	// failed).
+	VBridgeAnswer RunBridgeCall(const VWebViewEvent& inCall);
 
 	// --- Form object
 	void Activate() override;

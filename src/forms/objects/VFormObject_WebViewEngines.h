@@ -10,6 +10,7 @@
 #include "platform/base/VJSONObject.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,12 +62,17 @@ public:
 	void SetTitle(const ulmo::VString& inTitle);
 	// What a script of that text, or a function of that name, answers (JSON).
 	void SetAnswer(const ulmo::VString& inScriptOrFunction, const ulmo::VString& inJSON);
-	// Page script of the page calls the bridge; the answer joins the replies.
+	// Page script of the page posts the JSON payload; the answer joins the replies.
 	void PlayBridgeCall(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame);
+	// Page script calls a method of "$qz" with a callback: what the callback gets joins the
+	// callbacks ({"call": N, "argument": JSON}, no argument for undefined); a refused or
+	// failed call calls nothing.
+	void PlayBridgeMethodCall(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame);
 	// A page loads: its beginning, two steps of progress and its end.
 	void PlayLoading();
 	// What a check reads: the URLs opened, the current one, whether it can go back, the bridge
-	// replies (as JSON values), the log and the methods the bridge offers.
+	// replies (as JSON values), the callbacks of "$qz" calls, the log and the methods the
+	// bridge offers.
 	ulmo::VJSONObject* MakeReport() const;
 	const std::vector<std::string>& GetBridgeReplies() const { return fReplies; }
 	CWebViewCallback* GetCallback() const { return fCallback; }
@@ -127,6 +133,10 @@ private:
 	std::vector<std::string> fOpened;
 	std::vector<std::string> fLog;
 	std::vector<std::string> fReplies;
+	// The "$qz" calls made, and the callbacks called: the call's number and the argument
+	// (none: undefined).
+	int32_t fMethodCalls = 0;
+	std::vector<std::pair<int32_t, std::optional<std::string>>> fCallbacks;
 	std::vector<Page> fHistory;
 	size_t fIndex = 0;
 	std::map<ulmo::VString, ulmo::VString> fAnswers;

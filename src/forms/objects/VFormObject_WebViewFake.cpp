@@ -104,7 +104,20 @@ void VFakeWebEngine::FollowLink(const VString& inURL)
 void VFakeWebEngine::PlayBridgeCall(const VString& inPayload, const VString& inPageURL, bool inTopFrame)
 {
 	if (fCallback)
-		fCallback->CallBridge(inPayload, inPageURL, inTopFrame, [this](const VString& inAnswer) { fReplies.push_back(inAnswer.ToUTF8()); });
+		fCallback->CallBridge(inPayload, inPageURL, inTopFrame, [this](const VBridgeAnswer& inAnswer) { fReplies.push_back(inAnswer.GetJSONReply().ToUTF8()); });
+}
+
+void VFakeWebEngine::PlayBridgeMethodCall(const VString& inPayload, const VString& inPageURL, bool inTopFrame)
+{
+	if (!fCallback)
+		return;
+	const int32_t call = ++fMethodCalls;
+	fCallback->CallBridge(inPayload, inPageURL, inTopFrame, [this, call](const VBridgeAnswer& inAnswer) {
+		if (inAnswer.fKind == VBridgeAnswer::kResult)
+			fCallbacks.emplace_back(call, inAnswer.fJSON.ToUTF8());
+		else if (inAnswer.fKind == VBridgeAnswer::kNoResult)
+			fCallbacks.emplace_back(call, std::nullopt);
+	});
 }
 
 void VFakeWebEngine::PlayLoading()
@@ -144,6 +157,16 @@ VJSONObject* VFakeWebEngine::MakeReport() const
 		replies->Push(value);
 	}
 	report->SetProperty(VString("replies"), VJSONValue(replies.Get()));
+	VRefPtr<VJSONArray> callbacks(new VJSONArray, false);
+	for (const auto& [call, argument] : fCallbacks) {
+		VRefPtr<VJSONObject> entry(new VJSONObject, false);
+		entry->SetProperty(VString("call"), VJSONValue(sLONG(call)));
+		VJSONValue value;
+		if (argument && VJSONImporter::ParseUTF8(argument->c_str(), value) == VE_OK)
+			entry->SetProperty(VString("argument"), value);
+		callbacks->Push(VJSONValue(entry.Get()));
+	}
+	report->SetProperty(VString("callbacks"), VJSONValue(callbacks.Get()));
 	VRefPtr<VJSONArray> log(TextArray(fLog), false);
 	report->SetProperty(VString("log"), VJSONValue(log.Get()));
 	VRefPtr<VJSONArray> methods(new VJSONArray, false);

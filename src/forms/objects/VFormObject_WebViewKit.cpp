@@ -200,13 +200,15 @@ public:
 		if (fCallback)
 			fCallback->OnDamage();
 	}
-	void OnBridgeCall(const std::string& inPayload, const std::string& inPageURL, bool inTopFrame, std::function<void(const std::string&)> inReply) override
+	void OnBridgeCall(const std::string& inPayload, const std::string& inPageURL, bool inTopFrame, std::function<void(WebKitAnswer, const std::string&)> inReply) override
 	{
 		if (!fCallback) {
-			inReply("null");
+			inReply(WebKitAnswer::kFailed, std::string());
 			return;
 		}
-		fCallback->CallBridge(FromUTF8(inPayload), FromUTF8(inPageURL), inTopFrame, [reply = std::move(inReply)](const VString& inAnswer) { reply(inAnswer.ToUTF8()); });
+		fCallback->CallBridge(FromUTF8(inPayload), FromUTF8(inPageURL), inTopFrame, [reply = std::move(inReply)](const VBridgeAnswer& inAnswer) {
+			reply(WebKitAnswer(inAnswer.fKind), inAnswer.fJSON.ToUTF8());
+		});
 	}
 
 private:

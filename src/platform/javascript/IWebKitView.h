@@ -8,8 +8,9 @@
 //
 // Page script reaches the owner by two roads, each only from the top frame of a page the
 // bridge setup allows: "$qz", an object whose members are the methods given (a call's last
-// argument, when a function, takes the answer; the call gives a promise of it too), and posts
-// to window.webkit.messageHandlers.qz, whose promise takes the answer.
+// argument, when a function, takes the result: undefined when the method set none, and it is
+// not called when the call is refused or fails), and posts to window.webkit.messageHandlers.qz,
+// whose promise takes the result, null for none or a failure.
 
 #include <poll.h>
 
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace ulmo {
+
+// What a page script's call gets: a result (JSON), none, or nothing (refused or failed).
+enum class WebKitAnswer : int32_t { kFailed = 0, kNoResult = 1, kResult = 2 };
 
 class IWebKitViewOwner {
 public:
@@ -34,9 +38,9 @@ public:
 	// The view's pixels changed.
 	virtual void OnDamage() = 0;
 	// Page script calls: the JSON payload ({"method": NAME, "parameters": [...]}), the URL of
-	// the page shown, whether the call comes from its top frame. inReply takes the JSON
-	// answer once; it may be called later, after the pump returned.
-	virtual void OnBridgeCall(const std::string& inPayload, const std::string& inPageURL, bool inTopFrame, std::function<void(const std::string&)> inReply) = 0;
+	// the page shown, whether the call comes from its top frame. inReply takes the answer
+	// (with the result's JSON) once; it may be called later, after the pump returned.
+	virtual void OnBridgeCall(const std::string& inPayload, const std::string& inPageURL, bool inTopFrame, std::function<void(WebKitAnswer, const std::string&)> inReply) = 0;
 };
 
 // Which pages get "$qz", and its members.

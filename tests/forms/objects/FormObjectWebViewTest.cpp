@@ -64,20 +64,22 @@ protected:
 
 TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 {
-	std::vector<VString> answers;
+	std::vector<VBridgeAnswer> answers;
 	CWebViewCallback* callback = fEngine->GetCallback();
 	// The first call's answer closes the form (as a method may); the second never runs.
-	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) {
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VBridgeAnswer& inAnswer) {
 		answers.push_back(inAnswer);
 		fContext.reset();
 	});
-	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VBridgeAnswer& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
 	VRefPtr<VWebDocument> document(fArea->GetDocument());
 	fArea->ProcessPendingWebEvents(false);
 	ASSERT_EQ(answers.size(), 1u);
-	// A page outside the application's folder (this form has none) is refused.
-	EXPECT_EQ(answers[0], VString("null"));
+	// A page outside the application's folder (this form has none) is refused: a failed call,
+	// which the JSON road answers null.
+	EXPECT_EQ(answers[0].fKind, VBridgeAnswer::kFailed);
+	EXPECT_EQ(answers[0].GetJSONReply(), VString("null"));
 	EXPECT_EQ(document->GetOwner(), nullptr) << "the area gone, its document has no owner";
 	EXPECT_TRUE(document->TakeFirst()) << "the second call stays unrun";
 }
@@ -93,20 +95,20 @@ TEST_F(FormObjectWebViewTest, ABridgeCallWakesTheAreasProcessOnceUntilItsIdleRun
 {
 	WakeCounter counter;
 	StServiceInstaller<IProcessEvents> installed(ProcessEventsSlot(), &counter);
-	std::vector<VString> answers;
+	std::vector<VBridgeAnswer> answers;
 	CWebViewCallback* callback = fEngine->GetCallback();
 	// A loading notice waits for the idle pass; a bridge call wakes the process, once.
 	callback->OnBeginURLLoading();
 	EXPECT_EQ(counter.fWakes, 0);
 	for (int i = 0; i < 2; ++i)
-		callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
+		callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VBridgeAnswer& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
 	EXPECT_EQ(counter.fWakes, 1);
 	// The idle pass runs the notice and both calls; the next call wakes it again.
 	fArea->Idle();
 	EXPECT_EQ(answers.size(), 2u);
 	EXPECT_FALSE(fArea->GetDocument()->TakeFirst());
-	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VBridgeAnswer& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_EQ(counter.fWakes, 2);
 }
 

@@ -1,9 +1,10 @@
 // libqzbridge: the web process extension of the integrated engine's views. It gives "$qz" to
 // the top frame of the pages the view allows (URLs starting with one of its prefixes, or the
 // content page the view loads itself): an object of the page's own context that nothing can
-// change, whose members are the methods the view names. A call becomes a message to the view, whose
-// answer goes to the call's last argument when that is a function, and to the promise the
-// call gives. Sub-frames get no "$qz", and the view's message handler is hidden from them.
+// change, whose members are the methods the view names. A call answers undefined and becomes a
+// message to the view; its last argument, when a function, gets the method's result later
+// (undefined when the method set none; a refused or failed call calls it not). Sub-frames get
+// no "$qz", and the view's message handler is hidden from them.
 // It stands alone: nothing of the runtime is loaded in the web process.
 
 #include <webkit2/webkit-web-extension.h>
@@ -41,15 +42,18 @@ BridgeQz sBridge;
 // name gives a new function that calls it, the names listed are the methods', and nothing can
 // be added, changed or removed.
 constexpr const char* kMakeBridge = R"JS((function (offers, names, call) {
+	// The answer's kind: 2 a result (JSON), 1 none, 0 refused or failed.
 	const method = name => function (...args) {
 		const done = args.length && typeof args[args.length - 1] === "function" ? args.pop() : null;
-		return new Promise(resolve => call(JSON.stringify({ method: name, parameters: args }), answer => {
-			let value = null;
-			try { value = JSON.parse(answer); } catch (e) {}
-			if (done)
-				done(value);
-			resolve(value);
-		}));
+		call(JSON.stringify({ method: name, parameters: args }), (kind, result) => {
+			if (!done || kind === 0)
+				return;
+			let value;
+			if (kind === 2) {
+				try { value = JSON.parse(result); } catch (e) { return; }
+			}
+			done(value);
+		});
 	};
 	const offered = name => typeof name === "string" && offers(name);
 	const qz = new Proxy(Object.create(null), {
@@ -85,11 +89,13 @@ void OnAnswer(GObject* inPage, GAsyncResult* inResult, gpointer inCall)
 	auto* call = static_cast<MethodQz*>(inCall);
 	GError* error = nullptr;
 	WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(inPage), inResult, &error);
-	const char* answer = "null";
+	// No reply, or one of another shape: the call failed.
+	gint32 kind = 0;
+	const char* answer = "";
 	GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-	if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
-		answer = g_variant_get_string(parameters, nullptr);
-	if (JSCValue* result = jsc_value_function_call(call->fDone, G_TYPE_STRING, answer, G_TYPE_NONE))
+	if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(is)")))
+		g_variant_get(parameters, "(i&s)", &kind, &answer);
+	if (JSCValue* result = jsc_value_function_call(call->fDone, G_TYPE_INT, kind, G_TYPE_STRING, answer, G_TYPE_NONE))
 		g_object_unref(result);
 	if (reply)
 		g_object_unref(reply);

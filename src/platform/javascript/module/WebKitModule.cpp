@@ -385,9 +385,10 @@ private:
 		if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
 			return FALSE;
 		g_object_ref(inMessage);
-		static_cast<VWebKitView*>(inSelf)->fOwner->OnBridgeCall(g_variant_get_string(parameters, nullptr), TextOf(webkit_web_view_get_uri(inView)), true, [inMessage](const std::string& inAnswer) {
-			Defer([inMessage, inAnswer] {
-				webkit_user_message_send_reply(inMessage, webkit_user_message_new("qz.reply", g_variant_new_string(inAnswer.c_str())));
+		// The reply: the answer's kind and the result's JSON; the extension calls the callback.
+		static_cast<VWebKitView*>(inSelf)->fOwner->OnBridgeCall(g_variant_get_string(parameters, nullptr), TextOf(webkit_web_view_get_uri(inView)), true, [inMessage](WebKitAnswer inKind, const std::string& inResult) {
+			Defer([inMessage, inKind, inResult] {
+				webkit_user_message_send_reply(inMessage, webkit_user_message_new("qz.reply", g_variant_new("(is)", gint32(inKind), inResult.c_str())));
 				g_object_unref(inMessage);
 			});
 		});
@@ -412,9 +413,10 @@ private:
 		}
 		JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(inValue)));
 		webkit_script_message_reply_ref(inReply);
-		self->fOwner->OnBridgeCall(payload, self->GetURI(), true, [context, inReply](const std::string& inAnswer) {
-			Defer([context, inReply, inAnswer] {
-				JSCValue* answer = jsc_value_new_from_json(context, inAnswer.c_str());
+		// This road answers null for no result and for a failure.
+		self->fOwner->OnBridgeCall(payload, self->GetURI(), true, [context, inReply](WebKitAnswer inKind, const std::string& inResult) {
+			Defer([context, inReply, inKind, inResult] {
+				JSCValue* answer = inKind == WebKitAnswer::kResult ? jsc_value_new_from_json(context, inResult.c_str()) : nullptr;
 				if (!answer)
 					answer = jsc_value_new_null(context);
 				webkit_script_message_reply_return_value(inReply, answer);
