@@ -1296,7 +1296,7 @@ TEST_F(DBStoreTest, ImportReadsListsAsTheyComeAndStopsWhenAsked)
 	};
 	const std::string body = "<database><note>skipped<ressource type=\"" + test + "\" id=\"99\"/></note>\r\n"
 		"<ressource id=\"4\" unknown=\"x\" name=\"a &lt;b&gt; &amp; c\" type=\"" + hexOnly + "\" stamp=\"12\" little_endian=\"true\" />\r\n"
-		"<ressource type=\"" + other + "\" id=\"9\" little_endian=\"false\" stamp=\"3\" options=\"2\"/>\r\n</database>";
+		"<ressource type=\"" + other + "\" id=\"9\" options=\"2\" stamp=\"3\" little_endian=\"true\"/>\r\n</database>";
 	ASSERT_TRUE(store->ImportResources(*write("AllResources.xml", body)));
 	EXPECT_EQ(Bytes(store->GetResource(kTest, 4, nullptr)), "four");
 	VString name;
