@@ -291,4 +291,6 @@ protected:
 	// Retained while a group is open, released when it ends: after its save it holds the lock
 	// of the record it wrote.
 	CDBQzRecord* fGroupRecord = nullptr;
+
+	friend class VResman_Handlers;
 };

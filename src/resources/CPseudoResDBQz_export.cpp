@@ -9,8 +9,9 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
-#include "platform/markup/VXMLElementTree.h"
+#include "platform/markup/VXMLParser.h"
 #include "resources/PseudoResRecordFields.h"
+#include "resources/VResman_Handlers.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 
 #include <cstdio>
@@ -254,83 +255,162 @@ bool CPseudoResDBQz::ImportResources(const VFile& inList, VProgressIndicator* in
 {
 	VString listPath;
 	inList.GetPath(listPath);
-	const fs::path path(listPath.ToUTF8());
 	std::error_code error;
-	if (!fs::is_regular_file(path, error))
+	if (!fs::is_regular_file(fs::path(listPath.ToUTF8()), error))
 		return false;
-	VXMLElement root;
-	if (!ReadXMLElementTree(inList.GetPath(), root, false) || root.fName != VString("database"))
-		return false;
-	const fs::path folder = path.parent_path();
 	StLocker<VCriticalSection> locker(fLock);
 	if (!fContext || fReadOnly)
 		return false;
 	const VRefPtr<VProgressIndicator> progress = RetainProgress(inProgress, "Importing pseudo-resources");
-	StTypeSession session(*progress);
-	ResType lastType = 0;
-	bool stored = true, anyType = false;
-	sLONG8 imported = 0;
-	for (const VXMLElement& element : root.fChildren) {
-		if (element.fName != VString("ressource"))
-			continue;
-		VString typeText, idText, name, endian, stamp, options, attributes, date;
-		ResType type = 0;
-		if (!element.GetAttribute("type", typeText) || !ParseResourceTypeFolderName(typeText, type) || !element.GetAttribute("id", idText)) {
-			stored = false;
-			continue;
-		}
-		const sLONG id = idText.GetLong();
-		if (IsReservedRecord(type, id))
-			continue;
-		// A resource of the same type and id is replaced.
-		VRefPtr<CDBQzRecord> record(LoadRecord(type, id, false), false);
-		if (!record)
-			record = VRefPtr<CDBQzRecord>(fTable->NewRecord(fContext).ValueOr(nullptr).Forget(), false);
-		if (!record) {
-			stored = false;
-			continue;
-		}
-		PseudoResRecordFields::SetLong(record.Get(), kResFieldType, sLONG(type));
-		PseudoResRecordFields::SetLong(record.Get(), kResFieldID, id);
-		if (element.GetAttribute("name", name))
-			PseudoResRecordFields::SetText(record.Get(), kResFieldName, name);
-		else
-			PseudoResRecordFields::SetNull(record.Get(), kResFieldName);
-		PseudoResRecordFields::SetBoolean(record.Get(), kResFieldNative, element.GetAttribute("little_endian", endian) && endian == VString("true"));
-		PseudoResRecordFields::SetLong(record.Get(), kResFieldStamp, element.GetAttribute("stamp", stamp) ? stamp.GetLong8() : 0);
-		PseudoResRecordFields::SetLong(record.Get(), kResFieldOptions, element.GetAttribute("options", options) ? options.GetLong8() : 0);
-		if (element.GetAttribute("attributes", attributes))
-			PseudoResRecordFields::SetText(record.Get(), kResFieldAttributes, attributes);
-		else
-			PseudoResRecordFields::SetNull(record.Get(), kResFieldAttributes);
-		VTime modified;
-		if (element.GetAttribute("modification_time", date) && modified.FromXMLString(date))
-			PseudoResRecordFields::SetDate(record.Get(), kResFieldDate, modified);
-		// The bytes only from below the list's folder, under the folder the type names.
-		const fs::path typeFolder = folder / GetResourceTypeFolderName(type);
-		std::vector<uBYTE> bytes;
-		if (fs::is_directory(fs::symlink_status(typeFolder, error))) {
-			if (const fs::path blob = FindBlob(typeFolder, id); !blob.empty()) {
-				if (!ReadBlob(blob, bytes)) {
-					stored = false;
-					continue;
-				}
-				PseudoResRecordFields::SetBytes(record.Get(), kResFieldData, bytes.data(), bytes.size());
-			}
-		}
-		stored = record->Save() == VE_OK && stored;
-		if (!anyType || type != lastType) {
-			session.Begin(-1, GetResourceTypeFolderName(type));
-			anyType = true;
-			lastType = type;
-		}
-		if (!session.Progress(++imported)) {
-			stored = false; // stopped: the resources after this one stay as they were
-			break;
-		}
-	}
-	session.End();
+	const VRefPtr<VResman_Handlers> handler(new VResman_Handlers(inList, *this, progress.Get()), false);
+	const bool parsed = VXMLParser::Parse(inList.GetPath(), handler.Get());
 	// What the cache holds of the resources replaced is read again.
 	ReloadCachedEntries();
-	return stored;
+	return parsed && handler->AllStored() && !handler->WasStopped();
+}
+
+VResman_Handlers::VResman_Handlers(const VFile& inList, CPseudoResDBQz& inContainer, VProgressIndicator* inProgress)
+	: fContainer(inContainer)
+	, fFolder(fs::path(inList.GetPath().GetPath().ToUTF8()).parent_path())
+	, fProgress(inProgress)
+{}
+
+VResman_Handlers::~VResman_Handlers()
+{
+	// A list cut short still closes its session.
+	EndSession();
+}
+
+void VResman_Handlers::EndSession()
+{
+	if (fSessionOpen && fProgress)
+		fProgress->EndSession();
+	fSessionOpen = false;
+}
+
+IXMLHandler* VResman_Handlers::StartElement(const VString& inElementName)
+{
+	// Nothing is read once the run was stopped.
+	if (fStopped)
+		return nullptr;
+	if (inElementName == VString("database")) {
+		fInList = true;
+	} else if (inElementName == VString("ressource") && fInList) {
+		fPending = true;
+		fRecord = Pending();
+	} else if (!fInList) {
+		// Another root: not a resource list.
+		fAllStored = false;
+		return nullptr;
+	} else {
+		return nullptr;
+	}
+	Retain();
+	return this;
+}
+
+void VResman_Handlers::SetAttribute(const VString& inName, const VString& inValue)
+{
+	if (!fPending)
+		return;
+	const std::string name = inName.ToUTF8();
+	if (name == "type") {
+		fRecord.hasType = ParseResourceTypeFolderName(inValue, fRecord.type);
+		fRecord.badType = !fRecord.hasType;
+	} else if (name == "id") {
+		fRecord.hasID = true;
+		fRecord.id = inValue.GetLong();
+	} else if (name == "name") {
+		fRecord.hasName = true;
+		fRecord.name = inValue;
+	} else if (name == "little_endian") {
+		fRecord.native = inValue == VString("true");
+	} else if (name == "stamp") {
+		fRecord.stamp = inValue.GetLong8();
+	} else if (name == "options") {
+		fRecord.options = inValue.GetLong8();
+	} else if (name == "attributes") {
+		fRecord.hasAttributes = true;
+		fRecord.attributes = inValue;
+	} else if (name == "modification_time") {
+		fRecord.hasDate = fRecord.modified.FromXMLString(inValue);
+	}
+}
+
+void VResman_Handlers::SetText(const VString&) {}
+
+void VResman_Handlers::EndElement(const VString&)
+{
+	if (fPending) {
+		fPending = false;
+		StorePending();
+		return;
+	}
+	// The end of the list.
+	fInList = false;
+	EndSession();
+}
+
+void VResman_Handlers::StorePending()
+{
+	const Pending& in = fRecord;
+	if (!in.hasType || in.badType || !in.hasID) {
+		fAllStored = false;
+		return;
+	}
+	if (IsReservedRecord(in.type, in.id))
+		return;
+	// A resource of the same type and id is replaced.
+	VRefPtr<CDBQzRecord> record(fContainer.LoadRecord(in.type, in.id, false), false);
+	if (!record)
+		record = VRefPtr<CDBQzRecord>(fContainer.fTable->NewRecord(fContainer.fContext).ValueOr(nullptr).Forget(), false);
+	if (!record) {
+		fAllStored = false;
+		return;
+	}
+	PseudoResRecordFields::SetLong(record.Get(), kResFieldType, sLONG(in.type));
+	PseudoResRecordFields::SetLong(record.Get(), kResFieldID, in.id);
+	if (in.hasName)
+		PseudoResRecordFields::SetText(record.Get(), kResFieldName, in.name);
+	else
+		PseudoResRecordFields::SetNull(record.Get(), kResFieldName);
+	PseudoResRecordFields::SetBoolean(record.Get(), kResFieldNative, in.native);
+	PseudoResRecordFields::SetLong(record.Get(), kResFieldStamp, in.stamp);
+	PseudoResRecordFields::SetLong(record.Get(), kResFieldOptions, in.options);
+	if (in.hasAttributes)
+		PseudoResRecordFields::SetText(record.Get(), kResFieldAttributes, in.attributes);
+	else
+		PseudoResRecordFields::SetNull(record.Get(), kResFieldAttributes);
+	if (in.hasDate)
+		PseudoResRecordFields::SetDate(record.Get(), kResFieldDate, in.modified);
+	// The bytes only from below the list's folder, under the folder the type names.
+	const fs::path typeFolder = fFolder / GetResourceTypeFolderName(in.type);
+	std::error_code error;
+	if (fs::is_directory(fs::symlink_status(typeFolder, error))) {
+		if (const fs::path blob = FindBlob(typeFolder, in.id); !blob.empty()) {
+			std::vector<uBYTE> bytes;
+			if (!ReadBlob(blob, bytes)) {
+				fAllStored = false;
+				return;
+			}
+			PseudoResRecordFields::SetBytes(record.Get(), kResFieldData, bytes.data(), bytes.size());
+		}
+	}
+	fAllStored = record->Save() == VE_OK && fAllStored;
+	if (!fProgress)
+		return;
+	if (!fAnyType || in.type != fLastType) {
+		// Ending a session clears the indicator's interruption: it is read first.
+		if (fProgress->IsInterrupted()) {
+			fStopped = true;
+			return;
+		}
+		EndSession();
+		fProgress->BeginSession(-1, VString(GetResourceTypeFolderName(in.type).c_str()));
+		fSessionOpen = true;
+		fAnyType = true;
+		fLastType = in.type;
+	}
+	// Stopped: the resources after this one stay as they were.
+	fStopped = !fProgress->Progress(++fImported) || fProgress->IsInterrupted();
 }

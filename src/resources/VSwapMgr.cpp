@@ -468,6 +468,26 @@ bool SwapByTemplateInDirection(int32_t inNumber, bool inToNative, size_t inLengt
 	return true;
 }
 
+bool SwapFormListHeader(bool inToNative, void* ioData, size_t inSize)
+{
+	constexpr int32_t kFormListHeaderTemplate = 135;
+	constexpr size_t kFormListHeaderBytes = 12;
+	if (!ioData || inSize < kFormListHeaderBytes)
+		return false;
+	std::shared_ptr<const VSwapMgr> templates = GetSwapMgr();
+	if (!templates || !templates->GetTemplate(kFormListHeaderTemplate)) {
+		// Template 135 as "ByteSwap.TXT" defines it.
+		static const std::shared_ptr<const VSwapMgr> sBuiltIn = [] {
+			auto manager = std::make_shared<VSwapMgr>();
+			(void)manager->LoadTemplates("FormListHeader 135\nLONG Count\nLONG [2]\n.\n");
+			return manager;
+		}();
+		templates = sBuiltIn;
+	}
+	(void)templates->Swap(kFormListHeaderTemplate, ioData, kFormListHeaderBytes, inToNative, nullptr);
+	return true;
+}
+
 void SwapLongValue(uint32_t* ioValue)
 {
 	if (ioValue)

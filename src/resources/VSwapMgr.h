@@ -102,3 +102,8 @@ int32_t SwapDataByTemplateToBigEndian(int32_t inNumber, void* ioData, int32_t in
 // Either direction; true (the error flag tells whether the data was too short).
 bool SwapByTemplateInDirection(int32_t inNumber, bool inToNative, size_t inLength, void* ioData);
 void SwapLongValue(uint32_t* ioValue);
+
+// The 12-byte header of a form list ('TFQz': its count and two more 32-bit numbers) by template
+// 135: the process's when loaded, else the layout the program's file gives it (the tools load
+// no template file). Nothing past inSize; false when the header is shorter.
+bool SwapFormListHeader(bool inToNative, void* ioData, size_t inSize);

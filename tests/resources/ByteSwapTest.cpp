@@ -289,3 +289,25 @@ TEST_F(SwappedStoreTest, RowsInTheForeignOrderReadBackSwapped)
 }
 
 } // namespace
+
+// The form list header follows template 135: the file's when the process holds it (here one
+// that keeps the two numbers after the count as bytes), else the program's own three numbers.
+TEST(ResourceSwapperTest, FormListHeadersSwapByTemplate135)
+{
+	const Bytes8 bigEndian = { 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0xAA };
+	ASSERT_EQ(LoadByteSwapTemplatesFromText("Other 1\n.\n"), 0);
+	Bytes8 data = bigEndian;
+	EXPECT_TRUE(SwapFormListHeader(true, data.data(), data.size()));
+	EXPECT_EQ(data, (Bytes8{ 2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 0xAA })) << "the byte after the header is not the header's";
+	EXPECT_TRUE(SwapFormListHeader(false, data.data(), data.size()));
+	EXPECT_EQ(data, bigEndian);
+	Bytes8 shortHeader(bigEndian.begin(), bigEndian.begin() + 11);
+	EXPECT_FALSE(SwapFormListHeader(true, shortHeader.data(), shortHeader.size()));
+	EXPECT_EQ(shortHeader, Bytes8(bigEndian.begin(), bigEndian.begin() + 11));
+
+	ASSERT_EQ(LoadByteSwapTemplatesFromText("FormListHeader 135\nLONG Count\nCHAR [8]\n.\n"), 0);
+	data = bigEndian;
+	EXPECT_TRUE(SwapFormListHeader(true, data.data(), data.size()));
+	EXPECT_EQ(data, (Bytes8{ 2, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 6, 0xAA }));
+	ASSERT_EQ(LoadByteSwapTemplatesFromText("Other 1\n.\n"), 0);
+}

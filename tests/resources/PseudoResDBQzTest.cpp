@@ -1275,3 +1275,50 @@ TEST_F(DBStoreTest, ExportAndImportReportTheirProgressByType)
 	EXPECT_EQ(Bytes(store->GetResource(kTest, 3, nullptr)), "t3");
 	store->CloseAndDelete(true);
 }
+
+// Lists written by hand: attributes in any order, either form of the type, other elements and
+// attributes passed over; a stop in the second type leaves it unread; a list declaring a
+// document type, or whose root is another element, stores nothing.
+TEST_F(DBStoreTest, ImportReadsListsAsTheyComeAndStopsWhenAsked)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	const std::string folder = Path("Listed");
+	const std::string test = GetResourceTypeFolderName(kTest), other = GetResourceTypeFolderName(kOther);
+	std::filesystem::create_directories(folder + "/" + test + "/Group0");
+	std::filesystem::create_directories(folder + "/" + other);
+	std::ofstream(folder + "/" + test + "/Group0/4.blob", std::ios::binary) << "four";
+	std::ofstream(folder + "/" + other + "/9.blob", std::ios::binary) << "nine";
+	const std::string hexOnly = test.substr(5);
+	const auto write = [&](const std::string& inName, const std::string& inText) {
+		std::ofstream(folder + "/" + inName, std::ios::binary) << inText;
+		return FileAt(folder + "/" + inName);
+	};
+	const std::string body = "<database><note>skipped<ressource type=\"" + test + "\" id=\"99\"/></note>\r\n"
+		"<ressource id=\"4\" unknown=\"x\" name=\"a &lt;b&gt; &amp; c\" type=\"" + hexOnly + "\" stamp=\"12\" little_endian=\"true\" />\r\n"
+		"<ressource type=\"" + other + "\" id=\"9\" options=\"2\" stamp=\"3\" little_endian=\"true\"/>\r\n</database>";
+	ASSERT_TRUE(store->ImportResources(*write("AllResources.xml", body)));
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 4, nullptr)), "four");
+	VString name;
+	EXPECT_EQ(store->GetResourceName(kTest, 4, name), 0);
+	EXPECT_EQ(name.ToUTF8(), "a <b> & c");
+	EXPECT_EQ(Bytes(store->GetResource(kOther, 9, nullptr)), "nine");
+	EXPECT_EQ(store->CountResources(kTest), 1) << "a ressource outside the list's own children is not read";
+
+	// Stopped at the first resource of the second type (the list holds OTHR before TEST).
+	ASSERT_TRUE(store->RemoveAllResources());
+	const std::string sorted = "<database><ressource type=\"" + other + "\" id=\"9\" stamp=\"3\"/><ressource type=\"" + test + "\" id=\"4\" stamp=\"1\"/><ressource type=\"" + test + "\" id=\"5\" stamp=\"1\"/></database>";
+	RecordingProgress stopped(2);
+	EXPECT_FALSE(store->ImportResources(*write("Stopped.xml", sorted), &stopped));
+	EXPECT_EQ(stopped.GetSessionCount(), 0) << "the session is ended";
+	EXPECT_EQ(store->CountResources(kOther), 1);
+	EXPECT_EQ(store->CountResources(kTest), 1) << "nothing after the resource reported last";
+
+	ASSERT_TRUE(store->RemoveAllResources());
+	EXPECT_FALSE(store->ImportResources(*write("Typed.xml", "<!DOCTYPE database [<!ENTITY e \"x\">]>" + sorted)));
+	EXPECT_FALSE(store->ImportResources(*write("Other.xml", "<resources><ressource type=\"" + other + "\" id=\"9\"/></resources>")));
+	EXPECT_FALSE(store->ImportResources(*write("Broken.xml", "<database><ressource type=\"" + other + "\" id=\"9\">")));
+	EXPECT_EQ(store->CountResources(kOther), 0);
+	EXPECT_EQ(store->CountResources(kTest), 0);
+	store->CloseAndDelete(true);
+}

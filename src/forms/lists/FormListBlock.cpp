@@ -2,6 +2,7 @@
 
 #include "database/application/FormServices.h"
 #include "resources/ResourceSwapper.h"
+#include "resources/VSwapMgr.h"
 
 #include <cstring>
 #include <new>
@@ -84,8 +85,7 @@ void SwapFormListResource(uBYTE* ioBlock, size_t inSize, bool inIncoming)
 	if (!ioBlock || inSize < kFormListHeaderSize)
 		return;
 	int32_t count = inIncoming ? 0 : GetFormRecordLong(ioBlock, 0);
-	for (size_t offset = 0; offset < kFormListHeaderSize; offset += 4)
-		Swap32(ioBlock + offset);
+	(void)SwapFormListHeader(inIncoming, ioBlock, inSize);
 	if (inIncoming)
 		count = GetFormRecordLong(ioBlock, 0);
 	int32_t records = WholeRecords(count, inSize);

@@ -159,11 +159,11 @@ TEST(ClassicKitTextTest, DrawTextPlacesTheTextByItsFormat)
 		double fX, fTop;
 	};
 	const Case cases[] = {
-		{ DT_LEFT, 10, 20 },
-		{ DT_RIGHT, std::round(50 - metrics.fWidth), 20 },
-		{ DT_SINGLELINE | DT_VCENTER | DT_CENTER, std::round(30 - metrics.fWidth / 2), std::round(40 - metrics.fHeight / 2) },
-		{ DT_SINGLELINE | DT_BOTTOM, 10, std::round(60 - metrics.fHeight) },
-		{ DT_VCENTER, 10, 20 }, // centring needs a single line
+		{ ulmo::DT_LEFT, 10, 20 },
+		{ ulmo::DT_RIGHT, std::round(50 - metrics.fWidth), 20 },
+		{ ulmo::DT_SINGLELINE | ulmo::DT_VCENTER | ulmo::DT_CENTER, std::round(30 - metrics.fWidth / 2), std::round(40 - metrics.fHeight / 2) },
+		{ ulmo::DT_SINGLELINE | ulmo::DT_BOTTOM, 10, std::round(60 - metrics.fHeight) },
+		{ ulmo::DT_VCENTER, 10, 20 }, // centring needs a single line
 	};
 	for (const Case& c : cases) {
 		context.ClearCalls();
@@ -175,6 +175,6 @@ TEST(ClassicKitTextTest, DrawTextPlacesTheTextByItsFormat)
 		EXPECT_DOUBLE_EQ(call.fArguments[1], c.fTop + metrics.fAscent) << c.fFormat;
 	}
 	context.ClearCalls();
-	VWinClassicKit::DrawTextA(context, VString(), box, DT_LEFT);
+	VWinClassicKit::DrawTextA(context, VString(), box, ulmo::DT_LEFT);
 	EXPECT_TRUE(context.GetCalls().empty());
 }
