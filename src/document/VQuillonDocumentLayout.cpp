@@ -1,5 +1,6 @@
 #include "document/VQuillonDocumentLayout.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -134,6 +135,14 @@ sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLengt
 	if (IDocTextView* view = ReachableView())
 		view->TextReplaced(*fText, inStart, inEnd, inLength);
 	return inLength;
+}
+
+VDocParagraph VQuillonDocumentLayout::CreateParagraph(sLONG inStart, sLONG inEnd) const
+{
+	for (const auto& [from, to] : fText->GetParagraphRanges())
+		if (inStart <= to && inEnd > from)
+			return fText->CreateFragment(std::max(inStart, from), std::min(inEnd, to));
+	return fText->CreateFragment(inStart, inEnd);
 }
 
 sLONG VQuillonDocumentLayout::ReplaceText(const VString& inText, sLONG inStart, sLONG inEnd)

@@ -56,6 +56,9 @@ public:
 	ulmo::sLONG GetTextLength() const { return fText->GetLength(); }
 	// A copy of the stretch's text and styles.
 	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const { return fText->CreateFragment(inStart, inEnd); }
+	// A copy of the first paragraph the stretch meets, cut to the stretch (of the stretch
+	// itself when it meets none, in a table).
+	VDocParagraph CreateParagraph(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const { return fText->GetBookmarkRange(inName, outStart, outEnd); }
 	std::vector<ulmo::VString> GetBookmarkNames() const { return fText->GetBookmarkNames(); }
 

@@ -168,7 +168,8 @@ with tempfile.TemporaryDirectory() as work:
 
 	end = run([{"drag": [[93, 90], [400, 90]]}, {"click": "Mark"}, {"action": "undo"}, {"click": "Log"}, {"click": "OK"}])
 	found = end.get("values", {}).get("out", "")
-	expected = "mark=<Hello world>[Hello world>|Hello world]"
+	# Text put at the selection's end grows it, as with any command's change of the document.
+	expected = "mark=<Hello world>[Hello world>|Hello world>]"
 	check(found == expected, f"the selection's positions gave {found!r}, not {expected!r}")
 
 	# A command's change of the shown document: one undo step of the area, the typed run before

@@ -7,6 +7,7 @@
 // -1001 the view's selection start and end.
 
 #include "forms/commands/FormObjectParams.h"
+#include "forms/commands/StyledDocumentRoutines.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
@@ -394,6 +395,12 @@ VString NormalizeFormulaText(CommandCallBlock& ioBlock, const VString& inText)
 // 1136 and 1115: the range replaced by the plain text, or by the styled text's content.
 void ReplaceRangeText(CommandCallBlock& ioBlock, bool inStyled)
 {
+	IStyledDocumentRoutines& documents = StyledDocumentRoutinesSlot().Get();
+	bool ok = true;
+	if (inStyled ? documents.SetDocumentStyledText(ioBlock, true, ok) : documents.SetDocumentPlainText(ioBlock, true, ok)) {
+		SetSuccessFlag(ioBlock, ok ? 1 : 0);
+		return;
+	}
 	const Designation designation = ReadDesignation(ioBlock);
 	VString text;
 	(void)GetParamString(ioBlock, designation.fNext, text);
@@ -450,6 +457,11 @@ void StyledTextPlainGet(CommandCallBlock& ioBlock)
 		}
 		word = (uLONG(options) & ~0x100u) | 0x400u | 0x800u;
 	}
+	bool ok = true;
+	if (StyledDocumentRoutinesSlot().Get().GetDocumentPlainText(ioBlock, true, ok)) {
+		SetSuccessFlag(ioBlock, ok ? 1 : 0);
+		return;
+	}
 	std::vector<StyledTextTarget> targets = FindTargets(ioBlock, designation, false, true);
 	VSpanTextContent content;
 	bool read = false;
@@ -475,6 +487,11 @@ void StyledTextPlainGet(CommandCallBlock& ioBlock)
 // 1116: the range's span text; an empty range gives the empty text and false.
 void StyledTextGet(CommandCallBlock& ioBlock)
 {
+	bool ok = true;
+	if (StyledDocumentRoutinesSlot().Get().GetDocumentStyledText(ioBlock, true, ok)) {
+		SetSuccessFlag(ioBlock, ok ? 1 : 0);
+		return;
+	}
 	const Designation designation = ReadDesignation(ioBlock);
 	const StyledRange range = ReadOptionalRange(ioBlock, designation.fNext, true);
 	SetResultString(ioBlock, VString());
@@ -487,14 +504,6 @@ void StyledTextGet(CommandCallBlock& ioBlock)
 	sLONG start = 0, end = 0;
 	if (!ReadStyledText(ioBlock, designation, range, target, content, start, end))
 		return;
-	// A document gives the range's first paragraph.
-	if (target.fDocument)
-		for (const auto& [from, to] : target.fDocument->GetParagraphRanges())
-			if (start <= to && end > from) {
-				start = std::max(start, from);
-				end = std::min(end, to);
-				break;
-			}
 	VSpanTextContent part(content.Extract(start, end));
 	SetResultString(ioBlock, part.Write());
 	SetSuccessFlag(ioBlock, 1);
@@ -897,5 +906,7 @@ const CommandRow kStyledTextRows[] = {
 };
 
 } // namespace
+
+QZ_DEFINE_SERVICE_SLOT(IStyledDocumentRoutines, VNoStyledDocumentRoutines, StyledDocumentRoutinesSlot);
 
 QZ_REGISTER_COMMAND_ROWS(StyledTextCommands, kStyledTextRows);
