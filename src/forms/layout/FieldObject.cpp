@@ -278,6 +278,16 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	return h;
 }
 
+void FieldObject::UpgradeFromVersion(int16_t inVersion)
+{
+	if (inVersion < 1) {
+		SetEntryFlag(247, true);
+		SetEntryFlag(248, true);
+	}
+	if (inVersion < 3)
+		SetEntryFlag(248, GetEntryFlag(247));
+}
+
 void FieldObject::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
 {
 	uint8_t reference[256] = {};

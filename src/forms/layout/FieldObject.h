@@ -58,6 +58,9 @@ public:
 	// Its field: kind 0, its "[Table]Field" (empty for a field the structure lacks), the table
 	// and field numbers, its method.
 	void DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const override;
+	// Format versions 0 and less make it enterable with its second enterability flag; below 3
+	// the second follows the first.
+	void UpgradeFromVersion(int16_t inVersion) override;
 	// Whether the host database is open and has no such table or field (an older form's field
 	// object that is then dropped).
 	bool NamesMissingField() const;

@@ -211,6 +211,9 @@ public:
 	virtual void ResetForChunk();
 	// What the kinds take from the reader after their chunk: its current drawing state.
 	virtual void TakeReadingState(const LayoutSpecReader&) {}
+	// What an object read from a stored form of an older format version ("Vers") corrects once
+	// read; kinds without such corrections keep what they read.
+	virtual void UpgradeFromVersion(int16_t) {}
 	// Writes the object's chunk (kinds with a drawing spec emit the shared "draw" chunk first),
 	// then the chunks that belong to it; a group then writes its members' FORM "OBJG".
 	[[nodiscard]] virtual int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;

@@ -342,6 +342,7 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 	int32_t err = object->ReadIFF(ioGroup);
 	if (err != 0)
 		return err;
+	object->UpgradeFromVersion(ioContext.fProperties.fVersion);
 	object->TakeReadingState(ioContext.fSpecs);
 	if (object->IsEditable()) {
 		auto& editable = static_cast<EditableObject&>(*object);

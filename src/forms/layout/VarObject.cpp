@@ -212,6 +212,11 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
 	TakeDefaultEvents(body);
 	fBody = body;
+	// The packed flag byte's low bits are the entry flags (written back from them).
+	if (body.fHasEvents) {
+		size_t at = 0;
+		ReadEntryFlagsByte(std::span<const uint8_t>(&fBody.fPackedFlags, 1), at);
+	}
 	if (err == 0 && body.fRestAt != 0)
 		err = ReadLaterMembers(inBytes, body.fRestAt, inSwap);
 	if (err != 0)
@@ -307,7 +312,8 @@ int32_t VarObject::ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inO
 int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
 	CommonPart common;
-	if (!ReadCommonPartInPlace(inChunk, common))
+	// An older format's corrections (UpgradeFromVersion) are the object's.
+	if (inChunk.fVersion <= 3 || !ReadCommonPartInPlace(inChunk, common))
 		return kCompileThroughObject;
 	// The record takes the variable, the painter code, the name and the layout flags of the
 	// object's attributes.
@@ -366,7 +372,7 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	AppendKindWord(ioData, fBody.fPainterVariant);
 	WriteNameIFF(ioData);
 	AppendKindLong(ioData, fBody.fEvents.fWords[0]);
-	for (uint8_t byte : { fBody.fPackedFlags, GetResizingOptions(), fBody.fVerticalBar })
+	for (uint8_t byte : { uint8_t((fBody.fPackedFlags & 0xE0) | GetEntryFlagsByte()), GetResizingOptions(), fBody.fVerticalBar })
 		ioData.push_back(byte);
 	AppendKindLong(ioData, fBody.fOldTip);
 	ioData.push_back(fBody.fTransparent);
@@ -446,6 +452,21 @@ int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 namespace {
 
 } // namespace
+
+void VarObject::UpgradeFromVersion(int16_t inVersion)
+{
+	if (inVersion <= 0)
+		SetEntryFlag(247, true);
+	if (inVersion < 3) {
+		SetEntryFlag(248, GetEntryFlag(247));
+		switch (fBody.fKind) {
+		case 0: case 1: case 11: case 21: case 23: case 25: case 26: break;
+		default: SetEntryFlag(247, false);
+		}
+	}
+	if (inVersion <= 3 && (fBody.fKind == 24 || fBody.fKind == 26))
+		fBody.fEvents.fWords[0] &= ~(uint32_t(1) << 20);
+}
 
 void VarObject::DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const
 {

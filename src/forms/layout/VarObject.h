@@ -101,6 +101,10 @@ public:
 	// Its variable as parsed: kind 0 for a field or no variable (then the object's name), 2 for
 	// an interprocess one, else 1; the category and icon of its kind.
 	void DeclareVariables(VariableVisitor& ioVisitor, int32_t inIndex) const override;
+	// Format versions 0 and less make it enterable; below 3 the second enterability flag
+	// follows the first, which then only kinds 0, 1, 11, 21, 23, 25 and 26 keep; up to 3 kinds
+	// 24 and 26 lose event 20.
+	void UpgradeFromVersion(int16_t inVersion) override;
 	// Drawn as the widget the kind becomes (buttons with their title, tabs one a choice, lists
 	// and inputs with the variable, or the object's name quoted when it has none); a plug-in
 	// area as its placeholder with that text.

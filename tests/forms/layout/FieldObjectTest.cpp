@@ -45,9 +45,9 @@ public:
 		return Word(12) + std::string("\x00\x01\x01", 3) + Wide(u"&9") + Long(uint32_t(-1)) + std::string("\x00\x01\x01\x01", 4) + Word(180) + Wide(u"x") + std::string(1, '\x01');
 	}
 	// Items 3 to 15, then the remainder.
-	std::string Full(const std::string& inRest) const
+	std::string Full(const std::string& inRest, uint8_t inPacked = 0x05) const
 	{
-		return Chunk("FILD", Common() + Identification(0) + Long(9) + Word(1) + std::string("\x04" "Name", 5) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0)
+		return Chunk("FILD", Common() + Identification(0) + Long(9) + Word(1) + std::string("\x04" "Name", 5) + Long(0x11) + std::string(1, char(inPacked)) + std::string("\x0A\x01", 2) + Long(0)
 								 + std::string(1, '\x01') + Long(uint32_t(-2)) + std::string("\x02\x03", 2) + Long(8) + Long(0x00100004) + Long(0x40) + std::string("\x02\x01\x07\x08\x09\x0A", 6)
 								 + Long(55) + std::string("\x0B\x0C\x01\x00\x01", 5) + inRest);
 	}
@@ -118,6 +118,33 @@ TEST_P(FieldOrders, ChunkReadWrittenAndCompiled)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, FieldOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+// A field of an older format version: version 0 makes it enterable with its second flag, below
+// 3 the second (248) follows the first (247); later versions keep what was stored.
+TEST(FieldChunks, OlderFormatVersionsCorrectTheEntryFlags)
+{
+	const struct {
+		int16_t fVersion;
+		uint8_t fPacked;
+		bool f247, f248;
+	} kCases[] = {
+		{ 6, 0x05, true, false }, { 3, 0x05, true, false }, { 3, 0x02, false, true }, { 2, 0x05, true, true },
+		{ 2, 0x02, false, false }, { 1, 0x00, false, false }, { 0, 0x00, true, true }, { -1, 0x04, true, true },
+	};
+	for (bool big : { false, true }) {
+		FieldBytes b(big);
+		for (const auto& test : kCases) {
+			SCOPED_TRACE(testing::Message() << "version " << test.fVersion << ", packed " << int(test.fPacked) << (big ? ", big" : ""));
+			FieldData data(b.Form({ b.Full("", test.fPacked) }, 0x000F, test.fVersion));
+			VLayoutDocument document(nullptr, 0);
+			ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+			const FieldObject& field = FieldAt(document, 0);
+			EXPECT_EQ(field.GetEntryFlag(247), test.f247);
+			EXPECT_EQ(field.GetEntryFlag(248), test.f248);
+			EXPECT_EQ(field.GetEntryFlag(249), (test.fPacked & 4) != 0);
+		}
+	}
+}
 
 TEST(FieldChunks, ShortChunksAndTheKeptRemainder)
 {

@@ -23,12 +23,13 @@ public:
 			out.push_back('\0');
 		return out;
 	}
-	// Version 6 with the flags (their two bytes low first), page 0, the objects, page 1.
-	std::string Form(const std::vector<std::string>& inObjects, uint16_t inFlags = 0x000F) const
+	// Version 6 (or inVersion) with the flags (their two bytes low first), page 0, the objects,
+	// page 1.
+	std::string Form(const std::vector<std::string>& inObjects, uint16_t inFlags = 0x000F, int16_t inVersion = 6) const
 	{
 		std::string data = fBig ? "LAYO" : "OYAL";
 		const std::string flags{ char(inFlags & 0xFF), char(inFlags >> 8) };
-		data += Chunk("Vers", Word(6) + Long(0) + flags) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
+		data += Chunk("Vers", Word(inVersion) + Long(0) + flags) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
 		for (const std::string& object : inObjects)
 			data += object;
 		return Chunk("FORM", data + Chunk("PAGE", Word(1)));

@@ -34,7 +34,7 @@ public:
 		return common.size() & 1 ? common + '\0' : common;
 	}
 	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
-	std::string Block(uint32_t inKind = 4) const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(9) + std::string(10, '\0'); }
+	std::string Block(uint32_t inKind = 4, uint32_t inAction = 9) const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(inAction) + std::string(10, '\0'); }
 	std::string Wide(const std::u16string& inText) const
 	{
 		std::string out = Long(uint32_t(inText.size()));
@@ -51,10 +51,11 @@ public:
 		return Word(-1) + Word(2) + Word('H') + Word('i') + std::string("\x01\x00\x01", 3) + Wide(u"&9") + Long(uint32_t(-1)) + std::string("\x01\x00\x01\x01", 4) + Wide(u"K") + Long(75)
 			+ Long(256) + std::string(1, '\x01') + Word(90) + Wide(u"x") + std::string(1, '\x01') + Wide(inAction);
 	}
-	std::string Full(const std::string& inRest, uint32_t inKind = 4, const std::string& inFormat = "#") const
+	// Packed flags 0x05 (247 and 249 on), events 4 and 39 unless given.
+	std::string Full(const std::string& inRest, uint32_t inKind = 4, const std::string& inFormat = "#", uint8_t inPacked = 0x05, uint32_t inEvents = 0x10, uint32_t inAction = 9) const
 	{
-		return Chunk("VAR ", Common(inFormat) + Block(inKind) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
-								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(0x00000010) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
+		return Chunk("VAR ", Common(inFormat) + Block(inKind, inAction) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string(1, char(inPacked)) + std::string("\x0A\x01", 2) + Long(0) + std::string(1, '\x01')
+								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(inEvents) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
 								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
 	}
 };
@@ -748,6 +749,60 @@ TEST(VarChunks, DefaultEventsOfTheKind)
 	ASSERT_TRUE(document.ReadFormData(whole.fHandle, -1));
 	EXPECT_EQ(eventsOf(VarAt(document, 0).GetEvents()), (std::vector<int32_t>{ 4, 39 }));
 	EXPECT_EQ(eventsOf(GetDefaultEventsOfKind(2, false)), (std::vector<int32_t>{ kOnClick }));
+}
+
+// Objects of an older format version are corrected once read: the entry flags (the packed byte's
+// low bits, 247 and 248) and event 20 of kinds 24 and 26, in the object and the compiled record
+// alike; the current version keeps what was stored, and writes it back.
+TEST(VarChunks, OlderFormatVersionsCorrectEnterabilityAndEvents)
+{
+	constexpr uint32_t kEvent20 = uint32_t(1) << 20;
+	const struct {
+		int16_t fVersion;
+		uint32_t fKind;
+		uint8_t fPacked;
+		bool f247, f248, fEvent20;
+	} kCases[] = {
+		{ 6, 4, 0x05, true, false, true },
+		{ 6, 24, 0x02, false, true, true },
+		{ 4, 26, 0x05, true, false, true },
+		{ 3, 24, 0x05, true, false, false },
+		{ 3, 4, 0x05, true, false, true },
+		{ 2, 4, 0x05, false, true, true }, // the second follows, then a check box is not enterable
+		{ 2, 0, 0x05, true, true, true },
+		{ 2, 26, 0x01, true, true, false },
+		{ 2, 11, 0x00, false, false, true },
+		{ 1, 0, 0x00, false, false, true },
+		{ 0, 0, 0x00, true, true, true },
+		{ 0, 2, 0x00, false, true, true },
+	};
+	for (bool big : { false, true }) {
+		VarBytes b(big);
+		for (const auto& test : kCases) {
+			SCOPED_TRACE(testing::Message() << "version " << test.fVersion << ", kind " << test.fKind << (big ? ", big" : ""));
+			// No action: the compilation may read the chunk in place.
+			VarData data(b.Form({ b.Full("", test.fKind, "#", test.fPacked, 0x10 | kEvent20, 0) }, 0x000F, test.fVersion));
+			VLayoutDocument document(nullptr, 0);
+			ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+			const VarObject& v = VarAt(document, 0);
+			EXPECT_EQ(v.GetEntryFlag(247), test.f247);
+			EXPECT_EQ(v.GetEntryFlag(248), test.f248);
+			EXPECT_EQ(IsEventInSet(v.GetEvents(), 20), test.fEvent20);
+			EXPECT_TRUE(IsEventInSet(v.GetEvents(), 4));
+			MemHandle form = nullptr;
+			ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+			EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fEvents, v.GetEvents());
+			DisposeFormHeaderRecord(form);
+			// Written as version 6, the corrected flags read back as they are.
+			VarData out("");
+			ASSERT_TRUE(document.WriteLayoutIFF(out.fHandle, true));
+			VLayoutDocument again(nullptr, 0);
+			ASSERT_TRUE(again.ReadFormData(out.fHandle, -1));
+			EXPECT_EQ(VarAt(again, 0).GetEntryFlag(247), test.f247);
+			EXPECT_EQ(VarAt(again, 0).GetEntryFlag(248), test.f248);
+			EXPECT_EQ(VarAt(again, 0).GetEvents(), v.GetEvents());
+		}
+	}
 }
 
 // An older record of a button: its events flag set gives the older defaults, clear the newer.
