@@ -737,7 +737,14 @@ bool CPseudoResDBQz::RemoveAllResources()
 	if (fReadOnly || !fTable || !fContext)
 		return false;
 	VRefPtr<CDBQzSelection> all(SelectAll(), false);
-	return all && all->DeleteRecords(fContext) == VE_OK;
+	if (!all || all->DeleteRecords(fContext) != VE_OK)
+		return false;
+	// The loaded handles go with their resources, as a single removal's does.
+	for (auto& [key, entry] : fEntries)
+		(void)DisposeMemHandle(entry->fHandle);
+	fEntries.clear();
+	DropListCaches(0, true);
+	return true;
 }
 
 // --- Handles

@@ -897,7 +897,7 @@ bool PlayEmfRecord(Player& ioPlayer, uint32_t inType, Reader& r)
 	}
 	case emf::EMR_RECTANGLE: ioPlayer.DrawBox(Player::Box::kRect, ReadRectL(r, 8)); break;
 	case emf::EMR_ELLIPSE: ioPlayer.DrawBox(Player::Box::kOval, ReadRectL(r, 8)); break;
-	case emf::EMR_ROUNDRECT: ioPlayer.DrawBox(Player::Box::kRound, ReadRectL(r, 8), (std::abs(r.I32(24)) + std::abs(r.I32(28))) / 2.0); break;
+	case emf::EMR_ROUNDRECT: ioPlayer.DrawBox(Player::Box::kRound, ReadRectL(r, 8), (std::abs(double(r.I32(24))) + std::abs(double(r.I32(28)))) / 2.0); break;
 	case emf::EMR_ARC:
 	case emf::EMR_ARCTO:
 	case emf::EMR_CHORD:
@@ -993,7 +993,7 @@ bool PlayEmfRecord(Player& ioPlayer, uint32_t inType, Reader& r)
 			ioPlayer.FillArea(device, std::nullopt, true);
 		} else if (inType == emf::EMR_FRAMERGN) {
 			// The outline: the region less itself shrunk by the frame's width and height.
-			const double w = std::abs(r.I32(32)), h = std::abs(r.I32(36));
+			const double w = std::abs(double(r.I32(32))), h = std::abs(double(r.I32(36)));
 			VRegion inner;
 			for (const VRect& rect : device.GetRects())
 				inner.Add(rect.Inset(w, h));
