@@ -4,6 +4,7 @@
 // delegate with the selected rows.
 
 #include "MonitorTestSupport.h"
+#include "../platform/base/TaskTestSupport.h"
 #include "support/DialogProcessFixture.h"
 
 #include "monitor/data/VConsoleControllers.h"
@@ -11,11 +12,16 @@
 #include "monitor/data/VUserControllers.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/window/VQzMonitorDialog.h"
+#include "forms/objects/VFormObject_MonitorGraph.h"
 #include "network/users/VQzServerUser.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "platform/base/VTask.h"
+
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -383,6 +389,91 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 		ASSERT_TRUE(ioWindow.GetPage());
 		EXPECT_EQ(ioWindow.GetPage()->GetTextVariable("Moni_Users_SearchValue").ToUTF8(), "sales-1;stock-2;-;");
 	});
+}
+
+TEST_F(MonitorWindow, TheMainGraphShowsTheChosenValuesHistoryOnTheOverviewOnly)
+{
+	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VFormObject_MonitorGraph* graph = ioWindow.GetMainGraph();
+		ASSERT_TRUE(graph) << "page 1's graph area is a monitor graph";
+		EXPECT_EQ(graph, dynamic_cast<VFormObject_MonitorGraph*>(ioWindow.GetPage()->FindFormObject("Moni_MainGraph")));
+		EXPECT_EQ(graph->GetDrawingObject()->GetGraphKind(), VMonitorGraphDrawing::kGraphMain);
+		EXPECT_FALSE(ioWindow.GetMultiGraph());
+		for (int tick = 0; tick < 4; ++tick) {
+			Tick(ioMonitor);
+			ioWindow.Refresh(false);
+		}
+		const VMonitorGraphDrawing::Curve* curve = graph->GetDrawingObject()->FindCurve(0);
+		ASSERT_TRUE(curve) << "the processors value fed curve 0";
+		EXPECT_GE(curve->fPoints.size(), 2u) << "its history";
+		EXPECT_GT(curve->fDuration, 0u);
+		EXPECT_EQ(curve->fMaximum, 100.0) << "the processors' share tops at 100";
+		for (size_t n = 1; n < curve->fPoints.size(); ++n)
+			EXPECT_LT(curve->fPoints[n - 1].fTime, curve->fPoints[n].fTime) << "oldest first";
+
+		// Another page feeds no graph; the overview's comes back empty and fills again.
+		ioWindow.SelectPage(2);
+		EXPECT_FALSE(ioWindow.GetMainGraph());
+		ioWindow.SelectPage(1);
+		ASSERT_TRUE(ioWindow.GetMainGraph());
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		EXPECT_TRUE(ioWindow.GetMainGraph()->GetDrawingObject()->FindCurve(0));
+	});
+}
+
+TEST_F(MonitorWindow, TheMultiGraphHasACurveForEachSelectedShownProcessFedByItsActivity)
+{
+	// Two workers of the server: listed once the processes page watches them.
+	std::vector<VRefPtr<VTask>> workers;
+	for (const char* name : { "GraphA", "GraphB" })
+		workers.push_back(test::StartTask(eTaskStylePreemptive, [name](VTask* inSelf) {
+			inSelf->SetName(VString(name));
+			while (!inSelf->IsDying())
+				VTask::Sleep(5);
+			return sLONG(0);
+		}));
+	RunWithWindow(3, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VQzDialog& page = *ioWindow.GetPage();
+		ASSERT_TRUE(ioWindow.GetMultiGraph()) << "page 3's graph area is a monitor graph";
+		EXPECT_FALSE(ioWindow.GetMainGraph());
+		VMonitorGraphDrawing* drawing = ioWindow.GetMultiGraph()->GetDrawingObject();
+		EXPECT_EQ(drawing->GetGraphKind(), VMonitorGraphDrawing::kGraphMulti);
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		const std::vector<std::string> names = Texts(page, "_Moni_PS_Process_Name");
+		const std::vector<std::string> ids = Texts(page, "_Moni_PS_Process_ID");
+		const auto rowOf = [&](const char* inName) { return size_t(std::find(names.begin(), names.end(), inName) - names.begin()); };
+		const size_t a = rowOf("GraphA"), b = rowOf("GraphB");
+		ASSERT_LT(a, ids.size());
+		ASSERT_LT(b, ids.size());
+		std::vector<bool> selected(ids.size()), hidden(ids.size());
+		selected[a] = selected[b] = true;
+		hidden[b] = true;
+		SetFlags(page, "_Moni_Process_LB", selected);
+		SetFlags(page, "_Moni_PS_Process_Hidden", hidden);
+		ioWindow.OnSelectionChange(&page, page.FindFormObject("Moni_Process_LB"));
+		VTask::GetCurrent()->ExecuteMessages();
+		ASSERT_EQ(drawing->GetCurves().size(), 1u) << "a hidden row has no curve";
+		const VMonitorGraphDrawing::Curve& curve = drawing->GetCurves()[0];
+		EXPECT_EQ(std::to_string(curve.fID), ids[a]);
+		const std::string label = curve.fLabel.ToUTF8();
+		EXPECT_EQ(label.rfind("Type ", 0), 0u) << label;
+		EXPECT_TRUE(label.size() > 9 && label.compare(label.size() - 9, 9, " - GraphA") == 0) << "the name, no empty session: " << label;
+
+		// Its activity's history feeds it at the refreshes after.
+		for (int tick = 0; tick < 3; ++tick) {
+			Tick(ioMonitor);
+			ioWindow.Refresh(false);
+		}
+		ASSERT_EQ(drawing->GetCurves().size(), 1u);
+		EXPECT_FALSE(drawing->GetCurves()[0].fPoints.empty());
+		EXPECT_EQ(drawing->GetCurves()[0].fMaximum, 100.0);
+	});
+	for (const VRefPtr<VTask>& worker : workers) {
+		worker->Kill();
+		EXPECT_TRUE(worker->WaitForDeath(20000));
+	}
 }
 
 TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)

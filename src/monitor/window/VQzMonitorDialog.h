@@ -26,6 +26,7 @@ class VWindow;
 } // namespace ulmo
 class DialQzRec;
 class VDBLanguageContext;
+class VFormObject_MonitorGraph;
 class VObjectController;
 class VQzDatabase;
 class VQzMonitor;
@@ -101,6 +102,12 @@ public:
 	bool IsShown() const { return fShown; }
 	void SetGraphTimeLength(ulmo::sLONG inSeconds);
 	ulmo::sLONG GetGraphValueKind() const { return fGraphValueKind; }
+	// Page 1's main graph and page 3's multi graph, of the page on screen only.
+	void SetUpPageGraph(ulmo::sLONG inPage);
+	VFormObject_MonitorGraph* GetMainGraph() const { return fMainGraph; }
+	VFormObject_MonitorGraph* GetMultiGraph() const { return fMultiGraph; }
+	// The processes' selection changed: the multi graph takes it, as a message on the owner task.
+	void TriggerProcessSelectionChanged(const void* inLink);
 	ulmo::sLONG8 GetSeenVersion() const { return fSeenVersion; }
 
 	// --- Refresh: what the data controller changed since the last copy, into the form.
@@ -155,6 +162,9 @@ private:
 	void ClearNewRowFlags();
 	ulmo::sLONG ListOfArray(const VObjectsArrayController* inArray) const;
 	void ReselectProcesses();
+	void RedrawMainGraphIfNeeded();
+	void FeedGraph(VFormObject_MonitorGraph* inGraph, const VValueController* inValue, ulmo::sLONG inCurve);
+	void OnProcessSelectionChanged();
 
 	// Filter parts
 	void FilterRows(const char* inHidden, const ulmo::VString& inText, const std::vector<const char*>& inSearched, ulmo::sLONG inList);
@@ -188,7 +198,10 @@ private:
 	ulmo::VString fFilterText;
 	ulmo::sLONG fGraphValueKind = kGraphProcessors;
 	bool fGraphLengthChanged = false;
+	VFormObject_MonitorGraph* fMainGraph = nullptr;
+	VFormObject_MonitorGraph* fMultiGraph = nullptr;
 	std::vector<ulmo::sLONG> fSelectedProcessIDs;
 	ulmo::VSignalT_1<ulmo::VString> fActionSignal{ ulmo::VSignal::ESM_Deferred };
+	ulmo::VSignalT_1<const void*> fProcessSelectionSignal{ ulmo::VSignal::ESM_Deferred };
 	std::function<bool(const ulmo::VString&)> fConfirm;
 };
