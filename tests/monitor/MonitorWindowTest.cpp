@@ -20,6 +20,7 @@
 #include "platform/base/VTask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -426,13 +427,17 @@ TEST_F(MonitorWindow, TheMultiGraphHasACurveForEachSelectedShownProcessFedByItsA
 {
 	// Two workers of the server: listed once the processes page watches them.
 	std::vector<VRefPtr<VTask>> workers;
+	std::atomic<int> named{ 0 };
 	for (const char* name : { "GraphA", "GraphB" })
-		workers.push_back(test::StartTask(eTaskStylePreemptive, [name](VTask* inSelf) {
+		workers.push_back(test::StartTask(eTaskStylePreemptive, [name, &named](VTask* inSelf) {
 			inSelf->SetName(VString(name));
+			++named;
 			while (!inSelf->IsDying())
 				VTask::Sleep(5);
 			return sLONG(0);
 		}));
+	while (named.load() < 2)
+		VTask::Sleep(1);
 	RunWithWindow(3, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
 		VQzDialog& page = *ioWindow.GetPage();
 		ASSERT_TRUE(ioWindow.GetMultiGraph()) << "page 3's graph area is a monitor graph";
