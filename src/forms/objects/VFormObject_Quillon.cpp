@@ -158,10 +158,54 @@ void VQuillonAreaView::ScrollToCaret()
 		(void)ScrollTo(top + height - fHeight + kPageGap);
 }
 
+namespace {
+
+// The document as a view shows it, kept with the layout of it (which may outlive the view's
+// next layout): first member, so made before the layout and gone after it.
+struct VShownDocument {
+	explicit VShownDocument(VDocText inDocument)
+		: fShown(std::move(inDocument))
+	{}
+	VDocText fShown;
+};
+
+class VShownDocumentLayout final : private VShownDocument, public VDocTextLayout {
+public:
+	explicit VShownDocumentLayout(VDocText inDocument)
+		: VShownDocument(std::move(inDocument))
+		, VDocTextLayout(fShown)
+	{}
+};
+
+// A layout of the document with its references shown as the mask says: of a copy when one
+// shows a source.
+VDocTextLayout* NewShownLayout(const VDocText& inDocument, uLONG inShowRefs)
+{
+	if ((inShowRefs & kShowRefsSourceBits) == 0)
+		return new VDocTextLayout(inDocument);
+	VDocText shown(inDocument);
+	VSpanTextContent body = shown.GetBody();
+	if (body.ShowReferences(inShowRefs))
+		shown.SetBody(body);
+	return new VShownDocumentLayout(std::move(shown));
+}
+
+} // namespace
+
+void VQuillonAreaView::ShowRefs(uLONG inShowRefs)
+{
+	if (inShowRefs == fShowRefs)
+		return;
+	fShowRefs = inShowRefs;
+	fLayout = nullptr;
+	if (fChangedHandler)
+		fChangedHandler();
+}
+
 const VDocTextLayout& VQuillonAreaView::GetLayout() const
 {
 	if (!fLayout) {
-		fLayout = ulmo::VRefPtr<VDocTextLayout>(new VDocTextLayout(fDocument), false);
+		fLayout = ulmo::VRefPtr<VDocTextLayout>(NewShownLayout(fDocument, fShowRefs), false);
 		fLayout->SetPageMode(fPageMode);
 		if (fPageMode == 0)
 			fLayout->SetFrameWidth(std::max(fWidth, 1.0));

@@ -210,6 +210,33 @@ TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
 	});
 }
 
+// The styled text commands' own rules on a document: the style an empty range reports, sizes
+// and colours set, expressions computed and frozen without a view,
+// and the bounds of plain text cut at its first style run.
+TEST(StyledDocumentCommands, TheStyledTextRulesOfADocument)
+{
+	const std::string cr = "+text_from_character_code(13)+";
+	RunDocumentCases({
+		{ "attributes: an empty range tells the character before it", kHello + "styled_text_attributes_set($doc;1;6;1;1;6;0;7;\"red\";8;255)\n"
+			"styled_text_attributes_get($doc;6;6;1;$before)\nstyled_text_attributes_get($doc;7;7;1;$space)\n"
+			"styled_text_attributes_get($doc;1;6;6;$size;7;$color;8;$back;3;$strike)\n"
+			"$d:=styled_document_create(\"ab\"" + cr + "\"cd\")\nstyled_text_attributes_set($d;4;6;1;1)\nstyled_text_attributes_get($d;4;4;1;$afterCR)",
+			{ "$before=1", "$space=0", "$size=12", "$color=16711680", "$back=255", "$strike=0", "$afterCR=1" } },
+		{ "expressions: computed and frozen without a view", kHello + "styled_text_expression_insert($doc;\"1+1\";1;1)\n$t2:=\"[\"+styled_text_plain_get($doc)+\"]\"\nstyled_text_expressions_compute($doc)\n$computed:=OK\n"
+			"$t3:=styled_text_plain_get($doc)\n$src:=styled_text_expression_get($doc;1;2)\nstyled_text_expressions_freeze($doc;1;2)\n"
+			"$k:=styled_text_content_type($doc;1;2)\n$none:=styled_text_expression_get($doc;1;0)\n$noneOK:=OK\n$t4:=styled_document_range_text($doc)",
+			{ "$t2=[ Hello world]", "$computed=1", "$t3=2Hello world", "$src=1+1", "$k=0", "$none=", "$noneOK=0", "$t4=2Hello world" } },
+		{ "content type: plain text up to its style run's end, a reference not covered whole", kHello + "styled_text_attributes_set($doc;1;6;1;1)\n"
+			"styled_text_link_insert($doc;\"L\";\"http://x.org/\";7;7)\n$plain:=styled_text_content_type($doc;1;3;$ps;$pe)\n"
+			"$mixed:=styled_text_content_type($doc;5;9;$ms;$me)\n$link:=styled_text_content_type($doc;7;8;$ls;$le)",
+			{ "$plain=0", "$ps=1", "$pe=6", "$mixed=3", "$ms=5", "$me=6", "$link=1", "$ls=7", "$le=8" } },
+		{ "a frozen expression moves the bookmarks after it", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\n"
+			"styled_text_expression_insert($doc;\"10*10\";1;1)\nstyled_text_expressions_compute($doc)\nstyled_text_expressions_freeze($doc)\n"
+			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))",
+			{ "$w=world" } },
+	});
+}
+
 TEST(StyledDocumentCommands, PicturesKeepTheirBytesWhereverTheDocumentGoes)
 {
 	qztest::TempFolder folder("qz-styled-documents");
