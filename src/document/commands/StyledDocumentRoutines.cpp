@@ -52,8 +52,31 @@ struct DocumentTarget {
 	int32_t fNext = 1; // the parameter after the target
 };
 
-// The routine's target; false to decline the call.
-bool MakeAreaOrParamDocumentInterface(CommandCallBlock& ioBlock, DocumentTarget& outTarget)
+// The area record: the area's document, and its view for the selection positions; false when
+// it shows none.
+bool MakeAreaDocumentInterface(VFormObject_Quillon& inArea, DocumentTarget& outTarget)
+{
+	VQuillonAreaView* view = inArea.GetView();
+	if (!view)
+		return false;
+	outTarget.fDocument = GetAreaDocumentObject(inArea);
+	outTarget.fView = outTarget.fDocument ? view : nullptr;
+	return outTarget.fDocument != nullptr;
+}
+
+// The parameter record: the document object of parameter N (no view); false when it holds
+// none.
+bool MakeParamDocumentInterface(CommandCallBlock& ioBlock, int32_t inNumber, DocumentTarget& outTarget)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, inNumber, true), false);
+	outTarget.fDocument = VRefPtr<VQuillonDocumentObject>(VQuillonComponent::GetDocumentObject(object.Get()));
+	outTarget.fNext = inNumber + 1;
+	return outTarget.fDocument != nullptr;
+}
+
+// The routine's target: the styled-document area the leading form-object reference names,
+// else the document object of parameter 1; false to decline the call.
+bool FindDocumentTarget(CommandCallBlock& ioBlock, DocumentTarget& outTarget)
 {
 	// Only a designation by name or an object can name a styled document.
 	const bool byName = IsParamStar(ioBlock, 1);
@@ -65,21 +88,11 @@ bool MakeAreaOrParamDocumentInterface(CommandCallBlock& ioBlock, DocumentTarget&
 		if (reference) {
 			outTarget.fNext = next;
 			bool attached = false;
-			if (VFormObject_Quillon* area = FindQuillonAreaByRef(ioBlock, *reference, attached); area && area->GetView()) {
-				outTarget.fDocument = GetAreaDocumentObject(*area);
-				if (outTarget.fDocument) {
-					outTarget.fView = area->GetView();
-					return true;
-				}
-			}
+			if (VFormObject_Quillon* area = FindQuillonAreaByRef(ioBlock, *reference, attached); area && MakeAreaDocumentInterface(*area, outTarget))
+				return true;
 		}
 	}
-	if (byName)
-		return false;
-	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, true), false);
-	outTarget.fDocument = VRefPtr<VQuillonDocumentObject>(VQuillonComponent::GetDocumentObject(object.Get()));
-	outTarget.fNext = 2;
-	return outTarget.fDocument != nullptr;
+	return !byName && MakeParamDocumentInterface(ioBlock, 1, outTarget);
 }
 
 // A special position made a position of the layout: the end of the text, or the view's
@@ -264,7 +277,7 @@ public:
 	bool GetDocumentPlainText(CommandCallBlock& ioBlock, bool, bool& ioOk) override
 	{
 		DocumentTarget target;
-		if (!MakeAreaOrParamDocumentInterface(ioBlock, target))
+		if (!FindDocumentTarget(ioBlock, target))
 			return false;
 		// The option word as the command made it valid: each reference kind shown as its value
 		// (expressions computed first) or as its source.
@@ -291,7 +304,7 @@ public:
 	bool GetDocumentStyledText(CommandCallBlock& ioBlock, bool inQuiet, bool& ioOk) override
 	{
 		DocumentTarget target;
-		if (!MakeAreaOrParamDocumentInterface(ioBlock, target))
+		if (!FindDocumentTarget(ioBlock, target))
 			return false;
 		// A start alone: from it to the end; an empty range gives the empty text and false.
 		sLONG start = 0, end = kTextEnd;
@@ -492,7 +505,7 @@ private:
 	static bool OnOptions(CommandCallBlock& ioBlock, bool& ioOk, const Pair& inPair, bool inWriting)
 	{
 		DocumentTarget target;
-		if (!MakeAreaOrParamDocumentInterface(ioBlock, target))
+		if (!FindDocumentTarget(ioBlock, target))
 			return false;
 		VQuillonDocumentLayout* layout = nullptr;
 		stQuillonGetDocumentInterface use(target.fDocument.Get(), layout, true);
@@ -522,7 +535,7 @@ private:
 	{
 		DocumentTarget own;
 		DocumentTarget& target = ioTarget ? *ioTarget : own;
-		if (!MakeAreaOrParamDocumentInterface(ioBlock, target))
+		if (!FindDocumentTarget(ioBlock, target))
 			return false;
 		int32_t next = target.fNext + inRangeAt;
 		sLONG start = 0, end = 0;
@@ -550,7 +563,7 @@ private:
 	static bool ReplaceRange(CommandCallBlock& ioBlock, bool inQuiet, bool& ioOk, const Replace& inReplace)
 	{
 		DocumentTarget target;
-		if (!MakeAreaOrParamDocumentInterface(ioBlock, target))
+		if (!FindDocumentTarget(ioBlock, target))
 			return false;
 		VString text;
 		(void)GetParamString(ioBlock, target.fNext, text);
