@@ -275,3 +275,29 @@ TEST(QuillonDocumentLayout, TheReferenceDisplayIsTheAttachedViews)
 	EXPECT_EQ(layout->GetReferenceDisplay(), ulmo::kShowRefsSources);
 	EXPECT_EQ(view.fCalls, "") << "the document itself does not change";
 }
+
+TEST(QuillonDocumentLayout, AStyleTreeAppliesItsChildrenOverIt)
+{
+	VRefPtr<VQuillonDocumentObject> document = NewDocument("abcdef");
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+	VDocCharacterStyle bold, italic, notBold;
+	bold.fBold = true;
+	italic.fItalic = true;
+	notBold.fBold = false;
+	ASSERT_TRUE(layout->ApplyStyle(VTreeTextStyle(bold, kDocStyleAll, 0, 6), true));
+	VTreeTextStyle tree(italic, kDocStyleAll, 0, 4);
+	tree.AddChild(VRefPtr<VTreeTextStyle>(new VTreeTextStyle(notBold, kDocStyleBold, 2, 3), false));
+	ASSERT_TRUE(layout->ApplyStyle(tree, true));
+	// Without keeping the others, the stretch takes the style alone.
+	ASSERT_TRUE(layout->ApplyStyle(VTreeTextStyle(italic, kDocStyleAll, 5, 6), false));
+	const VRefPtr<VTreeTextStyle> styles = layout->RetainStyles(0, 6, false);
+	const char* expected[] = { "bold italic", "bold italic", "italic", "bold italic", "bold", "italic" };
+	for (sLONG at = 0; at < 6; ++at) {
+		const VDocCharacterStyle style = styles->GetStyleAt(at);
+		std::string found = style.fBold.value_or(false) ? "bold" : "";
+		if (style.fItalic.value_or(false))
+			found += found.empty() ? "italic" : " italic";
+		EXPECT_EQ(found, expected[at]) << "position " << at;
+	}
+}
