@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 using namespace ulmo;
@@ -145,6 +146,25 @@ VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainPageLayout()
 	return layout;
 }
 
+VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainComputedPageLayout(VDBLanguageContext* inContext)
+{
+	VQuillonDocumentLayout& document = Document();
+	VSpanExpressionCache cache;
+	if (!document.GetView()) {
+		document.Acquire(false);
+		(void)document.EvaluateExpressions(inContext, 0, -1, &cache);
+		document.Release();
+		return document.RetainPageLayout();
+	}
+	VQuillonDocumentLayout copy(std::make_shared<VDocText>(*document.fText));
+	copy.Acquire(false);
+	(void)copy.EvaluateExpressions(inContext, 0, -1, &cache);
+	copy.Release();
+	VRefPtr<VDocTextLayout> layout = VDocTextLayout::NewLayoutOfCopy(std::move(*copy.fText));
+	layout->SetPageMode(kPagedMode);
+	return layout;
+}
+
 sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLength)
 {
 	if (IDocTextView* view = ReachableView())
@@ -259,7 +279,7 @@ sLONG VQuillonDocumentLayout::ReplaceWithSpanRef(const VSpanTextRef& inRef, sLON
 	if (!WillChange())
 		return 0;
 	VSpanTextRef reference = inRef;
-	if (inContext && reference.GetKind() == kSpanTextRef_Expression) {
+	if (inContext && reference.GetKind() == kSpanTextRef_Expression && !IsDocPagingExpression(reference.GetReference().View())) {
 		VSpanExpressionCache cache;
 		reference.EvalExpression(inContext, &cache);
 	}
@@ -274,7 +294,15 @@ bool VQuillonDocumentLayout::EvaluateExpressions(VDBLanguageContext* inContext, 
 {
 	VSpanTextContent body = fText->GetBody();
 	body.ClampRange(inStart, inEnd);
-	if (!body.EvalExpressions(inStart, inEnd, inContext, ioCache) || !WillChange())
+	// The page number and count are the pages' to show.
+	const bool changed = body.ShowExpressionValues([&](const VString& inSource, sLONG inPosition) -> std::optional<VString> {
+		if (inPosition < inStart || inPosition >= inEnd || IsDocPagingExpression(inSource.View()))
+			return std::nullopt;
+		VSpanTextRef reference(kSpanTextRef_Expression, inSource);
+		reference.EvalExpression(inContext, ioCache);
+		return reference.GetValue();
+	});
+	if (!changed || !WillChange())
 		return false;
 	fText->SetBody(body); // a reference is one position whatever it shows
 	return true;

@@ -59,6 +59,10 @@ public:
 	// one layout kept while the document stays as it is, given to one user at a time (another
 	// at the same time gets one of its own).
 	ulmo::VRefPtr<VDocTextLayout> RetainPageLayout();
+	// The same with the body's expressions computed in the language context first: in the
+	// document itself when no view shows it, else in a copy laid out on its own (what the view
+	// shows stays as it is).
+	ulmo::VRefPtr<VDocTextLayout> RetainComputedPageLayout(VDBLanguageContext* inContext);
 
 	// --- Reading, in uniform positions (the layout's own are uniform too); end -1 the end.
 	ulmo::sLONG GetTextLength() const { return fText->GetLength(); }
@@ -91,10 +95,11 @@ public:
 	// changed.
 	bool ApplyStyle(const VTreeTextStyle& inStyle, bool inKeepOthers);
 	// The stretch replaced by one reference showing its value; an expression evaluated first
-	// in the language context when one is given.
+	// in the language context when one is given (the page number and count are the pages').
 	ulmo::sLONG ReplaceWithSpanRef(const ulmo::VSpanTextRef& inRef, ulmo::sLONG inStart, ulmo::sLONG inEnd, VDBLanguageContext* inContext);
 	// The expressions of the stretch evaluated (through the cache when given) and shown with
-	// their values; false when no shown value changed.
+	// their values, the page number and count aside (the pages show those); false when no shown
+	// value changed.
 	bool EvaluateExpressions(VDBLanguageContext* inContext, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::VSpanExpressionCache* ioCache);
 	// The expressions of the stretch replaced by the values they show, as plain text; false
 	// when there was none.

@@ -301,3 +301,34 @@ TEST(QuillonDocumentLayout, AStyleTreeAppliesItsChildrenOverIt)
 		EXPECT_EQ(found, expected[at]) << "position " << at;
 	}
 }
+
+TEST(QuillonDocumentLayout, PagesAreLaidOutWithTheExpressionsComputed)
+{
+	// An expression showing "old" (computed here it has no value) and a page number, which only
+	// the pages compute.
+	const auto make = [] {
+		VRefPtr<VQuillonDocumentObject> document = NewDocument("ab");
+		VDocText& text = document->GetDocText();
+		VSpanTextContent body = text.GetBody();
+		body.ReplaceWithSpanRef(1, 1, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, VString("6*7"), VString("old")));
+		body.ReplaceWithSpanRef(3, 3, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, VString(std::u16string_view(kDocPagingPageNumber)), VString("9")));
+		text.SetBody(body);
+		return document;
+	};
+	// Shown by no view: computed in the document itself.
+	VRefPtr<VQuillonDocumentObject> alone = make();
+	VRefPtr<VDocTextLayout> pages = alone->RetainComputedPageLayout(nullptr);
+	EXPECT_EQ(alone->GetDocText().GetText(0, -1).ToUTF8(), "ab9");
+	EXPECT_EQ(pages->GetNumPage(), 1);
+
+	// Shown in a view: a copy computed and laid out, the view and its document left alone.
+	VRefPtr<VQuillonDocumentObject> shown = make();
+	RecordingView view(shown->GetDocText());
+	shown->AttachView(&view);
+	pages = shown->RetainComputedPageLayout(nullptr);
+	EXPECT_EQ(shown->GetDocText().GetText(0, -1).ToUTF8(), "aoldb9");
+	EXPECT_EQ(view.fCalls, "");
+	EXPECT_NE(&pages->GetDocument(), &shown->GetDocText());
+	EXPECT_EQ(pages->GetDocument().GetText(0, -1).ToUTF8(), "ab9");
+	EXPECT_EQ(pages->GetNumPage(), 1);
+}

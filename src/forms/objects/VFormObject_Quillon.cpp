@@ -160,34 +160,17 @@ void VQuillonAreaView::ScrollToCaret()
 
 namespace {
 
-// The document as a view shows it, kept with the layout of it (which may outlive the view's
-// next layout): first member, so made before the layout and gone after it.
-struct VShownDocument {
-	explicit VShownDocument(VDocText inDocument)
-		: fShown(std::move(inDocument))
-	{}
-	VDocText fShown;
-};
-
-class VShownDocumentLayout final : private VShownDocument, public VDocTextLayout {
-public:
-	explicit VShownDocumentLayout(VDocText inDocument)
-		: VShownDocument(std::move(inDocument))
-		, VDocTextLayout(fShown)
-	{}
-};
-
 // A layout of the document with its references shown as the mask says: of a copy when one
 // shows a source.
-VDocTextLayout* NewShownLayout(const VDocText& inDocument, uLONG inShowRefs)
+VRefPtr<VDocTextLayout> NewShownLayout(const VDocText& inDocument, uLONG inShowRefs)
 {
 	if ((inShowRefs & kShowRefsSourceBits) == 0)
-		return new VDocTextLayout(inDocument);
+		return VRefPtr<VDocTextLayout>(new VDocTextLayout(inDocument), false);
 	VDocText shown(inDocument);
 	VSpanTextContent body = shown.GetBody();
 	if (body.ShowReferences(inShowRefs))
 		shown.SetBody(body);
-	return new VShownDocumentLayout(std::move(shown));
+	return VDocTextLayout::NewLayoutOfCopy(std::move(shown));
 }
 
 } // namespace
@@ -205,7 +188,7 @@ void VQuillonAreaView::ShowRefs(uLONG inShowRefs)
 const VDocTextLayout& VQuillonAreaView::GetLayout() const
 {
 	if (!fLayout) {
-		fLayout = ulmo::VRefPtr<VDocTextLayout>(NewShownLayout(fDocument, fShowRefs), false);
+		fLayout = NewShownLayout(fDocument, fShowRefs);
 		fLayout->SetPageMode(fPageMode);
 		if (fPageMode == 0)
 			fLayout->SetFrameWidth(std::max(fWidth, 1.0));

@@ -67,6 +67,11 @@ class VDocText;
 // number (as numbered from its section's start number) and the document's page count.
 constexpr char16_t kDocPagingPageNumber[] = u"#page";
 constexpr char16_t kDocPagingPageCount[] = u"#pages";
+// Whether an expression is one of those, which the layout evaluates page by page.
+inline bool IsDocPagingExpression(std::u16string_view inSource)
+{
+	return inSource == kDocPagingPageNumber || inSource == kDocPagingPageCount;
+}
 
 // A header or footer of a section's pages (sections counted from 0): subsection 0 the general
 // one, 1 the first page's, 2 the left (even-numbered) pages', 3 the right pages'.

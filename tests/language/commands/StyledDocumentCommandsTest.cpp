@@ -655,6 +655,23 @@ TEST(StyledDocumentCommands, PagingExpressionsShowEachPagesNumber)
 	}
 }
 
+// Counting and printing pages computes a document's expressions first (the page number and
+// count aside, which each page shows).
+TEST(StyledDocumentCommands, PagesShowTheExpressionsComputed)
+{
+	qztest::TempFolder folder("qz-styled-computed");
+	const std::string pdf = folder.Path("total.pdf");
+	const std::string output = qztest::RunMethod("$doc:=styled_document_create(\"Total \")\nstyled_text_expression_insert($doc;\"6*7\";0)\n"
+		"$before:=\"[\"+styled_text_plain_get($doc)+\"]\"\n$n:=styled_document_page_count($doc)\n$after:=styled_text_plain_get($doc)\n"
+		"$p:=styled_document_create(\"Sum \")\nstyled_text_expression_insert($p;\"2+3\";0)\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($p)",
+		{}, "--dot");
+	EXPECT_NE(output.find("$before=[Total  ]\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$n=1\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$after=Total 42\n"), std::string::npos) << output;
+	const std::string text = qztest::RunCommand("pdftotext " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
+	EXPECT_NE(text.find("Sum 5"), std::string::npos) << text;
+}
+
 TEST(StyledDocumentCommands, PagingExpressionsInTheBodyShowThePageTheyStandOn)
 {
 	qztest::TempFolder folder("qz-styled-body-paging");
