@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 using namespace ulmo;
 
@@ -38,6 +39,8 @@ namespace {
 constexpr sLONG kTextEnd = -1;
 constexpr sLONG kSelectionStart = -1001;
 constexpr sLONG kSelectionEnd = -1002;
+// An end of -9999: the start (1136, 1115), the end of the text (1116).
+constexpr sLONG kEndCode = -10000;
 
 bool IsSpecialPosition(sLONG inPosition)
 {
@@ -130,7 +133,7 @@ bool ResolveRange(CommandCallBlock& ioBlock, const DocumentTarget& inTarget, con
 }
 
 // Optional start and end at inFirst (internal positions): none gives the whole text, a start
-// alone an empty range there.
+// alone or an end of -9999 an empty range at the start.
 void ReadOptionalRange(CommandCallBlock& ioBlock, int32_t inFirst, sLONG& outStart, sLONG& outEnd)
 {
 	int32_t start = 0, end = 0;
@@ -140,6 +143,8 @@ void ReadOptionalRange(CommandCallBlock& ioBlock, int32_t inFirst, sLONG& outSta
 		return;
 	outStart = sLONG(start) - 1;
 	outEnd = GetOptionalParamLong(ioBlock, inFirst + 1, end) ? sLONG(end) - 1 : outStart;
+	if (outEnd == kEndCode)
+		outEnd = outStart;
 }
 
 // Optional start and end at ioNext (internal positions), ioNext moved past them: a missing
@@ -297,7 +302,14 @@ public:
 			VSpanExpressionCache cache;
 			(void)copy.EvalExpressions(0, copy.GetLength(), GetCommandContext(ioBlock), &cache);
 		}
-		SetResultString(ioBlock, copy.GetPlainText(word & kShowRefsSourceBits));
+		VString text = copy.GetPlainText(word & kShowRefsSourceBits);
+		// Computed values: without the zero-width spaces that keep empty ones in place.
+		if ((word & 3) == 1) {
+			std::u16string plain(text.View());
+			std::erase(plain, u'\u200B');
+			text = VString(std::u16string_view(plain));
+		}
+		SetResultString(ioBlock, text);
 		return true;
 	}
 
@@ -306,12 +318,13 @@ public:
 		DocumentTarget target;
 		if (!FindDocumentTarget(ioBlock, target))
 			return false;
-		// A start alone: from it to the end; an empty range gives the empty text and false.
+		// A start alone, or an end of -9999: from it to the end; an empty range gives the empty
+		// text and false.
 		sLONG start = 0, end = kTextEnd;
 		int32_t from = 0, to = 0;
 		if (GetOptionalParamLong(ioBlock, target.fNext, from)) {
 			start = sLONG(from) - 1;
-			end = GetOptionalParamLong(ioBlock, target.fNext + 1, to) ? sLONG(to) - 1 : kTextEnd;
+			end = GetOptionalParamLong(ioBlock, target.fNext + 1, to) && to != kEndCode + 1 ? sLONG(to) - 1 : kTextEnd;
 		}
 		SetResultString(ioBlock, VString());
 		VQuillonDocumentLayout* layout = nullptr;

@@ -230,6 +230,10 @@ TEST(StyledDocumentCommands, TheStyledTextRulesOfADocument)
 			"styled_text_link_insert($doc;\"L\";\"http://x.org/\";7;7)\n$plain:=styled_text_content_type($doc;1;3;$ps;$pe)\n"
 			"$mixed:=styled_text_content_type($doc;5;9;$ms;$me)\n$link:=styled_text_content_type($doc;7;8;$ls;$le)",
 			{ "$plain=0", "$ps=1", "$pe=6", "$mixed=3", "$ms=5", "$me=6", "$link=1", "$ls=7", "$le=8" } },
+		{ "an end of -9999: the start when setting, the end when reading; computed text without zero-width spaces",
+			kHello + "styled_text_plain_set($doc;\"big \";7;-9999)\n$set:=OK\n$t:=styled_document_range_text($doc)\n$s:=styled_text_get($doc;11;-9999)\n"
+			"$d:=styled_document_create(\"a\"+text_from_character_code(8203)+\"b\")\n$computed:=text_length(styled_text_plain_get($d;1))\n$stored:=text_length(styled_text_plain_get($d))",
+			{ "$set=1", "$t=Hello big world", "$s=world", "$computed=2", "$stored=3" } },
 		{ "a frozen expression moves the bookmarks after it", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\n"
 			"styled_text_expression_insert($doc;\"10*10\";1;1)\nstyled_text_expressions_compute($doc)\nstyled_text_expressions_freeze($doc)\n"
 			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))",
