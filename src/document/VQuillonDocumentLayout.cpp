@@ -13,6 +13,18 @@ constexpr int kPagedMode = 1;
 
 } // namespace
 
+bool EvaluateDocumentExpressions(VSpanTextContent& ioContent, VDBLanguageContext* inContext, sLONG inStart, sLONG inEnd, VSpanExpressionCache* ioCache)
+{
+	ioContent.ClampRange(inStart, inEnd);
+	return ioContent.ShowExpressionValues([&](const VString& inSource, sLONG inPosition) -> std::optional<VString> {
+		if (inPosition < inStart || inPosition >= inEnd || IsDocPagingExpression(inSource.View()))
+			return std::nullopt;
+		VSpanTextRef reference(kSpanTextRef_Expression, inSource);
+		reference.EvalExpression(inContext, ioCache);
+		return reference.GetValue();
+	});
+}
+
 VQuillonDocumentLayout::VQuillonDocumentLayout(std::shared_ptr<VDocText> inDocument)
 	: fText(std::move(inDocument))
 {}
@@ -293,16 +305,7 @@ sLONG VQuillonDocumentLayout::ReplaceWithSpanRef(const VSpanTextRef& inRef, sLON
 bool VQuillonDocumentLayout::EvaluateExpressions(VDBLanguageContext* inContext, sLONG inStart, sLONG inEnd, VSpanExpressionCache* ioCache)
 {
 	VSpanTextContent body = fText->GetBody();
-	body.ClampRange(inStart, inEnd);
-	// The page number and count are the pages' to show.
-	const bool changed = body.ShowExpressionValues([&](const VString& inSource, sLONG inPosition) -> std::optional<VString> {
-		if (inPosition < inStart || inPosition >= inEnd || IsDocPagingExpression(inSource.View()))
-			return std::nullopt;
-		VSpanTextRef reference(kSpanTextRef_Expression, inSource);
-		reference.EvalExpression(inContext, ioCache);
-		return reference.GetValue();
-	});
-	if (!changed || !WillChange())
+	if (!EvaluateDocumentExpressions(body, inContext, inStart, inEnd, ioCache) || !WillChange())
 		return false;
 	fText->SetBody(body); // a reference is one position whatever it shows
 	return true;

@@ -23,6 +23,11 @@
 
 class VDBLanguageContext;
 
+// The expressions of a stretch of a document's text (or of a copy of one) computed in the
+// language context (through the cache when given) and shown with their values, the page
+// number and count aside: the pages show those. True when a shown value changed.
+bool EvaluateDocumentExpressions(VSpanTextContent& ioContent, VDBLanguageContext* inContext, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::VSpanExpressionCache* ioCache);
+
 class VQuillonDocumentLayout {
 public:
 	// The layout of a document; that of one of its headers or footers comes from GetPartLayout.

@@ -300,7 +300,7 @@ public:
 		VSpanTextContent copy(layout->CreateFragment(0, layout->GetTextLength()));
 		if ((word & 3) == 1) {
 			VSpanExpressionCache cache;
-			(void)copy.EvalExpressions(0, copy.GetLength(), GetCommandContext(ioBlock), &cache);
+			(void)EvaluateDocumentExpressions(copy, GetCommandContext(ioBlock), 0, -1, &cache);
 		}
 		VString text = copy.GetPlainText(word & kShowRefsSourceBits);
 		// Computed values: without the zero-width spaces that keep empty ones in place.
