@@ -167,9 +167,15 @@ VRefPtr<VDocTextLayout> NewShownLayout(const VDocText& inDocument, uLONG inShowR
 	if ((inShowRefs & kShowRefsSourceBits) == 0)
 		return VRefPtr<VDocTextLayout>(new VDocTextLayout(inDocument), false);
 	VDocText shown(inDocument);
-	VSpanTextContent body = shown.GetBody();
-	if (body.ShowReferences(inShowRefs))
-		shown.SetBody(body);
+	auto show = [&](VDocText& ioText) {
+		VSpanTextContent body = ioText.GetBody();
+		if (body.ShowReferences(inShowRefs))
+			ioText.SetBody(body);
+	};
+	show(shown);
+	// The copy's headers and footers are its own.
+	for (const auto& [key, part] : shown.GetPageParts())
+		show(*part);
 	return VDocTextLayout::NewLayoutOfCopy(std::move(shown));
 }
 
