@@ -132,19 +132,20 @@ bool ResolveRange(CommandCallBlock& ioBlock, const DocumentTarget& inTarget, con
 	return ResolveSpecialPosition(ioBlock, inTarget, inLayout, inQuiet, ioStart) && ResolveSpecialPosition(ioBlock, inTarget, inLayout, inQuiet, ioEnd);
 }
 
-// Optional start and end at inFirst (internal positions): none gives the whole text, a start
-// alone or an end of -9999 an empty range at the start.
-void ReadOptionalRange(CommandCallBlock& ioBlock, int32_t inFirst, sLONG& outStart, sLONG& outEnd)
+// Optional start and end at inFirst (internal positions): none gives the whole text, an end
+// of -9999 an empty range at the start; false for a start without an end.
+bool ReadOptionalRange(CommandCallBlock& ioBlock, int32_t inFirst, sLONG& outStart, sLONG& outEnd)
 {
 	int32_t start = 0, end = 0;
 	outStart = 0;
 	outEnd = kTextEnd;
 	if (!GetOptionalParamLong(ioBlock, inFirst, start))
-		return;
+		return true;
+	if (!GetOptionalParamLong(ioBlock, inFirst + 1, end))
+		return false;
 	outStart = sLONG(start) - 1;
-	outEnd = GetOptionalParamLong(ioBlock, inFirst + 1, end) ? sLONG(end) - 1 : outStart;
-	if (outEnd == kEndCode)
-		outEnd = outStart;
+	outEnd = end == kEndCode + 1 ? outStart : sLONG(end) - 1;
+	return true;
 }
 
 // Optional start and end at ioNext (internal positions), ioNext moved past them: a missing
@@ -581,10 +582,10 @@ private:
 		VString text;
 		(void)GetParamString(ioBlock, target.fNext, text);
 		sLONG start = 0, end = 0;
-		ReadOptionalRange(ioBlock, target.fNext + 1, start, end);
+		const bool read = ReadOptionalRange(ioBlock, target.fNext + 1, start, end);
 		VQuillonDocumentLayout* layout = nullptr;
 		stQuillonGetDocumentInterface writing(target.fDocument.Get(), layout, false);
-		if (!layout || !ResolveRange(ioBlock, target, *layout, inQuiet, start, end) || !inReplace(*layout, text, start, end))
+		if (!read || !layout || !ResolveRange(ioBlock, target, *layout, inQuiet, start, end) || !inReplace(*layout, text, start, end))
 			ioOk = false;
 		return true;
 	}

@@ -196,7 +196,7 @@ TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
 {
 	RunDocumentCases({
 		{ "attributes set and read, text put in, bookmarks moved", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\nstyled_text_attributes_set($doc;1;6;1;1)\n"
-			"styled_text_attributes_get($doc;1;6;1;$bold)\nstyled_text_attributes_get($doc;1;8;1;$half)\nstyled_text_plain_set($doc;\"big \";7)\n$t:=styled_document_range_text($doc)\n"
+			"styled_text_attributes_get($doc;1;6;1;$bold)\nstyled_text_attributes_get($doc;1;8;1;$half)\nstyled_text_plain_set($doc;\"big \";7;7)\n$t:=styled_document_range_text($doc)\n"
 			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))\n$s:=styled_text_get($doc;1;6)\n$p:=styled_text_plain_get($doc)",
 			{ "$bold=1", "$half=2", "$t=Hello big world", "$w=world", "$s=<span style=\"font-weight:bold\">Hello</span>", "$p=Hello big world" } },
 		{ "styled text and an expression put in", kHello + "styled_text_set($doc;\"<i>brave</i> \";7;7)\nstyled_text_expression_insert($doc;\"1+1\";0)\n$t:=styled_document_range_text($doc)\n$k:=styled_text_content_type($doc;18;19)",
@@ -230,10 +230,10 @@ TEST(StyledDocumentCommands, TheStyledTextRulesOfADocument)
 			"styled_text_link_insert($doc;\"L\";\"http://x.org/\";7;7)\n$plain:=styled_text_content_type($doc;1;3;$ps;$pe)\n"
 			"$mixed:=styled_text_content_type($doc;5;9;$ms;$me)\n$link:=styled_text_content_type($doc;7;8;$ls;$le)",
 			{ "$plain=0", "$ps=1", "$pe=6", "$mixed=3", "$ms=5", "$me=6", "$link=1", "$ls=7", "$le=8" } },
-		{ "an end of -9999: the start when setting, the end when reading; computed text without zero-width spaces",
-			kHello + "styled_text_plain_set($doc;\"big \";7;-9999)\n$set:=OK\n$t:=styled_document_range_text($doc)\n$s:=styled_text_get($doc;11;-9999)\n"
+		{ "a start alone fails, an end of -9999 is the start when setting, the end when reading; computed text without zero-width spaces",
+			kHello + "styled_text_plain_set($doc;\"X\";3)\n$alone:=OK\nstyled_text_plain_set($doc;\"big \";7;-9999)\n$set:=OK\n$t:=styled_document_range_text($doc)\n$s:=styled_text_get($doc;11;-9999)\n"
 			"$d:=styled_document_create(\"a\"+text_from_character_code(8203)+\"b\")\n$computed:=text_length(styled_text_plain_get($d;1))\n$stored:=text_length(styled_text_plain_get($d))",
-			{ "$set=1", "$t=Hello big world", "$s=world", "$computed=2", "$stored=3" } },
+			{ "$alone=0", "$set=1", "$t=Hello big world", "$s=world", "$computed=2", "$stored=3" } },
 		{ "the page number is the pages' to compute", kHello + "styled_text_expression_insert($doc;\"#page\";0)\n$t:=\"[\"+styled_document_range_text($doc)+\"]\"\n"
 			"$p:=\"[\"+styled_text_plain_get($doc;1)+\"]\"\nstyled_text_expressions_compute($doc)\n$c:=\"[\"+styled_text_plain_get($doc)+\"]\"",
 			{ "$t=[Hello world ]", "$p=[Hello world ]", "$c=[Hello world ]" } },
