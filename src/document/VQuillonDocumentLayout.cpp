@@ -184,12 +184,12 @@ sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLengt
 	return inLength;
 }
 
-VDocParagraph VQuillonDocumentLayout::CreateParagraph(sLONG inStart, sLONG inEnd) const
+std::optional<VDocParagraph> VQuillonDocumentLayout::CreateParagraph(sLONG inStart, sLONG inEnd) const
 {
 	for (const auto& [from, to] : fText->GetParagraphRanges())
 		if (inStart <= to && inEnd > from)
 			return fText->CreateFragment(std::max(inStart, from), std::min(inEnd, to));
-	return fText->CreateFragment(inStart, inEnd);
+	return std::nullopt;
 }
 
 sLONG VQuillonDocumentLayout::ReplaceText(const VString& inText, sLONG inStart, sLONG inEnd)

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,9 +74,9 @@ public:
 	ulmo::sLONG GetTextLength() const { return fText->GetLength(); }
 	// A copy of the stretch's text and styles.
 	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const { return fText->CreateFragment(inStart, inEnd); }
-	// A copy of the first paragraph the stretch meets, cut to the stretch (of the stretch
-	// itself when it meets none, in a table).
-	VDocParagraph CreateParagraph(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// A copy of the first paragraph the stretch meets, cut to the stretch; none when it meets
+	// none (it lies in a table).
+	std::optional<VDocParagraph> CreateParagraph(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const { return fText->GetBookmarkRange(inName, outStart, outEnd); }
 	// The character at the position (the first one a reference shows); 0 past the end.
 	ulmo::UniChar GetUniChar(ulmo::sLONG inPosition) const;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -334,7 +335,11 @@ public:
 			ioOk = false;
 			return true;
 		}
-		SetResultString(ioBlock, VSpanTextContent(layout->CreateParagraph(start, end)).Write());
+		const std::optional<VDocParagraph> paragraph = layout->CreateParagraph(start, end);
+		if (!paragraph)
+			ioOk = false;
+		else
+			SetResultString(ioBlock, VSpanTextContent(*paragraph).Write());
 		return true;
 	}
 

@@ -234,6 +234,8 @@ TEST(StyledDocumentCommands, TheStyledTextRulesOfADocument)
 			kHello + "styled_text_plain_set($doc;\"X\";3)\n$alone:=OK\nstyled_text_plain_set($doc;\"big \";7;-9999)\n$set:=OK\n$t:=styled_document_range_text($doc)\n$s:=styled_text_get($doc;11;-9999)\n"
 			"$d:=styled_document_create(\"a\"+text_from_character_code(8203)+\"b\")\n$computed:=text_length(styled_text_plain_get($d;1))\n$stored:=text_length(styled_text_plain_get($d))",
 			{ "$alone=0", "$set=1", "$t=Hello big world", "$s=world", "$computed=2", "$stored=3" } },
+		{ "styled text of a range in a table: no paragraph, none", "$doc:=styled_document_create(\"\")\n$t:=styled_document_table_insert(styled_document_text_range($doc;1;1);0;0;1;2)\n"
+			"$s:=styled_text_get($doc;1;2)\n$ok:=OK", { "$s=", "$ok=0" } },
 		{ "the page number is the pages' to compute", kHello + "styled_text_expression_insert($doc;\"#page\";0)\n$t:=\"[\"+styled_document_range_text($doc)+\"]\"\n"
 			"$p:=\"[\"+styled_text_plain_get($doc;1)+\"]\"\nstyled_text_expressions_compute($doc)\n$c:=\"[\"+styled_text_plain_get($doc)+\"]\"",
 			{ "$t=[Hello world ]", "$p=[Hello world ]", "$c=[Hello world ]" } },
