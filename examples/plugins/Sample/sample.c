@@ -282,8 +282,87 @@ static void LayoutArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect)
 	}
 }
 
-static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
+/* Printed with its form: an area whose text is a number n takes the height of n lines of
+ * kPrintLine units, "Sample line 1" to "Sample line n", each part it is given filled with the
+ * whole lines that fit; any other area prints as it draws. */
+enum { kPrintLine = 16 };
+static int32_t sPrintLines, sPrintNext;
+
+static int32_t LinesOf(const QzInlineString* inText)
 {
+	int32_t lines = 0;
+	if (!inText || !inText->characters || inText->length <= 0)
+		return 0;
+	for (int32_t k = 0; k < inText->length && k < 6; ++k) {
+		if (inText->characters[k] < '0' || inText->characters[k] > '9')
+			return 0;
+		lines = lines * 10 + (inText->characters[k] - '0');
+	}
+	return lines;
+}
+
+/* One line of text drawn (534) in the box at its top, given in a handle of the host (434). */
+static void DrawLine(const char* inText, int32_t inLeft, int32_t inTop, int32_t inRight)
+{
+	const int32_t length = (int32_t)strlen(inText);
+	QzUnicodeBlock memory;
+	memset(&memory, 0, sizeof memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = length;
+	Call(434, &memory);
+	char** text = (char**)memory.classic.handle;
+	if (!text)
+		return;
+	memcpy(*text, inText, (size_t)length);
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.textHandle = text;
+	block.classic.short2 = (int16_t)length;
+	block.classic.long1 = inLeft;
+	block.classic.long2 = inTop;
+	block.classic.long3 = inRight;
+	block.classic.long4 = inTop + kPrintLine;
+	block.classic.long5 = -2;
+	Call(534, &block);
+	memory.classic.long1 = 2;
+	Call(434, &memory);
+}
+
+static void PrintArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect, const QzInlineString* inText)
+{
+	switch (ioEvent->what) {
+		case kQzAreaPrintNotice:
+			if (ioEvent->message == 1) {
+				sPrintLines = LinesOf(inText);
+				sPrintNext = 0;
+				Log("print start", sPrintLines);
+				if (sPrintLines > 0)
+					ioEvent->message = kQzAreaPrintsVariable;
+			} else {
+				Log("print end", sPrintNext);
+			}
+			break;
+		case kQzAreaPrintHeight: ioEvent->message = (sPrintLines - sPrintNext) * kPrintLine; break;
+		case kQzAreaPrint: {
+			const int32_t lines = (inRect->bottom - inRect->top) / kPrintLine;
+			for (int32_t k = 0; k < lines && sPrintNext < sPrintLines; ++k, ++sPrintNext) {
+				char line[32];
+				snprintf(line, sizeof line, "Sample line %d", (int)sPrintNext + 1);
+				DrawLine(line, inRect->left, inRect->top + k * kPrintLine, inRect->right);
+			}
+			Log("print part", lines);
+			break;
+		}
+		default: break;
+	}
+}
+
+static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineString* inText, int32_t inArea)
+{
+	if (inEvent->what >= kQzAreaPrintNotice && inEvent->what <= kQzAreaPrint) {
+		PrintArea(inEvent, inRect, inText);
+		return;
+	}
 	if (inEvent->what >= kQzLayoutAreaFetchDataOld && inEvent->what <= kQzLayoutAreaGiveDataBack) {
 		LayoutArea(inEvent, inRect);
 		return;
@@ -680,7 +759,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 10: Log("menu", 10); break;
-		case 11: Area((QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
+		case 11: Area((QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], (const QzInlineString*)parameters[2], *(int32_t*)parameters[3]); break;
 		case 12: *(int32_t*)parameters[0] = sNotes; break;
 		case 13: Clip((const QzInlineString*)parameters[0]); break;
 		case 14: Env((QzInlineString*)parameters[0]); break;

@@ -10,7 +10,9 @@
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 using namespace ulmo;
 
@@ -71,6 +73,38 @@ void VFormObject_Plugin::EndArea()
 	fAttachment.reset();
 }
 
+void VFormObject_Plugin::TellPrinting(bool inStarts)
+{
+	if (!inStarts && !fPrinting)
+		return;
+	fPrinting = inStarts;
+	PluginAreaEvent notice;
+	notice.fWhat = kPrintNotice;
+	notice.fMessage = inStarts ? 1 : 0;
+	fPrintsVariable = SendAreaEvent(notice) && inStarts && notice.fMessage == kPrintsVariable;
+}
+
+int32_t VFormObject_Plugin::GetPrintHeight(VGraphicContext* inContext)
+{
+	PluginAreaEvent height;
+	height.fWhat = kPrintHeight;
+	height.fDrawing = inContext;
+	if (!SendAreaEvent(height))
+		return 0;
+	return int32_t(std::clamp<intptr_t>(height.fMessage, 0, INT32_MAX));
+}
+
+bool VFormObject_Plugin::PrintPart(VGraphicContext& inContext)
+{
+	PluginAreaEvent print;
+	print.fWhat = kPrint;
+	print.fMessage = reinterpret_cast<intptr_t>(&inContext);
+	print.fDrawing = &inContext;
+	print.fX = fRect.fLeft;
+	print.fY = fRect.fTop;
+	return SendAreaEvent(print);
+}
+
 void VFormObject_Plugin::InvalidateArea(const MacRect* inPart, bool inDrawNow)
 {
 	saisierec* entry = GetSaisierec();
@@ -100,6 +134,7 @@ void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG inFlags)
 	PluginAreaEvent update;
 	update.fWhat = kUpdate;
 	update.fMessage = reinterpret_cast<intptr_t>(&inContext);
+	update.fDrawing = &inContext;
 	update.fX = fRect.fLeft;
 	update.fY = fRect.fTop;
 	// Whatever the plug-in draws stays within the area.

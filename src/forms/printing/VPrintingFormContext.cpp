@@ -135,6 +135,7 @@ VPrintingFormContext::VPrintingFormContext(VQzDatabase* inDatabase, VDBLanguageC
 
 VPrintingFormContext::~VPrintingFormContext()
 {
+	NotifyPluginAreas(false);
 	if (fPrintContext)
 		ReleaseDrawingContext();
 }

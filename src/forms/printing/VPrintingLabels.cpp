@@ -79,6 +79,7 @@ std::unique_ptr<VPrintingFormContext> LoadLabelForm(VDBLanguageContext* inContex
 	if (!form->HasForm())
 		return nullptr;
 	form->InitObjects();
+	form->NotifyPluginAreas(true);
 	return form;
 }
 

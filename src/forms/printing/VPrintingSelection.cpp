@@ -7,7 +7,9 @@
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/layout/VCurrentForm.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_Subform.h"
 #include "forms/printing/VPrintingAccumulateContext.h"
 #include "forms/printing/VPrintingFormContext.h"
@@ -224,6 +226,9 @@ void VSelectionPrintRun::PrintDetail()
 void VSelectionPrintRun::PrintDetailOnce()
 {
 	const int32_t top = fForm.GetAreaTop(kDetailMarker);
+	// Each record's plug-in areas start printing again and say whether they take the height
+	// of their content.
+	fForm.NotifyPluginAreas(true);
 	if (fForm.CollectVariableObjects(top).size() <= 1) {
 		const int32_t height = Marker(kDetailMarker) - top;
 		// A detail that does not fit above the reserved bottom goes to the next page; one taller
@@ -256,8 +261,11 @@ void VSelectionPrintRun::PrintDetailOnce()
 			continue;
 		}
 		bool picture = false;
+		auto* area = IsFormPluginArea(*entry.fObject) ? dynamic_cast<VFormObject_Plugin*>(entry.fObject) : nullptr;
 		if (fForm.MeasureObjectHeight(*entry.fObject, *this, picture, false, 0) == 0 && fForm.HasNeighboursBeside(*entry.fObject))
 			PrintDetailBand(detailTop + entry.fTop, detailTop + entry.fBottom + 1);
+		else if (area)
+			fForm.PrintPluginAcrossPages(*area, *this);
 		else
 			fForm.PrintTextAcrossPages(*entry.fObject, *this);
 		from = std::max(from, detailTop + entry.fBottom + 1);
@@ -417,6 +425,7 @@ std::unique_ptr<VPrintingFormContext> LoadPrintingOutputForm(VDBLanguageContext*
 	if (!form->HasForm())
 		return nullptr;
 	form->InitObjects();
+	form->NotifyPluginAreas(true);
 	return form;
 }
 
