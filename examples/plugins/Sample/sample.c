@@ -285,8 +285,22 @@ static void LayoutArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect)
 /* Printed with its form: an area whose text is a number n takes the height of n lines of
  * kPrintLine units, "Sample line 1" to "Sample line n", each part it is given filled with the
  * whole lines that fit; any other area prints as it draws. */
-enum { kPrintLine = 16 };
-static int32_t sPrintLines, sPrintNext;
+enum { kPrintLine = 16, kPrintedAreas = 8 };
+static struct {
+	int32_t area, lines, next;
+} sPrinted[kPrintedAreas];
+
+/* The printing state of the area (a free entry taken for a new one; the last when all are
+ * taken). */
+static int32_t PrintedIndex(int32_t inArea)
+{
+	for (int32_t k = 0; k < kPrintedAreas; ++k)
+		if (sPrinted[k].area == inArea || sPrinted[k].area == 0) {
+			sPrinted[k].area = inArea;
+			return k;
+		}
+	return kPrintedAreas - 1;
+}
 
 static int32_t LinesOf(const QzInlineString* inText)
 {
@@ -328,27 +342,28 @@ static void DrawLine(const char* inText, int32_t inLeft, int32_t inTop, int32_t 
 	Call(434, &memory);
 }
 
-static void PrintArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect, const QzInlineString* inText)
+static void PrintArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect, const QzInlineString* inText, int32_t inArea)
 {
+	const int32_t k = PrintedIndex(inArea);
 	switch (ioEvent->what) {
 		case kQzAreaPrintNotice:
 			if (ioEvent->message == 1) {
-				sPrintLines = LinesOf(inText);
-				sPrintNext = 0;
-				Log("print start", sPrintLines);
-				if (sPrintLines > 0)
+				sPrinted[k].lines = LinesOf(inText);
+				sPrinted[k].next = 0;
+				Log("print start", sPrinted[k].lines);
+				if (sPrinted[k].lines > 0)
 					ioEvent->message = kQzAreaPrintsVariable;
 			} else {
-				Log("print end", sPrintNext);
+				Log("print end", sPrinted[k].next);
 			}
 			break;
-		case kQzAreaPrintHeight: ioEvent->message = (sPrintLines - sPrintNext) * kPrintLine; break;
+		case kQzAreaPrintHeight: ioEvent->message = (sPrinted[k].lines - sPrinted[k].next) * kPrintLine; break;
 		case kQzAreaPrint: {
 			const int32_t lines = (inRect->bottom - inRect->top) / kPrintLine;
-			for (int32_t k = 0; k < lines && sPrintNext < sPrintLines; ++k, ++sPrintNext) {
+			for (int32_t n = 0; n < lines && sPrinted[k].next < sPrinted[k].lines; ++n, ++sPrinted[k].next) {
 				char line[32];
-				snprintf(line, sizeof line, "Sample line %d", (int)sPrintNext + 1);
-				DrawLine(line, inRect->left, inRect->top + k * kPrintLine, inRect->right);
+				snprintf(line, sizeof line, "Sample line %d", (int)sPrinted[k].next + 1);
+				DrawLine(line, inRect->left, inRect->top + n * kPrintLine, inRect->right);
 			}
 			Log("print part", lines);
 			break;
@@ -360,7 +375,7 @@ static void PrintArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect, const QzIn
 static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineString* inText, int32_t inArea)
 {
 	if (inEvent->what >= kQzAreaPrintNotice && inEvent->what <= kQzAreaPrint) {
-		PrintArea(inEvent, inRect, inText);
+		PrintArea(inEvent, inRect, inText, inArea);
 		return;
 	}
 	if (inEvent->what >= kQzLayoutAreaFetchDataOld && inEvent->what <= kQzLayoutAreaGiveDataBack) {

@@ -127,6 +127,9 @@ MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& in
 	VString kind;
 	if (inObject.GetPropertyAsString("pluginAreaKind", kind))
 		SetFormatText(record, kind);
+	// The area's text, handed to its plug-in with every event.
+	if (record.fParts)
+		(void)inObject.GetPropertyAsString("text", record.fParts->fText);
 	return h;
 }
 
