@@ -140,6 +140,10 @@ public:
 	// graphic context.
 	void PrintRect(const MacRect& inPageRect, const VFormObjectFilter* inFilter);
 	void PrintRegion(const ulmo::VRegion& inPageRegion, const VFormObjectFilter* inFilter);
+	// A band's objects that meet the page rectangle, as PrintRect draws them, but for those
+	// taking their content's height (they print across pages) and, unless inDrawSubforms,
+	// the subforms.
+	void DrawAreaObjects(const MacRect& inPageRect, bool inDrawSubforms);
 	// The shown objects matching the reference, each at its own place and size but for the
 	// coordinates given (form coordinates); false when none printed.
 	bool PrintObject(const VFormObjectRef& inReference, const MacRect& inRect, bool inHasX, bool inHasY, bool inHasWidth, bool inHasHeight);

@@ -10,6 +10,7 @@
 #include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/VFormObject_Subform.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageValue.h"
@@ -269,8 +270,6 @@ void VPrintingFormContext::PrintPluginAcrossPages(VFormObject_Plugin& inArea, VP
 	const int32_t repeat = own.fBottom - own.fTop >= kPictureSlice + kRepeatMargin ? kPictureSlice : 0;
 	const int32_t available = ioRun.fPageHeight - ioRun.fReservedBottom;
 	const MacRect& printable = ioRun.fPrintable;
-	const VFormObject* self = &inArea;
-	const VFormObjectFilter neighbours = [self](const VFormObject& inOther) { return &inOther != self && !IsVariableHeightObject(inOther); };
 	int32_t left = GetPluginPrintHeight(inArea);
 	int32_t stalls = 0;
 	while (left > 0 && !ioRun.IsCancelled()) {
@@ -295,7 +294,7 @@ void VPrintingFormContext::PrintPluginAcrossPages(VFormObject_Plugin& inArea, VP
 			const int32_t formTop = own.fTop + (slice > 0 ? repeat : 0);
 			SetPrintOrigin(printable.fLeft, ToWord(printable.fTop + top - formTop));
 			context->SaveState();
-			PrintRect(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + kPictureSlice, bottom)), &neighbours);
+			DrawAreaObjects(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + kPictureSlice, bottom)), false);
 			context->RestoreState();
 		}
 		if (ioRun.IsCancelled())
@@ -358,13 +357,12 @@ void VPrintingFormContext::PrintObjectPart(VFormObject& inObject, VPrintRunState
 		// The neighbours beside each line, the object itself drawn once for the whole part.
 		ioRun.fLineUnit = ToWord(int32_t(std::lround(double(inPart) / lines)));
 		const int32_t repeat = ComputeRepeatOffset(own.fBottom - own.fTop, ioRun.fLineUnit);
-		const VFormObjectFilter neighbours = [object](const VFormObject& inOther) { return &inOther != object && !IsVariableHeightObject(inOther); };
 		for (int32_t k = 0; k < lines && !ioRun.IsCancelled(); ++k) {
 			const int32_t top = position + int32_t(std::lroundf(float(ioRun.fLineHeight * k)));
 			const int32_t formTop = own.fTop + (k >= 1 ? repeat : 0);
 			SetPrintOrigin(printable.fLeft, ToWord(printable.fTop + top - formTop));
 			context->SaveState();
-			PrintRect(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + ioRun.fLineUnit, bottom)), &neighbours);
+			DrawAreaObjects(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + ioRun.fLineUnit, bottom)), false);
 			context->RestoreState();
 		}
 	}
@@ -400,6 +398,14 @@ void VPrintingFormContext::PrintObjectPart(VFormObject& inObject, VPrintRunState
 		}
 	}
 	inObject.SetQDRect(own);
+}
+
+void VPrintingFormContext::DrawAreaObjects(const MacRect& inPageRect, bool inDrawSubforms)
+{
+	const VFormObjectFilter chosen = [inDrawSubforms](const VFormObject& inObject) {
+		return !IsVariableHeightObject(inObject) && (inDrawSubforms || inObject.GetKind() != kRecordKindSubform);
+	};
+	PrintRect(inPageRect, &chosen);
 }
 
 std::vector<VVariableObject> VPrintingFormContext::CollectVariableObjects(int32_t inDetailTop)

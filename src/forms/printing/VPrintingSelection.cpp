@@ -274,7 +274,6 @@ void VSelectionPrintRun::PrintDetailOnce()
 
 void VSelectionPrintRun::PrintDetailBand(int32_t inTop, int32_t inBottom)
 {
-	const VFormObjectFilter fixed = [](const VFormObject& inObject) { return !IsVariableHeightObject(inObject); };
 	int32_t top = inTop;
 	while (top < inBottom && !IsCancelled()) {
 		int32_t piece = std::min(inBottom - top, fPageHeight - fReservedBottom - fPosition);
@@ -287,7 +286,7 @@ void VSelectionPrintRun::PrintDetailBand(int32_t inTop, int32_t inBottom)
 		}
 		fForm.BeginPrintDrawing(false);
 		fForm.SetPrintOrigin(fPrintable.fLeft, int16_t(fPrintable.fTop + fPosition - top));
-		fForm.PrintRect(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, std::min(fPosition + piece, fPageHeight)), &fixed);
+		fForm.DrawAreaObjects(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, std::min(fPosition + piece, fPageHeight)), true);
 		fForm.EndPrintDrawing();
 		fPosition += piece;
 		top += piece;
