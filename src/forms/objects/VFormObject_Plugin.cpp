@@ -20,6 +20,18 @@ namespace {
 
 std::atomic<int32_t> sNextAreaReference{ 1 };
 
+// An event that has the plug-in draw on the context (the message carries it) at the area.
+PluginAreaEvent DrawingEvent(int16_t inWhat, VGraphicContext& inContext, const MacRect& inArea)
+{
+	PluginAreaEvent event;
+	event.fWhat = inWhat;
+	event.fMessage = reinterpret_cast<intptr_t>(&inContext);
+	event.fDrawing = &inContext;
+	event.fX = inArea.fLeft;
+	event.fY = inArea.fTop;
+	return event;
+}
+
 } // namespace
 
 VFormObject_Plugin::VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
@@ -96,12 +108,7 @@ int32_t VFormObject_Plugin::GetPrintHeight(VGraphicContext* inContext)
 
 bool VFormObject_Plugin::PrintPart(VGraphicContext& inContext)
 {
-	PluginAreaEvent print;
-	print.fWhat = kPrint;
-	print.fMessage = reinterpret_cast<intptr_t>(&inContext);
-	print.fDrawing = &inContext;
-	print.fX = fRect.fLeft;
-	print.fY = fRect.fTop;
+	PluginAreaEvent print = DrawingEvent(kPrint, inContext, fRect);
 	return SendAreaEvent(print);
 }
 
@@ -131,12 +138,7 @@ void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG inFlags)
 		return;
 	}
 	FormPluginAreasSlot().Get().CheckAreaWatches(*this);
-	PluginAreaEvent update;
-	update.fWhat = kUpdate;
-	update.fMessage = reinterpret_cast<intptr_t>(&inContext);
-	update.fDrawing = &inContext;
-	update.fX = fRect.fLeft;
-	update.fY = fRect.fTop;
+	PluginAreaEvent update = DrawingEvent(kUpdate, inContext, fRect);
 	// Whatever the plug-in draws stays within the area.
 	inContext.SaveState();
 	inContext.ClipRect({ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });

@@ -155,7 +155,6 @@ protected:
 	// inMore: more objects, each after a comma.
 	void Load(const std::string& inBorder, const std::string& inMore = "")
 	{
-		fRun.reset();
 		const std::string form = R"({"markerHeader": 0, "markerBody": 60, "markerBreak": 60, "markerFooter": 60,
 			"pages": [{"objects": {}}, {"objects": {
 			"notes": {"type": "input", "left": 10, "top": 10, "width": 200, "height": 14, "printFrame": "variable", "borderStyle": ")" + inBorder + R"(",
@@ -163,7 +162,13 @@ protected:
 			"side": {"type": "rectangle", "left": 230, "top": 10, "width": 20, "height": 40, "fill": "#FF0000", "stroke": "transparent"},
 			"photo": {"type": "input", "dataSourceTypeHint": "picture", "left": 260, "top": 30, "width": 100, "height": 20, "printFrame": "variable"},
 			"fixed": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 14})" + inMore + "}}]}";
-		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()));
+		LoadDescription(form);
+	}
+	// The form of the description in a printing context, and a run over new pages.
+	void LoadDescription(const std::string& inForm)
+	{
+		fRun.reset();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(inForm).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
 		fForm = std::make_unique<VPrintingFormContext>(nullptr, nullptr, nullptr);
@@ -530,19 +535,11 @@ protected:
 	{
 		AcrossPagesTest::SetUp();
 		fPrevious = FormPluginAreasSlot().Install(&fAreas);
-		fRun.reset();
-		const std::string form = R"({"markerHeader": 0, "markerBody": 60, "markerBreak": 60, "markerFooter": 60,
+		LoadDescription(R"({"markerHeader": 0, "markerBody": 60, "markerBreak": 60, "markerFooter": 60,
 			"pages": [{"objects": {}}, {"objects": {
 			"side": {"type": "rectangle", "left": 230, "top": 10, "width": 20, "height": 40, "fill": "#FF0000", "stroke": "transparent"},
 			"fixed": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 14},
-			"plug": {"type": "plugin", "pluginAreaKind": "%Printed", "left": 120, "top": 26, "width": 100, "height": 20}}}]})";
-		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()));
-		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
-		ASSERT_TRUE(fInfo);
-		fForm = std::make_unique<VPrintingFormContext>(nullptr, nullptr, nullptr);
-		fForm->LoadForm(*fInfo, VString(), true, false, 0);
-		ASSERT_TRUE(fForm->HasForm());
-		fRun = std::make_unique<PagesRun>(*fForm);
+			"plug": {"type": "plugin", "pluginAreaKind": "%Printed", "left": 120, "top": 26, "width": 100, "height": 20}}}]})");
 	}
 	void TearDown() override
 	{
