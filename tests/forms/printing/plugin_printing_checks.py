@@ -2,7 +2,9 @@
 """The sample plug-in's areas printed with the output form "Tickets" by a method run headless in
 qz, into the PDF printer: the header's area prints as it draws (its red picture, read with
 pdfimages), each record's detail area takes the height of its 70 numbered lines and continues
-on the next pages (read with pdftotext, page by page), the header on each page.
+on the next pages (read with pdftotext, page by page), the header on each page; a print job's
+header area and the area alone (5, 1095) print its picture, and the areas hear when printing
+starts and ends (the sample's log).
 
 Usage: plugin_printing_checks.py QZ QZAPP FIXTURE SAMPLE_BUNDLE"""
 
@@ -37,7 +39,12 @@ MAIN = ('selection_all_records([People])\nselection_delete([People])\n'
         'selection_print([People];*)\nevent_log_write(1;"ok "+value_to_text(OK))\n')
 
 
-def build_and_run(work):
+AREAS = ('print_option_set(9;2;"PDF")\nprint_job_open\nform_printing_begin([People];"Forms/Tickets.json")\n'
+         '$h:=form_print([People];"Forms/Tickets.json";200)\n$b:=object_print(*;"logo";300;400)\n'
+         'event_log_write(1;"object "+value_to_text($b))\nform_printing_end\nprint_job_close\n')
+
+
+def build_and_run(work, main=MAIN):
     src = os.path.join(work, "src")
     shutil.copytree(FIXTURE, src)
     # Plug-ins load only from a folder no one else may write to.
@@ -50,7 +57,7 @@ def build_and_run(work):
         out.write(TICKETS)
     pdf = os.path.join(work, "out.pdf")
     with open(os.path.join(src, "methods", "Main.qzm"), "w") as out:
-        out.write(MAIN.replace("PDF", pdf))
+        out.write(main.replace("PDF", pdf))
     built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
     check(built.returncode == 0, f"the build {built.stdout[-400:]}{built.stderr[-400:]}")
     log = os.path.join(work, "sample.log")
@@ -103,6 +110,16 @@ def main():
         ends = [line for line in sample if line.startswith("print end")]
         check(len(ends) == 2, f"one end for each area: {ends}")
         check(any(line.startswith("print part") for line in sample), "no part printed")
+
+        # A job printing the header's area and the area alone elsewhere: two pictures on one
+        # page. The areas of the form printing holds (1103) and of the one 5 prints with hear
+        # of the start, and of the end when each ends (5's at once, the other at 1299).
+        log, sample, pdf = build_and_run(os.path.join(work, "areas"), AREAS)
+        check("object True" in log, f"areas: {log}")
+        images = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True).stdout.splitlines()[2:]
+        check([line.split()[0] for line in images if line.split()] == ["1", "1"], f"areas: two pictures on page 1: {images}")
+        starts = ["print start 0", f"print start {LINES}"]
+        check([line for line in sample if line.startswith("print ")] == starts + starts + ["print end 0"] * 4, f"areas: {sample}")
     finally:
         if not FAILURES:
             shutil.rmtree(work, ignore_errors=True)
