@@ -147,6 +147,9 @@ public:
 	// The shown objects matching the reference, each at its own place and size but for the
 	// coordinates given (form coordinates); false when none printed.
 	bool PrintObject(const VFormObjectRef& inReference, const MacRect& inRect, bool inHasX, bool inHasY, bool inHasWidth, bool inHasHeight);
+	// The object drawn on the context at the place and size (form coordinates), its own
+	// rectangle back after; false when it is not drawn (hidden).
+	bool PrintObjectAt(VFormObject& ioObject, ulmo::VGraphicContext& ioContext, int16_t inX, int16_t inY, int16_t inWidth, int16_t inHeight);
 
 	// --- Objects that take the height of their content (inputs whose print frame is not
 	// fixed). The content's height: a picture's (outIsPicture; the run's line height 16), or
