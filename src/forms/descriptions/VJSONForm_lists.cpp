@@ -125,6 +125,9 @@ MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& in
 	record.fDragDrop = ReadDragDropSettings(inObject, false, false);
 	ReadFocusable(record, inObject, true);
 	VString kind;
+	// The area's text, handed to its plug-in with every event.
+	if (record.fParts)
+		(void)inObject.GetPropertyAsString("text", record.fParts->fText);
 	if (!inObject.GetPropertyAsString("pluginAreaKind", kind))
 		return h;
 	// "!" and a component's name: an area that component runs, as stored forms keep it.

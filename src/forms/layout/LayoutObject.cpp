@@ -406,7 +406,7 @@ int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWrite
 	int32_t err = 0;
 	if (IsGroup()) {
 		IFFContext group;
-		err = IFFStartGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
+		err = IFFStartGroup(ioContext, kIFF_FORM, IFFSizeUnknown, MakeIFFID("OBJG"), group);
 		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
 			err = fMembers[i]->WriteIFF(group, ioSpecs);
 		if (err == 0)
