@@ -242,7 +242,15 @@ void ObjectEntryFilterSet(CommandCallBlock& ioBlock)
 void EntryEditedText(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = GetCommandEntryContext(ioBlock);
-	auto* control = dynamic_cast<VFormObject_Control*>(entry ? entry->GetCurrentObject() : nullptr);
+	VFormObject* current = entry ? entry->GetCurrentObject() : nullptr;
+	if (const auto* grid = dynamic_cast<const VFormGrid*>(current)) {
+		// A list box: the text of the cell being edited.
+		VString text;
+		(void)grid->GetEditedText(text);
+		SetResultString(ioBlock, text);
+		return;
+	}
+	auto* control = dynamic_cast<VFormObject_Control*>(current);
 	SetResultString(ioBlock, control && control->IsEditing() ? control->GetEntryText() : VString());
 }
 

@@ -664,6 +664,9 @@ public:
 	// another cell is edited or for a row or column that is not there.
 	void BeginCellEdit(int32_t inColumn, int32_t inRow, bool inRedraw);
 	bool BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRedraw);
+	// The editor of the cell (a row below 1 taken as 1; none past the rows), holding its value;
+	// false when there is none to make or one is open already.
+	bool CreateCellEditor(int32_t inColumn, int32_t inRow);
 	// Ends the entry; with validation the value is stored first. False when a refused value
 	// keeps the editor open (unless forced to close).
 	bool EndCellEdit(int32_t inColumn, bool inValidate, bool inKeepKindUninformed, bool inForceClose, bool inRedraw);
@@ -681,6 +684,8 @@ public:
 	int32_t GetAnchorRow() const { return fAnchorRow; }
 	bool GetEditedCell(int32_t& outColumn, int32_t& outRow) const;
 	VGridInputControl* GetCellEditor() const { return fEditControl.get(); }
+	// The text typed so far in the edited cell; false, the text empty, when no cell is edited.
+	bool GetEditedText(ulmo::VString& outText) const;
 	// The column of the column event being raised; 0 for the list box's own events.
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.
@@ -736,7 +741,7 @@ public:
 	// the value).
 	void ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, int32_t inRow);
 	// The list of the drop-down opened or closed by its control.
-	int32_t DropDownListChanged(VGridControl* inOpen) override;
+	int32_t SetOpenDropDown(VGridControl* inOpen) override;
 	// The column at the position when it has data; null otherwise.
 	VGridColumn* GetColumnWithData(int32_t inColumn) const;
 	// An object column's value at a shown row; null for another value or row.
@@ -851,11 +856,11 @@ public:
 	// (inContentChanged: the data changed) and the automatic setting.
 	void RefreshAutomaticRowHeights(bool inContentChanged);
 	// A named format becomes its text through the form's language context.
-	int32_t ResolveCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
+	int32_t PrepareCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
 	// A font's style sheet as the database's style sheets give it: name, size and face bits
 	// (VGridFont's); refused without a database or for a font naming no style sheet
 	// (VFormGrid_styles.cpp).
-	int32_t ResolveStyleSheetFont(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
+	int32_t GetFontInfo(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
 
 protected:
 	// The grid view from the description's "view" element, once.

@@ -399,10 +399,8 @@ int32_t VFormGrid::GetEntryListID(int32_t inSelector, const VFormObjectRef& inRe
 	const VGridColumn* column = GetGridView()->GetGridColumn(columns.front().fColumn);
 	if (inSelector == 2)
 		return column->GetExcludedList();
-	const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
-	if (!lists)
-		return -1;
-	return inSelector == 0 ? lists->GetChoiceListNumber() : inSelector == 1 ? lists->GetRequiredListNumber() : -1;
+	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	return inSelector == 0 ? displayer.GetChoiceListId() : inSelector == 1 ? displayer.GetRequiredListId() : -1;
 }
 
 void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VFormObjectRef& inRef)
@@ -426,9 +424,9 @@ void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VForm
 			}
 			column->SetExcludedListRef(reference);
 		} else if (inSelector == 0) {
-			column->GetCellDisplayer().MakeListProvider().SetChoiceListNumber(grid, number);
+			column->GetCellDisplayer().SetChoiceListId(grid, number);
 		} else if (inSelector == 1) {
-			column->GetCellDisplayer().MakeListProvider().SetRequiredListNumber(grid, number);
+			column->GetCellDisplayer().SetRequiredListId(grid, number);
 		}
 		Invalidate();
 	}
@@ -442,10 +440,8 @@ int32_t VFormGrid::GetEntryListReference(int32_t inSelector, const VFormObjectRe
 	const VGridColumn* column = GetGridView()->GetGridColumn(columns.front().fColumn);
 	if (inSelector == 2)
 		return column->GetExcludedListRef();
-	const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
-	if (!lists)
-		return 0;
-	return inSelector == 0 ? lists->GetChoiceListReference() : inSelector == 1 ? lists->GetRequiredListReference() : 0;
+	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	return inSelector == 0 ? displayer.GetChoiceList() : inSelector == 1 ? displayer.GetRequiredList() : 0;
 }
 
 void VFormGrid::SetEntryListReference(int32_t inSelector, int32_t inReference, const VFormObjectRef& inRef)
@@ -455,13 +451,13 @@ void VFormGrid::SetEntryListReference(int32_t inSelector, int32_t inReference, c
 	// A choice list by reference goes to the first matched column alone, without a redraw.
 	if (inSelector == 0) {
 		if (!columns.empty())
-			grid->GetGridColumn(columns.front().fColumn)->GetCellDisplayer().MakeListProvider().SetChoiceListReference(grid, inReference);
+			grid->GetGridColumn(columns.front().fColumn)->GetCellDisplayer().SetChoiceList(grid, inReference);
 		return;
 	}
 	for (const GridItem& part : columns) {
 		VGridColumn* column = grid->GetGridColumn(part.fColumn);
 		if (inSelector == 1)
-			column->GetCellDisplayer().MakeListProvider().SetRequiredListReference(grid, inReference);
+			column->GetCellDisplayer().SetRequiredList(grid, inReference);
 		else if (inSelector == 2)
 			column->SetExcludedListRef(inReference);
 		Invalidate();
@@ -558,11 +554,12 @@ uint32_t FormatForValueType(GridValueType inType, const VString& inText, int32_t
 		case kGridBoolean: {
 			const VIndex separator = inText.FindUniChar(';');
 			if (separator > 0) {
-				outFormat.SetBooleanTexts(inText.GetSubString(1, separator - 1), inText.GetSubString(separator + 1, inText.GetLength() - separator));
+				outFormat.SetTrueText(inText.GetSubString(1, separator - 1));
+				outFormat.SetFalseText(inText.GetSubString(separator + 1, inText.GetLength() - separator));
 				outFormat.SetBooleanKind(VGridFormat::kBooleanTexts);
 				return VGridFormat::kCopyBooleanKind | VGridFormat::kCopyTrueText | VGridFormat::kCopyFalseText;
 			}
-			outFormat.SetCheckboxTitle(inText);
+			outFormat.SetCheckBoxTitle(inText);
 			outFormat.SetBooleanKind(VGridFormat::kBooleanCheckbox);
 			return VGridFormat::kCopyBooleanKind | VGridFormat::kCopyCheckboxTitle;
 		}
@@ -603,7 +600,7 @@ bool FormatOfValueType(GridValueType inType, const VGridFormat& inFormat, VStrin
 				outText.AppendUniChar(';');
 				outText.AppendString(inFormat.GetFalseText());
 			} else {
-				outText = inFormat.GetCheckboxTitle();
+				outText = inFormat.GetCheckBoxTitle();
 			}
 			return true;
 		case kGridInteger:
@@ -645,7 +642,7 @@ void VFormGrid::SetDisplayFormat(const VString& inText, int32_t inCode, const VF
 		if (part.fKind == kGridPartColumn)
 			column->SetFormat(format, mask);
 		else
-			column->GetFooter()->GetDisplayerForEdit().ApplyFormat(format, mask);
+			column->GetFooter()->GetDisplayerForEdit().SetFormatStyle(format, mask);
 	}
 	if (!parts.empty())
 		Invalidate();
@@ -679,7 +676,7 @@ void VFormGrid::SetStyleSheet(const VFormObjectRef& inRef, int32_t inStyleSheet)
 	VString name;
 	double size = 0;
 	int32_t face = 0;
-	if (ResolveStyleSheetFont(font, name, size, face) != kGridAnswerHandled)
+	if (GetFontInfo(font, name, size, face) != kGridAnswerHandled)
 		return;
 	font.SetName(name);
 	font.SetSize(int16_t(size));

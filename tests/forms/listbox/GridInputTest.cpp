@@ -381,6 +381,26 @@ TEST_F(GridInputTest, TypedTextIsStoredOnReturnOnlyWhenItChanged)
 	EXPECT_EQ(Selection(), (std::vector<bool>{ false, true, false, false, false }));
 }
 
+TEST_F(GridInputTest, TheEditedTextIsWhatHasBeenTypedWhileTheCellIsOpen)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	VString text("left over");
+	EXPECT_FALSE(fGrid->GetEditedText(text));
+	EXPECT_TRUE(text.IsEmpty());
+	fGrid->SelectRows(2, 1, kGridRowReplace, false);
+	fGrid->BeginCellEdit(1, 2, false);
+	ASSERT_TRUE(fGrid->GetEditedText(text));
+	EXPECT_EQ(text.ToUTF8(), "a2");
+	Type("xy");
+	ASSERT_TRUE(fGrid->GetEditedText(text));
+	EXPECT_EQ(text.ToUTF8(), "xy");
+	// Stored or not, a closed cell has no edited text.
+	Key(27);
+	EXPECT_FALSE(fGrid->GetEditedText(text));
+	EXPECT_TRUE(text.IsEmpty());
+	EXPECT_EQ(CellText(1, 2), "a2");
+}
+
 TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
 {
 	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
@@ -604,7 +624,7 @@ TEST_F(GridInputTest, StyledCellsEvaluateTheirExpressionsAtIdleAndAgainAfterAMet
 	VSpanTextRef::SetDelegate(&delegate);
 	VGridFormat styled;
 	styled.SetMultistyle(true);
-	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().ApplyFormat(styled, VGridFormat::kCopyMultistyle);
+	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().SetFormatStyle(styled, VGridFormat::kCopyMultistyle);
 	FillColumn(1, { R"(<span qz-ref-type="0" qz-ref="total">kept</span>)", R"(<span qz-ref-type="0" qz-ref="total">kept</span>)" });
 	FillColumn(2, { "a", "b" });
 	fContext.UpdateObjects();
@@ -642,7 +662,7 @@ TEST_F(GridInputTest, AColumnFittedToItsCellsTakesTheWidestShownCellAtLeastTen)
 	// Unwrapped, a text takes its own width.
 	VGridFormat unwrapped;
 	unwrapped.SetWordwrap(false);
-	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().ApplyFormat(unwrapped, VGridFormat::kCopyWordwrap);
+	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().SetFormatStyle(unwrapped, VGridFormat::kCopyWordwrap);
 	FillColumn(1, { "a", "a much longer text than the others", "b" });
 	FillColumn(2, { "", "", "" });
 	fContext.UpdateObjects();

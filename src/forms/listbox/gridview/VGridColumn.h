@@ -260,7 +260,7 @@ public:
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
 	// The form editor and the cells' controls change the column's styles through it.
 	VGridCellDisplayer& GetCellDisplayer() { return fDisplayer; }
-	void SetFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.ApplyFormat(inFormat, inMask); }
+	void SetFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.SetFormatStyle(inFormat, inMask); }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).
 	VGridData* GetData() const { return fData; }

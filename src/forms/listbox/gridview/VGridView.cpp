@@ -349,7 +349,7 @@ void VGridView::InsertCols(int32_t inPosition, int32_t inCount)
 		return;
 	const int32_t at = std::clamp(inPosition, 1, GetColumnCount() + 1);
 	// The stretched column is known by its position: its own width comes back first.
-	RestoreStretchedColumn();
+	ResetStretchedColumn();
 	for (int32_t i = 0; i < inCount; ++i)
 		_InsertColumn(at + i, std::make_unique<VGridColumn>(this));
 	if (IsFinalized()) {
@@ -364,7 +364,7 @@ void VGridView::DelCols(int32_t inPosition, int32_t inCount)
 	if (!IsColumnIndexValid(inPosition) || inCount <= 0)
 		return;
 	const int32_t count = std::min(inCount, GetColumnCount() - inPosition + 1);
-	RestoreStretchedColumn();
+	ResetStretchedColumn();
 	for (int32_t i = 0; i < count; ++i)
 		(void)_RemoveColumn(inPosition);
 	fLockedColumns = std::min(fLockedColumns, std::max(0, GetColumnCount() - 1));
@@ -521,7 +521,7 @@ void VGridView::UpdateRightGadget()
 void VGridView::SetTransparent(bool inTransparent)
 {
 	fTransparent = inTransparent;
-	(void)Ask([&](IGridViewController& inController) { return inController.SetTransparent(inTransparent); });
+	(void)Ask([&](IGridViewController& inController) { return inController.TransparencyChanged(inTransparent); });
 }
 
 void VGridView::SetHierarchical(bool inHierarchical)
@@ -597,9 +597,9 @@ void VGridView::EndHeaderHover()
 
 // --- Scrolling
 
-void VGridView::ScrollBy(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag)
+void VGridView::RequestScrollFrame(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag)
 {
-	if (Ask([&](IGridViewController& inController) { return inController.ScrollLater(inUnit, inDX, inDY); }) != kGridAnswerHandled)
+	if (Ask([&](IGridViewController& inController) { return inController.QueueScrollFrame(inUnit, inDX, inDY); }) != kGridAnswerHandled)
 		(void)Scroll(inUnit, inDX, inDY, inFlag);
 }
 
@@ -628,14 +628,28 @@ bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool 
 	const bool moved = rows ? VCellView::Scroll(kScrollUnitPixel, sLONG(inHorizontal * GetScrollStep(false)),
 								  sLONG(std::lround(body->GetScrollUnitHeight(inVertical, body->GetVirtualY()))), inRedraw)
 							: VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
-	(void)Ask([&](IGridViewController& inController) { return inController.DidScroll(inHorizontal, inVertical); });
+	(void)Ask([&](IGridViewController& inController) { return inController.ScrollChanged(inHorizontal, inVertical); });
+	return moved;
+}
+
+bool VGridView::ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	if (!GetUserFrame())
+		return false;
+	const double step = inSmooth ? 1 : GetDefaultRowHeight();
+	// Notches scroll by rows (rows of their own heights by theirs).
+	const sLONG notches = inSmooth ? 0 : sLONG(std::lround(-inDeltaY));
+	bool moved = notches != 0 ? Scroll(kScrollUnitStep, 0, notches, false) : false;
+	const sLONG dy = inSmooth ? sLONG(std::lround(-inDeltaY)) : 0;
+	if (const sLONG dx = sLONG(std::lround(-inDeltaX * step)); dx != 0 || dy != 0)
+		moved = Scroll(kScrollUnitPixel, dx, dy, false) || moved;
 	return moved;
 }
 
 void VGridView::_DoScrollDone(double inDX, double inDY)
 {
 	VCellView::_DoScrollDone(inDX, inDY);
-	(void)Ask([&](IGridViewController& inController) { return inController.PaneScrollDone(inDX, inDY); });
+	(void)Ask([&](IGridViewController& inController) { return inController.ScrollDone(inDX, inDY); });
 }
 
 void VGridView::InvalidateArea(const VRect& inArea)
@@ -646,8 +660,37 @@ void VGridView::InvalidateArea(const VRect& inArea)
 bool VGridView::IsFullWidthRow(int32_t inRow) const
 {
 	bool spans = false;
-	(void)Ask([&](IGridViewController& inController) { return inController.IsRowSpanningColumns(inRow, spans); });
+	(void)Ask([&](IGridViewController& inController) { return inController.IsSpanningRow(inRow, spans); });
 	return spans;
+}
+
+bool VGridView::FindVisibleRow(int32_t inStart, int32_t& outRow, bool inBackwards) const
+{
+	int32_t row = inStart;
+	while (row >= 1 && row <= GetCellRowCount() && !IsRowVisible(row))
+		row += inBackwards ? -1 : 1;
+	outRow = row;
+	return row >= 1 && row <= GetCellRowCount();
+}
+
+void VGridView::GetFirstVisibleCell(int32_t& outRow, int32_t& outColumn) const
+{
+	outRow = outColumn = 0;
+	const VCellScrolledView* user = GetUserFrame();
+	if (!user)
+		return;
+	const double y = user->GetVirtualY();
+	for (int32_t row = std::max(1, int32_t(FindRow(y))); row >= 1 && row <= GetCellRowCount(); ++row)
+		if (GetCVRowTop(row) + GetRowHeight(row) > y && GetRowHeight(row) > 0) {
+			outRow = row;
+			break;
+		}
+	const double x = user->GetVirtualX();
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (IsColVisible(i) && (i <= GetLockedColumnCount() || GetCellLeft(i) + GetGridColumn(i)->GetWidth() > x)) {
+			outColumn = i;
+			break;
+		}
 }
 
 double VGridView::IScrollable_GetStep(sLONG inSpeed) const { return kAutoScrollSteps[size_t(std::clamp<sLONG>(inSpeed, 0, sLONG(kAutoScrollSteps.size()) - 1))]; }
@@ -663,7 +706,7 @@ void VGridView::IScrollable_GetBounds(VRect& outRect) const
 		outRect.fLeft -= GetFrame(kCellVGroupLocked, kCellHGroupCells)->GetWidth();
 }
 
-void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
+void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { RequestScrollFrame(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
 
 // --- Frames, focus and messages
 
@@ -727,9 +770,15 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 	return true;
 }
 
-bool VGridView::LocalizeItemText(VString& ioText) const
+void VGridView::ForwardFormatRequest(VString& ioFormat, int32_t inValueKind) const
 {
-	if (fController && fController->LocalizeText(ioText, nullptr) == kGridAnswerHandled)
+	if (fController)
+		(void)fController->PrepareCellFormat(ioFormat, inValueKind);
+}
+
+bool VGridView::ResolveLocalizedText(VString& ioText) const
+{
+	if (fController && fController->TranslateText(ioText, nullptr) == kGridAnswerHandled)
 		return true;
 	const VQzLocalizationManager* manager = GetApplicationLocalizationManager();
 	VString resolved;
@@ -787,7 +836,7 @@ void VGridView::SetWidthQuietly(int32_t inColumn, double inWidth)
 	fAdjustingColumns = adjusting;
 }
 
-void VGridView::RestoreStretchedColumn()
+void VGridView::ResetStretchedColumn()
 {
 	if (auto* body = dynamic_cast<VGridScrolledView*>(GetUserFrame()))
 		body->RestoreStretchedColumn();
@@ -826,7 +875,7 @@ void VGridView::SetColumnResizing(int32_t inMode)
 {
 	fColumnResizing = inMode;
 	// Whatever the mode, the stretched column is first given back its own width.
-	RestoreStretchedColumn();
+	ResetStretchedColumn();
 	if (inMode == 1) {
 		if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
 			filler->SetWidth(0);
@@ -912,7 +961,7 @@ void VGridView::DoSizeChangedBy(double inDX, double inDY, bool inFlag)
 	if (IsFinalized() && !fAdjustingColumns) {
 		fAdjustingColumns = true;
 		if (fColumnResizing == 1) {
-			RestoreStretchedColumn();
+			ResetStretchedColumn();
 			StretchLastColumn();
 		} else if (fColumnResizing == 2 && inDX != 0 && dynamic_cast<VFormGrid*>(fController)) {
 			(void)(inDX < 0 ? ShrinkColumns(inDX) : GrowColumns(inDX));
@@ -957,9 +1006,9 @@ bool VGridView::ReceiveControlMessage(VGridControl&, const VGridControlMessage& 
 	return Ask([&](IGridViewController& inController) { return inController.FrameMessage(inMessage.GetID(), 0); }) == kGridAnswerHandled;
 }
 
-void VGridView::DropDownListChanged(VGridControl* inOpen)
+void VGridView::ForwardDropDown(VGridControl* inOpen)
 {
-	(void)Ask([&](IGridViewController& inController) { return inController.DropDownListChanged(inOpen); });
+	(void)Ask([&](IGridViewController& inController) { return inController.SetOpenDropDown(inOpen); });
 }
 
 void VGridView::DoDraw()
@@ -1046,7 +1095,7 @@ uint32_t VGridView::ApplyControllerFontInfo(VGridFont& ioFont) const
 	VString name;
 	double size = 0;
 	int32_t face = 0;
-	if (Ask([&](IGridViewController& inController) { return inController.ResolveStyleSheetFont(ioFont, name, size, face); }) != kGridAnswerHandled)
+	if (Ask([&](IGridViewController& inController) { return inController.GetFontInfo(ioFont, name, size, face); }) != kGridAnswerHandled)
 		return 0;
 	uint32_t mask = 0;
 	static constexpr struct {
