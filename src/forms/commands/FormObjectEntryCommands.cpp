@@ -310,13 +310,15 @@ void ObjectVariableGet(CommandCallBlock& ioBlock)
 	SetResultPointer(ioBlock, pointer.Get());
 }
 
-// Every designated object shows what the pointer designates.
+// Every designated object shows what the pointer designates; a list box's column, header or
+// footer when the name designates one.
 void ObjectVariableSet(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VDataSource> source(GetParamPointerTarget(ioBlock, GetParamAfterDesignation(ioBlock)), false);
 	if (!source)
 		return;
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); },
+		[&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetItemVariable(source.Get(), inRef); });
 }
 
 // The language's modifiers (Command 256, Shift 512, Option 2048, Control 4096) and the

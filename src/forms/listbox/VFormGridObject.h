@@ -323,6 +323,10 @@ public:
 	// A new pointer to the first matched column's data, header's or footer's variable; the
 	// list box's own for the list box. Null without one.
 	VQzPointer* GetPartPointer(const VFormObjectRef& inRef) const;
+	// The first item matched shows the variable (null: none): the list box itself as its
+	// variable, a column at the hierarchy level matched (its only one for a plain column), a
+	// header or a footer as its variable. The next refresh pass shows it.
+	void SetItemVariable(VDataSource* inVariable, const VFormObjectRef& inRef);
 	// The list box's own help tip, or the first matched header's or footer's (its literal text);
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
@@ -863,6 +867,8 @@ public:
 	int32_t GetFontInfo(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
 
 protected:
+	// The list box's own variable replaced (SetItemVariable).
+	virtual void SetListBoxVariable(VDataSource* inVariable) { SetDataSource(inVariable); }
 	// The grid view from the description's "view" element, once.
 	void BuildGridView();
 	// The columns', headers', footers' and the view's fonts completed from their style sheets.

@@ -2,6 +2,7 @@
 // its columns, their headers and their footers, each by its own name.
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/VGridItemIterator.h"
 
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
@@ -480,6 +481,36 @@ VQzPointer* VFormGrid::GetPartPointer(const VFormObjectRef& inRef) const
 	const VGridVariable* variable = parts.front().fKind == kGridPartHeader ? column->GetHeader()->GetVariable() : column->GetFooter()->GetVariable();
 	VDataSource* source = variable ? variable->GetSource() : nullptr;
 	return source ? source->MakePointer() : nullptr;
+}
+
+void VFormGrid::SetItemVariable(VDataSource* inVariable, const VFormObjectRef& inRef)
+{
+	VGridView* grid = GetGridView();
+	VGridItemIterator items(this, &inRef, true, true, true, true);
+	uint8_t kind = kGridItemNone;
+	uint32_t column = 0, level = 0;
+	if (!grid || !items.Next(kind, column, level))
+		return;
+	VGridColumn* gridColumn = kind != kGridItemListBox ? grid->GetGridColumn(int32_t(column)) : nullptr;
+	switch (kind) {
+		case kGridItemListBox:
+			SetListBoxVariable(inVariable);
+			break;
+		case kGridItemColumn:
+			if (VGridData* data = gridColumn ? gridColumn->GetData() : nullptr)
+				data->SetDataSource(inVariable, std::max(0, int32_t(level) - 1));
+			break;
+		case kGridItemHeader:
+			if (gridColumn)
+				gridColumn->GetHeader()->GetVariable()->SetSource(inVariable);
+			break;
+		case kGridItemFooter:
+			if (gridColumn)
+				gridColumn->GetFooter()->GetVariable()->SetSource(inVariable);
+			break;
+		default: return;
+	}
+	Invalidate();
 }
 
 VString VFormGrid::GetHelpTip(const VFormObjectRef& inRef) const

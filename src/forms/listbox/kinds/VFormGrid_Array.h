@@ -175,6 +175,8 @@ public:
 
 protected:
 	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
+	// The list box's variable is its selection array.
+	void SetListBoxVariable(VDataSource* inVariable) override;
 	// The language's multi-array sort over the key columns' arrays (each array once, in key
 	// order) with the database's collation; the other columns', the selection's and the row
 	// control's arrays move along, so every row keeps its values and its selection. False,
