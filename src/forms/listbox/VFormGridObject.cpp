@@ -1080,16 +1080,9 @@ bool VFormGrid::ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop)
 		(void)EndCellEdit(fEditColumn, true, false, false, true);
 	bool scrolled = false;
 	if (grid->IsColumnIndexValid(column) && grid->IsColVisible(column) && column > grid->GetLockedColumnCount()) {
-		// The column's left edge in sight, or its right edge when it ends past the pane.
-		const VCellScrolledView* cells = grid->GetUserFrame();
-		const double left = grid->GetCellLeft(column);
-		const double right = left + grid->GetGridColumn(column)->GetWidth();
-		double x = fScrollX;
-		if (left < x)
-			x = left;
-		else if (cells && right > x + cells->GetWidth())
-			x = std::max(left, right - cells->GetWidth());
-		ScrollView(int32_t(std::lround(x)), -1, true);
+		ApplyScrollToView();
+		(void)grid->ScrollColumnIntoView(column, false, 0);
+		ScrollView(int32_t(std::lround(grid->GetUserFrame() ? grid->GetUserFrame()->GetVirtualX() : fScrollX)), -1, true);
 		scrolled = true;
 	}
 	if (row > 0) {

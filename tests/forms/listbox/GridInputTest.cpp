@@ -401,6 +401,20 @@ TEST_F(GridInputTest, TheEditedTextIsWhatHasBeenTypedWhileTheCellIsOpen)
 	EXPECT_EQ(CellText(1, 2), "a2");
 }
 
+TEST_F(GridInputTest, ACellScrolledToShowsItsColumnsLeftEdge)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	VGridView* grid = fGrid->GetGridView();
+	// A column wider than the list box: its left edge comes to the left, where its text starts.
+	grid->SetColumnWidth(2, 600, false, false);
+	EXPECT_TRUE(fGrid->ScrollToCell(2, 2, false));
+	EXPECT_EQ(fGrid->GetScrollX(), 100);
+	EXPECT_EQ(grid->GetUserFrame()->GetVirtualX(), 100);
+	// The first column is to the left of the pane: back to it.
+	EXPECT_TRUE(fGrid->ScrollToCell(2, 1, false));
+	EXPECT_EQ(fGrid->GetScrollX(), 0);
+}
+
 TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
 {
 	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });

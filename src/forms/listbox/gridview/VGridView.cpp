@@ -620,6 +620,24 @@ bool VGridView::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
 	return Scroll(kScrollUnitPixel, 0, sLONG(y - user->GetVirtualY()), inRedrawMode != 0);
 }
 
+bool VGridView::ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t inRedrawMode)
+{
+	VCellScrolledView* user = GetUserFrame();
+	if (!user || !IsColumnIndexValid(inColumn) || !IsColVisible(inColumn) || inColumn <= GetLockedColumnCount())
+		return false;
+	// The column's left edge in sight, or its right edge when it ends past the pane, unless
+	// that would hide its left edge (a column wider than the pane).
+	const double left = GetCellLeft(inColumn);
+	const double right = left + GetGridColumn(inColumn)->GetWidth();
+	double x = user->GetVirtualX();
+	if (inAlignLeft || left < x)
+		x = left;
+	else if (right > x + user->GetWidth())
+		x = std::min(left, right - user->GetWidth());
+	const sLONG distance = sLONG(std::lround(x - user->GetVirtualX()));
+	return distance != 0 && Scroll(kScrollUnitPixel, distance, 0, inRedrawMode != 0);
+}
+
 bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inRedraw)
 {
 	// Steps down or up go row by row, whatever the rows' heights.
@@ -1011,13 +1029,18 @@ void VGridView::ForwardDropDown(VGridControl* inOpen)
 	(void)Ask([&](IGridViewController& inController) { return inController.SetOpenDropDown(inOpen); });
 }
 
-void VGridView::DoDraw()
+void VGridView::ResolveColors()
 {
 	// Lines without a colour of their own take the default one.
 	if (fHorizontalColor.GetCode() == VGridDynamicColor::kUnset)
 		fHorizontalColor = VGridDynamicColor(VColor::FromRGB(kDefaultLineRGBA & 0xFFFFFF, uint8_t(kDefaultLineRGBA >> 24)));
 	if (fVerticalColor.GetCode() == VGridDynamicColor::kUnset)
 		fVerticalColor = VGridDynamicColor(VColor::FromRGB(kDefaultLineRGBA & 0xFFFFFF, uint8_t(kDefaultLineRGBA >> 24)));
+}
+
+void VGridView::DoDraw()
+{
+	ResolveColors();
 	VCellView::DoDraw();
 }
 

@@ -146,6 +146,8 @@ public:
 	const VGridDynamicColor& GetVerticalLineColor() const { return fVerticalColor; }
 	void SetHorizontalGridColor(const VGridDynamicColor& inColor) { fHorizontalColor = inColor; }
 	void SetVerticalGridColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
+	// Before a draw: grid lines without a colour of their own take the default one.
+	void ResolveColors();
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
 	void SetGridFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
 	// A font naming a style sheet takes, through the controller, the style sheet's name and
@@ -308,6 +310,10 @@ public:
 	virtual void RequestScrollFrame(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag);
 	// The rows scroll so that the row shows (at the top with the flag); true when they moved.
 	bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);
+	// The body scrolls across so that the column shows: its left edge at the left with
+	// inAlignLeft, else only as far as brings it in sight. Locked and hidden columns never
+	// scroll. True when it moved.
+	bool ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t inRedrawMode);
 	bool Scroll(ulmo::sLONG inUnit, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRedraw) override;
 	// A wheel turn on the active pane: notches by rows, smooth deltas by pixels; true when it moved.
 	bool ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth);
