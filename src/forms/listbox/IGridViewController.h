@@ -57,7 +57,7 @@ public:
 	virtual int32_t PaintCellContent(const Region&, Frame&, int32_t, int32_t, const Rect&, bool, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintCellsRestore(const Region&, Frame&, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PostDraw(const Region&) { return kGridAnswerNotHandled; }
-	virtual int32_t IsSpanningRow(int32_t, bool&) { return kGridAnswerNotHandled; }
+	virtual int32_t IsRowSpanningColumns(int32_t, bool&) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintColHeaderBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintColHeaderContent(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintColFooterBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
@@ -79,9 +79,9 @@ public:
 	virtual int32_t FocusLost(void*) { return kGridAnswerNotHandled; }
 
 	// --- Scrolling and sizes
-	virtual int32_t ScrollChanged(int32_t, int32_t) { return kGridAnswerNotHandled; }
-	virtual int32_t QueueScrollFrame(int32_t, int32_t, int32_t) { return kGridAnswerNotHandled; }
-	virtual int32_t ScrollDone(double, double) { return kGridAnswerNotHandled; }
+	virtual int32_t DidScroll(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t ScrollLater(int32_t, int32_t, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaneScrollDone(double, double) { return kGridAnswerNotHandled; }
 	virtual int32_t SizeChanged(double, double) { return kGridAnswerNotHandled; }
 	// The rectangle's height becomes what the cell (column, display row) needs at the
 	// rectangle's width.
@@ -110,13 +110,13 @@ public:
 	virtual int32_t ViewColumnsDeleted(int32_t, int32_t) { return kGridAnswerNotHandled; }
 
 	// --- Services
-	virtual int32_t TranslateText(ulmo::VString&, void*) { return kGridAnswerNotHandled; }
+	virtual int32_t LocalizeText(ulmo::VString&, void*) { return kGridAnswerNotHandled; }
 	// A cell format (a named one, a reference) as the text the cells are formatted with.
-	virtual int32_t PrepareCellFormat(ulmo::VString&, int32_t) { return kGridAnswerNotHandled; }
-	virtual int32_t GetFontInfo(const VGridFont&, ulmo::VString&, double&, int32_t&) { return kGridAnswerNotHandled; }
+	virtual int32_t ResolveCellFormat(ulmo::VString&, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t ResolveStyleSheetFont(const VGridFont&, ulmo::VString&, double&, int32_t&) { return kGridAnswerNotHandled; }
 	virtual int32_t GetDatabase(VQzDatabase*&) { return kGridAnswerNotHandled; }
 	virtual int32_t HeaderHoverChanged(int32_t, int32_t) { return kGridAnswerNotHandled; }
-	virtual int32_t TransparencyChanged(bool) { return kGridAnswerNotHandled; }
+	virtual int32_t SetTransparent(bool) { return kGridAnswerNotHandled; }
 	virtual int32_t InvalidateOwner() { return kGridAnswerNotHandled; }
 	virtual int32_t UpdateOwner() { return kGridAnswerNotHandled; }
 

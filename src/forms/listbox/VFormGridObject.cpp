@@ -1320,7 +1320,7 @@ VDataSource* VFormGrid::MakeDynamicVariable(uint8_t inValueKind, bool inMakeArra
 	return source ? source : new VDataSource_null;
 }
 
-int32_t VFormGrid::PrepareCellFormat(VString& ioFormat, int32_t inValueKind)
+int32_t VFormGrid::ResolveCellFormat(VString& ioFormat, int32_t inValueKind)
 {
 	VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr;
 	ResolveDisplayFormat(language, ioFormat, inValueKind);

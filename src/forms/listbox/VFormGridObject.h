@@ -860,11 +860,11 @@ public:
 	// (inContentChanged: the data changed) and the automatic setting.
 	void RefreshAutomaticRowHeights(bool inContentChanged);
 	// A named format becomes its text through the form's language context.
-	int32_t PrepareCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
+	int32_t ResolveCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
 	// A font's style sheet as the database's style sheets give it: name, size and face bits
 	// (VGridFont's); refused without a database or for a font naming no style sheet
 	// (VFormGrid_styles.cpp).
-	int32_t GetFontInfo(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
+	int32_t ResolveStyleSheetFont(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
 
 protected:
 	// The list box's own variable replaced (SetItemVariable).

@@ -707,7 +707,7 @@ void VFormGrid::SetStyleSheet(const VFormObjectRef& inRef, int32_t inStyleSheet)
 	VString name;
 	double size = 0;
 	int32_t face = 0;
-	if (GetFontInfo(font, name, size, face) != kGridAnswerHandled)
+	if (ResolveStyleSheetFont(font, name, size, face) != kGridAnswerHandled)
 		return;
 	font.SetName(name);
 	font.SetSize(int16_t(size));

@@ -17,7 +17,7 @@
 
 using namespace ulmo;
 
-int32_t VFormGrid::GetFontInfo(const VGridFont& inFont, VString& outName, double& outSize, int32_t& outFace)
+int32_t VFormGrid::ResolveStyleSheetFont(const VGridFont& inFont, VString& outName, double& outSize, int32_t& outFace)
 {
 	VQzDatabase* database = VFormObject::GetDatabase();
 	if (!database || inFont.GetStyleSheet() == VGridFont::kNoStyleSheet)

@@ -424,7 +424,7 @@ std::string ControlKind(const VGridControl* inControl)
 // Localizes the texts it knows.
 class LocalizingController : public IGridViewController {
 public:
-	int32_t TranslateText(VString& ioText, void*) override
+	int32_t LocalizeText(VString& ioText, void*) override
 	{
 		for (const auto& [from, to] : { std::pair{ ":xliff:Done", "Fait" }, std::pair{ ":xliff:Yes", "Oui" }, std::pair{ ":xliff:No", "Non" } })
 			if (ioText == VString(from)) {

@@ -230,7 +230,7 @@ namespace {
 // Resolves a format by putting brackets around it, counting the calls.
 class BracketingController : public IGridViewController {
 public:
-	int32_t PrepareCellFormat(VString& ioFormat, int32_t inValueKind) override
+	int32_t ResolveCellFormat(VString& ioFormat, int32_t inValueKind) override
 	{
 		++fCalls;
 		fLastKind = inValueKind;

@@ -14,7 +14,7 @@ namespace {
 class StyleSheetController : public IGridViewController {
 public:
 	int fAsked = 0;
-	int32_t GetFontInfo(const VGridFont& inFont, VString& outName, double& outSize, int32_t& outFace) override
+	int32_t ResolveStyleSheetFont(const VGridFont& inFont, VString& outName, double& outSize, int32_t& outFace) override
 	{
 		++fAsked;
 		if (inFont.GetStyleSheet() != 3)

@@ -30,7 +30,7 @@ public:
 	int32_t UpdateOwner() override { return Note("update"); }
 	int32_t InvalidateOwner() override { return Note("invalidate"); }
 	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override { return Note("hover " + std::to_string(inPrevious) + " " + std::to_string(inColumn)); }
-	int32_t QueueScrollFrame(int32_t, int32_t, int32_t inDY) override { return Note("scroll later " + std::to_string(inDY)); }
+	int32_t ScrollLater(int32_t, int32_t, int32_t inDY) override { return Note("scroll later " + std::to_string(inDY)); }
 	int32_t ViewColumnsInserted(int32_t inFirst, int32_t inCount) override { return Note("inserted " + std::to_string(inFirst) + " " + std::to_string(inCount)); }
 	int32_t AllowsStyledTextTools(bool& outAllows) override
 	{

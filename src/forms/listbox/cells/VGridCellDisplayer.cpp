@@ -310,7 +310,7 @@ std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridVi
 	// The format's texts as the cells show them.
 	const auto localized = [inHost](VString inText) {
 		if (inHost)
-			(void)inHost->ResolveLocalizedText(inText);
+			(void)inHost->LocalizeItemText(inText);
 		return inText;
 	};
 	// Three-state boxes may show the mixed state; a new displayer allows it.

@@ -48,7 +48,7 @@ VString ShownItemText(const VString& inText, const VGridView* inView, const VStr
 {
 	VString text = inText;
 	if (inView)
-		(void)inView->ResolveLocalizedText(text);
+		(void)inView->LocalizeItemText(text);
 	if (!inFormat.IsEmpty())
 		ApplyNumberMask(text, inFormat);
 	return text;

@@ -521,7 +521,7 @@ void VGridView::UpdateRightGadget()
 void VGridView::SetTransparent(bool inTransparent)
 {
 	fTransparent = inTransparent;
-	(void)Ask([&](IGridViewController& inController) { return inController.TransparencyChanged(inTransparent); });
+	(void)Ask([&](IGridViewController& inController) { return inController.SetTransparent(inTransparent); });
 }
 
 void VGridView::SetHierarchical(bool inHierarchical)
@@ -597,9 +597,9 @@ void VGridView::EndHeaderHover()
 
 // --- Scrolling
 
-void VGridView::RequestScrollFrame(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag)
+void VGridView::ScrollBy(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag)
 {
-	if (Ask([&](IGridViewController& inController) { return inController.QueueScrollFrame(inUnit, inDX, inDY); }) != kGridAnswerHandled)
+	if (Ask([&](IGridViewController& inController) { return inController.ScrollLater(inUnit, inDX, inDY); }) != kGridAnswerHandled)
 		(void)Scroll(inUnit, inDX, inDY, inFlag);
 }
 
@@ -646,7 +646,7 @@ bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool 
 	const bool moved = rows ? VCellView::Scroll(kScrollUnitPixel, sLONG(inHorizontal * GetScrollStep(false)),
 								  sLONG(std::lround(body->GetScrollUnitHeight(inVertical, body->GetVirtualY()))), inRedraw)
 							: VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
-	(void)Ask([&](IGridViewController& inController) { return inController.ScrollChanged(inHorizontal, inVertical); });
+	(void)Ask([&](IGridViewController& inController) { return inController.DidScroll(inHorizontal, inVertical); });
 	return moved;
 }
 
@@ -667,7 +667,7 @@ bool VGridView::ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth)
 void VGridView::_DoScrollDone(double inDX, double inDY)
 {
 	VCellView::_DoScrollDone(inDX, inDY);
-	(void)Ask([&](IGridViewController& inController) { return inController.ScrollDone(inDX, inDY); });
+	(void)Ask([&](IGridViewController& inController) { return inController.PaneScrollDone(inDX, inDY); });
 }
 
 void VGridView::InvalidateArea(const VRect& inArea)
@@ -678,7 +678,7 @@ void VGridView::InvalidateArea(const VRect& inArea)
 bool VGridView::IsFullWidthRow(int32_t inRow) const
 {
 	bool spans = false;
-	(void)Ask([&](IGridViewController& inController) { return inController.IsSpanningRow(inRow, spans); });
+	(void)Ask([&](IGridViewController& inController) { return inController.IsRowSpanningColumns(inRow, spans); });
 	return spans;
 }
 
@@ -724,7 +724,7 @@ void VGridView::IScrollable_GetBounds(VRect& outRect) const
 		outRect.fLeft -= GetFrame(kCellVGroupLocked, kCellHGroupCells)->GetWidth();
 }
 
-void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { RequestScrollFrame(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
+void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
 
 // --- Frames, focus and messages
 
@@ -791,12 +791,12 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 void VGridView::ForwardFormatRequest(VString& ioFormat, int32_t inValueKind) const
 {
 	if (fController)
-		(void)fController->PrepareCellFormat(ioFormat, inValueKind);
+		(void)fController->ResolveCellFormat(ioFormat, inValueKind);
 }
 
-bool VGridView::ResolveLocalizedText(VString& ioText) const
+bool VGridView::LocalizeItemText(VString& ioText) const
 {
-	if (fController && fController->TranslateText(ioText, nullptr) == kGridAnswerHandled)
+	if (fController && fController->LocalizeText(ioText, nullptr) == kGridAnswerHandled)
 		return true;
 	const VQzLocalizationManager* manager = GetApplicationLocalizationManager();
 	VString resolved;
@@ -1118,7 +1118,7 @@ uint32_t VGridView::ApplyControllerFontInfo(VGridFont& ioFont) const
 	VString name;
 	double size = 0;
 	int32_t face = 0;
-	if (Ask([&](IGridViewController& inController) { return inController.GetFontInfo(ioFont, name, size, face); }) != kGridAnswerHandled)
+	if (Ask([&](IGridViewController& inController) { return inController.ResolveStyleSheetFont(ioFont, name, size, face); }) != kGridAnswerHandled)
 		return 0;
 	uint32_t mask = 0;
 	static constexpr struct {

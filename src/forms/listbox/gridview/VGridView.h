@@ -49,7 +49,7 @@ public:
 	IGridViewController* GetController() const { return fController; }
 	// A text the cells show, localized in place by the controller, else as the application's
 	// localization resolves its reference; false, the text unchanged, when neither did.
-	bool ResolveLocalizedText(ulmo::VString& ioText) const;
+	bool LocalizeItemText(ulmo::VString& ioText) const;
 	// A cell format (a named one, a reference) made by the controller into the text the cells
 	// are formatted with; unchanged without a controller.
 	void ForwardFormatRequest(ulmo::VString& ioFormat, int32_t inValueKind) const;
@@ -307,7 +307,7 @@ public:
 
 	// --- Scrolling
 	// The controller takes it to run later; when it does not, the view scrolls at once.
-	virtual void RequestScrollFrame(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag);
+	virtual void ScrollBy(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag);
 	// The rows scroll so that the row shows (at the top with the flag); true when they moved.
 	bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);
 	// The body scrolls across so that the column shows: its left edge at the left with

@@ -370,7 +370,7 @@ int32_t VFormGrid_Field::GetWindow(int32_t& outFirst, int32_t& outLast) const
 
 int64_t VFormGrid_Field::GetLoadedRowCount() const { return fDataCache ? fDataCache->GetLoadedRowCount() : 0; }
 
-int32_t VFormGrid_Field::ScrollDone(double, double)
+int32_t VFormGrid_Field::PaneScrollDone(double, double)
 {
 	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
 	if (!fDataCache || !fDataCache->HasSources() || !selection)

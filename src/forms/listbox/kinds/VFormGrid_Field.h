@@ -195,7 +195,7 @@ public:
 	// "textDecoration", and under "cell" the same by column name); kGridNoStyle for none.
 	int32_t GetCellStyle(int32_t inKind, int32_t inRow, int32_t inColumn) const override;
 	// After the panes scrolled, the window follows the visible rows.
-	int32_t ScrollDone(double inDX, double inDY) override;
+	int32_t PaneScrollDone(double inDX, double inDY) override;
 	// The next refresh pass reloads the window.
 	void SelectionLookChanged() override { ++fReloadRequests; }
 
