@@ -631,7 +631,7 @@ bool FormatOfValueType(GridValueType inType, const VGridFormat& inFormat, VStrin
 				outText.AppendUniChar(';');
 				outText.AppendString(inFormat.GetFalseText());
 			} else {
-				outText = inFormat.GetCheckBoxTitle();
+				outText = inFormat.GetCheckboxTitle();
 			}
 			return true;
 		case kGridInteger:

@@ -101,7 +101,7 @@ TEST(GridFormatTest, ReadsTheOlderChunkAndStopsAtItsEnd)
 		EXPECT_EQ(format.GetBooleanKind(), 2);
 		EXPECT_EQ(format.GetTrueText().ToUTF8(), "Yes");
 		EXPECT_EQ(format.GetFalseText().ToUTF8(), "No");
-		EXPECT_TRUE(format.GetCheckBoxTitle().IsEmpty());
+		EXPECT_TRUE(format.GetCheckboxTitle().IsEmpty());
 		EXPECT_FALSE(format.GetBlankIfNull());
 	}
 	{
@@ -112,7 +112,7 @@ TEST(GridFormatTest, ReadsTheOlderChunkAndStopsAtItsEnd)
 		StyleChunk chunk(data);
 		VGridFormat format;
 		ASSERT_EQ(format.ReadLegacy(chunk.fGroup), 0);
-		EXPECT_EQ(format.GetCheckBoxTitle().ToUTF8(), "Done");
+		EXPECT_EQ(format.GetCheckboxTitle().ToUTF8(), "Done");
 		EXPECT_TRUE(format.GetBlankIfNull());
 	}
 	{

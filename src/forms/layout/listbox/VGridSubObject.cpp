@@ -117,7 +117,7 @@ bool ReadFormat(int32_t inNumber, const VGridFormat& inFormat, VLayoutPropertyVa
 	case 175: outValue.fString = inFormat.GetFalseText(); break;
 	case 176: outValue.fLong = MenuIndexFromValue(176, inFormat.GetPictureFormat()); break;
 	case 178: outValue.fLong = inFormat.GetBooleanKind(); break;
-	case 514: outValue.fString = inFormat.GetCheckBoxTitle(); break;
+	case 514: outValue.fString = inFormat.GetCheckboxTitle(); break;
 	case 522: outValue.fBoolean = inFormat.GetMultistyle(); break;
 	case 559: outValue.fBoolean = inFormat.GetStoreWithDefault(); break;
 	case 593: outValue.fBoolean = inFormat.GetWordwrap(); break;

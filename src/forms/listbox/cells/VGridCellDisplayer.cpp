@@ -201,7 +201,7 @@ VGridCellDisplayer::ControlsKey VGridCellDisplayer::MakeControlsKey(int32_t inVa
 	key.fFormat = format;
 	if (format) {
 		key.fBooleanKind = format->GetBooleanKind();
-		key.fCheckboxTitle = format->GetCheckBoxTitle();
+		key.fCheckboxTitle = format->GetCheckboxTitle();
 		key.fTrueText = format->GetTrueText();
 		key.fFalseText = format->GetFalseText();
 	}
@@ -318,7 +318,7 @@ std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridVi
 		(number && fCheckBoxMode == kCheckBoxThreeState)) {
 		auto box = std::make_unique<VGridCheckBox>(this, fValueType != kGridBoolean, true);
 		if (format)
-			box->SetTitle(localized(format->GetCheckBoxTitle()));
+			box->SetTitle(localized(format->GetCheckboxTitle()));
 		return box;
 	}
 	if (fValueType == kGridBoolean) {

@@ -58,7 +58,7 @@ public:
 	void SetTrueText(const ulmo::VString& inText) { fTrueText = inText; }
 	void SetFalseText(const ulmo::VString& inText) { fFalseText = inText; }
 	const ulmo::VString& GetBooleanText(bool inValue) const { return inValue ? fTrueText : fFalseText; }
-	const ulmo::VString& GetCheckBoxTitle() const { return fCheckboxTitle; }
+	const ulmo::VString& GetCheckboxTitle() const { return fCheckboxTitle; }
 	void SetCheckBoxTitle(const ulmo::VString& inTitle) { fCheckboxTitle = inTitle; }
 	bool GetMultistyle() const { return fMultistyle; }
 	void SetMultistyle(bool inOn) { fMultistyle = inOn; }

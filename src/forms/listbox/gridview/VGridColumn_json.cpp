@@ -159,7 +159,7 @@ VJSONObject* VGridColumn::WriteJSON() const
 	if (fExcludedListTree || fExcludedListRef != 0)
 		WriteList(database, fExcludedListTree.Get(), fExcludedListRef, *json, "excludedList");
 	WriteFormat(*json, format);
-	SetText(*json, "controlTitle", format.GetCheckBoxTitle());
+	SetText(*json, "controlTitle", format.GetCheckboxTitle());
 	if (format.GetBooleanKind() == VGridFormat::kBooleanTexts) {
 		VString text;
 		if (!format.GetTrueText().IsEmpty() || !format.GetFalseText().IsEmpty()) {

@@ -1229,7 +1229,7 @@ TEST(LayoutGridEditor, FormatEditsOfColumnsAndFooters)
 		{ 173, VLayoutPropertyValue::Choice(3), false, [](const VGridFormat& f) { return f.GetTimeFormat() == 3; } },
 		{ 174, Text("Yes"), false, [](const VGridFormat& f) { return f.GetTrueText().ToUTF8() == "Yes"; } },
 		{ 178, VLayoutPropertyValue::Choice(2), true, [](const VGridFormat& f) { return f.GetBooleanKind() == 2; } },
-		{ 514, Text("Done"), false, [](const VGridFormat& f) { return f.GetCheckBoxTitle().ToUTF8() == "Done"; } },
+		{ 514, Text("Done"), false, [](const VGridFormat& f) { return f.GetCheckboxTitle().ToUTF8() == "Done"; } },
 		{ 522, VLayoutPropertyValue::Boolean(true), true, [](const VGridFormat& f) { return f.GetMultistyle(); } },
 		{ 593, VLayoutPropertyValue::Boolean(true), true, [](const VGridFormat& f) { return f.GetWordwrap(); } },
 		{ 599, VLayoutPropertyValue::Boolean(false), true, [](const VGridFormat& f) { return !f.GetTruncateWithEllipsis(); } },
