@@ -152,6 +152,8 @@ with tempfile.TemporaryDirectory() as work:
 	except (IndexError, ValueError):
 		check(False, f"descriptions {got!r}")
 	check(parts[15:16] == ["[] DejaVu Serif 18 Title DejaVu Serif 18 1 DejaVu Sans __automatic__"], f"designated style sheets: {parts[15:16]!r}")
+	# A header title of 600 characters keeps 512.
+	check(parts[18:19] == ["512"], f"a long header title: {parts[18:19]!r}")
 
 	# Parts designated by their variables: a column by its array (the other column keeps its
 	# 10, the font read back through the same array), a header by its variable, and a column

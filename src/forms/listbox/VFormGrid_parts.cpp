@@ -195,7 +195,7 @@ void VFormGrid::SetTitle(const VFormObjectRef& inRef, const VString& inTitle)
 	VGridView* grid = GetGridView();
 	const std::vector<GridItem> headers = grid ? FindDesignatedParts(inRef, 1u << kGridPartHeader) : std::vector<GridItem>();
 	for (const GridItem& header : headers)
-		grid->GetGridColumn(header.fColumn)->GetHeader()->SetTitle(inTitle);
+		(void)grid->GetGridColumn(header.fColumn)->GetHeader()->SetText(inTitle);
 	if (!headers.empty())
 		Invalidate();
 }

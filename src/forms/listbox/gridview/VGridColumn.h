@@ -89,6 +89,8 @@ public:
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle) { fTitle = inTitle; }
+	// The title given by code, cut to 512 characters; the length of the text given.
+	int32_t SetText(const ulmo::VString& inText);
 	// A title holding references resolved anew in the form; true when it changed.
 	bool RefreshTitleReferences(VFormContext* inForm);
 	// The header's font, or the process-wide default header font.
