@@ -690,6 +690,10 @@ public:
 	VGridInputControl* GetCellEditor() const { return fEditControl.get(); }
 	// The text typed so far in the edited cell; false, the text empty, when no cell is edited.
 	bool GetEditedText(ulmo::VString& outText) const;
+	// The selection in the edited cell's text as uniform positions counted from 1 (end exclusive
+	// plus one); -1 and -2 when no cell is edited.
+	void GetTextSelection(int32_t& outStart, int32_t& outEnd) const;
+	void GetSelection(int32_t& outStart, int32_t& outEnd) const override { GetTextSelection(outStart, outEnd); }
 	// The column of the column event being raised; 0 for the list box's own events.
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.

@@ -541,6 +541,20 @@ bool VFormGrid::GetEditedText(VString& outText) const
 	return true;
 }
 
+void VFormGrid::GetTextSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	outStart = -1;
+	outEnd = -2;
+	const VStyledTextEditView* view = fEditControl && fEditColumn > 0 ? fEditControl->GetEditView() : nullptr;
+	if (!view)
+		return;
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	view->RangeToUniform(start, end);
+	outStart = std::min(start, end) + 1;
+	outEnd = std::max(start, end) + 1;
+}
+
 bool VFormGrid::StoreEditedValue(bool& outError)
 {
 	outError = false;

@@ -381,7 +381,7 @@ TEST_F(GridInputTest, TypedTextIsStoredOnReturnOnlyWhenItChanged)
 	EXPECT_EQ(Selection(), (std::vector<bool>{ false, true, false, false, false }));
 }
 
-TEST_F(GridInputTest, TheEditedTextIsWhatHasBeenTypedWhileTheCellIsOpen)
+TEST_F(GridInputTest, TheEditedTextAndItsSelectionAreWhatHasBeenTypedWhileTheCellIsOpen)
 {
 	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
 	VString text("left over");
@@ -394,10 +394,17 @@ TEST_F(GridInputTest, TheEditedTextIsWhatHasBeenTypedWhileTheCellIsOpen)
 	Type("xy");
 	ASSERT_TRUE(fGrid->GetEditedText(text));
 	EXPECT_EQ(text.ToUTF8(), "xy");
+	int32_t start = 0, end = 0;
+	fGrid->GetTextSelection(start, end);
+	EXPECT_EQ(start, 3);
+	EXPECT_EQ(end, 3);
 	// Stored or not, a closed cell has no edited text.
 	Key(27);
 	EXPECT_FALSE(fGrid->GetEditedText(text));
 	EXPECT_TRUE(text.IsEmpty());
+	fGrid->GetTextSelection(start, end);
+	EXPECT_EQ(start, -1);
+	EXPECT_EQ(end, -2);
 	EXPECT_EQ(CellText(1, 2), "a2");
 }
 
