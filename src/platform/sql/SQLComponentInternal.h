@@ -13,6 +13,7 @@
 
 struct sqlite3_stmt;
 class CDBQzDatabase;
+class CDBQzField;
 class CDBQzTable;
 class DBQzConnection;
 
@@ -36,9 +37,13 @@ void BindAll(DBQzStatement& ioStatement, const std::vector<const ulmo::VValueSin
 [[nodiscard]] ulmo::VError GetConnection(CDBQzBaseContext* inContext, DBQzConnection*& outConnection);
 // A table by name, as SQL compares names (case apart).
 CDBQzTable* FindTable(CDBQzDatabase* inDatabase, const ulmo::VString& inName);
+// A field's column as statements see it: its text compared under inCollation when one is
+// given, else exactly.
+std::string ViewColumn(const CDBQzField& inField, const std::string& inCollation);
 // `"Name"(qz_rec, "Field" ...) AS (SELECT rec, f1 ... FROM data.tN)`: a common table
-// expression that stands for the table with its record numbers.
-std::string RecordView(CDBQzTable* inTable);
+// expression that stands for the table with its record numbers, its columns as ViewColumn
+// gives them.
+std::string RecordView(CDBQzTable* inTable, const std::string& inCollation);
 
 // Words of a rewritten statement (UTF-8, names quoted, references as "?N").
 struct SQLToken {

@@ -129,7 +129,14 @@ CDBQzTable* FindTable(CDBQzDatabase* inDatabase, const VString& inName)
 	return nullptr;
 }
 
-std::string RecordView(CDBQzTable* inTable)
+std::string ViewColumn(const CDBQzField& inField, const std::string& inCollation)
+{
+	const std::string column = DBQzSQL::ColumnName(inField.GetNumber());
+	const bool text = inField.GetKind() == DBK_STRING || inField.GetKind() == DBK_TEXT;
+	return text && !inCollation.empty() ? column + " COLLATE " + inCollation : column;
+}
+
+std::string RecordView(CDBQzTable* inTable, const std::string& inCollation)
 {
 	std::vector<VRefPtr<CDBQzField>> fields;
 	inTable->GetFields(fields);
@@ -137,7 +144,7 @@ std::string RecordView(CDBQzTable* inTable)
 	std::string columns = "SELECT rec";
 	for (const auto& field : fields) {
 		names += ", " + SQLStatementParser::QuoteName(field->GetName());
-		columns += ", " + DBQzSQL::ColumnName(field->GetNumber());
+		columns += ", " + ViewColumn(*field, inCollation);
 	}
 	return names + ") AS (" + columns + " FROM main." + DBQzSQL::TableName(inTable->GetNumber()) + ")";
 }
@@ -306,6 +313,12 @@ VError VSQLComponent::ExecuteStatement(const SQLSessionID& inID, int32_t inIndex
 	return err;
 }
 
+std::string VSQLComponent::TextCollation(const Session& inSession) const
+{
+	CDBQzDatabase* database = inSession.fContext ? inSession.fContext->GetDatabase() : nullptr;
+	return fCaseSensitive || !database ? std::string() : database->GetCollationName();
+}
+
 VError VSQLComponent::PrepareViews(Session& ioSession)
 {
 	DBQzConnection* connection = nullptr;
@@ -321,6 +334,8 @@ VError VSQLComponent::PrepareViews(Session& ioSession)
 		tables.push_back(table);
 		signature += std::to_string(n) + ":" + std::to_string(table->GetStructureStamp()) + ";";
 	}
+	const std::string collation = TextCollation(ioSession);
+	signature += "collate:" + collation;
 	if (VError err = connection->Execute("CREATE TEMP TABLE IF NOT EXISTS qz_sql_views(name TEXT)"))
 		return err;
 	DBQzStatement read;
@@ -360,7 +375,7 @@ VError VSQLComponent::PrepareViews(Session& ioSession)
 		std::string columns, sources;
 		for (const auto& field : fields) {
 			columns += (columns.empty() ? "" : ", ") + SQLStatementParser::QuoteName(field->GetName());
-			sources += (sources.empty() ? "" : ", ") + DBQzSQL::ColumnName(field->GetNumber());
+			sources += (sources.empty() ? "" : ", ") + ViewColumn(*field, collation);
 		}
 		DBQzStatement create;
 		VError err = connection->Prepare("CREATE TEMP VIEW " + name + "(" + columns + ") AS SELECT " + sources + " FROM main." + DBQzSQL::TableName(table->GetNumber()), create);
@@ -423,7 +438,7 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 			return kSQLErrorNotSelection;
 		}
 		ioSession.fSelectionTable = table->GetNumber();
-		sql = "CREATE TEMP TABLE " + name + " AS WITH " + RecordView(table) + " SELECT qz_rec FROM (" + inStatement.fSQL + ")";
+		sql = "CREATE TEMP TABLE " + name + " AS WITH " + RecordView(table, TextCollation(ioSession)) + " SELECT qz_rec FROM (" + inStatement.fSQL + ")";
 	}
 	DBQzStatement create;
 	VError err = connection->Prepare(sql, create);

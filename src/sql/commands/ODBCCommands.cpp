@@ -319,12 +319,12 @@ int16_t VODBCBind::ReadParameterValue(VODBCParameter& inParameter)
 	return StoreColumnValue(value.get());
 }
 
-void VODBCBind::ClearTargetArray()
+void VODBCBind::ResizeTargetArray(int32_t inSize)
 {
 	if (!IsArray())
 		return;
 	VDataSource_array array(fSource.Get());
-	array.Resize(0);
+	array.Resize(inSize);
 	array.Flush();
 }
 
@@ -613,7 +613,7 @@ int16_t ODBCCommands::AddResultBinding(int32_t inColumn, VDataSource* inSource)
 		RaiseODBCError(kODBCErrorVariableAfterField, fConnection.get());
 		return 1;
 	}
-	bind->ClearTargetArray();
+	bind->ResizeTargetArray(0);
 	fResults[inColumn] = std::move(bind);
 	return 0;
 }

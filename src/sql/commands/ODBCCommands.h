@@ -89,7 +89,8 @@ public:
 	// A fetched column value (null for SQL NULL): appended to an array, else assigned (a NULL
 	// clears the target).
 	int16_t StoreColumnValue(const ulmo::VValueSingle* inValue);
-	void ClearTargetArray();
+	// An array target resized to inSize elements, keeping its kind; nothing for another target.
+	void ResizeTargetArray(int32_t inSize);
 	// Writes back the array the values of a load were appended to (and lets go of one read
 	// element by element).
 	int16_t FinishLoading();

@@ -14,6 +14,10 @@ namespace ulmo {
 class VString;
 }
 
+// Whether the command runs on a client of an application server (a component's host
+// included): its SQL is then the server's, not this program's.
+bool IsRemoteSQLContext(CommandCallBlock& ioBlock);
+
 namespace SQLLocalLogin {
 
 bool IsLocalDataSource(const ulmo::VString& inSource);
