@@ -410,4 +410,26 @@ TEST(SQLBlocks, TheCaseSensitiveSettingDecidesHowStatementsCompareTexts)
 	}
 }
 
+// Dates, times and booleans of fields come out of a result as dates, times and booleans, into
+// variables and arrays, by a block or a login.
+TEST(SQLBlocks, FieldsKeepTheirKindsInTheTargets)
+{
+	const std::string method = "vSince:=!2024-03-15!\nvAt:=?13:45:10?\nvOn:=boolean_true\n"
+							   "sql_block_begin\nINSERT INTO Customers (ID, Name, Since, Active) VALUES (5001, 'kinds', :vSince, :vOn);\n"
+							   "INSERT INTO Invoices (Customer_ID, Number, Issued_at) VALUES (5001, 77, :vAt)\nsql_block_end\n"
+							   "sql_block_begin\nSELECT Since, Active FROM Customers WHERE ID = 5001 INTO :vDate, :vBoolean;\n"
+							   "SELECT Issued_at FROM Invoices WHERE Number = 77 INTO :vTime\nsql_block_end\n"
+							   "array_declare_time(aTimes;0)\narray_declare_date(aDates;0)\n"
+							   "sql_block_begin\nSELECT Issued_at, Since FROM Invoices, Customers WHERE Number = 77 AND Customers.ID = 5001 INTO :aTimes, :aDates\nsql_block_end\n"
+							   "sql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Since, Issued_at FROM Customers, Invoices WHERE Customers.ID = 5001 AND Number = 77\";$d;$t)\n"
+							   "sql_rows_load(1)\nsql_data_source_logout\n"
+							   "Say(value_to_text(vDate=vSince)+\" \"+value_to_text(vBoolean)+\" \"+value_to_text(vTime)+\" \"+value_to_text(aTimes{1})+\" \"+value_to_text(aDates{1}=vSince)"
+							   "+\" \"+value_to_text($d=vSince)+\" \"+value_to_text($t))\n"
+							   "Say(value_to_text(value_type_code(vDate)=value_type_code(vSince))+\" \"+value_to_text(value_type_code(vTime)=value_type_code(vAt))"
+							   "+\" \"+value_to_text(value_type_code(vBoolean)=value_type_code(vOn)))\n";
+	qztest::ShopApplication shop({ { "Kinds", method } }, "qz-sql-kinds");
+	qztest::MethodRun run = shop.Run("Kinds");
+	EXPECT_EQ(run.fSaid, (Lines { "True True 13:45:10 13:45:10 True True 13:45:10", "True True True" })) << run.fOutput;
+}
+
 } // namespace

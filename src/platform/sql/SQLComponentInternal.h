@@ -25,6 +25,7 @@ struct VSQLComponent::Session {
 	bool fHasResult = false;
 	ulmo::sLONG fSelectionTable = 0;
 	std::vector<ulmo::sLONG> fSelection;
+	std::vector<ulmo::sLONG> fResultKinds; // by column of the result: its field's kind, else 0
 	ulmo::VString fErrorText;
 };
 
@@ -32,6 +33,11 @@ namespace SQLComponentInternal {
 
 // A cell as a value of its SQLite type; null for NULL.
 std::unique_ptr<ulmo::VValueSingle> ReadCell(sqlite3_stmt* inStatement, int inColumn);
+// A cell of a field of kind inKind (0: of no field) as a value of that kind (dates, times and
+// booleans stored as texts and numbers); null for NULL.
+std::unique_ptr<ulmo::VValueSingle> ReadFieldCell(const DBQzStatement& inStatement, int inColumn, ulmo::sLONG inKind);
+// The kinds of the fields a prepared SELECT's columns read straight, 0 for another column.
+std::vector<ulmo::sLONG> ReadColumnKinds(CDBQzDatabase* inDatabase, sqlite3_stmt* inStatement);
 // Binds every parameter of the statement, NULL past the values given.
 void BindAll(DBQzStatement& ioStatement, const std::vector<const ulmo::VValueSingle*>& inValues);
 [[nodiscard]] ulmo::VError GetConnection(CDBQzBaseContext* inContext, DBQzConnection*& outConnection);

@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +104,43 @@ std::unique_ptr<VValueSingle> ReadCell(sqlite3_stmt* inStatement, int inColumn)
 	}
 }
 
+std::unique_ptr<VValueSingle> ReadFieldCell(const DBQzStatement& inStatement, int inColumn, sLONG inKind)
+{
+	sqlite3_stmt* handle = inStatement.GetHandle();
+	if (sqlite3_column_type(handle, inColumn) == SQLITE_NULL || (inKind != DBK_DATE && inKind != DBK_DURATION && inKind != DBK_BOOLEAN))
+		return ReadCell(handle, inColumn);
+	std::unique_ptr<VValueSingle> value(DBQzMakeFieldValue(inKind));
+	if (!value)
+		return ReadCell(handle, inColumn);
+	DBQzReadFieldValue(inStatement, inColumn, inKind, *value);
+	return value;
+}
+
+std::vector<sLONG> ReadColumnKinds(CDBQzDatabase* inDatabase, sqlite3_stmt* inStatement)
+{
+	std::vector<sLONG> kinds(size_t(std::max(0, sqlite3_column_count(inStatement))), 0);
+	for (size_t c = 0; inDatabase && c < kinds.size(); ++c) {
+		// A column of a view over an engine table has that table's column as its origin.
+		const char* base = sqlite3_column_database_name(inStatement, int(c));
+		const char* table = sqlite3_column_table_name(inStatement, int(c));
+		const char* column = sqlite3_column_origin_name(inStatement, int(c));
+		if (!base || !table || !column || std::strcmp(base, "main") != 0 || table[0] != 't' || column[0] != 'f')
+			continue;
+		char* end = nullptr;
+		const long number = std::strtol(table + 1, &end, 10);
+		if (*end != '\0' || number <= 0 || number > kMaxObjectNumber)
+			continue;
+		const long field = std::strtol(column + 1, &end, 10);
+		if (*end != '\0' || field <= 0)
+			continue;
+		CDBQzTable* engineTable = inDatabase->GetTable(sWORD(number));
+		VRefPtr<CDBQzField> found(engineTable ? engineTable->RetainField(field) : nullptr, false);
+		if (found)
+			kinds[c] = found->GetKind();
+	}
+	return kinds;
+}
+
 void BindAll(DBQzStatement& ioStatement, const std::vector<const VValueSingle*>& inValues)
 {
 	const int count = sqlite3_bind_parameter_count(ioStatement.GetHandle());
@@ -169,7 +208,7 @@ bool VSQLResultReader::Next()
 		return false;
 	}
 	for (int32_t c = 0; c < fColumns; ++c)
-		fValues[size_t(c)] = ReadCell(fStatement->GetHandle(), c);
+		fValues[size_t(c)] = ReadFieldCell(*fStatement, c, size_t(c) < fKinds.size() ? fKinds[size_t(c)] : 0);
 	return true;
 }
 
@@ -417,6 +456,7 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 	DropResult(ioSession);
 	ioSession.fSelection.clear();
 	ioSession.fSelectionTable = 0;
+	ioSession.fResultKinds.clear();
 	const std::string name = ResultTableName(ioSession.fID);
 	std::string sql = "CREATE TEMP TABLE " + name + " AS " + inStatement.fSQL;
 	if (ioSession.fKind == kSQLSessionQuery) {
@@ -451,6 +491,13 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 		return err;
 	}
 	ioSession.fHasResult = true;
+	// The result table keeps values only: the kinds of the fields its columns read come from
+	// the statement itself.
+	if (ioSession.fKind != kSQLSessionQuery) {
+		DBQzStatement origins;
+		if (connection->Prepare(inStatement.fSQL, origins) == VE_OK)
+			ioSession.fResultKinds = ReadColumnKinds(ioSession.fContext->GetDatabase(), origins.GetHandle());
+	}
 	DBQzStatement count;
 	err = connection->Prepare("SELECT count(*) FROM temp." + name, count);
 	bool row = false;
@@ -493,6 +540,7 @@ VError VSQLComponent::OpenResult(const SQLSessionID& inID, VSQLResultReader& out
 	}
 	outReader.fColumns = sqlite3_column_count(outReader.fStatement->GetHandle());
 	outReader.fValues.resize(size_t(outReader.fColumns));
+	outReader.fKinds = it->second->fResultKinds;
 	outReader.fNames.clear();
 	for (int32_t c = 0; c < outReader.fColumns; ++c) {
 		const char* name = sqlite3_column_name(outReader.fStatement->GetHandle(), c);

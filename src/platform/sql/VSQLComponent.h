@@ -62,6 +62,7 @@ private:
 	std::unique_ptr<DBQzStatement> fStatement;
 	std::vector<std::unique_ptr<ulmo::VValueSingle>> fValues;
 	std::vector<ulmo::VString> fNames;
+	std::vector<ulmo::sLONG> fKinds; // of the fields the columns read, else 0
 	int32_t fColumns = 0;
 	ulmo::VError fError = ulmo::VE_OK;
 };
