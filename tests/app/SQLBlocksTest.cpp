@@ -432,4 +432,21 @@ TEST(SQLBlocks, FieldsKeepTheirKindsInTheTargets)
 	EXPECT_EQ(run.fSaid, (Lines { "True True 13:45:10 13:45:10 True True 13:45:10", "True True True" })) << run.fOutput;
 }
 
+// A server's dates, times and timestamps come as dates and times; a time target given a
+// timestamp takes its time of day.
+TEST(SQLBlocks, AServersDatesAndTimesReachDateAndTimeTargets)
+{
+	qztest::PostgresODBCSource server(true);
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	const std::string method = "error_method_set(\"Catch\")\nvAt:=?00:00:00?\nvDay:=!2000-01-01!\nvZoned:=?00:00:00?\narray_declare_time(aAt;0)\n"
+							   "sql_data_source_login(\"IP:127.0.0.1:" + server.Port() + "\";\"clerk\";\"clerk pw\")\n"
+		+ "sql_statement_run(\"SELECT TIMESTAMP '2020-05-06 13:45:10.250', DATE '2024-03-15', TIME '07:08:09', TIMESTAMPTZ '2020-05-06 13:45:10+02'\";vAt;vDay;vTime;vZoned)\n"
+		  "sql_rows_load(1)\nsql_load_cancel\n"
+		  "sql_statement_run(\"SELECT TIMESTAMP '2021-01-02 23:59:58' UNION ALL SELECT TIMESTAMP '2021-01-03 00:00:01'\";aAt)\nsql_rows_load(-1)\nsql_data_source_logout\n"
+		  "Say(time_to_text(vAt)+\" \"+value_to_text(vDay=!2024-03-15!)+\" \"+time_to_text(vTime)+\" \"+time_to_text(vZoned)+\" \"+time_to_text(aAt{1})+\" \"+time_to_text(aAt{2}))\n";
+	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Times", method } }, "qz-sql-server-times");
+	qztest::MethodRun run = shop.Run("Times");
+	EXPECT_EQ(run.fSaid, Lines { "13:45:10 True 07:08:09 11:45:10 23:59:58 00:00:01" }) << run.fOutput;
+}
+
 } // namespace
