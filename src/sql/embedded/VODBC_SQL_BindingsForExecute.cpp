@@ -1,5 +1,6 @@
 #include "sql/embedded/VODBC_SQL_BindingsForExecute.h"
 
+#include "database/access/EngineProgress.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "forms/commands/FormObjectParams.h"
@@ -11,6 +12,7 @@
 #include "language/datasources/VDataSource_field.h"
 #include "platform/base/VTask.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "values/VQzPointer.h"
 
 #include <algorithm>
@@ -18,6 +20,9 @@
 using namespace ulmo;
 
 namespace {
+
+// The progress of a statement's runs, of the kind of SQL statements.
+constexpr sLONG kSQLStatementProgress = 7;
 
 // The titles of a result's columns: their names.
 class ReaderTitles final : public IGridResultDescription {
@@ -214,6 +219,12 @@ VError VODBC_SQL_BindingsForExecute::ExecuteWithBindings(VSQLComponent& inCompon
 	const sLONG position = fInputTable ? fInputTable->GetPositionInSelection() : -1;
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<const VValueSingle*> bound;
+	// A statement run once per element or record shows its progress; a stop ends it, the runs
+	// before it done.
+	VRefPtr<VProgressIndicator> progress(runs > 1 ? MakeEngineProgress(kSQLStatementProgress, true) : nullptr, false);
+	if (auto* shown = dynamic_cast<VQzProgressIndicator*>(progress.Get()))
+		shown->SetTitle(VString("SQL Statement"));
+	StEngineProgressSession session(progress.Get(), runs, VString());
 	VError err = VE_OK;
 	for (int32_t run = 0; run < runs && err == VE_OK; ++run) {
 		if ((err = ComputeInputValues(run, values)) != VE_OK) {
@@ -226,6 +237,11 @@ VError VODBC_SQL_BindingsForExecute::ExecuteWithBindings(VSQLComponent& inCompon
 		if ((err = inComponent.ExecuteStatement(inSession, inIndex, bound, outRows, outColumns, outText)) != VE_OK)
 			break;
 		outRan = true;
+		if (progress && !progress->Progress(run + 1)) {
+			outText = VString("Stopped by the user.");
+			err = kSQLErrorStopped;
+			break;
+		}
 		if (run % 10 == 9)
 			VTask::Yield();
 	}

@@ -57,7 +57,8 @@ public:
 	[[nodiscard]] ulmo::VError ComputeInputValues(int32_t inRun, std::vector<std::unique_ptr<ulmo::VValueSingle>>& outValues);
 
 	// Runs the statement once per run, yielding every tenth; the counts of the last run's
-	// result. Array targets are emptied when nothing ran.
+	// result. Array targets are emptied when nothing ran. Several runs show their progress
+	// ("SQL Statement"), which their user may stop (1010).
 	[[nodiscard]] ulmo::VError ExecuteWithBindings(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, ulmo::VString& outText);
 	// The result of the last run into the targets (arrays all rows, variables the first), then
 	// the session's result closed.
