@@ -257,7 +257,7 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 3)
 		GetParamString(ioBlock, 3, password);
 	// A server's SQL is no ODBC source's: the blocks go to the server of an SQL login.
-	if (SQLLocalLogin::IsServerDataSource(source)) {
+	if (SQLLocalLogin::IsQzSQLDataSource(source)) {
 		ODBCCommands::Drop(context);
 		ODBCCommands* options = ODBCCommands::Get(context, false);
 		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000, true);

@@ -255,7 +255,7 @@ bool IsLocalDataSource(const VString& inSource)
 	return upper == kLocalSource;
 }
 
-bool IsServerDataSource(const VString& inSource)
+bool IsQzSQLDataSource(const VString& inSource)
 {
 	std::string upper = inSource.ToUTF8().substr(0, 3);
 	for (char& c : upper)

@@ -22,7 +22,7 @@ namespace SQLLocalLogin {
 
 bool IsLocalDataSource(const ulmo::VString& inSource);
 // "IP:" or "Qz:" (any case): an SQL server.
-bool IsServerDataSource(const ulmo::VString& inSource);
+bool IsQzSQLDataSource(const ulmo::VString& inSource);
 // Whether the process is logged in to the local engine.
 bool IsLoggedIn(CommandCallBlock& ioBlock);
 bool IsLoggedIn(VDBLanguageContext* inContext);
