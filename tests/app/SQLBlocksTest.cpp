@@ -362,7 +362,7 @@ TEST(SQLBlocks, AServersRowsBecomeRecordsOfTheFieldTargetsTable)
 	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
 }
 
-// Targets past the result's columns keep their values; the columns there are load.
+// Targets past the result's columns keep their values; the columns there are loaded.
 TEST(SQLBlocks, TargetsPastTheResultsColumnsAreLeftAlone)
 {
 	const std::string method = "vC:=\"kept\"\nsql_block_begin\nSELECT Number, Total FROM Invoices WHERE Number = 7 INTO :vA, :vB, :vC\nsql_block_end\n"
@@ -371,11 +371,14 @@ TEST(SQLBlocks, TargetsPastTheResultsColumnsAreLeftAlone)
 							   "sql_block_begin\nSELECT Number, Total FROM Invoices WHERE Number <= 4 ORDER BY Number INTO :aA, :aB, :aC\nsql_block_end\n"
 							   "Say(\"arrays \"+value_to_text(OK)+\" \"+value_to_text(array_size(aA))+\" \"+value_to_text(aA{4})+\" \"+value_to_text(array_size(aC)))\n"
 							   "$c:=\"kept\"\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Number, Total FROM Invoices WHERE Number = 9\";$a;$b;$c)\n"
-							   "sql_rows_load(1)\nSay(\"login \"+value_to_text(OK)+\" \"+value_to_text($a)+\" \"+$c)\nsql_data_source_logout\n";
+							   "sql_rows_load(1)\nSay(\"login \"+value_to_text(OK)+\" \"+value_to_text($a)+\" \"+$c)\nsql_data_source_logout\n"
+							   // A load past the result's last row, or of a result of none, is refused.
+							   "error_method_set(\"Catch\")\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Number FROM Invoices WHERE Number < 0\";$n)\n"
+							   "sql_rows_load(1)\nSay(\"none \"+value_to_text(OK))\nsql_data_source_logout\n";
 	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Columns", method } }, "qz-sql-columns");
 	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
 	qztest::MethodRun run = shop.Run("Columns");
-	EXPECT_EQ(run.fSaid, (Lines { "block 1 7 kept", "arrays 1 4 4 2", "login 1 9 kept" })) << run.fOutput;
+	EXPECT_EQ(run.fSaid, (Lines { "block 1 7 kept", "arrays 1 4 4 2", "login 1 9 kept", "caught 1410/SQLS", "none 0" })) << run.fOutput;
 }
 
 // "case_sensitive" of the database's SQL engine settings: off, statements compare texts as

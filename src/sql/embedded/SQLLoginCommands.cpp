@@ -439,8 +439,12 @@ void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount)
 	VSQLComponent* component = VSQLComponent::Get();
 	if (!state || (!component && !state->fServer) || RefuseWhenIdle(ioBlock, *state))
 		return;
-	if (state->fPosition + 1 >= state->fRows && state->fRows > 0)
-		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("No more rows to load."));
+	if (!state->fBindings.HasTargets()) {
+		SetSuccessFlag(ioBlock, 1);
+		return;
+	}
+	if (state->fPosition >= state->fRows - 1)
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("Reached result's EOF."));
 	int64_t loaded = 0;
 	VString errorText;
 	VError err = VE_OK;
@@ -451,7 +455,7 @@ void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount)
 		err = state->fBindings.LoadRows(*component, state->fID, state->fPosition + 1, inCount, state->fColumns, loaded, errorText);
 	}
 	if (err)
-		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), errorText.IsEmpty() ? VString("Failed to load the rows.") : errorText);
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Failed to update bound entities."));
 	state->fPosition += loaded;
 	SetSuccessFlag(ioBlock, 1);
 }
