@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A Begin SQL block's INSERT bound to arrays of 50,000 elements, run by qz driven headless
+"""A Begin SQL block's INSERT bound to arrays of 200,000 elements, run by qz driven headless
 through its control channel: the statement's progress dialog shows, and its Stop button ends
 the runs at the element at which it came. The block answers false with 1010, the rows before
 the stop stay (sqlite3 finds the arrays' first elements, in order) and none after.
@@ -19,7 +19,7 @@ import qzcontrol  # noqa: E402
 QZ, QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:4])
 checks = qzcontrol.Checks()
 check = checks.check
-ROWS = 50000
+ROWS = 200000
 
 METHODS = {
 	# The run goes in a process of its own: the start-up ends, so the progress dialog shows.
