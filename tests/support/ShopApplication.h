@@ -24,16 +24,27 @@ struct MethodRun {
 	std::string fOutput;
 };
 
+// The text of a settings file ("settings.QzSettings").
+struct ShopSettings {
+	std::string fText;
+};
+
 class ShopApplication {
 public:
 	// The shop's source with the methods (name -> text) added, built into a folder of its own.
 	explicit ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix = "qz-shop")
+		: ShopApplication(inMethods, inPrefix, ShopSettings {})
+	{}
+	// The same with a settings file, when its text is not empty.
+	ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix, const ShopSettings& inSettings)
 		: fFolder(inPrefix)
 	{
 		namespace fs = std::filesystem;
 		fs::path source = fFolder.GetPath() / "src";
 		fs::create_directories(source);
 		fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
+		if (!inSettings.fText.empty())
+			WriteFile(source / "settings.QzSettings", inSettings.fText);
 		WriteFile(source / "methods" / "Say.qzm", "event_log_write(1;\"> \"+$1)\n");
 		for (const auto& [name, text] : inMethods)
 			WriteFile(source / "methods" / (name + ".qzm"), text);
