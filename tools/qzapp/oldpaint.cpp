@@ -299,9 +299,10 @@ int RecordMetafile(const json& inOps, int32_t inWidth, int32_t inHeight, bool in
 		RunOperation(recorder, operation);
 	if (inCalls)
 		PrintCalls(recorder.GetDC());
-	HENHMETAFILE metafile = recorder.StopRecording();
-	if (!metafile)
+	const std::unique_ptr<oldulmo::VEmfData> data = recorder.GetImageData();
+	if (!data || !data->GetDataHandle())
 		return qzapp::Fail("the recording made no metafile");
+	HENHMETAFILE metafile = data->GetDataHandle();
 	std::vector<uint8_t> bytes;
 	if (EndsWith(inPath, ".wmf")) {
 		bytes.resize(GetWinMetaFileBits(metafile, 0, nullptr, MM_ANISOTROPIC, nullptr));
@@ -310,7 +311,6 @@ int RecordMetafile(const json& inOps, int32_t inWidth, int32_t inHeight, bool in
 	} else {
 		bytes = GetEnhMetaFileData(metafile);
 	}
-	DeleteEnhMetaFile(metafile);
 	if (bytes.empty())
 		return qzapp::Fail("the recording converts to no Windows metafile");
 	return WriteBytes(bytes, inPath) ? 0 : qzapp::Fail("cannot write " + inPath);

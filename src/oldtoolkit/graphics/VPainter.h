@@ -24,6 +24,7 @@
 #include "platform/win/gdi/Metafile.h"
 
 #include <array>
+#include <memory>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -516,9 +517,15 @@ public:
 	bool IsPictureRecorder() const override { return true; }
 	int32_t GetWidth() const override { return width; }
 	int32_t GetHeight() const override { return height; }
-	// The metafile, which the caller then owns; null when the recorder owns none (made on a
-	// caller's DC, or stopped already).
+	// Ends the recording: the metafile, which the caller then owns; null when not recording
+	// (made on a caller's DC, or closed already). CloseMetafile is the same.
 	HENHMETAFILE StopRecording();
+	HENHMETAFILE CloseMetafile();
+	// The closed metafile as picture data owning it; null when not recording.
+	std::unique_ptr<VEmfData> GetImageData();
+	// That data in a new picture of the recorder's size (display mode 1); null when not
+	// recording.
+	std::unique_ptr<VPicture> GetPicture();
 
 private:
 	HDC metafileDC = nullptr;

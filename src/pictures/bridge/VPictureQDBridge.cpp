@@ -1,11 +1,13 @@
 #include "pictures/bridge/VPictureQDBridge.h"
 
+#include "platform/base/VErrorContext.h"
+
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
 #include "platform/emulation/VPictureCodec_PICT.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
-#include "platform/paint/VPicture.h"
 
 #include <cmath>
 #include <cstring>
@@ -193,8 +195,51 @@ char** VPictureQDBridge::CreatePicHandleFromHBITMAP(HBITMAP inBitmap) const
 	return CreatePicHandleFromDIBSection(section);
 }
 
+bool VPictureQDBridge::DrawPictureData(ulmo::VGraphicContext& ioContext, const ulmo::VPictureData& inData, const ulmo::VRect& inRect, bool inTransparent, bool inTiled) const
+{
+	if (!inData.IsMacPicture())
+		return false;
+	const std::vector<uBYTE>& bytes = inData.GetBytes();
+	ulmo::VRect frame;
+	if (!GetPictureFrame(bytes.data(), bytes.size(), frame)) {
+		ulmo::vThrowError(ulmo::VE_PICTURE_BAD_DATA);
+		return false;
+	}
+	if (inRect.IsEmpty())
+		return true;
+	const auto play = [&](const ulmo::VRect& inInto) { return DrawPicture(bytes.data(), bytes.size(), ioContext, inInto, true, inTransparent) == ulmo::VE_OK; };
+	if (!inTiled)
+		return play(inRect);
+	constexpr int kMaxTiles = 4096; // a tiny picture in a large area
+	const double width = frame.GetWidth(), height = frame.GetHeight();
+	bool whole = true;
+	int tiles = 0;
+	ioContext.SaveState();
+	ioContext.ClipRect(inRect);
+	for (double top = inRect.fTop; top < inRect.fBottom && whole && tiles < kMaxTiles; top += height)
+		for (double left = inRect.fLeft; left < inRect.fRight && whole && tiles < kMaxTiles; left += width, ++tiles)
+			whole = play(ulmo::VRect::FromSize(left, top, width, height));
+	ioContext.RestoreState();
+	return whole;
+}
+
+VPictureQDBridge::~VPictureQDBridge()
+{
+	if (ulmo::VPictureData::sQDBridge == this)
+		ulmo::VPicture::InitQDBridge(nullptr);
+}
+
 const VPictureQDBridge& GetPictureQDBridge()
 {
 	static const VPictureQDBridge sBridge;
 	return sBridge;
 }
+
+namespace {
+
+const bool sBridgeInstalled = [] {
+	ulmo::VPicture::InitQDBridge(&GetPictureQDBridge());
+	return true;
+}();
+
+} // namespace

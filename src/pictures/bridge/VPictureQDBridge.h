@@ -5,14 +5,11 @@
 // emulation whose five header words (size, then the frame's top, left, bottom, right) stand
 // in the machine's byte order, the rest most significant byte first.
 
+#include "platform/paint/VPicture.h"
 #include "platform/win/gdi/Gdi.h"
 #include "platform/win/gdi/Metafile.h"
 
 #include <cstdint>
-
-namespace ulmo {
-class VPictureData;
-}
 
 // What GetObject tells of a DIB section: its size, row bytes, depth and bits, and the
 // header it was made from (a positive height: rows stored bottom-up).
@@ -30,9 +27,13 @@ struct DIBSECTION {
 	BITMAPINFOHEADER dsBmih;
 };
 
-class VPictureQDBridge {
+// Installed in the graphics library when the library loads, so pictures of the Mac picture
+// codec draw through it wherever pictures are drawn (forms, list boxes, printing, PDF).
+class VPictureQDBridge final : public ulmo::VPictureQDBridgeBase {
 public:
 	VPictureQDBridge() = default;
+	// Uninstalls itself when it is the graphics library's bridge.
+	~VPictureQDBridge() override;
 	VPictureQDBridge(const VPictureQDBridge&) = delete;
 	VPictureQDBridge& operator=(const VPictureQDBridge&) = delete;
 
@@ -49,6 +50,10 @@ public:
 	char** CreatePicHandleFromDIBSection(const DIBSECTION& inSection) const;
 	// The bitmap's pixels as a 32-bit top-down DIB section, then as above.
 	char** CreatePicHandleFromHBITMAP(HBITMAP inBitmap) const;
+	// Plays the picture's opcodes on the context (a PDF or printer page keeps its shapes as
+	// vectors): scaled into the rectangle, or tiled at its own size (at most 4,096 tiles);
+	// transparent, its bit maps copied in QuickDraw's transparent mode.
+	bool DrawPictureData(ulmo::VGraphicContext& ioContext, const ulmo::VPictureData& inData, const ulmo::VRect& inRect, bool inTransparent, bool inTiled) const override;
 };
 
 // The program's one bridge.

@@ -12,6 +12,12 @@
 
 namespace ulmo {
 
+const VPictureQDBridgeBase* VPictureData::sQDBridge = nullptr;
+
+void VPicture::InitQDBridge(const VPictureQDBridgeBase* inBridge) { VPictureData::sQDBridge = inBridge; }
+
+bool VPictureData::IsMacPicture() const { return fCodec && fCodec->GetName() == "pict"; }
+
 VPictureData::VPictureData(std::vector<uBYTE> inBytes)
 	: fBytes(std::move(inBytes))
 	, fCodec(VPictureCodec::FindCodec(fBytes.data(), fBytes.size()))

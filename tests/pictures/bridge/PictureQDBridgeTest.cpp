@@ -3,12 +3,24 @@
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 #include <vector>
+
+using ulmo::VColor;
+using ulmo::VPicture;
+using ulmo::VRect;
 
 namespace {
 
@@ -41,6 +53,43 @@ std::vector<uint8_t> PictureBytes(char** inHandle)
 }
 
 uint16_t Word(const std::vector<uint8_t>& inBytes, size_t inAt) { return uint16_t(inBytes[inAt] << 8 | inBytes[inAt + 1]); }
+
+// A version-2 picture of a size (header words big-endian, as picture data holds them):
+// the opcodes given between its header and its end.
+std::vector<uint8_t> VectorPicture(uint16_t inWidth, uint16_t inHeight, const std::vector<uint8_t>& inOpcodes)
+{
+	std::vector<uint8_t> bytes;
+	PictBytesWriter out(bytes);
+	out.W(0).Rect(inHeight, inWidth).W(0x0011).W(0x02FF).W(0x0C00).L(0xFFFFFFFF).L(0).L(0).L(uint32_t(inWidth) << 16).L(uint32_t(inHeight) << 16).L(0);
+	out.W(0x0001).W(10).Rect(inHeight, inWidth);
+	bytes.insert(bytes.end(), inOpcodes.begin(), inOpcodes.end());
+	out.W(0x00FF);
+	return bytes;
+}
+
+// A rectangle painted in a colour (RGBFgColor, paintRect).
+std::vector<uint8_t> PaintRect(uint32_t inRGB, uint16_t inTop, uint16_t inLeft, uint16_t inBottom, uint16_t inRight)
+{
+	std::vector<uint8_t> bytes;
+	PictBytesWriter out(bytes);
+	const auto component = [&](int inShift) { return uint16_t(((inRGB >> inShift) & 0xFF) * 0x101); };
+	out.W(0x001A).W(component(16)).W(component(8)).W(component(0));
+	out.W(0x0031).W(inTop).W(inLeft).W(inBottom).W(inRight);
+	return bytes;
+}
+
+VPicture PictureOf(const std::vector<uint8_t>& inBytes)
+{
+	VPicture picture;
+	picture.EncapsulateBlob(inBytes.data(), inBytes.size());
+	return picture;
+}
+
+uint32_t RGBAt(const ulmo::VImage& inImage, int inX, int inY)
+{
+	const VColor color = inImage.GetPixel(inX, inY);
+	return uint32_t(color.fRed) << 16 | uint32_t(color.fGreen) << 8 | color.fBlue;
+}
 
 // Offsets after the header and clip: 10 + 4 + 26 + 12 = 52 for the pixel opcode.
 constexpr size_t kPixelsOpcodeAt = 52;
@@ -161,4 +210,109 @@ TEST(PictureQDBridgeTest, APictPlaysIntoAMetafileOfItsFrame)
 	std::memset(*junk, 0, 12);
 	EXPECT_EQ(GetPictureQDBridge().CreateEMFFromPicHandle(junk), nullptr);
 	DisposeHandle(junk);
+}
+
+TEST(PictureQDBridgeTest, TiledPicturesRepeatAtTheirSizeFromTheTopLeftWithinTheRectangle)
+{
+	EXPECT_EQ(ulmo::VPictureData::sQDBridge, &GetPictureQDBridge());
+	// 100 x 50: a black square near its top left, a red one at its right edge.
+	std::vector<uint8_t> opcodes = PaintRect(0x000000, 10, 10, 20, 20);
+	const std::vector<uint8_t> red = PaintRect(0xFF0000, 10, 85, 20, 95);
+	opcodes.insert(opcodes.end(), red.begin(), red.end());
+	const VPicture pict = PictureOf(VectorPicture(100, 50, opcodes));
+	ASSERT_TRUE(pict.GetData() && pict.GetData()->IsMacPicture());
+	// The same picture as PNG data tiles the same way (the graphics library's own tiling).
+	ulmo::VRefPtr<ulmo::VImage> rendered;
+	ASSERT_EQ(pict.GetImage(rendered), ulmo::VE_OK);
+	VPicture png;
+	ASSERT_EQ(png.SetImage(*rendered, ulmo::VPictureCodec::GetPNGCodec()), ulmo::VE_OK);
+	ASSERT_FALSE(png.GetData()->IsMacPicture());
+
+	for (const VPicture* picture : std::initializer_list<const VPicture*> { &pict, &png }) {
+		const char* name = picture == &pict ? "PICT" : "PNG";
+		// 250 x 120 from (5, 5): three columns (the third cut at 255), three rows.
+		ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(320, 200, ulmo::kWhiteColor);
+		{
+			ulmo::VImageGraphicContext context(*image);
+			EXPECT_TRUE(context.DrawTiledPicture(*picture, VRect::FromSize(5, 5, 250, 120))) << name;
+		}
+		for (int column = 0; column < 3; ++column)
+			for (int row = 0; row < 3; ++row)
+				EXPECT_EQ(RGBAt(*image, 20 + 100 * column, 20 + 50 * row), 0x000000u) << name << " tile " << column << ", " << row;
+		EXPECT_EQ(RGBAt(*image, 95, 20), 0xFF0000u) << name;
+		EXPECT_EQ(RGBAt(*image, 195, 120), 0xFF0000u) << name;
+		// The third column's red square lies past the rectangle; no fourth column, no fourth row.
+		EXPECT_EQ(RGBAt(*image, 295, 20), 0xFFFFFFu) << name;
+		EXPECT_EQ(RGBAt(*image, 20, 170), 0xFFFFFFu) << name;
+	}
+
+	// Untiled, the bridge scales the picture into the rectangle.
+	ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(200, 100, ulmo::kWhiteColor);
+	{
+		ulmo::VImageGraphicContext context(*image);
+		EXPECT_TRUE(GetPictureQDBridge().DrawPictureData(context, *pict.GetData(), VRect::FromSize(0, 0, 200, 100), false, false));
+	}
+	EXPECT_EQ(RGBAt(*image, 30, 30), 0x000000u);
+	EXPECT_EQ(RGBAt(*image, 12, 12), 0xFFFFFFu);
+	EXPECT_EQ(RGBAt(*image, 180, 30), 0xFF0000u);
+	// Data of another codec is not the bridge's.
+	ulmo::VImageGraphicContext context(*image);
+	EXPECT_FALSE(GetPictureQDBridge().DrawPictureData(context, *png.GetData(), VRect::FromSize(0, 0, 10, 10), false, false));
+}
+
+TEST(PictureQDBridgeTest, TransparentDrawingLeavesOutTheWhiteOfBitMapsButNotOfShapes)
+{
+	// 20 x 10 pixels: columns 0-9 white, 10-19 black; then a white rectangle over 15-19.
+	std::vector<uint8_t> bits(20 * 10 * 4, 0);
+	for (int y = 0; y < 10; ++y)
+		for (int x = 0; x < 20; ++x)
+			std::memset(bits.data() + (y * 20 + x) * 4, x < 10 ? 0xFF : 0, 3), bits[size_t(y * 20 + x) * 4 + 3] = 0xFF;
+	char** handle = GetPictureQDBridge().CreatePicHandleFromDIBSection(Section(bits, 20, 10, 80, 32, false));
+	ASSERT_NE(handle, nullptr);
+	std::vector<uint8_t> bytes = PictureBytes(handle);
+	DisposeHandle(handle);
+	ASSERT_EQ(Word(bytes, bytes.size() - 2), 0x00FF);
+	bytes.resize(bytes.size() - 2);
+	const std::vector<uint8_t> shape = PaintRect(0xFFFFFF, 0, 15, 10, 20);
+	bytes.insert(bytes.end(), shape.begin(), shape.end());
+	PictBytesWriter(bytes).W(0x00FF);
+	const VPicture picture = PictureOf(bytes);
+
+	for (const bool transparent : { false, true }) {
+		ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(20, 10, VColor::FromRGB(0x00FF00));
+		{
+			ulmo::VImageGraphicContext context(*image);
+			EXPECT_TRUE(context.DrawPicture(picture, VRect::FromSize(0, 0, 20, 10), transparent));
+		}
+		EXPECT_EQ(RGBAt(*image, 5, 5), transparent ? 0x00FF00u : 0xFFFFFFu) << transparent;
+		EXPECT_EQ(RGBAt(*image, 12, 5), 0x000000u) << transparent;
+		EXPECT_EQ(RGBAt(*image, 17, 5), 0xFFFFFFu) << transparent;
+	}
+}
+
+TEST(PictureQDBridgeTest, MacPicturesOnPdfPagesStayShapes)
+{
+	const VPicture pict = PictureOf(VectorPicture(100, 50, PaintRect(0x0000FF, 10, 10, 40, 90)));
+	ulmo::VRefPtr<ulmo::VImage> rendered;
+	ASSERT_EQ(pict.GetImage(rendered), ulmo::VE_OK);
+	VPicture png;
+	ASSERT_EQ(png.SetImage(*rendered, ulmo::VPictureCodec::GetPNGCodec()), ulmo::VE_OK);
+	const auto pdfOf = [](const VPicture& inPicture) {
+		const std::string path = testing::TempDir() + "qdbridge_page.pdf";
+		{
+			ulmo::VPDFGraphicContext pdf(ulmo::VString(path.c_str()), 200, 100);
+			EXPECT_TRUE(pdf.IsValid());
+			EXPECT_TRUE(pdf.DrawPicture(inPicture, VRect::FromSize(0, 0, 200, 100)));
+			EXPECT_EQ(pdf.Close(), ulmo::VE_OK);
+		}
+		std::ifstream file(path, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		std::remove(path.c_str());
+		return bytes;
+	};
+	// The PNG's page holds an image; the PICT's only its rectangle.
+	EXPECT_NE(pdfOf(png).find("/Subtype /Image"), std::string::npos);
+	const std::string page = pdfOf(pict);
+	EXPECT_GT(page.size(), 0u);
+	EXPECT_EQ(page.find("/Subtype /Image"), std::string::npos);
 }
