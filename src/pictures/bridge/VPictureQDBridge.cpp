@@ -38,6 +38,34 @@ std::vector<uBYTE> BigEndianPicture(char** inPict)
 	return bytes;
 }
 
+// The image's premultiplied rows as a 32-bit top-down DIB section (opaque images: the colours).
+DIBSECTION SectionOfImage(ulmo::VImage& inImage)
+{
+	DIBSECTION section;
+	section.dsBm.bmWidth = inImage.GetWidth();
+	section.dsBm.bmHeight = inImage.GetHeight();
+	section.dsBm.bmWidthBytes = inImage.GetStride();
+	section.dsBm.bmBitsPixel = 32;
+	section.dsBm.bmBits = inImage.GetData();
+	section.dsBmih.biWidth = inImage.GetWidth();
+	section.dsBmih.biHeight = -inImage.GetHeight();
+	section.dsBmih.biBitCount = 32;
+	return section;
+}
+
+// The five header words between big-endian and the machine's order.
+void SwapHeaderWords(char** ioHandle)
+{
+	if (GetHandleSize(ioHandle) < 10)
+		return;
+	for (size_t i = 0; i < 10; i += 2) {
+		uint16_t word;
+		std::memcpy(&word, *ioHandle + i, 2);
+		const uBYTE bigEndian[2] = { uBYTE(word >> 8), uBYTE(word) };
+		std::memcpy(*ioHandle + i, bigEndian, 2);
+	}
+}
+
 void PutRowCount(PictBytesWriter& ioWriter, std::vector<uBYTE>& ioBytes, size_t inCount, bool inWord)
 {
 	if (inWord)
@@ -76,11 +104,7 @@ HENHMETAFILE VPictureQDBridge::CreateEMFFromPictureData(const ulmo::VPictureData
 	if (!handle)
 		return nullptr;
 	// The data's header words are big-endian: into the machine's order, as handles keep them.
-	if (GetHandleSize(handle) >= 10)
-		for (size_t i = 0; i < 10; i += 2) {
-			const uint16_t word = uint16_t((uBYTE((*handle)[i]) << 8) | uBYTE((*handle)[i + 1]));
-			std::memcpy(*handle + i, &word, 2);
-		}
+	SwapHeaderWords(handle);
 	HENHMETAFILE metafile = CreateEMFFromPicHandle(handle);
 	DisposeHandle(handle);
 	return metafile;
@@ -181,18 +205,43 @@ char** VPictureQDBridge::CreatePicHandleFromDIBSection(const DIBSECTION& inSecti
 char** VPictureQDBridge::CreatePicHandleFromHBITMAP(HBITMAP inBitmap) const
 {
 	ulmo::VImage* image = inBitmap ? inBitmap->fImage.Get() : nullptr;
+	return image ? CreatePicHandleFromDIBSection(SectionOfImage(*image)) : nullptr;
+}
+
+char** VPictureQDBridge::CreatePicHandleFromPicture(const ulmo::VPicture& inPicture, const ulmo::VPictureDrawingSettings* inSettings) const
+{
+	const ulmo::VPictureDrawingSettings settings = inSettings ? *inSettings : inPicture.GetSettings();
+	const ulmo::VPictureData* data = inPicture.GetData();
+	if (inPicture.GetComposition() == ulmo::PC_NONE && data && data->IsMacPicture() && settings.GetMatrix().IsIdentity()) {
+		const std::vector<uBYTE>& bytes = data->GetBytes();
+		char** handle = NewHandle(Size(bytes.size()));
+		if (!handle)
+			return nullptr;
+		std::memcpy(*handle, bytes.data(), bytes.size());
+		SwapHeaderWords(handle);
+		return handle;
+	}
+	ulmo::VPicture drawn(inPicture);
+	drawn.SetSettings(settings);
+	double width = 0, height = 0;
+	if (!drawn.GetNaturalSize(width, height)) {
+		ulmo::vThrowError(ulmo::VE_PICTURE_UNKNOWN_FORMAT);
+		return nullptr;
+	}
+	const ulmo::sLONG pixelsWide = ulmo::sLONG(std::ceil(width)), pixelsHigh = ulmo::sLONG(std::ceil(height));
+	if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kPictMaxSide || pixelsHigh > kPictMaxSide || !ulmo::VImage::FitsLimits(pixelsWide, pixelsHigh)) {
+		ulmo::vThrowError(ulmo::VE_PICTURE_TOO_LARGE);
+		return nullptr;
+	}
+	ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(pixelsWide, pixelsHigh, ulmo::kWhiteColor);
 	if (!image)
 		return nullptr;
-	DIBSECTION section;
-	section.dsBm.bmWidth = image->GetWidth();
-	section.dsBm.bmHeight = image->GetHeight();
-	section.dsBm.bmWidthBytes = image->GetStride();
-	section.dsBm.bmBitsPixel = 32;
-	section.dsBm.bmBits = image->GetData();
-	section.dsBmih.biWidth = image->GetWidth();
-	section.dsBmih.biHeight = -image->GetHeight();
-	section.dsBmih.biBitCount = 32;
-	return CreatePicHandleFromDIBSection(section);
+	{
+		ulmo::VImageGraphicContext context(*image);
+		if (!context.DrawPicture(drawn, ulmo::VRect::FromSize(0, 0, width, height)))
+			return nullptr;
+	}
+	return CreatePicHandleFromDIBSection(SectionOfImage(*image));
 }
 
 bool VPictureQDBridge::DrawPictureData(ulmo::VGraphicContext& ioContext, const ulmo::VPictureData& inData, const ulmo::VRect& inRect, bool inTransparent, bool inTiled) const

@@ -45,11 +45,15 @@ public:
 	HENHMETAFILE CreateEMFFromPictureData(const ulmo::VPictureData& inData) const;
 	// A version-2 PICT of the bitmap in a new emulation handle: 2, 4 and 8 bits per pixel as
 	// packed indexed rows, 16 bits as big-endian words, 24 and 32 bits as packed red, green and
-	// blue planes, 1 bit as header and clip alone. Null (last error 2) for another depth, or
+	// blue planes (packed whatever their width, as ImageMagick writes them too), 1 bit as
+	// header and clip alone. Null (last error 2) for another depth, or
 	// for rows the bits do not hold.
 	char** CreatePicHandleFromDIBSection(const DIBSECTION& inSection) const;
 	// The bitmap's pixels as a 32-bit top-down DIB section, then as above.
 	char** CreatePicHandleFromHBITMAP(HBITMAP inBitmap) const;
+	// Its own Mac picture copied when the settings' matrix is the identity; otherwise drawn on
+	// white at the size the settings give it and written as a 32-bit pixel map (as above).
+	char** CreatePicHandleFromPicture(const ulmo::VPicture& inPicture, const ulmo::VPictureDrawingSettings* inSettings) const override;
 	// Plays the picture's opcodes on the context (a PDF or printer page keeps its shapes as
 	// vectors): scaled into the rectangle, or tiled at its own size (at most 4,096 tiles);
 	// transparent, its bit maps copied in QuickDraw's transparent mode.

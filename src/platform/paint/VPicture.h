@@ -20,6 +20,7 @@ class VImage;
 class VPicture;
 class VPictureCodec;
 class VPictureQDBridgeBase;
+struct VPictureDrawingSettings;
 struct VRect;
 
 class VPictureData : public IRefCountable {
@@ -110,6 +111,11 @@ public:
 	// (QuickDraw's transparent copies); its shapes draw as they are. False for other data or
 	// data that does not play whole (what came before the damage stays drawn).
 	virtual bool DrawPictureData(VGraphicContext& ioContext, const VPictureData& inData, const VRect& inRect, bool inTransparent, bool inTiled) const = 0;
+	// The picture as a Mac picture in a new emulation handle (header words in the machine's
+	// order), which the caller disposes of: its own data when it is one and the settings (the
+	// picture's without any) leave its matrix alone, else the picture drawn under them on
+	// white at the size they give it. Null, the error thrown, when it cannot be drawn.
+	virtual char** CreatePicHandleFromPicture(const VPicture& inPicture, const VPictureDrawingSettings* inSettings) const = 0;
 };
 
 class VPicture {
@@ -151,7 +157,8 @@ public:
 	[[nodiscard]] VError GetImageWithoutWhite(VRefPtr<VImage>& outImage) const;
 
 	// The bytes in the codec's format: the data's own when it is of that format, else the
-	// picture (composed ones drawn at their natural size) encoded by the codec. Empty for an
+	// picture (composed ones drawn at their natural size) encoded by the codec; Mac pictures
+	// come from the QuickDraw bridge when one is installed. Empty for an
 	// empty picture; the decoding or encoding error otherwise. A quality from 0 to 1 (a lossy
 	// codec's) encodes the image again even when the data is of that format already.
 	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality = -1) const;

@@ -1,8 +1,10 @@
 #include "pictures/bridge/VPictureQDBridge.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
+#include "platform/emulation/VPictureCodec_PICT.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
@@ -315,4 +317,82 @@ TEST(PictureQDBridgeTest, MacPicturesOnPdfPagesStayShapes)
 	const std::string page = pdfOf(pict);
 	EXPECT_GT(page.size(), 0u);
 	EXPECT_EQ(page.find("/Subtype /Image"), std::string::npos);
+}
+
+TEST(PictureQDBridgeTest, PixelMapsOnePixelWideReadBack)
+{
+	// 4-byte rows, packed by component like wider ones.
+	for (const WORD depth : { WORD(24), WORD(32) }) {
+		const LONG rowBytes = 4;
+		std::vector<uint8_t> bits(size_t(rowBytes) * 3, 0);
+		const uint32_t colors[3] = { 0xFF0000, 0x00FF00, 0x123456 };
+		for (int y = 0; y < 3; ++y)
+			for (int k = 0; k < 3; ++k)
+				bits[size_t(y * rowBytes + k)] = uint8_t(colors[y] >> (8 * k)); // blue, green, red
+		char** handle = GetPictureQDBridge().CreatePicHandleFromDIBSection(Section(bits, 1, 3, rowBytes, depth, false));
+		ASSERT_NE(handle, nullptr) << depth;
+		const std::vector<uint8_t> bytes = PictureBytes(handle);
+		DisposeHandle(handle);
+		const ulmo::VRefPtr<ulmo::VImage> image = RenderPicture(bytes.data(), bytes.size());
+		ASSERT_TRUE(image) << depth;
+		for (int y = 0; y < 3; ++y)
+			EXPECT_EQ(RGBAt(*image, 0, y), colors[y]) << depth << " row " << y;
+	}
+	// The codec writes images so too.
+	ulmo::VRefPtr<ulmo::VImage> column = ulmo::VImage::CreateFilled(1, 2, VColor::FromRGB(0x123456));
+	reinterpret_cast<uint32_t*>(column->GetData() + column->GetStride())[0] = 0xFFFF8000u;
+	column->MarkDirty();
+	std::vector<uint8_t> encoded;
+	ASSERT_EQ(GetPICTCodec().Encode(*column, encoded), ulmo::VE_OK);
+	const ulmo::VRefPtr<ulmo::VImage> played = RenderPicture(encoded.data(), encoded.size());
+	ASSERT_TRUE(played);
+	EXPECT_EQ(RGBAt(*played, 0, 0), 0x123456u);
+	EXPECT_EQ(RGBAt(*played, 0, 1), 0xFF8000u);
+}
+
+TEST(PictureQDBridgeTest, PicturesBecomeMacPicturesAsTheyAreOrDrawnUnderTheirSettings)
+{
+	const std::vector<uint8_t> vector = VectorPicture(30, 20, PaintRect(0xFF0000, 5, 5, 15, 25));
+	const VPicture pict = PictureOf(vector);
+	// Its own data, the header words in the machine's order.
+	char** handle = GetPictureQDBridge().CreatePicHandleFromPicture(pict, nullptr);
+	ASSERT_NE(handle, nullptr);
+	EXPECT_EQ(PictureBytes(handle), vector);
+	DisposeHandle(handle);
+	std::vector<uint8_t> encoded;
+	ASSERT_EQ(pict.EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK);
+	EXPECT_EQ(encoded, vector);
+
+	// Scaled by its settings, and a PNG picture: drawn on white and written as a pixel map.
+	VPicture scaled = pict;
+	ulmo::VPictureDrawingSettings twice;
+	twice.fScaleX = twice.fScaleY = 2;
+	scaled.SetSettings(twice);
+	ulmo::VRefPtr<ulmo::VImage> rendered;
+	ASSERT_EQ(pict.GetImage(rendered), ulmo::VE_OK);
+	VPicture png;
+	ASSERT_EQ(png.SetImage(*rendered, ulmo::VPictureCodec::GetPNGCodec()), ulmo::VE_OK);
+	const struct {
+		const VPicture* picture;
+		int width, height, scale;
+	} kCases[] = { { &scaled, 60, 40, 2 }, { &png, 30, 20, 1 } };
+	for (const auto& c : kCases) {
+		ASSERT_EQ(c.picture->EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK) << c.width;
+		ASSERT_GT(encoded.size(), kPixelsOpcodeAt + 2);
+		EXPECT_EQ(Word(encoded, kPixelsOpcodeAt), 0x009A) << c.width;
+		const ulmo::VRefPtr<ulmo::VImage> image = RenderPicture(encoded.data(), encoded.size());
+		ASSERT_TRUE(image);
+		EXPECT_EQ(image->GetWidth(), c.width);
+		EXPECT_EQ(image->GetHeight(), c.height);
+		EXPECT_EQ(RGBAt(*image, 10 * c.scale, 10 * c.scale), 0xFF0000u) << c.width;
+		EXPECT_EQ(RGBAt(*image, 2 * c.scale, 2 * c.scale), 0xFFFFFFu) << c.width;
+	}
+
+	// Data that draws as nothing whole gives none, with the error.
+	VPicture broken;
+	const uint8_t noise[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R' };
+	broken.EncapsulateBlob(noise, sizeof noise);
+	ulmo::StErrorContextInstaller errors(false);
+	EXPECT_NE(broken.EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK);
+	EXPECT_EQ(GetPictureQDBridge().CreatePicHandleFromPicture(broken, nullptr), nullptr);
 }
