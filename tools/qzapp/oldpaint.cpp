@@ -185,6 +185,7 @@ const std::map<std::string, Operation>& Operations()
 		// text, horizontal, vertical, x, y, width, height, wrap
 		{ "DrawTextBox", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextBox(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), oldulmo::VRect(a.Int(3), a.Int(4), a.Int(5), a.Int(6)), a.Int(7) != 0); } } },
 		{ "SetPixel", { 3, [](VPainter& p, const Arguments& a) { p.SetPixel(a.Int(0), a.Int(1), a.Color(2)); } } },
+		{ "FloodFill", { 3, [](VPainter& p, const Arguments& a) { p.FloodFill(a.Int(0), a.Int(1), a.Color(2)); } } },
 	};
 	return kOperations;
 }

@@ -221,6 +221,10 @@ public:
 	void StrokeLine(int32_t inX1, int32_t inY1, int32_t inX2, int32_t inY2);
 	uint32_t GetPixel(int32_t inX, int32_t inY) const;
 	void SetPixel(int32_t inX, int32_t inY, uint32_t inColor);
+	// Fills with the colour the area connected to the point that has the colour found there
+	// (origin added, not zoomed or scaled); the fill colour stays as it was. Only painters on
+	// pixels of their own (offscreen ones) have an area to fill; the last argument is unused.
+	void FloodFill(int32_t inX, int32_t inY, uint32_t inColor, int32_t inUnused = 0);
 
 	static const std::vector<std::vector<int16_t>>& GetDashTable();
 
