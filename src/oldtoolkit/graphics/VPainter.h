@@ -255,6 +255,9 @@ public:
 	// --- Icons
 	// Modes: 0 normal, 1 greyed, 2 disabled (embossed one unit right and down), 3 erased.
 	void DrawIcon(VIcon& ioIcon, int32_t inMode = 0);
+	void DrawIconGrayed(VIcon& ioIcon) { DrawIcon(ioIcon, 1); }
+	void DrawIconDisabled(VIcon& ioIcon) { DrawIcon(ioIcon, 2); }
+	void EraseIcon(VIcon& ioIcon) { DrawIcon(ioIcon, 3); }
 	// The size box of a window corner: the 16 by 16 square at (x, y) in look colour 18 with the
 	// "GrowWin95" icon over it, loaded at the first call and kept (none on system kinds 1 and 2).
 	void DrawGrowBox(int32_t inX, int32_t inY);
