@@ -107,6 +107,17 @@ public:
 	void SetFontBold(bool inOn) { SetFontStyleBit(1, inOn); }
 	void SetFontItalic(bool inOn) { SetFontStyleBit(2, inOn); }
 	void SetFontUnderline(bool inOn) { SetFontStyleBit(4, inOn); }
+	// Kept in the style; the fonts draw without them.
+	void SetFontOutline(bool inOn) { SetFontStyleBit(8, inOn); }
+	void SetFontShadow(bool inOn) { SetFontStyleBit(16, inOn); }
+	void SetFontCondense(bool inOn) { SetFontStyleBit(32, inOn); }
+	void SetFontExtend(bool inOn) { SetFontStyleBit(64, inOn); }
+	bool IsFontBold() const { return (fontStyle & 1) != 0; }
+	bool IsFontItalic() const { return (fontStyle & 2) != 0; }
+	bool IsFontUnderline() const { return (fontStyle & 4) != 0; }
+	bool IsFontOutline() const { return (fontStyle & 8) != 0; }
+	bool IsFontCondense() const { return (fontStyle & 32) != 0; }
+	bool IsFontExtend() const { return (fontStyle & 64) != 0; }
 	void SetFontPlain() { SetFontStyle(0); }
 	void SetLookFont(int32_t inKind);
 	// The previous kind; kinds below -1 change nothing.
@@ -116,6 +127,12 @@ public:
 	uint32_t GetFillColor() const { return fillColor & 0xFFFFFF; }
 	uint32_t GetBackColor() const { return backColor & 0xFFFFFF; }
 	uint32_t GetTextColor() const { return textColor & 0xFFFFFF; }
+	void GetTextColorRGB(uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) const
+	{
+		outRed = uint8_t(textColor);
+		outGreen = uint8_t(textColor >> 8);
+		outBlue = uint8_t(textColor >> 16);
+	}
 	int16_t GetPenMode() const { return penMode; }
 	double GetPenSize() const { return penSize; }
 	const VPattern& GetFillPatternBits() const { return fillPattern; }

@@ -321,6 +321,48 @@ TEST(PainterTest, OffscreenPixelsFollowGDIsEdges)
 	EXPECT_EQ(painter.GetPixel(15, 2), RGB(255, 255, 255));
 }
 
+TEST(PainterTest, FontStyleBitsAndTheTextColoursParts)
+{
+	VComputingPainter painter;
+	const struct {
+		void (VPainter::*set)(bool);
+		bool (VPainter::*is)() const;
+		uint8_t bit;
+	} kBits[] = {
+		{ &VPainter::SetFontBold, &VPainter::IsFontBold, 1 },
+		{ &VPainter::SetFontItalic, &VPainter::IsFontItalic, 2 },
+		{ &VPainter::SetFontUnderline, &VPainter::IsFontUnderline, 4 },
+		{ &VPainter::SetFontOutline, &VPainter::IsFontOutline, 8 },
+		{ &VPainter::SetFontShadow, nullptr, 16 },
+		{ &VPainter::SetFontCondense, &VPainter::IsFontCondense, 32 },
+		{ &VPainter::SetFontExtend, &VPainter::IsFontExtend, 64 },
+	};
+	for (const auto& c : kBits) {
+		painter.SetFontPlain();
+		(painter.*c.set)(true);
+		EXPECT_EQ(painter.GetFontStyle(), c.bit);
+		if (c.is) {
+			EXPECT_TRUE((painter.*c.is)()) << int(c.bit);
+		}
+		(painter.*c.set)(false);
+		EXPECT_EQ(painter.GetFontStyle(), 0);
+		if (c.is) {
+			EXPECT_FALSE((painter.*c.is)()) << int(c.bit);
+		}
+	}
+	// Text still measures with the bits the font has no face for.
+	painter.SetFontShadow(true);
+	painter.SetFontCondense(true);
+	EXPECT_GT(painter.GetStringWidth(u"Shadow"), 0.0f);
+
+	painter.SetTextColor(RGB(0x12, 0x34, 0x56));
+	uint8_t red = 0, green = 0, blue = 0;
+	painter.GetTextColorRGB(red, green, blue);
+	EXPECT_EQ(red, 0x12);
+	EXPECT_EQ(green, 0x34);
+	EXPECT_EQ(blue, 0x56);
+}
+
 TEST(PainterTest, FloodsFillTheConnectedAreaOfTheColourFound)
 {
 	// A white image split by a blue frame: inside, outside, and a pixel out of reach.
