@@ -335,6 +335,9 @@ public:
 	std::vector<RECT> GetRotatedLineRects(const RECT& inBox, const std::vector<std::u16string>& inLines, int16_t inHorizontal, int16_t inVertical);
 	// Realises the parts asked (1 the font buffer, 2 the GDI font, 4 the line metrics).
 	void UpdateFont(int16_t inParts, double inFactor);
+	// A new font buffer for the font name, style and size (pixels at the DC's resolution,
+	// times the factor), in place of the one held.
+	void MakeFontBuffer(double inFactor);
 	void SelectTextFont(double inFactor);
 
 protected:

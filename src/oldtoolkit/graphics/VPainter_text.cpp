@@ -45,6 +45,13 @@ uint16_t VFontBuffer::GetCharWidth(char16_t inUnit, VPainter& ioPainter, double 
 
 // --- Realising the font
 
+void VPainter::MakeFontBuffer(double inFactor)
+{
+	const double dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 72;
+	const double size = fontSizeInPixels ? fontSize * inFactor : dpi * fontSize / 72 * inFactor + 0.5;
+	fontBuffer = std::make_unique<VFontBuffer>(painterNumber, fontName, int16_t(size), fontStyle);
+}
+
 void VPainter::UpdateFont(int16_t inParts, double inFactor)
 {
 	if (fontRebuildFlags == 0 && fontBuffer && fontBuffer->ascent >= 1)
@@ -56,8 +63,7 @@ void VPainter::UpdateFont(int16_t inParts, double inFactor)
 		parts |= 1;
 	const double dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 72;
 	if ((fontRebuildFlags & 1) && (parts & 1)) {
-		const double size = fontSizeInPixels ? fontSize * inFactor : dpi * fontSize / 72 * inFactor + 0.5;
-		fontBuffer = std::make_unique<VFontBuffer>(painterNumber, fontName, int16_t(size), fontStyle);
+		MakeFontBuffer(inFactor);
 		fontRebuildFlags &= ~1;
 	}
 	if ((fontRebuildFlags & 2) && (parts & 2) && hdc) {
