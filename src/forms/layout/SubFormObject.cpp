@@ -339,7 +339,7 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 		data.push_back(byte);
 	data.push_back((fFlags & kSubformVerticalBar) ? 1 : 0);
 	AppendKindLong(data, uint32_t(fMethod));
-	AppendKindUnicodeString(data, fDataSource);
+	WriteIFFUnicodeString(data, fDataSource, false);
 	AppendKindLong(data, 8);
 	AppendKindLong(data, fEvents.fWords[0]);
 	AppendKindLong(data, fEvents.fWords[1]);

@@ -219,7 +219,7 @@ int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 	std::vector<uint8_t> bytes(size_t(IFFChunkBytesLeft(ioChunk)));
 	const int32_t err = IFFReadBytes(ioChunk, bytes.data(), int32_t(bytes.size()));
 	VString text;
-	if (err == 0 && VarObject::ReadCalcFormula(bytes, ioChunk.fSwap, text))
+	if (err == 0 && VarObject::ReadCalcChunkText(bytes, ioChunk.fSwap, text))
 		NewObjectRecordFields(ioContext.fLastRecord).fParts->fVariableName = text;
 	return err;
 }
