@@ -578,7 +578,7 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 				chunk.fData.resize(size_t(IFFChunkBytesLeft(ioGroup)));
 				err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
 				if (err == 0) {
-					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(chunk.fData, ioGroup.fSwap);
+					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListText(chunk.fData, ioGroup.fSwap);
 					ioContext.fLastObject->KeepChunk(std::move(chunk));
 				}
 			} else if (id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {

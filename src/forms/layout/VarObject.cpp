@@ -788,7 +788,7 @@ void VarObject::ConstrainSize(VGraphicContext* ioContext, int16_t& ioWidth, int1
 	ioHeight = WholeLinesOf(ioHeight, line);
 }
 
-void VarObject::ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap)
+void VarObject::ReadChoiceListText(std::vector<uint8_t>& ioBytes, bool inSwap)
 {
 	fChoiceList.Clear();
 	// A string list in either order: the count that the strings fill exactly.

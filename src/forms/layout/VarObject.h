@@ -151,7 +151,7 @@ public:
 	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed
 	// Mac strings) as the choice list, its count put in the program's order (the chunk is kept
 	// to be written back); other bytes leave the list empty and the chunk as read.
-	void ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap);
+	void ReadChoiceListText(std::vector<uint8_t>& ioBytes, bool inSwap);
 	// The formula of a "Calc" chunk (a token buffer, numbers of the foreign order when inSwap)
 	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
 	// do not verify, or one that renders to nothing.
