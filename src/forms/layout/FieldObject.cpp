@@ -394,6 +394,19 @@ int32_t FieldObject::GetWidgetKind() const
 	return !format.IsEmpty() && format.FindUniChar(';') == 0 ? kVICheckBox : kVIRadioButton;
 }
 
+MacRect FieldObject::GetOuterRect() const
+{
+	MacRect outer = GetRect();
+	const int32_t kind = GetFieldKind();
+	if (kind == 2 || kind == 38) {
+		if (fBody.fVerticalBar != 0)
+			outer.fRight = int16_t(outer.fRight + GetScrollBarWidth());
+		if (fBody.fHorizontalBar != 0)
+			outer.fBottom = int16_t(outer.fBottom + GetScrollBarWidth());
+	}
+	return outer;
+}
+
 namespace {
 
 // One line of text in the rectangle, by the font spec's alignment.
@@ -479,8 +492,9 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 				DrawFieldScrollBar(ioContext, { rect.fRight, rect.fTop, rect.fRight + t, rect.fBottom });
 			if (horizontal)
 				DrawFieldScrollBar(ioContext, { rect.fLeft, rect.fBottom, rect.fRight - (vertical ? t : 0), rect.fBottom + t });
-			frame.fRight += vertical ? t : 0;
-			frame.fBottom += horizontal ? t : 0;
+			const MacRect outer = GetOuterRect();
+			frame.fRight += outer.fRight - r.fRight;
+			frame.fBottom += outer.fBottom - r.fBottom;
 		} else if (kind == 3 && GetPictureFormat() == 4) {
 			if (vertical)
 				DrawFieldScrollBar(ioContext, { rect.fRight - t, rect.fTop, rect.fRight, rect.fBottom - (horizontal ? t : 0) });

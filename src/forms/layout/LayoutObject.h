@@ -148,6 +148,9 @@ public:
 
 	const MacRect& GetRect() const { return fRect; }
 	void SetRect(const MacRect& inRect) { fRect = inRect; }
+	// The rectangle with what the object draws outside it (a field's scroll bars); the
+	// rectangle itself for the others.
+	virtual MacRect GetOuterRect() const { return fRect; }
 	const ulmo::VString& GetName() const
 	{
 		if (!fNameBytes.empty())

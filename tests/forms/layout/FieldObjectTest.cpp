@@ -835,7 +835,7 @@ TEST_F(FieldSizingTest, BestAndSnappedSizesByKind)
 // What a field the structure has draws beside its background: a text or object field's scroll
 // bars outside its rectangle (the border around them), a picture's inside it only when it is
 // scrolled in place (format 4), none for other kinds; a boolean draws its widget, any other
-// field (and a boolean in display mode 2) its reference text.
+// field (and a boolean in display mode 2) its reference text. A picture holds the bars outside.
 TEST_F(FieldSizingTest, ScrollBarsAndWidgetsByKind)
 {
 	FieldBytes b(false);
@@ -900,6 +900,14 @@ TEST_F(FieldSizingTest, ScrollBarsAndWidgetsByKind)
 				text = dark(picture->GetPixel(x, y));
 		EXPECT_TRUE(text) << "something drawn inside";
 		EXPECT_EQ(FieldAt(document, 0).GetWidgetKind(), test.fField == 1 ? 6 : 8);
+		// Alone on its page, the field's picture holds the bars outside its rectangle.
+		FieldData alone(b.Form({ b.Chunk("FILD", body(5, 10, 2, test.fField, test.fFormat, test.fBars)) }));
+		VLayoutDocument single(nullptr, 0);
+		ASSERT_TRUE(single.ReadFormData(alone.fHandle, -1));
+		VRefPtr<VImage> own = single.RenderPicture(false, 1, true, false, nullptr, 0);
+		ASSERT_TRUE(own);
+		EXPECT_EQ(own->GetWidth(), right + (test.fOutside ? 15 : 0));
+		EXPECT_EQ(own->GetHeight(), bottom + (test.fOutside ? 15 : 0));
 	}
 }
 
