@@ -782,6 +782,22 @@ VLayoutDocument* VLayoutDocument::LoadInheritedForm(std::vector<int32_t>* ioChai
 	return fInherited.get();
 }
 
+std::unique_ptr<VLayoutDocument> VLayoutDocument::ReadHostedForm(int32_t inNumber) const
+{
+	if (inNumber == 0)
+		return nullptr;
+	for (const VLayoutDocument* document = this; document; document = document->fHost)
+		if (document->fResourceNumber == inNumber)
+			return nullptr;
+	auto hosted = std::make_unique<VLayoutDocument>(fContainer, inNumber);
+	hosted->fLocator = fLocator;
+	hosted->fSource = fSource;
+	hosted->fHost = this;
+	if (!hosted->ReadForm(-1))
+		return nullptr;
+	return hosted;
+}
+
 bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 {
 	fReadMode = inMode;
