@@ -191,7 +191,9 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 	const std::string run = "error_method_set(\"Catch\")\nsql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0)\nSay(\"fill \"+value_to_text(OK))\n"
 		+ "sql_script_file_execute(\"" + folder.Path("broken.sql") + "\";0)\nSay(\"broken \"+value_to_text(OK))\n"
 		+ "sql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0;\"SQL_Use_Access_Rights\";\"1\")\nSay(\"rights \"+value_to_text(OK))\n"
-		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n";
+		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n"
+		// An empty path asks for the file: with no one to choose, nothing runs.
+		+ "sql_script_file_execute(\"\";0)\nSay(\"asked \"+value_to_text(OK))\n";
 	const std::string immediate = "error_method_set(\"Catch\")\narray_declare_text(aTexts;2)\nsql_block_begin\nEXECUTE IMMEDIATE :aTexts;\nsql_block_end\nSay(\"array \"+value_to_text(OK))\n"
 								  "sql_block_begin\nEXECUTE IMMEDIATE :[Customers]Name;\nsql_block_end\nSay(\"field \"+value_to_text(OK))\n"
 								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
@@ -203,7 +205,7 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 								  "vSelf:=\"EXECUTE IMMEDIATE :vSelf\"\nsql_block_begin\nEXECUTE IMMEDIATE :vSelf;\nsql_block_end\nSay(\"self \"+value_to_text(OK))\n";
 	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Script", run }, { "Immediate", immediate } }, "qz-sql-scripts");
 	qztest::MethodRun script = shop.Run("Script");
-	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "none 0" })) << script.fOutput;
+	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "caught -43/QzRT", "none 0", "asked 0" })) << script.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
 
 	qztest::MethodRun texts = shop.Run("Immediate");

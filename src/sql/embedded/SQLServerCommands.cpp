@@ -12,6 +12,7 @@
 #include "language/datasources/VDataSource_array.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -58,12 +59,14 @@ void ExecuteSQLScriptFile(CommandCallBlock& ioBlock)
 		return;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
-	VString path;
-	GetParamString(ioBlock, 1, path);
-	if (!component || path.IsEmpty()) {
+	// An empty path asks for the file; a relative one is the database folder's.
+	VRefPtr<VFile> file;
+	if (!component || !GetParamFileByDialog(ioBlock, 1, VString(), true, file, false) || !file) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
+	VString path;
+	file->GetPath(path);
 	bool accessRights = false;
 	for (int32_t i = 3; i + 1 <= ioBlock.count; i += 2) {
 		VString name, value;
