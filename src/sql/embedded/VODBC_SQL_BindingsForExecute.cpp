@@ -21,8 +21,18 @@ using namespace ulmo;
 
 namespace {
 
-// The progress of a statement's runs, of the kind of SQL statements.
+// The progress of a statement's runs, of the kind of SQL statements; the loads' of kind 0.
 constexpr sLONG kSQLStatementProgress = 7;
+constexpr sLONG kSQLLoadProgress = 0;
+
+// The indicator of a load of result rows, titled as its dialog shows it.
+VProgressIndicator* MakeLoadProgress(const char* inTitle, bool inStoppable)
+{
+	VProgressIndicator* progress = MakeEngineProgress(kSQLLoadProgress, inStoppable);
+	if (auto* shown = dynamic_cast<VQzProgressIndicator*>(progress))
+		shown->SetTitle(VString(inTitle));
+	return progress;
+}
 
 // The titles of a result's columns: their names.
 class ReaderTitles final : public IGridResultDescription {
@@ -309,7 +319,7 @@ VError VODBC_SQL_BindingsForExecute::LoadLocalRowsIntoArrays(VSQLComponent& inCo
 	if (inCount != 0)
 		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
 			return err;
-	return LoadRowsIntoArrays(reader, inCount, inColumns, outLoaded, outText);
+	return LoadRowsIntoArrays(reader, inCount, inColumns, outLoaded, outText, true);
 }
 
 VError VODBC_SQL_BindingsForExecute::LoadLocalRowsIntoTable(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
@@ -328,7 +338,7 @@ VError VODBC_SQL_BindingsForExecute::LoadLocalRowsIntoListBox(VSQLComponent& inC
 	if (inCount != 0)
 		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
 			return err;
-	return LoadRowsIntoListBox(reader, inCount, outLoaded, outText);
+	return LoadRowsIntoListBox(reader, inCount, outLoaded, outText, 5000);
 }
 
 bool VODBC_SQL_BindingsForExecute::HasVariableTargets()
@@ -381,20 +391,30 @@ VError VODBC_SQL_BindingsForExecute::LoadRowIntoVariables(ISQLRowReader& ioReade
 	return FinishTargets(err, outText);
 }
 
-VError VODBC_SQL_BindingsForExecute::LoadRowsIntoArrays(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoArrays(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText, bool inStoppable)
 {
 	outLoaded = 0;
 	// The arrays of the columns there are start empty; those past them are left alone.
 	const size_t columns = size_t(std::clamp<int64_t>(inColumns, 0, int64_t(fTargets.size())));
 	for (size_t c = 0; c < columns; ++c)
 		fTargets[c]->ResizeTargetArray(0);
+	// Every 100 rows the progress moves and the other processes run; only a load of the
+	// session's own rows may be stopped, keeping the rows loaded before.
+	VRefPtr<VProgressIndicator> progress(inCount != 0 ? MakeLoadProgress("Getting data", inStoppable) : nullptr, false);
+	StEngineProgressSession session(progress.Get(), inCount > 0 ? inCount * std::max<int64_t>(1, inColumns) : -1, VString());
 	VError err = VE_OK;
 	while (inCount != 0 && (inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
 		if ((err = StoreRow(ioReader, inColumns, outText)) != VE_OK)
 			break;
 		++outLoaded;
-		if (outLoaded % 10000 == 0)
+		if (outLoaded % 100 == 0) {
+			const bool goOn = !progress || progress->Progress(outLoaded * std::max<int64_t>(1, inColumns));
+			if (!goOn && inStoppable) {
+				err = Fail(outText, VString("Stopped by the user."), kSQLErrorStopped);
+				break;
+			}
 			VTask::Yield();
+		}
 	}
 	if (err == VE_OK)
 		err = ioReader.GetError();
@@ -418,7 +438,7 @@ bool VODBC_SQL_BindingsForExecute::SetListBox(CommandCallBlock& ioBlock, VDataSo
 	return true;
 }
 
-VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText, int64_t inYieldEvery)
 {
 	// The form may have changed since the statement ran: the list boxes are looked for again.
 	std::vector<VFormGrid_Array*> boxes = FindArrayListBoxes(fFormContext, fListBox.Get());
@@ -429,6 +449,8 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader
 	// The arrays grow by halves and are cut to the rows at the end.
 	int32_t capacity = 0;
 	VError err = VE_OK;
+	VRefPtr<VProgressIndicator> progress(MakeLoadProgress("Loading data", false), false);
+	StEngineProgressSession session(progress.Get(), inCount > 0 ? inCount : -1, VString());
 	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
 		const int32_t row = int32_t(outLoaded + 1);
 		if (row > capacity) {
@@ -442,8 +464,11 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader
 				box->SetResultCell(c + 1, row, value ? value->CloneSingle() : nullptr, fListBox.Get(), true);
 		}
 		++outLoaded;
-		if (outLoaded % 1000 == 0)
+		if (outLoaded % inYieldEvery == 0) {
+			if (progress)
+				(void)progress->Progress(outLoaded);
 			VTask::Yield();
+		}
 	}
 	err = ioReader.GetError();
 	for (VFormGrid_Array* box : boxes) {
@@ -467,6 +492,8 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, 
 	if (err != VE_OK)
 		return err;
 	fTargetTable->ReduceSelection(0);
+	VRefPtr<VProgressIndicator> progress(MakeLoadProgress("Getting data", false), false);
+	StEngineProgressSession session(progress.Get(), inCount > 0 ? inCount : -1, VString());
 	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
 		if (!fTargetTable->CreateRecord(0)) {
 			err = Fail(outText, VString("Failed to create a record for the INTO targets."), kSQLErrorBinding);
@@ -479,8 +506,11 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, 
 			break;
 		fTargetTable->AddRecordToSelection(fTargetTable->GetCurrentRecordNumber());
 		++outLoaded;
-		if (outLoaded % 100 == 0)
+		if (outLoaded % 100 == 0) {
+			if (progress)
+				(void)progress->Progress(outLoaded);
 			VTask::Yield();
+		}
 	}
 	if (err == VE_OK)
 		err = ioReader.GetError();

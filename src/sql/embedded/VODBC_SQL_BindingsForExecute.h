@@ -72,8 +72,11 @@ public:
 	// The loaders. A reader's rows: the next one into the variable targets; up to inCount
 	// (-1 all) into the array targets, emptied first; into the list boxes.
 	[[nodiscard]] ulmo::VError LoadRowIntoVariables(ISQLRowReader& ioReader, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
-	[[nodiscard]] ulmo::VError LoadRowsIntoArrays(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
-	[[nodiscard]] ulmo::VError LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, ulmo::VString& outText);
+	// "Getting data" progress; with inStoppable (the session's own rows) its user may stop the
+	// load (1010), the rows before kept.
+	[[nodiscard]] ulmo::VError LoadRowsIntoArrays(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText, bool inStoppable = false);
+	// "Loading data" progress, moved with a yield every inYieldEvery rows.
+	[[nodiscard]] ulmo::VError LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, ulmo::VString& outText, int64_t inYieldEvery = 1000);
 	// The session's rows from inFirst: the same, and into the field targets' table, each row a
 	// new record (the new records become its selection; a failing row undoes the load).
 	[[nodiscard]] ulmo::VError LoadLocalRowIntoVariables(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
