@@ -507,6 +507,55 @@ TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)
 	SetAlertSink(previous);
 }
 
+TEST_F(MonitorWindow, CompactionAndRestartRunWithTheServerQuitDialogsOptionsOnceAccepted)
+{
+	std::vector<std::string> alerts;
+	AlertSink previous = SetAlertSink([&](const AlertRecord& inAlert) { alerts.push_back(inAlert.fText.ToUTF8()); });
+	RunWithWindow(8, [&](VQzMonitorDialog& ioWindow, VQzMonitor&) {
+		struct Case {
+			const char* fAction;
+			sLONG fRunning;
+			bool fAccept;
+			bool fWithOptions;
+			const char* fQuestion; // nullptr: not asked
+			std::vector<std::string> fOperations;
+		};
+		const char* compact = "The clients will be disconnected, the data file compacted and the server restarted on the compacted copy.";
+		const char* restart = "The clients will be disconnected and the server restarted.";
+		for (const Case& c : { Case{ "CompactRecords", 0, true, true, compact, { "compact" } }, Case{ "RestartServer", 0, true, true, restart, { "restart" } },
+				 Case{ "CompactRecords", 0, false, true, compact, {} }, Case{ "RestartServer", 0, true, false, restart, {} },
+				 Case{ "CompactRecords", kActionVerifyRecords, true, true, nullptr, {} } }) {
+			SCOPED_TRACE(std::string(c.fAction) + (c.fAccept ? " accepted" : " declined"));
+			fDelegate->fCalls.clear();
+			fDelegate->fRunning = c.fRunning;
+			alerts.clear();
+			std::vector<std::string> asked;
+			ioWindow.SetShutdownQuestion([&](const VString& inMessage, VValueBag& outOptions) {
+				asked.push_back(inMessage.ToUTF8());
+				if (c.fWithOptions) {
+					outOptions.SetString("message", VString("back at noon"));
+					outOptions.SetLong("timeout", 120);
+				}
+				return c.fAccept;
+			});
+			ioWindow.HandleAction(VString(c.fAction));
+			EXPECT_EQ(asked, c.fQuestion ? std::vector<std::string>{ c.fQuestion } : std::vector<std::string>{});
+			ASSERT_EQ(Operations(), c.fOperations);
+			EXPECT_EQ(alerts, c.fRunning ? std::vector<std::string>{ "A verification is running." } : std::vector<std::string>{});
+			if (!fDelegate->fCalls.empty()) {
+				ASSERT_TRUE(fDelegate->fCalls[0].fBag);
+				VString message;
+				sLONG timeout = 0;
+				EXPECT_TRUE(fDelegate->fCalls[0].fBag->GetString("message", message) && fDelegate->fCalls[0].fBag->GetLong("timeout", timeout));
+				EXPECT_EQ(message.ToUTF8(), "back at noon");
+				EXPECT_EQ(timeout, 120);
+			}
+		}
+		fDelegate->fRunning = 0;
+	});
+	SetAlertSink(previous);
+}
+
 TEST_F(MonitorWindow, TheMonitorsStopClosesTheWindowAtItsNextIdleStep)
 {
 	RunWithWindow(3, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {

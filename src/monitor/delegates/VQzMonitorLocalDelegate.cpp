@@ -1,5 +1,6 @@
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
 
+#include "database/maintenance/CompactDataTools.h"
 #include "database/maintenance/VerifyDataTools.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/data/VProcessControllers.h"
@@ -15,6 +16,7 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -60,6 +62,11 @@ void VQzMonitorLocalDelegate::SetMonitor(VQzMonitor* inMonitor)
 bool VQzMonitorLocalDelegate::GetRunningAction(sLONG* outAction)
 {
 	Lock lock(fLock);
+	if (fBusy && fShutdownServer && !fShutdownServer->IsShuttingDown()) {
+		fBusy = false;
+		fRunningAction = 0;
+		fShutdownServer = nullptr;
+	}
 	if (outAction)
 		*outAction = fRunningAction;
 	return fBusy;
@@ -80,6 +87,7 @@ void VQzMonitorLocalDelegate::EndExclusive()
 	Lock lock(fLock);
 	fBusy = false;
 	fRunningAction = 0;
+	fShutdownServer = nullptr;
 }
 
 VQzServerDataController* VQzMonitorLocalDelegate::RetainDataController() const
@@ -208,10 +216,63 @@ void VQzMonitorLocalDelegate::GetCompactLog(bool, VValueController_ProgressIndic
 	GetLatestLog(fMonitor.Get(), kCompactLog, outLog);
 }
 
-// A compaction replaces the served data file while every user is away, which this server's
-// restart does not offer yet: the action is refused by doing nothing, and the delegate stays
-// idle.
-void VQzMonitorLocalDelegate::DoCompactRecords(VTask*, VValueBag*) {}
+std::string CompactIntoDatedFolder(const std::string& inStructurePath, const std::string& inDataPath)
+{
+	DataFileCompactRequest request;
+	request.fStructurePath = inStructurePath;
+	request.fDataPath = inDataPath;
+	request.fArchivePath = std::filesystem::path(inDataPath).parent_path().string();
+	// A dated log name, so that each run keeps its own.
+	request.fOptions = 0x40000;
+	std::unique_ptr<CompactDataTools> tool;
+	if (PrepareCompactDataFile(request, tool) != VE_OK || !tool)
+		return std::string();
+	// The copy stays in the dated folder, where the server opens it; the old file is not moved.
+	tool->SetReplaceOption(false);
+	tool->SetDestinationFolder(std::string());
+	const std::string copy = (std::filesystem::path(request.fArchivePath) / ("_" + std::filesystem::path(request.fDataPath).filename().string())).string();
+	std::error_code ec;
+	if (tool->Run() != VE_OK || !std::filesystem::is_regular_file(copy, ec))
+		return std::string();
+	return copy;
+}
+
+void VQzMonitorLocalDelegate::ReadShutdownOptions(const VValueBag* inOptions, std::optional<VString>& outMessage, std::optional<sLONG>& outTimeout)
+{
+	outMessage.reset();
+	outTimeout.reset();
+	if (!inOptions)
+		return;
+	VString text;
+	if (inOptions->GetString("message", text))
+		outMessage = text;
+	sLONG seconds = 0;
+	if (inOptions->GetLong("timeout", seconds))
+		outTimeout = seconds;
+}
+
+// The copy is written once every user has left and the database has closed, so that nothing
+// written before the restart is lost; the server then opens the copy. A remote
+// administrator's request takes the same road: its own client is disconnected with the
+// others.
+void VQzMonitorLocalDelegate::DoCompactRecords(VTask*, VValueBag* inOptions)
+{
+	IMonitorServer* server = fMonitor ? fMonitor->GetServer() : nullptr;
+	std::string structure;
+	std::string data;
+	if (fMonitor)
+		fMonitor->GetDatabaseFiles(structure, data);
+	if (!server || structure.empty() || data.empty() || !TakeExclusive(kActionCompactRecords))
+		return;
+	std::optional<VString> message;
+	std::optional<sLONG> timeout;
+	ReadShutdownOptions(inOptions, message, timeout);
+	{
+		Lock lock(fLock);
+		fShutdownServer = server;
+	}
+	server->RequestRestart(message, timeout, [structure, data] { return CompactIntoDatedFolder(structure, data); });
+}
 
 // The backup scheduler of a served database is not reachable from here yet.
 void VQzMonitorLocalDelegate::DoBackupRecords(bool, VValueController_ProgressIndicator*, VTask*) {}
@@ -222,15 +283,8 @@ void VQzMonitorLocalDelegate::DoRestartServer(IMonitorServer* inServer, VValueBa
 		return;
 	std::optional<VString> message;
 	std::optional<sLONG> timeout;
-	if (inOptions) {
-		VString text;
-		if (inOptions->GetString("message", text))
-			message = text;
-		sLONG seconds = 0;
-		if (inOptions->GetLong("timeout", seconds))
-			timeout = seconds;
-	}
-	inServer->RequestRestart(message, timeout, std::string());
+	ReadShutdownOptions(inOptions, message, timeout);
+	inServer->RequestRestart(message, timeout, nullptr);
 	EndExclusive();
 }
 
