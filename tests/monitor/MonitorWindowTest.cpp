@@ -392,6 +392,40 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 	});
 }
 
+TEST_F(MonitorWindow, TheGroupBoxShowsAGroupsChildrenAsRowsOfTheirOwnOnlyWhileItIsOff)
+{
+	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VQzDialog& page = *ioWindow.GetPage();
+		VObjectsArrayController_Processes* processes = ioMonitor.GetDataController()->GetProcessesArray();
+		EXPECT_EQ(page.GetLongVariable("Moni_UIAction_ProcessMerge"), 1) << "the box shows the list's switch";
+		const sLONG8 next = ioMonitor.GetDataController()->GetVersion() + 1;
+		VRefPtr<VObjectController> root = MakeProcess(1, "Client", "sales-1");
+		VRefPtr<VObjectController> twin = MakeProcess(8, "Engine", "sales-1");
+		VRefPtr<VObjectController> alone = MakeProcess(6, "Worker", "-");
+		for (VObjectController* process : { root.Get(), twin.Get(), alone.Get() })
+			processes->AddObject(process, next);
+		root->SetParent(root.Get(), false);
+		twin->SetParent(root.Get(), false);
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		ioWindow.ReapplyListFilter(VQzMonitorDialog::kListProcesses, true);
+		const std::vector<std::string> names = Texts(page, "_Moni_PS_Process_Name");
+		ASSERT_EQ(names, (std::vector<std::string>{ "Client", "Engine", "Worker" }));
+		const std::vector<bool> merged{ false, true, false };
+		EXPECT_EQ(Flags(page, "_Moni_PS_Process_Hidden"), merged) << "the engine task shows inside its client's row";
+
+		page.SetTextVariable("Moni_Process_SearchValue", VString("Engine;Worker"));
+		for (const auto& [box, hidden] : { std::pair{ 0, std::vector<bool>{ true, false, false } }, std::pair{ 1, std::vector<bool>{ true, true, false } } }) {
+			SCOPED_TRACE(box);
+			page.SetLongVariable("Moni_UIAction_ProcessMerge", box);
+			ioWindow.HandleAction(VString("ProcessMerge"));
+			EXPECT_EQ(processes->GetGrouping(), box != 0);
+			EXPECT_EQ(twin->IsGroupedChild(), box != 0);
+			EXPECT_EQ(Flags(page, "_Moni_PS_Process_Hidden"), hidden) << "filtered again with the search text";
+		}
+	});
+}
+
 TEST_F(MonitorWindow, TheMainGraphShowsTheChosenValuesHistoryOnTheOverviewOnly)
 {
 	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {

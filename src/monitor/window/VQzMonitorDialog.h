@@ -187,6 +187,8 @@ private:
 	ulmo::sLONG8 RunConfirmedShutdownAction(ulmo::sLONG inAction);
 	ulmo::sLONG8 RunShutdownAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);
 	void ShowRelated(bool inFromUsers);
+	// "ProcessMerge": the processes' groups shown merged or not, as its box says.
+	void MergeProcessGroups();
 
 	VQzMonitor* fMonitor; // one reference, cleared at its stop
 	ulmo::VRefPtr<ulmo::VTask> fOwnerTask;

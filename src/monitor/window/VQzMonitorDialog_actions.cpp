@@ -9,6 +9,7 @@
 #include "forms/dialogs/ShutdownDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "language/context/VDBLanguageContext.h"
+#include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/model/VQzMonitor.h"
@@ -217,6 +218,24 @@ void VQzMonitorDialog::OnRestartConfirmed(VValueBag* inOptions)
 	ShowMonitorError(RunShutdownAction(kActionRestartServer, inOptions));
 }
 
+void VQzMonitorDialog::MergeProcessGroups()
+{
+	VQzServerDataController* data = GetDataController();
+	VObjectsArrayController_Processes* processes = data ? data->GetProcessesArray() : nullptr;
+	if (!fPage || !processes)
+		return;
+	processes->SetGroupingSwitch(fPage->GetLongVariable("Moni_UIAction_ProcessMerge") != 0);
+	ReapplyListFilter(kListProcesses, true);
+	// Every row shows its own figures or its group's again.
+	std::vector<VValueController*> values;
+	processes->CollectAllValues(values);
+	std::set<sLONG> lists;
+	ApplyValueChanges(values, lists);
+	VQzServerDataController::ReleaseValues(values);
+	fPage->MarkVariablesChanged();
+	fPage->RefreshIfChanged();
+}
+
 void VQzMonitorDialog::ShowRelated(bool inFromUsers)
 {
 	if (!fPage)
@@ -300,6 +319,8 @@ void VQzMonitorDialog::HandleAction(const VString& inAction)
 			fPage->SetTextVariable(kSearchVariables[fPageNumber - 2], VString());
 			ApplyListFilter(VString(), fPageNumber, false);
 		}
+	} else if (name == "ProcessMerge") {
+		MergeProcessGroups();
 	} else if (name == "UsersProcesses") {
 		ShowRelated(true);
 	} else if (name == "ProcessUsers") {
