@@ -453,3 +453,43 @@ TEST(MonitorCompaction, TheCopyGoesIntoADatedFolderBesideTheDataFileWithEveryRec
 	// No data file: nothing is made, and the server keeps the file it had.
 	EXPECT_EQ(CompactIntoDatedFolder(structure, folder.Path("Data/Missing.QzD")), "");
 }
+
+TEST(MonitorToolProgress, ADataToolsRunShowsItsTitleAndPercentageInTheProgressValueUntilItEnds)
+{
+	VRefPtr<VValueController_ProgressIndicator> value(new VValueController_ProgressIndicator, false);
+	auto shown = [&] {
+		VString title;
+		value->GetString(title);
+		return std::pair{ title.ToUTF8(), value->GetReal() };
+	};
+	ASSERT_EQ(value->GetReal(), VValueController_ProgressIndicator::kIdle);
+	{
+		VDataToolsMonitorProgress progress(value.Get(), VString("Verifying data"));
+		EXPECT_EQ(shown(), (std::pair{ std::string("Verifying data"), -1.0 })) << "started, its end unknown";
+		const struct {
+			sLONG fKind;
+			const char* fText;
+			sLONG fNumber;
+			std::pair<std::string, Real> fShown;
+		} kCalls[] = {
+			{ 1, "Checking People", 40, { "Checking People", 0.4 } },
+			{ 2, "Done.", 7, { "Checking People", 0.4 } }, // an object done changes nothing
+			{ 3, "bad record", 0, { "Checking People", 0.4 } },
+			{ 1, "", 250, { "Checking People", 1.0 } },
+			{ 4, "Done.", 0, { "Checking People", VValueController_ProgressIndicator::kIdle } },
+			{ 1, "late", 10, { "Checking People", VValueController_ProgressIndicator::kIdle } },
+		};
+		for (const auto& call : kCalls) {
+			SCOPED_TRACE(call.fText);
+			EXPECT_EQ(progress.Call(call.fKind, 0, VString(call.fText), call.fNumber, 0), 0) << "never stops the run";
+			EXPECT_EQ(shown(), call.fShown);
+		}
+	}
+	// A run that never told its end ends with its reporter.
+	{
+		VDataToolsMonitorProgress progress(value.Get(), VString("Verifying application"));
+		EXPECT_EQ(progress.Call(1, 0, VString("Checking"), 30, 0), 0);
+		EXPECT_EQ(value->GetReal(), 0.3);
+	}
+	EXPECT_EQ(value->GetReal(), VValueController_ProgressIndicator::kIdle);
+}

@@ -4,6 +4,7 @@
 #include "database/maintenance/VerifyDataTools.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/delegates/MonitorServer.h"
@@ -15,6 +16,7 @@
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,6 +45,41 @@ VQzServerUser* ServerUserOf(VObjectController* inObject)
 
 } // namespace
 
+
+VDataToolsMonitorProgress::VDataToolsMonitorProgress(VValueController_ProgressIndicator* inProgress, const VString& inTitle)
+	: fProgress(inProgress)
+{
+	if (fProgress) {
+		fProgress->SetTitle(inTitle);
+		fProgress->SetProgress(-1.0);
+	}
+}
+
+VDataToolsMonitorProgress::~VDataToolsMonitorProgress()
+{
+	End();
+}
+
+sLONG VDataToolsMonitorProgress::Call(sLONG inKind, sLONG, const VString& inText, sLONG inNumber, sLONG)
+{
+	if (!fProgress || fEnded)
+		return 0;
+	if (inKind == 1) {
+		if (!inText.IsEmpty())
+			fProgress->SetTitle(inText);
+		fProgress->SetProgress(std::clamp(inNumber, sLONG(0), sLONG(100)) / 100.0);
+	} else if (inKind == 4) {
+		End();
+	}
+	return 0;
+}
+
+void VDataToolsMonitorProgress::End()
+{
+	if (fProgress && !fEnded)
+		fProgress->SetProgress(VValueController_ProgressIndicator::kIdle);
+	fEnded = true;
+}
 
 VQzMonitorLocalDelegate::VQzMonitorLocalDelegate(VQzMonitor* inMonitor)
 {
@@ -164,17 +201,27 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 	tool->SetWriteLog(true);
 	// The files are the ones the server has open: read beside its own use of them.
 	tool->SetUsesOpenDatabase(true);
+	const VString title(records ? "Verifying data" : "Verifying application");
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	VRefPtr<VValueController_ProgressIndicator> indicator(controller ? controller->GetProgressIndicator() : nullptr, false);
+	std::shared_ptr<VDataToolsMonitorProgress> progress = indicator ? std::make_shared<VDataToolsMonitorProgress>(indicator.Get(), title) : nullptr;
+	if (progress)
+		tool->SetProgressMethod(progress.get());
 	// Without a task the end is taken in the tool's own task.
 	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>&) { OnToolCompleted(inTool); });
 	// The task keeps the delegate until the tool's end is told.
 	VRefPtr<VQzMonitorLocalDelegate> self(this);
-	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool](VTask*) -> sLONG {
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool, progress](VTask*) -> sLONG {
 		(void)tool->Run();
+		if (progress)
+			progress->End();
 		self->fCompleted.Trigger(tool, VRefPtr<VValueBag>());
 		return 0;
 	}), false);
-	task->SetName(VString(records ? "Verifying data" : "Verifying application"));
+	task->SetName(title);
 	if (!task->Run()) {
+		if (progress)
+			progress->End();
 		fCompleted.Disconnect(this);
 		EndExclusive();
 	}

@@ -5,6 +5,7 @@
 // one exclusive maintenance action at a time. The tool's end comes back as a message to the
 // task the action named (the monitor's).
 
+#include "database/maintenance/GenericDataTools.h"
 #include "monitor/delegates/IQzMonitorDelegate.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VString.h"
@@ -16,8 +17,22 @@
 #include <string>
 #include <vector>
 
-class GenericDataTools;
 class VQzServerDataController;
+
+// A data tool's progress into the monitor's progress value: the run's title and its
+// percentage as the figure, from an unknown end at the start to idle at its end.
+class VDataToolsMonitorProgress final : public IDataToolsProgressMethod {
+public:
+	VDataToolsMonitorProgress(VValueController_ProgressIndicator* inProgress, const ulmo::VString& inTitle);
+	~VDataToolsMonitorProgress() override;
+	ulmo::sLONG Call(ulmo::sLONG inKind, ulmo::sLONG inPhase, const ulmo::VString& inText, ulmo::sLONG inNumber, ulmo::sLONG inNumber2) override;
+	// The run ended, however it ended.
+	void End();
+
+private:
+	ulmo::VRefPtr<VValueController_ProgressIndicator> fProgress;
+	bool fEnded = false;
+};
 
 // Compacts the data file into a dated folder beside it (the compaction folder's name and the
 // local time), the copy named "_" and the data file's name, with a dated log: the copy's path,

@@ -178,7 +178,7 @@ void VQzMonitorDialog::OnDialogDestroyed(VQzDialog*)
 	if (fMonitor) {
 		fMonitor->RemoveClient(VUUID());
 		if (fMonitor->IsRemote())
-			fMonitor->SetState(VQzMonitor::kStateStopped);
+			fMonitor->SetStopped();
 	}
 	delete this;
 }
