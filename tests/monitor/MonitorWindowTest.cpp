@@ -392,6 +392,40 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 	});
 }
 
+TEST_F(MonitorWindow, TheGroupBoxShowsAGroupsChildrenAsRowsOfTheirOwnOnlyWhileItIsOff)
+{
+	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VQzDialog& page = *ioWindow.GetPage();
+		VObjectsArrayController_Processes* processes = ioMonitor.GetDataController()->GetProcessesArray();
+		EXPECT_EQ(page.GetLongVariable("Moni_UIAction_ProcessMerge"), 1) << "the box shows the list's switch";
+		const sLONG8 next = ioMonitor.GetDataController()->GetVersion() + 1;
+		VRefPtr<VObjectController> root = MakeProcess(1, "Client", "sales-1");
+		VRefPtr<VObjectController> twin = MakeProcess(8, "Engine", "sales-1");
+		VRefPtr<VObjectController> alone = MakeProcess(6, "Worker", "-");
+		for (VObjectController* process : { root.Get(), twin.Get(), alone.Get() })
+			processes->AddObject(process, next);
+		root->SetParent(root.Get(), false);
+		twin->SetParent(root.Get(), false);
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		ioWindow.ReapplyListFilter(VQzMonitorDialog::kListProcesses, true);
+		const std::vector<std::string> names = Texts(page, "_Moni_PS_Process_Name");
+		ASSERT_EQ(names, (std::vector<std::string>{ "Client", "Engine", "Worker" }));
+		const std::vector<bool> merged{ false, true, false };
+		EXPECT_EQ(Flags(page, "_Moni_PS_Process_Hidden"), merged) << "the engine task shows inside its client's row";
+
+		page.SetTextVariable("Moni_Process_SearchValue", VString("Engine;Worker"));
+		for (const auto& [box, hidden] : { std::pair{ 0, std::vector<bool>{ true, false, false } }, std::pair{ 1, std::vector<bool>{ true, true, false } } }) {
+			SCOPED_TRACE(box);
+			page.SetLongVariable("Moni_UIAction_ProcessMerge", box);
+			ioWindow.HandleAction(VString("ProcessMerge"));
+			EXPECT_EQ(processes->GetGrouping(), box != 0);
+			EXPECT_EQ(twin->IsGroupedChild(), box != 0);
+			EXPECT_EQ(Flags(page, "_Moni_PS_Process_Hidden"), hidden) << "filtered again with the search text";
+		}
+	});
+}
+
 TEST_F(MonitorWindow, TheMainGraphShowsTheChosenValuesHistoryOnTheOverviewOnly)
 {
 	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
@@ -501,6 +535,55 @@ TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)
 			ioWindow.HandleAction(VString(c.fAction));
 			EXPECT_EQ(Operations(), c.fOperations);
 			EXPECT_EQ(alerts, c.fAlert ? std::vector<std::string>{ c.fAlert } : std::vector<std::string>{});
+		}
+		fDelegate->fRunning = 0;
+	});
+	SetAlertSink(previous);
+}
+
+TEST_F(MonitorWindow, CompactionAndRestartRunWithTheServerQuitDialogsOptionsOnceAccepted)
+{
+	std::vector<std::string> alerts;
+	AlertSink previous = SetAlertSink([&](const AlertRecord& inAlert) { alerts.push_back(inAlert.fText.ToUTF8()); });
+	RunWithWindow(8, [&](VQzMonitorDialog& ioWindow, VQzMonitor&) {
+		struct Case {
+			const char* fAction;
+			sLONG fRunning;
+			bool fAccept;
+			bool fWithOptions;
+			const char* fQuestion; // nullptr: not asked
+			std::vector<std::string> fOperations;
+		};
+		const char* compact = "The clients will be disconnected, the data file compacted and the server restarted on the compacted copy.";
+		const char* restart = "The clients will be disconnected and the server restarted.";
+		for (const Case& c : { Case{ "CompactRecords", 0, true, true, compact, { "compact" } }, Case{ "RestartServer", 0, true, true, restart, { "restart" } },
+				 Case{ "CompactRecords", 0, false, true, compact, {} }, Case{ "RestartServer", 0, true, false, restart, {} },
+				 Case{ "CompactRecords", kActionVerifyRecords, true, true, nullptr, {} } }) {
+			SCOPED_TRACE(std::string(c.fAction) + (c.fAccept ? " accepted" : " declined"));
+			fDelegate->fCalls.clear();
+			fDelegate->fRunning = c.fRunning;
+			alerts.clear();
+			std::vector<std::string> asked;
+			ioWindow.SetShutdownQuestion([&](const VString& inMessage, VValueBag& outOptions) {
+				asked.push_back(inMessage.ToUTF8());
+				if (c.fWithOptions) {
+					outOptions.SetString("message", VString("back at noon"));
+					outOptions.SetLong("timeout", 120);
+				}
+				return c.fAccept;
+			});
+			ioWindow.HandleAction(VString(c.fAction));
+			EXPECT_EQ(asked, c.fQuestion ? std::vector<std::string>{ c.fQuestion } : std::vector<std::string>{});
+			ASSERT_EQ(Operations(), c.fOperations);
+			EXPECT_EQ(alerts, c.fRunning ? std::vector<std::string>{ "A verification is running." } : std::vector<std::string>{});
+			if (!fDelegate->fCalls.empty()) {
+				ASSERT_TRUE(fDelegate->fCalls[0].fBag);
+				VString message;
+				sLONG timeout = 0;
+				EXPECT_TRUE(fDelegate->fCalls[0].fBag->GetString("message", message) && fDelegate->fCalls[0].fBag->GetLong("timeout", timeout));
+				EXPECT_EQ(message.ToUTF8(), "back at noon");
+				EXPECT_EQ(timeout, 120);
+			}
 		}
 		fDelegate->fRunning = 0;
 	});

@@ -425,6 +425,8 @@ int VQzServerApplication::Run(const Options& inOptions)
 						std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
 					ProcessContextsSlot().Get().CloseContexts(inProcess);
 					database.reset();
+					if (restart && restart->fMakeDataFile)
+						restart->fNewDataFile = restart->fMakeDataFile();
 					if (restart && !restart->fNewDataFile.empty()) {
 						VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
 						parameters->SetDataFile(data.Get(), !data->Exists());

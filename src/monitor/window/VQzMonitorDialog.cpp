@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_MonitorGraph.h"
 #include "language/context/VDBLanguageContext.h"
+#include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/model/VQzMonitor.h"
 #include "resources/MacGeometry.h"
@@ -177,7 +178,7 @@ void VQzMonitorDialog::OnDialogDestroyed(VQzDialog*)
 	if (fMonitor) {
 		fMonitor->RemoveClient(VUUID());
 		if (fMonitor->IsRemote())
-			fMonitor->SetState(VQzMonitor::kStateStopped);
+			fMonitor->SetStopped();
 	}
 	delete this;
 }
@@ -240,6 +241,9 @@ void VQzMonitorDialog::SetContextVariables()
 	for (const char* option : { "Moni_UIAction_ProcessSearch11", "Moni_UIAction_ProcessSearch12", "Moni_UIAction_ProcessSearch13", "Moni_UIAction_ConsoleSearch1" })
 		if (!IsDialogVariableDefined(Record(), option))
 			fPage->SetLongVariable(option, 1);
+	// The grouping box shows the processes list's switch.
+	if (VQzServerDataController* data = GetDataController(); data && data->GetProcessesArray() && !IsDialogVariableDefined(Record(), "Moni_UIAction_ProcessMerge"))
+		fPage->SetLongVariable("Moni_UIAction_ProcessMerge", data->GetProcessesArray()->GetGrouping() ? 1 : 0);
 	// The main graph's choices, kept across the pages of one context.
 	if (!IsDialogArray(Record(), "Moni_R_SetDisplay"))
 		FillDialogTextArray(Record(), "Moni_R_SetDisplay", { VString("Processors"), VString("Network"), VString("Memory"), VString("Virtual memory"), VString("Cache memory") });

@@ -129,6 +129,13 @@ public:
 	// How an action on the selected rows is confirmed: the question asked, the answer
 	// becoming the page's "OK"; by default the "doconfirm" dialog over the window.
 	void SetConfirmation(std::function<bool(const ulmo::VString&)> inConfirm) { fConfirm = std::move(inConfirm); }
+	// How a compaction or restart asks when and how the clients are told: the message shown,
+	// the chosen options (empty when nothing is to be done); by default the server-quit dialog.
+	using ShutdownQuestion = std::function<bool(const ulmo::VString& inMessage, ulmo::VValueBag& outOptions)>;
+	void SetShutdownQuestion(ShutdownQuestion inAsk) { fAskShutdown = std::move(inAsk); }
+	// The server-quit dialog's answers: the action runs with the options unless they are empty.
+	void OnCompactConfirmed(ulmo::VValueBag* inOptions);
+	void OnRestartConfirmed(ulmo::VValueBag* inOptions);
 	// Raised with each action name a form's button gives; delivered on the owner task as a
 	// message, once the form's event is over (an action may close the page that raised it).
 	ulmo::VSignalT_1<ulmo::VString>& GetActionSignal() { return fActionSignal; }
@@ -175,7 +182,13 @@ private:
 	ulmo::sLONG8 RunAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);
 	ulmo::sLONG8 RunSelectionAction(ulmo::sLONG inAction, bool inUsers, const char* inQuestionKey, const char* inQuestion);
 	bool Confirm(const ulmo::VString& inQuestion);
+	// "CompactRecords" and "RestartServer": refused while another maintenance action runs,
+	// else asked through the server-quit dialog.
+	ulmo::sLONG8 RunConfirmedShutdownAction(ulmo::sLONG inAction);
+	ulmo::sLONG8 RunShutdownAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);
 	void ShowRelated(bool inFromUsers);
+	// "ProcessMerge": the processes' groups shown merged or not, as its box says.
+	void MergeProcessGroups();
 
 	VQzMonitor* fMonitor; // one reference, cleared at its stop
 	ulmo::VRefPtr<ulmo::VTask> fOwnerTask;
@@ -204,4 +217,5 @@ private:
 	ulmo::VSignalT_1<ulmo::VString> fActionSignal{ ulmo::VSignal::ESM_Deferred };
 	ulmo::VSignalT_1<const void*> fProcessSelectionSignal{ ulmo::VSignal::ESM_Deferred };
 	std::function<bool(const ulmo::VString&)> fConfirm;
+	ShutdownQuestion fAskShutdown;
 };
