@@ -1,6 +1,7 @@
 #include "document/VQuillonComponent.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocRTF.h"
 
@@ -35,9 +36,13 @@ sLONG VQuillonComponent::GetDebugFlags()
 	return sDebugFlags;
 }
 
-VError VQuillonComponent::PushError(sLONG inNumber)
+VError VQuillonComponent::PushError(sLONG inNumber, OsType inSignature, const char* inParameterName, const VString& inParameterValue)
 {
-	return vThrowError(MakeVError(kComponentQuillon, inNumber));
+	if (!inParameterName)
+		return vThrowError(MakeVError(inSignature, inNumber));
+	VValueBag bag;
+	bag.SetString(inParameterName, inParameterValue);
+	return vThrowError(MakeVError(inSignature, inNumber), bag);
 }
 
 void VQuillonComponent::ImportText(VDocText& ioDocument, const VString& inText)

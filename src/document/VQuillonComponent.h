@@ -35,8 +35,9 @@ class VQuillonComponent {
 public:
 	// The document object behind a language object; null for any other object.
 	static VQuillonDocumentObject* GetDocumentObject(const ulmo::VJSONObject* inObject) { return VQuillonDocumentObject::CastJSONObject(inObject); }
-	// Pushes the component's error on the current error context.
-	static ulmo::VError PushError(ulmo::sLONG inNumber);
+	// Pushes the error (the component's by default) on the current error context, with one
+	// named text parameter when a name is given.
+	static ulmo::VError PushError(ulmo::sLONG inNumber, ulmo::OsType inSignature = kComponentQuillon, const char* inParameterName = nullptr, const ulmo::VString& inParameterValue = ulmo::VString());
 	// The component's debugging flags, process-wide; bit 1 (kQuillonDebugLineFrames) frames
 	// each printed line's box.
 	static void SetDebugFlags(ulmo::sLONG inFlags);

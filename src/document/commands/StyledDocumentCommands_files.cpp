@@ -23,8 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-#include <unistd.h>
+#include <string>
 
 using namespace ulmo;
 
@@ -154,46 +153,17 @@ void ImportStyledDocument(CommandCallBlock& ioBlock)
 
 // --- Writing documents
 
-// The bytes put in place of the file through a temporary file beside it, renamed once whole:
-// a failure leaves the old file as it was.
-bool ReplaceFileContent(const std::filesystem::path& inPath, std::string_view inBytes)
+// The document in the component's own format; false when it cannot be written.
+bool ExportKvq(const VQuillonDocumentObject& inDocument, std::string& outBytes)
 {
-	std::filesystem::path temporary = inPath;
-	temporary += ".tmp-" + std::to_string(::getpid());
-	{
-		std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-		file.write(inBytes.data(), std::streamsize(inBytes.size()));
-		file.close();
-		if (!file) {
-			std::error_code ignored;
-			std::filesystem::remove(temporary, ignored);
-			return false;
-		}
-	}
-	std::error_code renamed;
-	std::filesystem::rename(temporary, inPath, renamed);
-	if (renamed) {
-		std::error_code ignored;
-		std::filesystem::remove(temporary, ignored);
+	VPtrStream stream;
+	if (stream.OpenWriting() != VE_OK)
 		return false;
-	}
+	const VError written = inDocument.ExportToStream(stream, 1, 0);
+	if (stream.CloseWriting() != VE_OK || written != VE_OK)
+		return false;
+	outBytes.assign(static_cast<const char*>(stream.GetDataPtr()), size_t(stream.GetDataSize()));
 	return true;
-}
-
-// The document in the format: bytes, or text for formats 1 and 3; an HTML page's pictures
-// are named by inImagePrefix.
-std::string ExportBytes(const VDocText& inDocument, int32_t inFormat, const std::string& inImagePrefix = std::string())
-{
-	switch (inFormat) {
-	case kFormatMHTML:
-		return VQuillonComponent::ExportToMHTML(inDocument);
-	case kFormatHTML:
-		return VQuillonComponent::ExportToHTML(inDocument, inImagePrefix);
-	case kFormatText:
-		return VQuillonComponent::ExportToText(inDocument).ToUTF8();
-	default:
-		return inDocument.WriteKvq();
-	}
 }
 
 // What an export writes: the document, the format (kvq when none is given).
@@ -241,18 +211,16 @@ void ExportDocumentToVariable(CommandCallBlock& ioBlock)
 		return;
 	const int32_t format = request.fFormat;
 	if (format == kFormatKvq) {
-		VPtrStream stream;
-		if (stream.OpenWriting() != VE_OK)
-			return;
-		const VError written = request.fDocument->ExportToStream(stream, 1, 0);
-		if (stream.CloseWriting() != VE_OK || written != VE_OK) {
-			vThrowError(written != VE_OK ? written : VE_MEMORY_FULL);
+		std::string bytes;
+		if (!ExportKvq(*request.fDocument, bytes)) {
+			vThrowError(VE_MEMORY_FULL);
 			return;
 		}
-		(void)SetParamBlobBytes(ioBlock, 2, stream.GetDataPtr(), int32_t(stream.GetDataSize()));
+		(void)SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size()));
 		return;
 	}
-	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
+	const VDocText& document = request.fDocument->GetDocument();
+	const std::string bytes = format == kFormatMHTML ? VQuillonComponent::ExportToMHTML(document) : VQuillonComponent::ExportToText(document).ToUTF8();
 	SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
 }
 
@@ -286,22 +254,14 @@ void ExportDocumentToFile(CommandCallBlock& ioBlock)
 			return;
 		}
 	}
-	// An HTML page's pictures go in a folder beside it, "NAME_files".
-	const VDocText& document = request.fDocument->GetDocument();
-	const std::string imageFolder = path.stem().string() + "_files";
-	if (format == kFormatHTML && !document.GetImages().empty()) {
-		std::error_code made;
-		std::filesystem::create_directories(path.parent_path() / imageFolder, made);
-		for (const auto& [id, image] : document.GetImages()) {
-			const std::string_view bytes(reinterpret_cast<const char*>(image.fBytes->data()), image.fBytes->size());
-			if (made || !ReplaceFileContent(path.parent_path() / imageFolder / VQuillonComponent::ImageFileName(VString(std::u16string_view(id)), image), bytes)) {
-				VQuillonComponent::PushError(kQuillonErrorExportRefused);
-				return;
-			}
-		}
+	bool written = false;
+	if (format == kFormatKvq) {
+		std::string bytes;
+		written = ExportKvq(*request.fDocument, bytes) && !bytes.empty() && ReplaceFileContent(path, bytes);
+	} else {
+		written = request.fDocument->ExportToFile(path, format == kFormatHTML ? kQuillonExportHTML : kQuillonExportMHTML);
 	}
-	const std::string bytes = ExportBytes(document, format, imageFolder + "/");
-	if (!ReplaceFileContent(path, bytes))
+	if (!written)
 		VQuillonComponent::PushError(kQuillonErrorExportRefused);
 }
 
