@@ -2,9 +2,12 @@
 
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocRTF.h"
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 using namespace ulmo;
 
@@ -63,6 +66,17 @@ bool PagePartOfID(const VString& inID, VDocPagePartKey& outKey)
 	return true;
 }
 
+// Markup begins: "<" then a letter, "/" or "!".
+bool HasMarkup(std::u16string_view inText)
+{
+	for (size_t at = inText.find(u'<'); at != std::u16string_view::npos && at + 1 < inText.size(); at = inText.find(u'<', at + 1)) {
+		const char16_t next = inText[at + 1];
+		if ((next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z') || next == u'/' || next == u'!')
+			return true;
+	}
+	return false;
+}
+
 } // namespace
 
 VQuillonDocumentObject::VQuillonDocumentObject()
@@ -115,6 +129,27 @@ void VQuillonDocumentObject::ReleaseLayout()
 	VQuillonDocumentLayout* layout = fAcquired.back();
 	fAcquired.pop_back();
 	layout->Release();
+}
+
+void VQuillonDocumentObject::ImportText(const VString& inText)
+{
+	VDocParagraph content;
+	if (VDocRTF::IsRTF(inText)) {
+		(void)VDocRTF::ReadRTF(inText, content);
+	} else if (HasMarkup(inText.View())) {
+		(void)VDocHTMLParserSerializer::ParseSpanText(inText, content);
+	} else {
+		std::u16string text(inText.View());
+		std::u16string normal;
+		normal.reserve(text.size());
+		for (size_t i = 0; i < text.size(); ++i) {
+			if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+				continue;
+			normal += text[i] == u'\n' ? u'\r' : text[i];
+		}
+		content.SetText(VString(std::u16string_view(normal)));
+	}
+	fDocument->SetContent(content);
 }
 
 VError VQuillonDocumentObject::ExportToStream(VStream& ioStream, sLONG inFormat, uLONG) const
@@ -290,7 +325,7 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& 
 	return element;
 }
 
-VQuillonDocumentObject* VQuillonDocumentObject::NewDocumentObject() const
+VQuillonDocumentObject* VQuillonDocumentObject::NewWholeDocument() const
 {
 	return new VQuillonDocumentObject(fOwner ? fOwner : fDocument, fLayout, Role::kDocument, kQuillonBody);
 }

@@ -93,6 +93,17 @@ public:
 	void AttachView(IDocTextView* inView) override { fLayout->AttachView(inView); }
 	void DetachView(const IDocTextView* inView) override { fLayout->DetachView(inView); }
 
+	// --- Reading into the text the object lies in, replacing its content.
+	// RTF, span text (a text with markup), or plain text, whose paragraphs end with CR, LF or
+	// CR LF.
+	void ImportText(const ulmo::VString& inText);
+	// The component's own format (kvq); false, the text emptied, for bytes it does not read.
+	bool ImportDocument(std::string_view inBytes) { return fDocument->ReadKvq(inBytes); }
+	// The older format's files are not read: no description of them is at hand.
+	bool ImportLegacyDocument(std::string_view) { return false; }
+
+	// --- Writing out. The plain text, paragraphs ended by CR, references as their values.
+	ulmo::VString ExportToText() const;
 	// The document in the component's own format (inFormat 1: kvq) into the stream, open for
 	// writing; any other format is refused (VE_INVALID_PARAMETER).
 	ulmo::VError ExportToStream(ulmo::VStream& ioStream, ulmo::sLONG inFormat, ulmo::uLONG inFlags) const;
@@ -124,7 +135,7 @@ public:
 	// The element with the identifier (the empty one: the body); null when there is none.
 	VQuillonDocumentObject* NewElementObject(const ulmo::VString& inID) const;
 	// The document itself.
-	VQuillonDocumentObject* NewDocumentObject() const;
+	VQuillonDocumentObject* NewWholeDocument() const;
 	// The elements of a kind (paragraphs, tables; of a document, its pictures anchored to the
 	// page) the object's stretch meets: how many, and one of them by index from 0 (null past
 	// the last).

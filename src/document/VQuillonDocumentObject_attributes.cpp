@@ -420,7 +420,7 @@ bool VQuillonDocumentObject::GetAttributeValues(const std::vector<sLONG>& inNumb
 		if (!info)
 			return false;
 		if (info->fLevel == kDocLevelObject) {
-			VRefPtr<VQuillonDocumentObject> whole(NewDocumentObject(), false);
+			VRefPtr<VQuillonDocumentObject> whole(NewWholeDocument(), false);
 			VRefPtr<VJSONObject> object(whole->NewJSONObject(), false);
 			outValues[i] = VJSONValue(object.Get());
 			continue;

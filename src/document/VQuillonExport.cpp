@@ -147,9 +147,9 @@ void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph, c
 
 } // namespace
 
-VString VQuillonComponent::ExportToText(const VDocText& inDocument)
+VString VQuillonDocumentObject::ExportToText() const
 {
-	return inDocument.GetText(0, -1);
+	return GetDocument().GetText(0, -1);
 }
 
 std::string VQuillonComponent::ImageFileName(const VString& inID, const VDocImage& inImage)

@@ -82,9 +82,9 @@ bool ReadFilePathParam(CommandCallBlock& ioBlock, int32_t inNumber, std::filesys
 
 // The bytes of a kvq BLOB into the document; ('qln1', 106) and an empty document when they
 // do not read.
-void ImportBytes(VDocText& ioDocument, std::string_view inBytes)
+void ImportBytes(VQuillonDocumentObject& ioDocument, std::string_view inBytes)
 {
-	if (!VQuillonComponent::ImportDocument(ioDocument, inBytes) && !VQuillonComponent::ImportLegacyDocument(ioDocument, inBytes))
+	if (!ioDocument.ImportDocument(inBytes) && !ioDocument.ImportLegacyDocument(inBytes))
 		VQuillonComponent::PushError(kQuillonErrorImportRefused);
 }
 
@@ -103,23 +103,28 @@ void NewStyledDocument(CommandCallBlock& ioBlock)
 			SetResultDocumentObject(ioBlock, nullptr);
 			return;
 		}
+		VQuillonDocumentLayout* layout = nullptr;
+		stQuillonGetDocumentInterface reading(source.Get(), layout, true);
+		if (!layout) {
+			VQuillonComponent::PushError(kQuillonErrorNotADocument);
+			SetResultDocumentObject(ioBlock, nullptr);
+			return;
+		}
 		sLONG start = 0, end = 0;
 		source->GetRange(start, end);
-		const VDocParagraph fragment = source->GetDocument().CreateFragment(start, end);
-		auto* copy = new VQuillonDocumentObject(fragment);
-		copy->GetDocument().CopyImagesFor(fragment, source->GetDocument());
-		SetResultDocumentObject(ioBlock, copy);
+		const VDocParagraph fragment = layout->CreateFragment(start, end);
+		SetResultDocumentObject(ioBlock, VQuillonComponent::NewDocumentObject(&fragment, &layout->GetDocText()));
 		return;
 	}
-	auto* document = new VQuillonDocumentObject();
+	auto* document = VQuillonComponent::NewDocumentObject();
 	if (ioBlock.count == 1) {
 		VString text;
 		if (GetParamKind(ioBlock, 1) == lkBlob) {
 			VMemoryBuffer<> bytes;
 			if (GetParamBlobToBuffer(ioBlock, 1, bytes))
-				ImportBytes(document->GetDocument(), std::string_view(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize()));
+				ImportBytes(*document, std::string_view(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize()));
 		} else if (GetParamStringIfText(ioBlock, 1, text)) {
-			VQuillonComponent::ImportText(document->GetDocument(), text);
+			document->ImportText(text);
 		} else {
 			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 		}
@@ -136,14 +141,14 @@ void ImportStyledDocument(CommandCallBlock& ioBlock)
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	auto* document = new VQuillonDocumentObject();
+	auto* document = VQuillonComponent::NewDocumentObject();
 	const std::string extension = ExtensionOf(path);
 	if (FormatOfExtension(extension) != kFormatKvq && extension != "kv7" && extension != "kvt") {
 		VQuillonComponent::PushError(kQuillonErrorImportRefused);
 	} else if (std::ifstream file(path, std::ios::binary); file) {
 		const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 		if (file.good() || file.eof()) {
-			const bool read = extension == "kvq" ? VQuillonComponent::ImportDocument(document->GetDocument(), bytes) : VQuillonComponent::ImportLegacyDocument(document->GetDocument(), bytes);
+			const bool read = extension == "kvq" ? document->ImportDocument(bytes) : document->ImportLegacyDocument(bytes);
 			if (!read)
 				VQuillonComponent::PushError(kQuillonErrorImportRefused);
 		}
@@ -220,7 +225,7 @@ void ExportDocumentToVariable(CommandCallBlock& ioBlock)
 		return;
 	}
 	const VDocText& document = request.fDocument->GetDocument();
-	const std::string bytes = format == kFormatMHTML ? VQuillonComponent::ExportToMHTML(document) : VQuillonComponent::ExportToText(document).ToUTF8();
+	const std::string bytes = format == kFormatMHTML ? VQuillonComponent::ExportToMHTML(document) : request.fDocument->ExportToText().ToUTF8();
 	SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
 }
 
