@@ -214,6 +214,18 @@ sLONG VQuillonDocumentLayout::ReplaceWithFragment(const VDocParagraph& inFragmen
 	return Replaced(inStart, inEnd, fText->ReplaceWithContent(inStart, inEnd, inFragment));
 }
 
+bool VQuillonDocumentLayout::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells)
+{
+	const std::vector<VDocTableInfo> tables = fText->GetTables();
+	if (inTable >= tables.size() || !WillChange())
+		return false;
+	const sLONG at = tables[inTable].fEnd, before = fText->GetLength();
+	if (!fText->AppendTableRow(inTable, inCells))
+		return false;
+	(void)Replaced(at, at, fText->GetLength() - before);
+	return true;
+}
+
 VString VQuillonDocumentLayout::AddImage(const VDocImage& inImage)
 {
 	return WillChange() ? fText->AddImage(inImage) : VString();

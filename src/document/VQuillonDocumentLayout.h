@@ -147,6 +147,8 @@ public:
 	ulmo::sLONG InsertBreakOfType1(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocPageBreak)), inStart, inEnd); }
 	ulmo::sLONG InsertBreakOfType2(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocColumnBreak)), inStart, inEnd); }
 	ulmo::sLONG InsertBreakOfType3(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocSectionBreak)), inStart, inEnd); }
+	// A row of the cells after the table's last (VDocText::AppendTableRow); false when refused.
+	bool AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells);
 	// The image kept by the document; its identifier.
 	ulmo::VString AddImage(const VDocImage& inImage);
 	// A picture anchored to the page (a fixed node); false when refused, else outID its node's

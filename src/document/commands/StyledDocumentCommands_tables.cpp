@@ -68,7 +68,7 @@ void InsertDocumentTable(CommandCallBlock& ioBlock)
 	range->GetRange(start, end);
 	mode.GetStretch(start, end, from, to);
 	VQuillonDocumentLayout* layout = nullptr;
-	stQuillonGetDocumentInterface reading(range.Get(), layout, true);
+	stQuillonGetDocumentInterface writing(range.Get(), layout, false);
 	if (!layout) {
 		VQuillonComponent::PushError(kQuillonErrorNotADocument);
 		SetResultDocumentObject(ioBlock, nullptr);
@@ -80,8 +80,8 @@ void InsertDocumentTable(CommandCallBlock& ioBlock)
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	VDocText& document = range->GetDocument();
-	const sLONG inserted = document.InsertTable(from, to, rows, columns);
+	const std::optional<VDocParagraph> fragment = layout->GetDocText().MakeTableFragment(from, to, rows, columns);
+	const sLONG inserted = fragment ? layout->ReplaceWithFragment(*fragment, from, to, nullptr) : 0;
 	// The new table, after the paragraph end put before it when there is one.
 	std::optional<VQuillonNode> made = layout->RetainLayoutFromCharPos(from, kQuillonNodeTable);
 	if (!made || made->fStart != from)
@@ -207,7 +207,14 @@ void AppendTableRow(CommandCallBlock& ioBlock)
 		cells.push_back(std::move(cell));
 	}
 	const sLONG rows = sLONG(table.fRows.size());
-	if (!document.AppendTableRow(index, cells)) {
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(target.Get(), layout, false);
+	if (!layout) {
+		VQuillonComponent::PushError(kQuillonErrorNotATable);
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	if (!layout->AppendTableRow(index, cells)) {
 		vThrowError(VE_UNKNOWN_ERROR);
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
