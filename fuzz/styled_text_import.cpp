@@ -3,6 +3,7 @@
 // at any uniform position.
 #include "document/VQuillonComponent.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VRefCountable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	ulmo::VString text(bytes);
 	if (data[0] & 1)
 		text = ulmo::VString("{\\rtf1\\ansi ") + text;
-	VDocText document;
-	VQuillonComponent::ImportText(document, text);
+	const ulmo::VRefPtr<VQuillonDocumentObject> imported(VQuillonComponent::NewDocumentObject(), false);
+	imported->ImportText(text);
+	VDocText& document = imported->GetDocument();
 	const ulmo::sLONG length = document.GetLength();
 	(void)document.ReplaceText(length / 2, length / 2 + 1, ulmo::VString("x"));
 	(void)document.GetParagraphRanges();

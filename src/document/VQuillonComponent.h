@@ -1,8 +1,7 @@
 #pragma once
 
 // The styled-document component ('qln1'): it makes the language's document objects, tells
-// them from other objects, reads texts and files into documents, writes documents out, and
-// pushes its own errors.
+// them from other objects, writes documents as web pages, and pushes its own errors.
 
 #include "document/VQuillonDocumentObject.h"
 
@@ -35,25 +34,20 @@ class VQuillonComponent {
 public:
 	// The document object behind a language object; null for any other object.
 	static VQuillonDocumentObject* GetDocumentObject(const ulmo::VJSONObject* inObject) { return VQuillonDocumentObject::CastJSONObject(inObject); }
-	// Pushes the component's error on the current error context.
-	static ulmo::VError PushError(ulmo::sLONG inNumber);
+	// Pushes the error (the component's by default) on the current error context, with one
+	// named text parameter when a name is given.
+	static ulmo::VError PushError(ulmo::sLONG inNumber, ulmo::OsType inSignature = kComponentQuillon, const char* inParameterName = nullptr, const ulmo::VString& inParameterValue = ulmo::VString());
 	// The component's debugging flags, process-wide; bit 1 (kQuillonDebugLineFrames) frames
 	// each printed line's box.
 	static void SetDebugFlags(ulmo::sLONG inFlags);
 	static ulmo::sLONG GetDebugFlags();
 
-	// A text into the document, replacing its content: RTF, span text (a text with markup),
-	// or plain text, whose paragraphs end with CR, LF or CR LF.
-	static void ImportText(VDocText& ioDocument, const ulmo::VString& inText);
-	// The component's own format (kvq); false, the document emptied, for bytes it does not read.
-	static bool ImportDocument(VDocText& ioDocument, std::string_view inBytes) { return ioDocument.ReadKvq(inBytes); }
-	// The older format's files are not read: no description of them is at hand.
-	static bool ImportLegacyDocument(VDocText&, std::string_view) { return false; }
+	// A new document (one reference, for the caller): empty, or a copy of a fragment whose
+	// pictures are those inImages keeps.
+	static VQuillonDocumentObject* NewDocumentObject(const VDocParagraph* inFragment = nullptr, const VDocText* inImages = nullptr);
 
 	// --- Exports: every text and attribute value escaped; links only of the http, https and
 	// mailto schemes become anchors (others show their text).
-	// The plain text, paragraphs ended by CR, references as their values.
-	static ulmo::VString ExportToText(const VDocText& inDocument);
 	// An HTML page: one p element a paragraph, its runs in spans, each picture an img whose
 	// source is inImagePrefix and the picture's file name (ImageFileName).
 	static std::string ExportToHTML(const VDocText& inDocument, const std::string& inImagePrefix);

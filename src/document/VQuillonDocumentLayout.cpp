@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 using namespace ulmo;
@@ -10,6 +11,13 @@ using namespace ulmo;
 namespace {
 
 constexpr int kPagedMode = 1;
+
+// Met when they overlap, or when an empty one stands in the other.
+bool Meets(sLONG inStart, sLONG inEnd, sLONG inOtherStart, sLONG inOtherEnd)
+{
+	return (inStart < inOtherEnd && inEnd > inOtherStart) || (inOtherStart == inOtherEnd && inOtherStart >= inStart && inOtherStart <= inEnd)
+		|| (inStart == inEnd && inStart >= inOtherStart && inStart <= inOtherEnd);
+}
 
 } // namespace
 
@@ -206,17 +214,81 @@ sLONG VQuillonDocumentLayout::ReplaceWithFragment(const VDocParagraph& inFragmen
 	return Replaced(inStart, inEnd, fText->ReplaceWithContent(inStart, inEnd, inFragment));
 }
 
+bool VQuillonDocumentLayout::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells)
+{
+	const std::vector<VDocTableInfo> tables = fText->GetTables();
+	if (inTable >= tables.size() || !WillChange())
+		return false;
+	const sLONG at = tables[inTable].fEnd, before = fText->GetLength();
+	if (!fText->AppendTableRow(inTable, inCells))
+		return false;
+	(void)Replaced(at, at, fText->GetLength() - before);
+	return true;
+}
+
 VString VQuillonDocumentLayout::AddImage(const VDocImage& inImage)
 {
 	return WillChange() ? fText->AddImage(inImage) : VString();
 }
 
-sLONG VQuillonDocumentLayout::AddFixedNode(const VDocImage& inImage)
+bool VQuillonDocumentLayout::AddFixedNode(VString& outID, const VDocImage& inImage)
 {
+	outID.Clear();
 	if (!WillChange())
-		return -1;
+		return false;
 	fText->AddAnchoredImage(inImage);
-	return sLONG(fText->GetAnchoredImages().size()) - 1;
+	outID = NodeID(kQuillonNodePicture, fText->GetAnchoredImages().size() - 1);
+	return true;
+}
+
+VString VQuillonDocumentLayout::NodeID(sLONG inNodeType, size_t inIndex)
+{
+	const char prefix = inNodeType == kQuillonNodeTable ? 'T' : inNodeType == kQuillonNodePicture ? 'F' : 'P';
+	return VString(prefix + std::to_string(inIndex + 1));
+}
+
+void VQuillonDocumentLayout::GetNodesIDs(std::vector<VString>& outIDs, sLONG inNodeType, sLONG inStart, sLONG inEnd, sLONG inFilter) const
+{
+	outIDs.clear();
+	switch (inNodeType) {
+	case kQuillonNodeParagraph: {
+		const auto paragraphs = fText->GetParagraphRanges();
+		for (size_t i = 0; i < paragraphs.size(); ++i)
+			if (Meets(inStart, inEnd, paragraphs[i].first, paragraphs[i].second))
+				outIDs.push_back(NodeID(inNodeType, i));
+		break;
+	}
+	case kQuillonNodeTable: {
+		const std::vector<VDocTableInfo> tables = fText->GetTables();
+		for (size_t i = 0; i < tables.size(); ++i)
+			if (Meets(inStart, inEnd, tables[i].fStart, tables[i].fEnd))
+				outIDs.push_back(NodeID(inNodeType, i));
+		break;
+	}
+	case kQuillonNodePicture:
+		if (inFilter == kQuillonNodesOfDocument || inFilter == kQuillonNodesAnchored)
+			for (size_t i = 0; i < fText->GetAnchoredImages().size(); ++i)
+				outIDs.push_back(NodeID(inNodeType, i));
+		break;
+	default:
+		break;
+	}
+}
+
+std::optional<VQuillonNode> VQuillonDocumentLayout::RetainLayoutFromCharPos(sLONG inPosition, sLONG inNodeType) const
+{
+	if (inNodeType == kQuillonNodeParagraph) {
+		const auto paragraphs = fText->GetParagraphRanges();
+		for (size_t i = 0; i < paragraphs.size(); ++i)
+			if (inPosition >= paragraphs[i].first && inPosition <= paragraphs[i].second)
+				return VQuillonNode{ NodeID(inNodeType, i), paragraphs[i].first, paragraphs[i].second };
+	} else if (inNodeType == kQuillonNodeTable) {
+		const std::vector<VDocTableInfo> tables = fText->GetTables();
+		for (size_t i = 0; i < tables.size(); ++i)
+			if (inPosition >= tables[i].fStart && inPosition < tables[i].fEnd)
+				return VQuillonNode{ NodeID(inNodeType, i), tables[i].fStart, tables[i].fEnd };
+	}
+	return std::nullopt;
 }
 
 bool VQuillonDocumentLayout::AddOrReplaceBookmark(const VString& inName, sLONG inStart, sLONG inEnd)

@@ -29,6 +29,31 @@ class VDBLanguageContext;
 // number and count aside: the pages show those. True when a shown value changed.
 bool EvaluateDocumentExpressions(VSpanTextContent& ioContent, VDBLanguageContext* inContext, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::VSpanExpressionCache* ioCache);
 
+// The kinds of nodes GetNodesIDs lists and RetainLayoutFromCharPos finds (the element kinds
+// of the document objects).
+enum eQuillonNodeType : ulmo::sLONG {
+	kQuillonNodeParagraph = 2,
+	kQuillonNodePicture = 3,
+	kQuillonNodeTable = 4,
+};
+
+// Which nodes GetNodesIDs lists: those the stretch meets, or with the document's pictures
+// anchored to the page (which lie in no stretch); of pictures, those anchored or those in the
+// text (which are no nodes of their own: references of the text).
+enum eQuillonNodeFilter : ulmo::sLONG {
+	kQuillonNodesOfStretch = 0,
+	kQuillonNodesOfDocument = 1,
+	kQuillonNodesAnchored = 2,
+	kQuillonNodesInline = 3,
+};
+
+// A node of the text: its identifier ("P1", "T2", "F1") and its stretch.
+struct VQuillonNode {
+	ulmo::VString fID;
+	ulmo::sLONG fStart = 0;
+	ulmo::sLONG fEnd = 0;
+};
+
 class VQuillonDocumentLayout {
 public:
 	// The layout of a document; that of one of its headers or footers comes from GetPartLayout.
@@ -88,6 +113,14 @@ public:
 	// on); its kind kSpanTextRef_None when there is none.
 	VSpanRefAtRange GetReferenceAtRange(ulmo::sLONG inStart, ulmo::sLONG inEnd) const { return fText->GetBody().GetReferenceAtRange(inStart, inEnd); }
 	std::vector<ulmo::VString> GetBookmarkNames() const { return fText->GetBookmarkNames(); }
+	// The identifiers of the nodes of the type that the stretch meets (the filter's), in text
+	// order.
+	void GetNodesIDs(std::vector<ulmo::VString>& outIDs, ulmo::sLONG inNodeType, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inFilter) const;
+	// The node of the type the position lies in (a paragraph's end included, a table's not);
+	// none for pictures, which take no stretch of their own.
+	std::optional<VQuillonNode> RetainLayoutFromCharPos(ulmo::sLONG inPosition, ulmo::sLONG inNodeType) const;
+	// The identifier of the node of the type and index (from 0) in text order.
+	static ulmo::VString NodeID(ulmo::sLONG inNodeType, size_t inIndex);
 
 	// --- Changes; each answers the uniform length of what it put in (0 and nothing done while
 	// the layout is not acquired for writing).
@@ -114,10 +147,13 @@ public:
 	ulmo::sLONG InsertBreakOfType1(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocPageBreak)), inStart, inEnd); }
 	ulmo::sLONG InsertBreakOfType2(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocColumnBreak)), inStart, inEnd); }
 	ulmo::sLONG InsertBreakOfType3(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocSectionBreak)), inStart, inEnd); }
+	// A row of the cells after the table's last (VDocText::AppendTableRow); false when refused.
+	bool AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells);
 	// The image kept by the document; its identifier.
 	ulmo::VString AddImage(const VDocImage& inImage);
-	// A picture anchored to the page (a fixed node); its index among them, -1 when refused.
-	ulmo::sLONG AddFixedNode(const VDocImage& inImage);
+	// A picture anchored to the page (a fixed node); false when refused, else outID its node's
+	// identifier.
+	bool AddFixedNode(ulmo::VString& outID, const VDocImage& inImage);
 	// False when the bookmark cannot be made (an empty name, or not writing).
 	bool AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	bool RemoveBookmark(const ulmo::VString& inName);

@@ -2,9 +2,12 @@
 
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocRTF.h"
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 using namespace ulmo;
 
@@ -27,12 +30,12 @@ sLONG ParagraphIndexOfID(const VString& inID)
 
 VString ParagraphID(size_t inIndex)
 {
-	return VString("P" + std::to_string(inIndex + 1));
+	return VQuillonDocumentLayout::NodeID(kQuillonNodeParagraph, inIndex);
 }
 
 VString TableID(size_t inIndex)
 {
-	return VString("T" + std::to_string(inIndex + 1));
+	return VQuillonDocumentLayout::NodeID(kQuillonNodeTable, inIndex);
 }
 
 constexpr char kHeaderPrefix[] = "Header", kFooterPrefix[] = "Footer";
@@ -63,11 +66,15 @@ bool PagePartOfID(const VString& inID, VDocPagePartKey& outKey)
 	return true;
 }
 
-// Met when they overlap, or when an empty one stands in the other.
-bool Meets(sLONG inStart, sLONG inEnd, sLONG inOtherStart, sLONG inOtherEnd)
+// Markup begins: "<" then a letter, "/" or "!".
+bool HasMarkup(std::u16string_view inText)
 {
-	return (inStart < inOtherEnd && inEnd > inOtherStart) || (inOtherStart == inOtherEnd && inOtherStart >= inStart && inOtherStart <= inEnd)
-		|| (inStart == inEnd && inStart >= inOtherStart && inStart <= inOtherEnd);
+	for (size_t at = inText.find(u'<'); at != std::u16string_view::npos && at + 1 < inText.size(); at = inText.find(u'<', at + 1)) {
+		const char16_t next = inText[at + 1];
+		if ((next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z') || next == u'/' || next == u'!')
+			return true;
+	}
+	return false;
 }
 
 } // namespace
@@ -98,11 +105,17 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewSibling(Role inRole, sLONG in
 	return object;
 }
 
-VQuillonDocumentLayout* VQuillonDocumentObject::AcquireLayout(bool inReadOnly)
+VQuillonDocumentLayout* VQuillonDocumentObject::TextLayout() const
 {
 	VQuillonDocumentLayout* layout = fContainer ? fLayout->GetPartLayout(*fContainer) : fLayout.get();
 	// An object of a header that was removed and made anew lies in a text that is gone.
-	if (!layout || &layout->GetDocText() != fDocument.get())
+	return layout && &layout->GetDocText() == fDocument.get() ? layout : nullptr;
+}
+
+VQuillonDocumentLayout* VQuillonDocumentObject::AcquireLayout(bool inReadOnly)
+{
+	VQuillonDocumentLayout* layout = TextLayout();
+	if (!layout)
 		return nullptr;
 	layout->Acquire(inReadOnly);
 	fAcquired.push_back(layout);
@@ -116,6 +129,27 @@ void VQuillonDocumentObject::ReleaseLayout()
 	VQuillonDocumentLayout* layout = fAcquired.back();
 	fAcquired.pop_back();
 	layout->Release();
+}
+
+void VQuillonDocumentObject::ImportText(const VString& inText)
+{
+	VDocParagraph content;
+	if (VDocRTF::IsRTF(inText)) {
+		(void)VDocRTF::ReadRTF(inText, content);
+	} else if (HasMarkup(inText.View())) {
+		(void)VDocHTMLParserSerializer::ParseSpanText(inText, content);
+	} else {
+		std::u16string text(inText.View());
+		std::u16string normal;
+		normal.reserve(text.size());
+		for (size_t i = 0; i < text.size(); ++i) {
+			if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+				continue;
+			normal += text[i] == u'\n' ? u'\r' : text[i];
+		}
+		content.SetText(VString(std::u16string_view(normal)));
+	}
+	fDocument->SetContent(content);
 }
 
 VError VQuillonDocumentObject::ExportToStream(VStream& ioStream, sLONG inFormat, uLONG) const
@@ -291,46 +325,32 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& 
 	return element;
 }
 
-VQuillonDocumentObject* VQuillonDocumentObject::NewDocumentObject() const
+VQuillonDocumentObject* VQuillonDocumentObject::NewWholeDocument() const
 {
 	return new VQuillonDocumentObject(fOwner ? fOwner : fDocument, fLayout, Role::kDocument, kQuillonBody);
 }
 
-std::vector<VString> VQuillonDocumentObject::GetParagraphIDs(sLONG inStart, sLONG inEnd) const
+std::vector<VString> VQuillonDocumentObject::SubObjectIDs(sLONG inKind) const
 {
 	std::vector<VString> ids;
-	const auto paragraphs = fDocument->GetParagraphRanges();
-	for (size_t i = 0; i < paragraphs.size(); ++i)
-		if (Meets(inStart, inEnd, paragraphs[i].first, paragraphs[i].second))
-			ids.push_back(QualifiedID(ParagraphID(i)));
+	const VQuillonDocumentLayout* layout = TextLayout();
+	if (!layout || IsFixedNode())
+		return ids;
+	sLONG start = 0, end = 0;
+	GetRange(start, end);
+	layout->GetNodesIDs(ids, inKind, start, end, IsDocument() ? kQuillonNodesOfDocument : kQuillonNodesOfStretch);
 	return ids;
 }
 
-std::vector<VString> VQuillonDocumentObject::GetAnchoredPictureIDs() const
+sLONG VQuillonDocumentObject::CountSubObjects(sLONG inKind) const
 {
-	std::vector<VString> ids;
-	for (size_t i = 0; i < fDocument->GetAnchoredImages().size(); ++i)
-		ids.push_back(QualifiedID(VString("F" + std::to_string(i + 1))));
-	return ids;
+	return sLONG(SubObjectIDs(inKind).size());
 }
 
-std::vector<VString> VQuillonDocumentObject::GetTableIDs(sLONG inStart, sLONG inEnd) const
+VQuillonDocumentObject* VQuillonDocumentObject::GetSubObject(sLONG inKind, sLONG inIndex) const
 {
-	std::vector<VString> ids;
-	const std::vector<VDocTableInfo> tables = fDocument->GetTables();
-	for (size_t i = 0; i < tables.size(); ++i)
-		if (Meets(inStart, inEnd, tables[i].fStart, tables[i].fEnd))
-			ids.push_back(QualifiedID(TableID(i)));
-	return ids;
-}
-
-VString VQuillonDocumentObject::GetTableIDInside(sLONG inPosition) const
-{
-	const std::vector<VDocTableInfo> tables = fDocument->GetTables();
-	for (size_t i = 0; i < tables.size(); ++i)
-		if (inPosition > tables[i].fStart && inPosition < tables[i].fEnd)
-			return QualifiedID(TableID(i));
-	return VString();
+	const std::vector<VString> ids = SubObjectIDs(inKind);
+	return inIndex >= 0 && size_t(inIndex) < ids.size() ? NewElementObject(ids[size_t(inIndex)]) : nullptr;
 }
 
 bool VQuillonDocumentObject::IsTablePart() const

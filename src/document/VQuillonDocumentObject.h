@@ -13,8 +13,10 @@
 #include "platform/base/VStream.h"
 #include "platform/scribe/VDocText.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 // The kinds of range and element objects.
 enum eQuillonObjectKind : ulmo::sLONG {
@@ -28,6 +30,16 @@ enum eQuillonObjectKind : ulmo::sLONG {
 	kQuillonTextRange = 8,
 	kQuillonTableColumns = 10,
 };
+
+// The formats of ExportToFile (flags).
+enum : ulmo::uLONG {
+	kQuillonExportMHTML = 32,
+	kQuillonExportHTML = 64,
+};
+
+// The bytes put in place of the file's through a temporary file beside it, renamed over it once
+// whole: a failure leaves the old file as it was.
+bool ReplaceFileContent(const std::filesystem::path& inPath, std::string_view inBytes);
 
 // A part of a table: its first column and row (from 0) and how many of each (0: all).
 struct VQuillonTablePart {
@@ -81,9 +93,24 @@ public:
 	void AttachView(IDocTextView* inView) override { fLayout->AttachView(inView); }
 	void DetachView(const IDocTextView* inView) override { fLayout->DetachView(inView); }
 
+	// --- Reading into the text the object lies in, replacing its content.
+	// RTF, span text (a text with markup), or plain text, whose paragraphs end with CR, LF or
+	// CR LF.
+	void ImportText(const ulmo::VString& inText);
+	// The component's own format (kvq); false, the text emptied, for bytes it does not read.
+	bool ImportDocument(std::string_view inBytes) { return fDocument->ReadKvq(inBytes); }
+	// The older format's files are not read: no description of them is at hand.
+	bool ImportLegacyDocument(std::string_view) { return false; }
+
+	// --- Writing out. The plain text, paragraphs ended by CR, references as their values.
+	ulmo::VString ExportToText() const;
 	// The document in the component's own format (inFormat 1: kvq) into the stream, open for
 	// writing; any other format is refused (VE_INVALID_PARAMETER).
 	ulmo::VError ExportToStream(ulmo::VStream& ioStream, ulmo::sLONG inFormat, ulmo::uLONG inFlags) const;
+	// The document written into a file as a web archive (kQuillonExportMHTML) or as an HTML
+	// page whose pictures go in a "NAME_files" folder beside it (kQuillonExportHTML); false
+	// when a file cannot be written, or the flags name neither.
+	bool ExportToFile(const std::filesystem::path& inPath, ulmo::uLONG inFlags) const;
 
 	// --- Headers and footers: elements "Header1.0", "Footer2.3" (section from 1, subsection),
 	// whose paragraphs, ranges and tables are those of the part's own text.
@@ -108,15 +135,12 @@ public:
 	// The element with the identifier (the empty one: the body); null when there is none.
 	VQuillonDocumentObject* NewElementObject(const ulmo::VString& inID) const;
 	// The document itself.
-	VQuillonDocumentObject* NewDocumentObject() const;
-	// The identifiers of the paragraphs the stretch meets, in order.
-	std::vector<ulmo::VString> GetParagraphIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
-	// The identifiers of the anchored pictures, in order.
-	std::vector<ulmo::VString> GetAnchoredPictureIDs() const;
-	// The identifiers of the tables the stretch meets, in order.
-	std::vector<ulmo::VString> GetTableIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
-	// The identifier of the table the position lies in, past its start; empty for none.
-	ulmo::VString GetTableIDInside(ulmo::sLONG inPosition) const;
+	VQuillonDocumentObject* NewWholeDocument() const;
+	// The elements of a kind (paragraphs, tables; of a document, its pictures anchored to the
+	// page) the object's stretch meets: how many, and one of them by index from 0 (null past
+	// the last).
+	ulmo::sLONG CountSubObjects(ulmo::sLONG inKind) const;
+	VQuillonDocumentObject* GetSubObject(ulmo::sLONG inKind, ulmo::sLONG inIndex) const;
 
 	// --- Tables: an element of kind 4, 5, 6 or 10.
 	bool IsTablePart() const;
@@ -172,6 +196,10 @@ private:
 	// The element's identifier within its text.
 	ulmo::VString GetLocalElementID() const;
 	bool GetPagePartID(bool inFooter, ulmo::VString& outID, ulmo::sLONG inSection, ulmo::sLONG inSubsection) const;
+	// The layout of the text the object lies in; null when that text is gone.
+	VQuillonDocumentLayout* TextLayout() const;
+	// The identifiers of the sub-objects of a kind.
+	std::vector<ulmo::VString> SubObjectIDs(ulmo::sLONG inKind) const;
 
 	std::shared_ptr<VDocText> fDocument;
 	// The whole document's layout, shared by its objects; those acquired and not yet released.

@@ -6,9 +6,7 @@
 #include "document/VQuillonComponent.h"
 #include "document/VQuillonDocumentObject.h"
 
-#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
-#include "platform/base/VValueBag.h"
 #include "platform/paint/VJSONPicture.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -374,9 +372,7 @@ sLONG VQuillonDocumentObject::GetAttributeValueKind(sLONG inNumber) const
 void VQuillonDocumentObject::PushAttributeError(sLONG inError, OsType inSignature, sLONG inNumber)
 {
 	const VDocAttributeInfo* info = FindDocAttribute(inNumber);
-	VValueBag bag;
-	bag.SetString("v", VString(info ? info->fName : ""));
-	vThrowError(MakeVError(inSignature, inError), bag);
+	(void)VQuillonComponent::PushError(inError, inSignature, "v", VString(info ? info->fName : ""));
 }
 
 bool VQuillonDocumentObject::SetAttributeValues(const std::vector<sLONG>& inNumbers, const std::vector<VJSONValue>& inValues, sLONG)
@@ -424,7 +420,7 @@ bool VQuillonDocumentObject::GetAttributeValues(const std::vector<sLONG>& inNumb
 		if (!info)
 			return false;
 		if (info->fLevel == kDocLevelObject) {
-			VRefPtr<VQuillonDocumentObject> whole(NewDocumentObject(), false);
+			VRefPtr<VQuillonDocumentObject> whole(NewWholeDocument(), false);
 			VRefPtr<VJSONObject> object(whole->NewJSONObject(), false);
 			outValues[i] = VJSONValue(object.Get());
 			continue;

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -142,9 +147,9 @@ void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph, c
 
 } // namespace
 
-VString VQuillonComponent::ExportToText(const VDocText& inDocument)
+VString VQuillonDocumentObject::ExportToText() const
 {
-	return inDocument.GetText(0, -1);
+	return GetDocument().GetText(0, -1);
 }
 
 std::string VQuillonComponent::ImageFileName(const VString& inID, const VDocImage& inImage)
@@ -208,4 +213,52 @@ std::string VQuillonComponent::ExportToMHTML(const VDocText& inDocument)
 	}
 	out += "--" + boundary + "--\r\n";
 	return out;
+}
+
+bool ReplaceFileContent(const std::filesystem::path& inPath, std::string_view inBytes)
+{
+	std::filesystem::path temporary = inPath;
+	temporary += ".tmp-" + std::to_string(::getpid());
+	{
+		std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+		file.write(inBytes.data(), std::streamsize(inBytes.size()));
+		file.close();
+		if (!file) {
+			std::error_code ignored;
+			std::filesystem::remove(temporary, ignored);
+			return false;
+		}
+	}
+	std::error_code renamed;
+	std::filesystem::rename(temporary, inPath, renamed);
+	if (renamed) {
+		std::error_code ignored;
+		std::filesystem::remove(temporary, ignored);
+		return false;
+	}
+	return true;
+}
+
+
+bool VQuillonDocumentObject::ExportToFile(const std::filesystem::path& inPath, uLONG inFlags) const
+{
+	const VDocText& document = GetDocument();
+	if (inFlags & kQuillonExportMHTML)
+		return ReplaceFileContent(inPath, VQuillonComponent::ExportToMHTML(document));
+	if (!(inFlags & kQuillonExportHTML))
+		return false;
+	// The page's pictures go in a folder beside it, "NAME_files", which the page names.
+	const std::string imageFolder = inPath.stem().string() + "_files";
+	if (!document.GetImages().empty()) {
+		std::error_code made;
+		std::filesystem::create_directories(inPath.parent_path() / imageFolder, made);
+		if (made)
+			return false;
+		for (const auto& [id, image] : document.GetImages()) {
+			const std::string_view bytes(reinterpret_cast<const char*>(image.fBytes->data()), image.fBytes->size());
+			if (!ReplaceFileContent(inPath.parent_path() / imageFolder / VQuillonComponent::ImageFileName(VString(std::u16string_view(id)), image), bytes))
+				return false;
+		}
+	}
+	return ReplaceFileContent(inPath, VQuillonComponent::ExportToHTML(document, imageFolder + "/"));
 }

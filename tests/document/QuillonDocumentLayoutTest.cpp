@@ -332,3 +332,107 @@ TEST(QuillonDocumentLayout, PagesAreLaidOutWithTheExpressionsComputed)
 	EXPECT_EQ(pages->GetDocument().GetText(0, -1).ToUTF8(), "ab9");
 	EXPECT_EQ(pages->GetNumPage(), 1);
 }
+
+// The nodes a stretch meets by type, the node a position lies in, and the sub-objects of a
+// document object, which name what the layout lists.
+TEST(QuillonDocumentLayout, NodesAreFoundByTypeInAStretchAndAtAPosition)
+{
+	VRefPtr<VQuillonDocumentObject> document = NewDocument("One\rTwo\rThree");
+	VDocText& text = document->GetDocText();
+	ASSERT_GT(text.InsertTable(8, 8, 2, 2), 0); // before "Three"
+	const std::vector<VDocTableInfo> tables = text.GetTables();
+	ASSERT_EQ(tables.size(), 1u);
+	const sLONG tableStart = tables[0].fStart, length = text.GetLength();
+	ASSERT_EQ(tableStart, 8);
+	VQuillonDocumentLayout* layout = nullptr;
+	{
+		stQuillonGetDocumentInterface writing(document.Get(), layout, false);
+		ASSERT_NE(layout, nullptr);
+		VString anchored;
+		VDocImage image{ "image/png", std::make_shared<const std::vector<ulmo::uBYTE>>(std::vector<ulmo::uBYTE>{ 1, 2, 3 }), VString("dot") };
+		ASSERT_TRUE(layout->AddFixedNode(anchored, image));
+		EXPECT_EQ(anchored, VString("F1"));
+	}
+	stQuillonGetDocumentInterface reading(document.Get(), layout, true);
+	ASSERT_NE(layout, nullptr);
+
+	auto ids = [&](sLONG inType, sLONG inStart, sLONG inEnd, sLONG inFilter) {
+		std::vector<VString> found{ VString("stale") };
+		layout->GetNodesIDs(found, inType, inStart, inEnd, inFilter);
+		std::string joined;
+		for (const VString& id : found)
+			joined += id.ToUTF8() + " ";
+		return joined;
+	};
+	struct Case {
+		sLONG fType, fStart, fEnd, fFilter;
+		const char* fIDs;
+	} const cases[] = {
+		{ kQuillonNodeParagraph, 0, length, kQuillonNodesOfDocument, "P1 P2 P3 " },
+		{ kQuillonNodeParagraph, 0, 2, kQuillonNodesOfStretch, "P1 " },
+		{ kQuillonNodeParagraph, 3, 3, kQuillonNodesOfStretch, "P1 " }, // at a paragraph's end
+		{ kQuillonNodeParagraph, 5, length, kQuillonNodesOfStretch, "P2 P3 " },
+		{ kQuillonNodeTable, 0, length, kQuillonNodesOfStretch, "T1 " },
+		{ kQuillonNodeTable, 0, 7, kQuillonNodesOfStretch, "" },
+		{ kQuillonNodeTable, tableStart + 1, tableStart + 1, kQuillonNodesOfStretch, "T1 " },
+		{ kQuillonNodePicture, 0, length, kQuillonNodesOfStretch, "" }, // anchored ones lie in no stretch
+		{ kQuillonNodePicture, 0, length, kQuillonNodesOfDocument, "F1 " },
+		{ kQuillonNodePicture, 0, 0, kQuillonNodesAnchored, "F1 " },
+		{ kQuillonNodePicture, 0, length, kQuillonNodesInline, "" },
+		{ 5, 0, length, kQuillonNodesOfStretch, "" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(ids(c.fType, c.fStart, c.fEnd, c.fFilter), c.fIDs) << "type " << c.fType << " over " << c.fStart << "-" << c.fEnd << " filter " << c.fFilter;
+
+	struct At {
+		sLONG fPosition, fType;
+		const char* fID; // null: none
+		sLONG fStart;
+	} const positions[] = {
+		{ 0, kQuillonNodeParagraph, "P1", 0 },
+		{ 3, kQuillonNodeParagraph, "P1", 0 },
+		{ 4, kQuillonNodeParagraph, "P2", 4 },
+		{ tableStart, kQuillonNodeParagraph, nullptr, 0 },
+		{ tableStart, kQuillonNodeTable, "T1", tableStart },
+		{ tableStart + 2, kQuillonNodeTable, "T1", tableStart },
+		{ tables[0].fEnd, kQuillonNodeTable, nullptr, 0 },
+		{ 2, kQuillonNodeTable, nullptr, 0 },
+		{ 0, kQuillonNodePicture, nullptr, 0 },
+	};
+	for (const At& at : positions) {
+		const std::optional<VQuillonNode> node = layout->RetainLayoutFromCharPos(at.fPosition, at.fType);
+		ASSERT_EQ(node.has_value(), at.fID != nullptr) << "type " << at.fType << " at " << at.fPosition;
+		if (node) {
+			EXPECT_EQ(node->fID, VString(at.fID));
+			EXPECT_EQ(node->fStart, at.fStart);
+		}
+	}
+
+	// Sub-objects: the document's, a range's and a header's, each the element it lists.
+	EXPECT_EQ(document->CountSubObjects(kQuillonParagraph), 3);
+	EXPECT_EQ(document->CountSubObjects(kQuillonTable), 1);
+	EXPECT_EQ(document->CountSubObjects(kQuillonPicture), 1);
+	VRefPtr<VQuillonDocumentObject> range(document->NewRange(2, 6, kQuillonTextRange), false);
+	EXPECT_EQ(range->CountSubObjects(kQuillonParagraph), 2);
+	EXPECT_EQ(range->CountSubObjects(kQuillonPicture), 0);
+	VRefPtr<VQuillonDocumentObject> second(range->GetSubObject(kQuillonParagraph, 1), false);
+	ASSERT_TRUE(second);
+	sLONG start = 0, end = 0;
+	second->GetRange(start, end);
+	EXPECT_EQ(start, 4);
+	EXPECT_EQ(end, 7);
+	EXPECT_EQ(VRefPtr<VQuillonDocumentObject>(range->GetSubObject(kQuillonParagraph, 2), false).Get(), nullptr);
+	EXPECT_EQ(VRefPtr<VQuillonDocumentObject>(range->GetSubObject(kQuillonParagraph, -1), false).Get(), nullptr);
+	VRefPtr<VQuillonDocumentObject> picture(document->GetSubObject(kQuillonPicture, 0), false);
+	ASSERT_TRUE(picture);
+	EXPECT_TRUE(picture->IsFixedNode());
+
+	ASSERT_TRUE(text.MakePagePart({ false, 0, 0 }));
+	VRefPtr<VQuillonDocumentObject> header(document->NewElementObject(VQuillonDocumentObject::GetPagePartElementID({ false, 0, 0 })), false);
+	ASSERT_TRUE(header);
+	EXPECT_EQ(header->CountSubObjects(kQuillonParagraph), 1);
+	VRefPtr<VQuillonDocumentObject> inHeader(header->GetSubObject(kQuillonParagraph, 0), false);
+	ASSERT_TRUE(inHeader);
+	EXPECT_EQ(inHeader->GetElementID(), VString("Header1.0/P1"));
+	EXPECT_FALSE(inHeader->IsInBody());
+}

@@ -13,7 +13,8 @@ character and one for styled_text_set through the area. Positions -1000 and -100
 styled text commands are the dragged selection's start and end, each command one undo step.
 End and Home move the caret to the ends of the line; Shift with the arrows selects. A
 styled_document_text_insert on the shown document is one undo step of the area, after the
-typed run before it, and the caret moves with the text it put in before it; so is styled_text_plain_set given the document object in another variable.
+typed run before it, and the caret moves with the text it put in before it; so is styled_text_plain_set given the document object in another variable, and so are
+styled_document_table_insert and styled_document_table_row_append.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -62,6 +63,8 @@ FORM = {
 			"method": "Refs", "events": ["onClick"]},
 		"Vals": {"type": "button", "text": "Vals", "focusable": False, "left": 220, "top": 350, "width": 60, "height": 24,
 			"method": "Vals", "events": ["onClick"]},
+		"Tab": {"type": "button", "text": "Tab", "focusable": False, "left": 290, "top": 350, "width": 60, "height": 24,
+			"method": "Tab", "events": ["onClick"]},
 		"OK": {"type": "button", "text": "OK", "action": "accept", "left": 400, "top": 380, "width": 70, "height": 24}}}]}
 
 METHODS = {
@@ -74,6 +77,8 @@ METHODS = {
 		'vOut:=vOut+"mark="+styled_document_range_text(vDoc)\n',
 	"Ins": 'styled_document_text_insert(styled_document_text_range(vDoc;1;1);"Z";0)\n',
 	"Set": '$d:=vDoc\nstyled_text_plain_set($d;"Q";1;1)\n',
+	# A table of one column and two rows before the text, then a row appended.
+	"Tab": '$t:=styled_document_table_insert(styled_document_text_range(vDoc;1;1);0;0;1;2)\n$r:=styled_document_table_row_append($t;"R")\n',
 	# The selection made italic, an expression computed as it goes in (the area shows it), then
 	# references shown as their sources.
 	"Refs": 'styled_text_attributes_set(*;"qa";-1000;-1001;2;1)\nstyled_text_attributes_get(*;"qa";1;2;2;$it)\n'
@@ -197,6 +202,16 @@ with tempfile.TemporaryDirectory() as work:
 	found = end.get("values", {}).get("out", "")
 	expected = "[QHello world|][Hello world|]"
 	check(found == expected, f"styled_text_plain_set on the shown document undone gave {found!r}, not {expected!r}")
+
+	# A table put in and a row appended by commands: each one undo step of the area, the caret
+	# after them.
+	end = run([{"click": [93, 90]}, {"click": "Tab"}, {"click": "Log"}, {"action": "undo"}, {"click": "Log"}, {"action": "undo"}, {"click": "Log"},
+		{"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "[\r\rR\r\rHello world|][\r\r\rHello world|][Hello world|]"
+	check(found == expected, f"a table and a row put in by commands, undone in the area, gave {found!r}, not {expected!r}")
+	end = run([{"click": [93, 90]}, {"click": "Tab"}, {"text": "y"}, {"click": "Text"}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "\r\rR\r\ryHello world", f"typing after a table put in before the caret: {end}")
 
 	# The styled text commands' routines through the area: -1000 and -1001 the dragged
 	# selection, the expression computed at once, the display of references the view's own

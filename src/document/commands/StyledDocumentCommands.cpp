@@ -137,6 +137,14 @@ void GetElementByID(CommandCallBlock& ioBlock)
 // Element types of 1550.
 enum : int32_t { kElementsAll = 0, kElementsParagraphs = 1, kElementsPictures = 2, kElementsTables = 4, kElementsRows = 5, kElementsInlinePictures = 100, kElementsAnchoredPictures = 200 };
 
+// False, with ('qln1', 107) raised, for a document object without layout.
+bool RequireLayout(const VQuillonDocumentLayout* inLayout)
+{
+	if (!inLayout)
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	return inLayout != nullptr;
+}
+
 // 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables,
 // then (of a document) the pictures anchored to the page for all; a table's rows. Pictures in
 // the text are no elements of their own.
@@ -169,20 +177,37 @@ void GetElements(CommandCallBlock& ioBlock)
 		if (object)
 			elements->Push(VJSONValue(object.Get()));
 	};
-	sLONG start = 0, end = 0;
-	target->GetRange(start, end);
-	// An element lists no elements of its own kind.
-	const bool inElement = target->IsElement();
-	if ((type == kElementsAll || type == kElementsParagraphs) && !(inElement && kind == kQuillonParagraph))
-		for (const VString& id : target->GetParagraphIDs(start, end))
-			push(target->NewElementObject(id));
-	if ((type == kElementsAll || type == kElementsTables) && !(inElement && target->IsTablePart()))
-		for (const VString& id : target->GetTableIDs(start, end))
-			push(target->NewElementObject(id));
-	// Pictures anchored to the page belong to the whole document.
-	if ((type == kElementsAll || type == kElementsPictures || type == kElementsAnchoredPictures) && target->IsDocument())
-		for (const VString& id : target->GetAnchoredPictureIDs())
-			push(target->NewElementObject(id));
+	// The node types searched in turn, and which of their nodes; an element lists no elements
+	// of its own kind (a table's parts count as a table).
+	std::vector<sLONG> nodeTypes;
+	sLONG filter = target->IsDocument() ? kQuillonNodesOfDocument : kQuillonNodesOfStretch;
+	switch (type) {
+	case kElementsAll: nodeTypes = { kQuillonNodeParagraph, kQuillonNodeTable, kQuillonNodePicture }; break;
+	case kElementsParagraphs: nodeTypes = { kQuillonNodeParagraph }; break;
+	case kElementsPictures: nodeTypes = { kQuillonNodePicture }; break;
+	case kElementsTables: nodeTypes = { kQuillonNodeTable }; break;
+	case kElementsInlinePictures: nodeTypes = { kQuillonNodePicture }, filter = kQuillonNodesInline; break;
+	case kElementsAnchoredPictures: nodeTypes = { kQuillonNodePicture }, filter = kQuillonNodesAnchored; break;
+	default: break;
+	}
+	const sLONG ownKind = !target->IsElement() ? -1 : target->IsTablePart() ? sLONG(kQuillonTable) : kind;
+	std::erase(nodeTypes, ownKind);
+	if (!nodeTypes.empty()) {
+		VQuillonDocumentLayout* layout = nullptr;
+		stQuillonGetDocumentInterface reading(target.Get(), layout, true);
+		if (!RequireLayout(layout)) {
+			SetResultCollection(ioBlock, elements.Get());
+			return;
+		}
+		sLONG start = 0, end = 0;
+		target->GetRange(start, end);
+		std::vector<VString> ids;
+		for (const sLONG nodeType : nodeTypes) {
+			layout->GetNodesIDs(ids, nodeType, start, end, filter);
+			for (const VString& id : ids)
+				push(target->NewElementObject(id));
+		}
+	}
 	VDocTableInfo table;
 	size_t index = 0;
 	if (type == kElementsRows && target->GetTable(table, index))
@@ -247,14 +272,6 @@ VRefPtr<VQuillonDocumentObject> GetInsertionParams(CommandCallBlock& ioBlock, In
 	if (!ReadInsertionMode(ioBlock, 3, 0, outMode))
 		return nullptr;
 	return GetRangeParam(ioBlock);
-}
-
-// False, with ('qln1', 107) raised, for a document object without layout.
-bool RequireLayout(const VQuillonDocumentLayout* inLayout)
-{
-	if (!inLayout)
-		VQuillonComponent::PushError(kQuillonErrorNotADocument);
-	return inLayout != nullptr;
 }
 
 // What the insertion puts in place of the stretch the mode picks (its uniform length); the
@@ -387,12 +404,24 @@ void AddAnchoredPicture(CommandCallBlock& ioBlock)
 	}
 	VQuillonDocumentLayout* layout = nullptr;
 	stQuillonGetDocumentInterface writing(document.Get(), layout, false);
-	const sLONG index = RequireLayout(layout) ? layout->AddFixedNode(image) : -1;
-	SetResultDocumentObject(ioBlock, index >= 0 ? document->NewElementObject(document->GetAnchoredPictureIDs().at(size_t(index))) : nullptr);
+	VString id;
+	const bool added = RequireLayout(layout) && layout->AddFixedNode(id, image);
+	SetResultDocumentObject(ioBlock, added ? document->NewElementObject(id) : nullptr);
 }
 
 constexpr int32_t kInsertFreezeExpressions = 64;
 constexpr int32_t kInsertInPlace = 128;
+
+// True when the target's last paragraph is empty.
+bool EndsWithEmptyParagraph(const VQuillonDocumentObject& inTarget)
+{
+	const sLONG count = inTarget.CountSubObjects(kQuillonParagraph);
+	VRefPtr<VQuillonDocumentObject> last(count > 0 ? inTarget.GetSubObject(kQuillonParagraph, count - 1) : nullptr, false);
+	sLONG start = 0, end = 0;
+	if (last)
+		last->GetRange(start, end);
+	return start == end;
+}
 
 // 1411: a copy of a whole document, mode (with 64: its expressions computed and frozen; 128:
 // always in place), option. Appended after a last paragraph that is not empty, the copy
@@ -431,9 +460,8 @@ void InsertDocumentContent(CommandCallBlock& ioBlock)
 	target->GetRange(start, end);
 	mode.GetStretch(start, end, from, to);
 	sLONG inserted = 0;
-	const auto paragraphs = layout->GetDocText().GetParagraphRanges();
 	const bool appending = from >= 1 && from >= layout->GetTextLength() && !(mode.fFlags & kInsertInPlace);
-	if (appending && paragraphs.back().first != paragraphs.back().second) {
+	if (appending && !EndsWithEmptyParagraph(*target)) {
 		inserted = layout->ReplaceText(VString(UniChar(u'\r')), from, from);
 		inserted += layout->ReplaceWithFragment(copy.GetParagraph(), from + inserted, from + inserted, &images);
 	} else {

@@ -15,10 +15,8 @@
 #include "values/LanguageValue.h"
 #include "values/LanguageValueJSON.h"
 
-#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VTime.h"
-#include "platform/base/VValueBag.h"
 #include "platform/paint/VJSONPicture.h"
 
 #include <cmath>
@@ -80,9 +78,7 @@ sLONG ReadAttributeName(CommandCallBlock& ioBlock, int32_t inNumber, const VQuil
 	const sLONG number = inTarget.GetAttributeID(name);
 	if (number >= 1 && number <= kDocAttributeCount)
 		return number;
-	VValueBag bag;
-	bag.SetString("v", name);
-	vThrowError(MakeVError(kComponentQuillon, kQuillonErrorUnknownAttribute), bag);
+	(void)VQuillonComponent::PushError(kQuillonErrorUnknownAttribute, kComponentQuillon, "v", name);
 	return 0;
 }
 

@@ -23,8 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-#include <unistd.h>
+#include <string>
 
 using namespace ulmo;
 
@@ -83,9 +82,9 @@ bool ReadFilePathParam(CommandCallBlock& ioBlock, int32_t inNumber, std::filesys
 
 // The bytes of a kvq BLOB into the document; ('qln1', 106) and an empty document when they
 // do not read.
-void ImportBytes(VDocText& ioDocument, std::string_view inBytes)
+void ImportBytes(VQuillonDocumentObject& ioDocument, std::string_view inBytes)
 {
-	if (!VQuillonComponent::ImportDocument(ioDocument, inBytes) && !VQuillonComponent::ImportLegacyDocument(ioDocument, inBytes))
+	if (!ioDocument.ImportDocument(inBytes) && !ioDocument.ImportLegacyDocument(inBytes))
 		VQuillonComponent::PushError(kQuillonErrorImportRefused);
 }
 
@@ -104,23 +103,28 @@ void NewStyledDocument(CommandCallBlock& ioBlock)
 			SetResultDocumentObject(ioBlock, nullptr);
 			return;
 		}
+		VQuillonDocumentLayout* layout = nullptr;
+		stQuillonGetDocumentInterface reading(source.Get(), layout, true);
+		if (!layout) {
+			VQuillonComponent::PushError(kQuillonErrorNotADocument);
+			SetResultDocumentObject(ioBlock, nullptr);
+			return;
+		}
 		sLONG start = 0, end = 0;
 		source->GetRange(start, end);
-		const VDocParagraph fragment = source->GetDocument().CreateFragment(start, end);
-		auto* copy = new VQuillonDocumentObject(fragment);
-		copy->GetDocument().CopyImagesFor(fragment, source->GetDocument());
-		SetResultDocumentObject(ioBlock, copy);
+		const VDocParagraph fragment = layout->CreateFragment(start, end);
+		SetResultDocumentObject(ioBlock, VQuillonComponent::NewDocumentObject(&fragment, &layout->GetDocText()));
 		return;
 	}
-	auto* document = new VQuillonDocumentObject();
+	auto* document = VQuillonComponent::NewDocumentObject();
 	if (ioBlock.count == 1) {
 		VString text;
 		if (GetParamKind(ioBlock, 1) == lkBlob) {
 			VMemoryBuffer<> bytes;
 			if (GetParamBlobToBuffer(ioBlock, 1, bytes))
-				ImportBytes(document->GetDocument(), std::string_view(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize()));
+				ImportBytes(*document, std::string_view(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize()));
 		} else if (GetParamStringIfText(ioBlock, 1, text)) {
-			VQuillonComponent::ImportText(document->GetDocument(), text);
+			document->ImportText(text);
 		} else {
 			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 		}
@@ -137,14 +141,14 @@ void ImportStyledDocument(CommandCallBlock& ioBlock)
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	auto* document = new VQuillonDocumentObject();
+	auto* document = VQuillonComponent::NewDocumentObject();
 	const std::string extension = ExtensionOf(path);
 	if (FormatOfExtension(extension) != kFormatKvq && extension != "kv7" && extension != "kvt") {
 		VQuillonComponent::PushError(kQuillonErrorImportRefused);
 	} else if (std::ifstream file(path, std::ios::binary); file) {
 		const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 		if (file.good() || file.eof()) {
-			const bool read = extension == "kvq" ? VQuillonComponent::ImportDocument(document->GetDocument(), bytes) : VQuillonComponent::ImportLegacyDocument(document->GetDocument(), bytes);
+			const bool read = extension == "kvq" ? document->ImportDocument(bytes) : document->ImportLegacyDocument(bytes);
 			if (!read)
 				VQuillonComponent::PushError(kQuillonErrorImportRefused);
 		}
@@ -154,46 +158,17 @@ void ImportStyledDocument(CommandCallBlock& ioBlock)
 
 // --- Writing documents
 
-// The bytes put in place of the file through a temporary file beside it, renamed once whole:
-// a failure leaves the old file as it was.
-bool ReplaceFileContent(const std::filesystem::path& inPath, std::string_view inBytes)
+// The document in the component's own format; false when it cannot be written.
+bool ExportKvq(const VQuillonDocumentObject& inDocument, std::string& outBytes)
 {
-	std::filesystem::path temporary = inPath;
-	temporary += ".tmp-" + std::to_string(::getpid());
-	{
-		std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-		file.write(inBytes.data(), std::streamsize(inBytes.size()));
-		file.close();
-		if (!file) {
-			std::error_code ignored;
-			std::filesystem::remove(temporary, ignored);
-			return false;
-		}
-	}
-	std::error_code renamed;
-	std::filesystem::rename(temporary, inPath, renamed);
-	if (renamed) {
-		std::error_code ignored;
-		std::filesystem::remove(temporary, ignored);
+	VPtrStream stream;
+	if (stream.OpenWriting() != VE_OK)
 		return false;
-	}
+	const VError written = inDocument.ExportToStream(stream, 1, 0);
+	if (stream.CloseWriting() != VE_OK || written != VE_OK)
+		return false;
+	outBytes.assign(static_cast<const char*>(stream.GetDataPtr()), size_t(stream.GetDataSize()));
 	return true;
-}
-
-// The document in the format: bytes, or text for formats 1 and 3; an HTML page's pictures
-// are named by inImagePrefix.
-std::string ExportBytes(const VDocText& inDocument, int32_t inFormat, const std::string& inImagePrefix = std::string())
-{
-	switch (inFormat) {
-	case kFormatMHTML:
-		return VQuillonComponent::ExportToMHTML(inDocument);
-	case kFormatHTML:
-		return VQuillonComponent::ExportToHTML(inDocument, inImagePrefix);
-	case kFormatText:
-		return VQuillonComponent::ExportToText(inDocument).ToUTF8();
-	default:
-		return inDocument.WriteKvq();
-	}
 }
 
 // What an export writes: the document, the format (kvq when none is given).
@@ -241,18 +216,16 @@ void ExportDocumentToVariable(CommandCallBlock& ioBlock)
 		return;
 	const int32_t format = request.fFormat;
 	if (format == kFormatKvq) {
-		VPtrStream stream;
-		if (stream.OpenWriting() != VE_OK)
-			return;
-		const VError written = request.fDocument->ExportToStream(stream, 1, 0);
-		if (stream.CloseWriting() != VE_OK || written != VE_OK) {
-			vThrowError(written != VE_OK ? written : VE_MEMORY_FULL);
+		std::string bytes;
+		if (!ExportKvq(*request.fDocument, bytes)) {
+			vThrowError(VE_MEMORY_FULL);
 			return;
 		}
-		(void)SetParamBlobBytes(ioBlock, 2, stream.GetDataPtr(), int32_t(stream.GetDataSize()));
+		(void)SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size()));
 		return;
 	}
-	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
+	const VDocText& document = request.fDocument->GetDocument();
+	const std::string bytes = format == kFormatMHTML ? VQuillonComponent::ExportToMHTML(document) : request.fDocument->ExportToText().ToUTF8();
 	SetParamString(ioBlock, 2, VString(std::string_view(bytes)));
 }
 
@@ -286,22 +259,14 @@ void ExportDocumentToFile(CommandCallBlock& ioBlock)
 			return;
 		}
 	}
-	// An HTML page's pictures go in a folder beside it, "NAME_files".
-	const VDocText& document = request.fDocument->GetDocument();
-	const std::string imageFolder = path.stem().string() + "_files";
-	if (format == kFormatHTML && !document.GetImages().empty()) {
-		std::error_code made;
-		std::filesystem::create_directories(path.parent_path() / imageFolder, made);
-		for (const auto& [id, image] : document.GetImages()) {
-			const std::string_view bytes(reinterpret_cast<const char*>(image.fBytes->data()), image.fBytes->size());
-			if (made || !ReplaceFileContent(path.parent_path() / imageFolder / VQuillonComponent::ImageFileName(VString(std::u16string_view(id)), image), bytes)) {
-				VQuillonComponent::PushError(kQuillonErrorExportRefused);
-				return;
-			}
-		}
+	bool written = false;
+	if (format == kFormatKvq) {
+		std::string bytes;
+		written = ExportKvq(*request.fDocument, bytes) && !bytes.empty() && ReplaceFileContent(path, bytes);
+	} else {
+		written = request.fDocument->ExportToFile(path, format == kFormatHTML ? kQuillonExportHTML : kQuillonExportMHTML);
 	}
-	const std::string bytes = ExportBytes(document, format, imageFolder + "/");
-	if (!ReplaceFileContent(path, bytes))
+	if (!written)
 		VQuillonComponent::PushError(kQuillonErrorExportRefused);
 }
 

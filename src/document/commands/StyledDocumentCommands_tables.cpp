@@ -18,6 +18,7 @@
 #include "platform/paint/VPictureCodec.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -66,22 +67,32 @@ void InsertDocumentTable(CommandCallBlock& ioBlock)
 	sLONG start = 0, end = 0, from = 0, to = 0;
 	range->GetRange(start, end);
 	mode.GetStretch(start, end, from, to);
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(range.Get(), layout, false);
+	if (!layout) {
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
 	// At a table's start a table goes before it; anywhere further in, it would be inside.
-	if (!range->GetTableIDInside(from).IsEmpty()) {
+	if (const std::optional<VQuillonNode> table = layout->RetainLayoutFromCharPos(from, kQuillonNodeTable); table && from > table->fStart) {
 		VQuillonComponent::PushError(kQuillonErrorTableInTable);
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	VDocText& document = range->GetDocument();
-	const sLONG inserted = document.InsertTable(from, to, rows, columns);
-	const std::vector<VString> made = range->GetTableIDs(from, from + std::max(inserted, sLONG(1)));
-	if (inserted == 0 || made.empty()) {
+	const std::optional<VDocParagraph> fragment = layout->GetDocText().MakeTableFragment(from, to, rows, columns);
+	const sLONG inserted = fragment ? layout->ReplaceWithFragment(*fragment, from, to, nullptr) : 0;
+	// The new table, after the paragraph end put before it when there is one.
+	std::optional<VQuillonNode> made = layout->RetainLayoutFromCharPos(from, kQuillonNodeTable);
+	if (!made || made->fStart != from)
+		made = layout->RetainLayoutFromCharPos(from + 1, kQuillonNodeTable);
+	if (inserted == 0 || !made) {
 		vThrowError(VE_UNKNOWN_ERROR);
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
 	mode.MoveRange(*range, start, end, inserted);
-	SetResultDocumentObject(ioBlock, range->NewElementObject(made.front()));
+	SetResultDocumentObject(ioBlock, range->NewElementObject(made->fID));
 }
 
 // The localized texts of booleans: items 7 (true) and 8 (false) of list 50.
@@ -196,7 +207,14 @@ void AppendTableRow(CommandCallBlock& ioBlock)
 		cells.push_back(std::move(cell));
 	}
 	const sLONG rows = sLONG(table.fRows.size());
-	if (!document.AppendTableRow(index, cells)) {
+	VQuillonDocumentLayout* layout = nullptr;
+	stQuillonGetDocumentInterface writing(target.Get(), layout, false);
+	if (!layout) {
+		VQuillonComponent::PushError(kQuillonErrorNotATable);
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	if (!layout->AppendTableRow(index, cells)) {
 		vThrowError(VE_UNKNOWN_ERROR);
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;

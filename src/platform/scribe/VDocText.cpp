@@ -589,9 +589,15 @@ sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inConte
 sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns)
 {
 	Touch();
+	const std::optional<VDocParagraph> table = MakeTableFragment(inStart, inEnd, inRows, inColumns);
+	return table ? ReplaceWithContent(inStart, inEnd, *table) : 0;
+}
+
+std::optional<VDocParagraph> VDocText::MakeTableFragment(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns) const
+{
 	Clamp(inStart, inEnd);
 	if (inRows < 1 || inColumns < 1)
-		return 0;
+		return std::nullopt;
 	std::u16string text;
 	const std::u16string_view body = fBody.GetParagraph().GetText().View();
 	const sLONG charStart = fBody.UniformToCharPos(inStart), charEnd = fBody.UniformToCharPos(inEnd);
@@ -607,7 +613,7 @@ sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inCo
 		text += kParagraphEnd;
 	VDocParagraph table;
 	table.SetText(VString(std::u16string_view(text)));
-	return ReplaceWithContent(inStart, inEnd, table);
+	return table;
 }
 
 bool VDocText::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells)

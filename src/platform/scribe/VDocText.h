@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -124,6 +125,8 @@ public:
 	// A table of empty cells in place of the range, a paragraph of its own (paragraph ends
 	// added around it as needed); the uniform length put in.
 	ulmo::sLONG InsertTable(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inRows, ulmo::sLONG inColumns);
+	// The content InsertTable puts in place of the range; none for a size below 1.
+	std::optional<VDocParagraph> MakeTableFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inRows, ulmo::sLONG inColumns) const;
 	// A row after the table's last, one cell a content (paragraph ends in it made line
 	// separators); false when there is no such table or no cell.
 	bool AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells);

@@ -273,6 +273,26 @@ TEST(StyledDocumentCommands, PicturesKeepTheirBytesWhereverTheDocumentGoes)
 	EXPECT_NE(archive.find("Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: " + source.substr(source.find('/') + 1)), std::string::npos) << archive;
 }
 
+// An HTML page whose pictures' folder cannot be made is not written: ('qln1', 105), and the
+// page of the last export stays as it was.
+TEST(StyledDocumentCommands, AnHTMLPageWithoutItsPicturesFolderIsRefused)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	std::ofstream(folder.Path("page.html")) << "old page";
+	std::ofstream(folder.Path("page_files")) << "a file where the folder goes";
+	RunDocumentCases({
+		{ "refused", kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "dot.png\";0)\n"
+			"styled_document_export_to_file($doc;\"" + dir + "page.html\")\n$plain:=styled_document_create(\"Plain\")\n"
+			"styled_document_export_to_file($plain;\"" + dir + "plain.html\")",
+			{ "<>stack= 105/qln1" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "page.html"), "old page");
+	// A page without pictures needs no folder.
+	EXPECT_NE(qztest::ReadFile(folder.GetPath() / "plain.html").find("Plain"), std::string::npos);
+}
+
 TEST(StyledDocumentCommands, TablesRowsColumnsAndCells)
 {
 	qztest::TempFolder folder("qz-styled-documents");
