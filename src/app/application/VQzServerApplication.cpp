@@ -106,7 +106,7 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 }
 
 // The database's "open_admin_window_at_startup" under "com.qz/server/misc".
-bool ShouldOpenAdminWindowAtStartup(const VValueBag& inSettings)
+bool ShouldOpenAdministrationWindowAtStartup(const VValueBag& inSettings)
 {
 	const VValueBag* misc = inSettings.GetUniqueElementByPath(VString("com.qz/server/misc"));
 	return misc && misc->GetBoolOrDefault("open_admin_window_at_startup", false);
@@ -248,7 +248,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	// at the start when the database's settings say so.
 	VQzServerInterfaceHost interfaceHost(server, inOptions.fFiles[0], inOptions);
 	VRefPtr<VQzServerUserInterface> userInterface(VQzServerUserInterface::CreateServerUserInterface(interfaceHost, GetMonitor()), false);
-	bool openWindow = databaseSettings && ShouldOpenAdminWindowAtStartup(*databaseSettings);
+	bool openWindow = databaseSettings && ShouldOpenAdministrationWindowAtStartup(*databaseSettings);
 	while (!sStopRequested.load()) {
 		if (openWindow && userInterface && userInterface->GetState() == VQzServerUserInterface::kRunning)
 			openWindow = !userInterface->RequestOpenMonitor();
