@@ -4,7 +4,7 @@ start-up method's maintenance_center_open shows the "Maintenance" window on the 
 files, its information page naming the structure and listing the files and tables; a click on
 the toolbar's "Restore" shows the restore page's form in the same window; "Backup" is enabled on
 the open database; its page's "BAK_C_b_Backup" starts a backup whose archive `qzapp archive list`
-reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended. With MC_SHOT set, captures of both pages are written to that folder.
+reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended; the restore page then lists that archive and its Restore brings the data back into the folder it proposes (sqlite3 counts the rows). With MC_SHOT set, captures of the pages are written to that folder.
 
   maintenance_centre_window_checks.py QZ QZAPP EXAMPLES
 """
@@ -97,6 +97,26 @@ with tempfile.TemporaryDirectory() as work:
 			base.create_collation("qz_0409_01", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
 			check(base.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the archived data file is unsound")
 			base.close()
+		# The restore page lists the archive just made; its Restore brings the data back into
+		# the folder the page proposes, as sqlite3 counts it.
+		channel.click_object(objects["SecureCenter_06"])
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "BAK_C_b_Restore" in o and o["BAK_C_txt_Path"]["value"] != "" and o["BAK_C_b_Restore"]["enabled"])
+		check(objects["BAK_C_txt_Path"]["value"] in archives, f"the page's archive: {objects['BAK_C_txt_Path']} {archives}")
+		dest = objects["BAK_C_txt_DestFolderRe"]["value"]
+		check(dest != "" and not os.path.exists(dest), f"the proposed folder: {dest}")
+		channel.click_object(objects["BAK_C_b_Restore"])
+		alert = channel.window("Attention")
+		said = channel.objects(alert)["mess0"]["value"]
+		check(said == "The restore is complete.", f"the restore's alert: {said}")
+		if SHOTS:
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_restore_alert.png"))
+		channel.click_object(channel.objects(alert)["bOK"])
+		restored = os.path.join(dest, "Shop.QzD")
+		live = [p for p in (os.path.join(root, f) for root, _, files in os.walk(os.path.join(work, "out")) for f in files) if p.endswith("Shop.QzD")]
+		count = lambda path: subprocess.run(["sqlite3", path, "select count(*) from t1"], capture_output=True, text=True).stdout.strip()
+		check(os.path.isfile(restored) and live and count(restored) == count(live[0]) != "", f"restored {restored}: {count(restored) if os.path.isfile(restored) else 'missing'} rows, live {count(live[0]) if live else '?'}")
+		# The thermometer goes and the toolbar comes back once the process has ended.
+		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
 		channel.ask(do="quit")
 		qzcontrol.wait(proc, 60)
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:

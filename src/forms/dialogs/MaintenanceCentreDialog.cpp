@@ -8,6 +8,8 @@
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/BackupDialog.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/MaintenanceCentreRestore.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
@@ -139,6 +141,9 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 		++fSwitching;
 		DialQzRec* record = fPage->GetDialogRecord();
 		VRefPtr<VDBLanguageContext> context(record ? record->GetLanguageContext() : nullptr);
+		if (fAnalysisPage)
+			fAnalysisPage->StopTasks(fPage.Get());
+		fAnalysisPage.reset();
 		VRefPtr<VQzDialog> old = std::exchange(fPage, VRefPtr<VQzDialog>());
 		EndDialogInLoop(*old, true);
 		old = nullptr;
@@ -159,6 +164,11 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 	SetToolbarState(8);
 	SelectToolbarButton(page);
 	(void)fPage->SetIdleTimer(kTimerTicks);
+	if (page == kMaintenanceActivityAnalysis) {
+		fAnalysisPage = std::make_unique<MSC_ActivityAnalysis>(fCentre.GetStructurePath(), fCentre.GetDataPath(), fCentre.GetOpenMode());
+		fAnalysisPage->OnDialogCreated(fPage.Get());
+		fAnalysisPage->OnDialogOpened(fPage.Get());
+	}
 	fPage->MarkVariablesChanged();
 	fPage->RefreshIfChanged();
 	return true;
@@ -194,6 +204,11 @@ MaintenanceToolbarContext VMaintenanceCentreDialog::ToolbarContext() const
 	MaintenanceToolbarContext context;
 	context.fDatabaseOpen = fCentre.GetOpenMode() == 1;
 	context.fHasDataFile = !fCentre.GetDataPath().empty();
+	if (context.fDatabaseOpen) {
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		CDBQzDatabase* engine = host ? host->GetEngineDatabase() : nullptr;
+		context.fHasJournal = engine && engine->IsJournalOn() && !engine->GetJournalPath().empty();
+	}
 	return context;
 }
 
@@ -352,8 +367,85 @@ void VMaintenanceCentreDialog::ShowRestorePage()
 			selected.AppendBoolean(on);
 	}
 	fPage->SetObjectsEnabled("BAK_C_b_View", false, vars.fViewEnabled);
+	const bool running = GetMaintenanceRestoreTaskNumber() != 0;
 	for (const char* name : { "BAK_C_b_Restore", "BAK_C_b_CheckAll", "BAK_C_b_UncheckAll" })
-		fPage->SetObjectsEnabled(name, false, vars.fRestoreEnabled);
+		fPage->SetObjectsEnabled(name, false, vars.fRestoreEnabled || (running && name == std::string("BAK_C_b_Restore")));
+	fPage->SetLongVariable("BAK_C_the_ThermoRe", restore->GetProgress());
+	fPage->SetObjectsVisible("BAK_C_the_ThermoRe", false, restore->IsRestoreShown());
+}
+
+bool VMaintenanceCentreDialog::OnRestoreCommand(const VString& inObjectName)
+{
+	MSC_Restore* restore = fCentre.GetRestorePage();
+	if (!restore)
+		return false;
+	DialQzRec* record = fPage->GetDialogRecord();
+	if (inObjectName == VString("BAK_X_Backup_list_LB")) {
+		const sLONG row = GetDialogArrayCurrentElement(record, "BAK_X_Backup_list");
+		if (row == restore->GetVariables().fSelected)
+			return true;
+		restore->SelectBackup(row);
+	} else if (inObjectName == VString("BAK_C_b_BrowseArchive")) {
+		static const VString kinds = RegisterPrivateFileKinds({ { "com.qz.qz.backup.database", "QZBK" } });
+		std::vector<VFilePath> chosen;
+		if (!RunFileDialog(nullptr, VString(), kinds, VString(), 0, chosen, GetWindow()) || chosen.empty())
+			return true;
+		restore->BrowseArchive(chosen.front().GetPath());
+		ShowRestorePage();
+		fPage->MarkVariablesChanged();
+		return true;
+	} else if (inObjectName == VString("BAK_C_b_Restore")) {
+		StartOrStopRestore(*restore);
+		return true;
+	} else if (inObjectName == VString("BAK_C_b_IntegrateLog")) {
+		return true;
+	} else if (inObjectName == VString("BAK_C_b_View")) {
+		return true;
+	}
+	if (!restore->OnObjectCommand(inObjectName))
+		return false;
+	ShowRestorePage();
+	fPage->MarkVariablesChanged();
+	return true;
+}
+
+void VMaintenanceCentreDialog::StartOrStopRestore(MSC_Restore& ioRestore)
+{
+	if (GetMaintenanceRestoreTaskNumber() != 0) {
+		ioRestore.SetStopRequested(true);
+		return;
+	}
+	ioRestore.SetStopRequested(false);
+	VRefPtr<VFile> archive = ioRestore.GetSelectedArchive();
+	const VString destination = fPage->GetTextVariable("BAK_C_txt_DestFolderRe");
+	if (!archive || destination.IsEmpty())
+		return;
+	DialQzRec* record = fPage->GetDialogRecord();
+	std::vector<bool> selection;
+	for (sLONG i = 1; i <= CountDialogArrayElements(record, "BAK_C_ContentSel"); ++i)
+		selection.push_back(GetDialogArrayBoolean(record, "BAK_C_ContentSel", i));
+	ioRestore.SetContentSelection(std::move(selection));
+	VRefPtr<VBackupRestoreTaskParam> request(new VBackupRestoreTaskParam(), false);
+	request->fIntegrateLog = fPage->GetBoolVariable("BAK_C_b_IntegrateLog");
+	request->fArchive = archive->GetPath().GetPath();
+	request->fStructure = VString(fCentre.GetStructurePath().c_str());
+	request->fDestination = destination;
+	request->fExcluded = ioRestore.GetDeselectedNames();
+	(void)StartMaintenanceRestoreTask(request.Get());
+}
+
+void VMaintenanceCentreDialog::FollowRestore()
+{
+	MSC_Restore* restore = fCentre.GetRestorePage();
+	if (!restore || (!restore->IsRestoreShown() && GetMaintenanceRestoreTaskNumber() == 0))
+		return;
+	fPage->SetLongVariable("BAK_C_the_ThermoRe", restore->GetProgress());
+	if (GetMaintenanceRestoreTaskNumber() == 0) {
+		restore->SetRestoreShown(false);
+		fPage->SetObjectsVisible("BAK_C_the_ThermoRe", false, false);
+		(void)fPage->SetIdleTimer(kTimerTicks);
+	}
+	fPage->MarkVariablesChanged();
 }
 
 // --- Dialog delegate
@@ -389,6 +481,9 @@ void VMaintenanceCentreDialog::OnIdleTick(VQzDialog* inDialog)
 		return;
 	if (fBackupRunning)
 		FollowBackup();
+	FollowRestore();
+	if (fAnalysisPage)
+		fAnalysisPage->OnTimer(inDialog);
 	if (!fCentre.OnTimer())
 		return;
 	if (fCentre.GetPageNumber() == kMaintenanceInformation) {
@@ -409,7 +504,15 @@ void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const V
 		StartBackup();
 		return;
 	}
+	if (fCentre.GetPageNumber() == kMaintenanceRestore && OnRestoreCommand(inObjectName))
+		return;
 	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
+	if (fAnalysisPage && (page == 0 || page != GetPageNumber()) && fAnalysisPage->OnObjectCommand(fPage.Get(), inObjectName)) {
+		// The page stays: its button shows it chosen again.
+		if (page != 0)
+			SelectToolbarButton(kMaintenanceActivityAnalysis);
+		return;
+	}
 	if (page == 0)
 		return;
 	if (page == GetPageNumber()) {

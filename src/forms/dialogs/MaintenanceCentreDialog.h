@@ -11,6 +11,7 @@
 // posted to the process that owns the window; that process's loop switches the page.
 
 #include "database/maintenance/centre/VMaintenanceCentre.h"
+#include "forms/dialogs/MaintenanceCentreAnalysis.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 
 #include "platform/base/VRefCountable.h"
@@ -60,6 +61,8 @@ public:
 	ulmo::sLONG GetPageNumber() const { return fPage ? fCentre.GetPageNumber() : 0; }
 	ulmo::sLONG GetOwnerProcess() const { return fOwnerProcess; }
 	VMaintenanceCentre& GetCentre() { return fCentre; }
+	// The activity analysis page while it is the page shown (else null).
+	MSC_ActivityAnalysis* GetAnalysisPage() const { return fAnalysisPage.get(); }
 	ulmo::VWindow* GetWindow() const;
 
 	// The toolbar's state (0 idle, 1 to 7 an operation running, 8 the state last set).
@@ -90,6 +93,14 @@ private:
 	// At each tick while it runs: the thermometer; at its end the page as it was, read again.
 	void FollowBackup();
 	MaintenanceToolbarContext ToolbarContext() const;
+	// The restore page's objects: the list's row, Browse, Restore (a stop while it runs), the
+	// check boxes' buttons; false for the others.
+	bool OnRestoreCommand(const ulmo::VString& inObjectName);
+	// "RestoreProcess" started on the chosen archive into the page's folder, the unchecked
+	// entries left out; or the running one asked to stop.
+	void StartOrStopRestore(MSC_Restore& ioRestore);
+	// At each tick: the thermometer while the restore runs, hidden at its end.
+	void FollowRestore();
 
 	VMaintenanceCentre fCentre;
 	ulmo::VRefPtr<VDBLanguageContext> fContext;
@@ -100,6 +111,7 @@ private:
 	ulmo::sLONG fOwnerProcess = 0;
 	ulmo::sLONG fSwitching = 0;
 	bool fBackupRunning = false;
+	std::unique_ptr<MSC_ActivityAnalysis> fAnalysisPage;
 };
 
 // The page shown, -1 when no centre is open.
