@@ -4,7 +4,8 @@ start-up method's maintenance_center_open shows the "Maintenance" window on the 
 files, its information page naming the structure and listing the files and tables; a click on
 the toolbar's "Restore" shows the restore page's form in the same window; "Backup" is enabled on
 the open database; its page's "BAK_C_b_Backup" starts a backup whose archive `qzapp archive list`
-reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended; the restore page then lists that archive and its Restore brings the data back into the folder it proposes (sqlite3 counts the rows). With MC_SHOT set, captures of the pages are written to that folder.
+reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended; the restore page then lists that archive and its Restore brings the data back into the folder it proposes (sqlite3 counts the rows); with a journal pended before the run,
+Analysis and Rollback are enabled and the analysis page reads the journal. With MC_SHOT set, captures of the pages are written to that folder.
 
   maintenance_centre_window_checks.py QZ QZAPP EXAMPLES
 """
@@ -48,6 +49,10 @@ with tempfile.TemporaryDirectory() as work:
 		out.write(ON_STARTUP)
 	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 		sys.exit(1)
+	# A journal from the next opening on.
+	structure = [os.path.join(root, f) for root, _, files in os.walk(os.path.join(work, "out")) for f in files if f == "Shop.QzB"][0]
+	pended = subprocess.run([QZAPP, "backup", "journal", structure, "--next", os.path.join(os.path.dirname(structure), "Shop.journal")], capture_output=True, text=True)
+	check(pended.returncode == 0, f"journal: {pended.stdout} {pended.stderr}")
 	socket_path = os.path.join(work, "c.sock")
 	env = qzcontrol.run_env(work, socket_path)
 	if not SHOTS:
@@ -117,6 +122,16 @@ with tempfile.TemporaryDirectory() as work:
 		check(os.path.isfile(restored) and live and count(restored) == count(live[0]) != "", f"restored {restored}: {count(restored) if os.path.isfile(restored) else 'missing'} rows, live {count(live[0]) if live else '?'}")
 		# The thermometer goes and the toolbar comes back once the process has ended.
 		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
+		# Analysis and Rollback are there when the open database writes a journal, as the shop does.
+		journals = [f for root, _, files in os.walk(os.path.join(work, "out")) for f in files if f.endswith(".journal")]
+		objects = channel.objects(window3)
+		check(bool(journals) and objects["SecureCenter_05"]["enabled"] and objects["SecureCenter_07"]["enabled"], f"journals {journals}: analysis {objects['SecureCenter_05']['enabled']}, rollback {objects['SecureCenter_07']['enabled']}")
+		if objects["SecureCenter_05"]["enabled"]:
+			channel.click_object(objects["SecureCenter_05"])
+			qzcontrol.until(lambda: channel.objects(window3), lambda o: "LB_Backup" in o and o["BAK_C_b_ExportLog"]["enabled"])
+			if SHOTS:
+				qzcontrol.time.sleep(1)
+				channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page5.png"), window=window3["reference"])
 		channel.ask(do="quit")
 		qzcontrol.wait(proc, 60)
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:
