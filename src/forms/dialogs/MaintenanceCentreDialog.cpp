@@ -4,6 +4,11 @@
 #include "backup/run/VBackupRun.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/maintenance/CompactDataTools.h"
+#include "database/maintenance/VerifyDataTools.h"
+#include "database/opening/DatabaseSwitch.h"
+#include "forms/dialogs/AlertDialogs.h"
+#include "forms/entry/saisierec.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/BackupDialog.h"
@@ -465,8 +470,19 @@ void VMaintenanceCentreDialog::OnDialogShown(VQzDialog* inDialog)
 
 void VMaintenanceCentreDialog::OnDialogClosing(VQzDialog*)
 {
-	if (fSwitching == 0)
-		fPage = nullptr;
+	if (fSwitching != 0)
+		return;
+	fPage = nullptr;
+	if (fStartedForMaintenance && !saisierec::IsQuittingNow()) {
+		fStartedForMaintenance = false;
+		ShowQuickAlert(VString("AltKeyPressed_NowQuitting"), true, nullptr);
+		VQzCommand quit;
+		quit.fCode = MakeOsType("QUIT");
+		quit.fLongParameter = -1;
+		VQzEvent event = MakeCommandEvent(quit);
+		event.fProcess = 1;
+		ProcessEventsSlot().Get().PostEventToProcess(1, event);
+	}
 }
 
 void VMaintenanceCentreDialog::OnDialogDestroyed(VQzDialog*)
@@ -505,6 +521,8 @@ void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const V
 		return;
 	}
 	if (fCentre.GetPageNumber() == kMaintenanceRestore && OnRestoreCommand(inObjectName))
+		return;
+	if (OnDataToolsCommand(inObjectName))
 		return;
 	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
 	if (fAnalysisPage && (page == 0 || page != GetPageNumber()) && fAnalysisPage->OnObjectCommand(fPage.Get(), inObjectName)) {
@@ -605,4 +623,124 @@ bool OpenMaintenanceCentre(sLONG inPage, const std::string& inStructurePath, con
 		[=](VQzTask* inProcess, IRefCountable*) { (void)RunMaintenanceCentreWindow(inProcess->GetLanguageContext(), inPage, structure, data, mode, options.Get()); }, 0,
 		VString("Maintenance"), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
 	return number > 0;
+}
+
+namespace {
+
+const char* const kCompactObjects[] = { "DT_CompactDataFileBasic", "DT_CompactDataFileAdvanced", "DT_CompactStructureFileBasic", "DT_CompactStructureFileAdvanced" };
+const char* const kRepairObjects[] = { "DT_RepairData", "DT_RepairStructure" };
+
+bool IsOneOf(const std::string& inName, const char* const* inNames, size_t inCount)
+{
+	return std::any_of(inNames, inNames + inCount, [&](const char* inEach) { return inName == inEach; });
+}
+
+VString XliffText(const char* inKey, const char* inDefault)
+{
+	VString text;
+	if (!LocalizeXliffKeyC(inKey, text) || text.IsEmpty())
+		text = VString(inDefault);
+	return text;
+}
+
+} // namespace
+
+bool VMaintenanceCentreDialog::OnDataToolsCommand(const VString& inObjectName)
+{
+	const sLONG page = fCentre.GetPageNumber();
+	const std::string name = inObjectName.ToUTF8();
+	if (page == kMaintenanceVerify && name == "DT_VerifyAll") {
+		RunVerification();
+		return true;
+	}
+	const bool compact = page == kMaintenanceCompact && IsOneOf(name, kCompactObjects, std::size(kCompactObjects));
+	const bool repair = page == kMaintenanceRepair && IsOneOf(name, kRepairObjects, std::size(kRepairObjects));
+	if (!compact && !repair)
+		return false;
+	// The open database's files are compacted or repaired only once it is closed.
+	if (fCentre.GetOpenMode() == 1)
+		(void)RestartForMaintenance(page);
+	else
+		RunCompaction(name.find("Structure") != std::string::npos, repair);
+	return true;
+}
+
+void VMaintenanceCentreDialog::ShowDataToolsResult(VError inError, bool inSound, const std::string& inLogPath)
+{
+	VString result;
+	if (inError == VE_USER_ABORT)
+		result = XliffText("MSC_DataToolsStopped", "Stopped.");
+	else if (inError != VE_OK)
+		result.FromUTF8(XliffText("MSC_DataToolsFailed", "The operation failed: error").ToUTF8() + " " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inError)) + ".");
+	else if (inSound)
+		result = XliffText("MSC_DataToolsSound", "Done: no error found.");
+	else
+		result = XliffText("MSC_DataToolsErrors", "Done: errors were found, the log lists them.");
+	fPage->SetTextVariable("DT_W_Result", result);
+	VString log;
+	log.FromUTF8(inLogPath);
+	fPage->SetTextVariable("DT_W_LogPath", log);
+	fPage->MarkVariablesChanged();
+}
+
+void VMaintenanceCentreDialog::RunVerification()
+{
+	SetToolbarState(1);
+	fPage->RefreshIfChanged();
+	VerifyDataTools tool(fCentre.GetStructurePath(), fCentre.GetDataPath());
+	tool.SetObjects(12);
+	tool.SetUsesOpenDatabase(fCentre.GetOpenMode() == 1);
+	std::string log;
+	VError err = tool.GetLogFilePath(log);
+	if (err == VE_OK)
+		err = tool.Run();
+	SetToolbarState(0);
+	ShowDataToolsResult(err, err == VE_OK && tool.GetFeedback() && !tool.HasSeenErrors(), log);
+}
+
+void VMaintenanceCentreDialog::RunCompaction(bool inStructure, bool inRepair)
+{
+	// The count task reads the data file: it ends before the file is replaced.
+	fCentre.WaitForCounts();
+	SetToolbarState(inRepair ? 6 : 2);
+	fPage->RefreshIfChanged();
+	DataFileCompactRequest request;
+	request.fStructurePath = fCentre.GetStructurePath();
+	request.fDataPath = fCentre.GetDataPath();
+	request.fOptions = (inRepair ? 0x200 : 0) | (inStructure ? 0x2000 : 0);
+	const VError err = CompactDataFile(request);
+	SetToolbarState(0);
+	// The information is gathered again for the next page shown.
+	fCentre.SetResetEntries(true);
+	ShowDataToolsResult(err, err == VE_OK, request.fLogPath);
+}
+
+bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage)
+{
+	SetMaintenancePageToReopen(1);
+	VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	IDatabaseSwitch& switcher = DatabaseSwitchSlot().Get();
+	if (fCentre.GetOpenMode() != 1 || !host || host->IsApplicationRemote() || !switcher.AcceptsDatabaseSwitch())
+		return false;
+	if (!ShowConfirmDialog(GetWindow(), XliffText("MSC4_ConfirmRestart", "The database must be closed for this operation: restart it for maintenance?"))) {
+		fPage->SetTextVariable("DT_W_Action", VString());
+		return false;
+	}
+	SetMaintenancePageToReopen(inPage);
+	VRefPtr<VValueBag> options(new VValueBag, false);
+	options->SetString("which_operation", fPage->GetTextVariable("DT_W_Action"));
+	DialQzRec* record = fPage->GetDialogRecord();
+	for (sLONG i = 1; i <= CountDialogArrayElements(record, "DT_SaveValues"); ++i) {
+		VString text;
+		GetDialogArrayElementString(record, "DT_SaveValues", i, text);
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		element->SetString("extra_array_elem", text);
+		options->AddElement("extra_array", element.Get());
+	}
+	VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest(VFilePath(VString(fCentre.GetStructurePath().c_str())), VFilePath(VString(fCentre.GetDataPath().c_str()))), false);
+	request->fOpenTools = true;
+	request->fOptions = options;
+	fStartedForMaintenance = false;
+	switcher.SwitchDatabase(request.Get());
+	return true;
 }

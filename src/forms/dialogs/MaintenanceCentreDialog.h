@@ -65,6 +65,13 @@ public:
 	MSC_ActivityAnalysis* GetAnalysisPage() const { return fAnalysisPage.get(); }
 	ulmo::VWindow* GetWindow() const;
 
+	// The open database quit and opened again on its files for the centre, which shows the
+	// page then: false (nothing done) on files, on a server's database, or when the user
+	// refuses. The page's "DT_W_Action" and "DT_SaveValues" go with the reopening.
+	bool RestartForMaintenance(ulmo::sLONG inPage);
+	// The centre opened only to run itself: closing it quits the application after an alert.
+	void SetStartedForMaintenance(bool inStarted) { fStartedForMaintenance = inStarted; }
+
 	// The toolbar's state (0 idle, 1 to 7 an operation running, 8 the state last set).
 	void SetToolbarState(ulmo::sLONG inState);
 	void EnableToolbarButton(ulmo::sLONG inPage, bool inEnabled);
@@ -101,6 +108,13 @@ private:
 	void StartOrStopRestore(MSC_Restore& ioRestore);
 	// At each tick: the thermometer while the restore runs, hidden at its end.
 	void FollowRestore();
+	// The verify, compact and repair pages' buttons: on the open database a compaction or a
+	// repair restarts it for maintenance; on files the data tool runs and the page shows its
+	// result and log. False for the other objects.
+	bool OnDataToolsCommand(const ulmo::VString& inObjectName);
+	void RunVerification();
+	void RunCompaction(bool inStructure, bool inRepair);
+	void ShowDataToolsResult(ulmo::VError inError, bool inSound, const std::string& inLogPath);
 
 	VMaintenanceCentre fCentre;
 	ulmo::VRefPtr<VDBLanguageContext> fContext;
@@ -111,6 +125,7 @@ private:
 	ulmo::sLONG fOwnerProcess = 0;
 	ulmo::sLONG fSwitching = 0;
 	bool fBackupRunning = false;
+	bool fStartedForMaintenance = false;
 	std::unique_ptr<MSC_ActivityAnalysis> fAnalysisPage;
 };
 

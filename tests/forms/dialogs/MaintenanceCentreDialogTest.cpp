@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
 
@@ -309,4 +310,44 @@ TEST_F(MaintenanceCentreWindow, TheRestorePageAddsABrowsedArchiveAndItsEntries)
 		});
 		EXPECT_TRUE(shown);
 	});
+}
+
+TEST_F(MaintenanceCentreWindow, TheDataToolsPagesRunTheirToolOnFilesAndShowTheResultAndLog)
+{
+	struct Case {
+		sLONG fPage;
+		const char* fButton;
+		bool fReplacesTheFile;
+	};
+	const Case cases[] = { { 2, "DT_VerifyAll", false }, { 4, "DT_CompactDataFileBasic", true }, { 8, "DT_RepairData", true } };
+	MakeBase();
+	const auto count = [&] { return qztest::RunCommand("sqlite3 " + qztest::Quote(Data()) + " 'select count(*) from t1'").fOutput; };
+	const std::string before = count();
+	int replaced = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fButton);
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			const bool shown = RunMaintenanceCentreWindow(inContext, c.fPage, Structure(), Data(), 0, nullptr, [&](VMaintenanceCentreDialog& ioCentre) {
+				VQzDialog& page = *ioCentre.GetPage();
+				EXPECT_TRUE(page.FindFormObject(c.fButton));
+				ioCentre.OnObjectCommand(&page, nullptr, VString(c.fButton));
+				EXPECT_EQ(page.GetTextVariable("DT_W_Result").ToUTF8(), "Done: no error found.");
+				const std::string log = page.GetTextVariable("DT_W_LogPath").ToUTF8();
+				EXPECT_FALSE(log.empty());
+				EXPECT_EQ(qztest::RunCommand("xmllint --noout " + qztest::Quote(log)).fStatus, 0) << log;
+				for (sLONG button = 1; button <= 8; ++button)
+					EXPECT_EQ(page.IsObjectEnabled(GetMaintenancePageFormName(button).ToUTF8().c_str(), false), button != 3) << "the toolbar idle again: " << button;
+				EXPECT_EQ(ioCentre.GetCentre().GetToolbar().GetState(), 0);
+				return false;
+			});
+			EXPECT_TRUE(shown);
+		});
+		EXPECT_EQ(count(), before) << "every record kept";
+		// The replaced file goes to a dated folder of its own beside the structure.
+		replaced += c.fReplacesTheFile ? 1 : 0;
+		int archived = 0;
+		for (const auto& entry : std::filesystem::directory_iterator(fFolder.Path("")))
+			archived += entry.is_directory() && std::filesystem::exists(entry.path() / "Base.QzD") ? 1 : 0;
+		EXPECT_EQ(archived, replaced);
+	}
 }
