@@ -4,7 +4,7 @@ start-up method's maintenance_center_open shows the "Maintenance" window on the 
 files, its information page naming the structure and listing the files and tables; a click on
 the toolbar's "Restore" shows the restore page's form in the same window; "Backup" is enabled on
 the open database; its page's "BAK_C_b_Backup" starts a backup whose archive `qzapp archive list`
-reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended; the restore page then lists that archive and its Restore brings the data back into the folder it proposes (sqlite3 counts the rows); with a journal pended before the run,
+reads whole (its data file passes SQLite's integrity check once extracted), and the page shows the last backup once it ended; the restore page then lists that archive and its Restore brings the data back into the folder it proposes (sqlite3 counts the rows); with the data file made with its journal,
 Analysis and Rollback are enabled and the analysis page reads the journal. With MC_SHOT set, captures of the pages are written to that folder.
 
   maintenance_centre_window_checks.py QZ QZAPP EXAMPLES
@@ -25,7 +25,8 @@ checks = qzcontrol.Checks()
 check = checks.check
 SHOTS = os.environ.get("MC_SHOT")
 
-ON_STARTUP = """maintenance_center_open
+ON_STARTUP = """Customer_list
+maintenance_center_open
 event_log_write(1;"opened")
 """
 
@@ -49,10 +50,11 @@ with tempfile.TemporaryDirectory() as work:
 		out.write(ON_STARTUP)
 	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 		sys.exit(1)
-	# A journal from the next opening on.
+	# A data file made afresh with its journal.
 	structure = [os.path.join(root, f) for root, _, files in os.walk(os.path.join(work, "out")) for f in files if f == "Shop.QzB"][0]
-	pended = subprocess.run([QZAPP, "backup", "journal", structure, "--next", os.path.join(os.path.dirname(structure), "Shop.journal")], capture_output=True, text=True)
-	check(pended.returncode == 0, f"journal: {pended.stdout} {pended.stderr}")
+	os.remove(os.path.join(os.path.dirname(structure), "Shop.QzD"))
+	made = subprocess.run([QZAPP, "open", "--journal", "yes", structure], capture_output=True, text=True)
+	check(made.returncode == 0 and "with journal" in made.stdout, f"journal: {made.stdout} {made.stderr}")
 	socket_path = os.path.join(work, "c.sock")
 	env = qzcontrol.run_env(work, socket_path)
 	if not SHOTS:
@@ -70,6 +72,18 @@ with tempfile.TemporaryDirectory() as work:
 		check(objects["SecureCenter_03"]["enabled"], "Backup disabled on the open database")
 		if SHOTS:
 			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page1.png"), window=window["reference"])
+		# Analysis and Rollback are there when the open database writes a journal, as the shop does;
+		# the analysis page reads the operations of the start-up method.
+		journals = [f for root, _, files in os.walk(os.path.join(work, "out")) for f in files if f.endswith(".journal")]
+		objects = channel.objects(window)
+		check(bool(journals) and objects["SecureCenter_05"]["enabled"] and objects["SecureCenter_07"]["enabled"], f"journals {journals}: analysis {objects['SecureCenter_05']['enabled']}, rollback {objects['SecureCenter_07']['enabled']}")
+		if objects["SecureCenter_05"]["enabled"]:
+			channel.click_object(objects["SecureCenter_05"])
+			qzcontrol.until(lambda: channel.objects(window), lambda o: "LB_Backup" in o and o["BAK_C_b_ExportLog"]["enabled"])
+			if SHOTS:
+				qzcontrol.time.sleep(1)
+				channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page5.png"), window=window["reference"])
+		objects = channel.objects(window)
 		channel.click_object(objects["SecureCenter_06"])
 		window6, objects = page_objects(channel, "BAK_X_Backup_list_LB")
 		check(window6["reference"] == window["reference"], f"the restore page opened in another window: {window6} {window}")
@@ -117,23 +131,37 @@ with tempfile.TemporaryDirectory() as work:
 			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_restore_alert.png"))
 		channel.click_object(channel.objects(alert)["bOK"])
 		restored = os.path.join(dest, "Shop.QzD")
-		live = [p for p in (os.path.join(root, f) for root, _, files in os.walk(os.path.join(work, "out")) for f in files) if p.endswith("Shop.QzD")]
+		live = [os.path.join(os.path.dirname(structure), "Shop.QzD")]
 		count = lambda path: subprocess.run(["sqlite3", path, "select count(*) from t1"], capture_output=True, text=True).stdout.strip()
-		check(os.path.isfile(restored) and live and count(restored) == count(live[0]) != "", f"restored {restored}: {count(restored) if os.path.isfile(restored) else 'missing'} rows, live {count(live[0]) if live else '?'}")
+		check(os.path.isfile(restored) and live and count(restored) == count(live[0]) == "3", f"restored {restored}: {count(restored) if os.path.isfile(restored) else 'missing'} rows, live {count(live[0]) if live else '?'}")
 		# The thermometer goes and the toolbar comes back once the process has ended.
 		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
-		# Analysis and Rollback are there when the open database writes a journal, as the shop does.
-		journals = [f for root, _, files in os.walk(os.path.join(work, "out")) for f in files if f.endswith(".journal")]
-		objects = channel.objects(window3)
-		check(bool(journals) and objects["SecureCenter_05"]["enabled"] and objects["SecureCenter_07"]["enabled"], f"journals {journals}: analysis {objects['SecureCenter_05']['enabled']}, rollback {objects['SecureCenter_07']['enabled']}")
-		if objects["SecureCenter_05"]["enabled"]:
-			channel.click_object(objects["SecureCenter_05"])
-			qzcontrol.until(lambda: channel.objects(window3), lambda o: "LB_Backup" in o and o["BAK_C_b_ExportLog"]["enabled"])
-			if SHOTS:
-				qzcontrol.time.sleep(1)
-				channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page5.png"), window=window3["reference"])
-		channel.ask(do="quit")
-		qzcontrol.wait(proc, 60)
+		# A compaction on the open database asks, then the program opens the files again in the
+		# centre alone, on the compact page, where it runs.
+		before = count(live[0])
+		channel.click_object(channel.objects(window3)["SecureCenter_04"])
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "DT_CompactDataFileBasic" in o)
+		channel.click_object(objects["DT_CompactDataFileBasic"])
+		confirm = channel.window("Confirmation")
+		channel.click_object(channel.objects(confirm)["bOK"])
+		reopened = qzcontrol.until(lambda: channel.visible("Maintenance - Shop.QzB"), lambda w: w and w[0]["reference"] != window3["reference"])[0]
+		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: "DT_CompactDataFileBasic" in o)
+		check(not objects["SecureCenter_03"]["enabled"], "Backup enabled on files")
+		channel.click_object(objects["DT_CompactDataFileBasic"])
+		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: o["DT_W_Result"]["value"] != "")
+		check(objects["DT_W_Result"]["value"] == "Done: no error found.", f"the compaction: {objects['DT_W_Result']}")
+		if SHOTS:
+			qzcontrol.time.sleep(1)
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page4_files.png"), window=reopened["reference"])
+		folder = os.path.dirname(live[0])
+		archived = [d for d in os.listdir(folder) if os.path.isfile(os.path.join(folder, d, "Shop.QzD"))]
+		check(len(archived) == 1 and count(live[0]) == before == "3", f"archive folders {archived} in {os.listdir(folder)}, rows {count(live[0])} against {before}")
+		# Closing the centre opened for maintenance alone quits the program after an alert.
+		channel.ask(do="close", window=reopened["reference"])
+		message = channel.window("Message")
+		check(channel.objects(message)["mess0"]["value"] != "", "the closing alert says nothing")
+		channel.click_object(channel.objects(message)["bOK"])
+		check(qzcontrol.wait(proc, 60) == 0, f"the program's status after the centre closed: {proc.returncode}")
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:
 		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
 	finally:
