@@ -240,24 +240,31 @@ void MSC_ActivityAnalysis::OnTimer(VQzDialog* inDialog)
 		finished = fExportTask->IsFinished();
 		inDialog->SetLongVariable(kThermometer, std::max<sLONG>(GetProgress(), 0));
 	} else {
-		// The stop flag read before the take: once it is set nothing more is parsed, so this
-		// take holds the last rows.
-		const bool stopped = fParseTask->IsStopped();
-		std::vector<VParsedJournalOp> taken;
-		uLONG8 total = 0;
-		fParseTask->TakeParsedOps(taken, total);
-		if (fOperationCount == 0 && !taken.empty())
-			ResetLists(inDialog, 0, true);
-		fOperationCount += taken.size();
-		AddOperationRows(taken, inDialog, kThermometer, total, fRowsShown);
-		const VError err = fParseTask->GetLastError();
-		finished = stopped && (err != VE_OK || uLONG8(fRowsShown) + 1 >= total);
-		if (stopped && err == VE_OK)
-			fJournalPath = fParseTask->GetLogFilePath();
+		finished = DrainParseTask(inDialog, kThermometer, true);
 	}
 	inDialog->MarkVariablesChanged();
 	if (finished)
 		EndTasks(inDialog);
+}
+
+bool MSC_ActivityAnalysis::DrainParseTask(VQzDialog* inDialog, const char* inThermometer, bool inTakePath)
+{
+	if (!fParseTask)
+		return true;
+	// The stop flag read before the take: once it is set nothing more is parsed, so this take
+	// holds the last rows.
+	const bool stopped = fParseTask->IsStopped();
+	std::vector<VParsedJournalOp> taken;
+	uLONG8 total = 0;
+	fParseTask->TakeParsedOps(taken, total);
+	if (fOperationCount == 0 && !taken.empty())
+		ResetLists(inDialog, 0, true);
+	fOperationCount += taken.size();
+	AddOperationRows(taken, inDialog, inThermometer, total, fRowsShown);
+	const VError err = fParseTask->GetLastError();
+	if (stopped && err == VE_OK && inTakePath)
+		fJournalPath = fParseTask->GetLogFilePath();
+	return stopped && (err != VE_OK || uLONG8(fRowsShown) + 1 >= total);
 }
 
 void MSC_ActivityAnalysis::EndTasks(VQzDialog* inDialog)

@@ -47,16 +47,17 @@ public:
 	// The centre's files; inOpenMode 1: the open database's engine names the tables and gives
 	// the journal, 0: the page opens the files itself.
 	MSC_ActivityAnalysis(std::string inStructurePath, std::string inDataPath, ulmo::sLONG inOpenMode);
-	~MSC_ActivityAnalysis();
+	virtual ~MSC_ActivityAnalysis();
 	MSC_ActivityAnalysis(const MSC_ActivityAnalysis&) = delete;
 	MSC_ActivityAnalysis& operator=(const MSC_ActivityAnalysis&) = delete;
 
-	void OnDialogCreated(VQzDialog* inDialog);
-	void OnDialogOpened(VQzDialog* inDialog);
-	void OnTimer(VQzDialog* inDialog);
+	virtual void OnDialogCreated(VQzDialog* inDialog);
+	virtual void OnDialogOpened(VQzDialog* inDialog);
+	virtual void OnDialogClosing(VQzDialog* inDialog) { StopTasks(inDialog); }
+	virtual void OnTimer(VQzDialog* inDialog);
 	// The page's buttons; false for an object the centre handles (a page button), after the
 	// question a large journal asks (refused: true, the page stays).
-	bool OnObjectCommand(VQzDialog* inDialog, const ulmo::VString& inObjectName);
+	virtual bool OnObjectCommand(VQzDialog* inDialog, const ulmo::VString& inObjectName);
 	void StopTasks(VQzDialog* inDialog);
 
 	// The journal parsed (empty: the engine base's current one); false when the task did not
@@ -83,12 +84,22 @@ public:
 	void SetProgress(ulmo::sBYTE inPercent) { fProgress.store(inPercent); }
 	ulmo::sBYTE GetProgress() const { return fProgress.load(); }
 	bool IsStopping() const { return fStopping.load(); }
+	void ClearStopping() { fStopping.store(false); }
+	const std::string& GetStructurePath() const { return fStructurePath; }
+	const std::string& GetDataPath() const { return fDataPath; }
 
-private:
+protected:
+	// The rows the parse task read since the last call appended, the thermometer at their
+	// share; whether the reading is over (inTakePath: the journal then is the export's).
+	bool DrainParseTask(VQzDialog* inDialog, const char* inThermometer, bool inTakePath);
 	void ShowRunning(VQzDialog* inDialog, const char* inStopButton);
 	void EndTasks(VQzDialog* inDialog);
 	void StopParseTask();
 	void StopExportTask();
+	ulmo::sLONG GetOpenMode() const { return fOpenMode; }
+	void ClearJournalPath() { fJournalPath.clear(); }
+
+private:
 
 	const std::string fStructurePath;
 	const std::string fDataPath;

@@ -37,6 +37,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 using namespace ulmo;
@@ -147,7 +148,7 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 		DialQzRec* record = fPage->GetDialogRecord();
 		VRefPtr<VDBLanguageContext> context(record ? record->GetLanguageContext() : nullptr);
 		if (fAnalysisPage)
-			fAnalysisPage->StopTasks(fPage.Get());
+			fAnalysisPage->OnDialogClosing(fPage.Get());
 		fAnalysisPage.reset();
 		VRefPtr<VQzDialog> old = std::exchange(fPage, VRefPtr<VQzDialog>());
 		EndDialogInLoop(*old, true);
@@ -169,8 +170,11 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 	SetToolbarState(8);
 	SelectToolbarButton(page);
 	(void)fPage->SetIdleTimer(kTimerTicks);
-	if (page == kMaintenanceActivityAnalysis) {
+	if (page == kMaintenanceActivityAnalysis)
 		fAnalysisPage = std::make_unique<MSC_ActivityAnalysis>(fCentre.GetStructurePath(), fCentre.GetDataPath(), fCentre.GetOpenMode());
+	else if (page == kMaintenanceRollback)
+		fAnalysisPage = std::make_unique<MSC_Rollback>(fCentre.GetStructurePath(), fCentre.GetDataPath(), fCentre.GetOpenMode(), fCentre.GetOptions());
+	if (fAnalysisPage) {
 		fAnalysisPage->OnDialogCreated(fPage.Get());
 		fAnalysisPage->OnDialogOpened(fPage.Get());
 	}
@@ -472,6 +476,8 @@ void VMaintenanceCentreDialog::OnDialogClosing(VQzDialog*)
 {
 	if (fSwitching != 0)
 		return;
+	if (fAnalysisPage)
+		fAnalysisPage->OnDialogClosing(fPage.Get());
 	fPage = nullptr;
 	if (fStartedForMaintenance && !saisierec::IsQuittingNow()) {
 		fStartedForMaintenance = false;
@@ -514,6 +520,18 @@ void VMaintenanceCentreDialog::OnObjectMouseEvent(VQzDialog* inDialog, VFormObje
 		OnObjectCommand(inDialog, inObject, inObject->GetName());
 }
 
+void VMaintenanceCentreDialog::OnDataChange(VQzDialog* inDialog, VFormObject* inObject)
+{
+	if (inObject)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
+void VMaintenanceCentreDialog::OnSelectionChange(VQzDialog* inDialog, VFormObject* inObject)
+{
+	if (inObject)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
 void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const VString& inObjectName)
 {
 	if (inObjectName == VString("BAK_C_b_Backup") && fCentre.GetPageNumber() == kMaintenanceBackup) {
@@ -528,7 +546,7 @@ void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const V
 	if (fAnalysisPage && (page == 0 || page != GetPageNumber()) && fAnalysisPage->OnObjectCommand(fPage.Get(), inObjectName)) {
 		// The page stays: its button shows it chosen again.
 		if (page != 0)
-			SelectToolbarButton(kMaintenanceActivityAnalysis);
+			SelectToolbarButton(GetPageNumber());
 		return;
 	}
 	if (page == 0)
@@ -715,7 +733,7 @@ void VMaintenanceCentreDialog::RunCompaction(bool inStructure, bool inRepair)
 	ShowDataToolsResult(err, err == VE_OK, request.fLogPath);
 }
 
-bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage)
+bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage, const RollbackInfos* inInfos)
 {
 	SetMaintenancePageToReopen(1);
 	VQzDatabase* host = VQzDatabase::GetHostDatabase();
@@ -728,6 +746,14 @@ bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage)
 	}
 	SetMaintenancePageToReopen(inPage);
 	VRefPtr<VValueBag> options(new VValueBag, false);
+	if (inInfos) {
+		options->SetLong8("rollback_operation_number", inInfos->GetTarget());
+		options->SetString("rollback_backup_file", inInfos->GetBackupPath());
+		options->SetString("rollback_journal_file", inInfos->GetJournalPath());
+		VString temporary;
+		temporary.FromUTF8((std::filesystem::path(fCentre.GetDataPath()).parent_path() / "rollback.tmp").string());
+		options->SetString("rollback_tmp_dst_folder", temporary);
+	}
 	options->SetString("which_operation", fPage->GetTextVariable("DT_W_Action"));
 	DialQzRec* record = fPage->GetDialogRecord();
 	for (sLONG i = 1; i <= CountDialogArrayElements(record, "DT_SaveValues"); ++i) {

@@ -12,6 +12,7 @@
 
 #include "database/maintenance/centre/VMaintenanceCentre.h"
 #include "forms/dialogs/MaintenanceCentreAnalysis.h"
+#include "forms/dialogs/MaintenanceCentreRollback.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 
 #include "platform/base/VRefCountable.h"
@@ -61,14 +62,15 @@ public:
 	ulmo::sLONG GetPageNumber() const { return fPage ? fCentre.GetPageNumber() : 0; }
 	ulmo::sLONG GetOwnerProcess() const { return fOwnerProcess; }
 	VMaintenanceCentre& GetCentre() { return fCentre; }
-	// The activity analysis page while it is the page shown (else null).
+	// The activity analysis or rollback page while it is the page shown (else null).
 	MSC_ActivityAnalysis* GetAnalysisPage() const { return fAnalysisPage.get(); }
 	ulmo::VWindow* GetWindow() const;
 
 	// The open database quit and opened again on its files for the centre, which shows the
 	// page then: false (nothing done) on files, on a server's database, or when the user
-	// refuses. The page's "DT_W_Action" and "DT_SaveValues" go with the reopening.
-	bool RestartForMaintenance(ulmo::sLONG inPage);
+	// refuses. The page's "DT_W_Action" and "DT_SaveValues" go with the reopening, and the
+	// rollback's archive, journal, target and temporary folder when given.
+	bool RestartForMaintenance(ulmo::sLONG inPage, const RollbackInfos* inInfos = nullptr);
 	// The centre opened only to run itself: closing it quits the application after an alert.
 	void SetStartedForMaintenance(bool inStarted) { fStartedForMaintenance = inStarted; }
 
@@ -86,6 +88,9 @@ public:
 	void OnIdleTick(VQzDialog* inDialog) override;
 	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
+	// A list's row or a pop-up's choice changed: as the object's command.
+	void OnDataChange(VQzDialog* inDialog, VFormObject* inObject) override;
+	void OnSelectionChange(VQzDialog* inDialog, VFormObject* inObject) override;
 
 private:
 	VQzDialog* OpenPageForm(ulmo::sLONG inPage, VDBLanguageContext* inContext);
