@@ -26,8 +26,18 @@ check = checks.check
 SHOTS = os.environ.get("MC_SHOT")
 
 ON_STARTUP = """Customer_list
+$later:=process_start("Later_customers";0;"Later")
 maintenance_center_open
 event_log_write(1;"opened")
+"""
+
+LATER = """While (path_kind("{go}")#1)
+	process_delay(process_current;10)
+End while
+Add_customer("Dora";boolean_true)
+Add_customer("Eve";boolean_true)
+Add_customer("Finn";boolean_true)
+event_log_write(1;"later")
 """
 
 
@@ -48,6 +58,10 @@ with tempfile.TemporaryDirectory() as work:
 	os.remove(os.path.join(src, "expected.txt"))
 	with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 		out.write(ON_STARTUP)
+	# Three more customers once the check says so (after the backup).
+	go = os.path.join(work, "go")
+	with open(os.path.join(src, "methods", "Later_customers.qzm"), "w") as out:
+		out.write(LATER.format(go=go))
 	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 		sys.exit(1)
 	# A data file made afresh with its journal.
@@ -136,26 +150,45 @@ with tempfile.TemporaryDirectory() as work:
 		check(os.path.isfile(restored) and live and count(restored) == count(live[0]) == "3", f"restored {restored}: {count(restored) if os.path.isfile(restored) else 'missing'} rows, live {count(live[0]) if live else '?'}")
 		# The thermometer goes and the toolbar comes back once the process has ended.
 		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
-		# A compaction on the open database asks, then the program opens the files again in the
-		# centre alone, on the compact page, where it runs.
-		before = count(live[0])
-		channel.click_object(channel.objects(window3)["SecureCenter_04"])
-		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "DT_CompactDataFileBasic" in o)
-		channel.click_object(objects["DT_CompactDataFileBasic"])
+		# Three customers saved after the backup; the rollback page lists them from the journal.
+		open(go, "w").close()
+		qzcontrol.wait_line(log, "later")
+		channel.click_object(channel.objects(window3)["SecureCenter_07"])
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "BAK_C_b_Rollback" in o and not o["BAK_C_the_ThermoRollBk"]["visible"])
+		check(not objects["BAK_C_b_Rollback"]["enabled"], "Rollback enabled before a row is chosen")
+		channel.click_row(objects["LB_Backup"]["rect"], 3)
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: o["BAK_C_b_Rollback"]["enabled"])
+		chosen = channel.ask(do="object", window=window3["reference"], name="LB_Backup")["object"]["selection"]["elements"]
+		kept = chosen.index(True) + 1 if True in chosen else 0
+		check(len(chosen) == 3 and kept > 0, f"the operations listed and the one chosen: {chosen}")
+		if SHOTS:
+			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page7.png"), window=window3["reference"])
+		# The rollback on the open database asks, then the program opens the files again in the
+		# centre alone, on the rollback page, which rolls back at once: the backup's customers and
+		# those of the journal up to the chosen one.
+		channel.click_object(objects["BAK_C_b_Rollback"])
 		confirm = channel.window("Confirmation")
 		channel.click_object(channel.objects(confirm)["bOK"])
 		reopened = qzcontrol.until(lambda: channel.visible("Maintenance - Shop.QzB"), lambda w: w and w[0]["reference"] != window3["reference"])[0]
-		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: "DT_CompactDataFileBasic" in o)
+		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: "BAK_C_b_Rollback" in o and o["SecureCenter_01"]["enabled"] and not o["BAK_C_the_ThermoRollBk"]["visible"])
 		check(not objects["SecureCenter_03"]["enabled"], "Backup enabled on files")
+		check(count(live[0]) == str(3 + kept), f"after the rollback to row {kept}: {count(live[0])} customers")
+		folder = os.path.dirname(live[0])
+		dated = [f for f in os.listdir(folder) if f.startswith("Shop 2") and f.endswith(".QzD")]
+		check(len(dated) == 1 and count(os.path.join(folder, dated[0])) == "6" if dated else False, f"the replaced data file: {os.listdir(folder)}")
+		# Leaving the page removes its temporary folder; the compaction runs on the files.
+		before = count(live[0])
+		channel.click_object(objects["SecureCenter_04"])
+		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: "DT_CompactDataFileBasic" in o)
+		check(not os.path.exists(os.path.join(folder, "rollback.tmp")), "rollback.tmp left after the page closed")
 		channel.click_object(objects["DT_CompactDataFileBasic"])
 		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: o["DT_W_Result"]["value"] != "")
 		check(objects["DT_W_Result"]["value"] == "Done: no error found.", f"the compaction: {objects['DT_W_Result']}")
 		if SHOTS:
 			qzcontrol.time.sleep(1)
 			channel.ask(do="capture", path=os.path.join(SHOTS, "centre_page4_files.png"), window=reopened["reference"])
-		folder = os.path.dirname(live[0])
 		archived = [d for d in os.listdir(folder) if os.path.isfile(os.path.join(folder, d, "Shop.QzD"))]
-		check(len(archived) == 1 and count(live[0]) == before == "3", f"archive folders {archived} in {os.listdir(folder)}, rows {count(live[0])} against {before}")
+		check(len(archived) == 1 and count(live[0]) == before == str(3 + kept), f"archive folders {archived} in {os.listdir(folder)}, rows {count(live[0])} against {before}")
 		# Closing the centre opened for maintenance alone quits the program after an alert.
 		channel.ask(do="close", window=reopened["reference"])
 		message = channel.window("Message")

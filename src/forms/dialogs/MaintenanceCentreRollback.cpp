@@ -343,6 +343,9 @@ void RunRollbackProcess(VQzTask*, IRefCountable* inParameter)
 		for (const VValueBag::StKey* key : { &kTargetKey, &kBackupKey, &kJournalKey, &kTemporaryKey })
 			options.RemoveAttribute(*key);
 		SetMaintenanceToolbarState(3);
+		// The record count reads the data file: it ends before the file is replaced.
+		if (VMaintenanceCentreDialog* centre = VMaintenanceCentreDialog::Get())
+			centre->GetCentre().WaitForCounts();
 		const std::string structure = page->GetStructurePath();
 		const std::string data = page->GetDataPath();
 		VError err = VE_OK;
