@@ -153,6 +153,26 @@ with tempfile.TemporaryDirectory() as work:
 		# Three customers saved after the backup; the rollback page lists them from the journal.
 		open(go, "w").close()
 		qzcontrol.wait_line(log, "later")
+		# Restored again with the journal integrated: the backup's customers and the three later.
+		channel.click_object(channel.objects(window3)["SecureCenter_06"])
+		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "BAK_C_b_Restore" in o and o["BAK_C_b_Restore"]["enabled"])
+		channel.click_object(objects["BAK_C_b_IntegrateLog"])
+		qzcontrol.until(lambda: channel.objects(window3), lambda o: o["BAK_C_b_IntegrateLog"]["value"] in ("1", "true", "True"))
+		channel.click_object(objects["BAK_C_b_Restore"])
+		asked = channel.window("Confirmation")
+		channel.click_object(channel.objects(asked)["bOK"])
+		chooser = channel.window("Choose the journal to integrate into the restored database:")
+		names = channel.objects(chooser)
+		channel.click_object(names["vName"])
+		check(names["vFolder"]["value"] == os.path.dirname(structure) + "/", f"the journals' folder: {names['vFolder']}")
+		channel.ask(do="text", text="Shop.journal")
+		channel.click_object(names["bOK"])
+		told = qzcontrol.until(lambda: channel.visible("Confirmation"), lambda w: w and w[0]["reference"] != asked["reference"])[0]
+		said = channel.objects(told)["mess0"]["value"]
+		check(said.startswith("3 operations were integrated"), f"after the integration: {said}")
+		channel.click_object(channel.objects(told)["bCancel"])
+		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
+		check(count(restored) == "6", f"restored with the journal: {count(restored)} customers")
 		channel.click_object(channel.objects(window3)["SecureCenter_07"])
 		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "BAK_C_b_Rollback" in o and not o["BAK_C_the_ThermoRollBk"]["visible"])
 		check(not objects["BAK_C_b_Rollback"]["enabled"], "Rollback enabled before a row is chosen")

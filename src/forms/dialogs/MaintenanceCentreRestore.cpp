@@ -28,6 +28,13 @@ sLONG sRestoreTask = 0;
 
 const std::string kExternalData = ".ExternalData/";
 
+VString FolderText(const std::string& inFolder)
+{
+	VString text;
+	text.FromUTF8(inFolder + "/");
+	return text;
+}
+
 // The restore page while the centre shows it, else null.
 MSC_Restore* ShownRestorePage()
 {
@@ -59,7 +66,7 @@ std::string SelectionNameOf(const VArchiveCatalog& inEntry)
 
 // A journal or a log backup picked by the user, integrated into the restored data file; the
 // user is asked again after each one taken in. Nothing opens without a data file.
-void IntegrateChosenJournals(const VString& inStructure, const VString& inData)
+void IntegrateChosenJournals(const VString& inStructure, const VString& inData, const VString& inJournalsFolder)
 {
 	std::error_code ec;
 	if (inStructure.IsEmpty() || inData.IsEmpty() || !std::filesystem::is_regular_file(inStructure.ToUTF8(), ec) || !std::filesystem::is_regular_file(inData.ToUTF8(), ec))
@@ -69,7 +76,8 @@ void IntegrateChosenJournals(const VString& inStructure, const VString& inData)
 	bool again = true;
 	while (again) {
 		std::vector<VFilePath> chosen;
-		if (!RunFileDialog(nullptr, VString(), kinds, prompt, 0, chosen, CentreWindow()) || chosen.empty())
+		const VFilePath folder(inJournalsFolder);
+		if (!RunFileDialog(&folder, VString(), kinds, prompt, 0, chosen, CentreWindow()) || chosen.empty())
 			break;
 		uLONG8 count = 0;
 		const VError err = IntegrateJournals(inStructure, inData, { chosen.front().GetPath() }, &count);
@@ -192,7 +200,8 @@ void RunMaintenanceRestoreTask(VQzTask*, IRefCountable* inParameter)
 		} else {
 			integrate = ShowConfirmDialog(CentreWindow(), GetBackupString(134, "The restore is complete. Integrate a journal into the restored database?"));
 			if (integrate)
-				IntegrateChosenJournals(structure.IsEmpty() ? request->fStructure : structure, data);
+				// The dialog starts beside the centre's structure, where its journal lives.
+				IntegrateChosenJournals(structure.IsEmpty() ? request->fStructure : structure, data, FolderText(std::filesystem::path(request->fStructure.ToUTF8()).parent_path().string()));
 		}
 		SetMaintenanceToolbarState(0);
 	}
