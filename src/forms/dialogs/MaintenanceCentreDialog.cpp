@@ -150,6 +150,7 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 		if (fAnalysisPage)
 			fAnalysisPage->OnDialogClosing(fPage.Get());
 		fAnalysisPage.reset();
+		fRepairPage.reset();
 		VRefPtr<VQzDialog> old = std::exchange(fPage, VRefPtr<VQzDialog>());
 		EndDialogInLoop(*old, true);
 		old = nullptr;
@@ -177,6 +178,12 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 	if (fAnalysisPage) {
 		fAnalysisPage->OnDialogCreated(fPage.Get());
 		fAnalysisPage->OnDialogOpened(fPage.Get());
+	}
+	if (page == kMaintenanceRepair) {
+		fRepairPage = std::make_unique<MSC_Repair>();
+		fRepairPage->OnDialogCreated(fPage.Get());
+		// The analysis reads the files alone.
+		fPage->SetObjectsEnabled("DT_AnalyseData", false, fCentre.GetOpenMode() == 0);
 	}
 	fPage->MarkVariablesChanged();
 	fPage->RefreshIfChanged();
@@ -671,6 +678,11 @@ bool VMaintenanceCentreDialog::OnDataToolsCommand(const VString& inObjectName)
 		RunVerification();
 		return true;
 	}
+	if (page == kMaintenanceRepair && name == "DT_AnalyseData") {
+		if (fCentre.GetOpenMode() == 0)
+			RunRepairAnalysis();
+		return true;
+	}
 	const bool compact = page == kMaintenanceCompact && IsOneOf(name, kCompactObjects, std::size(kCompactObjects));
 	const bool repair = page == kMaintenanceRepair && IsOneOf(name, kRepairObjects, std::size(kRepairObjects));
 	if (!compact && !repair)
@@ -731,6 +743,28 @@ void VMaintenanceCentreDialog::RunCompaction(bool inStructure, bool inRepair)
 	// The information is gathered again for the next page shown.
 	fCentre.SetResetEntries(true);
 	ShowDataToolsResult(err, err == VE_OK, request.fLogPath);
+}
+
+void VMaintenanceCentreDialog::RunRepairAnalysis()
+{
+	if (!fRepairPage)
+		return;
+	fCentre.WaitForCounts();
+	SetToolbarState(6);
+	fPage->RefreshIfChanged();
+	CompactDataTools tool(fCentre.GetStructurePath(), fCentre.GetDataPath(), std::string());
+	tool.SetRepairOption(true);
+	tool.SetAnalysisOption(true);
+	tool.SetWriteLog(false);
+	const VError err = tool.Run();
+	SetToolbarState(0);
+	if (err == VE_OK) {
+		VRefPtr<VValueBag> result = MakeRepairResultBag(tool.GetTallies());
+		fRepairPage->SetResultBag(result.Get());
+		const MaintenanceCentreVariables& vars = fCentre.GetVariables();
+		fRepairPage->FillRepairLists(fPage.Get(), *result, vars.fTableIDs, vars.fTableNames);
+	}
+	ShowDataToolsResult(err, err == VE_OK, std::string());
 }
 
 bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage, const RollbackInfos* inInfos)

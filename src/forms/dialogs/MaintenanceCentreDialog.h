@@ -12,6 +12,7 @@
 
 #include "database/maintenance/centre/VMaintenanceCentre.h"
 #include "forms/dialogs/MaintenanceCentreAnalysis.h"
+#include "forms/dialogs/MaintenanceCentreRepair.h"
 #include "forms/dialogs/MaintenanceCentreRollback.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 
@@ -64,6 +65,8 @@ public:
 	VMaintenanceCentre& GetCentre() { return fCentre; }
 	// The activity analysis or rollback page while it is the page shown (else null).
 	MSC_ActivityAnalysis* GetAnalysisPage() const { return fAnalysisPage.get(); }
+	// The repair page while it is the page shown (else null).
+	MSC_Repair* GetRepairPage() const { return fRepairPage.get(); }
 	ulmo::VWindow* GetWindow() const;
 
 	// The open database quit and opened again on its files for the centre, which shows the
@@ -119,6 +122,8 @@ private:
 	bool OnDataToolsCommand(const ulmo::VString& inObjectName);
 	void RunVerification();
 	void RunCompaction(bool inStructure, bool inRepair);
+	// The repair page's analysis by tags of the files: its tables listed.
+	void RunRepairAnalysis();
 	void ShowDataToolsResult(ulmo::VError inError, bool inSound, const std::string& inLogPath);
 
 	VMaintenanceCentre fCentre;
@@ -132,6 +137,7 @@ private:
 	bool fBackupRunning = false;
 	bool fStartedForMaintenance = false;
 	std::unique_ptr<MSC_ActivityAnalysis> fAnalysisPage;
+	std::unique_ptr<MSC_Repair> fRepairPage;
 };
 
 // The page shown, -1 when no centre is open.

@@ -351,3 +351,26 @@ TEST_F(MaintenanceCentreWindow, TheDataToolsPagesRunTheirToolOnFilesAndShowTheRe
 		EXPECT_EQ(archived, replaced);
 	}
 }
+
+TEST_F(MaintenanceCentreWindow, TheRepairPagesAnalysisListsTheDataTablesFoundBesideTheStructuresTables)
+{
+	MakeBase();
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		const bool shown = RunMaintenanceCentreWindow(inContext, 8, Structure(), Data(), 0, nullptr, [&](VMaintenanceCentreDialog& ioCentre) {
+			VQzDialog& page = *ioCentre.GetPage();
+			EXPECT_EQ(CountDialogArrayElements(page.GetDialogRecord(), "DT_X_TagTableNames"), 0);
+			ioCentre.OnObjectCommand(&page, nullptr, VString("DT_AnalyseData"));
+			// Orders holds no record: not listed.
+			EXPECT_EQ(ArrayTexts(page, "DT_X_TagTableNames"), (std::vector<std::string>{ "People" }));
+			EXPECT_EQ(Longs(page, "DT_W_TagFoundRecords"), (std::vector<sLONG>{ 30 }));
+			EXPECT_EQ(Longs(page, "DT_W_TagExpectedRecords"), (std::vector<sLONG>{ 30 }));
+			EXPECT_EQ(Longs(page, "DT_X_TagRecoverRecords"), (std::vector<sLONG>{ 1 }));
+			EXPECT_EQ(ArrayTexts(page, "DT_W_TagPercentRecords"), (std::vector<std::string>{ "10000" }));
+			EXPECT_EQ(ArrayTexts(page, "DT_W_TagTableNames"), (std::vector<std::string>{ "People", "Orders" }));
+			EXPECT_TRUE(ioCentre.GetRepairPage() && ioCentre.GetRepairPage()->GetMatchingTables().size() == 1u);
+			EXPECT_EQ(page.GetTextVariable("DT_W_Result").ToUTF8(), "Done: no error found.");
+			return false;
+		});
+		EXPECT_TRUE(shown);
+	});
+}
