@@ -330,8 +330,11 @@ bool MSC_ActivityAnalysis::OnObjectCommand(VQzDialog* inDialog, const VString& i
 			return true;
 		}
 		static const VString kinds = RegisterPrivateFileKinds({ { "com.qz.qz.journalFile", "journal" } });
+		// The dialog starts beside the data file, where its journals live.
+		const std::string& near = fDataPath.empty() ? fStructurePath : fDataPath;
+		const VFilePath folder(Text(std::filesystem::path(near).parent_path().string() + "/"));
 		std::vector<VFilePath> chosen;
-		if (!RunFileDialog(nullptr, VString(), kinds, VString(), 0, chosen, inDialog->GetWindow()) || chosen.empty())
+		if (!RunFileDialog(&folder, VString(), kinds, VString(), 0, chosen, inDialog->GetWindow()) || chosen.empty())
 			return true;
 		const std::string path = chosen.front().GetPath().ToUTF8();
 		std::error_code ec;
