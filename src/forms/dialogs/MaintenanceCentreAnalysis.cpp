@@ -5,6 +5,7 @@
 #include "backup/run/VParseJournalTask.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/BackupLogReaderDialog.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
@@ -23,15 +24,14 @@ using namespace ulmo;
 
 namespace {
 
-constexpr const char* kList = "LB_Backup";
-constexpr const char* kThermometer = "BAK_C_the_ThermoLog";
-constexpr const char* kAnalyse = "BAK_C_b_Analyse";
-constexpr const char* kBrowse = "BAK_C_b_Browse";
-constexpr const char* kExport = "BAK_C_b_ExportLog";
-constexpr sLONG kRunningTicks = 15;
-constexpr sLONG kIdleTicks = 30;
+constexpr const char* kLogThermometer = "BAK_C_the_ThermoLog";
+constexpr const char* kAnalyseButton = "BAK_C_b_Analyse";
+constexpr const char* kBrowseButton = "BAK_C_b_Browse";
+constexpr const char* kExportButton = "BAK_C_b_ExportLog";
+constexpr sLONG kAnalysisRunningTicks = 15;
+constexpr sLONG kAnalysisIdleTicks = 30;
 
-VString Text(const std::string& inText)
+VString AnalysisText(const std::string& inText)
 {
 	VString text;
 	text.FromUTF8(inText);
@@ -119,49 +119,18 @@ std::string MSC_ActivityAnalysis::GetCurrentJournalPath() const
 void MSC_ActivityAnalysis::ResetLists(VQzDialog* inDialog, sLONG inCount, bool)
 {
 	DialQzRec* record = inDialog->GetDialogRecord();
-	MakeDialogBooleanArray(record, kList);
-	MakeDialogStringArray(record, "Bkp_Operation");
-	for (const char* name : { "Bkp_Action", "Bkp_Table", "Bkp_PKBlob", "Bkp_Hour", "Bkp_User", "Bkp_Values", "Bkp_Records" })
-		MakeDialogTextArray(record, name);
-	MakeDialogLongArray(record, "Bkp_Process");
-	MakeDialogRealArray(record, "Bkp_Size");
-	MakeDialogDateArray(record, "Bkp_Date");
+	MakeJournalListArrays(record, { "Bkp_PKBlob", "Bkp_Records" });
 	if (inCount > 0) {
 		const std::vector<VParsedJournalOp> empty(static_cast<size_t>(inCount));
 		sLONG rows = 0;
-		AddOperationRows(empty, inDialog, nullptr, 0, rows);
+		AppendJournalListRows(record, empty, { "Bkp_PKBlob", "Bkp_Records" }, rows);
 	}
 	inDialog->MarkVariablesChanged();
 }
 
 void MSC_ActivityAnalysis::AddOperationRows(const std::vector<VParsedJournalOp>& inOperations, VQzDialog* inDialog, const char* inThermometer, uLONG8 inTotal, sLONG& ioRowsShown)
 {
-	DialQzRec* record = inDialog->GetDialogRecord();
-	{
-		// Each column read once for the whole take, however many rows it brings.
-		StDialogArrayAppender list(record, kList), number(record, "Bkp_Operation"), action(record, "Bkp_Action"), table(record, "Bkp_Table"), key(record, "Bkp_PKBlob"),
-			process(record, "Bkp_Process"), size(record, "Bkp_Size"), date(record, "Bkp_Date"), hour(record, "Bkp_Hour"), user(record, "Bkp_User"), values(record, "Bkp_Values"),
-			records(record, "Bkp_Records");
-		for (const VParsedJournalOp& op : inOperations) {
-			list.AppendBoolean(false);
-			number.AppendString(Text(std::to_string(op.fNumber)));
-			action.AppendString(Text(op.fAction));
-			table.AppendString(Text(op.fTable));
-			key.AppendString(Text(op.fRecord));
-			process.AppendLong(sLONG(op.fProcess));
-			size.AppendReal(Real(op.fSize));
-			DateFields day;
-			day.fDay = op.fDay;
-			day.fMonth = op.fMonth;
-			day.fYear = op.fYear;
-			date.AppendDate(day);
-			hour.AppendString(Text(op.fHour));
-			user.AppendString(Text(op.fUser));
-			values.AppendString(Text(op.fValues));
-			records.AppendString(Text(op.fRecord));
-			++ioRowsShown;
-		}
-	}
+	AppendJournalListRows(inDialog->GetDialogRecord(), inOperations, { "Bkp_PKBlob", "Bkp_Records" }, ioRowsShown);
 	if (inThermometer && inTotal > 0)
 		inDialog->SetLongVariable(inThermometer, sLONG(uLONG8(ioRowsShown) * 100 / inTotal));
 	inDialog->MarkVariablesChanged();
@@ -210,37 +179,37 @@ void MSC_ActivityAnalysis::OnDialogCreated(VQzDialog* inDialog)
 
 void MSC_ActivityAnalysis::ShowRunning(VQzDialog* inDialog, const char* inStopButton)
 {
-	inDialog->SetLongVariable(kThermometer, 0);
-	inDialog->SetObjectsVisible(kThermometer, false, true);
-	for (const char* button : { kAnalyse, kBrowse, kExport })
+	inDialog->SetLongVariable(kLogThermometer, 0);
+	inDialog->SetObjectsVisible(kLogThermometer, false, true);
+	for (const char* button : { kAnalyseButton, kBrowseButton, kExportButton })
 		inDialog->SetObjectsEnabled(button, false, button == std::string(inStopButton ? inStopButton : ""));
-	(void)inDialog->SetIdleTimer(kRunningTicks);
+	(void)inDialog->SetIdleTimer(kAnalysisRunningTicks);
 	inDialog->MarkVariablesChanged();
 }
 
 void MSC_ActivityAnalysis::OnDialogOpened(VQzDialog* inDialog)
 {
-	inDialog->SetObjectsVisible(kThermometer, false, false);
+	inDialog->SetObjectsVisible(kLogThermometer, false, false);
 	if (StartAnalysis(inDialog, std::string()) && fParseTask)
-		ShowRunning(inDialog, kAnalyse);
+		ShowRunning(inDialog, kAnalyseButton);
 }
 
 void MSC_ActivityAnalysis::OnTimer(VQzDialog* inDialog)
 {
 	if (!fParseTask && !fExportTask)
 		return;
-	if (!inDialog->IsObjectVisible(kThermometer, false)) {
-		inDialog->SetLongVariable(kThermometer, std::max<sLONG>(GetProgress(), 0));
-		inDialog->SetObjectsVisible(kThermometer, false, true);
-		inDialog->SetObjectsEnabled(kBrowse, false, false);
-		inDialog->SetObjectsEnabled(kExport, false, false);
+	if (!inDialog->IsObjectVisible(kLogThermometer, false)) {
+		inDialog->SetLongVariable(kLogThermometer, std::max<sLONG>(GetProgress(), 0));
+		inDialog->SetObjectsVisible(kLogThermometer, false, true);
+		inDialog->SetObjectsEnabled(kBrowseButton, false, false);
+		inDialog->SetObjectsEnabled(kExportButton, false, false);
 	}
 	bool finished = false;
 	if (fExportTask) {
 		finished = fExportTask->IsFinished();
-		inDialog->SetLongVariable(kThermometer, std::max<sLONG>(GetProgress(), 0));
+		inDialog->SetLongVariable(kLogThermometer, std::max<sLONG>(GetProgress(), 0));
 	} else {
-		finished = DrainParseTask(inDialog, kThermometer, true);
+		finished = DrainParseTask(inDialog, kLogThermometer, true);
 	}
 	inDialog->MarkVariablesChanged();
 	if (finished)
@@ -269,9 +238,9 @@ bool MSC_ActivityAnalysis::DrainParseTask(VQzDialog* inDialog, const char* inThe
 
 void MSC_ActivityAnalysis::EndTasks(VQzDialog* inDialog)
 {
-	(void)inDialog->SetIdleTimer(kIdleTicks);
-	inDialog->SetObjectsVisible(kThermometer, false, false);
-	for (const char* button : { kAnalyse, kBrowse, kExport })
+	(void)inDialog->SetIdleTimer(kAnalysisIdleTicks);
+	inDialog->SetObjectsVisible(kLogThermometer, false, false);
+	for (const char* button : { kAnalyseButton, kBrowseButton, kExportButton })
 		inDialog->SetObjectsEnabled(button, false, true);
 	fParseTask.reset();
 	fExportTask.reset();
@@ -297,14 +266,14 @@ void MSC_ActivityAnalysis::StopExportTask()
 void MSC_ActivityAnalysis::StopTasks(VQzDialog* inDialog)
 {
 	if (inDialog)
-		(void)inDialog->SetIdleTimer(kIdleTicks);
+		(void)inDialog->SetIdleTimer(kAnalysisIdleTicks);
 	StopParseTask();
 	StopExportTask();
 }
 
 bool MSC_ActivityAnalysis::OnObjectCommand(VQzDialog* inDialog, const VString& inObjectName)
 {
-	if (inObjectName == VString(kExport)) {
+	if (inObjectName == VString(kExportButton)) {
 		if (fExportTask) {
 			StopExportTask();
 			EndTasks(inDialog);
@@ -314,15 +283,15 @@ bool MSC_ActivityAnalysis::OnObjectCommand(VQzDialog* inDialog, const VString& i
 		if (!fEngineBase || fJournalPath.empty() || !std::filesystem::is_regular_file(fJournalPath))
 			return true;
 		const std::filesystem::path journal(fJournalPath);
-		VString name = Text(journal.stem().string() + "_journal_export.txt");
-		const VFilePath folder(Text(journal.parent_path().string() + "/"));
+		VString name = AnalysisText(journal.stem().string() + "_journal_export.txt");
+		const VFilePath folder(AnalysisText(journal.parent_path().string() + "/"));
 		std::vector<VFilePath> chosen;
 		if (RunFileDialog(&folder, name, VString("public.plain-text"), VString(), kFileDialogSave, chosen, inDialog->GetWindow()) && !chosen.empty()
 			&& StartExport(fJournalPath, chosen.front().GetPath().ToUTF8()))
-			ShowRunning(inDialog, kExport);
+			ShowRunning(inDialog, kExportButton);
 		return true;
 	}
-	if (inObjectName == VString(kBrowse)) {
+	if (inObjectName == VString(kBrowseButton)) {
 		if (fParseTask) {
 			StopParseTask();
 			fJournalPath.clear();
@@ -332,7 +301,7 @@ bool MSC_ActivityAnalysis::OnObjectCommand(VQzDialog* inDialog, const VString& i
 		static const VString kinds = RegisterPrivateFileKinds({ { "com.qz.qz.journalFile", "journal" } });
 		// The dialog starts beside the data file, where its journals live.
 		const std::string& near = fDataPath.empty() ? fStructurePath : fDataPath;
-		const VFilePath folder(Text(std::filesystem::path(near).parent_path().string() + "/"));
+		const VFilePath folder(AnalysisText(std::filesystem::path(near).parent_path().string() + "/"));
 		std::vector<VFilePath> chosen;
 		if (!RunFileDialog(&folder, VString(), kinds, VString(), 0, chosen, inDialog->GetWindow()) || chosen.empty())
 			return true;
@@ -342,10 +311,10 @@ bool MSC_ActivityAnalysis::OnObjectCommand(VQzDialog* inDialog, const VString& i
 		fJournalSize = ec ? 0 : sLONG8(bytes);
 		fStopping.store(false);
 		if (StartAnalysis(inDialog, path) && fParseTask)
-			ShowRunning(inDialog, kBrowse);
+			ShowRunning(inDialog, kBrowseButton);
 		return true;
 	}
-	if (inObjectName == VString(kAnalyse)) {
+	if (inObjectName == VString(kAnalyseButton)) {
 		if (fParseTask) {
 			StopParseTask();
 			fJournalPath.clear();
@@ -354,7 +323,7 @@ bool MSC_ActivityAnalysis::OnObjectCommand(VQzDialog* inDialog, const VString& i
 		}
 		fStopping.store(false);
 		if (StartAnalysis(inDialog, std::string()) && fParseTask)
-			ShowRunning(inDialog, kAnalyse);
+			ShowRunning(inDialog, kAnalyseButton);
 		return true;
 	}
 	// Leaving the page: a large journal's analysis asks first.

@@ -28,12 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kList = "LB_Backup";
-constexpr const char* kBackupList = "BAK_C_b_BackupList";
-constexpr const char* kRollback = "BAK_C_b_Rollback";
-constexpr const char* kThermometer = "BAK_C_the_ThermoRollBk";
-constexpr sLONG kRunningTicks = 15;
-constexpr sLONG kIdleTicks = 30;
+constexpr const char* kOperationList = "LB_Backup";
+constexpr const char* kJournalChoice = "BAK_C_b_BackupList";
+constexpr const char* kRollbackButton = "BAK_C_b_Rollback";
+constexpr const char* kRollbackThermometer = "BAK_C_the_ThermoRollBk";
+constexpr sLONG kRollbackRunningTicks = 15;
+constexpr sLONG kRollbackIdleTicks = 30;
 constexpr sLONG kProcessStack = 32768;
 
 const VValueBag::StKey kTargetKey("rollback_operation_number");
@@ -43,7 +43,7 @@ const VValueBag::StKey kTemporaryKey("rollback_tmp_dst_folder");
 
 sLONG sRollbackProcess = 0;
 
-VString Text(const std::string& inText)
+VString RollbackText(const std::string& inText)
 {
 	VString text;
 	text.FromUTF8(inText);
@@ -85,7 +85,7 @@ MSC_Rollback::MSC_Rollback(std::string inStructurePath, std::string inDataPath, 
 {
 	// The settings of this database: its destination, sets and last backup.
 	if (!GetDataPath().empty())
-		SetUpBackupSettings(VFilePath(Text(GetStructurePath())), Text(GetDataPath()));
+		SetUpBackupSettings(VFilePath(RollbackText(GetStructurePath())), RollbackText(GetDataPath()));
 }
 
 MSC_Rollback::~MSC_Rollback() = default;
@@ -109,19 +109,19 @@ std::string MSC_Rollback::GetTemporaryFolder() const
 	return (fs::path(GetDataPath()).parent_path() / "rollback.tmp").string();
 }
 
-sLONG MSC_Rollback::CurrentChoice(VQzDialog* inDialog) const { return GetDialogArrayCurrentElement(inDialog->GetDialogRecord(), kBackupList); }
+sLONG MSC_Rollback::CurrentChoice(VQzDialog* inDialog) const { return GetDialogArrayCurrentElement(inDialog->GetDialogRecord(), kJournalChoice); }
 
 void MSC_Rollback::OnDialogCreated(VQzDialog* inDialog)
 {
 	MSC_ActivityAnalysis::OnDialogCreated(inDialog);
-	MakeDialogTextArray(inDialog->GetDialogRecord(), kBackupList);
+	MakeDialogTextArray(inDialog->GetDialogRecord(), kJournalChoice);
 }
 
 void MSC_Rollback::OnDialogOpened(VQzDialog* inDialog)
 {
-	inDialog->SetObjectsEnabled(kBackupList, false, false);
-	inDialog->SetObjectsEnabled(kRollback, false, false);
-	inDialog->SetObjectsVisible(kThermometer, false, false);
+	inDialog->SetObjectsEnabled(kJournalChoice, false, false);
+	inDialog->SetObjectsEnabled(kRollbackButton, false, false);
+	inDialog->SetObjectsVisible(kRollbackThermometer, false, false);
 	sLONG8 target = 0;
 	if (fOptions && fOptions->GetLong8(kTargetKey, target)) {
 		// Reopened for the rollback asked before the restart.
@@ -158,12 +158,12 @@ void MSC_Rollback::FillBackupList(VQzDialog* inDialog)
 		const auto it = std::find_if(found.begin(), found.end(), [&](const std::string& inName) { return inName.find(bracket) != std::string::npos; });
 		if (it == found.end())
 			break;
-		names.push_back(Text(*it));
+		names.push_back(RollbackText(*it));
 	}
-	FillDialogTextArray(record, kBackupList, names);
-	SetDialogArrayCurrentElement(record, kBackupList, 1);
+	FillDialogTextArray(record, kJournalChoice, names);
+	SetDialogArrayCurrentElement(record, kJournalChoice, 1);
 	fChosen = 1;
-	inDialog->SetObjectsEnabled(kBackupList, false, names.size() > 1);
+	inDialog->SetObjectsEnabled(kJournalChoice, false, names.size() > 1);
 	inDialog->MarkVariablesChanged();
 }
 
@@ -173,15 +173,15 @@ void MSC_Rollback::AnalyseSelectedJournal(VQzDialog* inDialog)
 	std::string journal;
 	if (chosen >= 2) {
 		VString name;
-		GetDialogArrayElementString(inDialog->GetDialogRecord(), kBackupList, chosen, name);
+		GetDialogArrayElementString(inDialog->GetDialogRecord(), kJournalChoice, chosen, name);
 		const std::string archivePath = BackupDestination(GetStructurePath()) + name.ToUTF8();
 		std::error_code ec;
 		if (fs::is_regular_file(archivePath, ec) && !GetTemporaryFolder().empty()) {
 			StErrorContextInstaller silent(false);
 			VArchiveUnStreamWrapper reader;
-			VRefPtr<VFile> archive(new VFile(Text(archivePath)), false);
+			VRefPtr<VFile> archive(new VFile(RollbackText(archivePath)), false);
 			reader.SetArchiveFile(archive.Get());
-			reader.SetDestinationPath(VFilePath(Text(GetTemporaryFolder() + "/")));
+			reader.SetDestinationPath(VFilePath(RollbackText(GetTemporaryFolder() + "/")));
 			fs::create_directories(GetTemporaryFolder(), ec);
 			if (reader.ReadCatalog() == VE_OK && !reader.GetCatalogEntries().empty() && reader.GetCatalogEntries().front()->GetFile()) {
 				journal = reader.GetCatalogEntries().front()->GetFile()->GetPath().GetPath().ToUTF8();
@@ -194,18 +194,18 @@ void MSC_Rollback::AnalyseSelectedJournal(VQzDialog* inDialog)
 	// A log backup that does not read lists nothing rather than the current journal.
 	if (chosen < 2 || !journal.empty()) {
 		if (StartAnalysis(inDialog, journal) && IsAnalysing()) {
-			inDialog->SetLongVariable(kThermometer, 0);
-			inDialog->SetObjectsVisible(kThermometer, false, true);
-			(void)inDialog->SetIdleTimer(kRunningTicks);
+			inDialog->SetLongVariable(kRollbackThermometer, 0);
+			inDialog->SetObjectsVisible(kRollbackThermometer, false, true);
+			(void)inDialog->SetIdleTimer(kRollbackRunningTicks);
 		}
 	}
-	inDialog->SetObjectsEnabled(kBackupList, false, CountDialogArrayElements(inDialog->GetDialogRecord(), kBackupList) > 1);
+	inDialog->SetObjectsEnabled(kJournalChoice, false, CountDialogArrayElements(inDialog->GetDialogRecord(), kJournalChoice) > 1);
 	inDialog->MarkVariablesChanged();
 }
 
 sLONG MSC_Rollback::GetSelectedRow(VQzDialog* inDialog) const
 {
-	const auto* grid = dynamic_cast<const VFormGrid*>(inDialog->FindFormObject(kList));
+	const auto* grid = dynamic_cast<const VFormGrid*>(inDialog->FindFormObject(kOperationList));
 	if (!grid)
 		return -1;
 	const int32_t row = grid->GetCurrentRow();
@@ -215,7 +215,7 @@ sLONG MSC_Rollback::GetSelectedRow(VQzDialog* inDialog) const
 void MSC_Rollback::UpdateRollbackButton(VQzDialog* inDialog)
 {
 	const bool enabled = CurrentChoice(inDialog) == 1 && !GetLastBackupPath().IsEmpty() && GetSelectedRow(inDialog) > 0 && !IsRollingBack();
-	inDialog->SetObjectsEnabled(kRollback, false, enabled);
+	inDialog->SetObjectsEnabled(kRollbackButton, false, enabled);
 }
 
 void MSC_Rollback::OnTimer(VQzDialog* inDialog)
@@ -231,15 +231,15 @@ void MSC_Rollback::OnTimer(VQzDialog* inDialog)
 	}
 	if (!IsAnalysing())
 		return;
-	if (!inDialog->IsObjectVisible(kThermometer, false)) {
-		inDialog->SetLongVariable(kThermometer, std::max<sLONG>(GetProgress(), 0));
-		inDialog->SetObjectsVisible(kThermometer, false, true);
+	if (!inDialog->IsObjectVisible(kRollbackThermometer, false)) {
+		inDialog->SetLongVariable(kRollbackThermometer, std::max<sLONG>(GetProgress(), 0));
+		inDialog->SetObjectsVisible(kRollbackThermometer, false, true);
 	}
-	if (!DrainParseTask(inDialog, kThermometer, false))
+	if (!DrainParseTask(inDialog, kRollbackThermometer, false))
 		return;
-	(void)inDialog->SetIdleTimer(kIdleTicks);
-	inDialog->SetObjectsVisible(kThermometer, false, false);
-	inDialog->SetObjectsEnabled(kBackupList, false, CountDialogArrayElements(inDialog->GetDialogRecord(), kBackupList) > 1);
+	(void)inDialog->SetIdleTimer(kRollbackIdleTicks);
+	inDialog->SetObjectsVisible(kRollbackThermometer, false, false);
+	inDialog->SetObjectsEnabled(kJournalChoice, false, CountDialogArrayElements(inDialog->GetDialogRecord(), kJournalChoice) > 1);
 	StopParseTask();
 	UpdateRollbackButton(inDialog);
 	inDialog->MarkVariablesChanged();
@@ -255,11 +255,11 @@ void MSC_Rollback::OnRollbackDone(VQzDialog* inDialog)
 
 bool MSC_Rollback::OnObjectCommand(VQzDialog* inDialog, const VString& inObjectName)
 {
-	if (inObjectName == VString(kList)) {
+	if (inObjectName == VString(kOperationList)) {
 		UpdateRollbackButton(inDialog);
 		return true;
 	}
-	if (inObjectName == VString(kBackupList)) {
+	if (inObjectName == VString(kJournalChoice)) {
 		const sLONG chosen = CurrentChoice(inDialog);
 		if (chosen != fChosen) {
 			fChosen = chosen;
@@ -270,7 +270,7 @@ bool MSC_Rollback::OnObjectCommand(VQzDialog* inDialog, const VString& inObjectN
 		}
 		return true;
 	}
-	if (inObjectName == VString(kRollback)) {
+	if (inObjectName == VString(kRollbackButton)) {
 		ClearStopping();
 		const VString backup = GetLastBackupPath();
 		const std::string journal = GetCurrentJournalPath();
@@ -283,7 +283,7 @@ bool MSC_Rollback::OnObjectCommand(VQzDialog* inDialog, const VString& inObjectN
 		const sLONG8 target = std::stoll("0" + number.ToUTF8());
 		if (GetOpenMode() == 1) {
 			if (VMaintenanceCentreDialog* centre = VMaintenanceCentreDialog::Get()) {
-				const RollbackInfos infos(backup, Text(journal), target);
+				const RollbackInfos infos(backup, RollbackText(journal), target);
 				(void)centre->RestartForMaintenance(kMaintenanceRollback, &infos);
 			}
 			return true;
@@ -291,8 +291,8 @@ bool MSC_Rollback::OnObjectCommand(VQzDialog* inDialog, const VString& inObjectN
 		fOptions = VRefPtr<VValueBag>(new VValueBag, false);
 		fOptions->SetLong8(kTargetKey, target);
 		fOptions->SetString(kBackupKey, backup);
-		fOptions->SetString(kJournalKey, Text(journal));
-		fOptions->SetString(kTemporaryKey, Text(GetTemporaryFolder()));
+		fOptions->SetString(kJournalKey, RollbackText(journal));
+		fOptions->SetString(kTemporaryKey, RollbackText(GetTemporaryFolder()));
 		CloseEngineBase();
 		(void)StartRollbackProcess(inDialog, kProcessEngineContextOption | 0x02 | kProcessDatabaseContext | kProcessLanguageContext);
 		return true;
@@ -307,10 +307,10 @@ bool MSC_Rollback::StartRollbackProcess(VQzDialog* inDialog, sLONG inOptions)
 	sRollbackProcess = std::max<sLONG>(number, 0);
 	if (sRollbackProcess == 0)
 		return false;
-	inDialog->SetObjectsEnabled(kRollback, false, false);
-	inDialog->SetLongVariable(kThermometer, 0);
-	inDialog->SetObjectsVisible(kThermometer, false, true);
-	(void)inDialog->SetIdleTimer(kRunningTicks);
+	inDialog->SetObjectsEnabled(kRollbackButton, false, false);
+	inDialog->SetLongVariable(kRollbackThermometer, 0);
+	inDialog->SetObjectsVisible(kRollbackThermometer, false, true);
+	(void)inDialog->SetIdleTimer(kRollbackRunningTicks);
 	return true;
 }
 
@@ -352,12 +352,12 @@ void RunRollbackProcess(VQzTask*, IRefCountable* inParameter)
 		if (data.empty())
 			err = VE_FILE_NOT_FOUND;
 		else
-			err = ReplaceFilesFromArchive(backup, Text(fs::path(data).parent_path().string() + "/"), temporary.IsEmpty() ? Text(page->GetTemporaryFolder()) : temporary, true, MakeTimestampSuffix());
+			err = ReplaceFilesFromArchive(backup, RollbackText(fs::path(data).parent_path().string() + "/"), temporary.IsEmpty() ? RollbackText(page->GetTemporaryFolder()) : temporary, true, MakeTimestampSuffix());
 		// Without the backup's files in place nothing is replayed.
 		if (err == VE_OK) {
 			uLONG8 count = 0;
 			StErrorContextInstaller silent(false);
-			(void)IntegrateJournals(Text(structure), Text(data), { journal }, &count, uLONG8(std::max<sLONG8>(target, 0)));
+			(void)IntegrateJournals(RollbackText(structure), RollbackText(data), { journal }, &count, uLONG8(std::max<sLONG8>(target, 0)));
 		}
 	}
 	SetMaintenanceToolbarState(0);

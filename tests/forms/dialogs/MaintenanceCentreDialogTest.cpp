@@ -38,7 +38,7 @@ std::vector<sLONG> Longs(VQzDialog& inDialog, const char* inArray)
 }
 
 // Answers each file dialog with the next path (an empty one: cancelled), keeping the requests.
-class ScriptedFileDialogs : public IFileDialogRunner {
+class CentreFileDialogs : public IFileDialogRunner {
 public:
 	bool RunFileDialogRequest(const VFileDialogRequest& inRequest, std::vector<VFilePath>& outPaths) override
 	{
@@ -57,7 +57,7 @@ public:
 };
 
 // A journal of inCount creations of records whose text holds "Name <n>".
-std::string WriteJournal(const std::string& inPath, uLONG8 inCount)
+std::string WriteCentreJournal(const std::string& inPath, uLONG8 inCount)
 {
 	VUUID table;
 	table.Regenerate();
@@ -88,7 +88,7 @@ std::string WriteJournal(const std::string& inPath, uLONG8 inCount)
 	return inPath;
 }
 
-std::vector<std::string> FileLines(const std::string& inPath)
+std::vector<std::string> CentreFileLines(const std::string& inPath)
 {
 	std::vector<std::string> lines;
 	std::ifstream in(inPath);
@@ -202,9 +202,9 @@ TEST_F(MaintenanceCentreWindow, FilesTheEngineCannotOpenShowNoWindow)
 TEST_F(MaintenanceCentreWindow, TheAnalysisPageListsAPickedJournalAndExportsItsRows)
 {
 	MakeBase();
-	const std::string journal = WriteJournal(fFolder.Path("Old.journal"), 12);
+	const std::string journal = WriteCentreJournal(fFolder.Path("Old.journal"), 12);
 	const std::string exported = fFolder.Path("Old_journal_export.txt");
-	ScriptedFileDialogs files;
+	CentreFileDialogs files;
 	files.fAnswers = { journal, exported };
 	StServiceInstaller<IFileDialogRunner> installed(FileDialogRunnerSlot(), &files);
 	RunInDialogProcess([&](VDBLanguageContext* inContext) {
@@ -258,7 +258,7 @@ TEST_F(MaintenanceCentreWindow, TheAnalysisPageListsAPickedJournalAndExportsItsR
 					if (analysis->IsExporting())
 						return true;
 					{
-						const std::vector<std::string> lines = FileLines(exported);
+						const std::vector<std::string> lines = CentreFileLines(exported);
 						EXPECT_EQ(lines.size(), 13u) << "the header and a line an operation";
 						EXPECT_TRUE(lines.size() > 1 && lines[1].rfind("1;", 0) == 0);
 					}
@@ -289,7 +289,7 @@ TEST_F(MaintenanceCentreWindow, TheRestorePageAddsABrowsedArchiveAndItsEntries)
 		writer.SetArchiveFile(out.Get());
 		ASSERT_EQ(writer.Proceed(), VE_OK);
 	}
-	ScriptedFileDialogs files;
+	CentreFileDialogs files;
 	files.fAnswers = { "", archive };
 	StServiceInstaller<IFileDialogRunner> installed(FileDialogRunnerSlot(), &files);
 	RunInDialogProcess([&](VDBLanguageContext* inContext) {
