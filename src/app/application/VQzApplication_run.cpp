@@ -172,11 +172,13 @@ bool RunMaintenanceCentreOnFiles(VQzTask* inProcess, const VApplicationOpenReque
 	const VFilePath data = GetOpenedDataFile(inRequest);
 	std::error_code ec;
 	const std::string dataPath = data.IsValid() && std::filesystem::is_regular_file(data.GetPath().ToUTF8(), ec) ? data.GetPath().ToUTF8() : std::string();
+	// Headless with no one to answer, the centre shows its page and closes: the run is over.
+	const bool someone = IsSomeoneThere();
 	bool first = true;
-	const bool shown = RunMaintenanceCentreWindow(inProcess->GetLanguageContext(), 0, structure, dataPath, 0, inRequest.fOptions.Get(), [&first](VMaintenanceCentreDialog& ioCentre) {
-		if (std::exchange(first, false))
+	const bool shown = RunMaintenanceCentreWindow(inProcess->GetLanguageContext(), 0, structure, dataPath, 0, inRequest.fOptions.Get(), [&](VMaintenanceCentreDialog& ioCentre) {
+		if (std::exchange(first, false) && someone)
 			ioCentre.SetStartedForMaintenance(true);
-		return !VQzCoreApplication::IsQuitRequested();
+		return someone && !VQzCoreApplication::IsQuitRequested();
 	});
 	ProcessContextsSlot().Get().CloseContexts(inProcess);
 	return shown;

@@ -23,6 +23,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "resources/MacGeometry.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/localization/XliffDefaults.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/VQzEvent.h"
@@ -660,14 +661,6 @@ bool IsOneOf(const std::string& inName, const char* const* inNames, size_t inCou
 	return std::any_of(inNames, inNames + inCount, [&](const char* inEach) { return inName == inEach; });
 }
 
-VString XliffText(const char* inKey, const char* inDefault)
-{
-	VString text;
-	if (!LocalizeXliffKeyC(inKey, text) || text.IsEmpty())
-		text = VString(inDefault);
-	return text;
-}
-
 } // namespace
 
 bool VMaintenanceCentreDialog::OnDataToolsCommand(const VString& inObjectName)
@@ -698,14 +691,16 @@ bool VMaintenanceCentreDialog::OnDataToolsCommand(const VString& inObjectName)
 void VMaintenanceCentreDialog::ShowDataToolsResult(VError inError, bool inSound, const std::string& inLogPath)
 {
 	VString result;
-	if (inError == VE_USER_ABORT)
-		result = XliffText("MSC_DataToolsStopped", "Stopped.");
-	else if (inError != VE_OK)
-		result.FromUTF8(XliffText("MSC_DataToolsFailed", "The operation failed: error").ToUTF8() + " " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inError)) + ".");
-	else if (inSound)
-		result = XliffText("MSC_DataToolsSound", "Done: no error found.");
-	else
-		result = XliffText("MSC_DataToolsErrors", "Done: errors were found, the log lists them.");
+	if (inError == VE_USER_ABORT) {
+		GetXliffStringOrDefault("MSC_DataToolsStopped", "Stopped.", result);
+	} else if (inError != VE_OK) {
+		GetXliffStringOrDefault("MSC_DataToolsFailed", "The operation failed: error", result);
+		result.FromUTF8(result.ToUTF8() + " " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inError)) + ".");
+	} else if (inSound) {
+		GetXliffStringOrDefault("MSC_DataToolsSound", "Done: no error found.", result);
+	} else {
+		GetXliffStringOrDefault("MSC_DataToolsErrors", "Done: errors were found, the log lists them.", result);
+	}
 	fPage->SetTextVariable("DT_W_Result", result);
 	VString log;
 	log.FromUTF8(inLogPath);
@@ -774,7 +769,9 @@ bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage, const Rollbac
 	IDatabaseSwitch& switcher = DatabaseSwitchSlot().Get();
 	if (fCentre.GetOpenMode() != 1 || !host || host->IsApplicationRemote() || !switcher.AcceptsDatabaseSwitch())
 		return false;
-	if (!ShowConfirmDialog(GetWindow(), XliffText("MSC4_ConfirmRestart", "The database must be closed for this operation: restart it for maintenance?"))) {
+	VString question;
+	GetXliffStringOrDefault("MSC4_ConfirmRestart", "The database must be closed for this operation. Restart it for maintenance?", question);
+	if (!ShowConfirmDialog(GetWindow(), question)) {
 		fPage->SetTextVariable("DT_W_Action", VString());
 		return false;
 	}
