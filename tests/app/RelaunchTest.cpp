@@ -30,7 +30,7 @@ TEST(Relaunch, APreparedLauncherStartsOnlyAsTheApplicationEnds)
 		launcher->SetArguments({ "touch", mark.string() });
 		application.PrepareRelaunch(std::move(launcher));
 		EXPECT_TRUE(application.IsRelaunchPrepared());
-		application.RequestQuitAndReopen(nullptr);
+		application.QuitAndReopen(nullptr);
 		EXPECT_EQ(application.GetPendingStartup(), nullptr);
 		EXPECT_FALSE(fs::exists(mark)) << "started before the end";
 	}

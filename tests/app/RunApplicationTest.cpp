@@ -109,12 +109,12 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 	QzRun shortcut = Qz(Quote((fTemp.GetPath() / "Shop.QzLink").string()));
 	EXPECT_EQ(shortcut.fStatus, 0) << shortcut.fErr;
 	EXPECT_EQ(shortcut.fOut, expected) << shortcut.fErr;
-	// The maintenance centre it may ask for is not built: nothing is opened.
+	// The maintenance centre it may ask for opens on the files instead of the application (with
+	// no one to answer, it shows its page and closes): nothing of the application runs.
 	qztest::WriteFile(fTemp.GetPath() / "Tools.QzLink", "<database_shortcut structure_file=\"" + url + "\" open_tools=\"true\"/>\n");
 	QzRun tools = Qz(Quote((fTemp.GetPath() / "Tools.QzLink").string()));
-	EXPECT_EQ(tools.fStatus, 1);
+	EXPECT_EQ(tools.fStatus, 0) << tools.fErr;
 	EXPECT_EQ(tools.fOut, "");
-	EXPECT_NE(tools.fErr.find("maintenance"), std::string::npos) << tools.fErr;
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "PRAGMA integrity_check;"), "ok\n");
 	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzB").string(), "PRAGMA integrity_check;"), "ok\n");
 }

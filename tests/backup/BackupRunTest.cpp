@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -266,6 +267,52 @@ TEST_F(BackupRunTest, TheLaterOperationsIntegrateIntoTheRestoredDataFile)
 	ASSERT_EQ(IntegrateJournals(structure, data, { VString(Path("Base.journal").c_str()) }, &count), VE_OK);
 	EXPECT_EQ(count, 0u);
 	EXPECT_EQ(qztest::RunSQLite3(data.ToUTF8(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(BackupRunTest, ARollbackPutsTheBackupsDataFileInPlaceAndReplaysTheJournalUpToTheTarget)
+{
+	AddPeople(fContext.Get(), 5, "p");
+	RunBackup(fBase.Get(), nullptr);
+	ASSERT_EQ(GetBackupStatus(), 0);
+	AddPeople(fContext.Get(), 4, "after");
+	ASSERT_EQ(fBase->Flush(), VE_OK);
+	const std::string atTarget = Rows(Path("Base.QzD"));
+	const uLONG8 target = JournalOperations(Path("Base.journal"));
+	AddPeople(fContext.Get(), 6, "later");
+	ASSERT_EQ(fBase->Flush(), VE_OK);
+	const std::string live = Rows(Path("Base.QzD"));
+	fContext = nullptr;
+	fBase->Close();
+	fBase = nullptr;
+
+	// 31 January 2024, 09:05:07 local time.
+	std::tm when{};
+	when.tm_year = 124;
+	when.tm_mon = 0;
+	when.tm_mday = 31;
+	when.tm_hour = 9;
+	when.tm_min = 5;
+	when.tm_sec = 7;
+	when.tm_isdst = -1;
+	const VString suffix = MakeTimestampSuffix(std::mktime(&when));
+	EXPECT_EQ(suffix.ToUTF8(), " 2024-01-31 09h05m07.");
+	const std::string archive = (Backups() / "Base[0001].QZBK").string();
+	fs::create_directories(Path("rollback.tmp/left over"));
+	ASSERT_EQ(ReplaceFilesFromArchive(VString(archive.c_str()), VString((fFolder.GetPath().string() + "/").c_str()), VString(Path("rollback.tmp").c_str()), true, suffix), VE_OK);
+	EXPECT_FALSE(fs::exists(Path("rollback.tmp"))) << "the temporary folder goes";
+	EXPECT_EQ(Rows(Path("Base 2024-01-31 09h05m07.QzD")), live) << "the replaced data file kept under its dated name";
+	EXPECT_NE(Rows(Path("Base.QzD")), live) << "the backup's data file in its place";
+	EXPECT_TRUE(fs::exists(Path("Base.QzB"))) << "only the data file's entries are taken";
+
+	uLONG8 count = 0;
+	ASSERT_EQ(IntegrateJournals(VString(Path("Base.QzB").c_str()), VString(Path("Base.QzD").c_str()), { VString(Path("Base.journal").c_str()) }, &count, target), VE_OK);
+	EXPECT_EQ(count, 4u);
+	EXPECT_EQ(Rows(Path("Base.QzD")), atTarget);
+
+	// Without an archive nothing is extracted and nothing moves.
+	std::vector<VString> files;
+	EXPECT_EQ(ExtractDataFilesFromArchive(VString(Path("none.QZBK").c_str()), VString(Path("x").c_str()), files), VE_OK);
+	EXPECT_TRUE(files.empty());
 }
 
 TEST_F(BackupRunTest, ASnapshotTakenWhileAnotherThreadCommitsHoldsWholeTransactions)

@@ -42,7 +42,7 @@ void ApplicationQuit(CommandCallBlock& ioBlock)
 	if (mode == kQuitAndReopen && application && host) {
 		VRefPtr<VFile> data(host->RetainDataFile(), false);
 		VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest(VFilePath(host->GetStructureFilePath(), FPS_POSIX), data ? data->GetPath() : VFilePath()), false);
-		application->RequestQuitAndReopen(request.Get());
+		application->QuitAndReopen(request.Get());
 	} else {
 		core->RequestQuit();
 	}

@@ -336,7 +336,7 @@ bool VFormOpeningDialogs::RunAltKeyDialog(VDatabaseStartupParameters& ioParamete
 		case kAltOpenMaintenance: {
 			VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest(structure->GetPath(), VFilePath()), false);
 			request->fOpenTools = true;
-			fApplication->RequestQuitAndReopen(request.Get());
+			fApplication->QuitAndReopen(request.Get());
 			return false;
 		}
 		case kAltOpenRestore:

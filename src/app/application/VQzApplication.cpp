@@ -87,7 +87,7 @@ std::unique_ptr<VProcessLauncher> VQzApplication::MakeRelaunchLauncher() const
 	return launcher;
 }
 
-void VQzApplication::RequestQuitAndReopen(VApplicationOpenRequest* inParameters)
+void VQzApplication::QuitAndReopen(VApplicationOpenRequest* inParameters)
 {
 	SwitchDatabase(0, inParameters);
 }

@@ -75,7 +75,7 @@ public:
 	void SetQuitLimits(const VQuitLimits& inLimits) { fLimits = inLimits; }
 	// Quits, then reopens with the parameters; without any, only quits, and a relaunch
 	// prepared before starts as the program ends.
-	void RequestQuitAndReopen(VApplicationOpenRequest* inParameters);
+	void QuitAndReopen(VApplicationOpenRequest* inParameters);
 
 	// --- The relaunch: a launcher prepared during the run starts when the application object
 	// is destroyed, the last thing the process does, without waiting for the new program.

@@ -4,6 +4,7 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "forms/dialogs/MaintenanceCentreDialog.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/WindowMenu.h"
 #include "runtime/windows/VQzCommand.h"
@@ -145,6 +146,14 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 	}
 	if (IsOneOf(code, { "NDXD", "PHLP", "WELC" }))
 		return true;
+	if (code == kMaintenancePageCommand) {
+		// A maintenance centre's page: a centre shown switches in its owner process; without
+		// one the main process opens it.
+		if (!VMaintenanceCentreDialog::Get() && current != 1)
+			return ForwardCommandToProcess(1, inCommand) || true;
+		(void)OpenMaintenanceCentre(inCommand.fShortParameter);
+		return true;
+	}
 	if (code == MakeOsType("WSEL")) {
 		// The Window menu's item: its window comes to the front.
 		(void)SelectWindowMenuItem(inCommand.fLongParameter);

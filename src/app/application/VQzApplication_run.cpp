@@ -19,9 +19,11 @@
 #include "backup/run/VBackupModule.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
+#include "database/application/VQzDatabase_dialqz.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/MaintenanceCentreDialog.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
@@ -47,8 +49,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace ulmo;
 
@@ -157,6 +161,29 @@ VFilePath GetOpenedDataFile(const VApplicationOpenRequest& inRequest)
 // A display, or a control channel: someone may choose from the menus.
 bool IsSomeoneThere() { return VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen(); }
 
+// The maintenance centre on the request's files, in the application's process with the
+// internal dialogs' contexts, until its window closes or the program quits. Closing it quits
+// the program, as it was opened only for it. Whether a page showed.
+bool RunMaintenanceCentreOnFiles(VQzTask* inProcess, const VApplicationOpenRequest& inRequest)
+{
+	if (!ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess))
+		return false;
+	const std::string structure = inRequest.fStructure.GetPath().ToUTF8();
+	const VFilePath data = GetOpenedDataFile(inRequest);
+	std::error_code ec;
+	const std::string dataPath = data.IsValid() && std::filesystem::is_regular_file(data.GetPath().ToUTF8(), ec) ? data.GetPath().ToUTF8() : std::string();
+	// Headless with no one to answer, the centre shows its page and closes: the run is over.
+	const bool someone = IsSomeoneThere();
+	bool first = true;
+	const bool shown = RunMaintenanceCentreWindow(inProcess->GetLanguageContext(), 0, structure, dataPath, 0, inRequest.fOptions.Get(), [&](VMaintenanceCentreDialog& ioCentre) {
+		if (std::exchange(first, false) && someone)
+			ioCentre.SetStartedForMaintenance(true);
+		return someone && !VQzCoreApplication::IsQuitRequested();
+	});
+	ProcessContextsSlot().Get().CloseContexts(inProcess);
+	return shown;
+}
+
 } // namespace
 
 void VQzApplication::RunCustomStartupDialog()
@@ -205,8 +232,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 	fPending = nullptr;
 	if (request && !IsQuitRequested()) {
 		if (request->fOpenTools) {
-			std::fprintf(stderr, "qz: the maintenance and security centre is not built: \"%s\" is not opened\n", request->fStructure.GetNativePath().c_str());
-			SetExitStatus(kQzExitFailure);
+			SetExitStatus(RunMaintenanceCentreOnFiles(inProcess, *request) ? kQzExitOK : kQzExitFailure);
 		} else {
 			fOpened = fOpener->Open(*request);
 			if (!fOpened || !ProcessContextsSlot().Get().AttachToMainProcess(fOpened->GetDatabase(), inProcess)) {

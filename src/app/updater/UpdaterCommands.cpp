@@ -157,7 +157,7 @@ void RestartApplicationCommand(CommandCallBlock& ioBlock)
 		VRefPtr<VFile> data(host->RetainDataFile(), false);
 		VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest(VFilePath(host->GetStructureFilePath(), FPS_POSIX), data ? data->GetPath() : VFilePath()), false);
 		SetSuccessFlag(ioBlock, 1);
-		application->RequestQuitAndReopen(request.Get());
+		application->QuitAndReopen(request.Get());
 		return;
 	}
 	if (!VUpdaterToolUtils::IsUpdaterInstalled()) {
@@ -180,7 +180,7 @@ void RestartApplicationCommand(CommandCallBlock& ioBlock)
 	}
 	application->PrepareRelaunch(std::move(launcher));
 	SetSuccessFlag(ioBlock, 1);
-	application->RequestQuitAndReopen(nullptr);
+	application->QuitAndReopen(nullptr);
 }
 
 const CommandRow kUpdaterRows[] = {

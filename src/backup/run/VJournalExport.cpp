@@ -4,12 +4,14 @@
 #include "platform/base/VErrorCodes.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/DBQzErrors.h"
+#include "platform/engine/DBQzJournal.h"
 #include "platform/engine/DBQzJournalOperation.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace ulmo {
 
@@ -93,6 +95,43 @@ VError ExportJournal(const std::string& inJournalPath, const std::string& inDest
 	if (err != VE_OK)
 		fs::remove(scratch, ec);
 	return err;
+}
+
+} // namespace ulmo
+
+namespace ulmo {
+
+VExportJournalTask::VExportJournalTask(std::string inJournalPath, std::string inDestination, CDBQzDatabase* inBase, Progress inProgress)
+	: fJournalPath(std::move(inJournalPath))
+	, fDestination(std::move(inDestination))
+	, fBase(inBase)
+	, fProgress(std::move(inProgress))
+{}
+
+VExportJournalTask::~VExportJournalTask()
+{
+	Kill();
+	WaitForEnd();
+}
+
+bool VExportJournalTask::Run()
+{
+	if (fThread.joinable() || fFinished.load())
+		return false;
+	fThread = std::thread([this] {
+		// The total only tells the share done: a journal it cannot read fails the export below.
+		DBQzJournal::State state;
+		const uLONG8 total = DBQzJournal::ReadState(fJournalPath, state) == VE_OK ? state.fOperationCount : 0;
+		fError = ExportJournal(fJournalPath, fDestination, fBase, 0, [&](uLONG8 inDone) { return fKilled.load() || (fProgress && !fProgress(inDone, total)); });
+		fFinished.store(true);
+	});
+	return true;
+}
+
+void VExportJournalTask::WaitForEnd()
+{
+	if (fThread.joinable())
+		fThread.join();
 }
 
 } // namespace ulmo

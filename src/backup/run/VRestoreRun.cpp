@@ -10,6 +10,7 @@
 #include "platform/engine/CDBQzManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace ulmo {
@@ -100,7 +101,7 @@ VError ExtractLogBackup(const VString& inArchivePath, VString& outJournal)
 	return err;
 }
 
-VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPath, const std::vector<VString>& inJournals, uLONG8* outCount)
+VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPath, const std::vector<VString>& inJournals, uLONG8* outCount, uLONG8 inUpTo)
 {
 	*outCount = 0;
 	VRefPtr<CDBQzManager> manager;
@@ -119,12 +120,112 @@ VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPa
 		if (extension == ".QZBL" && (err = ExtractLogBackup(given, journal)) != VE_OK)
 			break;
 		uLONG8 count = 0;
-		err = base->IntegrateJournal(journal.ToUTF8(), 0, &count);
+		err = base->IntegrateJournal(journal.ToUTF8(), inUpTo, &count);
 		*outCount += count;
 		if (err != VE_OK)
 			break;
 	}
 	base->Close();
+	return err;
+}
+
+VString MakeTimestampSuffix(std::time_t inWhen)
+{
+	std::tm local{};
+	localtime_r(&inWhen, &local);
+	char text[64];
+	std::snprintf(text, sizeof(text), " %d-%02d-%02d %02dh%02dm%02d.", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+	return VString(text);
+}
+
+VError ExtractDataFilesFromArchive(const VString& inArchivePath, const VString& inFolder, std::vector<VString>& outFiles)
+{
+	outFiles.clear();
+	std::error_code ec;
+	if (inArchivePath.IsEmpty() || inFolder.IsEmpty() || !fs::is_regular_file(inArchivePath.ToUTF8(), ec))
+		return VE_OK;
+	fs::create_directories(inFolder.ToUTF8(), ec);
+	VArchiveUnStreamWrapper reader;
+	VRefPtr<VFile> archive(new VFile(inArchivePath), false);
+	reader.SetArchiveFile(archive.Get());
+	reader.SetDestinationPath(VFilePath(VString(WithSlash(inFolder.ToUTF8()).c_str())));
+	VError err = reader.ReadCatalog();
+	if (err != VE_OK)
+		return err;
+	std::vector<std::string> companions;
+	for (const VRefPtr<VArchiveCatalog>& entry : reader.GetCatalogEntries())
+		if (entry->GetAttributes() == VString("DataFile") && entry->GetFile()) {
+			const fs::path data(entry->GetFile()->GetPath().GetPath().ToUTF8());
+			for (const char* extension : { ".QzIndx", ".QzSyncData", ".QzSyncHeader" })
+				companions.push_back(fs::path(data).replace_extension(extension).string());
+			companions.push_back(data.string());
+			break;
+		}
+	for (const VRefPtr<VArchiveCatalog>& entry : reader.GetCatalogEntries()) {
+		const std::string file = entry->GetFile() ? entry->GetFile()->GetPath().GetPath().ToUTF8() : std::string();
+		const bool wanted = !file.empty() && (entry->GetAttributes() == VString("ED") || std::find(companions.begin(), companions.end(), file) != companions.end());
+		entry->SetExtract(wanted);
+		if (wanted)
+			outFiles.emplace_back(file.c_str());
+	}
+	return reader.ExtractFiles();
+}
+
+VError ReplaceFilesFromArchive(const VString& inArchivePath, const VString& inDestination, const VString& inTemporary, bool inRename, const VString& inSuffix)
+{
+	std::error_code ec;
+	const fs::path temporary(inTemporary.ToUTF8());
+	const fs::path destination(inDestination.ToUTF8());
+	if (fs::exists(temporary, ec))
+		fs::remove_all(temporary, ec);
+	std::vector<VString> files;
+	VError err = ExtractDataFilesFromArchive(inArchivePath, inTemporary, files);
+	std::string shortSuffix = inSuffix.ToUTF8();
+	if (!shortSuffix.empty() && shortSuffix.back() == '.')
+		shortSuffix.pop_back();
+	// The folders of the external data first: the one in place keeps its name with the suffix.
+	if (err == VE_OK && fs::is_directory(temporary, ec)) {
+		for (const fs::directory_entry& entry : fs::directory_iterator(temporary, ec)) {
+			if (!entry.is_directory())
+				continue;
+			const fs::path there = destination / entry.path().filename();
+			if (!fs::is_directory(there, ec))
+				continue;
+			if (inRename)
+				fs::rename(there, destination / (there.stem().string() + shortSuffix + there.extension().string()), ec);
+			else
+				fs::remove_all(there, ec);
+			if (ec) {
+				err = VE_FILE_CANNOT_RENAME;
+				break;
+			}
+		}
+	}
+	for (const VString& file : files) {
+		if (err != VE_OK)
+			break;
+		const fs::path relative = fs::path(file.ToUTF8()).lexically_relative(temporary);
+		const fs::path there = destination / relative;
+		if (!fs::exists(there, ec)) {
+			fs::create_directories(there.parent_path(), ec);
+		} else {
+			if (inRename)
+				fs::rename(there, there.parent_path() / (there.stem().string() + inSuffix.ToUTF8() + there.extension().string().substr(there.has_extension() ? 1 : 0)), ec);
+			else
+				fs::remove(there, ec);
+			if (ec) {
+				err = VE_FILE_CANNOT_RENAME;
+				break;
+			}
+		}
+		if (fs::exists(file.ToUTF8(), ec)) {
+			fs::rename(file.ToUTF8(), there, ec);
+			if (ec)
+				err = VE_FILE_CANNOT_RENAME;
+		}
+	}
+	if (fs::exists(temporary, ec))
+		fs::remove_all(temporary, ec);
 	return err;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/VString.h"
 
+#include <ctime>
 #include <vector>
 
 namespace ulmo {
@@ -34,6 +35,20 @@ IRestoreWatcher* GetShownRestoreDialog();
 // Integrates each journal in turn into the data file (a ".QZBL" is extracted first), each in
 // one transaction; the first error stops, what was integrated before it stays.
 // *outCount: the operations replayed in all.
-[[nodiscard]] VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPath, const std::vector<VString>& inJournals, uLONG8* outCount);
+// inUpTo (not 0): the last operation number integrated.
+[[nodiscard]] VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPath, const std::vector<VString>& inJournals, uLONG8* outCount, uLONG8 inUpTo = 0);
+
+// " YYYY-MM-DD HHhMMmSS." of the local time: what a replaced file's name takes before its
+// extension.
+VString MakeTimestampSuffix(std::time_t inWhen = std::time(nullptr));
+// The data file of the archive (its entry "DataFile", its companions ".QzIndx",
+// ".QzSyncData" and ".QzSyncHeader", and the external data, "ED") extracted into the folder;
+// outFiles: where they went. Nothing, and VE_OK, without an archive or a folder.
+[[nodiscard]] VError ExtractDataFilesFromArchive(const VString& inArchivePath, const VString& inFolder, std::vector<VString>& outFiles);
+// Those files put in place of their namesakes of the destination folder, by way of the
+// temporary folder (emptied first, removed at the end): each one there renamed with the suffix
+// before its extension (inRename; else deleted), a folder of the external data with the suffix
+// less its last point. The first error stops; what moved stays moved.
+[[nodiscard]] VError ReplaceFilesFromArchive(const VString& inArchivePath, const VString& inDestination, const VString& inTemporary, bool inRename, const VString& inSuffix);
 
 } // namespace ulmo

@@ -7,6 +7,7 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VValueBag.h"
 
 #include <memory>
 
@@ -27,8 +28,11 @@ public:
 
 	ulmo::VFilePath fStructure;
 	ulmo::VFilePath fData;
-	// Open the maintenance centre on the structure rather than the application.
+	// Open the maintenance centre on the structure rather than the application, with the
+	// options of the restart that asked for it (none allowed): "which_operation",
+	// "extra_array" and the rollback's.
 	bool fOpenTools = false;
+	ulmo::VRefPtr<ulmo::VValueBag> fOptions;
 	// Make the data file, which must not exist yet (a new data file asked by the language).
 	bool fCreateData = false;
 	// A server's application: the start-up parameters of its link (no file paths then).

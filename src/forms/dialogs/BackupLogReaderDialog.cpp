@@ -15,6 +15,8 @@
 #include "platform/base/VFile.h"
 #include "platform/panes/VPaneEvent.h"
 
+#include <memory>
+
 using namespace ulmo;
 
 namespace {
@@ -70,43 +72,13 @@ VRollbackDialogDelegate::~VRollbackDialogDelegate() = default;
 
 void VRollbackDialogDelegate::InitLogList(VQzDialog* inDialog)
 {
-	DialQzRec* record = inDialog->GetDialogRecord();
-	MakeDialogBooleanArray(record, kList);
-	MakeDialogStringArray(record, kOperation);
-	for (const char* name : { kAction, kTable, kRecord, kHour, kUser, kValues })
-		MakeDialogTextArray(record, name);
-	MakeDialogLongArray(record, kProcess);
-	MakeDialogRealArray(record, kSize);
-	MakeDialogDateArray(record, kDate);
+	MakeJournalListArrays(inDialog->GetDialogRecord(), { kRecord });
 	inDialog->MarkVariablesChanged();
 }
 
 void VRollbackDialogDelegate::AppendOperations(const std::vector<VParsedJournalOp>& inOperations, uLONG8 inTotal, VQzDialog* inDialog)
 {
-	DialQzRec* record = inDialog->GetDialogRecord();
-	{
-		// Each column read once for the whole take, however many rows it brings.
-		StDialogArrayAppender list(record, kList), number(record, kOperation), action(record, kAction), table(record, kTable), recordText(record, kRecord),
-			process(record, kProcess), size(record, kSize), date(record, kDate), hour(record, kHour), user(record, kUser), values(record, kValues);
-		for (const VParsedJournalOp& op : inOperations) {
-			list.AppendBoolean(false);
-			number.AppendString(Text(std::to_string(op.fNumber)));
-			action.AppendString(Text(op.fAction));
-			table.AppendString(Text(op.fTable));
-			recordText.AppendString(Text(op.fRecord));
-			process.AppendLong(sLONG(op.fProcess));
-			size.AppendReal(Real(op.fSize));
-			DateFields day;
-			day.fDay = op.fDay;
-			day.fMonth = op.fMonth;
-			day.fYear = op.fYear;
-			date.AppendDate(day);
-			hour.AppendString(Text(op.fHour));
-			user.AppendString(Text(op.fUser));
-			values.AppendString(Text(op.fValues));
-			++fRows;
-		}
-	}
+	AppendJournalListRows(inDialog->GetDialogRecord(), inOperations, { kRecord }, fRows);
 	if (inTotal > 0)
 		inDialog->SetLongVariable(kThermometer, sLONG(uLONG8(fRows) * 100 / inTotal));
 	inDialog->MarkVariablesChanged();
@@ -215,6 +187,48 @@ void VRollbackDialogDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*,
 	} else if (inObjectName == VString(kAnalyse) && !fTask) {
 		InitLogList(inDialog);
 		StartAnalysis(inDialog);
+	}
+}
+
+void MakeJournalListArrays(DialQzRec* inRecord, const std::vector<const char*>& inRecordColumns)
+{
+	MakeDialogBooleanArray(inRecord, kList);
+	MakeDialogStringArray(inRecord, kOperation);
+	for (const char* name : { kAction, kTable, kHour, kUser, kValues })
+		MakeDialogTextArray(inRecord, name);
+	for (const char* name : inRecordColumns)
+		MakeDialogTextArray(inRecord, name);
+	MakeDialogLongArray(inRecord, kProcess);
+	MakeDialogRealArray(inRecord, kSize);
+	MakeDialogDateArray(inRecord, kDate);
+}
+
+void AppendJournalListRows(DialQzRec* inRecord, const std::vector<VParsedJournalOp>& inOperations, const std::vector<const char*>& inRecordColumns, sLONG& ioRows)
+{
+	// Each column read once for the whole take, however many rows it brings.
+	StDialogArrayAppender list(inRecord, kList), number(inRecord, kOperation), action(inRecord, kAction), table(inRecord, kTable), process(inRecord, kProcess),
+		size(inRecord, kSize), date(inRecord, kDate), hour(inRecord, kHour), user(inRecord, kUser), values(inRecord, kValues);
+	std::vector<std::unique_ptr<StDialogArrayAppender>> records;
+	for (const char* name : inRecordColumns)
+		records.push_back(std::make_unique<StDialogArrayAppender>(inRecord, name));
+	for (const VParsedJournalOp& op : inOperations) {
+		list.AppendBoolean(false);
+		number.AppendString(Text(std::to_string(op.fNumber)));
+		action.AppendString(Text(op.fAction));
+		table.AppendString(Text(op.fTable));
+		for (const auto& column : records)
+			column->AppendString(Text(op.fRecord));
+		process.AppendLong(sLONG(op.fProcess));
+		size.AppendReal(Real(op.fSize));
+		DateFields day;
+		day.fDay = op.fDay;
+		day.fMonth = op.fMonth;
+		day.fYear = op.fYear;
+		date.AppendDate(day);
+		hour.AppendString(Text(op.fHour));
+		user.AppendString(Text(op.fUser));
+		values.AppendString(Text(op.fValues));
+		++ioRows;
 	}
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CDBQzDatabase;
+class DialQzRec;
 
 namespace ulmo {
 class VParseJournalTask;
@@ -55,6 +56,12 @@ private:
 	bool fThermometerShown = false;
 	bool fAccepted = false;
 };
+
+// The arrays of a journal's list: "LB_Backup" (row selection) and the "Bkp_" columns, the
+// record's text in each of inRecordColumns.
+void MakeJournalListArrays(DialQzRec* inRecord, const std::vector<const char*>& inRecordColumns);
+// One row an operation appended to them, in order; ioRows counts the rows appended.
+void AppendJournalListRows(DialQzRec* inRecord, const std::vector<ulmo::VParsedJournalOp>& inOperations, const std::vector<const char*>& inRecordColumns, ulmo::sLONG& ioRows);
 
 // The last backup archive the host database's backup settings name exists.
 bool LastBackupFileExists();

@@ -4,10 +4,17 @@
 #include "backup/run/VBackupRun.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/maintenance/CompactDataTools.h"
+#include "database/maintenance/VerifyDataTools.h"
+#include "database/opening/DatabaseSwitch.h"
+#include "forms/dialogs/AlertDialogs.h"
+#include "forms/entry/saisierec.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/BackupDialog.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/MaintenanceCentreRestore.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
@@ -16,6 +23,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "resources/MacGeometry.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/localization/XliffDefaults.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/VQzEvent.h"
@@ -30,6 +38,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 using namespace ulmo;
@@ -139,6 +148,10 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 		++fSwitching;
 		DialQzRec* record = fPage->GetDialogRecord();
 		VRefPtr<VDBLanguageContext> context(record ? record->GetLanguageContext() : nullptr);
+		if (fAnalysisPage)
+			fAnalysisPage->OnDialogClosing(fPage.Get());
+		fAnalysisPage.reset();
+		fRepairPage.reset();
 		VRefPtr<VQzDialog> old = std::exchange(fPage, VRefPtr<VQzDialog>());
 		EndDialogInLoop(*old, true);
 		old = nullptr;
@@ -159,6 +172,20 @@ bool VMaintenanceCentreDialog::SelectPage(sLONG inPage)
 	SetToolbarState(8);
 	SelectToolbarButton(page);
 	(void)fPage->SetIdleTimer(kTimerTicks);
+	if (page == kMaintenanceActivityAnalysis)
+		fAnalysisPage = std::make_unique<MSC_ActivityAnalysis>(fCentre.GetStructurePath(), fCentre.GetDataPath(), fCentre.GetOpenMode());
+	else if (page == kMaintenanceRollback)
+		fAnalysisPage = std::make_unique<MSC_Rollback>(fCentre.GetStructurePath(), fCentre.GetDataPath(), fCentre.GetOpenMode(), fCentre.GetOptions());
+	if (fAnalysisPage) {
+		fAnalysisPage->OnDialogCreated(fPage.Get());
+		fAnalysisPage->OnDialogOpened(fPage.Get());
+	}
+	if (page == kMaintenanceRepair) {
+		fRepairPage = std::make_unique<MSC_Repair>();
+		fRepairPage->OnDialogCreated(fPage.Get());
+		// The analysis reads the files alone.
+		fPage->SetObjectsEnabled("DT_AnalyseData", false, fCentre.GetOpenMode() == 0);
+	}
 	fPage->MarkVariablesChanged();
 	fPage->RefreshIfChanged();
 	return true;
@@ -194,6 +221,11 @@ MaintenanceToolbarContext VMaintenanceCentreDialog::ToolbarContext() const
 	MaintenanceToolbarContext context;
 	context.fDatabaseOpen = fCentre.GetOpenMode() == 1;
 	context.fHasDataFile = !fCentre.GetDataPath().empty();
+	if (context.fDatabaseOpen) {
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		CDBQzDatabase* engine = host ? host->GetEngineDatabase() : nullptr;
+		context.fHasJournal = engine && engine->IsJournalOn() && !engine->GetJournalPath().empty();
+	}
 	return context;
 }
 
@@ -352,8 +384,85 @@ void VMaintenanceCentreDialog::ShowRestorePage()
 			selected.AppendBoolean(on);
 	}
 	fPage->SetObjectsEnabled("BAK_C_b_View", false, vars.fViewEnabled);
+	const bool running = GetMaintenanceRestoreTaskNumber() != 0;
 	for (const char* name : { "BAK_C_b_Restore", "BAK_C_b_CheckAll", "BAK_C_b_UncheckAll" })
-		fPage->SetObjectsEnabled(name, false, vars.fRestoreEnabled);
+		fPage->SetObjectsEnabled(name, false, vars.fRestoreEnabled || (running && name == std::string("BAK_C_b_Restore")));
+	fPage->SetLongVariable("BAK_C_the_ThermoRe", restore->GetProgress());
+	fPage->SetObjectsVisible("BAK_C_the_ThermoRe", false, restore->IsRestoreShown());
+}
+
+bool VMaintenanceCentreDialog::OnRestoreCommand(const VString& inObjectName)
+{
+	MSC_Restore* restore = fCentre.GetRestorePage();
+	if (!restore)
+		return false;
+	DialQzRec* record = fPage->GetDialogRecord();
+	if (inObjectName == VString("BAK_X_Backup_list_LB")) {
+		const sLONG row = GetDialogArrayCurrentElement(record, "BAK_X_Backup_list");
+		if (row == restore->GetVariables().fSelected)
+			return true;
+		restore->SelectBackup(row);
+	} else if (inObjectName == VString("BAK_C_b_BrowseArchive")) {
+		static const VString kinds = RegisterPrivateFileKinds({ { "com.qz.qz.backup.database", "QZBK" } });
+		std::vector<VFilePath> chosen;
+		if (!RunFileDialog(nullptr, VString(), kinds, VString(), 0, chosen, GetWindow()) || chosen.empty())
+			return true;
+		restore->BrowseArchive(chosen.front().GetPath());
+		ShowRestorePage();
+		fPage->MarkVariablesChanged();
+		return true;
+	} else if (inObjectName == VString("BAK_C_b_Restore")) {
+		StartOrStopRestore(*restore);
+		return true;
+	} else if (inObjectName == VString("BAK_C_b_IntegrateLog")) {
+		return true;
+	} else if (inObjectName == VString("BAK_C_b_View")) {
+		return true;
+	}
+	if (!restore->OnObjectCommand(inObjectName))
+		return false;
+	ShowRestorePage();
+	fPage->MarkVariablesChanged();
+	return true;
+}
+
+void VMaintenanceCentreDialog::StartOrStopRestore(MSC_Restore& ioRestore)
+{
+	if (GetMaintenanceRestoreTaskNumber() != 0) {
+		ioRestore.SetStopRequested(true);
+		return;
+	}
+	ioRestore.SetStopRequested(false);
+	VRefPtr<VFile> archive = ioRestore.GetSelectedArchive();
+	const VString destination = fPage->GetTextVariable("BAK_C_txt_DestFolderRe");
+	if (!archive || destination.IsEmpty())
+		return;
+	DialQzRec* record = fPage->GetDialogRecord();
+	std::vector<bool> selection;
+	for (sLONG i = 1; i <= CountDialogArrayElements(record, "BAK_C_ContentSel"); ++i)
+		selection.push_back(GetDialogArrayBoolean(record, "BAK_C_ContentSel", i));
+	ioRestore.SetContentSelection(std::move(selection));
+	VRefPtr<VBackupRestoreTaskParam> request(new VBackupRestoreTaskParam(), false);
+	request->fIntegrateLog = fPage->GetBoolVariable("BAK_C_b_IntegrateLog");
+	request->fArchive = archive->GetPath().GetPath();
+	request->fStructure = VString(fCentre.GetStructurePath().c_str());
+	request->fDestination = destination;
+	request->fExcluded = ioRestore.GetDeselectedNames();
+	(void)StartMaintenanceRestoreTask(request.Get());
+}
+
+void VMaintenanceCentreDialog::FollowRestore()
+{
+	MSC_Restore* restore = fCentre.GetRestorePage();
+	if (!restore || (!restore->IsRestoreShown() && GetMaintenanceRestoreTaskNumber() == 0))
+		return;
+	fPage->SetLongVariable("BAK_C_the_ThermoRe", restore->GetProgress());
+	if (GetMaintenanceRestoreTaskNumber() == 0) {
+		restore->SetRestoreShown(false);
+		fPage->SetObjectsVisible("BAK_C_the_ThermoRe", false, false);
+		(void)fPage->SetIdleTimer(kTimerTicks);
+	}
+	fPage->MarkVariablesChanged();
 }
 
 // --- Dialog delegate
@@ -373,8 +482,21 @@ void VMaintenanceCentreDialog::OnDialogShown(VQzDialog* inDialog)
 
 void VMaintenanceCentreDialog::OnDialogClosing(VQzDialog*)
 {
-	if (fSwitching == 0)
-		fPage = nullptr;
+	if (fSwitching != 0)
+		return;
+	if (fAnalysisPage)
+		fAnalysisPage->OnDialogClosing(fPage.Get());
+	fPage = nullptr;
+	if (fStartedForMaintenance && !saisierec::IsQuittingNow()) {
+		fStartedForMaintenance = false;
+		ShowQuickAlert(VString("AltKeyPressed_NowQuitting"), true, nullptr);
+		VQzCommand quit;
+		quit.fCode = MakeOsType("QUIT");
+		quit.fLongParameter = -1;
+		VQzEvent event = MakeCommandEvent(quit);
+		event.fProcess = 1;
+		ProcessEventsSlot().Get().PostEventToProcess(1, event);
+	}
 }
 
 void VMaintenanceCentreDialog::OnDialogDestroyed(VQzDialog*)
@@ -389,6 +511,9 @@ void VMaintenanceCentreDialog::OnIdleTick(VQzDialog* inDialog)
 		return;
 	if (fBackupRunning)
 		FollowBackup();
+	FollowRestore();
+	if (fAnalysisPage)
+		fAnalysisPage->OnTimer(inDialog);
 	if (!fCentre.OnTimer())
 		return;
 	if (fCentre.GetPageNumber() == kMaintenanceInformation) {
@@ -403,13 +528,35 @@ void VMaintenanceCentreDialog::OnObjectMouseEvent(VQzDialog* inDialog, VFormObje
 		OnObjectCommand(inDialog, inObject, inObject->GetName());
 }
 
+void VMaintenanceCentreDialog::OnDataChange(VQzDialog* inDialog, VFormObject* inObject)
+{
+	if (inObject)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
+void VMaintenanceCentreDialog::OnSelectionChange(VQzDialog* inDialog, VFormObject* inObject)
+{
+	if (inObject)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
 void VMaintenanceCentreDialog::OnObjectCommand(VQzDialog*, VFormObject*, const VString& inObjectName)
 {
 	if (inObjectName == VString("BAK_C_b_Backup") && fCentre.GetPageNumber() == kMaintenanceBackup) {
 		StartBackup();
 		return;
 	}
+	if (fCentre.GetPageNumber() == kMaintenanceRestore && OnRestoreCommand(inObjectName))
+		return;
+	if (OnDataToolsCommand(inObjectName))
+		return;
 	const sLONG page = GetMaintenancePageOfObjectName(inObjectName);
+	if (fAnalysisPage && (page == 0 || page != GetPageNumber()) && fAnalysisPage->OnObjectCommand(fPage.Get(), inObjectName)) {
+		// The page stays: its button shows it chosen again.
+		if (page != 0)
+			SelectToolbarButton(GetPageNumber());
+		return;
+	}
 	if (page == 0)
 		return;
 	if (page == GetPageNumber()) {
@@ -502,4 +649,155 @@ bool OpenMaintenanceCentre(sLONG inPage, const std::string& inStructurePath, con
 		[=](VQzTask* inProcess, IRefCountable*) { (void)RunMaintenanceCentreWindow(inProcess->GetLanguageContext(), inPage, structure, data, mode, options.Get()); }, 0,
 		VString("Maintenance"), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
 	return number > 0;
+}
+
+namespace {
+
+const char* const kCompactObjects[] = { "DT_CompactDataFileBasic", "DT_CompactDataFileAdvanced", "DT_CompactStructureFileBasic", "DT_CompactStructureFileAdvanced" };
+const char* const kRepairObjects[] = { "DT_RepairData", "DT_RepairStructure" };
+
+bool IsOneOf(const std::string& inName, const char* const* inNames, size_t inCount)
+{
+	return std::any_of(inNames, inNames + inCount, [&](const char* inEach) { return inName == inEach; });
+}
+
+} // namespace
+
+bool VMaintenanceCentreDialog::OnDataToolsCommand(const VString& inObjectName)
+{
+	const sLONG page = fCentre.GetPageNumber();
+	const std::string name = inObjectName.ToUTF8();
+	if (page == kMaintenanceVerify && name == "DT_VerifyAll") {
+		RunVerification();
+		return true;
+	}
+	if (page == kMaintenanceRepair && name == "DT_AnalyseData") {
+		if (fCentre.GetOpenMode() == 0)
+			RunRepairAnalysis();
+		return true;
+	}
+	const bool compact = page == kMaintenanceCompact && IsOneOf(name, kCompactObjects, std::size(kCompactObjects));
+	const bool repair = page == kMaintenanceRepair && IsOneOf(name, kRepairObjects, std::size(kRepairObjects));
+	if (!compact && !repair)
+		return false;
+	// The open database's files are compacted or repaired only once it is closed.
+	if (fCentre.GetOpenMode() == 1)
+		(void)RestartForMaintenance(page);
+	else
+		RunCompaction(name.find("Structure") != std::string::npos, repair);
+	return true;
+}
+
+void VMaintenanceCentreDialog::ShowDataToolsResult(VError inError, bool inSound, const std::string& inLogPath)
+{
+	VString result;
+	if (inError == VE_USER_ABORT) {
+		GetXliffStringOrDefault("MSC_DataToolsStopped", "Stopped.", result);
+	} else if (inError != VE_OK) {
+		GetXliffStringOrDefault("MSC_DataToolsFailed", "The operation failed: error", result);
+		result.FromUTF8(result.ToUTF8() + " " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inError)) + ".");
+	} else if (inSound) {
+		GetXliffStringOrDefault("MSC_DataToolsSound", "Done: no error found.", result);
+	} else {
+		GetXliffStringOrDefault("MSC_DataToolsErrors", "Done: errors were found, the log lists them.", result);
+	}
+	fPage->SetTextVariable("DT_W_Result", result);
+	VString log;
+	log.FromUTF8(inLogPath);
+	fPage->SetTextVariable("DT_W_LogPath", log);
+	fPage->MarkVariablesChanged();
+}
+
+void VMaintenanceCentreDialog::RunVerification()
+{
+	SetToolbarState(1);
+	fPage->RefreshIfChanged();
+	VerifyDataTools tool(fCentre.GetStructurePath(), fCentre.GetDataPath());
+	tool.SetObjects(12);
+	tool.SetUsesOpenDatabase(fCentre.GetOpenMode() == 1);
+	std::string log;
+	VError err = tool.GetLogFilePath(log);
+	if (err == VE_OK)
+		err = tool.Run();
+	SetToolbarState(0);
+	ShowDataToolsResult(err, err == VE_OK && tool.GetFeedback() && !tool.HasSeenErrors(), log);
+}
+
+void VMaintenanceCentreDialog::RunCompaction(bool inStructure, bool inRepair)
+{
+	// The count task reads the data file: it ends before the file is replaced.
+	fCentre.WaitForCounts();
+	SetToolbarState(inRepair ? 6 : 2);
+	fPage->RefreshIfChanged();
+	DataFileCompactRequest request;
+	request.fStructurePath = fCentre.GetStructurePath();
+	request.fDataPath = fCentre.GetDataPath();
+	request.fOptions = (inRepair ? 0x200 : 0) | (inStructure ? 0x2000 : 0);
+	const VError err = CompactDataFile(request);
+	SetToolbarState(0);
+	// The information is gathered again for the next page shown.
+	fCentre.SetResetEntries(true);
+	ShowDataToolsResult(err, err == VE_OK, request.fLogPath);
+}
+
+void VMaintenanceCentreDialog::RunRepairAnalysis()
+{
+	if (!fRepairPage)
+		return;
+	fCentre.WaitForCounts();
+	SetToolbarState(6);
+	fPage->RefreshIfChanged();
+	CompactDataTools tool(fCentre.GetStructurePath(), fCentre.GetDataPath(), std::string());
+	tool.SetRepairOption(true);
+	tool.SetAnalysisOption(true);
+	tool.SetWriteLog(false);
+	const VError err = tool.Run();
+	SetToolbarState(0);
+	if (err == VE_OK) {
+		VRefPtr<VValueBag> result = MakeRepairResultBag(tool.GetTallies());
+		fRepairPage->SetResultBag(result.Get());
+		const MaintenanceCentreVariables& vars = fCentre.GetVariables();
+		fRepairPage->FillRepairLists(fPage.Get(), *result, vars.fTableIDs, vars.fTableNames);
+	}
+	ShowDataToolsResult(err, err == VE_OK, std::string());
+}
+
+bool VMaintenanceCentreDialog::RestartForMaintenance(sLONG inPage, const RollbackInfos* inInfos)
+{
+	SetMaintenancePageToReopen(1);
+	VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	IDatabaseSwitch& switcher = DatabaseSwitchSlot().Get();
+	if (fCentre.GetOpenMode() != 1 || !host || host->IsApplicationRemote() || !switcher.AcceptsDatabaseSwitch())
+		return false;
+	VString question;
+	GetXliffStringOrDefault("MSC4_ConfirmRestart", "The database must be closed for this operation. Restart it for maintenance?", question);
+	if (!ShowConfirmDialog(GetWindow(), question)) {
+		fPage->SetTextVariable("DT_W_Action", VString());
+		return false;
+	}
+	SetMaintenancePageToReopen(inPage);
+	VRefPtr<VValueBag> options(new VValueBag, false);
+	if (inInfos) {
+		options->SetLong8("rollback_operation_number", inInfos->GetTarget());
+		options->SetString("rollback_backup_file", inInfos->GetBackupPath());
+		options->SetString("rollback_journal_file", inInfos->GetJournalPath());
+		VString temporary;
+		temporary.FromUTF8((std::filesystem::path(fCentre.GetDataPath()).parent_path() / "rollback.tmp").string());
+		options->SetString("rollback_tmp_dst_folder", temporary);
+	}
+	options->SetString("which_operation", fPage->GetTextVariable("DT_W_Action"));
+	DialQzRec* record = fPage->GetDialogRecord();
+	for (sLONG i = 1; i <= CountDialogArrayElements(record, "DT_SaveValues"); ++i) {
+		VString text;
+		GetDialogArrayElementString(record, "DT_SaveValues", i, text);
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		element->SetString("extra_array_elem", text);
+		options->AddElement("extra_array", element.Get());
+	}
+	VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest(VFilePath(VString(fCentre.GetStructurePath().c_str())), VFilePath(VString(fCentre.GetDataPath().c_str()))), false);
+	request->fOpenTools = true;
+	request->fOptions = options;
+	fStartedForMaintenance = false;
+	switcher.SwitchDatabase(request.Get());
+	return true;
 }

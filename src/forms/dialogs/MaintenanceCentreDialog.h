@@ -11,6 +11,9 @@
 // posted to the process that owns the window; that process's loop switches the page.
 
 #include "database/maintenance/centre/VMaintenanceCentre.h"
+#include "forms/dialogs/MaintenanceCentreAnalysis.h"
+#include "forms/dialogs/MaintenanceCentreRepair.h"
+#include "forms/dialogs/MaintenanceCentreRollback.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 
 #include "platform/base/VRefCountable.h"
@@ -60,7 +63,19 @@ public:
 	ulmo::sLONG GetPageNumber() const { return fPage ? fCentre.GetPageNumber() : 0; }
 	ulmo::sLONG GetOwnerProcess() const { return fOwnerProcess; }
 	VMaintenanceCentre& GetCentre() { return fCentre; }
+	// The activity analysis or rollback page while it is the page shown (else null).
+	MSC_ActivityAnalysis* GetAnalysisPage() const { return fAnalysisPage.get(); }
+	// The repair page while it is the page shown (else null).
+	MSC_Repair* GetRepairPage() const { return fRepairPage.get(); }
 	ulmo::VWindow* GetWindow() const;
+
+	// The open database quit and opened again on its files for the centre, which shows the
+	// page then: false (nothing done) on files, on a server's database, or when the user
+	// refuses. The page's "DT_W_Action" and "DT_SaveValues" go with the reopening, and the
+	// rollback's archive, journal, target and temporary folder when given.
+	bool RestartForMaintenance(ulmo::sLONG inPage, const RollbackInfos* inInfos = nullptr);
+	// The centre opened only to run itself: closing it quits the application after an alert.
+	void SetStartedForMaintenance(bool inStarted) { fStartedForMaintenance = inStarted; }
 
 	// The toolbar's state (0 idle, 1 to 7 an operation running, 8 the state last set).
 	void SetToolbarState(ulmo::sLONG inState);
@@ -76,6 +91,9 @@ public:
 	void OnIdleTick(VQzDialog* inDialog) override;
 	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
+	// A list's row or a pop-up's choice changed: as the object's command.
+	void OnDataChange(VQzDialog* inDialog, VFormObject* inObject) override;
+	void OnSelectionChange(VQzDialog* inDialog, VFormObject* inObject) override;
 
 private:
 	VQzDialog* OpenPageForm(ulmo::sLONG inPage, VDBLanguageContext* inContext);
@@ -90,6 +108,23 @@ private:
 	// At each tick while it runs: the thermometer; at its end the page as it was, read again.
 	void FollowBackup();
 	MaintenanceToolbarContext ToolbarContext() const;
+	// The restore page's objects: the list's row, Browse, Restore (a stop while it runs), the
+	// check boxes' buttons; false for the others.
+	bool OnRestoreCommand(const ulmo::VString& inObjectName);
+	// "RestoreProcess" started on the chosen archive into the page's folder, the unchecked
+	// entries left out; or the running one asked to stop.
+	void StartOrStopRestore(MSC_Restore& ioRestore);
+	// At each tick: the thermometer while the restore runs, hidden at its end.
+	void FollowRestore();
+	// The verify, compact and repair pages' buttons: on the open database a compaction or a
+	// repair restarts it for maintenance; on files the data tool runs and the page shows its
+	// result and log. False for the other objects.
+	bool OnDataToolsCommand(const ulmo::VString& inObjectName);
+	void RunVerification();
+	void RunCompaction(bool inStructure, bool inRepair);
+	// The repair page's analysis by tags of the files: its tables listed.
+	void RunRepairAnalysis();
+	void ShowDataToolsResult(ulmo::VError inError, bool inSound, const std::string& inLogPath);
 
 	VMaintenanceCentre fCentre;
 	ulmo::VRefPtr<VDBLanguageContext> fContext;
@@ -100,6 +135,9 @@ private:
 	ulmo::sLONG fOwnerProcess = 0;
 	ulmo::sLONG fSwitching = 0;
 	bool fBackupRunning = false;
+	bool fStartedForMaintenance = false;
+	std::unique_ptr<MSC_ActivityAnalysis> fAnalysisPage;
+	std::unique_ptr<MSC_Repair> fRepairPage;
 };
 
 // The page shown, -1 when no centre is open.

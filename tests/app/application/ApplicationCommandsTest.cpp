@@ -17,6 +17,8 @@
 #include "security/VSecurityManager.h"
 #include "support/SecurityManagers.h"
 
+#include "forms/dialogs/MaintenanceCentreDialog.h"
+
 #include <gtest/gtest.h>
 
 using namespace ulmo;
@@ -128,6 +130,21 @@ TEST_F(EditMenus, CommandGroupsGoWhereTheyRun)
 	EXPECT_FALSE(VQzCoreApplication::IsQuitRequested());
 	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("QUIT"), -1)));
 	EXPECT_TRUE(VQzCoreApplication::IsQuitRequested());
+}
+
+TEST_F(EditMenus, TheMaintenanceCentresPageCommandIsTheApplicationsWithNoCentreOpen)
+{
+	// With no centre shown the main process takes 'DATT' and opens the centre: with no
+	// database open and no files there is nothing to show.
+	CurrentProcessNumber.store(1);
+	VQzCommand command = AppCommand(kMaintenancePageCommand);
+	command.fShortParameter = 3;
+	EXPECT_TRUE(fApplication.ExecuteCommand(command));
+	EXPECT_EQ(GetMaintenanceCentrePageNumber(), -1);
+	// Another process hands it to the main process.
+	CurrentProcessNumber.store(5);
+	EXPECT_TRUE(fApplication.ExecuteCommand(command));
+	EXPECT_EQ(GetMaintenanceCentrePageNumber(), -1);
 }
 
 TEST(UserQueries, LevelsAndGroupsByToken)

@@ -93,6 +93,13 @@ TEST_F(MaintenanceRestorePage, ListsEachExistingArchiveOfThisDatabaseOnceWithIts
 	EXPECT_EQ(v.fDestFolder.ToUTF8(), Path("Base[0001]") + "/") << "beside the data file's folder";
 	EXPECT_TRUE(v.fViewEnabled && v.fRestoreEnabled);
 	ASSERT_TRUE(page.GetSelectedArchive());
+	// The rows the user unchecked are left out of the restore, the last row first.
+	page.SetContentSelection({ true, false });
+	EXPECT_EQ(Strings(page.GetDeselectedNames()), (Texts{ "./Base.ExternalData/" }));
+	page.SetContentSelection({ false, false });
+	EXPECT_EQ(Strings(page.GetDeselectedNames()), (Texts{ "./Base.ExternalData/", "./Base.QzD" }));
+	page.SetContentSelection({ false });
+	EXPECT_EQ(v.fContentSel, (std::vector<bool>{ false, true })) << "rows the list did not say stay checked";
 
 	// The boxes, another row, none.
 	EXPECT_TRUE(page.OnObjectCommand(VString("BAK_C_b_UncheckAll")));

@@ -192,3 +192,24 @@ void MSC_Restore::BrowseArchive(const VString& inChosenPath)
 	ShowSelectedBackup();
 	ShowDestinationFolder();
 }
+
+void MSC_Restore::SetContentSelection(std::vector<bool> inSelection)
+{
+	inSelection.resize(fVariables.fContentName.size(), true);
+	fVariables.fContentSel = std::move(inSelection);
+}
+
+std::vector<VString> MSC_Restore::GetDeselectedNames() const
+{
+	std::vector<VString> names;
+	for (size_t i = fVariables.fContentName.size(); i-- > 0;)
+		if (i < fVariables.fContentSel.size() && !fVariables.fContentSel[i])
+			names.push_back(fVariables.fContentName[i]);
+	return names;
+}
+
+void MSC_Restore::OnRestoreStarted()
+{
+	fProgress = 0;
+	fRestoreShown = true;
+}

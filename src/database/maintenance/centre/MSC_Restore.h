@@ -51,10 +51,27 @@ public:
 	void SelectBackup(ulmo::sLONG inRow);
 	const MaintenanceRestoreVariables& GetVariables() const { return fVariables; }
 	const std::vector<ulmo::VString>& GetArchivePaths() const { return fArchivePaths; }
+	// The check boxes as the user left them in the page's list.
+	void SetContentSelection(std::vector<bool> inSelection);
+	// The entries not to restore: the names whose box is cleared, the last row first.
+	std::vector<ulmo::VString> GetDeselectedNames() const;
+
+	// The restore task's reports while this page shows: its start, its share done (percent)
+	// and the user's stop, which its next report hands over as cancel.
+	void OnRestoreStarted();
+	void SetProgressValue(ulmo::sLONG inPercent) { fProgress = inPercent; }
+	ulmo::sLONG GetProgress() const { return fProgress; }
+	bool IsRestoreShown() const { return fRestoreShown; }
+	void SetRestoreShown(bool inShown) { fRestoreShown = inShown; }
+	void SetStopRequested(bool inStop) { fStopRequested = inStop; }
+	bool IsStopRequested() const { return fStopRequested; }
 
 private:
 	std::string fStructurePath;
 	std::string fDataPath;
 	std::vector<ulmo::VString> fArchivePaths;
 	MaintenanceRestoreVariables fVariables;
+	ulmo::sLONG fProgress = 0;
+	bool fRestoreShown = false;
+	bool fStopRequested = false;
 };

@@ -191,6 +191,8 @@ public:
 	VMaintenanceToolbar& GetToolbar() { return fToolbar; }
 	const MaintenanceToolbarButtons& GetSelection() const { return fSelection; }
 	ulmo::sLONG GetOpenMode() const { return fOpenMode; }
+	// The start-up parameters' options (null for none).
+	ulmo::VValueBag* GetOptions() const { return fOptions.Get(); }
 	const std::string& GetStructurePath() const { return fStructurePath; }
 	const std::string& GetDataPath() const { return fDataPath; }
 	// False when the engine could not open the files for the information.
