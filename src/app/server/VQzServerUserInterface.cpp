@@ -2,6 +2,7 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "database/application/VQzDatabase_dialqz.h"
 #include "forms/entry/FormInputRuns.h"
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VSystem.h"
@@ -193,6 +194,9 @@ void VQzServerUserInterface::RunLoop()
 	if (fMonitor)
 		fMonitor->GetStopSignal().Connect(this, task, [this] { CloseMonitor(); });
 	fLastMenuUpdate = 0;
+	// The icons' pictures are the internal dialogs database's.
+	(void)VQzDatabase_dialqz::Get();
+	fActivityIcons.StartWatching();
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	while (fState.load() == kRunning && task->GetState() < TS_DYING && scheduler) {
 		VSystemEvent event;
@@ -210,6 +214,7 @@ void VQzServerUserInterface::RunLoop()
 		task->ExecuteMessages(true);
 	}
 	// The window does not outlive the interface's process.
+	fActivityIcons.StopWatching();
 	CloseMonitor();
 	if (fMonitor) {
 		fMonitor->GetStopSignal().Disconnect(this);
@@ -290,6 +295,7 @@ void VQzServerUserInterface::OnShutdownValidated(const VValueBag& inValues)
 bool VQzServerUserInterface::IdleStep(uLONG inNow)
 {
 	fHost.RefreshWindows();
+	fActivityIcons.Idle();
 	if (fHost.IsInBackground())
 		return false;
 	const sLONG elapsed = sLONG(inNow - fLastMenuUpdate);

@@ -6,6 +6,7 @@
 // are handled in its own process. What it shows and does goes through its host, the server
 // application.
 
+#include "app/server/VQzProgressNotification.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
@@ -105,7 +106,8 @@ public:
 	// option "rWaitForDisc1", the sleeping users dropped, then the database switched once the
 	// others have left; else a shutdown once the last user has left.
 	void OnShutdownValidated(const ulmo::VValueBag& inValues);
-	// One idle pass at tick inNow: the windows refreshed and, in front and more than
+	// One idle pass at tick inNow: the windows refreshed, the icons of the operations that
+	// started made and those of ended ones removed and, in front and more than
 	// kMenuUpdateTicks after the last update, the menus' states. Whether the menus were
 	// updated.
 	bool IdleStep(ulmo::uLONG inNow);
@@ -137,4 +139,6 @@ private:
 	bool fWaitingForMonitor = false;
 	ulmo::uLONG fLastMenuUpdate = 0;
 	std::function<ulmo::uLONG()> fTicks;
+	// The long operations' notification-area icons, while the loop runs.
+	VQzServerActivityIcons fActivityIcons;
 };
