@@ -4,6 +4,8 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
@@ -197,6 +199,7 @@ void VQzServerUserInterface::RunLoop()
 	// The icons' pictures are the internal dialogs database's.
 	(void)VQzDatabase_dialqz::Get();
 	fActivityIcons.StartWatching();
+	const bool builtMenus = InstallServerMenuBar();
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	while (fState.load() == kRunning && task->GetState() < TS_DYING && scheduler) {
 		VSystemEvent event;
@@ -215,6 +218,10 @@ void VQzServerUserInterface::RunLoop()
 	}
 	// The window does not outlive the interface's process.
 	fActivityIcons.StopWatching();
+	if (builtMenus) {
+		SetCurrentProcessMenuBar(nullptr);
+		DisposeDesignMenus();
+	}
 	CloseMonitor();
 	if (fMonitor) {
 		fMonitor->GetStopSignal().Disconnect(this);
@@ -222,6 +229,19 @@ void VQzServerUserInterface::RunLoop()
 	}
 	fWaitingForMonitor = false;
 	fState.store(kLoopEnded);
+}
+
+bool VQzServerUserInterface::InstallServerMenuBar()
+{
+	const bool build = !GetDesignMenuBar(1);
+	if (build && !BuildDesignMenus())
+		return false;
+	SetCurrentProcessMenuBar(GetDesignMenuBar(1));
+	(void)SelectDesignMenuBar(1);
+	// The interface is the server's front process: its bar is the one shown.
+	if (VQzScheduler* scheduler = VQzScheduler::Get())
+		scheduler->InstallProcessMenuBar(GetProcessNumber());
+	return build;
 }
 
 void VQzServerUserInterface::OpenMonitor()
@@ -313,7 +333,7 @@ void VQzServerUserInterface::UpdateMenuStates()
 	const bool application = fHost.HasApplication();
 	if (!fHost.IsAnyWindowVisible())
 		for (uLONG item : kWindowItems)
-			fHost.SetCommandEnabled(sLONG(MakeMenuCommand(kFileMenu, item)), false);
+			fHost.SetCommandEnabled(MakeMenuCommand(int16_t(kFileMenu), int16_t(item)), false);
 	for (const MenuItemRule& rule : kMenuItemRules) {
 		bool enabled = false;
 		switch (rule.fWhen) {
@@ -322,7 +342,7 @@ void VQzServerUserInterface::UpdateMenuStates()
 		case MenuItemRule::kAvailableWithApplication: enabled = available && application; break;
 		case MenuItemRule::kWithApplication: enabled = application; break;
 		}
-		fHost.SetCommandEnabled(sLONG(MakeMenuCommand(rule.fMenu, rule.fItem)), enabled);
+		fHost.SetCommandEnabled(MakeMenuCommand(int16_t(rule.fMenu), int16_t(rule.fItem)), enabled);
 	}
 	const bool services = fHost.CanManageService() && application;
 	const bool registered = services && fHost.IsStructureService();

@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
+#include "platform/emulation/MacMenus.h"
 
 #include <atomic>
 #include <functional>
@@ -20,12 +21,6 @@ class VQzMonitor;
 class VQzTask;
 namespace ulmo {
 class VTask;
-}
-
-// A menu item's command: its menu number above, its item below.
-constexpr ulmo::uLONG MakeMenuCommand(ulmo::uLONG inMenu, ulmo::uLONG inItem)
-{
-	return (inMenu << 16) | inItem;
 }
 
 // What the interface asks of the server application.
@@ -122,6 +117,9 @@ private:
 	void Main(VQzTask* inProcess);
 	void RunLoop();
 	bool IsOwnTask() const;
+	// The interface process gets the server's menu bar, bar 1 of the design menus (built here
+	// when no one built them: then true, and they go with the loop).
+	bool InstallServerMenuBar();
 	bool Request(ulmo::OsType inCode);
 	void OpenMonitor();
 	void CloseMonitor();
