@@ -36,7 +36,7 @@ PACKAGES=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev hunspell hunspell-en-us hunspell-en-gb libmimalloc-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql libpq-dev python3-dbfread
-  python3-zeep php-cli php-soap php-cgi python3-ntlm-auth
+  python3-dbus python3-gi python3-zeep php-cli php-soap php-cgi python3-ntlm-auth
   libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   libldap-dev slapd ldap-utils python3-ldap3 python3-bcrypt socat apache2-utils systemd openssl
   libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev

@@ -5,6 +5,8 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/server/VQzServerUserInterface.h"
 #include "app/application/ApplicationActions.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "monitor/model/VQzMonitor.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -22,6 +24,9 @@ using namespace ulmo;
 namespace {
 
 constexpr OsType kMarkerCode = MakeOsType("mark");
+// Reads the interface process's menu bar from inside that process.
+constexpr OsType kProbeCode = MakeOsType("prob");
+const sLONG kCloseDatabaseItem = sLONG(MakeMenuCommand(1400, 5));
 
 class RecordingHost : public IServerUserInterfaceHost {
 public:
@@ -57,12 +62,19 @@ public:
 	{
 		fEnabled[inCommand] = inEnabled;
 		++fMenuWrites;
+		if (fForwardMenus)
+			(void)::SetCommandEnabled(inCommand, inEnabled);
 	}
 	bool ExecuteCommand(OsType inCode, sLONG) override
 	{
 		if (inCode == kMarkerCode)
 			++fMarkers;
-		return inCode == kMarkerCode;
+		if (inCode == kProbeCode) {
+			fProbedServerBar = GetCurrentProcessMenuBar() && GetCurrentProcessMenuBar() == GetDesignMenuBar(1);
+			fProbedCloseEnabled = IsCommandEnabled(kCloseDatabaseItem);
+			++fProbes;
+		}
+		return inCode == kMarkerCode || inCode == kProbeCode;
 	}
 
 	std::atomic<int> fShows{ 0 };
@@ -83,6 +95,10 @@ public:
 	bool fServices = true;
 	bool fRegistered = false;
 	std::map<sLONG, bool> fEnabled;
+	bool fForwardMenus = false;
+	std::atomic<int> fProbes{ 0 };
+	bool fProbedServerBar = false;
+	bool fProbedCloseEnabled = false;
 };
 
 class ServerUserInterfaceTest : public ::testing::Test {
@@ -119,6 +135,13 @@ protected:
 		fUI = VQzServerUserInterface::CreateServerUserInterface(fHost, fMonitor.Get());
 		ASSERT_NE(fUI, nullptr);
 		ASSERT_TRUE(RunUntil([this] { return fUI->IsRunning(); }));
+	}
+	// The interface process's bar as its own process sees it.
+	void Probe()
+	{
+		const int seen = fHost.fProbes.load();
+		ASSERT_TRUE(PostCommandToProcess(fUI->GetProcessNumber(), kProbeCode, 0, 0));
+		ASSERT_TRUE(RunUntil([&] { return fHost.fProbes.load() > seen; }));
 	}
 	// Every command posted before returns has been executed by the interface's process.
 	void Drain()
@@ -157,6 +180,27 @@ TEST_F(ServerUserInterfaceTest, ItsOwnProcessOfTheSparedTypeTakesThePostedComman
 	// Dropped once the interface no longer runs.
 	EXPECT_FALSE(fUI->RequestOpenMonitor());
 	EXPECT_EQ(fHost.fShows.load(), 0);
+}
+
+TEST_F(ServerUserInterfaceTest, ItsProcessHasTheServersMenuBarAndTheMenuStatesReachIt)
+{
+	fHost.fForwardMenus = true;
+	StartInterface();
+	ASSERT_TRUE(RunUntil([this] { return fHost.fMenuWrites > 0; }));
+	Probe();
+	EXPECT_TRUE(fHost.fProbedServerBar) << "bar 1 of the design menus";
+	EXPECT_TRUE(fHost.fProbedCloseEnabled);
+
+	// The database closes: the next idle pass after an event disables the item in the bar.
+	fHost.fDatabaseOpen = false;
+	const int writes = fHost.fMenuWrites;
+	Drain();
+	ASSERT_TRUE(RunUntil([&] { return fHost.fMenuWrites > writes; }));
+	Probe();
+	EXPECT_FALSE(fHost.fProbedCloseEnabled);
+
+	fUI->Stop();
+	EXPECT_EQ(GetDesignMenuBar(1), nullptr) << "the menus the interface built go with it";
 }
 
 // A server stopping at once (a SIGTERM just after its start) stops an interface whose process

@@ -2,7 +2,10 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "database/application/VQzDatabase_dialqz.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
@@ -193,6 +196,10 @@ void VQzServerUserInterface::RunLoop()
 	if (fMonitor)
 		fMonitor->GetStopSignal().Connect(this, task, [this] { CloseMonitor(); });
 	fLastMenuUpdate = 0;
+	// The icons' pictures are the internal dialogs database's.
+	(void)VQzDatabase_dialqz::Get();
+	fActivityIcons.StartWatching();
+	const bool builtMenus = InstallServerMenuBar();
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	while (fState.load() == kRunning && task->GetState() < TS_DYING && scheduler) {
 		VSystemEvent event;
@@ -210,6 +217,11 @@ void VQzServerUserInterface::RunLoop()
 		task->ExecuteMessages(true);
 	}
 	// The window does not outlive the interface's process.
+	fActivityIcons.StopWatching();
+	if (builtMenus) {
+		SetCurrentProcessMenuBar(nullptr);
+		DisposeDesignMenus();
+	}
 	CloseMonitor();
 	if (fMonitor) {
 		fMonitor->GetStopSignal().Disconnect(this);
@@ -217,6 +229,19 @@ void VQzServerUserInterface::RunLoop()
 	}
 	fWaitingForMonitor = false;
 	fState.store(kLoopEnded);
+}
+
+bool VQzServerUserInterface::InstallServerMenuBar()
+{
+	const bool build = !GetDesignMenuBar(1);
+	if (build && !BuildDesignMenus())
+		return false;
+	SetCurrentProcessMenuBar(GetDesignMenuBar(1));
+	(void)SelectDesignMenuBar(1);
+	// The interface is the server's front process: its bar is the one shown.
+	if (VQzScheduler* scheduler = VQzScheduler::Get())
+		scheduler->InstallProcessMenuBar(GetProcessNumber());
+	return build;
 }
 
 void VQzServerUserInterface::OpenMonitor()
@@ -290,6 +315,7 @@ void VQzServerUserInterface::OnShutdownValidated(const VValueBag& inValues)
 bool VQzServerUserInterface::IdleStep(uLONG inNow)
 {
 	fHost.RefreshWindows();
+	fActivityIcons.Idle();
 	if (fHost.IsInBackground())
 		return false;
 	const sLONG elapsed = sLONG(inNow - fLastMenuUpdate);
@@ -307,7 +333,7 @@ void VQzServerUserInterface::UpdateMenuStates()
 	const bool application = fHost.HasApplication();
 	if (!fHost.IsAnyWindowVisible())
 		for (uLONG item : kWindowItems)
-			fHost.SetCommandEnabled(sLONG(MakeMenuCommand(kFileMenu, item)), false);
+			fHost.SetCommandEnabled(MakeMenuCommand(int16_t(kFileMenu), int16_t(item)), false);
 	for (const MenuItemRule& rule : kMenuItemRules) {
 		bool enabled = false;
 		switch (rule.fWhen) {
@@ -316,7 +342,7 @@ void VQzServerUserInterface::UpdateMenuStates()
 		case MenuItemRule::kAvailableWithApplication: enabled = available && application; break;
 		case MenuItemRule::kWithApplication: enabled = application; break;
 		}
-		fHost.SetCommandEnabled(sLONG(MakeMenuCommand(rule.fMenu, rule.fItem)), enabled);
+		fHost.SetCommandEnabled(MakeMenuCommand(int16_t(rule.fMenu), int16_t(rule.fItem)), enabled);
 	}
 	const bool services = fHost.CanManageService() && application;
 	const bool registered = services && fHost.IsStructureService();

@@ -6,10 +6,12 @@
 // are handled in its own process. What it shows and does goes through its host, the server
 // application.
 
+#include "app/server/VQzProgressNotification.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
+#include "platform/emulation/MacMenus.h"
 
 #include <atomic>
 #include <functional>
@@ -19,12 +21,6 @@ class VQzMonitor;
 class VQzTask;
 namespace ulmo {
 class VTask;
-}
-
-// A menu item's command: its menu number above, its item below.
-constexpr ulmo::uLONG MakeMenuCommand(ulmo::uLONG inMenu, ulmo::uLONG inItem)
-{
-	return (inMenu << 16) | inItem;
 }
 
 // What the interface asks of the server application.
@@ -105,7 +101,8 @@ public:
 	// option "rWaitForDisc1", the sleeping users dropped, then the database switched once the
 	// others have left; else a shutdown once the last user has left.
 	void OnShutdownValidated(const ulmo::VValueBag& inValues);
-	// One idle pass at tick inNow: the windows refreshed and, in front and more than
+	// One idle pass at tick inNow: the windows refreshed, the icons of the operations that
+	// started made and those of ended ones removed and, in front and more than
 	// kMenuUpdateTicks after the last update, the menus' states. Whether the menus were
 	// updated.
 	bool IdleStep(ulmo::uLONG inNow);
@@ -120,6 +117,9 @@ private:
 	void Main(VQzTask* inProcess);
 	void RunLoop();
 	bool IsOwnTask() const;
+	// The interface process gets the server's menu bar, bar 1 of the design menus (built here
+	// when no one built them: then true, and they go with the loop).
+	bool InstallServerMenuBar();
 	bool Request(ulmo::OsType inCode);
 	void OpenMonitor();
 	void CloseMonitor();
@@ -137,4 +137,6 @@ private:
 	bool fWaitingForMonitor = false;
 	ulmo::uLONG fLastMenuUpdate = 0;
 	std::function<ulmo::uLONG()> fTicks;
+	// The long operations' notification-area icons, while the loop runs.
+	VQzServerActivityIcons fActivityIcons;
 };

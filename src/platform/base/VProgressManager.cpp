@@ -11,12 +11,25 @@ VProgressManager& VProgressManager::Get()
 	return *sManager;
 }
 
-void VProgressManager::Started(const VProgressIndicator* inIndicator)
+void VProgressManager::Started(VProgressIndicator* inIndicator)
+{
+	StartObserver observer;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		auto found = std::find_if(fRunning.begin(), fRunning.end(), [inIndicator](const Running& inRunning) { return inRunning.fIndicator == inIndicator; });
+		if (found != fRunning.end())
+			return;
+		fRunning.push_back({ inIndicator, std::chrono::steady_clock::now() });
+		observer = fObserver;
+	}
+	if (observer)
+		observer(inIndicator);
+}
+
+void VProgressManager::SetStartObserver(StartObserver inObserver)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
-	auto found = std::find_if(fRunning.begin(), fRunning.end(), [inIndicator](const Running& inRunning) { return inRunning.fIndicator == inIndicator; });
-	if (found == fRunning.end())
-		fRunning.push_back({ inIndicator, std::chrono::steady_clock::now() });
+	fObserver = std::move(inObserver);
 }
 
 void VProgressManager::Ended(const VProgressIndicator* inIndicator)

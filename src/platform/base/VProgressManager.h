@@ -7,6 +7,7 @@
 #include "platform/base/VProgressIndicator.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,9 +29,14 @@ public:
 	// Operations in the order they started; those without a level any more are left out.
 	std::vector<VProgressOperationInfo> GetAllProgressInfo() const;
 
+	// Told in the working task when an operation starts, outside the manager's lock: the
+	// indicator is in use there and may be retained. An empty function stops the telling.
+	using StartObserver = std::function<void(VProgressIndicator*)>;
+	void SetStartObserver(StartObserver inObserver);
+
 private:
 	friend class VProgressIndicator;
-	void Started(const VProgressIndicator* inIndicator);
+	void Started(VProgressIndicator* inIndicator);
 	void Ended(const VProgressIndicator* inIndicator);
 
 	struct Running {
@@ -39,6 +45,7 @@ private:
 	};
 	mutable std::mutex fMutex;
 	std::vector<Running> fRunning;
+	StartObserver fObserver;
 };
 
 } // namespace ulmo
