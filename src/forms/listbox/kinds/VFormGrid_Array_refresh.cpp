@@ -157,7 +157,7 @@ bool VFormGrid_Array::CheckColumns(int32_t& outCurrent)
 
 bool VFormGrid_Array::CheckSelection(int32_t inCurrent)
 {
-	VGridDataArray* selection = GetSelectionData();
+	VGridDataArray* selection = GetSelectionSource();
 	if (!selection)
 		return false;
 	bool changed = false;
