@@ -13,6 +13,7 @@
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
@@ -24,6 +25,7 @@
 #include "values/LanguageValue.h"
 #include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
+#include "widgets/hierlist/VTreeCommands.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -839,6 +841,35 @@ void VFormGrid::MakeUniqueItemName(VString& ioName, std::vector<VString>& ioTake
 	ioName = name;
 }
 
+std::unique_ptr<VFormObject> VFormGrid::Duplicate(const VDuplicateFromObjectParam& inParams) const
+{
+	std::unique_ptr<VFormObject> copy = VFormObject::Duplicate(inParams);
+	if (auto* grid = dynamic_cast<VFormGrid*>(copy.get()))
+		grid->RenameItemsUnique(*this);
+	return copy;
+}
+
+void VFormGrid::RenameItemsUnique(const VFormGrid& inSource)
+{
+	CopyFrom(inSource);
+	VGridView* grid = GetGridView();
+	std::vector<VString> taken;
+	// A part without a name is designated by none and keeps none.
+	const auto rename = [&](const VString& inName, const auto& inSet) {
+		if (inName.IsEmpty())
+			return;
+		VString name = inName;
+		MakeUniqueItemName(name, taken);
+		inSet(name);
+	};
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		VGridColumn* column = grid->GetGridColumn(i);
+		rename(column->GetName(), [&](const VString& inName) { column->SetName(inName); });
+		rename(column->GetHeader()->GetName(), [&](const VString& inName) { column->GetHeader()->SetName(inName); });
+		rename(column->GetFooter()->GetName(), [&](const VString& inName) { column->GetFooter()->SetName(inName); });
+	}
+}
+
 namespace {
 
 // The new column's data, header and footer variables attached and bound to the list box.
@@ -880,6 +911,7 @@ bool VFormGrid::InsertDefaultColumn(int32_t inPosition, const VString& inColumnN
 	ApplyDefaultFooterStyle(position);
 	AttachColumnSources(*this, *column, inData, inHeaderVariable, inFooterVariable);
 	grid->DoColsWidthChanged(1);
+	ColumnsInserted(position, 1);
 	Invalidate();
 	return true;
 }
@@ -915,6 +947,7 @@ bool VFormGrid::InsertColumn(int32_t inPosition, const VString& inColumnName, co
 		inData->SetDeclaredType(designated->GetData()->GetDeclaredType());
 	AttachColumnSources(*this, *column, inData, inHeaderVariable, inFooterVariable);
 	grid->DoColsWidthChanged(1);
+	ColumnsInserted(position, 1);
 	Invalidate();
 	return true;
 }
@@ -1230,22 +1263,60 @@ int32_t VFormGrid::InvalidateArea(const VRect&)
 	return kGridAnswerHandled;
 }
 
+void VFormGrid::MoveEditedColumn(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	if (grid && grid->IsColumnIndexValid(inColumn) && grid->IsRowIndexValid(fEditRow))
+		fEditColumn = inColumn;
+	int32_t column = 0, row = 0;
+	if (fEditControl->GetEditedCell(column, row) && fEditControl->ClearEditedCell())
+		(void)fEditControl->SetEditedCell(inColumn, row);
+}
+
 int32_t VFormGrid::ViewColumnsInserted(int32_t inFirst, int32_t inCount)
 {
+	// The cell being edited stays the same cell: its column number follows the insertion.
+	if (inCount > 0 && fEditControl && fEditColumn > 0 && fEditRow > 0 && fEditColumn >= inFirst)
+		MoveEditedColumn(fEditColumn + inCount);
 	const size_t at = size_t(std::clamp(inFirst, 1, int32_t(fColumnSelection.size()) + 1) - 1);
 	fColumnSelection.insert(fColumnSelection.begin() + std::ptrdiff_t(at), size_t(std::max(0, inCount)), false);
-	if (VGridRowsHeights* heights = fModel->GetRowsHeights())
-		heights->GetAutomaticCache().InsertColumns(inFirst, inCount);
 	return kGridAnswerHandled;
 }
 
 int32_t VFormGrid::ViewColumnsDeleted(int32_t inFirst, int32_t inCount)
 {
+	if (inCount > 0 && fEditControl && fEditColumn > 0 && fEditRow > 0 && inFirst + inCount - 1 < fEditColumn)
+		MoveEditedColumn(fEditColumn - inCount);
 	const int32_t size = int32_t(fColumnSelection.size());
 	if (inFirst >= 1 && inFirst <= size && inCount > 0)
 		fColumnSelection.erase(fColumnSelection.begin() + (inFirst - 1), fColumnSelection.begin() + std::min(size, inFirst - 1 + inCount));
-	if (VGridRowsHeights* heights = fModel->GetRowsHeights())
-		heights->GetAutomaticCache().RemoveColumns(inFirst, inCount);
+	return kGridAnswerHandled;
+}
+
+bool VFormGrid::DeleteColumnsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !DesignatesListBox(inRef) || !grid->IsColumnIndexValid(inPosition) || inCount < 1)
+		return false;
+	const int32_t count = std::min(inCount, grid->GetColumnCount() - inPosition + 1);
+	int32_t editColumn = 0, editRow = 0;
+	if (GetEditedCell(editColumn, editRow) && editColumn >= inPosition && editColumn < inPosition + count)
+		(void)CloseCellEditor(editColumn, true, false, true);
+	ColumnsDeleted(inPosition, count);
+	grid->DelCols(inPosition, count);
+	Invalidate();
+	return true;
+}
+
+int32_t VFormGrid::GetChoiceList(int32_t inNumber, VTree*& outList)
+{
+	outList = nullptr;
+	VQzDatabase* database = VFormObject::GetDatabase();
+	if (!database)
+		database = VQzDatabase::GetHostDatabase();
+	if (!database)
+		return kGridAnswerRefused;
+	outList = GetChoiceListTree(inNumber, database);
 	return kGridAnswerHandled;
 }
 

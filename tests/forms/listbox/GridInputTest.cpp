@@ -381,6 +381,44 @@ TEST_F(GridInputTest, TypedTextIsStoredOnReturnOnlyWhenItChanged)
 	EXPECT_EQ(Selection(), (std::vector<bool>{ false, true, false, false, false }));
 }
 
+TEST_F(GridInputTest, ColumnsInsertedOrDeletedAroundTheEditedCellLeaveItsEntryOnTheSameCell)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	VRefPtr<VDataSource> second(fGrid->GetGridView()->GetGridColumn(2)->GetData()->GetDataSource(0));
+	const auto editedCell = [this] {
+		int32_t column = 0, row = 0, editorColumn = 0, editorRow = 0;
+		(void)fGrid->GetEditedCell(column, row);
+		if (const VGridInputControl* editor = fGrid->GetCellEditor())
+			(void)editor->GetEditedCell(editorColumn, editorRow);
+		return std::vector<int32_t>{ column, row, editorColumn, editorRow };
+	};
+	fGrid->SelectRows(2, 1, kGridRowReplace, false);
+	fGrid->BeginCellEdit(2, 2, false);
+	Type("new");
+	// Columns inserted before it move the entry along with its cell; after it, nothing.
+	ASSERT_TRUE(fGrid->InsertDefaultColumn(1, VString("n1"), VString("nh1"), VString(), nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(editedCell(), (std::vector<int32_t>{ 3, 2, 3, 2 }));
+	ASSERT_TRUE(fGrid->InsertDefaultColumn(4, VString("n2"), VString("nh2"), VString(), nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(editedCell(), (std::vector<int32_t>{ 3, 2, 3, 2 }));
+	// Deleting columns before it moves it back; the text goes to the cell it was typed in.
+	ASSERT_TRUE(fGrid->DeleteColumnsByRef(1, 1, nullptr));
+	EXPECT_EQ(editedCell(), (std::vector<int32_t>{ 2, 2, 2, 2 }));
+	Key(13);
+	EXPECT_EQ(CellText(2, 2), "new");
+	EXPECT_EQ(CellText(1, 2), "a2");
+	// Deleting the edited column ends the entry first, the typed text stored.
+	fGrid->BeginCellEdit(2, 3, false);
+	Type("gone");
+	ASSERT_TRUE(fGrid->DeleteColumnsByRef(2, 5, nullptr));
+	EXPECT_FALSE(Editing());
+	EXPECT_EQ(fGrid->GetGridView()->GetColumnCount(), 1);
+	VDataSource_array array(second.Get());
+	VString text;
+	(void)array.GetElementString(3, text);
+	EXPECT_EQ(text.ToUTF8(), "gone");
+}
+
 TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
 {
 	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });

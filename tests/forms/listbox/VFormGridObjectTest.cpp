@@ -4,6 +4,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
@@ -11,16 +12,21 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/cells/VCellScrolledView.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -99,6 +105,17 @@ TEST_F(ListBoxFormObjectTest, CommonSettingsComeFromTheCommonElement)
 	auto extending = Rebuilt("current", [](VValueBag& ioBag) { ioBag.AddNewElement("common")->SetBool("extends_single_col_vis", true); });
 	EXPECT_TRUE(extending->ExtendsSingleColumnVisibility());
 	EXPECT_FALSE(extending->DragsColumn());
+}
+
+TEST_F(ListBoxFormObjectTest, WithoutADatabaseNoChoiceListIsGiven)
+{
+	// No form database and no application's: refused, the list given back empty.
+	ASSERT_EQ(VQzDatabase::GetHostDatabase(), nullptr);
+	VRefPtr<VTree> before(new VTree, false);
+	VTree* list = before.Get();
+	EXPECT_EQ(fArrays->GetChoiceList(1, list), kGridAnswerRefused);
+	EXPECT_EQ(list, nullptr);
+	EXPECT_EQ(fArrays->GetGridView()->GetChoiceList(1), nullptr);
 }
 
 TEST_F(ListBoxFormObjectTest, TheResizeCursorBelongsToTheColumnLeftOfTheEdge)
@@ -474,4 +491,42 @@ TEST_F(ListBoxFormObjectTest, InsertedColumnsTakeUniqueNamesAndTheirModelsSettin
 	bool changed = false;
 	fArrays->SelectColumns(6, 1, kGridRowReplace, changed);
 	EXPECT_TRUE(changed && fArrays->IsColumnSelected(6));
+}
+
+TEST_F(ListBoxFormObjectTest, ADuplicatedListBoxNamesItsColumnsHeadersAndFootersAnew)
+{
+	const auto names = [](const VFormGrid& inGrid) {
+		std::vector<std::string> all;
+		const VGridView* grid = inGrid.GetGridView();
+		for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+			const VGridColumn* column = grid->GetGridColumn(i);
+			all.push_back(column->GetName().ToUTF8() + "/" + column->GetHeader()->GetName().ToUTF8() + "/" + column->GetFooter()->GetName().ToUTF8());
+		}
+		return all;
+	};
+	const std::vector<std::string> before = names(*fArrays);
+	ASSERT_TRUE(fContext.DuplicateObject(fArrays, VString("copy"), nullptr, VString(), nullptr));
+	VFormGrid* copy = Grid("copy");
+	ASSERT_TRUE(copy && copy != fArrays && dynamic_cast<VFormGrid_Array*>(copy));
+	// The source keeps its names; each of the copy's is new, numbered on from its stem.
+	EXPECT_EQ(names(*fArrays), before);
+	const std::vector<std::string> copied = names(*copy);
+	ASSERT_EQ(copied.size(), 3u);
+	EXPECT_EQ(copied, (std::vector<std::string>{ "c4/h2/f2", "c5/Header1/Footer1", "c6/Header2/Footer2" }));
+	// No name is borne twice; a reference by a source's name designates the source's part.
+	std::set<std::string> parts;
+	size_t count = 0;
+	for (const VFormGrid* grid : { fArrays, copy })
+		for (int32_t i = 1; i <= grid->GetGridView()->GetColumnCount(); ++i) {
+			const VGridColumn* column = grid->GetGridView()->GetGridColumn(i);
+			for (const VString& name : { column->GetName(), column->GetHeader()->GetName(), column->GetFooter()->GetName() })
+				if (!name.IsEmpty()) {
+					parts.insert(name.ToUTF8());
+					++count;
+				}
+		}
+	EXPECT_EQ(parts.size(), count);
+	EXPECT_EQ(fArrays->FindDesignatedItem(*Ref("h1")).fColumn, 1);
+	EXPECT_EQ(copy->FindDesignatedItem(*Ref("c1")).fKind, -1);
+	EXPECT_EQ(copy->FindDesignatedItem(*Ref("c4")).fColumn, 1);
 }

@@ -12,6 +12,7 @@
 #include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "widgets/hierlist/VTreeCommands.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -212,6 +213,15 @@ VQzDatabase* VGridView::GetDatabase() const
 	VQzDatabase* database = nullptr;
 	(void)Ask([&](IGridViewController& inController) { return inController.GetDatabase(database); });
 	return database;
+}
+
+VTree* VGridView::GetChoiceList(int32_t inNumber) const
+{
+	VTree* list = nullptr;
+	const int32_t answer = Ask([&](IGridViewController& inController) { return inController.GetChoiceList(inNumber, list); });
+	if (answer == kGridAnswerHandled || answer == kGridAnswerRefused)
+		return list;
+	return ::GetChoiceListTree(inNumber, GetDatabase());
 }
 
 const VGridFont& VGridView::GetDefaultCellFont()
@@ -423,6 +433,7 @@ bool VGridView::MoveColumn(int32_t inFrom, int32_t inTo)
 		body->DoColumnMoved(inFrom, inTo);
 	if (IsFinalized())
 		LinkColumnsToFrames();
+	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnMoved(inFrom, inTo); });
 	DoColsWidthChanged(1);
 	return true;
 }
@@ -1192,7 +1203,7 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	fMoveableRows = inBag.GetBoolOrDefault("moveable_rows", true);
 	fMemorizeValue = inBag.GetBoolOrDefault("memorize_value", false);
 	fQuickReportFeatures = inBag.GetBoolOrDefault("enable_qr_features", false);
-	fTransparent = inBag.GetBoolOrDefault("transparent", false);
+	SetTransparent(inBag.GetBoolOrDefault("transparent", false));
 	SetHierarchical(inBag.GetBoolOrDefault("hierarchical", false));
 	if (VGridData* first = fHierarchical && GetColumnCount() >= 1 ? GetGridColumn(1)->GetData() : nullptr)
 		first->SetHierarchical(true);

@@ -53,6 +53,9 @@ public:
 	// The controller allows styled-text tools: a running list box.
 	bool IsRuntime() const;
 	VQzDatabase* GetDatabase() const;
+	// The choice list of that number as the controller gives it, else from the database;
+	// null when there is none.
+	VTree* GetChoiceList(int32_t inNumber) const;
 
 	// --- Process-wide default styles.
 	static const VGridFont& GetDefaultCellFont();

@@ -311,6 +311,18 @@ VGridDataArray* VFormGrid_Array::EnsureRowStyleArray(VGridStyleSources& ioSource
 	return data;
 }
 
+void VFormGrid_Array::ColumnsInserted(int32_t inFirst, int32_t inCount)
+{
+	if (VGridRowsHeights* heights = GetModel().GetRowsHeights())
+		heights->GetAutomaticCache().InsertColumns(inFirst, inCount);
+}
+
+void VFormGrid_Array::ColumnsDeleted(int32_t inFirst, int32_t inCount)
+{
+	if (VGridRowsHeights* heights = GetModel().GetRowsHeights())
+		heights->GetAutomaticCache().RemoveColumns(inFirst, inCount);
+}
+
 bool VFormGrid_Array::SynchronizeRowCount()
 {
 	// Without a language no code fills the arrays: the count stays what the links gave.
