@@ -528,6 +528,17 @@ TEST_F(GridInputTest, RowStylesComeFromTheColumnBeforeTheListBox)
 	for (const Case& c : std::initializer_list<Case>{
 			 { kBackColor, 3, 1, 16711680 }, { kBackColor, 2, 1, -255 }, { kFontColor, 2, 2, 255 }, { kFontColor, 4, 2, 65280 }, { kFontColor, 4, 1, 255 }, { kFontColor, 4, 0, 255 } })
 		EXPECT_EQ(fGrid->GetCellStyle(c.fKind, c.fRow, c.fColumn), c.fStyle) << c.fKind << " " << c.fRow << " " << c.fColumn;
+	// The language reads a column's own style alone: none where the column has no array, on
+	// row 0 or for another kind.
+	VRefPtr<VFormObjectRef> first(new VFormObjectRef("c1", false), false);
+	struct Read {
+		int32_t fKind, fRow;
+		const VFormObjectRef* fRef;
+		int32_t fStyle;
+	};
+	for (const Read& r : std::initializer_list<Read>{ { kFontColor, 4, second.Get(), 65280 }, { kFontColor, 2, second.Get(), -255 }, { kFontColor, 0, second.Get(), -255 },
+			 { kFontColor, 4, first.Get(), -255 }, { 7, 4, second.Get(), -255 }, { kFontColor, 4, listBox.Get(), 255 } })
+		EXPECT_EQ(fGrid->GetRowStyle(r.fKind, r.fRow, r.fRef, false), r.fStyle) << r.fKind << " " << r.fRow;
 }
 
 TEST(GridCheckBoxTest, EachClickGivesTheNextState)

@@ -1,6 +1,7 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 
 using namespace ulmo;
@@ -451,6 +453,15 @@ void VGridColumn::SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t in
 {
 	if (auto* array = inWhich >= 0 ? dynamic_cast<VGridDataArray*>(fStyleSources.Get(size_t(inWhich))) : nullptr)
 		array->SetNumberAt(inRow, inValue);
+}
+
+int32_t VGridColumn::GetStyleSourceValue(int32_t inKind, int32_t inRow) const
+{
+	VGridData* data = GetStyleSource(inKind);
+	if (!data || data->GetDataKind() != kGridDataArray || inRow == 0)
+		return kGridNoStyle;
+	const std::unique_ptr<VGridCellValue> value(data->GetCellValue(inRow, 0));
+	return value && value->CanBeEvaluated() ? value->GetLong() : kGridNoStyle;
 }
 
 void VGridColumn::ResolveSources(const VFormGrid* inGrid)

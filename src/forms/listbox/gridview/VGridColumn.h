@@ -270,6 +270,11 @@ public:
 	VGridStyleSources& GetStyleSources() { return fStyleSources; }
 	// Style source inWhich (0 to 2) retained, the former one released.
 	void SetStyleData(int32_t inWhich, VGridData* inSource);
+	// Style source inKind (0 to 2); null for another kind or when unset.
+	VGridData* GetStyleSource(int32_t inKind) const { return inKind >= 0 ? fStyleSources.Get(size_t(inKind)) : nullptr; }
+	// The number row inRow (not 0) holds in style source inKind when that is array data and
+	// the value can be read as one; -255 (no style) otherwise.
+	int32_t GetStyleSourceValue(int32_t inKind, int32_t inRow) const;
 	// Element inRow, when it exists, of style source inWhich's array when it is array data.
 	void SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t inValue);
 	// The data source, the style sources and the header's and footer's variables bound to
