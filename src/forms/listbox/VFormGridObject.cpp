@@ -1194,9 +1194,8 @@ bool VFormGrid::GetCurrentCell(int32_t& outColumn, int32_t& outRow) const
 void VFormGrid::GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef*) const
 {
 	const VGridView* grid = GetGridView();
-	VGridData* data = grid && grid->IsColumnIndexValid(inLanguageColumn) ? grid->GetGridColumn(inLanguageColumn)->GetData() : nullptr;
-	if (data) {
-		data->GetPointer(ioPointer);
+	if (grid && grid->IsColumnIndexValid(inLanguageColumn)) {
+		grid->GetGridColumn(inLanguageColumn)->GetDataPointer(ioPointer);
 		return;
 	}
 	if (ioPointer)

@@ -477,8 +477,7 @@ VQzPointer* VFormGrid::GetPartPointer(const VFormObjectRef& inRef) const
 	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
 	if (parts.front().fKind == kGridPartColumn) {
 		VQzPointer* pointer = nullptr;
-		if (VGridData* data = column->GetData())
-			data->GetPointer(pointer);
+		column->GetDataPointer(pointer);
 		return pointer;
 	}
 	const VGridVariable* variable = parts.front().fKind == kGridPartHeader ? column->GetHeader()->GetVariable() : column->GetFooter()->GetVariable();

@@ -5,6 +5,7 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "values/VQzPointer.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
@@ -453,6 +454,16 @@ void VGridColumn::SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t in
 {
 	if (auto* array = inWhich >= 0 ? dynamic_cast<VGridDataArray*>(fStyleSources.Get(size_t(inWhich))) : nullptr)
 		array->SetNumberAt(inRow, inValue);
+}
+
+void VGridColumn::GetDataPointerAt(int32_t inLevel, VQzPointer*& ioPointer) const
+{
+	if (fData && (fData->IsHierarchical() || fData->GetLevelCount() > 1))
+		fData->GetPointerAt(ioPointer, inLevel);
+	else if (fData)
+		fData->GetPointer(ioPointer);
+	else
+		ReleaseRefCountable(&ioPointer);
 }
 
 int32_t VGridColumn::GetStyleSourceValue(int32_t inKind, int32_t inRow) const

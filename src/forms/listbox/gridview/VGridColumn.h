@@ -30,6 +30,7 @@ class VGridVariable;
 class VFormGrid;
 class VGridFormat;
 class VGridColor;
+class VQzPointer;
 
 // An older record's event mask: a 32-bit count n (checked against the chunk's bytes left: -6
 // below 0, -8 past them), then n bytes of which the first two longs are kept, the rest
@@ -265,6 +266,10 @@ public:
 	// one released).
 	VGridData* GetData() const { return fData; }
 	void SetData(VGridData* inData);
+	// A new language pointer into ioPointer (the former one released) to what the column
+	// shows: at a level of a hierarchical source; null without a source.
+	void GetDataPointer(VQzPointer*& ioPointer) const { GetDataPointerAt(0, ioPointer); }
+	void GetDataPointerAt(int32_t inLevel, VQzPointer*& ioPointer) const;
 	// The cells' style sources: font face, font colour, background colour.
 	const VGridStyleSources& GetStyleSources() const { return fStyleSources; }
 	VGridStyleSources& GetStyleSources() { return fStyleSources; }
