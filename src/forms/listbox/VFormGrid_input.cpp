@@ -448,7 +448,7 @@ bool VFormGrid::CanEditCell(int32_t inColumn, int32_t inRow)
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	if (!column || !column->IsEnterable() || !column->GetData() || column->GetData()->IsReadOnly() || !IsRowSelectable(inRow) || !IsCellRowEnabled(inColumn, inRow))
+	if (!column || !column->CanEnterValues() || !IsRowSelectable(inRow) || !IsCellRowEnabled(inColumn, inRow))
 		return false;
 	if (column->GetData()->GetValueType() == kGridObject) {
 		// An object cell opens only over a value of one of the plain kinds.

@@ -450,6 +450,34 @@ TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
 	EXPECT_FALSE(Editing());
 }
 
+TEST_F(GridInputTest, HiddenAndPictureColumnsTakeNoEntry)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	int32_t column = 0, row = 0;
+	// A hidden column is passed over by Tab and opens for nothing.
+	fGrid->GetGridView()->SetColumnVisible(2, false, false);
+	fGrid->BeginCellEdit(1, 2, false);
+	Key(9);
+	ASSERT_TRUE(fGrid->GetEditedCell(column, row));
+	EXPECT_EQ(std::make_pair(column, row), std::make_pair(1, 3));
+	Key(27);
+	fGrid->BeginCellEdit(2, 2, false);
+	EXPECT_FALSE(Editing());
+	// Pictures are not typed in, shown or not.
+	fGrid->GetGridView()->SetColumnVisible(2, true, false);
+	{
+		VDataSource_array pictures(fGrid->GetGridView()->GetGridColumn(2)->GetData()->GetDataSource(0));
+		ASSERT_EQ(pictures.Resize(5, lkPictureArray, 0, false), 0);
+		(void)pictures.Flush();
+	}
+	ASSERT_EQ(fGrid->GetGridView()->GetGridColumn(2)->GetData()->GetValueType(), kGridPicture);
+	EXPECT_FALSE(fGrid->GetGridView()->GetGridColumn(2)->CanEnterValues());
+	EXPECT_TRUE(fGrid->GetGridView()->GetGridColumn(1)->CanEnterValues());
+	fGrid->BeginCellEdit(2, 2, false);
+	EXPECT_FALSE(Editing());
+}
+
 TEST_F(GridInputTest, LinkedListBoxesSelectAndScrollTogether)
 {
 	// Two list boxes of one link id.

@@ -456,6 +456,11 @@ void VGridColumn::SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t in
 		array->SetNumberAt(inRow, inValue);
 }
 
+bool VGridColumn::CanEnterValues() const
+{
+	return IsVisible() && fEnterable && fData && fData->GetValueType() != kGridPicture && !fData->IsReadOnly();
+}
+
 void VGridColumn::GetDataPointerAt(int32_t inLevel, VQzPointer*& ioPointer) const
 {
 	if (fData && (fData->IsHierarchical() || fData->GetLevelCount() > 1))

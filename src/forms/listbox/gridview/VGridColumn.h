@@ -221,6 +221,9 @@ public:
 	void SetResizable(bool inResizable) { fResizable = inResizable; }
 	bool IsEnterable() const { return fEnterable; }
 	void SetEnterable(bool inEnterable) { fEnterable = inEnterable; }
+	// Values may be typed in: the column is shown and enterable, and its data is there, of no
+	// picture and not read-only.
+	bool CanEnterValues() const;
 	bool HasContextualMenu() const { return fContextualMenu; }
 	void SetContextualMenu(bool inOn) { fContextualMenu = inOn; }
 	// The column's own visible setting (the view's shown state follows it at activation).
