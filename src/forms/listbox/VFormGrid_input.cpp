@@ -492,7 +492,7 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	column->GetFont(font);
 	auto editor = std::make_unique<VGridInputTextBox>(font.RetainFont());
 	if (const VGridFormat* format = column->GetCellDisplayer().GetFormat(); format && format->GetMultistyle()) {
-		editor->SetStyled(true);
+		editor->SetStyled(true, column->HasStyledTextContextMenu() && grid->IsRuntime());
 		// Its expressions evaluate where the cells' do.
 		if (fExpressionCache)
 			editor->GetEditView()->SetDBLanguageContext(fExpressionCache->GetDBLanguageContext());

@@ -2,6 +2,7 @@
 
 #include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -454,6 +455,12 @@ void VGridColumn::SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t in
 {
 	if (auto* array = inWhich >= 0 ? dynamic_cast<VGridDataArray*>(fStyleSources.Get(size_t(inWhich))) : nullptr)
 		array->SetNumberAt(inRow, inValue);
+}
+
+bool VGridColumn::HasStyledTextContextMenu() const
+{
+	const VGridFormat* format = fDisplayer.FindFormat();
+	return fContextualMenu && format && format->GetMultistyle();
 }
 
 bool VGridColumn::CanEnterValues() const

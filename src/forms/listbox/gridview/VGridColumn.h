@@ -226,6 +226,9 @@ public:
 	bool CanEnterValues() const;
 	bool HasContextualMenu() const { return fContextualMenu; }
 	void SetContextualMenu(bool inOn) { fContextualMenu = inOn; }
+	// Its in-cell editor offers the styles' menu: the menu is on and the column's format is
+	// multistyle.
+	bool HasStyledTextContextMenu() const;
 	// The column's own visible setting (the view's shown state follows it at activation).
 	bool GetVisible() const { return fVisibleSetting; }
 	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
