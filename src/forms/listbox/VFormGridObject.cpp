@@ -107,6 +107,7 @@ void VFormGrid::BuildGridView()
 	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
 		grid->ResolveDescriptionLists(record->fParts->fLists);
 	CompleteStyleSheetFonts(*grid);
+	grid->SetDrawGhostRowCell(!fHideEmptyRows);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();
@@ -114,6 +115,13 @@ void VFormGrid::BuildGridView()
 	fEventRecorder = std::make_unique<VGridEventRecorder>(grid);
 	fColumnSelection.assign(size_t(grid->GetColumnCount()), false);
 	fGridViewReady = true;
+}
+
+void VFormGrid::SetHideEmptyRows(bool inOn)
+{
+	fHideEmptyRows = inOn;
+	if (VGridView* grid = GetGridView())
+		grid->SetDrawGhostRowCell(!inOn);
 }
 
 bool VFormGrid::DesignatesListBox(const VFormObjectRef* inRef) const { return !inRef || VFormObject::MatchesRef(*inRef); }

@@ -169,7 +169,9 @@ public:
 	bool EditsOnSingleClick() const { return fSingleClickEdit; }
 	void SetSingleClickEdit(bool inOn) { fSingleClickEdit = inOn; }
 	bool HidesEmptyRows() const { return fHideEmptyRows; }
-	void SetHideEmptyRows(bool inOn) { fHideEmptyRows = inOn; }
+	// Empty rows fill the cells' pane below the last row unless hidden (the grid view's ghost
+	// rows).
+	void SetHideEmptyRows(bool inOn);
 	bool HasBeenActivated() const { return fActivatedOnce; }
 
 	// --- Form object

@@ -82,6 +82,7 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	// Text draws in the current rendering unless a database asks for the older one.
 	SetUseTextLegacy(false);
 	SetPaintOrder(1);
+	SetDrawGhostRowCell(true);
 	SetFixedColumns(0);
 	SetLockedColumns(0, false);
 	_InsertColumn(1, std::make_unique<VFakeColumn>());
