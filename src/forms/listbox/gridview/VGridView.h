@@ -314,6 +314,8 @@ public:
 
 	// Automatic scrolling while a drag passes: steps by speed, over the cells.
 	double IScrollable_GetStep(ulmo::sLONG inSpeed) const override;
+	// A step every 100 milliseconds while a drag rests past the cells.
+	ulmo::sLONG IScrollable_GetDelay() const override { return 100; }
 	void IScrollable_GetBounds(ulmo::VRect& outRect) const override;
 	void IScrollable_DoScroll(const ulmo::VMouseEvent* inEvent, double inDX, double inDY) override;
 
