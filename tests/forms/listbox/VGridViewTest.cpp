@@ -434,14 +434,15 @@ TEST(VGridViewTest, TheControllerIsAskedFirstAndTheViewsDefaultFollows)
 	EXPECT_TRUE(view.DoFrameMessage(kPaneMessageStepDown));
 	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 20);
 	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "message 4", "message 4", "update", "invalidate" }));
-	// Scrolling by an amount goes to the controller to run later; left to the view, at once.
+	// Scrolling by an amount goes to the controller to run later; left to the view, at once,
+	// by that many pixels.
 	controller.fCalls.clear();
 	controller.fAnswer = kGridAnswerHandled;
 	view.IScrollable_DoScroll(nullptr, 0, 2);
 	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 20);
 	controller.fAnswer = kGridAnswerNotHandled;
 	view.IScrollable_DoScroll(nullptr, 0, 2);
-	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 60);
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 22);
 	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "scroll later 2", "scroll later 2" }));
 }
 

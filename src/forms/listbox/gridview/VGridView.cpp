@@ -675,7 +675,8 @@ void VGridView::IScrollable_GetBounds(VRect& outRect) const
 		outRect.fLeft -= GetFrame(kCellVGroupLocked, kCellHGroupCells)->GetWidth();
 }
 
-void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
+// The automatic steps are pixels (IScrollable_GetStep), not rows or column steps.
+void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitPixel, int32_t(inDX), int32_t(inDY), true); }
 
 // --- Frames, focus and messages
 
