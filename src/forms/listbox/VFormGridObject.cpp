@@ -1033,22 +1033,7 @@ int32_t VFormGrid::GetVerticalLineColor() const
 
 void VFormGrid::SelectColumns(int32_t inFirst, int32_t inCount, int32_t inMode, bool& outChanged)
 {
-	outChanged = false;
-	const int32_t size = int32_t(fColumnSelection.size());
-	const int32_t first = std::max(inFirst, 1);
-	const int32_t last = std::min(size, inFirst + inCount - 1);
-	for (int32_t column = 1; column <= size; ++column) {
-		const bool inRange = column >= first && column <= last;
-		bool selected = fColumnSelection[size_t(column - 1)];
-		if (inRange)
-			selected = inMode != kGridRowRemove;
-		else if (inMode == kGridRowReplace)
-			selected = false;
-		if (selected != fColumnSelection[size_t(column - 1)]) {
-			fColumnSelection[size_t(column - 1)] = selected;
-			outChanged = true;
-		}
-	}
+	SelectRangeInArrayBoolean(fColumnSelection, inFirst, inCount, inMode, outChanged);
 }
 
 bool VFormGrid::ClearColumnSelection()
