@@ -157,8 +157,14 @@ void VFormGrid::Activate()
 			fPendingLayout = nullptr;
 		}
 	}
+	OnPageChanged();
+}
+
+void VFormGrid::OnPageChanged()
+{
+	const VGridView* grid = GetGridView();
 	const int32_t rows = GetDisplayRowCount();
-	if (grid->GoesToPage() && rows > 0 && fContext)
+	if (grid && grid->GoesToPage() && rows > 0 && fContext)
 		SelectRows(std::clamp(fContext->GetCurrentPage(), 1, rows), 1, kGridRowReplace, true);
 }
 

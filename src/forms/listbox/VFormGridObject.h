@@ -192,6 +192,9 @@ public:
 	// visibility of its single column); one naming a header the headers; a footer the footers.
 	void SetHidden(bool inHidden, const VFormObjectRef* inRef);
 	bool IsHidden(const VFormObjectRef* inRef) const;
+	// With the page-navigation action, the row of the form's page is selected (the last row
+	// past the rows).
+	void OnPageChanged() override;
 	// The page-navigation action: code 15, name "gotoPage".
 	void SetActionCode(int32_t inCode);
 	int32_t GetActionCode() const;

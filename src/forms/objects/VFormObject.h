@@ -194,6 +194,8 @@ public:
 	virtual void Activate();
 	virtual void Deactivate();
 	bool IsActivated() const { return fActivated; }
+	// The form went to another page, whose objects are activated. Nothing by default.
+	virtual void OnPageChanged() {}
 	// The form's window became active or inactive (inFocusChange false), or took or lost the
 	// keyboard focus (true). Nothing by default.
 	virtual void WindowActivationChanged(bool /*inActive*/, bool /*inFocusChange*/) {}

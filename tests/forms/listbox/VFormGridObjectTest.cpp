@@ -41,6 +41,13 @@ const char* const kListBoxForm = R"({"pages": [{"objects": {
 	"items": {"type": "listbox", "listboxType": "collection", "dataSource": "Form.items", "left": 10, "top": 450, "width": 200, "height": 100},
 	"paged": {"type": "listbox", "action": "gotoPage", "left": 300, "top": 150, "width": 200, "height": 100, "columns": [{"name": "p1"}]}}}]})";
 
+// A list box on page 0, shown with each of three pages.
+const char* const kPagedForm = R"({"pages": [
+	{"objects": {"nav": {"type": "listbox", "action": "gotoPage", "left": 10, "top": 10, "width": 200, "height": 100, "columns": [{"name": "n1"}]}}},
+	{"objects": {"t1": {"type": "text", "text": "one", "left": 10, "top": 150, "width": 50, "height": 20}}},
+	{"objects": {"t2": {"type": "text", "text": "two", "left": 10, "top": 150, "width": 50, "height": 20}}},
+	{"objects": {"t3": {"type": "text", "text": "three", "left": 10, "top": 150, "width": 50, "height": 20}}}]})";
+
 class ListBoxFormObjectTest : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -235,6 +242,34 @@ TEST_F(ListBoxFormObjectTest, ActivationSelectsTheRowOfThePageWithThePageAction)
 	EXPECT_EQ(paged->GetActionCode(), kGridActionGotoPage);
 	// The first activation gave each column its saved width and visibility.
 	EXPECT_EQ(fArrays->GetGridView()->GetColumnWidth(2), 100);
+}
+
+TEST_F(ListBoxFormObjectTest, APageChangeSelectsThePagesRowWithThePageAction)
+{
+	// A list box shown on every page follows the page the form goes to, however it went there.
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Paged", nullptr, ParseObject(kPagedForm).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	auto* nav = dynamic_cast<VFormGrid*>(context.FindReferencedFormObject("nav"));
+	ASSERT_TRUE(nav);
+	nav->ApplyLinkState({ 20, 2, 0 });
+	saisierec entry(&context);
+	entry.GotoPage(1);
+	struct Case {
+		int32_t fPage;
+		int32_t fRow;
+	};
+	for (const Case& c : std::initializer_list<Case>{ { 2, 2 }, { 1, 1 }, { 3, 2 } }) {
+		entry.GotoPage(c.fPage);
+		EXPECT_EQ(nav->GetCurrentRow(), c.fRow) << c.fPage;
+		EXPECT_EQ(nav->CountSelectedRows(), 1) << c.fPage;
+	}
+	// Without the action the selection stays.
+	nav->SetActionCode(0);
+	entry.GotoPage(1);
+	EXPECT_EQ(nav->GetCurrentRow(), 2);
 }
 
 TEST_F(ListBoxFormObjectTest, WidthChangesRaiseTheResizeEventOnlyWhileTheMouseMoves)
