@@ -767,6 +767,37 @@ void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
 	ioJSON.SetProperty(VString("columns"), VJSONValue(columns.Get()));
 }
 
+void VFormGrid::BeginPrintedPart()
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	if (!IsActivated())
+		Activate();
+	fPrinting = true;
+	fPrintShowsVBar = grid->IsVScrollBarsShown();
+	fPrintShowsHBar = grid->IsHScrollBarsShown();
+	grid->ShowVScrollBars(false);
+	grid->ShowHScrollBars(false);
+	const MacRect rect = GetRect();
+	int32_t height = rect.fBottom - rect.fTop;
+	if (grid->IsColHeadersVisible())
+		height -= int32_t(grid->GetColHeaderHeight());
+	if (grid->IsColFootersVisible())
+		height -= int32_t(grid->GetColFooterHeight());
+	(void)LayoutPrintPage(int16_t(std::clamp<int32_t>(height, 0, std::numeric_limits<int16_t>::max())));
+}
+
+void VFormGrid::EndPrintedPart()
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !fPrinting)
+		return;
+	grid->ShowVScrollBars(fPrintShowsVBar);
+	grid->ShowHScrollBars(fPrintShowsHBar);
+	fPrinting = false;
+}
+
 bool VFormGrid::LayoutPrintPage(int16_t inHeight)
 {
 	const VGridView* grid = GetGridView();

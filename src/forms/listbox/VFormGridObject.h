@@ -419,6 +419,10 @@ public:
 	// them and the rows scrolled to the first; the answer is whether they scrolled. False, and
 	// the last printed row the row count, when no shown row is left.
 	bool LayoutPrintPage(int16_t inHeight);
+	// Printed alone by the language, the list box prints its next page of rows: those that
+	// fit below its headers and above its footers in its rectangle, without scroll bars.
+	void BeginPrintedPart() override;
+	void EndPrintedPart() override;
 	int32_t GetPrintedHeight() const { return fPrintedHeight; }
 	int32_t GetPrintRowCount() const { return fPrintRowCount; }
 	int32_t GetPrintPageLastRow() const { return fPrintPageLastRow; }
@@ -931,6 +935,10 @@ private:
 	int32_t fPrintRowCount = 0;
 	int32_t fPrintPageLastRow = 0;
 	int32_t fPrintLastRow = 0;
+	bool fPrinting = false;
+	// The scroll bars shown before a printed part hid them.
+	bool fPrintShowsVBar = false;
+	bool fPrintShowsHBar = false;
 	std::vector<GridSortKey> fSortKeys;
 	std::pair<int32_t, int32_t> fLastColumnMove{ 0, 0 };
 	int32_t fViewRefreshes = 0;

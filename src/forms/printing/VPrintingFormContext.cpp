@@ -292,11 +292,13 @@ bool VPrintingFormContext::PrintObject(const VFormObjectRef& inReference, const 
 			at.fRight = ToWord(at.fLeft + (inHasWidth ? inRect.fRight - inRect.fLeft : own.fRight - own.fLeft));
 			at.fBottom = ToWord(at.fTop + (inHasHeight ? inRect.fBottom - inRect.fTop : own.fBottom - own.fTop));
 			object->SetQDRect(at);
+			object->BeginPrintedPart();
 			const VFormObject* only = object;
 			const VFormObjectFilter filter = [only](const VFormObject& inObject) { return &inObject == only; };
 			context->SaveState();
-			DrawObjects(context, VRegion(ToVRect(ConvertRectToWindow(at))), 1, &filter, false);
+			DrawObjects(context, VRegion(ToVRect(ConvertRectToWindow(object->GetRect()))), 1, &filter, false);
 			context->RestoreState();
+			object->EndPrintedPart();
 			object->SetQDRect(own);
 			printed = true;
 		}

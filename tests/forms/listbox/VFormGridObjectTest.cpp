@@ -455,6 +455,31 @@ TEST_F(ListBoxFormObjectTest, PrintedPagesTakeTheShownRowsThatFit)
 	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
 }
 
+TEST_F(ListBoxFormObjectTest, EachPrintedPartTakesTheNextRowsUntilNoneIsLeft)
+{
+	// Eight rows of 20 in a list box 100 high below its header: four rows a part, as the
+	// language's object printing asks part after part until its print information says done.
+	fArrays->ApplyLinkState({ 20, 8, 0 });
+	VGridView* grid = fArrays->GetGridView();
+	grid->ShowVScrollBars(true);
+	const MacRect own = fArrays->GetRect();
+	ASSERT_EQ(own.fBottom - own.fTop, 100);
+	ASSERT_LE(grid->GetColHeaderHeight(), 20);
+	std::vector<int32_t> pageLastRows;
+	for (int part = 0; part < 5 && fArrays->GetPrintLastRow() < fArrays->GetRowCount(); ++part) {
+		fArrays->SetQDRect(own);
+		fArrays->BeginPrintedPart();
+		// Printed without scroll bars, the rectangle cut to the rows printed.
+		EXPECT_FALSE(grid->IsVScrollBarsShown());
+		EXPECT_EQ(fArrays->GetRect().fBottom - fArrays->GetRect().fTop, fArrays->GetPrintedHeight());
+		pageLastRows.push_back(fArrays->GetPrintPageLastRow());
+		fArrays->EndPrintedPart();
+		EXPECT_TRUE(grid->IsVScrollBarsShown());
+	}
+	EXPECT_EQ(pageLastRows, (std::vector<int32_t>{ 4, 8 }));
+	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
+}
+
 TEST_F(ListBoxFormObjectTest, TheColumnLayoutGoesWithTheSettingsAndWaitsForActivation)
 {
 	// Read before the first activation, the layout outlives the designed widths activation
