@@ -28,6 +28,11 @@ class ShopApplication {
 public:
 	// The shop's source with the methods (name -> text) added, built into a folder of its own.
 	explicit ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix = "qz-shop")
+		: ShopApplication(WithFiles{}, {}, inMethods, inPrefix)
+	{}
+	// The same with files of the test's own too (path in the source -> text: forms for instance).
+	struct WithFiles {};
+	ShopApplication(WithFiles, const std::map<std::string, std::string>& inFiles, const std::map<std::string, std::string>& inMethods, const std::string& inPrefix)
 		: fFolder(inPrefix)
 	{
 		namespace fs = std::filesystem;
@@ -37,6 +42,8 @@ public:
 		WriteFile(source / "methods" / "Say.qzm", "event_log_write(1;\"> \"+$1)\n");
 		for (const auto& [name, text] : inMethods)
 			WriteFile(source / "methods" / (name + ".qzm"), text);
+		for (const auto& [path, text] : inFiles)
+			WriteFile(source / path, text);
 		CommandResult built = RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
 	}

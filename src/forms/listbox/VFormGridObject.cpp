@@ -829,6 +829,8 @@ bool VFormGrid::LayoutPrintPage(int16_t inHeight)
 	MacRect rect = GetRect();
 	rect.fBottom = int16_t(std::min<int32_t>(rect.fTop + height, std::numeric_limits<int16_t>::max()));
 	SetQDRect(rect);
+	// The view takes the page's height before it scrolls to the page's first row.
+	BoundsChanged();
 	fPrintedHeight = height;
 	fPrintRowCount = count;
 	fPrintPageLastRow = last;

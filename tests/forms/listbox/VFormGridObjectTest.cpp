@@ -473,6 +473,8 @@ TEST_F(ListBoxFormObjectTest, EachPrintedPartTakesTheNextRowsUntilNoneIsLeft)
 		EXPECT_FALSE(grid->IsVScrollBarsShown());
 		EXPECT_EQ(fArrays->GetRect().fBottom - fArrays->GetRect().fTop, fArrays->GetPrintedHeight());
 		pageLastRows.push_back(fArrays->GetPrintPageLastRow());
+		// The part's first row at the top.
+		EXPECT_EQ(grid->GetUserFrame()->GetVirtualY(), part * 4 * 20) << part;
 		fArrays->EndPrintedPart();
 		EXPECT_TRUE(grid->IsVScrollBarsShown());
 	}
