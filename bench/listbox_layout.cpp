@@ -68,7 +68,7 @@ void BM_ListBoxRecordsWrittenAndRead(benchmark::State& state)
 		MemHandle data = NewMemHandle(0);
 		IFFContext root, group;
 		LayoutSpecWriter specs;
-		bool done = data && IFFOpenHandleRoot(data, 0, true, root) == 0 && IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group) == 0 && grid->WriteIFF(group, specs) == 0
+		bool done = data && IFFOpenHandleRoot(data, 0, true, root) == 0 && IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("OBJS"), group) == 0 && grid->WriteIFF(group, specs) == 0
 			&& IFFEndGroup(group) == 0 && IFFCloseRoot(root) == 0;
 		IFFContext reading, objects;
 		done = done && IFFOpenHandleRoot(data, 0, false, reading) == 0 && IFFNextChunk(reading) == kIFF_FORM && IFFOpenReadGroup(reading, objects) == 0;

@@ -29,7 +29,7 @@ VString ThroughRecords(const VLayoutGrid& inGrid)
 	MemHandle data = NewMemHandle(0);
 	IFFContext root, group;
 	LayoutSpecWriter specs;
-	if (!data || IFFOpenHandleRoot(data, 0, true, root) != 0 || IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group) != 0 || inGrid.WriteIFF(group, specs) != 0
+	if (!data || IFFOpenHandleRoot(data, 0, true, root) != 0 || IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("OBJS"), group) != 0 || inGrid.WriteIFF(group, specs) != 0
 		|| IFFEndGroup(group) != 0 || IFFCloseRoot(root) != 0)
 		__builtin_trap();
 	IFFContext reading, objects;

@@ -67,6 +67,7 @@
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
 #include "platform/sql/VSQLComponent.h"
+#include "sql/embedded/SQLServerCommands.h"
 #include "platform/panes/VWindow.h"
 #include "platform/wire/http/HTTPDigest.h"
 #include "runtime/errors/TaskErrors.h"
@@ -218,6 +219,7 @@ std::string MakeHandOverCommandLine(int argc, char** argv)
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLocalizedLanguage)
 {
 	VSQLComponent::Install();
+	InstallSQLSettingsReceiver();
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
 	static VApplicationObjectEvents sApplicationEvents;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 using namespace ulmo;
@@ -11,6 +12,18 @@ namespace {
 constexpr int kPagedMode = 1;
 
 } // namespace
+
+bool EvaluateDocumentExpressions(VSpanTextContent& ioContent, VDBLanguageContext* inContext, sLONG inStart, sLONG inEnd, VSpanExpressionCache* ioCache)
+{
+	ioContent.ClampRange(inStart, inEnd);
+	return ioContent.ShowExpressionValues([&](const VString& inSource, sLONG inPosition) -> std::optional<VString> {
+		if (inPosition < inStart || inPosition >= inEnd || IsDocPagingExpression(inSource.View()))
+			return std::nullopt;
+		VSpanTextRef reference(kSpanTextRef_Expression, inSource);
+		reference.EvalExpression(inContext, ioCache);
+		return reference.GetValue();
+	});
+}
 
 VQuillonDocumentLayout::VQuillonDocumentLayout(std::shared_ptr<VDocText> inDocument)
 	: fText(std::move(inDocument))
@@ -48,6 +61,21 @@ IDocTextView* VQuillonDocumentLayout::ReachableView()
 {
 	VQuillonDocumentLayout& document = Document();
 	return document.fView && document.fViewThread == std::this_thread::get_id() ? document.fView : nullptr;
+}
+
+uLONG VQuillonDocumentLayout::GetReferenceDisplay()
+{
+	IDocTextView* view = ReachableView();
+	return view ? view->GetShowRefs() : kShowRefsValues;
+}
+
+bool VQuillonDocumentLayout::ShowReferences(uLONG inShowRefs)
+{
+	IDocTextView* view = ReachableView();
+	if (!view)
+		return false;
+	view->ShowRefs(inShowRefs);
+	return true;
 }
 
 void VQuillonDocumentLayout::DetachView(const IDocTextView* inView)
@@ -130,6 +158,25 @@ VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainPageLayout()
 	return layout;
 }
 
+VRefPtr<VDocTextLayout> VQuillonDocumentLayout::RetainComputedPageLayout(VDBLanguageContext* inContext)
+{
+	VQuillonDocumentLayout& document = Document();
+	VSpanExpressionCache cache;
+	if (!document.GetView()) {
+		document.Acquire(false);
+		(void)document.EvaluateExpressions(inContext, 0, -1, &cache);
+		document.Release();
+		return document.RetainPageLayout();
+	}
+	VQuillonDocumentLayout copy(std::make_shared<VDocText>(*document.fText));
+	copy.Acquire(false);
+	(void)copy.EvaluateExpressions(inContext, 0, -1, &cache);
+	copy.Release();
+	VRefPtr<VDocTextLayout> layout = VDocTextLayout::NewLayoutOfCopy(std::move(*copy.fText));
+	layout->SetPageMode(kPagedMode);
+	return layout;
+}
+
 sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLength)
 {
 	if (IDocTextView* view = ReachableView())
@@ -137,12 +184,12 @@ sLONG VQuillonDocumentLayout::Replaced(sLONG inStart, sLONG inEnd, sLONG inLengt
 	return inLength;
 }
 
-VDocParagraph VQuillonDocumentLayout::CreateParagraph(sLONG inStart, sLONG inEnd) const
+std::optional<VDocParagraph> VQuillonDocumentLayout::CreateParagraph(sLONG inStart, sLONG inEnd) const
 {
 	for (const auto& [from, to] : fText->GetParagraphRanges())
 		if (inStart <= to && inEnd > from)
 			return fText->CreateFragment(std::max(inStart, from), std::min(inEnd, to));
-	return fText->CreateFragment(inStart, inEnd);
+	return std::nullopt;
 }
 
 sLONG VQuillonDocumentLayout::ReplaceText(const VString& inText, sLONG inStart, sLONG inEnd)
@@ -184,4 +231,107 @@ bool VQuillonDocumentLayout::RemoveBookmark(const VString& inName)
 {
 	sLONG start = 0, end = 0;
 	return fText->GetBookmarkRange(inName, start, end) && WillChange() && fText->RemoveBookmark(inName);
+}
+
+UniChar VQuillonDocumentLayout::GetUniChar(sLONG inPosition) const
+{
+	const VSpanTextContent& body = fText->GetBody();
+	if (inPosition < 0 || inPosition >= body.GetLength())
+		return 0;
+	return body.GetParagraph().GetText().View()[size_t(body.UniformToCharPos(inPosition))];
+}
+
+VRefPtr<VTreeTextStyle> VQuillonDocumentLayout::RetainStyles(sLONG inStart, sLONG inEnd, bool inRelative) const
+{
+	const VSpanTextContent& body = fText->GetBody();
+	body.ClampRange(inStart, inEnd);
+	if (inStart == inEnd) {
+		inStart = std::max(sLONG(0), std::min(inStart, body.GetLength() - 1));
+		inEnd = inStart + 1;
+	}
+	const sLONG origin = inRelative ? inStart : 0;
+	VRefPtr<VTreeTextStyle> root(new VTreeTextStyle(VDocCharacterStyle(), 0, inStart - origin, inEnd - origin), false);
+	const sLONG from = body.UniformToCharPos(inStart), to = body.UniformToCharPos(inEnd);
+	for (const VDocStyleRun& run : body.GetParagraph().GetRuns()) {
+		if (run.fEnd <= from || run.fStart >= to)
+			continue;
+		const sLONG start = std::max(body.CharPosToUniform(run.fStart), inStart);
+		// A reference's run ends one position after its start.
+		const sLONG end = std::min(run.fStyle.fSpanRef ? body.CharPosToUniform(run.fStart) + 1 : body.CharPosToUniform(run.fEnd), inEnd);
+		root->AddChild(VRefPtr<VTreeTextStyle>(new VTreeTextStyle(run.fStyle, kDocStyleAll, start - origin, end - origin), false));
+	}
+	return root;
+}
+
+bool VQuillonDocumentLayout::ApplyStyle(const VTreeTextStyle& inStyle, bool inKeepOthers)
+{
+	VSpanTextContent body = fText->GetBody();
+	bool changed = false;
+	auto apply = [&](auto& inApply, const VTreeTextStyle& inNode) -> void {
+		sLONG start = 0, end = 0;
+		inNode.GetRange(start, end);
+		body.ClampRange(start, end);
+		const uLONG mask = inKeepOthers ? inNode.GetMask() : kDocStyleAll;
+		if (start < end && mask != 0) {
+			body.ApplyStyle(start, end, inNode.GetData(), mask);
+			changed = true;
+		}
+		for (size_t i = 0; i < inNode.GetChildCount(); ++i)
+			inApply(inApply, inNode.GetNthChild(i));
+	};
+	apply(apply, inStyle);
+	if (!changed || body.GetParagraph().GetRuns() == fText->GetBody().GetParagraph().GetRuns() || !WillChange())
+		return false;
+	fText->SetBody(body); // the same text: the selection stays
+	return true;
+}
+
+sLONG VQuillonDocumentLayout::ReplaceWithSpanRef(const VSpanTextRef& inRef, sLONG inStart, sLONG inEnd, VDBLanguageContext* inContext)
+{
+	if (!WillChange())
+		return 0;
+	VSpanTextRef reference = inRef;
+	if (inContext && reference.GetKind() == kSpanTextRef_Expression && !IsDocPagingExpression(reference.GetReference().View())) {
+		VSpanExpressionCache cache;
+		reference.EvalExpression(inContext, &cache);
+	}
+	VSpanTextContent body = fText->GetBody();
+	body.ClampRange(inStart, inEnd);
+	body.ReplaceWithSpanRef(inStart, inEnd, reference);
+	fText->SetBody(body);
+	return Replaced(inStart, inEnd, 1);
+}
+
+bool VQuillonDocumentLayout::EvaluateExpressions(VDBLanguageContext* inContext, sLONG inStart, sLONG inEnd, VSpanExpressionCache* ioCache)
+{
+	VSpanTextContent body = fText->GetBody();
+	if (!EvaluateDocumentExpressions(body, inContext, inStart, inEnd, ioCache) || !WillChange())
+		return false;
+	fText->SetBody(body); // a reference is one position whatever it shows
+	return true;
+}
+
+bool VQuillonDocumentLayout::FreezeExpressions(sLONG inStart, sLONG inEnd)
+{
+	VSpanTextContent body = fText->GetBody();
+	body.ClampRange(inStart, inEnd);
+	// Each expression's position and the length of its value, which takes its place.
+	std::vector<std::pair<sLONG, sLONG>> frozen;
+	for (sLONG at = inStart; at < inEnd;) {
+		const VSpanRefAtRange found = body.GetReferenceAtRange(at, inEnd);
+		if (found.fKind == kSpanTextRef_None)
+			break;
+		if (found.fKind == kSpanTextRef_Expression)
+			frozen.emplace_back(found.fStart, sLONG(found.fRef->GetValue().GetLength()));
+		at = found.fEnd;
+	}
+	if (frozen.empty() || !WillChange())
+		return false;
+	// The last first: the positions before each stay.
+	for (auto it = frozen.rbegin(); it != frozen.rend(); ++it)
+		(void)body.FreezeExpressions(it->first, it->first + 1);
+	fText->SetBody(body);
+	for (auto it = frozen.rbegin(); it != frozen.rend(); ++it)
+		(void)Replaced(it->first, it->first + 1, it->second);
+	return true;
 }

@@ -13,12 +13,21 @@
 #include "platform/base/VString.h"
 #include "platform/scribe/VDocText.h"
 #include "platform/scribe/VDocTextLayout.h"
+#include "platform/scribe/VTreeTextStyle.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+class VDBLanguageContext;
+
+// The expressions of a stretch of a document's text (or of a copy of one) computed in the
+// language context (through the cache when given) and shown with their values, the page
+// number and count aside: the pages show those. True when a shown value changed.
+bool EvaluateDocumentExpressions(VSpanTextContent& ioContent, VDBLanguageContext* inContext, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::VSpanExpressionCache* ioCache);
 
 class VQuillonDocumentLayout {
 public:
@@ -38,6 +47,11 @@ public:
 	IDocTextView* GetView() const { return fOwner ? fOwner->GetView() : fView; }
 	void AttachView(IDocTextView* inView);
 	void DetachView(const IDocTextView* inView);
+	// How the attached view shows references (the show masks of VSpanTextRef.h); values when no
+	// view this thread reaches shows the document.
+	ulmo::uLONG GetReferenceDisplay();
+	// The attached view made to show references so; false without one.
+	bool ShowReferences(ulmo::uLONG inShowRefs);
 
 	// --- The time of one command. Uses nest; changes are allowed only while one that is not
 	// read-only lasts, and with a view they are one undo state of it, shown at the last release.
@@ -51,15 +65,28 @@ public:
 	// one layout kept while the document stays as it is, given to one user at a time (another
 	// at the same time gets one of its own).
 	ulmo::VRefPtr<VDocTextLayout> RetainPageLayout();
+	// The same with the body's expressions computed in the language context first: in the
+	// document itself when no view shows it, else in a copy laid out on its own (what the view
+	// shows stays as it is).
+	ulmo::VRefPtr<VDocTextLayout> RetainComputedPageLayout(VDBLanguageContext* inContext);
 
 	// --- Reading, in uniform positions (the layout's own are uniform too); end -1 the end.
 	ulmo::sLONG GetTextLength() const { return fText->GetLength(); }
 	// A copy of the stretch's text and styles.
 	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const { return fText->CreateFragment(inStart, inEnd); }
-	// A copy of the first paragraph the stretch meets, cut to the stretch (of the stretch
-	// itself when it meets none, in a table).
-	VDocParagraph CreateParagraph(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// A copy of the first paragraph the stretch meets, cut to the stretch; none when it meets
+	// none (it lies in a table).
+	std::optional<VDocParagraph> CreateParagraph(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const { return fText->GetBookmarkRange(inName, outStart, outEnd); }
+	// The character at the position (the first one a reference shows); 0 past the end.
+	ulmo::UniChar GetUniChar(ulmo::sLONG inPosition) const;
+	// The styles of the stretch: a root over it setting nothing, a child a style run, each
+	// run's range counted from the stretch's start with inRelative. An empty stretch gives the
+	// style of the character there (of the last one at the end of the text) over one position.
+	ulmo::VRefPtr<VTreeTextStyle> RetainStyles(ulmo::sLONG inStart, ulmo::sLONG inEnd, bool inRelative) const;
+	// The first reference that meets the stretch (an empty one meets the reference it stands
+	// on); its kind kSpanTextRef_None when there is none.
+	VSpanRefAtRange GetReferenceAtRange(ulmo::sLONG inStart, ulmo::sLONG inEnd) const { return fText->GetBody().GetReferenceAtRange(inStart, inEnd); }
 	std::vector<ulmo::VString> GetBookmarkNames() const { return fText->GetBookmarkNames(); }
 
 	// --- Changes; each answers the uniform length of what it put in (0 and nothing done while
@@ -69,6 +96,20 @@ public:
 	// taken from inImages (the document the fragment was copied from), null when they are this
 	// document's already.
 	ulmo::sLONG ReplaceWithFragment(const VDocParagraph& inFragment, ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocText* inImages);
+	// The style's attributes set over its range, and its children's over theirs: only those its
+	// mask names with inKeepOthers, else every other one removed there. False when nothing
+	// changed.
+	bool ApplyStyle(const VTreeTextStyle& inStyle, bool inKeepOthers);
+	// The stretch replaced by one reference showing its value; an expression evaluated first
+	// in the language context when one is given (the page number and count are the pages').
+	ulmo::sLONG ReplaceWithSpanRef(const ulmo::VSpanTextRef& inRef, ulmo::sLONG inStart, ulmo::sLONG inEnd, VDBLanguageContext* inContext);
+	// The expressions of the stretch evaluated (through the cache when given) and shown with
+	// their values, the page number and count aside (the pages show those); false when no shown
+	// value changed.
+	bool EvaluateExpressions(VDBLanguageContext* inContext, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::VSpanExpressionCache* ioCache);
+	// The expressions of the stretch replaced by the values they show, as plain text; false
+	// when there was none.
+	bool FreezeExpressions(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	// A page (1), column (2) or section (3) break in place of the stretch.
 	ulmo::sLONG InsertBreakOfType1(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocPageBreak)), inStart, inEnd); }
 	ulmo::sLONG InsertBreakOfType2(ulmo::sLONG inStart, ulmo::sLONG inEnd) { return ReplaceText(ulmo::VString(ulmo::UniChar(kDocColumnBreak)), inStart, inEnd); }

@@ -73,6 +73,8 @@ public:
 	void ReleaseLayout();
 	// The whole document laid out on pages for paging and printing (never a view's layout).
 	ulmo::VRefPtr<VDocTextLayout> RetainPageLayout() const { return fLayout->RetainPageLayout(); }
+	// The same with the document's expressions computed first (VQuillonDocumentLayout).
+	ulmo::VRefPtr<VDocTextLayout> RetainComputedPageLayout(VDBLanguageContext* inContext) const { return fLayout->RetainComputedPageLayout(inContext); }
 	// True when the document is attached to an editing view; that view.
 	bool IsShownInView() const { return GetView() != nullptr; }
 	IDocTextView* GetView() const override { return fLayout->GetView(); }

@@ -21,13 +21,13 @@ constexpr sLONG kLastPageAsked = 1000000;
 
 } // namespace
 
-bool PrintQuillonDocument(const VQuillonDocumentObject& inTarget)
+bool PrintQuillonDocument(VDBLanguageContext* inContext, const VQuillonDocumentObject& inTarget)
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess())
 		return false;
 	// The document's layout on pages, laid out on the paper below (never an area's own layout).
-	const VRefPtr<VDocTextLayout> pages = inTarget.RetainPageLayout();
+	const VRefPtr<VDocTextLayout> pages = inTarget.RetainComputedPageLayout(inContext);
 	VDocTextLayout& layout = *pages;
 	layout.SetLineFrames((VQuillonComponent::GetDebugFlags() & kQuillonDebugLineFrames) != 0);
 	VRefPtr<VPrintSettings> settings(manager.GetPrintSettings());

@@ -52,10 +52,18 @@ const VQzPrintManager_Legacy::ProcessState* VQzPrintManager_Legacy::FindCurrent(
 	return found == fStates.end() ? nullptr : &found->second;
 }
 
+void VQzPrintManager_Legacy::ResetPrintMargins(PrintableMargins& outMargins)
+{
+	outMargins.fTop = outMargins.fLeft = outMargins.fBottom = outMargins.fRight = -1;
+}
+
 VQzPrintManager_Legacy::PrintableMargins VQzPrintManager_Legacy::GetPrintableMargins() const
 {
-	const ProcessState* state = FindCurrent();
-	return state ? state->fMargins : PrintableMargins();
+	if (const ProcessState* state = FindCurrent())
+		return state->fMargins;
+	PrintableMargins margins;
+	ResetPrintMargins(margins);
+	return margins;
 }
 
 void VQzPrintManager_Legacy::SetPreviewRequested(bool inPreview)

@@ -134,11 +134,13 @@ public:
 	// The current process's printable margins, top, left, bottom, right; -1: the printer's
 	// own printable edge on that side.
 	struct PrintableMargins {
-		int16_t fTop = -1;
-		int16_t fLeft = -1;
-		int16_t fBottom = -1;
-		int16_t fRight = -1;
+		int16_t fTop;
+		int16_t fLeft;
+		int16_t fBottom;
+		int16_t fRight;
 	};
+	// Every side at the printer's edge, as each process starts.
+	static void ResetPrintMargins(PrintableMargins& outMargins);
 	PrintableMargins GetPrintableMargins() const;
 	void SetPrintableMargins(const PrintableMargins& inMargins) { Current().fMargins = inMargins; }
 	// The process ended: its state goes.
@@ -146,6 +148,7 @@ public:
 
 private:
 	struct ProcessState {
+		ProcessState() { ResetPrintMargins(fMargins); }
 		bool fDocumentOpen = false;
 		bool fPreviewRequested = false;
 		bool fPreviewForJob = false;

@@ -1,5 +1,6 @@
 #include "resources/ColorIcons.h"
 
+#include "platform/emulation/MacMemory.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -120,7 +121,7 @@ VRefPtr<VImage> DecodeColorIcon(const uBYTE* inData, size_t inSize)
 	return image;
 }
 
-bool ConvertColorIconToPicture(const uBYTE* inData, size_t inSize, VPicture& outPicture)
+bool MakePictureFromColorIcon(const uBYTE* inData, size_t inSize, VPicture& outPicture)
 {
 	VRefPtr<VImage> image = DecodeColorIcon(inData, inSize);
 	if (!image)
@@ -131,3 +132,10 @@ bool ConvertColorIconToPicture(const uBYTE* inData, size_t inSize, VPicture& out
 	outPicture = picture;
 	return true;
 }
+
+bool MakePictureFromColorIcon(char** inIcon, VPicture& outPicture)
+{
+	return inIcon && *inIcon && MakePictureFromColorIcon(reinterpret_cast<const uBYTE*>(*inIcon), size_t(GetHandleSize(inIcon)), outPicture);
+}
+
+bool ConvertColorIconToPicture(const uBYTE* inData, size_t inSize, VPicture& outPicture) { return MakePictureFromColorIcon(inData, inSize, outPicture); }

@@ -90,7 +90,7 @@ TEST_F(FormPrintCommands, AListBoxPrintsItsRowsPartAfterPart)
 		"\tlistbox_printing_info_get(*;\"lb\";1;$last)\n\tSay(\"part \"+value_to_text($parts)+\" to \"+value_to_text($last)+\" \"+value_to_text($done))\n"
 		"\tIf (boolean_not($done))\n\t\tprint_page_break\n\tEnd if\nUntil ($done | ($parts>5))\n"
 		"form_printing_end\nprint_job_close\n";
-	qztest::ShopApplication shop(qztest::ShopApplication::WithFiles{}, { { "Forms/Lines.json", form } }, { { "Print_rows", method } }, "qz-formprint-rows");
+	qztest::ShopApplication shop({ { "Print_rows", method } }, "qz-formprint-rows", qztest::ShopSettings{ {}, { { "Forms/Lines.json", form } } });
 	const qztest::MethodRun run = shop.Run("Print_rows");
 	EXPECT_TRUE(run.fErrors.empty()) << run.fOutput;
 	EXPECT_EQ(run.fSaid, (Lines{ "part 1 to 5 False", "part 2 to 10 True" })) << run.fOutput;

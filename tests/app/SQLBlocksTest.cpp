@@ -62,6 +62,7 @@ const std::map<std::string, std::string> kMethods = {
 			   "sql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"again \"+value_to_text(OK))\n"
 			   "sql_load_cancel\nsql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"blocked \"+value_to_text(OK))\n"
 			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Name, ID FROM Customers\";$name;[Customers]ID)\nSay(\"mixed \"+value_to_text(OK))\n"
+			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Number, Total FROM Invoices\";aN;$t)\nSay(\"arrays and variable \"+value_to_text(OK))\n"
 			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\";\"Designer\";\"\")\nSay(\"named \"+value_to_text(OK))\n" },
 	{ "Transaction", "sql_block_begin\nBEGIN;\nINSERT INTO Customers (ID, Name) VALUES (9401, 'gone');\nROLLBACK;\nsql_block_end\n"
 					 "sql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9401 INTO :vCount\nsql_block_end\nSay(\"transaction \"+value_to_text(OK)+\" \"+value_to_text(vCount))\n" },
@@ -160,7 +161,7 @@ TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
 	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
 	qztest::MethodRun login = shop.Run("Login");
 	EXPECT_EQ(login.fSaid, (Lines { "login 1", "False 1:False 2:False 3:True", "rows 1 3", "caught 1412/SQLS", "again 0", "caught 1408/SQLS", "caught 1408/SQLS",
-							  "blocked 0", "caught 1405/SQLS", "mixed 0", "caught 1006/SQCO", "named 0" }))
+							  "blocked 0", "caught 1405/SQLS", "mixed 0", "caught 1405/SQLS", "arrays and variable 0", "caught 1006/SQCO", "named 0" }))
 		<< login.fOutput;
 }
 
@@ -190,7 +191,9 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 	const std::string run = "error_method_set(\"Catch\")\nsql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0)\nSay(\"fill \"+value_to_text(OK))\n"
 		+ "sql_script_file_execute(\"" + folder.Path("broken.sql") + "\";0)\nSay(\"broken \"+value_to_text(OK))\n"
 		+ "sql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0;\"SQL_Use_Access_Rights\";\"1\")\nSay(\"rights \"+value_to_text(OK))\n"
-		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n";
+		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n"
+		// An empty path asks for the file: with no one to choose, nothing runs.
+		+ "sql_script_file_execute(\"\";0)\nSay(\"asked \"+value_to_text(OK))\n";
 	const std::string immediate = "error_method_set(\"Catch\")\narray_declare_text(aTexts;2)\nsql_block_begin\nEXECUTE IMMEDIATE :aTexts;\nsql_block_end\nSay(\"array \"+value_to_text(OK))\n"
 								  "sql_block_begin\nEXECUTE IMMEDIATE :[Customers]Name;\nsql_block_end\nSay(\"field \"+value_to_text(OK))\n"
 								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
@@ -202,7 +205,7 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 								  "vSelf:=\"EXECUTE IMMEDIATE :vSelf\"\nsql_block_begin\nEXECUTE IMMEDIATE :vSelf;\nsql_block_end\nSay(\"self \"+value_to_text(OK))\n";
 	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Script", run }, { "Immediate", immediate } }, "qz-sql-scripts");
 	qztest::MethodRun script = shop.Run("Script");
-	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "none 0" })) << script.fOutput;
+	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "caught -43/QzRT", "none 0", "asked 0" })) << script.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
 
 	qztest::MethodRun texts = shop.Run("Immediate");
@@ -359,6 +362,96 @@ TEST(SQLBlocks, AServersRowsBecomeRecordsOfTheFieldTargetsTable)
 	EXPECT_EQ(shop.SQL("SELECT group_concat(f1 || ':' || f2) FROM (SELECT f1, f2 FROM t1 WHERE f1 > 8000 ORDER BY f1)"),
 		"8001:remote 1,8002:remote 2,8003:remote 3,8004:remote 4,8005:remote 5\n");
 	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
+}
+
+// Targets past the result's columns keep their values; the columns there are loaded.
+TEST(SQLBlocks, TargetsPastTheResultsColumnsAreLeftAlone)
+{
+	const std::string method = "vC:=\"kept\"\nsql_block_begin\nSELECT Number, Total FROM Invoices WHERE Number = 7 INTO :vA, :vB, :vC\nsql_block_end\n"
+							   "Say(\"block \"+value_to_text(OK)+\" \"+value_to_text(vA)+\" \"+vC)\n"
+							   "array_declare_long(aA;0)\narray_declare_real(aB;0)\narray_declare_text(aC;2)\n"
+							   "sql_block_begin\nSELECT Number, Total FROM Invoices WHERE Number <= 4 ORDER BY Number INTO :aA, :aB, :aC\nsql_block_end\n"
+							   "Say(\"arrays \"+value_to_text(OK)+\" \"+value_to_text(array_size(aA))+\" \"+value_to_text(aA{4})+\" \"+value_to_text(array_size(aC)))\n"
+							   "$c:=\"kept\"\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Number, Total FROM Invoices WHERE Number = 9\";$a;$b;$c)\n"
+							   "sql_rows_load(1)\nSay(\"login \"+value_to_text(OK)+\" \"+value_to_text($a)+\" \"+$c)\nsql_data_source_logout\n"
+							   // A load past the result's last row, or of a result of none, is refused.
+							   "error_method_set(\"Catch\")\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Number FROM Invoices WHERE Number < 0\";$n)\n"
+							   "sql_rows_load(1)\nSay(\"none \"+value_to_text(OK))\nsql_data_source_logout\n";
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Columns", method } }, "qz-sql-columns");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+	qztest::MethodRun run = shop.Run("Columns");
+	EXPECT_EQ(run.fSaid, (Lines { "block 1 7 kept", "arrays 1 4 4 2", "login 1 9 kept", "caught 1410/SQLS", "none 0" })) << run.fOutput;
+}
+
+// "case_sensitive" of the database's SQL engine settings: off, statements compare texts as
+// the language does, reading and writing.
+TEST(SQLBlocks, TheCaseSensitiveSettingDecidesHowStatementsCompareTexts)
+{
+	const std::string method = "sql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9701, 'Dupont'), (9702, 'dupond'), (9703, 'Durand')\nsql_block_end\n"
+							   "sql_block_begin\nSELECT count(*) FROM Customers WHERE Name = 'DUPONT' INTO :vCount\nsql_block_end\n"
+							   "sql_block_begin\nUPDATE Customers SET Name = Name || '!' WHERE Name = 'durand'\nsql_block_end\n"
+							   "array_declare_text(aNames;0)\nsql_block_begin\nSELECT Name FROM Customers WHERE ID > 9700 ORDER BY Name INTO :aNames\nsql_block_end\n"
+							   "$names:=\"\"\nFor ($i;1;array_size(aNames))\n$names:=$names+\" \"+aNames{$i}\nEnd for\n"
+							   "query_with_sql([Customers];\"Name = 'DUPOND'\")\n"
+							   "Say(\"case \"+value_to_text(OK)+\" \"+value_to_text(vCount)+$names+\" \"+value_to_text(selection_count([Customers])))\napplication_quit(0)\n";
+	struct Case {
+		const char* fSettings;
+		const char* fSaid;
+		const char* fData;
+	} cases[] = {
+		{ "", "case 1 0 Dupont Durand dupond 0", "Dupont,dupond,Durand\n" },
+		{ "<preferences>\n  <com.qz>\n    <sql>\n      <engine case_sensitive=\"true\"/>\n    </sql>\n  </com.qz>\n</preferences>\n", "case 1 0 Dupont Durand dupond 0",
+			"Dupont,dupond,Durand\n" },
+		{ "<preferences>\n  <com.qz>\n    <sql>\n      <engine case_sensitive=\"false\"/>\n    </sql>\n  </com.qz>\n</preferences>\n", "case 1 1 dupond Dupont Durand! 1",
+			"Dupont,dupond,Durand!\n" },
+	};
+	// qz opens the application as a user does, its settings applied.
+	for (const Case& test : cases) {
+		qztest::ShopApplication shop({ { "../database/onStartup", method } }, "qz-sql-case", qztest::ShopSettings { test.fSettings });
+		const qztest::CommandResult run = qztest::RunCommand(qztest::FolderHomePrefix(shop.GetFolder()) + "timeout 120 " + qztest::Quote(QZ_QZ_PATH) + " "
+			+ qztest::Quote(shop.GetPackage().string()) + " 2>&1 </dev/null");
+		EXPECT_NE(run.fOutput.find(std::string("> ") + test.fSaid + "\n"), std::string::npos) << test.fSettings << run.fOutput;
+		EXPECT_EQ(shop.SQL("SELECT group_concat(f2) FROM (SELECT f2 FROM t1 WHERE f1 > 9700 ORDER BY f1)"), test.fData) << test.fSettings;
+	}
+}
+
+// Dates, times and booleans of fields come out of a result as dates, times and booleans, into
+// variables and arrays, by a block or a login.
+TEST(SQLBlocks, FieldsKeepTheirKindsInTheTargets)
+{
+	const std::string method = "vSince:=!2024-03-15!\nvAt:=?13:45:10?\nvOn:=boolean_true\n"
+							   "sql_block_begin\nINSERT INTO Customers (ID, Name, Since, Active) VALUES (5001, 'kinds', :vSince, :vOn);\n"
+							   "INSERT INTO Invoices (Customer_ID, Number, Issued_at) VALUES (5001, 77, :vAt)\nsql_block_end\n"
+							   "sql_block_begin\nSELECT Since, Active FROM Customers WHERE ID = 5001 INTO :vDate, :vBoolean;\n"
+							   "SELECT Issued_at FROM Invoices WHERE Number = 77 INTO :vTime\nsql_block_end\n"
+							   "array_declare_time(aTimes;0)\narray_declare_date(aDates;0)\n"
+							   "sql_block_begin\nSELECT Issued_at, Since FROM Invoices, Customers WHERE Number = 77 AND Customers.ID = 5001 INTO :aTimes, :aDates\nsql_block_end\n"
+							   "sql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Since, Issued_at FROM Customers, Invoices WHERE Customers.ID = 5001 AND Number = 77\";$d;$t)\n"
+							   "sql_rows_load(1)\nsql_data_source_logout\n"
+							   "Say(value_to_text(vDate=vSince)+\" \"+value_to_text(vBoolean)+\" \"+value_to_text(vTime)+\" \"+value_to_text(aTimes{1})+\" \"+value_to_text(aDates{1}=vSince)"
+							   "+\" \"+value_to_text($d=vSince)+\" \"+value_to_text($t))\n"
+							   "Say(value_to_text(value_type_code(vDate)=value_type_code(vSince))+\" \"+value_to_text(value_type_code(vTime)=value_type_code(vAt))"
+							   "+\" \"+value_to_text(value_type_code(vBoolean)=value_type_code(vOn)))\n";
+	qztest::ShopApplication shop({ { "Kinds", method } }, "qz-sql-kinds");
+	qztest::MethodRun run = shop.Run("Kinds");
+	EXPECT_EQ(run.fSaid, (Lines { "True True 13:45:10 13:45:10 True True 13:45:10", "True True True" })) << run.fOutput;
+}
+
+// A server's dates, times and timestamps come as dates and times; a time target given a
+// timestamp takes its time of day.
+TEST(SQLBlocks, AServersDatesAndTimesReachDateAndTimeTargets)
+{
+	qztest::PostgresODBCSource server(true);
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	const std::string method = "error_method_set(\"Catch\")\nvAt:=?00:00:00?\nvDay:=!2000-01-01!\nvZoned:=?00:00:00?\narray_declare_time(aAt;0)\n"
+							   "sql_data_source_login(\"IP:127.0.0.1:" + server.Port() + "\";\"clerk\";\"clerk pw\")\n"
+		+ "sql_statement_run(\"SELECT TIMESTAMP '2020-05-06 13:45:10.250', DATE '2024-03-15', TIME '07:08:09', TIMESTAMPTZ '2020-05-06 13:45:10+02'\";vAt;vDay;vTime;vZoned)\n"
+		  "sql_rows_load(1)\nsql_load_cancel\n"
+		  "sql_statement_run(\"SELECT TIMESTAMP '2021-01-02 23:59:58' UNION ALL SELECT TIMESTAMP '2021-01-03 00:00:01'\";aAt)\nsql_rows_load(-1)\nsql_data_source_logout\n"
+		  "Say(time_to_text(vAt)+\" \"+value_to_text(vDay=!2024-03-15!)+\" \"+time_to_text(vTime)+\" \"+time_to_text(vZoned)+\" \"+time_to_text(aAt{1})+\" \"+time_to_text(aAt{2}))\n";
+	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Times", method } }, "qz-sql-server-times");
+	qztest::MethodRun run = shop.Run("Times");
+	EXPECT_EQ(run.fSaid, Lines { "13:45:10 True 07:08:09 11:45:10 23:59:58 00:00:01" }) << run.fOutput;
 }
 
 } // namespace

@@ -5,7 +5,8 @@ SELECTION"). A click on row 3 selects it alone (lbSel 00100) with one onClick an
 onSelectionChange; Shift-click on row 5 selects 3 to 5; a control-click on row 4 leaves 3 and 5;
 after a click on row 1, Up changes nothing and raises no event, Down selects row 2. A click on
 the selected row's cell opens it for entry once the double-click time has passed (the object
-query's "editing"); "abc" and Return store "abc" with one onDataChange; the cell opened again
+query's "editing"); "abc" and Return store "abc" with one onDataChange, the edited text and the
+selection in it read at each keystroke being what was typed so far and the caret after it; the cell opened again
 and given the same text and Return, or typed into and left with Escape, stores nothing. The
 Add button's method appends to every column array: the list box shows 6 rows, its selection
 array grows with a false element, the names are the ones stored. In the single-mode list box
@@ -113,6 +114,9 @@ with tempfile.TemporaryDirectory() as work:
 		click_row(2)
 		wait_editing([1, 2])
 		assert channel.ask(do="text", text="abc")["ok"]
+		qzcontrol.wait_count(log, "typed ", 3)
+		typed = [entry for entry in qzcontrol.log_lines(log) if entry.startswith("typed ")]
+		check(typed == ["typed a 2 2", "typed ab 3 3", "typed abc 4 4"], f"the edited text and its caret at each keystroke: {typed}")
 		assert channel.ask(do="key", key="Return")["ok"]
 		stored = qzcontrol.wait_line(log, "stored ")
 		check(stored == "stored abc", f"the text typed over the cell's: {stored}")

@@ -152,12 +152,15 @@ with tempfile.TemporaryDirectory() as work:
 	except (IndexError, ValueError):
 		check(False, f"descriptions {got!r}")
 	check(parts[15:16] == ["[] DejaVu Serif 18 Title DejaVu Serif 18 1 DejaVu Sans __automatic__"], f"designated style sheets: {parts[15:16]!r}")
+	# A header title of 600 characters keeps 512.
+	check(parts[18:19] == ["512"], f"a long header title: {parts[18:19]!r}")
 
 	# Parts designated by their variables: a column by its array (the other column keeps its
 	# 10, the font read back through the same array), a header by its variable, and a column
-	# hidden through its array, the other columns shown.
+	# hidden through its array, the other columns shown. A column and a header named take
+	# other variables (object_variable_set), the other column keeping its array.
 	got = log_of(work, app, "Pointers", form="Forms/Parts.json")
-	check(got == "13 10 13;15 13;False True False;", f"parts designated by variable: {got!r}")
+	check(got == "13 10 13;15 13;False True False;77 3 vOtherHeader N2;", f"parts designated by variable: {got!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

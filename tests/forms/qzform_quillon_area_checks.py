@@ -58,6 +58,10 @@ FORM = {
 			"method": "Ins", "events": ["onClick"]},
 		"Set": {"type": "button", "text": "Set", "focusable": False, "left": 80, "top": 350, "width": 60, "height": 24,
 			"method": "Set", "events": ["onClick"]},
+		"Refs": {"type": "button", "text": "Refs", "focusable": False, "left": 150, "top": 350, "width": 60, "height": 24,
+			"method": "Refs", "events": ["onClick"]},
+		"Vals": {"type": "button", "text": "Vals", "focusable": False, "left": 220, "top": 350, "width": 60, "height": 24,
+			"method": "Vals", "events": ["onClick"]},
 		"OK": {"type": "button", "text": "OK", "action": "accept", "left": 400, "top": 380, "width": 70, "height": 24}}}]}
 
 METHODS = {
@@ -70,6 +74,13 @@ METHODS = {
 		'vOut:=vOut+"mark="+styled_document_range_text(vDoc)\n',
 	"Ins": 'styled_document_text_insert(styled_document_text_range(vDoc;1;1);"Z";0)\n',
 	"Set": '$d:=vDoc\nstyled_text_plain_set($d;"Q";1;1)\n',
+	# The selection made italic, an expression computed as it goes in (the area shows it), then
+	# references shown as their sources.
+	"Refs": 'styled_text_attributes_set(*;"qa";-1000;-1001;2;1)\nstyled_text_attributes_get(*;"qa";1;2;2;$it)\n'
+		'styled_text_expression_insert(*;"qa";"1+1";1;1)\nstyled_text_options_set(*;"qa";1;1)\nstyled_text_options_get(*;"qa";1;$src)\n'
+		'vOut:=styled_document_range_text(vDoc)+" it="+value_to_text($it)+" src="+value_to_text($src)\n',
+	"Vals": 'styled_text_options_set(*;"qa";1;0)\nstyled_text_options_get(*;"qa";1;$src)\nstyled_text_expressions_freeze(*;"qa";1;2)\n'
+		'vOut:=vOut+" src="+value_to_text($src)+" frozen="+value_to_text(styled_text_content_type(*;"qa";1;2))\n',
 	"Catch": 'array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n'
 		'error_stack_to_arrays($codes;$components;$texts)\nFor ($i;1;array_size($codes))\n'
 		'vErr:=vErr+" "+value_to_text($codes{$i})+"/"+$components{$i}\nEnd for\n',
@@ -186,6 +197,21 @@ with tempfile.TemporaryDirectory() as work:
 	found = end.get("values", {}).get("out", "")
 	expected = "[QHello world|][Hello world|]"
 	check(found == expected, f"styled_text_plain_set on the shown document undone gave {found!r}, not {expected!r}")
+
+	# The styled text commands' routines through the area: -1000 and -1001 the dragged
+	# selection, the expression computed at once, the display of references the view's own
+	# (what the area shows changes, the document does not).
+	sources = os.path.join(work, "sources.png")
+	values = os.path.join(work, "values.png")
+	end = run([{"drag": [[93, 90], [118, 90]]}, {"click": "Refs"}, {"capture": sources}, {"click": "Vals"}, {"capture": values}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "2Hello world it=1 src=True src=False frozen=0"
+	check(found == expected, f"the routines through the area gave {found!r}, not {expected!r}")
+	with open(sources, "rb") as a, open(values, "rb") as b:
+		check(a.read() != b.read(), "the area shows references as their sources as it shows their values")
+	end = run([{"click": "Refs"}, {"action": "undo"}, {"click": "Log"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	check(found.endswith("[Hello world|]"), f"the expression put in through the area is one undo step: {found!r}")
 
 for failure in failures:
 	print("FAIL", failure)

@@ -4,10 +4,18 @@
 #include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/delegates/IQzMonitorDelegate.h"
+#include "monitor/delegates/VQzMonitorLocalDelegate.h"
 #include "monitor/model/MonitorActions.h"
 #include "network/users/VQzServerUser.h"
 #include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
 
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+#include <regex>
 #include <thread>
 
 using namespace ulmo;
@@ -31,7 +39,15 @@ public:
 	}
 	bool IsUserConnected(const VUUID&) const override { return true; }
 	void DisconnectUser(const VUUID& inUser) override { fDisconnected.push_back(inUser); }
-	void RequestRestart(const std::optional<VString>&, std::optional<sLONG>, const std::string&) override { ++fRestarts; }
+	void RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeout, std::function<std::string()> inMakeDataFile) override
+	{
+		++fRestarts;
+		fRestartMessage = inMessage;
+		fRestartTimeout = inTimeout;
+		fMakeDataFile = std::move(inMakeDataFile);
+		fShuttingDown = true;
+	}
+	bool IsShuttingDown() const override { return fShuttingDown; }
 	bool IsRequestLogging() const override { return fLogging; }
 	void SetRequestLogging(bool inOn) override { fLogging = inOn; }
 	std::vector<VMonitorLogFile> ListRequestLogFiles() const override { return fLogFiles; }
@@ -39,6 +55,10 @@ public:
 	bool fPublishing = true;
 	bool fLogging = false;
 	int fRestarts = 0;
+	std::optional<VString> fRestartMessage;
+	std::optional<sLONG> fRestartTimeout;
+	std::function<std::string()> fMakeDataFile;
+	bool fShuttingDown = false;
 	std::vector<std::pair<VUUID, std::string>> fMessages;
 	std::vector<VUUID> fDisconnected;
 	std::vector<VMonitorLogFile> fLogFiles;
@@ -392,4 +412,84 @@ TEST_F(MonitorActions, TheServicePagesFollowWhatTheActionsSwitch)
 		EXPECT_GT(Data().GetVersion(), before);
 		EXPECT_EQ(mirrored(test.fKind), test.fAfter) << test.fAction;
 	}
+}
+
+TEST(MonitorCompaction, TheCopyGoesIntoADatedFolderBesideTheDataFileWithEveryRecord)
+{
+	qztest::TempFolder folder;
+	const std::string structure = folder.Path("Orders.QzB");
+	const std::string data = folder.Path("Data/Orders.QzD");
+	std::filesystem::create_directories(folder.Path("Data"));
+	{
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* made = nullptr;
+		ASSERT_EQ(manager->CreateDatabase(structure, data, &made), VE_OK);
+		VRefPtr<CDBQzDatabase> database(made, false);
+		VError err = VE_OK;
+		VRefPtr<CDBQzTable> table(database->CreateTable(nullptr, VString("People"), 0, &err), false);
+		ASSERT_EQ(err, VE_OK);
+		DBQzFieldDefinition age;
+		VRefPtr<CDBQzField> field(table->CreateField(nullptr, VString("Age"), age, 0, &err), false);
+		ASSERT_EQ(err, VE_OK);
+		database->Close();
+	}
+	auto inserted = qztest::RunCommand("sqlite3 " + qztest::Quote(data) + " 'with recursive n(i) as (select 0 union all select i + 1 from n where i < 4999) insert into t1(rec, f1) select i, i * 10 from n; delete from t1 where rec % 2 = 0'");
+	ASSERT_EQ(inserted.fStatus, 0) << inserted.fOutput;
+
+	const std::string copy = CompactIntoDatedFolder(structure, data);
+	ASSERT_FALSE(copy.empty());
+	const std::filesystem::path copyPath(copy);
+	EXPECT_EQ(copyPath.filename(), "_Orders.QzD");
+	EXPECT_EQ(copyPath.parent_path().parent_path(), std::filesystem::path(data).parent_path()) << "beside the data file";
+	EXPECT_TRUE(std::regex_match(copyPath.parent_path().filename().string(), std::regex(".+ \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}"))) << copy;
+	auto count = [](const std::string& inFile) { return qztest::RunCommand("sqlite3 " + qztest::Quote(inFile) + " 'pragma integrity_check; select count(*), sum(f1) from t1'").fOutput; };
+	EXPECT_EQ(count(copy), "ok\n2500|62500000\n");
+	EXPECT_EQ(count(data), count(copy)) << "the data file stays as it was";
+	bool logged = false;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs")))
+		logged |= entry.path().filename().string().rfind("Orders_Compact_Log_", 0) == 0;
+	EXPECT_TRUE(logged) << "a dated compaction log";
+
+	// No data file: nothing is made, and the server keeps the file it had.
+	EXPECT_EQ(CompactIntoDatedFolder(structure, folder.Path("Data/Missing.QzD")), "");
+}
+
+TEST(MonitorToolProgress, ADataToolsRunShowsItsTitleAndPercentageInTheProgressValueUntilItEnds)
+{
+	VRefPtr<VValueController_ProgressIndicator> value(new VValueController_ProgressIndicator, false);
+	auto shown = [&] {
+		VString title;
+		value->GetString(title);
+		return std::pair{ title.ToUTF8(), value->GetReal() };
+	};
+	ASSERT_EQ(value->GetReal(), VValueController_ProgressIndicator::kIdle);
+	{
+		VDataToolsMonitorProgress progress(value.Get(), VString("Verifying data"));
+		EXPECT_EQ(shown(), (std::pair{ std::string("Verifying data"), -1.0 })) << "started, its end unknown";
+		const struct {
+			sLONG fKind;
+			const char* fText;
+			sLONG fNumber;
+			std::pair<std::string, Real> fShown;
+		} kCalls[] = {
+			{ 1, "Checking People", 40, { "Checking People", 0.4 } },
+			{ 2, "Done.", 7, { "Checking People", 0.4 } }, // an object done changes nothing
+			{ 3, "bad record", 0, { "Checking People", 0.4 } },
+			{ 1, "", 250, { "Checking People", 1.0 } },
+			{ 4, "Done.", 0, { "Checking People", VValueController_ProgressIndicator::kIdle } },
+			{ 1, "late", 10, { "Checking People", VValueController_ProgressIndicator::kIdle } },
+		};
+		for (const auto& call : kCalls) {
+			SCOPED_TRACE(call.fText);
+			EXPECT_EQ(progress.Call(call.fKind, 0, VString(call.fText), call.fNumber, 0), 0) << "never stops the run";
+			EXPECT_EQ(shown(), call.fShown);
+		}
+	}
+	// A run that never told its end ends with its reporter.
+	{
+		VDataToolsMonitorProgress progress(value.Get(), VString("Verifying application"));
+		EXPECT_EQ(progress.Call(1, 0, VString("Checking"), 30, 0), 0);
+		EXPECT_EQ(value->GetReal(), 0.3);
+	}
+	EXPECT_EQ(value->GetReal(), VValueController_ProgressIndicator::kIdle);
 }

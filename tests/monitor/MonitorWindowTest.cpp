@@ -4,6 +4,7 @@
 // delegate with the selected rows.
 
 #include "MonitorTestSupport.h"
+#include "../platform/base/TaskTestSupport.h"
 #include "support/DialogProcessFixture.h"
 
 #include "monitor/data/VConsoleControllers.h"
@@ -11,11 +12,17 @@
 #include "monitor/data/VUserControllers.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/window/VQzMonitorDialog.h"
+#include "forms/objects/VFormObject_MonitorGraph.h"
 #include "network/users/VQzServerUser.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "platform/base/VTask.h"
+
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -385,6 +392,129 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 	});
 }
 
+TEST_F(MonitorWindow, TheGroupBoxShowsAGroupsChildrenAsRowsOfTheirOwnOnlyWhileItIsOff)
+{
+	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VQzDialog& page = *ioWindow.GetPage();
+		VObjectsArrayController_Processes* processes = ioMonitor.GetDataController()->GetProcessesArray();
+		EXPECT_EQ(page.GetLongVariable("Moni_UIAction_ProcessMerge"), 1) << "the box shows the list's switch";
+		const sLONG8 next = ioMonitor.GetDataController()->GetVersion() + 1;
+		VRefPtr<VObjectController> root = MakeProcess(1, "Client", "sales-1");
+		VRefPtr<VObjectController> twin = MakeProcess(8, "Engine", "sales-1");
+		VRefPtr<VObjectController> alone = MakeProcess(6, "Worker", "-");
+		for (VObjectController* process : { root.Get(), twin.Get(), alone.Get() })
+			processes->AddObject(process, next);
+		root->SetParent(root.Get(), false);
+		twin->SetParent(root.Get(), false);
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		ioWindow.ReapplyListFilter(VQzMonitorDialog::kListProcesses, true);
+		const std::vector<std::string> names = Texts(page, "_Moni_PS_Process_Name");
+		ASSERT_EQ(names, (std::vector<std::string>{ "Client", "Engine", "Worker" }));
+		const std::vector<bool> merged{ false, true, false };
+		EXPECT_EQ(Flags(page, "_Moni_PS_Process_Hidden"), merged) << "the engine task shows inside its client's row";
+
+		page.SetTextVariable("Moni_Process_SearchValue", VString("Engine;Worker"));
+		for (const auto& [box, hidden] : { std::pair{ 0, std::vector<bool>{ true, false, false } }, std::pair{ 1, std::vector<bool>{ true, true, false } } }) {
+			SCOPED_TRACE(box);
+			page.SetLongVariable("Moni_UIAction_ProcessMerge", box);
+			ioWindow.HandleAction(VString("ProcessMerge"));
+			EXPECT_EQ(processes->GetGrouping(), box != 0);
+			EXPECT_EQ(twin->IsGroupedChild(), box != 0);
+			EXPECT_EQ(Flags(page, "_Moni_PS_Process_Hidden"), hidden) << "filtered again with the search text";
+		}
+	});
+}
+
+TEST_F(MonitorWindow, TheMainGraphShowsTheChosenValuesHistoryOnTheOverviewOnly)
+{
+	RunWithWindow(1, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VFormObject_MonitorGraph* graph = ioWindow.GetMainGraph();
+		ASSERT_TRUE(graph) << "page 1's graph area is a monitor graph";
+		EXPECT_EQ(graph, dynamic_cast<VFormObject_MonitorGraph*>(ioWindow.GetPage()->FindFormObject("Moni_MainGraph")));
+		EXPECT_EQ(graph->GetDrawingObject()->GetGraphKind(), VMonitorGraphDrawing::kGraphMain);
+		EXPECT_FALSE(ioWindow.GetMultiGraph());
+		for (int tick = 0; tick < 4; ++tick) {
+			Tick(ioMonitor);
+			ioWindow.Refresh(false);
+		}
+		const VMonitorGraphDrawing::Curve* curve = graph->GetDrawingObject()->FindCurve(0);
+		ASSERT_TRUE(curve) << "the processors value fed curve 0";
+		EXPECT_GE(curve->fPoints.size(), 2u) << "its history";
+		EXPECT_GT(curve->fDuration, 0u);
+		EXPECT_EQ(curve->fMaximum, 100.0) << "the processors' share tops at 100";
+		for (size_t n = 1; n < curve->fPoints.size(); ++n)
+			EXPECT_LT(curve->fPoints[n - 1].fTime, curve->fPoints[n].fTime) << "oldest first";
+
+		// Another page feeds no graph; the overview's comes back empty and fills again.
+		ioWindow.SelectPage(2);
+		EXPECT_FALSE(ioWindow.GetMainGraph());
+		ioWindow.SelectPage(1);
+		ASSERT_TRUE(ioWindow.GetMainGraph());
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		EXPECT_TRUE(ioWindow.GetMainGraph()->GetDrawingObject()->FindCurve(0));
+	});
+}
+
+TEST_F(MonitorWindow, TheMultiGraphHasACurveForEachSelectedShownProcessFedByItsActivity)
+{
+	// Two workers of the server: listed once the processes page watches them.
+	std::vector<VRefPtr<VTask>> workers;
+	std::atomic<int> named{ 0 };
+	for (const char* name : { "GraphA", "GraphB" })
+		workers.push_back(test::StartTask(eTaskStylePreemptive, [name, &named](VTask* inSelf) {
+			inSelf->SetName(VString(name));
+			++named;
+			while (!inSelf->IsDying())
+				VTask::Sleep(5);
+			return sLONG(0);
+		}));
+	while (named.load() < 2)
+		VTask::Sleep(1);
+	RunWithWindow(3, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		VQzDialog& page = *ioWindow.GetPage();
+		ASSERT_TRUE(ioWindow.GetMultiGraph()) << "page 3's graph area is a monitor graph";
+		EXPECT_FALSE(ioWindow.GetMainGraph());
+		VMonitorGraphDrawing* drawing = ioWindow.GetMultiGraph()->GetDrawingObject();
+		EXPECT_EQ(drawing->GetGraphKind(), VMonitorGraphDrawing::kGraphMulti);
+		Tick(ioMonitor);
+		ioWindow.Refresh(false);
+		const std::vector<std::string> names = Texts(page, "_Moni_PS_Process_Name");
+		const std::vector<std::string> ids = Texts(page, "_Moni_PS_Process_ID");
+		const auto rowOf = [&](const char* inName) { return size_t(std::find(names.begin(), names.end(), inName) - names.begin()); };
+		const size_t a = rowOf("GraphA"), b = rowOf("GraphB");
+		ASSERT_LT(a, ids.size());
+		ASSERT_LT(b, ids.size());
+		std::vector<bool> selected(ids.size()), hidden(ids.size());
+		selected[a] = selected[b] = true;
+		hidden[b] = true;
+		SetFlags(page, "_Moni_Process_LB", selected);
+		SetFlags(page, "_Moni_PS_Process_Hidden", hidden);
+		ioWindow.OnSelectionChange(&page, page.FindFormObject("Moni_Process_LB"));
+		VTask::GetCurrent()->ExecuteMessages();
+		ASSERT_EQ(drawing->GetCurves().size(), 1u) << "a hidden row has no curve";
+		const VMonitorGraphDrawing::Curve& curve = drawing->GetCurves()[0];
+		EXPECT_EQ(std::to_string(curve.fID), ids[a]);
+		const std::string label = curve.fLabel.ToUTF8();
+		EXPECT_EQ(label.rfind("Type ", 0), 0u) << label;
+		EXPECT_TRUE(label.size() > 9 && label.compare(label.size() - 9, 9, " - GraphA") == 0) << "the name, no empty session: " << label;
+
+		// Its activity's history feeds it at the refreshes after.
+		for (int tick = 0; tick < 3; ++tick) {
+			Tick(ioMonitor);
+			ioWindow.Refresh(false);
+		}
+		ASSERT_EQ(drawing->GetCurves().size(), 1u);
+		EXPECT_FALSE(drawing->GetCurves()[0].fPoints.empty());
+		EXPECT_EQ(drawing->GetCurves()[0].fMaximum, 100.0);
+	});
+	for (const VRefPtr<VTask>& worker : workers) {
+		worker->Kill();
+		EXPECT_TRUE(worker->WaitForDeath(20000));
+	}
+}
+
 TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)
 {
 	std::vector<std::string> alerts;
@@ -405,6 +535,55 @@ TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)
 			ioWindow.HandleAction(VString(c.fAction));
 			EXPECT_EQ(Operations(), c.fOperations);
 			EXPECT_EQ(alerts, c.fAlert ? std::vector<std::string>{ c.fAlert } : std::vector<std::string>{});
+		}
+		fDelegate->fRunning = 0;
+	});
+	SetAlertSink(previous);
+}
+
+TEST_F(MonitorWindow, CompactionAndRestartRunWithTheServerQuitDialogsOptionsOnceAccepted)
+{
+	std::vector<std::string> alerts;
+	AlertSink previous = SetAlertSink([&](const AlertRecord& inAlert) { alerts.push_back(inAlert.fText.ToUTF8()); });
+	RunWithWindow(8, [&](VQzMonitorDialog& ioWindow, VQzMonitor&) {
+		struct Case {
+			const char* fAction;
+			sLONG fRunning;
+			bool fAccept;
+			bool fWithOptions;
+			const char* fQuestion; // nullptr: not asked
+			std::vector<std::string> fOperations;
+		};
+		const char* compact = "The clients will be disconnected, the data file compacted and the server restarted on the compacted copy.";
+		const char* restart = "The clients will be disconnected and the server restarted.";
+		for (const Case& c : { Case{ "CompactRecords", 0, true, true, compact, { "compact" } }, Case{ "RestartServer", 0, true, true, restart, { "restart" } },
+				 Case{ "CompactRecords", 0, false, true, compact, {} }, Case{ "RestartServer", 0, true, false, restart, {} },
+				 Case{ "CompactRecords", kActionVerifyRecords, true, true, nullptr, {} } }) {
+			SCOPED_TRACE(std::string(c.fAction) + (c.fAccept ? " accepted" : " declined"));
+			fDelegate->fCalls.clear();
+			fDelegate->fRunning = c.fRunning;
+			alerts.clear();
+			std::vector<std::string> asked;
+			ioWindow.SetShutdownQuestion([&](const VString& inMessage, VValueBag& outOptions) {
+				asked.push_back(inMessage.ToUTF8());
+				if (c.fWithOptions) {
+					outOptions.SetString("message", VString("back at noon"));
+					outOptions.SetLong("timeout", 120);
+				}
+				return c.fAccept;
+			});
+			ioWindow.HandleAction(VString(c.fAction));
+			EXPECT_EQ(asked, c.fQuestion ? std::vector<std::string>{ c.fQuestion } : std::vector<std::string>{});
+			ASSERT_EQ(Operations(), c.fOperations);
+			EXPECT_EQ(alerts, c.fRunning ? std::vector<std::string>{ "A verification is running." } : std::vector<std::string>{});
+			if (!fDelegate->fCalls.empty()) {
+				ASSERT_TRUE(fDelegate->fCalls[0].fBag);
+				VString message;
+				sLONG timeout = 0;
+				EXPECT_TRUE(fDelegate->fCalls[0].fBag->GetString("message", message) && fDelegate->fCalls[0].fBag->GetLong("timeout", timeout));
+				EXPECT_EQ(message.ToUTF8(), "back at noon");
+				EXPECT_EQ(timeout, 120);
+			}
 		}
 		fDelegate->fRunning = 0;
 	});

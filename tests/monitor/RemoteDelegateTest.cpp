@@ -151,7 +151,18 @@ protected:
 		bool SendUserMessage(const VUUID&, const VValueBag&) override { return false; }
 		bool IsUserConnected(const VUUID&) const override { return false; }
 		void DisconnectUser(const VUUID&) override {}
-		void RequestRestart(const std::optional<VString>&, std::optional<sLONG>, const std::string&) override {}
+		void RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeout, std::function<std::string()> inMakeDataFile) override
+		{
+			fRestarts.push_back({ inMessage ? inMessage->ToUTF8() : "-", inTimeout.value_or(-1), inMakeDataFile != nullptr });
+		}
+		bool IsShuttingDown() const override { return !fRestarts.empty(); }
+		struct Restart {
+			std::string fMessage;
+			sLONG fTimeout;
+			bool fCompacts;
+			bool operator==(const Restart&) const = default;
+		};
+		std::vector<Restart> fRestarts;
 		bool IsRequestLogging() const override { return fLogging; }
 		void SetRequestLogging(bool inOn) override { fLogging = inOn; }
 		std::vector<VMonitorLogFile> ListRequestLogFiles() const override { return fFiles; }
@@ -176,6 +187,17 @@ TEST_F(RemoteDelegate, ActionsRunOnTheServerAndTheRunningActionIsTheServers)
 	fRemote->DoRequestLogStartStop(true, nullptr, nullptr);
 	EXPECT_FALSE(fServerAccess.fLogging);
 	EXPECT_EQ(fConnection.codes, (std::vector<int32_t>{ 85, 85 }));
+
+	// A restart and a compaction carry the server-quit dialog's options to the server.
+	VRefPtr<VValueBag> options(new VValueBag, false);
+	options->SetString("message", VString("back soon"));
+	options->SetLong("timeout", 120);
+	fRemote->DoRestartServer(nullptr, options.Get());
+	EXPECT_EQ(fServerAccess.fRestarts, (std::vector<ServerAccess::Restart>{ { "back soon", 120, false } }));
+	fServerAccess.fRestarts.clear();
+	fRemote->DoCompactRecords(nullptr, options.Get());
+	EXPECT_EQ(fServerAccess.fRestarts.size(), 0u) << "the server's database has no data file to compact";
+	fServerAccess.fRestarts.clear();
 
 	sLONG running = -1;
 	EXPECT_FALSE(fRemote->GetRunningAction(&running));

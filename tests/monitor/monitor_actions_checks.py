@@ -9,16 +9,20 @@ log switched on shows on the maintenance page and lists its files in the Logs fo
 28); the application server page gives the port, the data file and the publication; killing the looping process
 takes it off the processes list; disconnecting the client ends its session; a user who is no
 administrator gets -9991 and kills nothing; the machine page's hard-drive table gives the data
-file's `stat` size and `df -B1`'s available bytes within 1 %; the server stops cleanly.
+file's `stat` size and `df -B1`'s available bytes within 1 %; a compaction reopens the server on
+a copy in a dated folder that `PRAGMA integrity_check` accepts, with every table's row count,
+and a compaction log xmllint accepts; the server stops cleanly.
 
 Usage: monitor_actions_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
 import glob
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
@@ -129,6 +133,42 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 		check(wait_for(lambda: listed("carl", "_Moni_US") is None, 30), "and leaves the users list")
 		listener.wait(timeout=60)
 		check(action("ann", 36).get("status") == (0x756C6D6F << 32) | 3, "an unknown action is an invalid request")
+
+		# A compaction: the server tells and disconnects its users, copies the data file once
+		# they have left into a dated folder beside it, and opens again on the copy.
+		def tables(path):
+			names = subprocess.run(["sqlite3", path, "select name from sqlite_master where type = 'table' order by name"],
+				capture_output=True, text=True).stdout.split()
+			return {name: subprocess.run(["sqlite3", path, f'select count(*) from "{name}"'], capture_output=True, text=True).stdout.strip() for name in names}
+		def integrity_check(path):
+			"""PRAGMA integrity_check, the engine's collations taken as case-blind comparisons
+			(the shop's indexed texts are plain ASCII)."""
+			base_file = sqlite3.connect(path)
+			for (sql,) in base_file.execute("select sql from sqlite_master where sql like '%COLLATE qz_%'").fetchall():
+				name = sql.split("COLLATE ", 1)[1].split(")")[0].split()[0]
+				base_file.create_collation(name, lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+			result = " ".join(row[0] for row in base_file.execute("pragma integrity_check").fetchall())
+			base_file.close()
+			return result
+		before = tables(data_file)
+		check(action("ann", 9, "--message", "compacting").get("status") == 0, "a compaction is asked")
+		reopened = []
+		reader = threading.Thread(target=lambda: reopened.extend(line for line in iter(server.stdout.readline, "") if line.startswith("listening on")), daemon=True)
+		reader.start()
+		check(wait_for(lambda: reopened, 60), "the server opens again")
+		copies = glob.glob(os.path.join(base, "Compacted *", "_Shop.QzD"))
+		check(len(copies) == 1, f"one copy in a dated folder beside the data file: {copies}")
+		if copies:
+			integrity = integrity_check(copies[0])
+			check(integrity == "ok", f"the copy is whole: {integrity}")
+			check(tables(copies[0]) == before and before, f"with every record: {tables(copies[0])} against {before}")
+		if reopened:
+			address = "127.0.0.1:" + reopened[0].strip().rsplit(":", 1)[1]
+			served = {}
+			check(wait_for(lambda: served.update(monitor("ann", "--polls", "2", "--interval", "200").get("values", {})) or served.get("Moni_C_SQzInfo_Data") == "_Shop.QzD", 30),
+				f"the server now serves the copy: {served.get('Moni_C_SQzInfo_Data')}")
+		compact_logs = glob.glob(os.path.join(base, "Logs", "Shop_Compact_Log_*.xml"))
+		check(len(compact_logs) == 1 and subprocess.run(["xmllint", "--noout", compact_logs[0]]).returncode == 0, f"its log is whole XML: {compact_logs}")
 	finally:
 		if listener and listener.poll() is None:
 			listener.kill()

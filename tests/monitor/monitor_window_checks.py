@@ -8,12 +8,15 @@ clients' names with "-" as their connection type; "Toolbar_3" (a click) shows th
 page; the search text typed into its field leaves the looping process alone shown; selecting
 it and "ProcessKill" with the confirmation's OK ends it on the server; on the users page a
 message sent to carl with its confirmation reaches carl's client alone; the machine page's
-memory table adds up to /proc/meminfo's MemTotal within 1 %; a SIGTERM closes the window, and
-the server's stop closes a polling window by itself. Each page is kept as a screenshot
+memory table adds up to /proc/meminfo's MemTotal within 1 %; a SIGTERM closes the window;
+"CompactRecords" on the maintenance page opens "ServerQuit", whose "now" and OK make the server
+open again on a copy of its data file in a dated folder with every record, the window closing;
+and the server's stop closes a polling window by itself. Each page is kept as a screenshot
 (`import -window`) in QZ_CHECK_SHOTS when set.
 
 Usage: monitor_window_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
+import glob
 import json
 import os
 import re
@@ -41,6 +44,10 @@ USERS_MESSAGE_FIELD = (290, 523)
 USERS_MESSAGE_BUTTON = (580, 523)
 PROCESS_KILL_BUTTON = (90, 603)
 CONFIRM_OK = (340, 82)
+COMPACT_BUTTON = (105, 143)
+# The server-quit dialog's "Disconnect the clients now" and its OK.
+QUIT_NOW = (40, 122)
+QUIT_OK = (380, 234)
 
 
 def xdotool(*args):
@@ -189,7 +196,43 @@ def main():
 			window.terminate()
 			check(window.wait(timeout=60) == 0, "a SIGTERM closes the window")
 
+			# A compaction from the maintenance page, its clients disconnected now: the server
+			# copies its data file into a dated folder once they have left and opens the copy;
+			# the window, whose server went away, closes.
+			os.remove(status_path)
+			window = open_window()
+			found = subprocess.run(["xdotool", "search", "--sync", "--name", "Server Administration"], capture_output=True, text=True, timeout=60).stdout.split()
+			check(bool(found), "the window shows again")
+			handle = found[0]
+			check(wait_for(page_shows(lambda v, p: p == 1 and v.get("Moni_C_Machine")), 30), "and polls")
+			data_file = os.path.join(os.path.dirname(app), "Shop.QzD")
+			counts = subprocess.run(["sqlite3", data_file, "select count(*) from t1; select count(*) from t2; select count(*) from t3"], capture_output=True, text=True).stdout
+			reopened = []
+			threading.Thread(target=lambda: reopened.extend(line for line in iter(server.stdout.readline, "") if line.startswith("listening on")), daemon=True).start()
+			click(handle, TOOLBAR[8])
+			check(wait_for(page_shows(lambda v, p: p == 8), 30), "the maintenance page")
+			click(handle, COMPACT_BUTTON)
+			quit_dialog = subprocess.run(["xdotool", "search", "--sync", "--name", "^Server Shutdown$"], capture_output=True, text=True, timeout=60).stdout.split()
+			check(bool(quit_dialog), "the compaction asks how the clients leave")
+			if quit_dialog:
+				if shots:
+					subprocess.run(["import", "-window", quit_dialog[0], os.path.join(shots, "page8-serverquit.png")], check=False)
+				click(quit_dialog[0], QUIT_NOW)
+				click(quit_dialog[0], QUIT_OK)
+			check(wait_for(lambda: reopened, 60), "the server opens again")
+			copies = glob.glob(os.path.join(os.path.dirname(app), "Compacted *", "_Shop.QzD"))
+			check(len(copies) == 1, f"on a copy in a dated folder beside the data file: {copies}")
+			copied = subprocess.run(["sqlite3", copies[0], "select count(*) from t1; select count(*) from t2; select count(*) from t3"], capture_output=True, text=True).stdout if copies else ""
+			check(copied == counts and counts, f"with every record: {copied!r} against {counts!r}")
+			try:
+				status = window.wait(timeout=60)
+			except subprocess.TimeoutExpired:
+				status = None
+			check(status == 0, f"the window closes once its server went away: {status}")
+
 			# The server's stop closes a polling window.
+			if reopened:
+				address = "127.0.0.1:" + reopened[0].strip().rsplit(":", 1)[1]
 			os.remove(status_path)
 			window = open_window()
 			check(wait_for(page_shows(lambda v, p: p == 1 and v.get("Moni_C_Machine")), 30), "the window polls again")

@@ -6,7 +6,8 @@ qzserver serves the shop example; ann's headless `qz ann.QzLink` makes sets of i
 record, copies and clears, uses them and reads them as record numbers and booleans, mixes a
 local "$" set with one the server keeps, and copies, uses, cuts and clears named selections.
 The record numbers of its "active" set are those sqlite3 finds active in the server's data
-file. bob's `qz bob.QzLink`, started beside it, finds none of ann's sets and makes one of the
+file. Each run's processes are the user it logged in as (`current_user_name`).
+bob's `qz bob.QzLink`, started beside it, finds none of ann's sets and makes one of the
 same name, which leaves ann's as it was. The server's status file lists both processes.
 
 Usage: remote_sets_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
@@ -57,7 +58,8 @@ $0:=$t
 """,
 }
 
-ANN = """Customer_list
+ANN = """Say("User";current_user_name)
+Customer_list
 query_run([Customers];[Customers]Active;=;boolean_true)
 set_create([Customers];"active")
 selection_all_records([Customers])
@@ -112,7 +114,8 @@ Wait_for_file("{flags}/b_done")
 Say("Copy after bob";set_record_count("copy"))
 """
 
-BOB = """Wait_for_file("{flags}/a_ready")
+BOB = """Say("Bob's user";current_user_name)
+Wait_for_file("{flags}/a_ready")
 Say("Bob's copy";set_record_count("copy"))
 selection_all_records([Customers])
 set_create([Customers];"copy")
@@ -178,6 +181,7 @@ with tempfile.TemporaryDirectory(prefix="remote-sets-checks-") as folder:
 		active = ",".join(sql("SELECT rowid FROM t1 WHERE f5 = 1 ORDER BY rowid;"))
 		by_name = ",".join(sql("SELECT rowid FROM t1 ORDER BY f2 COLLATE NOCASE;"))
 		expected = [
+			"User: ann",
 			"Active: 2",
 			"Inactive: Brian of 1",
 			f"Active numbers: {active}",
@@ -201,7 +205,7 @@ with tempfile.TemporaryDirectory(prefix="remote-sets-checks-") as folder:
 		check(said == expected, f"ann's sets:\n{said}\nexpected\n{expected}\n{err[-600:]}")
 		check(len(active.split(",")) == 2, f"two active customers in the file: {active}")
 		bob_said = [line for line in bob_out.splitlines() if line.startswith(("Bob", "Error"))]
-		check(bob_said == ["Error: 39 ", "Bob's own copy: 3"], f"bob sees none of ann's sets: {bob_said}\n{bob_err[-600:]}")
+		check(bob_said == ["Bob's user: bob", "Error: 39 ", "Bob's own copy: 3"], f"bob sees none of ann's sets: {bob_said}\n{bob_err[-600:]}")
 		check(sql("PRAGMA integrity_check;") == ["ok"], "the server's file is sound")
 	finally:
 		stop_server(server)

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace ulmo;
 using namespace qztest;
@@ -437,4 +438,25 @@ TEST_F(PrintManager, ThePDFPrintersFileTakesItsFormatsExtensionOnce)
 	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(-1), ".pdf");
 	EXPECT_STREQ(PDFCreatorMgr::GetFileExtension(15), ".pdf");
 	ASSERT_TRUE(printer.SetOptionString(VString("AutosaveFormat"), VString("0")));
+}
+
+TEST_F(PrintManager, EachProcessStartsWithItsMarginsAtThePrintersEdge)
+{
+	const auto margins = [this]() {
+		const VQzPrintManager_Legacy::PrintableMargins kept = fManager.GetPrintableMargins();
+		return std::vector<int16_t>{ kept.fTop, kept.fLeft, kept.fBottom, kept.fRight };
+	};
+	const std::vector<int16_t> edges{ -1, -1, -1, -1 };
+	fProcesses.fCurrent = 3;
+	EXPECT_EQ(margins(), edges) << "a process never seen";
+	fManager.SetPrintableMargins({ 36, 20, 10, 5 });
+	EXPECT_EQ(margins(), (std::vector<int16_t>{ 36, 20, 10, 5 }));
+	fProcesses.fCurrent = 4;
+	EXPECT_EQ(margins(), edges) << "another process keeps its own";
+	fManager.SetPrintableMargins({ 1, 1, 1, 1 });
+	fProcesses.fCurrent = 3;
+	fManager.ForgetProcess(3);
+	EXPECT_EQ(margins(), edges) << "a process of the same number after the end starts afresh";
+	fManager.SetPreviewRequested(true);
+	EXPECT_EQ(margins(), edges) << "its state made by another choice starts at the edges too";
 }

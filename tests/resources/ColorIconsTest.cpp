@@ -3,12 +3,14 @@
 
 #include "resources/ColorIcons.h"
 
+#include "platform/emulation/MacMemory.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,20 @@ TEST(ColorIcons, PixelsTakeTheirColoursAndTheMask)
 	ASSERT_TRUE(decoded);
 	EXPECT_EQ(Pixel(*decoded, 1, 0), 0xFFFF0000u);
 	EXPECT_EQ(Pixel(*decoded, 3, 0), 0u);
+
+	// From the resource's handle, the same picture; no handle, or one cut short, none.
+	Handle handle = NewHandle(Size(icon.size()));
+	ASSERT_TRUE(handle);
+	std::memcpy(*handle, icon.data(), icon.size());
+	VPicture fromHandle;
+	ASSERT_TRUE(MakePictureFromColorIcon(handle, fromHandle));
+	EXPECT_TRUE(fromHandle.HasSameData(picture));
+	SetHandleSize(handle, Size(icon.size() - 1));
+	VPicture cut;
+	EXPECT_FALSE(MakePictureFromColorIcon(handle, cut));
+	EXPECT_TRUE(cut.IsEmpty());
+	DisposeHandle(handle);
+	EXPECT_FALSE(MakePictureFromColorIcon(static_cast<char**>(nullptr), cut));
 }
 
 TEST(ColorIcons, DataThatIsNoWholeIconGivesNone)

@@ -130,7 +130,9 @@ with tempfile.TemporaryDirectory() as folder:
     text = os.path.join(folder, "method.txt")
     with open(text, "w") as out:
         out.write(source)
-    check(subprocess.run([QZAPP, "method", "put", app, "Mine", text], capture_output=True, timeout=60).returncode == 0, "method put")
+    put = subprocess.run([QZAPP, "method", "put", app, "Mine", text], capture_output=True, timeout=60)
+    check(put.returncode == 0, "method put")
+    check(put.stderr == b"", f"an empty structure file is not a damaged one: {put.stderr!r}")
     before = subprocess.run([QZAPP, "method", "get", app, "Mine"], capture_output=True, timeout=60).stdout
     check(before.decode().count("\n") == 3 and "12345678" in before.decode() and "Length" in before.decode(), f"the method as written: {before!r}")
     with sqlite3.connect(app) as db:

@@ -173,6 +173,8 @@ COMPUTED = {
 	# The administration window's questions before an action on the selected users or processes.
 	("src/monitor/window/VQzMonitorDialog_actions.cpp", "LocalizedKey", "inQuestionKey"): lambda: [("key", "MONI_MSG_" + k) for k in (
 		"UsersMessage", "UsersDeconnect", "ProcessKill", "ProcessDebug")],
+	# The multi graph's curve labels by process type: a type without a text reads "Type N".
+	("src/monitor/window/VQzMonitorDialog_refresh.cpp", "LocalizeXliffKeyC", '("MONI_PROCESS_Type" + number).c_str()'): lambda: [],
 	# The import/export engine's messages by the kind of the failure.
 	("src/importexport/engine/IE.cpp", "ThrowLocalizedError", "index"): lambda: [("list", 441, i) for i in (2, 3, 4, 5, 6, 7)],
 	# The import/export editors' choices by key: delimiters, paddings, platforms, notations, the

@@ -24,25 +24,33 @@ struct MethodRun {
 	std::string fOutput;
 };
 
+// The text of a settings file ("settings.QzSettings"), and files of the test's own (path in
+// the source -> text: forms for instance).
+struct ShopSettings {
+	std::string fText;
+	std::map<std::string, std::string> fFiles;
+};
+
 class ShopApplication {
 public:
 	// The shop's source with the methods (name -> text) added, built into a folder of its own.
 	explicit ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix = "qz-shop")
-		: ShopApplication(WithFiles{}, {}, inMethods, inPrefix)
+		: ShopApplication(inMethods, inPrefix, ShopSettings {})
 	{}
-	// The same with files of the test's own too (path in the source -> text: forms for instance).
-	struct WithFiles {};
-	ShopApplication(WithFiles, const std::map<std::string, std::string>& inFiles, const std::map<std::string, std::string>& inMethods, const std::string& inPrefix)
+	// The same with a settings file, when its text is not empty, and the settings' files.
+	ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix, const ShopSettings& inSettings)
 		: fFolder(inPrefix)
 	{
 		namespace fs = std::filesystem;
 		fs::path source = fFolder.GetPath() / "src";
 		fs::create_directories(source);
 		fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
+		if (!inSettings.fText.empty())
+			WriteFile(source / "settings.QzSettings", inSettings.fText);
 		WriteFile(source / "methods" / "Say.qzm", "event_log_write(1;\"> \"+$1)\n");
 		for (const auto& [name, text] : inMethods)
 			WriteFile(source / "methods" / (name + ".qzm"), text);
-		for (const auto& [path, text] : inFiles)
+		for (const auto& [path, text] : inSettings.fFiles)
 			WriteFile(source / path, text);
 		CommandResult built = RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		EXPECT_EQ(built.fStatus, 0) << built.fOutput;

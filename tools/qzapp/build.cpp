@@ -521,7 +521,8 @@ bool qzapp::AcceptsDotSyntax(VQzDatabase& ioDatabase, CPseudoResContainer* inSto
 {
 	VRefPtr<VValueBag> settings(new VValueBag, false);
 	(void)ReadStoredSettings(inStore, *settings);
-	if (!ioDatabase.LoadStructureResource())
+	// An empty structure file (`qzapp new`) has no header yet: nothing to read, nothing damaged.
+	if (!inStore->HasResource(kResourcePRQz, 0) || !ioDatabase.LoadStructureResource())
 		return false;
 	const VValueBag* previous = ioDatabase.GetSettings();
 	VRefPtr<VValueBag> kept(const_cast<VValueBag*>(previous));

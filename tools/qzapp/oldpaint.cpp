@@ -185,6 +185,7 @@ const std::map<std::string, Operation>& Operations()
 		// text, horizontal, vertical, x, y, width, height, wrap
 		{ "DrawTextBox", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextBox(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), oldulmo::VRect(a.Int(3), a.Int(4), a.Int(5), a.Int(6)), a.Int(7) != 0); } } },
 		{ "SetPixel", { 3, [](VPainter& p, const Arguments& a) { p.SetPixel(a.Int(0), a.Int(1), a.Color(2)); } } },
+		{ "FloodFill", { 3, [](VPainter& p, const Arguments& a) { p.FloodFill(a.Int(0), a.Int(1), a.Color(2)); } } },
 	};
 	return kOperations;
 }
@@ -299,9 +300,10 @@ int RecordMetafile(const json& inOps, int32_t inWidth, int32_t inHeight, bool in
 		RunOperation(recorder, operation);
 	if (inCalls)
 		PrintCalls(recorder.GetDC());
-	HENHMETAFILE metafile = recorder.StopRecording();
-	if (!metafile)
+	const std::unique_ptr<oldulmo::VEmfData> data = recorder.GetImageData();
+	if (!data || !data->GetDataHandle())
 		return qzapp::Fail("the recording made no metafile");
+	HENHMETAFILE metafile = data->GetDataHandle();
 	std::vector<uint8_t> bytes;
 	if (EndsWith(inPath, ".wmf")) {
 		bytes.resize(GetWinMetaFileBits(metafile, 0, nullptr, MM_ANISOTROPIC, nullptr));
@@ -310,7 +312,6 @@ int RecordMetafile(const json& inOps, int32_t inWidth, int32_t inHeight, bool in
 	} else {
 		bytes = GetEnhMetaFileData(metafile);
 	}
-	DeleteEnhMetaFile(metafile);
 	if (bytes.empty())
 		return qzapp::Fail("the recording converts to no Windows metafile");
 	return WriteBytes(bytes, inPath) ? 0 : qzapp::Fail("cannot write " + inPath);

@@ -100,7 +100,7 @@ MemHandle WriteForm(Write inWrite)
 	MemHandle h = NewMemHandle(0);
 	IFFContext root, group;
 	if (h && IFFOpenHandleRoot(h, 0, true, root) == 0) {
-		if (IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group) == 0) {
+		if (IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("LAYO"), group) == 0) {
 			inWrite(group);
 			(void)IFFEndGroup(group);
 		}

@@ -151,7 +151,7 @@ int32_t WriteListBoxFile(const VLayoutGrid& inGrid, const std::string& inPath)
 	int32_t err = out ? IFFOpenHandleRoot(out, 0, true, root) : -36;
 	IFFContext group;
 	if (err == 0)
-		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group);
+		err = IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("OBJS"), group);
 	LayoutSpecWriter specs;
 	if (err == 0)
 		err = inGrid.WriteIFF(group, specs);

@@ -382,7 +382,7 @@ json ReadFormula(DataReader& ioIn)
 	if (!NativeFormula(ioIn.fBytes + ioIn.fAt, ioIn.Left(), ioIn.fBig, native))
 		return nullptr;
 	VString text;
-	if (!VarObject::ReadCalcFormula(native, false, text))
+	if (!VarObject::ReadCalcChunkText(native, false, text))
 		return nullptr;
 	(void)ioIn.Take(ioIn.Left());
 	MemHandle parsed = ParseFormulaText(nullptr, text, nullptr, false, 0);

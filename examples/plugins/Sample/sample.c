@@ -282,8 +282,102 @@ static void LayoutArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect)
 	}
 }
 
-static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
+/* Printed with its form: an area whose text is a number n takes the height of n lines of
+ * kPrintLine units, "Sample line 1" to "Sample line n", each part it is given filled with the
+ * whole lines that fit; any other area prints as it draws. */
+enum { kPrintLine = 16, kPrintedAreas = 8 };
+static struct {
+	int32_t area, lines, next;
+} sPrinted[kPrintedAreas];
+
+/* The printing state of the area (a free entry taken for a new one; the last when all are
+ * taken). */
+static int32_t PrintedIndex(int32_t inArea)
 {
+	for (int32_t k = 0; k < kPrintedAreas; ++k)
+		if (sPrinted[k].area == inArea || sPrinted[k].area == 0) {
+			sPrinted[k].area = inArea;
+			return k;
+		}
+	return kPrintedAreas - 1;
+}
+
+static int32_t LinesOf(const QzInlineString* inText)
+{
+	int32_t lines = 0;
+	if (!inText || !inText->characters || inText->length <= 0)
+		return 0;
+	for (int32_t k = 0; k < inText->length && k < 6; ++k) {
+		if (inText->characters[k] < '0' || inText->characters[k] > '9')
+			return 0;
+		lines = lines * 10 + (inText->characters[k] - '0');
+	}
+	return lines;
+}
+
+/* One line of text drawn (534) in the box at its top, given in a handle of the host (434). */
+static void DrawLine(const char* inText, int32_t inLeft, int32_t inTop, int32_t inRight)
+{
+	const int32_t length = (int32_t)strlen(inText);
+	QzUnicodeBlock memory;
+	memset(&memory, 0, sizeof memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = length;
+	Call(434, &memory);
+	char** text = (char**)memory.classic.handle;
+	if (!text)
+		return;
+	memcpy(*text, inText, (size_t)length);
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.textHandle = text;
+	block.classic.short2 = (int16_t)length;
+	block.classic.long1 = inLeft;
+	block.classic.long2 = inTop;
+	block.classic.long3 = inRight;
+	block.classic.long4 = inTop + kPrintLine;
+	block.classic.long5 = -2;
+	Call(534, &block);
+	memory.classic.long1 = 2;
+	Call(434, &memory);
+}
+
+static void PrintArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect, const QzInlineString* inText, int32_t inArea)
+{
+	const int32_t k = PrintedIndex(inArea);
+	switch (ioEvent->what) {
+		case kQzAreaPrintNotice:
+			if (ioEvent->message == 1) {
+				sPrinted[k].lines = LinesOf(inText);
+				sPrinted[k].next = 0;
+				Log("print start", sPrinted[k].lines);
+				if (sPrinted[k].lines > 0)
+					ioEvent->message = kQzAreaPrintsVariable;
+			} else {
+				Log("print end", sPrinted[k].next);
+			}
+			break;
+		case kQzAreaPrintHeight: ioEvent->message = (sPrinted[k].lines - sPrinted[k].next) * kPrintLine; break;
+		case kQzAreaPrint: {
+			const int32_t lines = (inRect->bottom - inRect->top) / kPrintLine;
+			for (int32_t n = 0; n < lines && sPrinted[k].next < sPrinted[k].lines; ++n, ++sPrinted[k].next) {
+				char line[32];
+				snprintf(line, sizeof line, "Sample line %d", (int)sPrinted[k].next + 1);
+				DrawLine(line, inRect->left, inRect->top + n * kPrintLine, inRect->right);
+			}
+			Log("print part", lines);
+			break;
+		}
+		default: break;
+	}
+}
+
+static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineString* inText, int32_t inArea)
+{
+	if (inEvent->what >= kQzAreaPrintNotice && inEvent->what <= kQzAreaPrint) {
+		PrintArea(inEvent, inRect, inText, inArea);
+		return;
+	}
 	if (inEvent->what >= kQzLayoutAreaFetchDataOld && inEvent->what <= kQzLayoutAreaGiveDataBack) {
 		LayoutArea(inEvent, inRect);
 		return;
@@ -680,7 +774,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 10: Log("menu", 10); break;
-		case 11: Area((QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
+		case 11: Area((QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], (const QzInlineString*)parameters[2], *(int32_t*)parameters[3]); break;
 		case 12: *(int32_t*)parameters[0] = sNotes; break;
 		case 13: Clip((const QzInlineString*)parameters[0]); break;
 		case 14: Env((QzInlineString*)parameters[0]); break;

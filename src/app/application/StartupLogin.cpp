@@ -1,9 +1,11 @@
 #include "app/application/StartupLogin.h"
 
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
 #include "forms/dialogs/LoginDialog.h"
 #include "language/commands/UserLoginDialog.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/tasks/VQzTask.h"
 #include "platform/base/VJSONObject.h"
 #include "security/VSecurityManager.h"
 
@@ -111,6 +113,20 @@ bool LogInAtStartup(VQzDatabase* inDatabase, bool inCanAsk, const VJSONObject* i
 	VSecurityManager* manager = inDatabase ? inDatabase->GetSecurityManager() : nullptr;
 	if (!manager)
 		return true;
+	// An application of a server runs as the user the server logged in: its number, and the
+	// name it logged in with. A number the application's users do not have (the server's own
+	// password file) still names the process's user; it belongs to no group here.
+	const auto* application = dynamic_cast<const VQzDatabase_application_impl*>(inDatabase);
+	if (const VValueBag* answer = application ? application->GetServerAnswer() : nullptr) {
+		sLONG number = 0;
+		VString name;
+		if (answer->GetLong("login_user_number", number) && answer->GetString("login_user_name", name)) {
+			VRefPtr<VSecurityToken> token(new VSecurityToken(number, name), false);
+			if (!manager->ChangeCurrentUser(token.Get(), 0))
+				SetProcessToken(GetCurrentProcessContext(), token.Get());
+			return true;
+		}
+	}
 	VString user;
 	if (inOptions && inOptions->GetPropertyAsString(VString("user"), user) && !user.IsEmpty()) {
 		VString file, password;

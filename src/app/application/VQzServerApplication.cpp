@@ -2,6 +2,7 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/DatabaseMethodRuns.h"
+#include "app/application/VQuitSequence.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/server/ServerService.h"
@@ -268,6 +269,9 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	GetMonitor()->SetServer(nullptr);
 	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
+	// The server's other processes end before the application closes under them.
+	if (!StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }))
+		std::cerr << "qzserver: some processes did not end before the application closed\n";
 	return 0;
 }
 
@@ -421,6 +425,8 @@ int VQzServerApplication::Run(const Options& inOptions)
 						std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
 					ProcessContextsSlot().Get().CloseContexts(inProcess);
 					database.reset();
+					if (restart && restart->fMakeDataFile)
+						restart->fNewDataFile = restart->fMakeDataFile();
 					if (restart && !restart->fNewDataFile.empty()) {
 						VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
 						parameters->SetDataFile(data.Get(), !data->Exists());

@@ -221,7 +221,7 @@ void GetRangeText(CommandCallBlock& ioBlock)
 	VString text;
 	if (option == 0) {
 		VSpanExpressionCache cache;
-		(void)fragment.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
+		(void)EvaluateDocumentExpressions(fragment, GetCommandContext(ioBlock), 0, -1, &cache);
 		text = VDocText::GetPlainText(fragment, kShowRefsValues);
 		std::u16string plain(text.View());
 		std::erase(plain, u'\u200B');
@@ -423,7 +423,7 @@ void InsertDocumentContent(CommandCallBlock& ioBlock)
 	VSpanTextContent copy(sourceLayout->CreateFragment(0, -1));
 	if (mode.fFlags & kInsertFreezeExpressions) {
 		VSpanExpressionCache cache;
-		(void)copy.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
+		(void)EvaluateDocumentExpressions(copy, GetCommandContext(ioBlock), 0, -1, &cache);
 		(void)copy.FreezeExpressions(0, -1);
 	}
 	const VDocText& images = sourceLayout->GetDocText();

@@ -1,7 +1,8 @@
 // The styled-document commands on pages: the headers and footers of sections, the number of
 // pages, where a range starts on them, the page metrics of a document with their comparison,
 // printing and the printer's paper.
-// Each uses the document's layout on pages (RetainPageLayout), never the one an area shows.
+// Each lays out the document on pages with its expressions computed first
+// (RetainComputedPageLayout), never with the layout an area shows.
 
 #include "document/VQuillonComponent.h"
 #include "document/VQuillonPrinting.h"
@@ -81,7 +82,7 @@ void CountDocumentPages(CommandCallBlock& ioBlock)
 	}
 	if (!target)
 		return;
-	SetResultLong(ioBlock, target->RetainPageLayout()->GetNumPage());
+	SetResultLong(ioBlock, target->RetainComputedPageLayout(GetCommandContext(ioBlock))->GetNumPage());
 }
 
 // 1577: option (0, or 1 the web view, which lays out alike); the section, page, column, line
@@ -96,7 +97,7 @@ void GetRangePosition(CommandCallBlock& ioBlock)
 		return;
 	}
 	const VDocText& document = target->GetOwnerDocument();
-	const VRefPtr<VDocTextLayout> pages = target->RetainPageLayout();
+	const VRefPtr<VDocTextLayout> pages = target->RetainComputedPageLayout(GetCommandContext(ioBlock));
 	const VDocTextLayout& layout = *pages;
 	sLONG section = 0, page = 0, column = 0, line = 0, position = 0;
 	if (const VDocPagePartKey* part = target->GetContainerKey()) {
@@ -151,7 +152,7 @@ void GetPagesMetrics(CommandCallBlock& ioBlock)
 		SetResultObject(ioBlock, nullptr);
 		return;
 	}
-	const VRefPtr<VDocTextLayout> layout = target->RetainPageLayout();
+	const VRefPtr<VDocTextLayout> layout = target->RetainComputedPageLayout(GetCommandContext(ioBlock));
 	layout->SetPageMode(mode);
 	VRefPtr<VJSONObject> metrics(layout->CreateJSONObjectFromLayoutMetrics(), false);
 	SetResultObject(ioBlock, metrics.Get());
@@ -180,7 +181,7 @@ void PrintStyledDocument(CommandCallBlock& ioBlock)
 		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrintJob, 0);
 		return;
 	}
-	(void)PrintQuillonDocument(*target);
+	(void)PrintQuillonDocument(GetCommandContext(ioBlock), *target);
 	manager.DropPrintSettings();
 }
 

@@ -242,7 +242,15 @@ void ObjectEntryFilterSet(CommandCallBlock& ioBlock)
 void EntryEditedText(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = GetCommandEntryContext(ioBlock);
-	auto* control = dynamic_cast<VFormObject_Control*>(entry ? entry->GetCurrentObject() : nullptr);
+	VFormObject* current = entry ? entry->GetCurrentObject() : nullptr;
+	if (const auto* grid = dynamic_cast<const VFormGrid*>(current)) {
+		// A list box: the text of the cell being edited.
+		VString text;
+		(void)grid->GetEditedText(text);
+		SetResultString(ioBlock, text);
+		return;
+	}
+	auto* control = dynamic_cast<VFormObject_Control*>(current);
 	SetResultString(ioBlock, control && control->IsEditing() ? control->GetEntryText() : VString());
 }
 
@@ -302,13 +310,15 @@ void ObjectVariableGet(CommandCallBlock& ioBlock)
 	SetResultPointer(ioBlock, pointer.Get());
 }
 
-// Every designated object shows what the pointer designates.
+// Every designated object shows what the pointer designates; a list box's column, header or
+// footer when the name designates one.
 void ObjectVariableSet(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VDataSource> source(GetParamPointerTarget(ioBlock, GetParamAfterDesignation(ioBlock)), false);
 	if (!source)
 		return;
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); },
+		[&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetItemVariable(source.Get(), inRef); });
 }
 
 // The language's modifiers (Command 256, Shift 512, Option 2048, Control 4096) and the

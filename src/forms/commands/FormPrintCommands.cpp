@@ -89,6 +89,7 @@ std::unique_ptr<VPrintingFormContext> LoadPrintingForm(CommandCallBlock& ioBlock
 	if (!form->HasForm())
 		return nullptr;
 	form->InitObjects();
+	form->NotifyPluginAreas(true);
 	return form;
 }
 

@@ -1,17 +1,16 @@
 // The styled text commands: plain and styled text, character attributes, expressions and
-// links of a range of span text, and the reference display options. The target is the
-// focused multi-style input's view (designation by name), else the value of the first
-// matching multi-style input, else the styled document or the variable or field of
-// parameter 1. Positions come
-// from 1, counting each reference as one character; 0 is the end of the text, -1000 and
-// -1001 the view's selection start and end.
+// links of a range of span text, and the reference display options. A styled document (an
+// area's, or a document object as parameter 1) is the document area's routines' to take
+// (StyledDocumentRoutines.h); else the target is the focused multi-style input's view
+// (designation by name), else the value of the first matching multi-style input, else the
+// variable or field of parameter 1. Positions come from 1, counting each reference as one
+// character; 0 is the end of the text, -1000 and -1001 the view's selection start and end.
 
 #include "forms/commands/FormObjectParams.h"
 #include "forms/commands/StyledDocumentRoutines.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
-#include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/FormulaEntryPoints.h"
@@ -30,7 +29,6 @@
 #include "platform/scribe/VCSSColor.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocRTF.h"
-#include "platform/scribe/VDocText.h"
 #include "platform/scribe/VSpanTextContent.h"
 
 #include <algorithm>
@@ -64,14 +62,6 @@ sLONG LowerPosition(int32_t inLanguage)
 struct StyledTextTarget {
 	VFormObject_TextEdit_MultiStyle* fInput = nullptr;
 	VStyledTextEditView* fView = nullptr;
-	// A document object's document, kept alive by the object, and the area showing it.
-	VRefPtr<VJSONObject> fDocumentObject;
-	VDocText* fDocument = nullptr;
-	VFormObject_Quillon* fArea = nullptr;
-	// The area's view when the area is designated by name: its selection gives -1000 and -1001.
-	VQuillonAreaView* fAreaView = nullptr;
-	// For a document object given: the view its document is attached to, or null.
-	IDocTextView* fAttachedView = nullptr;
 	VRefPtr<VDataSource> fSource;
 	bool fKeepsRTF = false;
 	// Another matching input after the first: only shown again from the value.
@@ -79,10 +69,6 @@ struct StyledTextTarget {
 
 	bool Read(VSpanTextContent& outContent)
 	{
-		if (fDocument) {
-			outContent = fDocument->GetBody();
-			return true;
-		}
 		if (fView) {
 			VString spanText;
 			fView->GetSpanText(spanText);
@@ -99,26 +85,6 @@ struct StyledTextTarget {
 	// The content put back: the view in one undo group, the value as span text or RTF.
 	bool Write(const VSpanTextContent& inContent)
 	{
-		if (fDocument) {
-			// Through the area's view: one undo group.
-			VQuillonAreaView* view = fArea ? fArea->GetView() : nullptr;
-			if (view)
-				view->BeginGroupUndo();
-			if (!view && fAttachedView) {
-				// A document object shown in an area: through the view it is attached to.
-				fAttachedView->BeginGroupUndo();
-				fDocument->SetBody(inContent);
-				fAttachedView->DocumentChanged();
-				fAttachedView->EndGroupUndo();
-				return true;
-			}
-			fDocument->SetBody(inContent);
-			if (fArea)
-				fArea->DocumentChanged();
-			if (view)
-				view->EndGroupUndo();
-			return true;
-		}
 		if (fView) {
 			sLONG start = 0, end = 0;
 			fView->GetSelection(start, end);
@@ -172,20 +138,6 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 	StyledTextTarget focused;
 	int32_t index = 0;
 	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
-		// A styled-document area: the document it shows.
-		if (auto* area = dynamic_cast<VFormObject_Quillon*>(&ioObject)) {
-			VQuillonAreaView* view = area->GetView();
-			if (!view || (!inAll && !targets.empty()))
-				return;
-			StyledTextTarget document;
-			document.fDocumentObject = VRefPtr<VJSONObject>(area->GetDocumentObject());
-			document.fDocument = &view->GetDocument();
-			document.fArea = area;
-			if (inDesignation.fByName)
-				document.fAreaView = view;
-			targets.push_back(std::move(document));
-			return;
-		}
 		auto* input = dynamic_cast<VFormObject_TextEdit_MultiStyle*>(&ioObject);
 		if (!input)
 			return;
@@ -214,16 +166,9 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 		else
 			targets.resize(1);
 	}
-	if (targets.empty() && !inDesignation.fByName && GetParamKind(ioBlock, 1) == lkObject) {
-		StyledTextTarget document;
-		document.fDocumentObject.Adopt(GetParamObject(ioBlock, 1, true));
-		if (auto* holder = document.fDocumentObject ? dynamic_cast<IDocTextHolder*>(document.fDocumentObject->GetImplementation()) : nullptr) {
-			document.fDocument = &holder->GetDocText();
-			document.fAttachedView = holder->GetView();
-			targets.push_back(std::move(document));
-		}
+	// An object that is no styled document (the routines take those) holds no styled text.
+	if (targets.empty() && !inDesignation.fByName && GetParamKind(ioBlock, 1) == lkObject)
 		return targets;
-	}
 	if (targets.empty() && !inDesignation.fByName) {
 		StyledTextTarget parameter;
 		parameter.fSource.Adopt(GetParamDataSource(ioBlock, 1, inForReading));
@@ -260,16 +205,6 @@ struct StyledRange {
 		}
 		if (inPosition != kSelectionStart && inPosition != kSelectionEnd)
 			return false;
-		if (inTarget.fAreaView) {
-			// The area's selection is the body's while the focus is there; in a header or
-			// footer it says nothing of the body, whose end stands for it.
-			sLONG start = 0, end = 0;
-			inTarget.fAreaView->GetSelection(start, end);
-			if (inTarget.fAreaView->GetFocusPart())
-				start = end = inContent.GetLength();
-			outPosition = std::min(inPosition == kSelectionStart ? start : end, inContent.GetLength());
-			return true;
-		}
 		if (!inTarget.fView) {
 			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 			return false;
@@ -318,15 +253,6 @@ StyledRange ReadRangeOrSelection(CommandCallBlock& ioBlock, int32_t inFirst)
 	VFormContext* form = GetCommandFormContext(ioBlock);
 	int32_t next = 0;
 	VRefPtr<VFormObjectRef> reference(form ? GetParamFormObjectRef(ioBlock, next) : nullptr, false);
-	VFormObject* object = form && reference ? FindDesignatedObject(ioBlock, *form, *reference) : nullptr;
-	if (auto* area = dynamic_cast<VFormObject_Quillon*>(object); area && area->GetView()) {
-		// An area's selection in the body; the whole body while a header or footer has the focus.
-		sLONG from = 0, to = 0;
-		area->GetView()->GetSelection(from, to);
-		if (area->GetView()->GetFocusPart())
-			return {};
-		return { from, to };
-	}
 	if (form && reference)
 		GetDesignatedObjectSelection(ioBlock, *form, *reference, start, end);
 	if (end < start || start < 1)
@@ -390,17 +316,26 @@ VString NormalizeFormulaText(CommandCallBlock& ioBlock, const VString& inText)
 	return text;
 }
 
+// True when the document routine took the call (a styled document's), the success flag then
+// set as it says.
+using DocumentRoutine = bool (IStyledDocumentRoutines::*)(CommandCallBlock&, bool, bool&);
+
+bool TakenByDocumentRoutine(CommandCallBlock& ioBlock, DocumentRoutine inRoutine)
+{
+	bool ok = true;
+	if (!(StyledDocumentRoutinesSlot().Get().*inRoutine)(ioBlock, true, ok))
+		return false;
+	SetSuccessFlag(ioBlock, ok ? 1 : 0);
+	return true;
+}
+
 // --- Text
 
 // 1136 and 1115: the range replaced by the plain text, or by the styled text's content.
 void ReplaceRangeText(CommandCallBlock& ioBlock, bool inStyled)
 {
-	IStyledDocumentRoutines& documents = StyledDocumentRoutinesSlot().Get();
-	bool ok = true;
-	if (inStyled ? documents.SetDocumentStyledText(ioBlock, true, ok) : documents.SetDocumentPlainText(ioBlock, true, ok)) {
-		SetSuccessFlag(ioBlock, ok ? 1 : 0);
+	if (TakenByDocumentRoutine(ioBlock, inStyled ? &IStyledDocumentRoutines::SetDocumentStyledText : &IStyledDocumentRoutines::SetDocumentPlainText))
 		return;
-	}
 	const Designation designation = ReadDesignation(ioBlock);
 	VString text;
 	(void)GetParamString(ioBlock, designation.fNext, text);
@@ -457,11 +392,8 @@ void StyledTextPlainGet(CommandCallBlock& ioBlock)
 		}
 		word = (uLONG(options) & ~0x100u) | 0x400u | 0x800u;
 	}
-	bool ok = true;
-	if (StyledDocumentRoutinesSlot().Get().GetDocumentPlainText(ioBlock, true, ok)) {
-		SetSuccessFlag(ioBlock, ok ? 1 : 0);
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentPlainText))
 		return;
-	}
 	std::vector<StyledTextTarget> targets = FindTargets(ioBlock, designation, false, true);
 	VSpanTextContent content;
 	bool read = false;
@@ -487,11 +419,8 @@ void StyledTextPlainGet(CommandCallBlock& ioBlock)
 // 1116: the range's span text; an empty range gives the empty text and false.
 void StyledTextGet(CommandCallBlock& ioBlock)
 {
-	bool ok = true;
-	if (StyledDocumentRoutinesSlot().Get().GetDocumentStyledText(ioBlock, true, ok)) {
-		SetSuccessFlag(ioBlock, ok ? 1 : 0);
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentStyledText))
 		return;
-	}
 	const Designation designation = ReadDesignation(ioBlock);
 	const StyledRange range = ReadOptionalRange(ioBlock, designation.fNext, true);
 	SetResultString(ioBlock, VString());
@@ -552,6 +481,8 @@ int32_t ColorToLong(const VColor& inColor)
 // 1093: start, end, then pairs of attribute code and value.
 void StyledTextAttributesSet(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::SetDocumentTextAttributes))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const int32_t first = designation.fNext;
 	StyledRange range{ LowerPosition(GetParamLong(ioBlock, first)), LowerPosition(GetParamLong(ioBlock, first + 1)) };
@@ -594,6 +525,8 @@ void StyledTextAttributesSet(CommandCallBlock& ioBlock)
 // reads as an empty font name, size -1, 2 for the faces, black text on white.
 void StyledTextAttributesGet(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentTextAttributes))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const int32_t first = designation.fNext;
 	const StyledRange range{ LowerPosition(GetParamLong(ioBlock, first)), LowerPosition(GetParamLong(ioBlock, first + 1)) };
@@ -657,38 +590,23 @@ void InsertReference(CommandCallBlock& ioBlock, const Designation& inDesignation
 
 void StyledTextExpressionInsert(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::InsertDocumentExpression))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	VString text;
 	(void)GetParamString(ioBlock, designation.fNext, text);
 	InsertReference(ioBlock, designation, VSpanTextRef(kSpanTextRef_Expression, NormalizeFormulaText(ioBlock, text), VString(" ")), designation.fNext + 1);
 }
 
-// An address as URL-encoded: printable ASCII without blanks, each "%" followed by two
-// hexadecimal digits.
-bool IsEncodedURL(const VString& inURL)
-{
-	const std::u16string_view url = inURL.View();
-	for (size_t i = 0; i < url.size(); ++i) {
-		const char16_t c = url[i];
-		if (c <= u' ' || c >= 0x7F || c == u'"' || c == u'<' || c == u'>')
-			return false;
-		if (c == u'%' && (i + 2 >= url.size() || !std::isxdigit(int(url[i + 1])) || !std::isxdigit(int(url[i + 2]))))
-			return false;
-	}
-	return !url.empty();
-}
-
-// 1280: label, URL, start, end. A document takes only an encoded address.
+// 1280: label, URL, start, end.
 void StyledTextLinkInsert(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::InsertDocumentLink))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	VString label, url;
 	(void)GetParamString(ioBlock, designation.fNext, label);
 	(void)GetParamString(ioBlock, designation.fNext + 1, url);
-	if (!designation.fByName && GetParamKind(ioBlock, 1) == lkObject && !IsEncodedURL(url)) {
-		SetSuccessFlag(ioBlock, 0);
-		return;
-	}
 	InsertReference(ioBlock, designation, VSpanTextRef(kSpanTextRef_URL, url, label), designation.fNext + 2);
 }
 
@@ -696,6 +614,8 @@ void StyledTextLinkInsert(CommandCallBlock& ioBlock)
 // references; values in variables are not computed.
 void StyledTextExpressionsCompute(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::ComputeDocumentExpressions))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const StyledRange range = ReadRangeOrSelection(ioBlock, designation.fNext);
 	if (!GetCommandEntryContext(ioBlock) || !range.IsValid()) {
@@ -722,6 +642,8 @@ void StyledTextExpressionsCompute(CommandCallBlock& ioBlock)
 // language context; on a view only when a parameter follows the range).
 void StyledTextExpressionsFreeze(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::FreezeDocumentExpressions))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const StyledRange range = ReadRangeOrSelection(ioBlock, designation.fNext);
 	const bool evaluate = ioBlock.count >= designation.fNext + 2;
@@ -749,6 +671,8 @@ VSpanRefAtRange FindReferenceOfKind(const VSpanTextContent& inContent, sLONG inS
 // 1287: the source of the first expression of the range, in normal form.
 void StyledTextExpressionGet(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentExpression))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const StyledRange range = ReadRangeOrSelection(ioBlock, designation.fNext);
 	SetResultString(ioBlock, VString());
@@ -769,6 +693,8 @@ void StyledTextExpressionGet(CommandCallBlock& ioBlock)
 // 1288: label and URL variables, then the range: the first link's text and address.
 void StyledTextLinkGet(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentExpressionValue))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const int32_t label = designation.fNext, url = designation.fNext + 1;
 	const StyledRange range = ReadRangeOrSelection(ioBlock, designation.fNext + 2);
@@ -784,7 +710,8 @@ void StyledTextLinkGet(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, any ? 1 : 0);
 }
 
-// The content type of a reference kind: 2 expression, 1 URL, 5, 4 and 4 for the others.
+} // namespace
+
 int32_t ReferenceKindToContentType(eSpanTextRef inKind)
 {
 	switch (inKind) {
@@ -803,12 +730,14 @@ int32_t ReferenceKindToContentType(eSpanTextRef inKind)
 	return 0;
 }
 
-constexpr int32_t kContentMixed = 3;
+namespace {
 
 // 1286: start, end, start and end variables: the content type of the range and the bounds
 // of the reference there (of the first style run for plain text).
 void StyledTextContentType(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentReferenceAt))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	const int32_t first = designation.fNext;
 	const StyledRange range = ReadRangeOrSelection(ioBlock, first);
@@ -826,7 +755,7 @@ void StyledTextContentType(CommandCallBlock& ioBlock)
 		to = content.GetUniformStyleEnd(start);
 	} else {
 		if (start < found.fStart || end > found.fEnd)
-			type = kContentMixed;
+			type = kContentTypeMixed;
 		from = start < found.fStart ? start : found.fStart;
 		to = start < found.fStart ? found.fStart : found.fEnd;
 	}
@@ -845,6 +774,8 @@ constexpr int32_t kOptionShowSources = 1;
 // 1290: pairs of option and variable, read from the first matching input's view.
 void StyledTextOptionsGet(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::GetDocumentTextOptions))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	VStyledTextEditView* view = nullptr;
 	for (StyledTextTarget& target : FindTargets(ioBlock, designation, true, true))
@@ -866,6 +797,8 @@ void StyledTextOptionsGet(CommandCallBlock& ioBlock)
 // 1289: pairs of option and value, set on every matching input's view that shows references.
 void StyledTextOptionsSet(CommandCallBlock& ioBlock)
 {
+	if (TakenByDocumentRoutine(ioBlock, &IStyledDocumentRoutines::SetDocumentTextOptions))
+		return;
 	const Designation designation = ReadDesignation(ioBlock);
 	std::optional<bool> showSources;
 	for (int32_t pair = designation.fNext; pair <= ioBlock.count; pair += 2) {

@@ -125,8 +125,18 @@ MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& in
 	record.fDragDrop = ReadDragDropSettings(inObject, false, false);
 	ReadFocusable(record, inObject, true);
 	VString kind;
-	if (inObject.GetPropertyAsString("pluginAreaKind", kind))
-		SetFormatText(record, kind);
+	// The area's text, handed to its plug-in with every event.
+	if (record.fParts)
+		(void)inObject.GetPropertyAsString("text", record.fParts->fText);
+	if (!inObject.GetPropertyAsString("pluginAreaKind", kind))
+		return h;
+	// "!" and a component's name: an area that component runs, as stored forms keep it.
+	if (kind.GetLength() > 1 && kind[0] == '!') {
+		GetRecordHeader(h)->fKind = kRecordKindComponentArea;
+		record.fParts->SetEngineName(kind);
+		return h;
+	}
+	SetFormatText(record, kind);
 	return h;
 }
 

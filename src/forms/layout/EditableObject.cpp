@@ -187,14 +187,14 @@ int32_t EditableObject::ReadTipToByte562(LayoutKindBytesReader& ioIn)
 		return 0;
 	// The filter of a "SATT" chunk stands unless this one holds one.
 	VString filter;
-	int32_t err = ReadKindWideString(ioIn, filter);
+	int32_t err = ReadIFFUnicodeString(ioIn, filter);
 	if (err != 0)
 		return err;
 	if (fEntryFilter.IsEmpty() || !filter.IsEmpty())
 		fEntryFilter = filter;
 	if (done())
 		return 0;
-	if ((err = ReadKindWideString(ioIn, fSecondString)) != 0)
+	if ((err = ReadIFFUnicodeString(ioIn, fSecondString)) != 0)
 		return err;
 	if (done())
 		return 0;
@@ -217,8 +217,8 @@ void EditableObject::AppendTipToByte562(std::vector<uint8_t>& ioData) const
 	}
 	for (uint8_t byte : { fChoice542, fChoice543, fEnterableCopy })
 		ioData.push_back(byte);
-	AppendKindWideString(ioData, fEntryFilter);
-	AppendKindWideString(ioData, fSecondString);
+	WriteIFFUnicodeString(ioData, fEntryFilter, true);
+	WriteIFFUnicodeString(ioData, fSecondString, true);
 	for (uint8_t byte : { fFurtherFlags[4], fFurtherFlags[5], fFurtherFlags[6], fByte562 })
 		ioData.push_back(byte);
 }
@@ -232,7 +232,7 @@ int32_t EditableObject::ReadRotationToLastByte(LayoutKindBytesReader& ioIn)
 	fRotation = rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
 	if (ioIn.Left() == 0)
 		return 0;
-	const int32_t err = ReadKindWideString(ioIn, fThirdString);
+	const int32_t err = ReadIFFUnicodeString(ioIn, fThirdString);
 	if (err != 0)
 		return err;
 	if (ioIn.Left() == 0)
@@ -243,7 +243,7 @@ int32_t EditableObject::ReadRotationToLastByte(LayoutKindBytesReader& ioIn)
 void EditableObject::AppendRotationToLastByte(std::vector<uint8_t>& ioData) const
 {
 	AppendKindWord(ioData, fRotation);
-	AppendKindWideString(ioData, fThirdString);
+	WriteIFFUnicodeString(ioData, fThirdString, true);
 	ioData.push_back(fLastByte);
 }
 

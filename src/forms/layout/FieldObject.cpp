@@ -10,6 +10,9 @@
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VariableVisitor.h"
+#include "forms/context/VFormScroller.h"
+#include "forms/objects/FormObjectKinds.h"
+#include "widgets/painters/VIObj.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
 #include "runtime/text/MacText.h"
@@ -354,7 +357,7 @@ void FieldObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
 	if (kind == 6) {
 		// The check box, or the radio buttons of a two-part format, measured with the format.
 		const VString title = GetDisplayFormatText();
-		if (MeasureWidget(title.FindUniChar(';') > 0 ? 3 : 4, title, outWidth, outHeight))
+		if (MeasureWidget(GetWidgetKind() == kVICheckBox ? 4 : 3, title, outWidth, outHeight))
 			return;
 	}
 	int16_t lineHeight = 0, ascent = 0;
@@ -383,6 +386,63 @@ void FieldObject::TakeFormTableForNone()
 		fBody.fTable = GetDocument()->GetFormTable();
 }
 
+int32_t FieldObject::GetWidgetKind() const
+{
+	if (GetFieldKind() != 6)
+		return kVIFieldFrame;
+	const VString format = GetDisplayFormatText();
+	return !format.IsEmpty() && format.FindUniChar(';') == 0 ? kVICheckBox : kVIRadioButton;
+}
+
+MacRect FieldObject::GetOuterRect() const
+{
+	MacRect outer = GetRect();
+	const int32_t kind = GetFieldKind();
+	if (kind == 2 || kind == 38) {
+		if (fBody.fVerticalBar != 0)
+			outer.fRight = int16_t(outer.fRight + GetScrollBarWidth());
+		if (fBody.fHorizontalBar != 0)
+			outer.fBottom = int16_t(outer.fBottom + GetScrollBarWidth());
+	}
+	return outer;
+}
+
+namespace {
+
+// One line of text in the rectangle, by the font spec's alignment.
+void DrawTextLineAligned(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect)
+{
+	const VFont font(inSpec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : inSpec.fName, inSpec.fSize > 0 ? inSpec.fSize : 12, inSpec.GetToolkitFace());
+	ioContext.SetFont(font);
+	constexpr double kInset = 2;
+	double left = inRect.fLeft + kInset;
+	switch (inSpec.GetTextAlignment()) {
+	case 1: left = inRect.fLeft + (inRect.GetWidth() - font.GetTextWidth(inText)) / 2; break;
+	case 2: left = inRect.fRight - kInset - font.GetTextWidth(inText); break;
+	default: break;
+	}
+	ioContext.DrawText(inText, { left, inRect.fTop + kInset + font.GetAscent() });
+}
+
+// A scroll bar of a field's picture: a grey track framed, an arrow box at each end (the
+// painters draw scroll bars only as parts of running objects).
+void DrawFieldScrollBar(VGraphicContext& ioContext, const VRect& inBar)
+{
+	ioContext.SetFillColor(VColor(0xDD, 0xDD, 0xDD));
+	ioContext.FillRect(inBar);
+	ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
+	ioContext.SetLineWidth(1);
+	const bool horizontal = inBar.GetWidth() > inBar.GetHeight();
+	const double t = horizontal ? inBar.GetHeight() : inBar.GetWidth();
+	const VRect first = horizontal ? VRect{ inBar.fLeft, inBar.fTop, inBar.fLeft + t, inBar.fBottom } : VRect{ inBar.fLeft, inBar.fTop, inBar.fRight, inBar.fTop + t };
+	const VRect last = horizontal ? VRect{ inBar.fRight - t, inBar.fTop, inBar.fRight, inBar.fBottom } : VRect{ inBar.fLeft, inBar.fBottom - t, inBar.fRight, inBar.fBottom };
+	for (const VRect& box : { first, last })
+		ioContext.FrameRect(box.Inset(0.5, 0.5));
+	ioContext.FrameRect(inBar.Inset(0.5, 0.5));
+}
+
+} // namespace
+
 void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const MacRect& r = GetRect();
@@ -390,25 +450,63 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	if (rect.IsEmpty())
 		return;
 	ioContext.SaveState();
-	ioContext.ClipRect(rect);
-	// In its drawing's colours: the background unless transparent, the border of its style;
-	// the field's name only when the structure has the field (a missing one shows nothing more).
+	// In its drawing's colours: the background unless transparent; what the field shows only
+	// when the structure has it (a missing one shows nothing more); the border of its style.
 	ApplyDrawingColours(ioContext);
 	if (fBody.fTransparent == 0)
 		ioContext.FillRect(rect);
-	if (GetBorderStyle() != 0) {
-		ioContext.SetLineWidth(1);
-		ioContext.FrameRect(rect);
-	}
+	VRect frame = rect;
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	VDBQzTableProxy* table = database && fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
 	if (table && FieldExists(table, fBody.fField)) {
-		VString name;
-		GetFieldName(table, fBody.fField, name);
+		const int32_t kind = GetFieldTypeAndLength(table, fBody.fField, nullptr, false);
+		const VLayoutDocument* document = GetDocument();
+		const int32_t mode = document ? document->GetDisplayMode() : 0;
 		const VLayoutObjectFontSpec& spec = GetFontSpec();
-		const VFont font(spec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : spec.fName, spec.fSize > 0 ? spec.fSize : 12, spec.GetToolkitFace());
-		ioContext.SetFont(font);
-		ioContext.DrawText(name, { rect.fLeft + 2, rect.fTop + 2 + font.GetAscent() });
+		ioContext.SaveState();
+		ioContext.ClipRect(rect);
+		if (kind == 6 && mode != 2) {
+			// A boolean: its check box (a one-part format) or its radio buttons, titled by the format.
+			const VString title = GetDisplayFormatText();
+			const int32_t widget = GetWidgetKind();
+			const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, widget == kVICheckBox ? 4 : 3);
+			VIObj info;
+			FillDrawInfo(info, 7, &rect, 0, &title);
+			info.SetWidgetKind(sBYTE(widget == kVICheckBox ? 4 : 3), row ? row->fAppearance : sWORD(widget));
+			SetDrawInfoFont(info, spec.fName, int16_t(spec.fSize), spec.fFace);
+			if (!info.Draw(ioContext, 0, GetPainter()))
+				DrawTextLineAligned(ioContext, title, spec, rect);
+		} else {
+			// The field's reference text, by the font's alignment.
+			VString text;
+			GetFieldReferenceText(table, fBody.fField, text);
+			DrawTextLineAligned(ioContext, text, spec, rect);
+		}
+		ioContext.RestoreState();
+		// Text and object fields show their bars outside the rectangle, growing the frame; a
+		// picture shown with format 4 (scrolled) inside it. Other kinds show none.
+		const double t = GetScrollBarWidth();
+		const bool vertical = fBody.fVerticalBar != 0, horizontal = fBody.fHorizontalBar != 0;
+		if (kind == 2 || kind == 38) {
+			if (vertical)
+				DrawFieldScrollBar(ioContext, { rect.fRight, rect.fTop, rect.fRight + t, rect.fBottom });
+			if (horizontal)
+				DrawFieldScrollBar(ioContext, { rect.fLeft, rect.fBottom, rect.fRight - (vertical ? t : 0), rect.fBottom + t });
+			const MacRect outer = GetOuterRect();
+			frame.fRight += outer.fRight - r.fRight;
+			frame.fBottom += outer.fBottom - r.fBottom;
+		} else if (kind == 3 && GetPictureFormat() == 4) {
+			if (vertical)
+				DrawFieldScrollBar(ioContext, { rect.fRight - t, rect.fTop, rect.fRight, rect.fBottom - (horizontal ? t : 0) });
+			if (horizontal)
+				DrawFieldScrollBar(ioContext, { rect.fLeft, rect.fBottom - t, rect.fRight - (vertical ? t : 0), rect.fBottom });
+		}
+		RestoreDrawingContext(ioContext);
+		ApplyDrawingColours(ioContext);
+	}
+	if (GetBorderStyle() != 0) {
+		ioContext.SetLineWidth(1);
+		ioContext.FrameRect(frame);
 	}
 	RestoreDrawingContext(ioContext);
 	ioContext.RestoreState();

@@ -76,8 +76,15 @@ public:
 	// nor of kind 10 gets whole lines of its font, one at least.
 	void ConstrainSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const;
 	void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const override { ConstrainSize(ioContext, ioWidth, ioHeight, inSnap); }
-	// Its background (unless transparent) and border; the field's name when the structure has
-	// the field.
+	// The painter's widget the field is drawn as: a boolean's check box (a one-part format) or
+	// radio buttons (two parts, or none), any other's field frame.
+	int32_t GetWidgetKind() const;
+	// The rectangle grown by the scroll bars a text or object field shows outside it.
+	MacRect GetOuterRect() const override;
+	// Its background (unless transparent) and border; when the structure has the field, a
+	// boolean's widget titled by its format (its reference text in display mode 2), any other's
+	// reference text, and the scroll bars of text and object fields (outside the rectangle,
+	// the border around them) and of pictures scrolled in place (inside).
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	// The name, the event mask and the method.
 	MemHandle BuildRuntimeObject() const override;

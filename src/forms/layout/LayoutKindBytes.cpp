@@ -16,13 +16,17 @@ void SetStringFromStoredUTF8(std::span<const uint8_t> inBytes, VString& outText)
 		outText.FromUTF8(reinterpret_cast<const char*>(inBytes.data()), count);
 }
 
-int32_t ReadKindUnicodeString(IFFContext& ioContext, VString& outText)
+int32_t ReadIFFUnicodeString(IFFContext& ioContext, VString& outText)
 {
 	int32_t count = 0;
 	int32_t err = IFFReadLongs(ioContext, &count, 4);
 	if (err != 0)
 		return err;
 	outText.Clear();
+	if (count == -1) {
+		outText.SetNull();
+		return 0;
+	}
 	if (count <= 0)
 		return 0;
 	if (count > IFFChunkBytesLeft(ioContext) / 2 - 1)
@@ -34,17 +38,7 @@ int32_t ReadKindUnicodeString(IFFContext& ioContext, VString& outText)
 	return 0;
 }
 
-void AppendKindUnicodeString(std::vector<uint8_t>& ioData, const VString& inText)
-{
-	AppendKindLong(ioData, uint32_t(inText.GetLength()));
-	if (inText.IsEmpty())
-		return;
-	for (VIndex i = 0; i < inText.GetLength(); ++i)
-		AppendKindWord(ioData, int16_t(inText[i]));
-	AppendKindWord(ioData, 0);
-}
-
-int32_t ReadKindWideString(LayoutKindBytesReader& ioIn, VString& outText)
+int32_t ReadIFFUnicodeString(LayoutKindBytesReader& ioIn, VString& outText)
 {
 	int32_t count = 0;
 	if (!ioIn.Long(count))
@@ -69,11 +63,16 @@ int32_t ReadKindWideString(LayoutKindBytesReader& ioIn, VString& outText)
 	return 0;
 }
 
-void AppendKindWideString(std::vector<uint8_t>& ioData, const VString& inText)
+void WriteIFFUnicodeString(std::vector<uint8_t>& ioData, const VString& inText, bool inNullFlag)
 {
-	if (inText.IsNull()) {
+	if (inNullFlag && inText.IsNull()) {
 		AppendKindLong(ioData, uint32_t(-1));
 		return;
 	}
-	AppendKindUnicodeString(ioData, inText);
+	AppendKindLong(ioData, uint32_t(inText.GetLength()));
+	if (inText.IsEmpty())
+		return;
+	for (VIndex i = 0; i < inText.GetLength(); ++i)
+		AppendKindWord(ioData, int16_t(inText[i]));
+	AppendKindWord(ioData, 0);
 }

@@ -189,11 +189,11 @@ inline void AppendKindLong(std::vector<uint8_t>& ioData, uint32_t inValue)
 		ioData.push_back(uint8_t(inValue >> shift));
 }
 
-// A 32-bit count (-1 a null string), the units and a terminating 0 unit.
-int32_t ReadKindUnicodeString(IFFContext& ioContext, ulmo::VString& outText);
-void AppendKindUnicodeString(std::vector<uint8_t>& ioData, const ulmo::VString& inText);
-// The same string read from a body: a count of -1 gives a null string (written back as -1),
-// another count below 1 an empty one; -8 for a count whose units and 0 unit the bytes left do
-// not hold (checked before anything is made).
-[[nodiscard]] int32_t ReadKindWideString(LayoutKindBytesReader& ioIn, ulmo::VString& outText);
-void AppendKindWideString(std::vector<uint8_t>& ioData, const ulmo::VString& inText);
+// A stored wide string: a 32-bit count, the UTF-16 units and a terminating 0 unit. A count of
+// -1 gives a null string, another count below 1 an empty one; -8 for a count whose units and 0
+// unit the chunk's or body's bytes left do not hold (checked before anything is made).
+[[nodiscard]] int32_t ReadIFFUnicodeString(IFFContext& ioContext, ulmo::VString& outText);
+[[nodiscard]] int32_t ReadIFFUnicodeString(LayoutKindBytesReader& ioIn, ulmo::VString& outText);
+// The string as ReadIFFUnicodeString reads it; with inNullFlag a null string is written as the
+// count -1, without it as an empty one.
+void WriteIFFUnicodeString(std::vector<uint8_t>& ioData, const ulmo::VString& inText, bool inNullFlag);

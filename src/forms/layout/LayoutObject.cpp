@@ -401,19 +401,34 @@ std::vector<uint8_t> LayoutObject::MakeStandardChunk() const
 	return data;
 }
 
+int32_t LayoutObject::WriteCalcChunk(IFFContext& ioContext, const KeptChunk* inKept) const
+{
+	return inKept ? IFFPutChunk(ioContext, inKept->fID, int32_t(inKept->fData.size()), inKept->fData.data()) : 0;
+}
+
 int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
 	if (IsGroup()) {
 		IFFContext group;
-		err = IFFStartGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
+		err = IFFStartGroup(ioContext, kIFF_FORM, IFFSizeUnknown, MakeIFFID("OBJG"), group);
 		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
 			err = fMembers[i]->WriteIFF(group, ioSpecs);
 		if (err == 0)
 			err = IFFEndGroup(group);
 	}
-	for (size_t i = 0; err == 0 && i < fKeptChunks.size(); ++i)
-		err = IFFPutChunk(ioContext, fKeptChunks[i].fID, int32_t(fKeptChunks[i].fData.size()), fKeptChunks[i].fData.data());
+	bool calcWritten = false;
+	for (size_t i = 0; err == 0 && i < fKeptChunks.size(); ++i) {
+		const KeptChunk& chunk = fKeptChunks[i];
+		if (chunk.fID == kIFF_Calc && !calcWritten) {
+			calcWritten = true;
+			err = WriteCalcChunk(ioContext, &chunk);
+		} else {
+			err = IFFPutChunk(ioContext, chunk.fID, int32_t(chunk.fData.size()), chunk.fData.data());
+		}
+	}
+	if (err == 0 && !calcWritten)
+		err = WriteCalcChunk(ioContext, nullptr);
 	if (err == 0 && !fThemes.empty() && !ioSpecs.fWithoutThemes) {
 		std::vector<uint8_t> themes;
 		auto put = [&](uint32_t inValue) {

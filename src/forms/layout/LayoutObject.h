@@ -100,6 +100,7 @@ const std::vector<LayoutObjectKind>& GetLayoutObjectKinds();
 
 constexpr int32_t kIFF_GRUP = MakeIFFID("GRUP");
 constexpr int32_t kIFF_GDTL = MakeIFFID("GDTL");
+constexpr int32_t kIFF_Calc = MakeIFFID("Calc"); // an object's formula, after its chunk
 
 // What a kind's compile-only reader takes: the bytes of the object's chunk where they lie
 // (every byte of its data, none read yet), their byte order, and the reading state the object
@@ -147,6 +148,9 @@ public:
 
 	const MacRect& GetRect() const { return fRect; }
 	void SetRect(const MacRect& inRect) { fRect = inRect; }
+	// The rectangle with what the object draws outside it (a field's scroll bars); the
+	// rectangle itself for the others.
+	virtual MacRect GetOuterRect() const { return fRect; }
 	const ulmo::VString& GetName() const
 	{
 		if (!fNameBytes.empty())
@@ -482,8 +486,12 @@ protected:
 	std::span<const uint8_t> ChunkBytes() const { return fReadsInPlace ? fChunkView : std::span<const uint8_t>(fChunkData); }
 	// The chunk's bytes as they are written: the kept ones with the current rectangle.
 	std::vector<uint8_t> MakeChunkBytes() const;
-	// Writes what follows the object's own chunk: a group's members, the kept chunks, themes.
+	// Writes what follows the object's own chunk: a group's members, the kept chunks (the
+	// "Calc" one through WriteCalcChunk, which is also asked when none was kept), themes.
 	[[nodiscard]] int32_t WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
+	// The object's "Calc" chunk; inKept is the one read with it, null when none was. The base
+	// writes the kept one back as it is.
+	[[nodiscard]] virtual int32_t WriteCalcChunk(IFFContext& ioContext, const KeptChunk* inKept) const;
 
 private:
 

@@ -110,7 +110,7 @@ int32_t WriteTemplateForm(MemHandle ioHandle, const std::vector<const LayoutObje
 	int32_t err = IFFOpenHandleRoot(ioHandle, 0, true, root);
 	IFFContext form;
 	if (err == 0)
-		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_Tmpl, form);
+		err = IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, kIFF_Tmpl, form);
 	uint16_t flags = kDefaultsStringFlag;
 	if (err == 0)
 		err = WriteVersChunk(form, flags);

@@ -40,7 +40,7 @@ int32_t WriteBagChunk(int32_t inID, const VValueBag& inBag, IFFContext& ioContex
 	uint8_t prefix[4];
 	for (int i = 0; i < 4; ++i)
 		prefix[i] = uint8_t(uint32_t(length) >> (8 * i));
-	int32_t err = IFFBeginChunk(ioContext, inID, kIFFSizeUnknown);
+	int32_t err = IFFBeginChunk(ioContext, inID, IFFSizeUnknown);
 	if (err == 0)
 		err = IFFWriteBytes(ioContext, prefix, 4);
 	if (err == 0)

@@ -1,5 +1,9 @@
 #include "forms/layout/SubFormObject.h"
 
+#include "forms/context/VFormScroller.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "platform/paint/VGraphicContext.h"
+
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutRecordNames.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -229,6 +233,8 @@ void SubFormObject::SetActionsFromCodes()
 void SubFormObject::ResetForChunk()
 {
 	LayoutObject::ResetForChunk();
+	fSubDocument.reset();
+	fSubDocumentLoaded = false;
 	for (VString* text : { &fDetailForm, &fListForm, &fDataSource, &fRowAction, &fEmptyAction })
 		text->ClearKeepingSharedBuffer();
 	fTypeHint = 0;
@@ -339,13 +345,67 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 		data.push_back(byte);
 	data.push_back((fFlags & kSubformVerticalBar) ? 1 : 0);
 	AppendKindLong(data, uint32_t(fMethod));
-	AppendKindUnicodeString(data, fDataSource);
+	WriteIFFUnicodeString(data, fDataSource, false);
 	AppendKindLong(data, 8);
 	AppendKindLong(data, fEvents.fWords[0]);
 	AppendKindLong(data, fEvents.fWords[1]);
 	data.push_back(fTypeHint);
 	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+const VLayoutDocument* SubFormObject::LoadSubDocument() const
+{
+	if (fSubDocumentLoaded)
+		return fSubDocument.get();
+	fSubDocumentLoaded = true;
+	const VLayoutDocument* document = GetDocument();
+	if (!document)
+		return nullptr;
+	int32_t number = 0;
+	if (fFlags & kSubformPage)
+		number = document->LocateForm(0, fDetailForm);
+	else if (fTable > 0 && fTable != document->GetFormTable())
+		number = document->LocateForm(fTable, fListForm);
+	fSubDocument = document->ReadHostedForm(number);
+	return fSubDocument.get();
+}
+
+void SubFormObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	if (rect.IsEmpty())
+		return;
+	ioContext.SaveState();
+	ioContext.SetFillColor(kWhiteColor);
+	ioContext.FillRect(rect);
+	if (const VLayoutDocument* shown = LoadSubDocument()) {
+		ioContext.SaveState();
+		ioContext.ClipRect(rect);
+		const MacRect area{ int16_t(rect.fTop), int16_t(rect.fLeft), int16_t(rect.fBottom), int16_t(rect.fRight) };
+		const_cast<VLayoutDocument*>(shown)->Draw(ioContext, false, 1, true, false, area, int16_t(rect.fLeft), int16_t(rect.fTop), nullptr);
+		ioContext.RestoreState();
+	}
+	// The bars inside the rectangle: a strip of their thickness along each edge shown.
+	const double t = GetScrollBarWidth();
+	const bool vertical = (fFlags & kSubformVerticalBar) != 0, horizontal = (fFlags & kSubformHorizontalBar) != 0;
+	ioContext.SetFillColor(VColor(0xDD, 0xDD, 0xDD));
+	ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
+	ioContext.SetLineWidth(1);
+	if (vertical) {
+		const VRect bar{ rect.fRight - t, rect.fTop, rect.fRight, rect.fBottom - (horizontal ? t : 0) };
+		ioContext.FillRect(bar);
+		ioContext.FrameRect(bar.Inset(0.5, 0.5));
+	}
+	if (horizontal) {
+		const VRect bar{ rect.fLeft, rect.fBottom - t, rect.fRight - (vertical ? t : 0), rect.fBottom };
+		ioContext.FillRect(bar);
+		ioContext.FrameRect(bar.Inset(0.5, 0.5));
+	}
+	ioContext.SetLineColor(kBlackColor);
+	ioContext.FrameRect(rect);
+	ioContext.RestoreState();
 }
 
 int32_t SubFormObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)

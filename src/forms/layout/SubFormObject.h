@@ -7,6 +7,8 @@
 #include "forms/records/FormRecords.h"
 #include "forms/records/SubformFlags.h"
 
+#include <memory>
+
 class SubFormObject : public LayoutObject {
 public:
 	using LayoutObject::LayoutObject;
@@ -39,6 +41,14 @@ public:
 	// 48 bytes: the rectangle, the older flags word, the table reference and the two names.
 	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	MemHandle BuildRuntimeObject() const override;
+	// The document of the form shown, read the first time it is asked for: a page subform's
+	// detail form (a project form), a list subform's list form of its table when that is not
+	// the document's own; null when there is none or it would show a form inside itself.
+	const VLayoutDocument* LoadSubDocument() const;
+	// The shown form's page 1 (with page 0) drawn from the rectangle's top-left corner and
+	// clipped to it; the visible scroll bars along its right and bottom edges; its border, or
+	// a plain frame without a border style.
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -46,6 +56,8 @@ public:
 
 private:
 	void SetActionsFromCodes();
+	mutable std::unique_ptr<VLayoutDocument> fSubDocument;
+	mutable bool fSubDocumentLoaded = false;
 
 	ulmo::VString fDetailForm;
 	ulmo::VString fListForm;

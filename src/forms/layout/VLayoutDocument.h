@@ -173,6 +173,14 @@ public:
 	using FormDataSource = std::function<MemHandle(int32_t inNumber)>;
 	void SetInheritedFormLocator(InheritedFormLocator inLocator) { fLocator = std::move(inLocator); }
 	void SetFormDataSource(FormDataSource inSource) { fSource = std::move(inSource); }
+	// The number of the form of that name (of the table; 0 for a project form) through the
+	// locator; 0 for none.
+	int32_t LocateForm(int16_t inTable, const ulmo::VString& inName) const { return fLocator ? fLocator(inTable, inName) : 0; }
+	// The form of that number read into a document hosted by this one (a subform's), with the
+	// same resources, locator and data source; null when it is this form or one of the
+	// documents hosting this one (a form never shows itself inside itself), or does not read.
+	std::unique_ptr<VLayoutDocument> ReadHostedForm(int32_t inNumber) const;
+	const VLayoutDocument* GetHostDocument() const { return fHost; }
 	// The inherited form's document, loaded on demand; null without one, for the form itself,
 	// or for a form already in the chain of inheritance being followed.
 	VLayoutDocument* LoadInheritedForm(std::vector<int32_t>* ioChain = nullptr);
@@ -387,6 +395,7 @@ private:
 	bool fHasInfoBlock = false;
 	InheritedFormLocator fLocator;
 	FormDataSource fSource;
+	const VLayoutDocument* fHost = nullptr; // the document showing this one as a subform
 	std::unique_ptr<VLayoutDocument> fInherited;
 	bool fInheritedLoaded = false;
 	int32_t fModificationCount = 0;

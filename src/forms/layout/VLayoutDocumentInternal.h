@@ -15,7 +15,6 @@ constexpr int32_t kIFF_FLAG = MakeIFFID("FLAG");
 constexpr int32_t kIFF_PAGN = MakeIFFID("PAG#");
 constexpr int32_t kIFF_PAGE = MakeIFFID("PAGE");
 constexpr int32_t kIFF_GCOL = MakeIFFID("GCOL");
-constexpr int32_t kIFF_Calc = MakeIFFID("Calc");
 
 // One reading of stored data, for the document's pages or for a compilation.
 struct LayoutReadingContext {

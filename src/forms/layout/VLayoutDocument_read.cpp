@@ -219,7 +219,7 @@ int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 	std::vector<uint8_t> bytes(size_t(IFFChunkBytesLeft(ioChunk)));
 	const int32_t err = IFFReadBytes(ioChunk, bytes.data(), int32_t(bytes.size()));
 	VString text;
-	if (err == 0 && VarObject::ReadCalcFormula(bytes, ioChunk.fSwap, text))
+	if (err == 0 && VarObject::ReadCalcChunkText(bytes, ioChunk.fSwap, text))
 		NewObjectRecordFields(ioContext.fLastRecord).fParts->fVariableName = text;
 	return err;
 }
@@ -578,7 +578,7 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 				chunk.fData.resize(size_t(IFFChunkBytesLeft(ioGroup)));
 				err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
 				if (err == 0) {
-					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(chunk.fData, ioGroup.fSwap);
+					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListText(chunk.fData, ioGroup.fSwap);
 					ioContext.fLastObject->KeepChunk(std::move(chunk));
 				}
 			} else if (id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
@@ -780,6 +780,22 @@ VLayoutDocument* VLayoutDocument::LoadInheritedForm(std::vector<int32_t>* ioChai
 			return nullptr;
 	}
 	return fInherited.get();
+}
+
+std::unique_ptr<VLayoutDocument> VLayoutDocument::ReadHostedForm(int32_t inNumber) const
+{
+	if (inNumber == 0)
+		return nullptr;
+	for (const VLayoutDocument* document = this; document; document = document->fHost)
+		if (document->fResourceNumber == inNumber)
+			return nullptr;
+	auto hosted = std::make_unique<VLayoutDocument>(fContainer, inNumber);
+	hosted->fLocator = fLocator;
+	hosted->fSource = fSource;
+	hosted->fHost = this;
+	if (!hosted->ReadForm(-1))
+		return nullptr;
+	return hosted;
 }
 
 bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)

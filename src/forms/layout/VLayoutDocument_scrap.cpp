@@ -79,7 +79,7 @@ int32_t VLayoutDocument::WriteObjectsToScrap(VScrap& ioScrap, bool inSelectedOnl
 	int32_t err = IFFOpenHandleRoot(handle, 0, true, root);
 	IFFContext form;
 	if (err == 0)
-		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_OBJS, form);
+		err = IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, kIFF_OBJS, form);
 	if (err == 0) {
 		uint8_t vers[8] = { kLayoutFormatVersion & 0xFF, kLayoutFormatVersion >> 8, 0, 0, 0, 0, 0, 0 };
 		const uint16_t stringFlags = (fProperties.fStringFlags & 1) ? 15 : 8;

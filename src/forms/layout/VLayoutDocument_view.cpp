@@ -23,7 +23,7 @@ void JoinChain(const LayoutObjectChain& inChain, bool inSelectedOnly, MacRect& i
 		const LayoutObject& object = *it.GetCurrent();
 		if (object.IsGroup())
 			continue; // its members give its bounds
-		const MacRect& r = object.GetRect();
+		const MacRect r = object.GetOuterRect();
 		ioBounds.fTop = std::min(ioBounds.fTop, std::min(r.fTop, r.fBottom));
 		ioBounds.fLeft = std::min(ioBounds.fLeft, std::min(r.fLeft, r.fRight));
 		ioBounds.fBottom = std::max(ioBounds.fBottom, std::max(r.fTop, r.fBottom));

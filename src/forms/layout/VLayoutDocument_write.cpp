@@ -130,7 +130,7 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 	int32_t err = IFFOpenHandleRoot(ioHandle, 0, true, root);
 	IFFContext form;
 	if (err == 0)
-		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_LAYO, form);
+		err = IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, kIFF_LAYO, form);
 	if (err == 0) {
 		LayoutChunkBytes vers;
 		vers.Word(kLayoutFormatVersion);

@@ -227,7 +227,7 @@ int32_t VLayoutFrame::ReadIFF(IFFContext& ioContext)
 		err = IFFReadBytes(ioContext, flags, 2);
 	VString variable;
 	if (err == 0)
-		err = ReadKindUnicodeString(ioContext, variable);
+		err = ReadIFFUnicodeString(ioContext, variable);
 	uint8_t kind = 0;
 	if (err == 0)
 		err = IFFReadBytes(ioContext, &kind, 1);
@@ -253,7 +253,7 @@ void VLayoutFrame::AppendFrameHead(std::vector<uint8_t>& ioData) const
 	AppendKindWord(ioData, int16_t(GetBorderStyle()));
 	ioData.push_back(GetResizingOptions());
 	ioData.push_back(GetLayer());
-	AppendKindUnicodeString(ioData, fVariable);
+	WriteIFFUnicodeString(ioData, fVariable, false);
 	ioData.push_back(fVariableKind == kInterprocessVariable ? kInterprocessVariable : kProcessVariable);
 }
 

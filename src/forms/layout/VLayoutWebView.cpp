@@ -85,7 +85,7 @@ int32_t VLayoutWebView::ReadIFF(IFFContext& ioContext)
 	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
 	if (!more())
 		return 0;
-	if ((err = ReadKindUnicodeString(ioContext, fVariable)) != 0 || (err = ReadKindUnicodeString(ioContext, fURLVariable)) != 0)
+	if ((err = ReadIFFUnicodeString(ioContext, fVariable)) != 0 || (err = ReadIFFUnicodeString(ioContext, fURLVariable)) != 0)
 		return err;
 	if (more()) {
 		uint8_t byte180 = 0;
@@ -111,8 +111,8 @@ int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 		AppendKindWord(data, value);
 	WriteNameIFF(data);
 	data.push_back(GetResizingOptions());
-	AppendKindUnicodeString(data, fVariable);
-	AppendKindUnicodeString(data, fURLVariable);
+	WriteIFFUnicodeString(data, fVariable, false);
+	WriteIFFUnicodeString(data, fURLVariable, false);
 	uint8_t layout[3];
 	GetLayoutBytes(layout);
 	data.push_back(layout[1]);

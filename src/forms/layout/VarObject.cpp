@@ -286,7 +286,7 @@ int32_t VarObject::ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inO
 	int32_t err = ReadTipToByte562(in);
 	if (err != 0 || done())
 		return err;
-	if ((err = ReadKindWideString(in, fShortcutKey)) != 0 || done())
+	if ((err = ReadIFFUnicodeString(in, fShortcutKey)) != 0 || done())
 		return err;
 	if (!in.Long(fShortcutCode) || !in.Long(fShortcutModifiers))
 		return kIFFChunkTooShort;
@@ -301,7 +301,7 @@ int32_t VarObject::ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inO
 		return 0;
 	if ((err = ReadRotationToLastByte(in)) != 0 || done())
 		return err;
-	if ((err = ReadKindWideString(in, fActionName)) != 0)
+	if ((err = ReadIFFUnicodeString(in, fActionName)) != 0)
 		return err;
 	fHasActionName = !fActionName.IsNull();
 	if (!done())
@@ -390,12 +390,12 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	for (uint8_t byte : { fBody.fPropertyBytes[0], fBody.fPropertyBytes[1], fBody.fAutoDrop, uint8_t(0), fBody.fAutoDrag })
 		ioData.push_back(byte);
 	AppendTipToByte562(ioData);
-	AppendKindWideString(ioData, fShortcutKey);
+	WriteIFFUnicodeString(ioData, fShortcutKey, true);
 	AppendKindLong(ioData, uint32_t(fShortcutCode));
 	AppendKindLong(ioData, uint32_t(fShortcutModifiers));
 	ioData.push_back(layout[2]);
 	AppendRotationToLastByte(ioData);
-	AppendKindWideString(ioData, fActionName);
+	WriteIFFUnicodeString(ioData, fActionName, true);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
@@ -520,7 +520,7 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	return length;
 }
 
-bool VarObject::ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, VString& outText)
+bool VarObject::ReadCalcChunkText(std::span<const uint8_t> inBytes, bool inSwap, VString& outText)
 {
 	outText.Clear();
 	// The size comes from the file: a formula's, before anything is made.
@@ -545,8 +545,34 @@ bool VarObject::ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, V
 void VarObject::ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap)
 {
 	VString text;
-	if (ReadCalcFormula(inBytes, inSwap, text))
+	if (ReadCalcChunkText(inBytes, inSwap, text))
 		fVariable = text;
+}
+
+int32_t VarObject::WriteCalcChunk(IFFContext& ioContext, const KeptChunk* inKept) const
+{
+	VString kept;
+	if (inKept && (!ReadCalcChunkText(inKept->fData, false, kept) || kept == fVariable))
+		return LayoutObject::WriteCalcChunk(ioContext, inKept);
+	if (fVariable.IsEmpty())
+		return 0;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || !database->GetStoreUnicodeTokens()) {
+		const uint8_t token = GetSingleTokenOfText(database, fVariable, nullptr, 0);
+		if (token == TokenProcessVariable || token == TokenInterprocessVariable)
+			return 0;
+	}
+	return WriteFormulaCalcChunk(ioContext, fVariable, database);
+}
+
+int32_t WriteFormulaCalcChunk(IFFContext& ioContext, const VString& inText, VQzDatabase* inDatabase)
+{
+	MemHandle tokens = ParseFormulaText(nullptr, inText, inDatabase, false, 0);
+	if (!tokens)
+		return 0;
+	const int32_t err = IFFPutChunk(ioContext, kIFF_Calc, GetMemHandleSize(tokens), *tokens);
+	DisposeMemHandle(tokens);
+	return err;
 }
 
 namespace {
@@ -762,7 +788,7 @@ void VarObject::ConstrainSize(VGraphicContext* ioContext, int16_t& ioWidth, int1
 	ioHeight = WholeLinesOf(ioHeight, line);
 }
 
-void VarObject::ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap)
+void VarObject::ReadChoiceListText(std::vector<uint8_t>& ioBytes, bool inSwap)
 {
 	fChoiceList.Clear();
 	// A string list in either order: the count that the strings fill exactly.

@@ -16,6 +16,8 @@
 
 #include <vector>
 
+class VQzDatabase;
+
 // A variable's own bytes, as its chunk holds them.
 struct VarBody {
 	int32_t fKind = 0;
@@ -149,16 +151,21 @@ public:
 	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed
 	// Mac strings) as the choice list, its count put in the program's order (the chunk is kept
 	// to be written back); other bytes leave the list empty and the chunk as read.
-	void ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap);
+	void ReadChoiceListText(std::vector<uint8_t>& ioBytes, bool inSwap);
 	// The formula of a "Calc" chunk (a token buffer, numbers of the foreign order when inSwap)
 	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
 	// do not verify, or one that renders to nothing.
-	[[nodiscard]] static bool ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
+	[[nodiscard]] static bool ReadCalcChunkText(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
 	// The kind stored (15 as 0) unless it is the current one and inForce is not set; the value
 	// type follows the kind as ValueTypeOfKind says.
 	void SetKind(int32_t inKind, bool inForce);
 	// The chunk's formula becomes the variable; a formula that does not verify changes nothing.
 	void ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap);
+	// The kept chunk while its formula still reads as the variable (or does not verify: it was
+	// never the variable's); otherwise the variable parsed as a formula, unless it is empty or,
+	// when the host database does not store Unicode tokens, a lone process or interprocess
+	// variable (its text is its name). Nothing for a variable that does not parse.
+	[[nodiscard]] int32_t WriteCalcChunk(IFFContext& ioContext, const KeptChunk* inKept) const override;
 	// A plug-in area (kind 11) whose plug-in name (its display format) begins with "!": run by
 	// the component the name gives, it makes a component-area record.
 	static constexpr int32_t kPluginAreaKind = 11;
@@ -210,3 +217,7 @@ private:
 	// The event to the area's command with the block in its message; false when none has it.
 	bool CallPluginArea(PluginLayoutEvent& ioEvent, PluginAreaParameters* ioBlock) const;
 };
+
+// A "Calc" chunk of the text parsed as a formula in the database; nothing for a text that does
+// not parse.
+[[nodiscard]] int32_t WriteFormulaCalcChunk(IFFContext& ioContext, const ulmo::VString& inText, VQzDatabase* inDatabase);

@@ -105,7 +105,7 @@ public:
 	// The default row height changed.
 	virtual int32_t RowsHeightChanged() { return kGridAnswerNotHandled; }
 	// A cell's drop-down opened its list (the control given) or closed it (null).
-	virtual int32_t DropDownListChanged(VGridControl*) { return kGridAnswerNotHandled; }
+	virtual int32_t SetOpenDropDown(VGridControl*) { return kGridAnswerNotHandled; }
 	virtual int32_t InvalidateArea(const Rect&) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsInserted(int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsDeleted(int32_t, int32_t) { return kGridAnswerNotHandled; }

@@ -257,16 +257,8 @@ bool VFormGrid::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
 	VGridView* grid = GetGridView();
 	if (!grid || !grid->GetUserFrame())
 		return false;
-	const double step = inSmooth ? 1 : grid->GetDefaultRowHeight();
-	// Notches scroll by rows (rows of their own heights by theirs).
-	const sLONG notches = inSmooth ? 0 : sLONG(std::lround(-inDeltaY));
 	bool moved = false;
-	NotifyScrollAround([&] {
-		moved = notches != 0 ? grid->Scroll(kScrollUnitStep, 0, notches, false) : false;
-		const sLONG dy = inSmooth ? sLONG(std::lround(-inDeltaY)) : 0;
-		if (const sLONG dx = sLONG(std::lround(-inDeltaX * step)); dx != 0 || dy != 0)
-			moved = grid->Scroll(kScrollUnitPixel, dx, dy, false) || moved;
-	});
+	NotifyScrollAround([&] { moved = grid->ScrollWheel(inDeltaX, inDeltaY, inSmooth); });
 	if (moved)
 		Invalidate();
 	return moved;
@@ -803,10 +795,8 @@ bool VFormGrid::LayoutPrintPage(int16_t inHeight)
 	const VGridView* grid = GetGridView();
 	const int32_t rows = GetRowCount();
 	const auto nextShown = [&](int32_t inAfter) {
-		int32_t row = inAfter + 1;
-		while (row <= rows && !IsRowVisible(row))
-			++row;
-		return row;
+		int32_t row = 0;
+		return grid && grid->FindVisibleRow(inAfter + 1, row, false) && row <= rows ? row : rows + 1;
 	};
 	const int32_t first = nextShown(fPrintLastRow);
 	if (!grid || first > rows) {
@@ -1155,16 +1145,9 @@ bool VFormGrid::ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop)
 		(void)EndCellEdit(fEditColumn, true, false, false, true);
 	bool scrolled = false;
 	if (grid->IsColumnIndexValid(column) && grid->IsColVisible(column) && column > grid->GetLockedColumnCount()) {
-		// The column's left edge in sight, or its right edge when it ends past the pane.
-		const VCellScrolledView* cells = grid->GetUserFrame();
-		const double left = grid->GetCellLeft(column);
-		const double right = left + grid->GetGridColumn(column)->GetWidth();
-		double x = fScrollX;
-		if (left < x)
-			x = left;
-		else if (cells && right > x + cells->GetWidth())
-			x = std::max(left, right - cells->GetWidth());
-		ScrollView(int32_t(std::lround(x)), -1, true);
+		ApplyScrollToView();
+		(void)grid->ScrollColumnIntoView(column, false, 0);
+		ScrollView(int32_t(std::lround(grid->GetUserFrame() ? grid->GetUserFrame()->GetVirtualX() : fScrollX)), -1, true);
 		scrolled = true;
 	}
 	if (row > 0) {
@@ -1180,19 +1163,14 @@ void VFormGrid::GetScrollPosition(int32_t& outRow, int32_t& outColumn) const
 	const VGridView* grid = GetGridView();
 	if (!grid)
 		return;
-	// The row whose bottom is below the position, then its data row (a break row's first).
-	for (int32_t row = std::max(1, int32_t(grid->FindRow(fScrollY))); row >= 1 && row <= GetDisplayRowCount(); ++row)
-		if (grid->GetCVRowTop(row) + grid->GetRowHeight(row) > fScrollY && grid->GetRowHeight(row) > 0) {
-			outRow = DisplayRowToDataRow(row);
-			for (int32_t next = row + 1; outRow < 1 && next <= GetDisplayRowCount(); ++next)
-				outRow = DisplayRowToDataRow(next);
-			break;
-		}
-	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
-		if (grid->IsColVisible(i) && (i <= grid->GetLockedColumnCount() || grid->GetCellLeft(i) + grid->GetGridColumn(i)->GetWidth() > fScrollX)) {
-			outColumn = i;
-			break;
-		}
+	int32_t row = 0;
+	grid->GetFirstVisibleCell(row, outColumn);
+	// The row's data row (a break row's first).
+	if (row >= 1) {
+		outRow = DisplayRowToDataRow(row);
+		for (int32_t next = row + 1; outRow < 1 && next <= GetDisplayRowCount(); ++next)
+			outRow = DisplayRowToDataRow(next);
+	}
 }
 
 bool VFormGrid::FlushPendingOperations(bool inForce)

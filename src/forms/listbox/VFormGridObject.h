@@ -328,6 +328,10 @@ public:
 	// A new pointer to the first matched column's data, header's or footer's variable; the
 	// list box's own for the list box. Null without one.
 	VQzPointer* GetPartPointer(const VFormObjectRef& inRef) const;
+	// The first item matched shows the variable (null: none): the list box itself as its
+	// variable, a column at the hierarchy level matched (its only one for a plain column), a
+	// header or a footer as its variable. The next refresh pass shows it.
+	void SetItemVariable(VDataSource* inVariable, const VFormObjectRef& inRef);
 	// The list box's own help tip, or the first matched header's or footer's (its literal text);
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
@@ -689,6 +693,9 @@ public:
 	// another cell is edited or for a row or column that is not there.
 	void BeginCellEdit(int32_t inColumn, int32_t inRow, bool inRedraw);
 	bool BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRedraw);
+	// The editor of the cell (a row below 1 taken as 1; none past the rows), holding its value;
+	// false when there is none to make or one is open already.
+	bool CreateCellEditor(int32_t inColumn, int32_t inRow);
 	// Ends the entry; with validation the value is stored first. False when a refused value
 	// keeps the editor open (unless forced to close).
 	bool EndCellEdit(int32_t inColumn, bool inValidate, bool inKeepKindUninformed, bool inForceClose, bool inRedraw);
@@ -706,6 +713,12 @@ public:
 	int32_t GetAnchorRow() const { return fAnchorRow; }
 	bool GetEditedCell(int32_t& outColumn, int32_t& outRow) const;
 	VGridInputControl* GetCellEditor() const { return fEditControl.get(); }
+	// The text typed so far in the edited cell; false, the text empty, when no cell is edited.
+	bool GetEditedText(ulmo::VString& outText) const;
+	// The selection in the edited cell's text as uniform positions counted from 1 (end exclusive
+	// plus one); -1 and -2 when no cell is edited.
+	void GetTextSelection(int32_t& outStart, int32_t& outEnd) const;
+	void GetSelection(int32_t& outStart, int32_t& outEnd) const override { GetTextSelection(outStart, outEnd); }
 	// The column of the column event being raised; 0 for the list box's own events.
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.
@@ -761,7 +774,7 @@ public:
 	// the value).
 	void ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, int32_t inRow);
 	// The list of the drop-down opened or closed by its control.
-	int32_t DropDownListChanged(VGridControl* inOpen) override;
+	int32_t SetOpenDropDown(VGridControl* inOpen) override;
 	// The column at the position when it has data; null otherwise.
 	VGridColumn* GetColumnWithData(int32_t inColumn) const;
 	// An object column's value at a shown row; null for another value or row.
@@ -885,6 +898,8 @@ public:
 	int32_t ResolveStyleSheetFont(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
 
 protected:
+	// The list box's own variable replaced (SetItemVariable).
+	virtual void SetListBoxVariable(VDataSource* inVariable) { SetDataSource(inVariable); }
 	// The grid view from the description's "view" element, once.
 	void BuildGridView();
 	// The columns', headers', footers' and the view's fonts completed from their style sheets.

@@ -210,7 +210,7 @@ void VFormGrid::ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, in
 	Invalidate();
 }
 
-int32_t VFormGrid::DropDownListChanged(VGridControl* inOpen)
+int32_t VFormGrid::SetOpenDropDown(VGridControl* inOpen)
 {
 	if (!inOpen)
 		CloseCellDropDown();

@@ -483,35 +483,44 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 		return false;
 	if (!LoadRowForEdit(inColumn, DisplayRowToDataRow(inRow), true))
 		return false;
-	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
-	if (!value || value->IsEmpty()) {
+	if (!CreateCellEditor(inColumn, inRow)) {
 		ReleaseEditRow(DisplayRowToDataRow(inRow), false);
 		return false;
 	}
+	column->SetEditMode(true);
+	fEditColumn = inColumn;
+	fEditRow = inRow;
+	if (inRedraw)
+		Invalidate();
+	return true;
+}
+
+bool VFormGrid::CreateCellEditor(int32_t inColumn, int32_t inRow)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (fEditColumn > 0 || !column || !column->GetData() || inRow > GetDisplayRowCount())
+		return false;
+	const int32_t row = std::max(1, inRow);
+	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(row), 0));
+	if (!value || value->IsEmpty())
+		return false;
 	VGridFont font;
 	column->GetFont(font);
-	auto editor = std::make_unique<VGridInputTextBox>(font.RetainFont());
-	if (const VGridFormat* format = column->GetCellDisplayer().GetFormat(); format && format->GetMultistyle()) {
-		editor->SetStyled(true, column->HasStyledTextContextMenu() && grid->IsRuntime());
-		// Its expressions evaluate where the cells' do.
-		if (fExpressionCache)
-			editor->GetEditView()->SetDBLanguageContext(fExpressionCache->GetDBLanguageContext());
-	}
+	std::unique_ptr<VGridInputTextBox> editor = column->GetCellDisplayer().CreateEditor(font, column->HasStyledTextContextMenu() && grid->IsRuntime());
+	// A styled editor's expressions evaluate where the cells' do.
+	if (fExpressionCache && editor->GetEditView()->IsStyled())
+		editor->GetEditView()->SetDBLanguageContext(fExpressionCache->GetDBLanguageContext());
 	VString filter;
 	value->GetEntryFilter(filter);
 	editor->SetEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, LanguageKindOfGridValueType(value->GetValueType()));
-	(void)editor->SetEditedCell(inColumn, inRow);
+	(void)editor->SetEditedCell(inColumn, row);
 	editor->SetEditFlags(grid->HasHorizontalLines(), grid->IsVerticalGridVisible() && inColumn != grid->GetLastVisibleColumn());
 	editor->SetInitialValue(*value);
 	editor->SetEditValue(*value, VGridFormat(), 0, -1);
 	editor->ResetUndo();
 	editor->MarkClean(false);
-	column->SetEditMode(true);
 	fEditControl = std::move(editor);
-	fEditColumn = inColumn;
-	fEditRow = inRow;
-	if (inRedraw)
-		Invalidate();
 	return true;
 }
 
@@ -520,6 +529,30 @@ bool VFormGrid::GetEditedCell(int32_t& outColumn, int32_t& outRow) const
 	outColumn = fEditColumn;
 	outRow = fEditRow;
 	return fEditColumn > 0;
+}
+
+bool VFormGrid::GetEditedText(VString& outText) const
+{
+	if (!fEditControl || fEditColumn == 0) {
+		outText.Clear();
+		return false;
+	}
+	outText = fEditControl->GetText();
+	return true;
+}
+
+void VFormGrid::GetTextSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	outStart = -1;
+	outEnd = -2;
+	const VStyledTextEditView* view = fEditControl && fEditColumn > 0 ? fEditControl->GetEditView() : nullptr;
+	if (!view)
+		return;
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	view->RangeToUniform(start, end);
+	outStart = std::min(start, end) + 1;
+	outEnd = std::max(start, end) + 1;
 }
 
 bool VFormGrid::StoreEditedValue(bool& outError)

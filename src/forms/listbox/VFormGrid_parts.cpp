@@ -2,6 +2,7 @@
 // its columns, their headers and their footers, each by its own name.
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/VGridItemIterator.h"
 
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
@@ -194,7 +195,7 @@ void VFormGrid::SetTitle(const VFormObjectRef& inRef, const VString& inTitle)
 	VGridView* grid = GetGridView();
 	const std::vector<GridItem> headers = grid ? FindDesignatedParts(inRef, 1u << kGridPartHeader) : std::vector<GridItem>();
 	for (const GridItem& header : headers)
-		grid->GetGridColumn(header.fColumn)->GetHeader()->SetTitle(inTitle);
+		(void)grid->GetGridColumn(header.fColumn)->GetHeader()->SetText(inTitle);
 	if (!headers.empty())
 		Invalidate();
 }
@@ -399,10 +400,8 @@ int32_t VFormGrid::GetEntryListID(int32_t inSelector, const VFormObjectRef& inRe
 	const VGridColumn* column = GetGridView()->GetGridColumn(columns.front().fColumn);
 	if (inSelector == 2)
 		return column->GetExcludedList();
-	const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
-	if (!lists)
-		return -1;
-	return inSelector == 0 ? lists->GetChoiceListNumber() : inSelector == 1 ? lists->GetRequiredListNumber() : -1;
+	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	return inSelector == 0 ? displayer.GetChoiceListId() : inSelector == 1 ? displayer.GetRequiredListId() : -1;
 }
 
 void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VFormObjectRef& inRef)
@@ -426,9 +425,9 @@ void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VForm
 			}
 			column->SetExcludedListRef(reference);
 		} else if (inSelector == 0) {
-			column->GetCellDisplayer().MakeListProvider().SetChoiceListNumber(grid, number);
+			column->GetCellDisplayer().SetChoiceListId(grid, number);
 		} else if (inSelector == 1) {
-			column->GetCellDisplayer().MakeListProvider().SetRequiredListNumber(grid, number);
+			column->GetCellDisplayer().SetRequiredListId(grid, number);
 		}
 		Invalidate();
 	}
@@ -442,10 +441,8 @@ int32_t VFormGrid::GetEntryListReference(int32_t inSelector, const VFormObjectRe
 	const VGridColumn* column = GetGridView()->GetGridColumn(columns.front().fColumn);
 	if (inSelector == 2)
 		return column->GetExcludedListRef();
-	const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
-	if (!lists)
-		return 0;
-	return inSelector == 0 ? lists->GetChoiceListReference() : inSelector == 1 ? lists->GetRequiredListReference() : 0;
+	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	return inSelector == 0 ? displayer.GetChoiceList() : inSelector == 1 ? displayer.GetRequiredList() : 0;
 }
 
 void VFormGrid::SetEntryListReference(int32_t inSelector, int32_t inReference, const VFormObjectRef& inRef)
@@ -455,13 +452,13 @@ void VFormGrid::SetEntryListReference(int32_t inSelector, int32_t inReference, c
 	// A choice list by reference goes to the first matched column alone, without a redraw.
 	if (inSelector == 0) {
 		if (!columns.empty())
-			grid->GetGridColumn(columns.front().fColumn)->GetCellDisplayer().MakeListProvider().SetChoiceListReference(grid, inReference);
+			grid->GetGridColumn(columns.front().fColumn)->GetCellDisplayer().SetChoiceList(grid, inReference);
 		return;
 	}
 	for (const GridItem& part : columns) {
 		VGridColumn* column = grid->GetGridColumn(part.fColumn);
 		if (inSelector == 1)
-			column->GetCellDisplayer().MakeListProvider().SetRequiredListReference(grid, inReference);
+			column->GetCellDisplayer().SetRequiredList(grid, inReference);
 		else if (inSelector == 2)
 			column->SetExcludedListRef(inReference);
 		Invalidate();
@@ -483,6 +480,36 @@ VQzPointer* VFormGrid::GetPartPointer(const VFormObjectRef& inRef) const
 	const VGridVariable* variable = parts.front().fKind == kGridPartHeader ? column->GetHeader()->GetVariable() : column->GetFooter()->GetVariable();
 	VDataSource* source = variable ? variable->GetSource() : nullptr;
 	return source ? source->MakePointer() : nullptr;
+}
+
+void VFormGrid::SetItemVariable(VDataSource* inVariable, const VFormObjectRef& inRef)
+{
+	VGridView* grid = GetGridView();
+	VGridItemIterator items(this, &inRef, true, true, true, true);
+	uint8_t kind = kGridItemNone;
+	uint32_t column = 0, level = 0;
+	if (!grid || !items.Next(kind, column, level))
+		return;
+	VGridColumn* gridColumn = kind != kGridItemListBox ? grid->GetGridColumn(int32_t(column)) : nullptr;
+	switch (kind) {
+		case kGridItemListBox:
+			SetListBoxVariable(inVariable);
+			break;
+		case kGridItemColumn:
+			if (VGridData* data = gridColumn ? gridColumn->GetData() : nullptr)
+				data->SetDataSource(inVariable, std::max(0, int32_t(level) - 1));
+			break;
+		case kGridItemHeader:
+			if (gridColumn)
+				gridColumn->GetHeader()->GetVariable()->SetSource(inVariable);
+			break;
+		case kGridItemFooter:
+			if (gridColumn)
+				gridColumn->GetFooter()->GetVariable()->SetSource(inVariable);
+			break;
+		default: return;
+	}
+	Invalidate();
 }
 
 VString VFormGrid::GetHelpTip(const VFormObjectRef& inRef) const
@@ -557,11 +584,12 @@ uint32_t FormatForValueType(GridValueType inType, const VString& inText, int32_t
 		case kGridBoolean: {
 			const VIndex separator = inText.FindUniChar(';');
 			if (separator > 0) {
-				outFormat.SetBooleanTexts(inText.GetSubString(1, separator - 1), inText.GetSubString(separator + 1, inText.GetLength() - separator));
+				outFormat.SetTrueText(inText.GetSubString(1, separator - 1));
+				outFormat.SetFalseText(inText.GetSubString(separator + 1, inText.GetLength() - separator));
 				outFormat.SetBooleanKind(VGridFormat::kBooleanTexts);
 				return VGridFormat::kCopyBooleanKind | VGridFormat::kCopyTrueText | VGridFormat::kCopyFalseText;
 			}
-			outFormat.SetCheckboxTitle(inText);
+			outFormat.SetCheckBoxTitle(inText);
 			outFormat.SetBooleanKind(VGridFormat::kBooleanCheckbox);
 			return VGridFormat::kCopyBooleanKind | VGridFormat::kCopyCheckboxTitle;
 		}
@@ -644,7 +672,7 @@ void VFormGrid::SetDisplayFormat(const VString& inText, int32_t inCode, const VF
 		if (part.fKind == kGridPartColumn)
 			column->SetFormat(format, mask);
 		else
-			column->GetFooter()->GetDisplayerForEdit().ApplyFormat(format, mask);
+			column->GetFooter()->GetDisplayerForEdit().SetFormatStyle(format, mask);
 	}
 	if (!parts.empty())
 		Invalidate();

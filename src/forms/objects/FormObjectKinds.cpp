@@ -12,6 +12,7 @@
 #include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObject_MonitorGraph.h"
 #include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/VFormObject_Shape.h"
 #include "forms/objects/VFormObject_StaticText.h"
@@ -122,6 +123,7 @@ constexpr FormObjectKindRow kRows[] = {
 	Record(kRecordKindListBox, "listbox", 7, kVIFieldFrame, MakeListBox),
 	Record(kRecordKindWebArea, "webArea", 40, kVIFieldFrame, Make<VFormObject_WebView>),
 	Record(kRecordKindStyledDocument, "quillon", 41, kVIFieldFrame, Make<VFormObject_Quillon>),
+	Record(kRecordKindComponentArea, "plugin", 38, kVIFieldFrame, MakeComponentArea),
 	Record(kRecordKindSpreadsheet, "tabu", 0, kVIFieldFrame, kGeneric),
 	Record(kRecordKindMatrix, nullptr, 35, kVIFieldFrame, kGeneric),
 	Variable(K::kEnterableInput, "input", 3, kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),

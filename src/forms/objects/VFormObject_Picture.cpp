@@ -27,9 +27,6 @@ enum : uint8_t {
 	kTiled = 7
 };
 
-// Tiles past this many are not drawn: a tiny picture in a large area.
-constexpr int kMaxTiles = 4096;
-
 // The kind of a typed display format that is a picture format.
 constexpr uint8_t kPictureFormatKind = 3;
 
@@ -158,16 +155,13 @@ bool DrawPictureInArea(VGraphicContext& ioContext, const VPicture& inPicture, ui
 	VRect place;
 	if (inPicture.IsEmpty() || !inPicture.GetNaturalSize(width, height) || !PlacePicture(inFormat, width, height, inArea, place))
 		return false;
+	if (inFormat == kTiled) {
+		(void)ioContext.DrawTiledPicture(inPicture, inArea, inWhiteTransparent);
+		return true;
+	}
 	ioContext.SaveState();
 	ioContext.ClipRect(inArea);
-	if (inFormat != kTiled)
-		(void)ioContext.DrawPicture(inPicture, place, inWhiteTransparent);
-	else {
-		int tiles = 0;
-		for (double top = place.fTop; top < inArea.fBottom && tiles < kMaxTiles; top += height)
-			for (double left = place.fLeft; left < inArea.fRight && tiles < kMaxTiles; left += width, ++tiles)
-				(void)ioContext.DrawPicture(inPicture, VRect::FromSize(left, top, width, height), inWhiteTransparent);
-	}
+	(void)ioContext.DrawPicture(inPicture, place, inWhiteTransparent);
 	ioContext.RestoreState();
 	return true;
 }

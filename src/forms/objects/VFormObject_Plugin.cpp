@@ -10,13 +10,27 @@
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 using namespace ulmo;
 
 namespace {
 
 std::atomic<int32_t> sNextAreaReference{ 1 };
+
+// An event that has the plug-in draw on the context (the message carries it) at the area.
+PluginAreaEvent DrawingEvent(int16_t inWhat, VGraphicContext& inContext, const MacRect& inArea)
+{
+	PluginAreaEvent event;
+	event.fWhat = inWhat;
+	event.fMessage = reinterpret_cast<intptr_t>(&inContext);
+	event.fDrawing = &inContext;
+	event.fX = inArea.fLeft;
+	event.fY = inArea.fTop;
+	return event;
+}
 
 } // namespace
 
@@ -71,6 +85,33 @@ void VFormObject_Plugin::EndArea()
 	fAttachment.reset();
 }
 
+void VFormObject_Plugin::TellPrinting(bool inStarts)
+{
+	if (!inStarts && !fPrinting)
+		return;
+	fPrinting = inStarts;
+	PluginAreaEvent notice;
+	notice.fWhat = kPrintNotice;
+	notice.fMessage = inStarts ? 1 : 0;
+	fPrintsVariable = SendAreaEvent(notice) && inStarts && notice.fMessage == kPrintsVariable;
+}
+
+int32_t VFormObject_Plugin::GetPrintHeight(VGraphicContext* inContext)
+{
+	PluginAreaEvent height;
+	height.fWhat = kPrintHeight;
+	height.fDrawing = inContext;
+	if (!SendAreaEvent(height))
+		return 0;
+	return int32_t(std::clamp<intptr_t>(height.fMessage, 0, INT32_MAX));
+}
+
+bool VFormObject_Plugin::PrintPart(VGraphicContext& inContext)
+{
+	PluginAreaEvent print = DrawingEvent(kPrint, inContext, fRect);
+	return SendAreaEvent(print);
+}
+
 void VFormObject_Plugin::InvalidateArea(const MacRect* inPart, bool inDrawNow)
 {
 	saisierec* entry = GetSaisierec();
@@ -97,11 +138,7 @@ void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG inFlags)
 		return;
 	}
 	FormPluginAreasSlot().Get().CheckAreaWatches(*this);
-	PluginAreaEvent update;
-	update.fWhat = kUpdate;
-	update.fMessage = reinterpret_cast<intptr_t>(&inContext);
-	update.fX = fRect.fLeft;
-	update.fY = fRect.fTop;
+	PluginAreaEvent update = DrawingEvent(kUpdate, inContext, fRect);
 	// Whatever the plug-in draws stays within the area.
 	inContext.SaveState();
 	inContext.ClipRect({ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });

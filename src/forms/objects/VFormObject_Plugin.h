@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace ulmo {
+class VGraphicContext;
 class VScrap;
 }
 
@@ -49,6 +50,9 @@ struct PluginAreaEvent {
 	int16_t fX = 0;
 	int16_t fY = 0;
 	uint32_t fModifiers = 0;
+	// What the plug-in draws into or measures on during the event (an update, a print, the
+	// height still to print); null for the others.
+	ulmo::VGraphicContext* fDrawing = nullptr;
 };
 
 class VFormObject_Plugin : public VFormObject_CPlugin {
@@ -60,7 +64,12 @@ public:
 		kInit = 16,
 		kDeinit = 17,
 		kClose = 25,
-		kDrop = 27 };
+		kDrop = 27,
+		kPrintNotice = 30,
+		kPrintHeight = 31,
+		kPrint = 32 };
+	// The answer to the notice that printing starts of an area printing with its content's height.
+	static constexpr intptr_t kPrintsVariable = 2;
 
 	VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Plugin() override;
@@ -78,6 +87,17 @@ public:
 	void TellFormClosing(bool inCancel);
 	// The deinit event, once, when the area was started; the watches go.
 	void EndArea();
+
+	// --- Printed with its form. Printing starts (the plug-in answers whether the area takes
+	// the height of its content) or ends (only after a start).
+	void TellPrinting(bool inStarts);
+	bool PrintsWithVariableHeight() const { return fPrinting && fPrintsVariable; }
+	// The height the area still has to print, measured on the printer's context when given;
+	// 0 for nothing (or no plug-in).
+	int32_t GetPrintHeight(ulmo::VGraphicContext* inContext);
+	// The plug-in prints its next part into the area's rectangle (form coordinates) on the
+	// context; false when no plug-in runs the area.
+	bool PrintPart(ulmo::VGraphicContext& inContext);
 
 	// Redraw wanted: the part (form coordinates) or, without one, the whole area; with
 	// inDrawNow the window is painted at once.
@@ -132,6 +152,8 @@ private:
 	bool fRuns = false; // a plug-in answered the init event
 	bool fFlagB = false;
 	bool fPluginFlag = false;
+	bool fPrinting = false;
+	bool fPrintsVariable = false;
 	int32_t fDragFlags = 0;
 	std::vector<ulmo::VString> fAcceptedKinds;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;

@@ -158,10 +158,43 @@ void VQuillonAreaView::ScrollToCaret()
 		(void)ScrollTo(top + height - fHeight + kPageGap);
 }
 
+namespace {
+
+// A layout of the document with its references shown as the mask says: of a copy when one
+// shows a source.
+VRefPtr<VDocTextLayout> NewShownLayout(const VDocText& inDocument, uLONG inShowRefs)
+{
+	if ((inShowRefs & kShowRefsSourceBits) == 0)
+		return VRefPtr<VDocTextLayout>(new VDocTextLayout(inDocument), false);
+	VDocText shown(inDocument);
+	auto show = [&](VDocText& ioText) {
+		VSpanTextContent body = ioText.GetBody();
+		if (body.ShowReferences(inShowRefs))
+			ioText.SetBody(body);
+	};
+	show(shown);
+	// The copy's headers and footers are its own.
+	for (const auto& [key, part] : shown.GetPageParts())
+		show(*part);
+	return VDocTextLayout::NewLayoutOfCopy(std::move(shown));
+}
+
+} // namespace
+
+void VQuillonAreaView::ShowRefs(uLONG inShowRefs)
+{
+	if (inShowRefs == fShowRefs)
+		return;
+	fShowRefs = inShowRefs;
+	fLayout = nullptr;
+	if (fChangedHandler)
+		fChangedHandler();
+}
+
 const VDocTextLayout& VQuillonAreaView::GetLayout() const
 {
 	if (!fLayout) {
-		fLayout = ulmo::VRefPtr<VDocTextLayout>(new VDocTextLayout(fDocument), false);
+		fLayout = NewShownLayout(fDocument, fShowRefs);
 		fLayout->SetPageMode(fPageMode);
 		if (fPageMode == 0)
 			fLayout->SetFrameWidth(std::max(fWidth, 1.0));

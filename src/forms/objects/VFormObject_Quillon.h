@@ -93,6 +93,10 @@ public:
 	// DocumentChanged when the document changed since the view last laid it out (a command
 	// changed it without telling the view).
 	void FollowDocument();
+	// References shown as their values (kShowRefsValues, the start) or, kind by kind, as their
+	// sources: the view then lays out a copy of the document showing them so.
+	ulmo::uLONG GetShowRefs() const override { return fShowRefs; }
+	void ShowRefs(ulmo::uLONG inShowRefs) override;
 
 	// --- Undo. Each change the view makes is one undo state, unless a group is open: then every
 	// change until the group ends (the view's own and those the document is told of by
@@ -228,6 +232,7 @@ private:
 	uint64_t fSeenRevision = 0; // the document's revision the view last followed
 	ulmo::sLONG fTypedEnd = -1; // the caret after a run of typed characters (one undo state)
 	std::function<void()> fChangedHandler;
+	ulmo::uLONG fShowRefs = ulmo::kShowRefsValues;
 	mutable ulmo::VRefPtr<VDocTextLayout> fLayout;
 	mutable std::unique_ptr<VDocTextLayout> fPartLayout; // of a focused part no page shows yet
 };

@@ -135,6 +135,7 @@ VPrintingFormContext::VPrintingFormContext(VQzDatabase* inDatabase, VDBLanguageC
 
 VPrintingFormContext::~VPrintingFormContext()
 {
+	NotifyPluginAreas(false);
 	if (fPrintContext)
 		ReleaseDrawingContext();
 }
@@ -283,28 +284,36 @@ bool VPrintingFormContext::PrintObject(const VFormObjectRef& inReference, const 
 	if (context) {
 		ReadObjectValues();
 		for (VFormObject* object : GetCurrentObjects()) {
-			if (!object->IsDrawable() || !object->MatchesRef(inReference))
+			if (!object->MatchesRef(inReference))
 				continue;
 			const MacRect own = object->GetRect();
-			MacRect at = own;
-			at.fLeft = inHasX ? inRect.fLeft : own.fLeft;
-			at.fTop = inHasY ? inRect.fTop : own.fTop;
-			at.fRight = ToWord(at.fLeft + (inHasWidth ? inRect.fRight - inRect.fLeft : own.fRight - own.fLeft));
-			at.fBottom = ToWord(at.fTop + (inHasHeight ? inRect.fBottom - inRect.fTop : own.fBottom - own.fTop));
-			object->SetQDRect(at);
-			object->BeginPrintedPart();
-			const VFormObject* only = object;
-			const VFormObjectFilter filter = [only](const VFormObject& inObject) { return &inObject == only; };
-			context->SaveState();
-			DrawObjects(context, VRegion(ToVRect(ConvertRectToWindow(object->GetRect()))), 1, &filter, false);
-			context->RestoreState();
-			object->EndPrintedPart();
-			object->SetQDRect(own);
-			printed = true;
+			const int16_t x = inHasX ? inRect.fLeft : own.fLeft, y = inHasY ? inRect.fTop : own.fTop;
+			const int16_t width = ToWord(inHasWidth ? inRect.fRight - inRect.fLeft : own.fRight - own.fLeft);
+			const int16_t height = ToWord(inHasHeight ? inRect.fBottom - inRect.fTop : own.fBottom - own.fTop);
+			printed = PrintObjectAt(*object, *context, x, y, width, height) || printed;
 		}
 	}
 	EndPrintDrawing();
 	return printed;
+}
+
+bool VPrintingFormContext::PrintObjectAt(VFormObject& ioObject, VGraphicContext& ioContext, int16_t inX, int16_t inY, int16_t inWidth, int16_t inHeight)
+{
+	if (!ioObject.IsDrawable())
+		return false;
+	const MacRect own = ioObject.GetRect();
+	const MacRect at{ inY, inX, ToWord(inY + inHeight), ToWord(inX + inWidth) };
+	ioObject.SetQDRect(at);
+	// The object lays out the part it prints this time, which may change its rectangle.
+	ioObject.BeginPrintedPart();
+	const VFormObject* only = &ioObject;
+	const VFormObjectFilter filter = [only](const VFormObject& inObject) { return &inObject == only; };
+	ioContext.SaveState();
+	DrawObjects(&ioContext, VRegion(ToVRect(ConvertRectToWindow(ioObject.GetRect()))), 1, &filter, false);
+	ioContext.RestoreState();
+	ioObject.EndPrintedPart();
+	ioObject.SetQDRect(own);
+	return true;
 }
 
 void VPrintingFormContext::ReadObjectValues()

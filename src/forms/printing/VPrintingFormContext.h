@@ -17,6 +17,7 @@
 
 class VFormObject;
 class VFormObjectRef;
+class VFormObject_Plugin;
 class VFormObject_Subform;
 
 // Slots of the marker table (form coordinates): 0 the footer, 1 the header, 2 the detail,
@@ -139,9 +140,16 @@ public:
 	// graphic context.
 	void PrintRect(const MacRect& inPageRect, const VFormObjectFilter* inFilter);
 	void PrintRegion(const ulmo::VRegion& inPageRegion, const VFormObjectFilter* inFilter);
+	// A band's objects that meet the page rectangle, as PrintRect draws them, but for those
+	// taking their content's height (they print across pages) and, unless inDrawSubforms,
+	// the subforms.
+	void DrawAreaObjects(const MacRect& inPageRect, bool inDrawSubforms);
 	// The shown objects matching the reference, each at its own place and size but for the
 	// coordinates given (form coordinates); false when none printed.
 	bool PrintObject(const VFormObjectRef& inReference, const MacRect& inRect, bool inHasX, bool inHasY, bool inHasWidth, bool inHasHeight);
+	// The object drawn on the context at the place and size (form coordinates), its own
+	// rectangle back after; false when it is not drawn (hidden).
+	bool PrintObjectAt(VFormObject& ioObject, ulmo::VGraphicContext& ioContext, int16_t inX, int16_t inY, int16_t inWidth, int16_t inHeight);
 
 	// --- Objects that take the height of their content (inputs whose print frame is not
 	// fixed). The content's height: a picture's (outIsPicture; the run's line height 16), or
@@ -156,6 +164,17 @@ public:
 	void PrintTextAcrossPages(VFormObject& inObject, VPrintRunState& ioRun);
 	// The same without the neighbours beside each line.
 	void PrintStyledTextAcrossPages(VFormObject& inObject, VPrintRunState& ioRun);
+	// --- Plug-in areas. Each area of the form is told that printing starts (and whether it
+	// takes the height of its content comes back) or ends; the end goes out when the context
+	// goes, to the areas told of a start.
+	void NotifyPluginAreas(bool inStarts);
+	// The height the area still has to print, asked with the printer's graphic context.
+	int32_t GetPluginPrintHeight(VFormObject_Plugin& inArea);
+	// An area taking its content's height at the run's position: on each page the part that
+	// fits (the neighbours beside it in 16-unit slices), printed by the plug-in into the
+	// area's rectangle cut there, a page break between parts, until nothing is left. A
+	// plug-in whose height left does not shrink over two parts prints no more.
+	void PrintPluginAcrossPages(VFormObject_Plugin& inArea, VPrintRunState& ioRun);
 	// The variable-height objects of the detail area (from inDetailTop) in list order.
 	std::vector<VVariableObject> CollectVariableObjects(int32_t inDetailTop);
 	// Whether shown objects of fixed height share the object's rows. An empty variable-height

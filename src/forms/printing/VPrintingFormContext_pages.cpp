@@ -4,10 +4,13 @@
 
 #include "forms/printing/VPrintingFormContext.h"
 
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/VFormObject_Subform.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageValue.h"
@@ -40,6 +43,10 @@ bool IsVariableHeightObject(const VFormObject& inObject)
 {
 	if (IsVariableFrameSubform(inObject))
 		return true;
+	// A plug-in area takes its content's height when its plug-in said so as printing started.
+	if (IsFormPluginArea(inObject))
+		if (const auto* area = dynamic_cast<const VFormObject_Plugin*>(&inObject))
+			return area->PrintsWithVariableHeight();
 	const ObjectDescriptionRecord* record = inObject.GetRecord();
 	if (!record || (record->fOptions & kObjectOptionVariableFrame) == 0)
 		return false;
@@ -121,6 +128,14 @@ int32_t ComputeRepeatOffset(int32_t inObjectHeight, int32_t inLineHeight)
 int32_t VPrintingFormContext::MeasureObjectHeight(VFormObject& inObject, VPrintRunState& ioRun, bool& outIsPicture, bool inPartial, int32_t inLimit)
 {
 	inObject.DataSourceChanged();
+	if (auto* plugin = IsFormPluginArea(inObject) ? dynamic_cast<VFormObject_Plugin*>(&inObject) : nullptr) {
+		// Printed in 16-unit slices, to the height the plug-in has left.
+		outIsPicture = false;
+		ioRun.fLineHeight = kPictureSlice;
+		ioRun.fLineUnit = kPictureSlice;
+		const int32_t whole = GetPluginPrintHeight(*plugin);
+		return inPartial ? std::clamp(inLimit, 0, whole) : whole;
+	}
 	if (auto* area = dynamic_cast<VFormObject_Quillon*>(&inObject)) {
 		outIsPicture = false;
 		return MeasureDocumentHeight(*area, ioRun, inPartial, inLimit);
@@ -230,6 +245,94 @@ void VPrintingFormContext::PrintAcrossPages(VFormObject& inObject, VPrintRunStat
 	EndPrintDrawing();
 }
 
+void VPrintingFormContext::NotifyPluginAreas(bool inStarts)
+{
+	for (VFormObject* object : GetAllObjects())
+		if (auto* area = IsFormPluginArea(*object) ? dynamic_cast<VFormObject_Plugin*>(object) : nullptr)
+			area->TellPrinting(inStarts);
+}
+
+int32_t VPrintingFormContext::GetPluginPrintHeight(VFormObject_Plugin& inArea)
+{
+	BeginPrintDrawing(false);
+	const int32_t height = inArea.GetPrintHeight(GetSetDrawingContext());
+	EndPrintDrawing();
+	return height;
+}
+
+void VPrintingFormContext::PrintPluginAcrossPages(VFormObject_Plugin& inArea, VPrintRunState& ioRun)
+{
+	BeginPrintDrawing(false);
+	const VRegion pushedClip = fPageClip;
+	const MacRect own = inArea.GetRect();
+	ioRun.fLineHeight = kPictureSlice;
+	ioRun.fLineUnit = kPictureSlice;
+	const int32_t repeat = own.fBottom - own.fTop >= kPictureSlice + kRepeatMargin ? kPictureSlice : 0;
+	const int32_t available = ioRun.fPageHeight - ioRun.fReservedBottom;
+	const MacRect& printable = ioRun.fPrintable;
+	int32_t left = GetPluginPrintHeight(inArea);
+	int32_t stalls = 0;
+	while (left > 0 && !ioRun.IsCancelled()) {
+		const int32_t room = available - ioRun.fPosition;
+		int32_t part = std::min(left, room);
+		bool last = false;
+		if (part <= 0) {
+			if (ioRun.HasRoomToGain()) {
+				BreakPageBetweenParts(ioRun, pushedClip);
+				continue;
+			}
+			// Not a unit of room on a page that holds only its header: cut at the page bottom.
+			part = left;
+			last = true;
+		}
+		const int32_t bottom = std::min(ioRun.fPosition + part, ioRun.fPageHeight);
+		VGraphicContext* context = GetSetDrawingContext();
+		if (!context)
+			break;
+		for (int32_t slice = 0; slice < part && !ioRun.IsCancelled(); slice += kPictureSlice) {
+			const int32_t top = ioRun.fPosition + slice;
+			const int32_t formTop = own.fTop + (slice > 0 ? repeat : 0);
+			SetPrintOrigin(printable.fLeft, ToWord(printable.fTop + top - formTop));
+			context->SaveState();
+			DrawAreaObjects(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + kPictureSlice, bottom)), false);
+			context->RestoreState();
+		}
+		if (ioRun.IsCancelled())
+			break;
+		// The area's rectangle from its top down by the part, its top at the run's position.
+		const MacRect partRect = SetPrintAreaRect(printable, 0, ioRun.fPosition, kWideArea, bottom);
+		SetPrintOrigin(printable.fLeft, ToWord(printable.fTop + ioRun.fPosition - own.fTop));
+		MacRect cut = own;
+		cut.fBottom = ToWord(own.fTop + (bottom - ioRun.fPosition));
+		inArea.SetQDRect(cut);
+		fPageClip = VRegion(ToVRect(partRect));
+		if (inArea.IsShown()) {
+			int16_t atH = 0, atV = 0;
+			GetPrintOrigin(atH, atV);
+			context->SaveState();
+			context->ClipRect(ToVRect(partRect));
+			context->Translate(atH, atV);
+			(void)inArea.PrintPart(*context);
+			context->RestoreState();
+		}
+		inArea.SetQDRect(own);
+		ioRun.fPosition = last ? std::max(ioRun.fPosition, ioRun.fPageHeight) : ioRun.fPosition + part;
+		ioRun.UpdateProgress();
+		if (last || part >= left)
+			break;
+		// A plug-in that printed nothing of two parts in a row prints no more.
+		const int32_t after = GetPluginPrintHeight(inArea);
+		stalls = after >= left ? stalls + 1 : 0;
+		if (after <= 0 || stalls > 1)
+			break;
+		left = after;
+		BreakPageBetweenParts(ioRun, pushedClip);
+	}
+	inArea.SetQDRect(own);
+	fPageClip = pushedClip;
+	EndPrintDrawing();
+}
+
 void VPrintingFormContext::BreakPageBetweenParts(VPrintRunState& ioRun, const VRegion& inPageClip)
 {
 	// The new page brings a graphic context of its own, taken again after the break.
@@ -254,13 +357,12 @@ void VPrintingFormContext::PrintObjectPart(VFormObject& inObject, VPrintRunState
 		// The neighbours beside each line, the object itself drawn once for the whole part.
 		ioRun.fLineUnit = ToWord(int32_t(std::lround(double(inPart) / lines)));
 		const int32_t repeat = ComputeRepeatOffset(own.fBottom - own.fTop, ioRun.fLineUnit);
-		const VFormObjectFilter neighbours = [object](const VFormObject& inOther) { return &inOther != object && !IsVariableHeightObject(inOther); };
 		for (int32_t k = 0; k < lines && !ioRun.IsCancelled(); ++k) {
 			const int32_t top = position + int32_t(std::lroundf(float(ioRun.fLineHeight * k)));
 			const int32_t formTop = own.fTop + (k >= 1 ? repeat : 0);
 			SetPrintOrigin(printable.fLeft, ToWord(printable.fTop + top - formTop));
 			context->SaveState();
-			PrintRect(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + ioRun.fLineUnit, bottom)), &neighbours);
+			DrawAreaObjects(SetPrintAreaRect(printable, 0, top, kWideArea, std::min(top + ioRun.fLineUnit, bottom)), false);
 			context->RestoreState();
 		}
 	}
@@ -296,6 +398,14 @@ void VPrintingFormContext::PrintObjectPart(VFormObject& inObject, VPrintRunState
 		}
 	}
 	inObject.SetQDRect(own);
+}
+
+void VPrintingFormContext::DrawAreaObjects(const MacRect& inPageRect, bool inDrawSubforms)
+{
+	const VFormObjectFilter chosen = [inDrawSubforms](const VFormObject& inObject) {
+		return !IsVariableHeightObject(inObject) && (inDrawSubforms || inObject.GetKind() != kRecordKindSubform);
+	};
+	PrintRect(inPageRect, &chosen);
 }
 
 std::vector<VVariableObject> VPrintingFormContext::CollectVariableObjects(int32_t inDetailTop)

@@ -35,25 +35,25 @@ int32_t LastPageOfPrintRecord()
 	return last >= kPrintRecordNoLastPage || last < 1 ? 0 : last;
 }
 
-// The document's bytes at the path, else at the path with ".qzlb"; false when neither exists.
-bool ReadLabelFile(const VString& inPath, std::vector<uint8_t>& outBytes)
+// The document at the path, else at the path with ".qzlb": a label settings record by its size,
+// else a label document. 0 when loaded, else the error (the file missing, or refused).
+int16_t LoadLabelDocument(const VString& inPath, LabelDocument& ioDocument)
 {
+	std::vector<uint8_t> bytes;
+	bool found = false;
 	for (std::filesystem::path path : { std::filesystem::path(inPath.ToUTF8()), std::filesystem::path(inPath.ToUTF8() + ".qzlb") }) {
 		std::error_code error;
 		if (!std::filesystem::is_regular_file(path, error))
 			continue;
 		std::ifstream file(path, std::ios::binary);
-		outBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-		return bool(file) || file.eof();
+		bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+		found = bool(file) || file.eof();
+		break;
 	}
-	return false;
-}
-
-// The document read from its bytes; the error when it is refused.
-int16_t LoadLabelFile(const std::vector<uint8_t>& inBytes, LabelDocument& ioDocument)
-{
-	const bool settings = inBytes.size() == kLabelSettingsRecordSize || inBytes.size() == kShortLabelSettingsRecordSize;
-	const int32_t result = settings ? ApplyLabelSettingsRecord(ioDocument, inBytes.data(), inBytes.size()) : LoadLabelDocumentBytes(ioDocument, inBytes.data(), inBytes.size());
+	if (!found)
+		return int16_t(kErrorFileNotFound);
+	const bool settings = bytes.size() == kLabelSettingsRecordSize || bytes.size() == kShortLabelSettingsRecordSize;
+	const int32_t result = settings ? ApplyLabelSettingsRecord(ioDocument, bytes.data(), bytes.size()) : LoadLabelDocumentBytes(ioDocument, bytes.data(), bytes.size());
 	return result < 0 ? int16_t(kLabelDocumentRefused) : 0;
 }
 
@@ -79,6 +79,7 @@ std::unique_ptr<VPrintingFormContext> LoadLabelForm(VDBLanguageContext* inContex
 	if (!form->HasForm())
 		return nullptr;
 	form->InitObjects();
+	form->NotifyPluginAreas(true);
 	return form;
 }
 
@@ -103,18 +104,26 @@ public:
 	bool NextPage()
 	{
 		fManager.EndPage();
-		return fManager.GetPrintError() == 0 && BeginPage();
+		return StopIfPrintError() && BeginPage();
 	}
-	// The form's band from inTop to inBottom drawn into the page rectangle at its top left.
-	void PrintLabel(sLONG inRecord, const MacRect& inRect, int32_t inFormTop)
+	// The form's band from inTop to inBottom drawn into the page rectangle at its top left;
+	// false when a printing error (a cancel among them) stops the run after it.
+	bool PrintLabel(sLONG inRecord, const MacRect& inRect, int32_t inFormTop)
 	{
 		if (!fTable.GoToSelectedRecord(inRecord, 0) || !fTable.HasCurrentRecord())
-			return;
+			return StopIfPrintError();
 		fForm.BeginPrintDrawing(false);
 		fForm.SetPrintOrigin(inRect.fLeft, int16_t(inRect.fTop - inFormTop));
 		fForm.PrintRect(inRect, nullptr);
 		fForm.EndPrintDrawing();
 		fManager.UpdatePrintProgress();
+		return StopIfPrintError();
+	}
+	// After each label and page change: a printing error met stops the run; false from then.
+	bool StopIfPrintError()
+	{
+		fStopped = fStopped || fManager.GetPrintError() != 0;
+		return !fStopped;
 	}
 	int16_t GetError() const { return fError ? fError : fManager.GetPrintError() == kPrintErrorCancelled ? 0 : fManager.GetPrintError(); }
 
@@ -122,6 +131,7 @@ public:
 	VPrintingFormContext& fForm;
 	VQzPrintManager_Legacy& fManager;
 	int16_t fError = 0;
+	bool fStopped = false;
 };
 
 PrintSelectionOutcome PrintFormLabels(VLabelRun& ioRun, sLONG inCount)
@@ -141,7 +151,8 @@ PrintSelectionOutcome PrintFormLabels(VLabelRun& ioRun, sLONG inCount)
 			used = 0;
 		}
 		const MacRect rect = SetPrintAreaRect(printable, 0, used, 30000, used + height);
-		ioRun.PrintLabel(record, rect, top);
+		if (!ioRun.PrintLabel(record, rect, top))
+			return PrintSelectionOutcome::kCancelled;
 		used += height;
 	}
 	return PrintSelectionOutcome::kPrinted;
@@ -158,7 +169,8 @@ PrintSelectionOutcome PrintDocumentLabels(VLabelRun& ioRun, const LabelDocument&
 				return PrintSelectionOutcome::kCancelled;
 			page = place.fPage;
 		}
-		ioRun.PrintLabel(place.fRecord, MacRect{ place.fRect.fTop, place.fRect.fLeft, place.fRect.fBottom, place.fRect.fRight }, 0);
+		if (!ioRun.PrintLabel(place.fRecord, MacRect{ place.fRect.fTop, place.fRect.fLeft, place.fRect.fBottom, place.fRect.fRight }, 0))
+			return PrintSelectionOutcome::kCancelled;
 	}
 	// The last page's end cut the run short.
 	const bool whole = places.size() == size_t(inCount) * size_t(std::max<int16_t>(inDocument.fLabelsPerRecord, 0));
@@ -178,13 +190,8 @@ PrintSelectionOutcome PrintLabels(VDBLanguageContext* inContext, VDBQzTableProxy
 		return PrintSelectionOutcome::kCancelled; // the label editor's answer is never an accept
 	std::unique_ptr<LabelDocument> document;
 	if (!inDocument.IsEmpty()) {
-		std::vector<uint8_t> bytes;
-		if (!ReadLabelFile(inDocument, bytes)) {
-			outError = kErrorFileNotFound;
-			return PrintSelectionOutcome::kCancelled;
-		}
 		document = CreateLabelDocument();
-		if ((outError = LoadLabelFile(bytes, *document)) != 0)
+		if ((outError = LoadLabelDocument(inDocument, *document)) != 0)
 			return PrintSelectionOutcome::kCancelled;
 	}
 	std::unique_ptr<VPrintingFormContext> form = document ? LoadLabelForm(inContext, inTable, *table, *document) : LoadPrintingOutputForm(inContext, inTable, *table);

@@ -7,7 +7,9 @@
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/layout/VCurrentForm.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_Subform.h"
 #include "forms/printing/VPrintingAccumulateContext.h"
 #include "forms/printing/VPrintingFormContext.h"
@@ -224,6 +226,9 @@ void VSelectionPrintRun::PrintDetail()
 void VSelectionPrintRun::PrintDetailOnce()
 {
 	const int32_t top = fForm.GetAreaTop(kDetailMarker);
+	// Each record's plug-in areas start printing again and say whether they take the height
+	// of their content.
+	fForm.NotifyPluginAreas(true);
 	if (fForm.CollectVariableObjects(top).size() <= 1) {
 		const int32_t height = Marker(kDetailMarker) - top;
 		// A detail that does not fit above the reserved bottom goes to the next page; one taller
@@ -256,8 +261,11 @@ void VSelectionPrintRun::PrintDetailOnce()
 			continue;
 		}
 		bool picture = false;
+		auto* area = IsFormPluginArea(*entry.fObject) ? dynamic_cast<VFormObject_Plugin*>(entry.fObject) : nullptr;
 		if (fForm.MeasureObjectHeight(*entry.fObject, *this, picture, false, 0) == 0 && fForm.HasNeighboursBeside(*entry.fObject))
 			PrintDetailBand(detailTop + entry.fTop, detailTop + entry.fBottom + 1);
+		else if (area)
+			fForm.PrintPluginAcrossPages(*area, *this);
 		else
 			fForm.PrintTextAcrossPages(*entry.fObject, *this);
 		from = std::max(from, detailTop + entry.fBottom + 1);
@@ -266,7 +274,6 @@ void VSelectionPrintRun::PrintDetailOnce()
 
 void VSelectionPrintRun::PrintDetailBand(int32_t inTop, int32_t inBottom)
 {
-	const VFormObjectFilter fixed = [](const VFormObject& inObject) { return !IsVariableHeightObject(inObject); };
 	int32_t top = inTop;
 	while (top < inBottom && !IsCancelled()) {
 		int32_t piece = std::min(inBottom - top, fPageHeight - fReservedBottom - fPosition);
@@ -279,7 +286,7 @@ void VSelectionPrintRun::PrintDetailBand(int32_t inTop, int32_t inBottom)
 		}
 		fForm.BeginPrintDrawing(false);
 		fForm.SetPrintOrigin(fPrintable.fLeft, int16_t(fPrintable.fTop + fPosition - top));
-		fForm.PrintRect(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, std::min(fPosition + piece, fPageHeight)), &fixed);
+		fForm.DrawAreaObjects(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, std::min(fPosition + piece, fPageHeight)), true);
 		fForm.EndPrintDrawing();
 		fPosition += piece;
 		top += piece;
@@ -417,6 +424,7 @@ std::unique_ptr<VPrintingFormContext> LoadPrintingOutputForm(VDBLanguageContext*
 	if (!form->HasForm())
 		return nullptr;
 	form->InitObjects();
+	form->NotifyPluginAreas(true);
 	return form;
 }
 

@@ -144,8 +144,6 @@ void VPrintingFormContext::PrintVariableSubform(VFormObject_Subform& inSubform, 
 	const int32_t headerMarker = form->GetMarker(kHeaderMarker), detailMarker = form->GetMarker(kDetailMarker);
 
 	// The detail's rows beside the frame follow its rows, down to the frame's bottom.
-	const VFormObject* self = &inSubform;
-	const VFormObjectFilter beside = [self](const VFormObject& inOther) { return &inOther != self && !IsVariableHeightObject(inOther); };
 	int32_t besideFrom = own.fTop;
 	const auto printBeside = [&](int32_t inHeight) {
 		const int32_t slice = std::min(inHeight, own.fBottom - besideFrom);
@@ -153,7 +151,7 @@ void VPrintingFormContext::PrintVariableSubform(VFormObject_Subform& inSubform, 
 			return;
 		BeginPrintDrawing(false);
 		SetPrintOrigin(printable.fLeft, PageWord(printable.fTop + ioRun.fPosition - besideFrom));
-		PrintRect(SetPrintAreaRect(printable, 0, ioRun.fPosition, 30000, ioRun.fPosition + slice), &beside);
+		DrawAreaObjects(SetPrintAreaRect(printable, 0, ioRun.fPosition, 30000, ioRun.fPosition + slice), true);
 		EndPrintDrawing();
 		besideFrom += slice;
 	};
@@ -207,7 +205,7 @@ void VPrintingFormContext::PrintVariableSubform(VFormObject_Subform& inSubform, 
 	const auto besideBelow = [&] {
 		for (const VFormObject* other : GetCurrentObjects()) {
 			const MacRect at = other->GetRect();
-			if (beside(*other) && other->IsShown() && at.fBottom > besideFrom && at.fTop < own.fBottom)
+			if (!IsVariableHeightObject(*other) && other->IsShown() && at.fBottom > besideFrom && at.fTop < own.fBottom)
 				return true;
 		}
 		return false;

@@ -32,7 +32,7 @@ constexpr sLONG kSettingsRequestTag = 2147483647;
 // A process is opening the window and has not shown it yet.
 std::atomic<bool> sOpening{ false };
 
-void RunAdministrationProcess(VQzTask* inProcess, VQzDatabase* inDatabase)
+void MonitorDialogProcessMain(VQzTask* inProcess, VQzDatabase* inDatabase)
 {
 	StartMonitorForDatabase(inDatabase);
 	const bool opened = RunAdministrationWindow(inProcess->GetLanguageContext(), [](VQzMonitorDialog&) {
@@ -103,7 +103,7 @@ bool ShowMonitor(VQzDatabase* inDatabase)
 	if (sOpening.exchange(true))
 		return true;
 	// The application's database outlives its processes.
-	const sLONG number = NewLanguageProcess([inDatabase](VQzTask* inProcess, IRefCountable*) { RunAdministrationProcess(inProcess, inDatabase); }, 0, VString("Administration"), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
+	const sLONG number = NewLanguageProcess([inDatabase](VQzTask* inProcess, IRefCountable*) { MonitorDialogProcessMain(inProcess, inDatabase); }, 0, VString("Administration"), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
 	if (number <= 0)
 		sOpening.store(false);
 	return number > 0;

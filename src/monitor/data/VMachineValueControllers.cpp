@@ -150,15 +150,32 @@ sLONG VValueController_MachineInfoProxy::GetValueType() const
 	return ServesKind(fKind) ? kTypeLong : kTypeUnknown;
 }
 
+std::vector<VString> GetServerIPAddresses()
+{
+	std::vector<std::string> found;
+	(void)GetHostIPs(found, kFamilyV4);
+	std::vector<VString> addresses;
+	for (const std::string& address : found)
+		addresses.push_back(VString(address.c_str()));
+	return addresses;
+}
+
+VString JoinIPAddresses(const std::vector<VString>& inAddresses)
+{
+	VString text;
+	for (const VString& address : inAddresses) {
+		if (!text.IsEmpty())
+			text += VString(", ");
+		text += address;
+	}
+	return text;
+}
+
 VString& VValueController_MachineInfoProxy::GetString(VString& outString) const
 {
 	outString.Clear();
 	if (fKind == kKindAddresses) {
-		for (const VString& address : fAddresses) {
-			if (!outString.IsEmpty())
-				outString += VString(", ");
-			outString += address;
-		}
+		outString = JoinIPAddresses(fAddresses);
 	} else if (GetValueType() == kTypeString) {
 		outString = fText;
 	}
@@ -183,14 +200,9 @@ bool VValueController_MachineInfoProxy::Sample(uLONG)
 	case kKindSystem: VSystem::GetOSVersionString(fText); return true;
 	case kKindProcessor: VSystem::GetProcessorTypeString(fText); return true;
 	case kKindSystemInfoAllowed: fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo(); return true;
-	case kKindAddresses: {
-		std::vector<std::string> addresses;
-		(void)GetHostIPs(addresses, kFamilyV4);
-		fAddresses.clear();
-		for (const std::string& address : addresses)
-			fAddresses.push_back(VString(address.c_str()));
+	case kKindAddresses:
+		fAddresses = GetServerIPAddresses();
 		return true;
-	}
 	// The service manager names each unit it runs in its processes' environment.
 	case kKindRunsAsService: fRunsAsService = std::getenv("INVOCATION_ID") != nullptr; return true;
 	default: fVolumeShadowCopy = 0; return false;

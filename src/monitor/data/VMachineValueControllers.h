@@ -5,7 +5,10 @@
 // from the system.
 
 #include "monitor/data/VValueController.h"
+#include "platform/base/VString.h"
 #include "platform/base/VTime.h"
+
+#include <vector>
 
 class VValueController_LocalTime : public VValueController {
 public:
@@ -26,6 +29,11 @@ public:
 private:
 	ulmo::VTime fTime;
 };
+
+// The addresses the server answers on: the host's IPv4 addresses.
+std::vector<ulmo::VString> GetServerIPAddresses();
+// The addresses as the machine page shows them, separated by ", ".
+ulmo::VString JoinIPAddresses(const std::vector<ulmo::VString>& inAddresses);
 
 // The machine's host name (2), system (3), processor (4), whether its figures may be read
 // (13) and the volume shadow copy state (16, none here).

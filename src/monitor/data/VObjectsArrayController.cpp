@@ -316,6 +316,7 @@ void VObjectsArrayController::CollectChangedValues(sLONG8 inVersion, std::vector
 
 void VObjectsArrayController::CollectAllValues(std::vector<VValueController*>& outValues)
 {
+	Lock lock(fLock);
 	outValues.clear();
 	for (VObjectController* object : fObjects) {
 		std::vector<VValueController*> values;

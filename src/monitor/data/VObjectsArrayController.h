@@ -70,7 +70,7 @@ public:
 	ulmo::sLONG CountGroupedChildren();
 	void CollectChangedValues(ulmo::sLONG8 inVersion, std::vector<ulmo::sLONG>& ioValueIDs, std::vector<ulmo::sLONG>& ioObjectIDs);
 
-	// The caller holds the data controller's lock or this one.
+	// Every value of every object, each retained (VQzServerDataController::ReleaseValues).
 	void CollectAllValues(std::vector<VValueController*>& outValues);
 	VValueController* FindValueByID(ulmo::sLONG inID);
 	VValueController* FindValueByKind(ulmo::sLONG inKind);
@@ -102,6 +102,10 @@ protected:
 	void Clear();
 
 	ulmo::VCriticalSection fLock;
+	// Each group root (its own parent) and the children it holds.
+	std::map<VObjectController*, std::vector<VObjectController*>> fGroups;
+	// Children are shown inside their group, and roots show the group's totals.
+	bool fGrouping = true;
 
 private:
 	void RemoveLocked(ulmo::sLONG inID, ulmo::sLONG8 inVersion);
@@ -114,8 +118,6 @@ private:
 	VVersionToIDMultimap fRemoved;
 	VVersionToIDMultimap fAdded;
 	std::vector<VObjectController*> fEndedObjects;
-	std::map<VObjectController*, std::vector<VObjectController*>> fGroups;
 	ulmo::VString fListKey;
 	ulmo::VString fSortKey;
-	bool fGrouping = true;
 };

@@ -480,3 +480,14 @@ bool VObjectsArrayController_Processes::Update(uLONG inElapsed, std::vector<VVal
 		changed = true;
 	return changed;
 }
+
+void VObjectsArrayController_Processes::SetGroupingSwitch(bool inOn)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	ResolveAllLinks(false);
+	ResolveAllValueLinks();
+	for (auto& [root, children] : fGroups)
+		for (VObjectController* child : children)
+			child->SetGrouped(inOn);
+	fGrouping = inOn;
+}

@@ -117,6 +117,9 @@ public:
 	ulmo::sLONG GetTaskCount() const { return fTaskCount; }
 	void SetTaskCount(ulmo::sLONG inCount) { fTaskCount = inCount; }
 	VObjectController_Process* FindProcessOfTask(ulmo::VTask* inTask);
+	// Whether group children show inside their group and roots show its totals (the groups
+	// themselves are kept either way); a child whose setting changes starts a new history.
+	void SetGroupingSwitch(bool inOn);
 
 private:
 	VQzServerDataController* fController;

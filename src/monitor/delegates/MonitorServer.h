@@ -8,6 +8,7 @@
 #include "platform/base/VTime.h"
 #include "platform/base/VTypes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +40,12 @@ public:
 	virtual bool SendUserMessage(const ulmo::VUUID& inUser, const ulmo::VValueBag& inMessage) = 0;
 	virtual bool IsUserConnected(const ulmo::VUUID& inUser) const = 0;
 	virtual void DisconnectUser(const ulmo::VUUID& inUser) = 0;
-	// Shuts down after telling and disconnecting the users, then opens again: on the same data
-	// file, or on inNewDataFile. No timeout: once the users have left.
-	virtual void RequestRestart(const std::optional<ulmo::VString>& inMessage, std::optional<ulmo::sLONG> inTimeoutSeconds, const std::string& inNewDataFile) = 0;
+	// Shuts down after telling and disconnecting the users, then opens again: on the data file
+	// inMakeDataFile gives once the database has closed (none, or an empty path: the same
+	// one). No timeout: once the users have left.
+	virtual void RequestRestart(const std::optional<ulmo::VString>& inMessage, std::optional<ulmo::sLONG> inTimeoutSeconds, std::function<std::string()> inMakeDataFile) = 0;
+	// Whether a shutdown is under way (a restart asked and not cancelled).
+	virtual bool IsShuttingDown() const = 0;
 	virtual bool IsRequestLogging() const = 0;
 	virtual void SetRequestLogging(bool inOn) = 0;
 	// The request log files, in their log's order.

@@ -77,17 +77,22 @@ void VMonitorServerAccess::DisconnectUser(const VUUID& inUser)
 		fServer.ShutDownUser(*user);
 }
 
-void VMonitorServerAccess::RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeoutSeconds, const std::string& inNewDataFile)
+void VMonitorServerAccess::RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeoutSeconds, std::function<std::string()> inMakeDataFile)
 {
 	std::optional<std::string> message;
 	if (inMessage)
 		message = inMessage->ToUTF8();
-	VServerRestart restart{ inNewDataFile };
+	VServerRestart restart{ std::string(), std::move(inMakeDataFile) };
 	const sLONG8 now = VTime::Now().GetMilliseconds();
 	if (inTimeoutSeconds && *inTimeoutSeconds > 0)
 		fServer.RequestShutdownIn(*inTimeoutSeconds, message, message, restart, VUUID(false), now);
 	else
 		fServer.RequestShutdownWhenAlone(message, message, restart, VUUID(false), now);
+}
+
+bool VMonitorServerAccess::IsShuttingDown() const
+{
+	return fServer.GetShutdownAgent() != nullptr;
 }
 
 bool VMonitorServerAccess::IsRequestLogging() const

@@ -19,7 +19,8 @@ public:
 	bool SendUserMessage(const ulmo::VUUID& inUser, const ulmo::VValueBag& inMessage) override;
 	bool IsUserConnected(const ulmo::VUUID& inUser) const override;
 	void DisconnectUser(const ulmo::VUUID& inUser) override;
-	void RequestRestart(const std::optional<ulmo::VString>& inMessage, std::optional<ulmo::sLONG> inTimeoutSeconds, const std::string& inNewDataFile) override;
+	void RequestRestart(const std::optional<ulmo::VString>& inMessage, std::optional<ulmo::sLONG> inTimeoutSeconds, std::function<std::string()> inMakeDataFile) override;
+	bool IsShuttingDown() const override;
 	bool IsRequestLogging() const override;
 	void SetRequestLogging(bool inOn) override;
 	std::vector<VMonitorLogFile> ListRequestLogFiles() const override;

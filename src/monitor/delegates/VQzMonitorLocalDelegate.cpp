@@ -1,8 +1,10 @@
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
 
+#include "database/maintenance/CompactDataTools.h"
 #include "database/maintenance/VerifyDataTools.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/delegates/MonitorServer.h"
@@ -14,7 +16,9 @@
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -42,6 +46,41 @@ VQzServerUser* ServerUserOf(VObjectController* inObject)
 } // namespace
 
 
+VDataToolsMonitorProgress::VDataToolsMonitorProgress(VValueController_ProgressIndicator* inProgress, const VString& inTitle)
+	: fProgress(inProgress)
+{
+	if (fProgress) {
+		fProgress->SetTitle(inTitle);
+		fProgress->SetProgress(-1.0);
+	}
+}
+
+VDataToolsMonitorProgress::~VDataToolsMonitorProgress()
+{
+	End();
+}
+
+sLONG VDataToolsMonitorProgress::Call(sLONG inKind, sLONG, const VString& inText, sLONG inNumber, sLONG)
+{
+	if (!fProgress || fEnded)
+		return 0;
+	if (inKind == 1) {
+		if (!inText.IsEmpty())
+			fProgress->SetTitle(inText);
+		fProgress->SetProgress(std::clamp(inNumber, sLONG(0), sLONG(100)) / 100.0);
+	} else if (inKind == 4) {
+		End();
+	}
+	return 0;
+}
+
+void VDataToolsMonitorProgress::End()
+{
+	if (fProgress && !fEnded)
+		fProgress->SetProgress(VValueController_ProgressIndicator::kIdle);
+	fEnded = true;
+}
+
 VQzMonitorLocalDelegate::VQzMonitorLocalDelegate(VQzMonitor* inMonitor)
 {
 	SetMonitor(inMonitor);
@@ -60,6 +99,11 @@ void VQzMonitorLocalDelegate::SetMonitor(VQzMonitor* inMonitor)
 bool VQzMonitorLocalDelegate::GetRunningAction(sLONG* outAction)
 {
 	Lock lock(fLock);
+	if (fBusy && fShutdownServer && !fShutdownServer->IsShuttingDown()) {
+		fBusy = false;
+		fRunningAction = 0;
+		fShutdownServer = nullptr;
+	}
 	if (outAction)
 		*outAction = fRunningAction;
 	return fBusy;
@@ -80,6 +124,7 @@ void VQzMonitorLocalDelegate::EndExclusive()
 	Lock lock(fLock);
 	fBusy = false;
 	fRunningAction = 0;
+	fShutdownServer = nullptr;
 }
 
 VQzServerDataController* VQzMonitorLocalDelegate::RetainDataController() const
@@ -156,17 +201,27 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 	tool->SetWriteLog(true);
 	// The files are the ones the server has open: read beside its own use of them.
 	tool->SetUsesOpenDatabase(true);
+	const VString title(records ? "Verifying data" : "Verifying application");
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	VRefPtr<VValueController_ProgressIndicator> indicator(controller ? controller->GetProgressIndicator() : nullptr, false);
+	std::shared_ptr<VDataToolsMonitorProgress> progress = indicator ? std::make_shared<VDataToolsMonitorProgress>(indicator.Get(), title) : nullptr;
+	if (progress)
+		tool->SetProgressMethod(progress.get());
 	// Without a task the end is taken in the tool's own task.
 	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>&) { OnToolCompleted(inTool); });
 	// The task keeps the delegate until the tool's end is told.
 	VRefPtr<VQzMonitorLocalDelegate> self(this);
-	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool](VTask*) -> sLONG {
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool, progress](VTask*) -> sLONG {
 		(void)tool->Run();
+		if (progress)
+			progress->End();
 		self->fCompleted.Trigger(tool, VRefPtr<VValueBag>());
 		return 0;
 	}), false);
-	task->SetName(VString(records ? "Verifying data" : "Verifying application"));
+	task->SetName(title);
 	if (!task->Run()) {
+		if (progress)
+			progress->End();
 		fCompleted.Disconnect(this);
 		EndExclusive();
 	}
@@ -208,10 +263,63 @@ void VQzMonitorLocalDelegate::GetCompactLog(bool, VValueController_ProgressIndic
 	GetLatestLog(fMonitor.Get(), kCompactLog, outLog);
 }
 
-// A compaction replaces the served data file while every user is away, which this server's
-// restart does not offer yet: the action is refused by doing nothing, and the delegate stays
-// idle.
-void VQzMonitorLocalDelegate::DoCompactRecords(VTask*, VValueBag*) {}
+std::string CompactIntoDatedFolder(const std::string& inStructurePath, const std::string& inDataPath)
+{
+	DataFileCompactRequest request;
+	request.fStructurePath = inStructurePath;
+	request.fDataPath = inDataPath;
+	request.fArchivePath = std::filesystem::path(inDataPath).parent_path().string();
+	// A dated log name, so that each run keeps its own.
+	request.fOptions = 0x40000;
+	std::unique_ptr<CompactDataTools> tool;
+	if (PrepareCompactDataFile(request, tool) != VE_OK || !tool)
+		return std::string();
+	// The copy stays in the dated folder, where the server opens it; the old file is not moved.
+	tool->SetReplaceOption(false);
+	tool->SetDestinationFolder(std::string());
+	const std::string copy = (std::filesystem::path(request.fArchivePath) / ("_" + std::filesystem::path(request.fDataPath).filename().string())).string();
+	std::error_code ec;
+	if (tool->Run() != VE_OK || !std::filesystem::is_regular_file(copy, ec))
+		return std::string();
+	return copy;
+}
+
+void VQzMonitorLocalDelegate::ReadShutdownOptions(const VValueBag* inOptions, std::optional<VString>& outMessage, std::optional<sLONG>& outTimeout)
+{
+	outMessage.reset();
+	outTimeout.reset();
+	if (!inOptions)
+		return;
+	VString text;
+	if (inOptions->GetString("message", text))
+		outMessage = text;
+	sLONG seconds = 0;
+	if (inOptions->GetLong("timeout", seconds))
+		outTimeout = seconds;
+}
+
+// The copy is written once every user has left and the database has closed, so that nothing
+// written before the restart is lost; the server then opens the copy. A remote
+// administrator's request takes the same road: its own client is disconnected with the
+// others.
+void VQzMonitorLocalDelegate::DoCompactRecords(VTask*, VValueBag* inOptions)
+{
+	IMonitorServer* server = fMonitor ? fMonitor->GetServer() : nullptr;
+	std::string structure;
+	std::string data;
+	if (fMonitor)
+		fMonitor->GetDatabaseFiles(structure, data);
+	if (!server || structure.empty() || data.empty() || !TakeExclusive(kActionCompactRecords))
+		return;
+	std::optional<VString> message;
+	std::optional<sLONG> timeout;
+	ReadShutdownOptions(inOptions, message, timeout);
+	{
+		Lock lock(fLock);
+		fShutdownServer = server;
+	}
+	server->RequestRestart(message, timeout, [structure, data] { return CompactIntoDatedFolder(structure, data); });
+}
 
 // The backup scheduler of a served database is not reachable from here yet.
 void VQzMonitorLocalDelegate::DoBackupRecords(bool, VValueController_ProgressIndicator*, VTask*) {}
@@ -222,15 +330,8 @@ void VQzMonitorLocalDelegate::DoRestartServer(IMonitorServer* inServer, VValueBa
 		return;
 	std::optional<VString> message;
 	std::optional<sLONG> timeout;
-	if (inOptions) {
-		VString text;
-		if (inOptions->GetString("message", text))
-			message = text;
-		sLONG seconds = 0;
-		if (inOptions->GetLong("timeout", seconds))
-			timeout = seconds;
-	}
-	inServer->RequestRestart(message, timeout, std::string());
+	ReadShutdownOptions(inOptions, message, timeout);
+	inServer->RequestRestart(message, timeout, nullptr);
 	EndExclusive();
 }
 

@@ -5,17 +5,40 @@
 // one exclusive maintenance action at a time. The tool's end comes back as a message to the
 // task the action named (the monitor's).
 
+#include "database/maintenance/GenericDataTools.h"
 #include "monitor/delegates/IQzMonitorDelegate.h"
 #include "platform/base/VCriticalSection.h"
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/link/VSignal.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class GenericDataTools;
 class VQzServerDataController;
+
+// A data tool's progress into the monitor's progress value: the run's title and its
+// percentage as the figure, from an unknown end at the start to idle at its end.
+class VDataToolsMonitorProgress final : public IDataToolsProgressMethod {
+public:
+	VDataToolsMonitorProgress(VValueController_ProgressIndicator* inProgress, const ulmo::VString& inTitle);
+	~VDataToolsMonitorProgress() override;
+	ulmo::sLONG Call(ulmo::sLONG inKind, ulmo::sLONG inPhase, const ulmo::VString& inText, ulmo::sLONG inNumber, ulmo::sLONG inNumber2) override;
+	// The run ended, however it ended.
+	void End();
+
+private:
+	ulmo::VRefPtr<VValueController_ProgressIndicator> fProgress;
+	bool fEnded = false;
+};
+
+// Compacts the data file into a dated folder beside it (the compaction folder's name and the
+// local time), the copy named "_" and the data file's name, with a dated log: the copy's path,
+// or empty when the folder could not be made or the compaction failed or was cancelled (the
+// data file is left as it was). Run while nothing has the data file open.
+std::string CompactIntoDatedFolder(const std::string& inStructurePath, const std::string& inDataPath);
 
 class VQzMonitorLocalDelegate final : public IQzMonitorDelegate {
 public:
@@ -46,6 +69,8 @@ public:
 	void DoProcessDebug(IMonitorServer* inServer, ulmo::VValueBag* inSelection) override;
 	bool IsLocal() const override { return true; }
 	bool IsRemote() const override { return false; }
+	// A compaction or restart waiting for the server's shutdown ends when that shutdown is
+	// cancelled.
 	bool GetRunningAction(ulmo::sLONG* outAction) override;
 
 	// Emitted by the tool's task when a verification has run (the tool, owned by the
@@ -58,6 +83,8 @@ private:
 	// Marks the exclusive action as running; false when one runs already.
 	bool TakeExclusive(ulmo::sLONG inAction);
 	void EndExclusive();
+	// The message and timeout of a compaction's or restart's options.
+	static void ReadShutdownOptions(const ulmo::VValueBag* inOptions, std::optional<ulmo::VString>& outMessage, std::optional<ulmo::sLONG>& outTimeout);
 	void StartVerification(ulmo::sLONG inAction, ulmo::VTask* inTask);
 	void OnToolCompleted(const std::shared_ptr<GenericDataTools>& inTool);
 	// The monitor numbers of a selection bag's "IDs".
@@ -67,6 +94,8 @@ private:
 	ulmo::VCriticalSection fLock;
 	bool fBusy = false;
 	ulmo::sLONG fRunningAction = 0;
+	// The compaction waits for this server's shutdown.
+	IMonitorServer* fShutdownServer = nullptr;
 	ulmo::VRefPtr<VQzMonitor> fMonitor;
 	ulmo::VSignalT_2<std::shared_ptr<GenericDataTools>, ulmo::VRefPtr<ulmo::VValueBag>> fCompleted{ ulmo::VSignal::ESM_Asynchronous };
 };

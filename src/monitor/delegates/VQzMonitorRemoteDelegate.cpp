@@ -104,10 +104,10 @@ void VQzMonitorRemoteDelegate::DoProcessRun(IMonitorServer*, VValueBag* inSelect
 // The debugger cannot reach a server's process from here.
 void VQzMonitorRemoteDelegate::DoProcessDebug(IMonitorServer*, VValueBag*) {}
 
-// A compaction or a restart from a client asks the server to restart through the database's
-// own requests, which this client does not send yet: nothing is sent.
-void VQzMonitorRemoteDelegate::DoCompactRecords(VTask*, VValueBag*) {}
-void VQzMonitorRemoteDelegate::DoRestartServer(IMonitorServer*, VValueBag*) {}
+// The server-quit dialog's options go with them: the server disconnects its users (this
+// client too) as they say, compacts once they have left and opens again.
+void VQzMonitorRemoteDelegate::DoCompactRecords(VTask*, VValueBag* inOptions) { (void)SendAction(kActionCompactRecords, NextMonitorObjectID(), inOptions); }
+void VQzMonitorRemoteDelegate::DoRestartServer(IMonitorServer*, VValueBag* inOptions) { (void)SendAction(kActionRestartServer, NextMonitorObjectID(), inOptions); }
 
 bool VQzMonitorRemoteDelegate::GetRunningAction(sLONG* outAction)
 {

@@ -100,13 +100,7 @@ bool VQzMonitor::Start()
 	UpdateWantedFlags();
 	if (fDatabase && !IsRemote())
 		fEndSignal.Connect(this, fMonitorTask.Get(), [this] { OnEndRequested(); });
-	// A remote database's actions go to its server as monitor requests.
-	if (!fDelegate) {
-		if (IsRemote())
-			fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorRemoteDelegate(this, fLogDownloads), false);
-		else
-			fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
-	}
+	CreateDelegate();
 	fActionRequestSignal.Connect(this, fMonitorTask.Get(), [this](sLONG inAction, sLONG inParameter, const VRefPtr<VValueBag>& inOptions) {
 		OnActionRequested(inAction, inParameter, inOptions.Get());
 	});
@@ -119,6 +113,17 @@ void VQzMonitor::SetDelegate(IQzMonitorDelegate* inDelegate)
 	fDelegate = VRefPtr<IQzMonitorDelegate>(inDelegate);
 	if (previous && previous != fDelegate)
 		previous->SetMonitor(nullptr);
+}
+
+void VQzMonitor::CreateDelegate()
+{
+	if (fDelegate)
+		return;
+	// A remote database's actions go to its server as monitor requests.
+	if (IsRemote())
+		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorRemoteDelegate(this, fLogDownloads), false);
+	else
+		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
 }
 
 void VQzMonitor::ReleaseDelegate()

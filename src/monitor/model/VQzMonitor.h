@@ -55,6 +55,7 @@ public:
 	void RequestStop();
 	ulmo::sLONG GetState() const { return fState.load(); }
 	void SetState(ulmo::sLONG inState) { fState.store(inState); }
+	void SetStopped() { fState.store(kStateStopped); }
 	bool IsStarted() const { return fStarted; }
 	bool IsMonitorTask() const;
 	VQzDatabase* GetDatabase() const { return fDatabase; }
@@ -80,6 +81,8 @@ public:
 	IQzMonitorDelegate* GetDelegate() const { return fDelegate.Get(); }
 	// Replaces the delegate (the tests' own); retained.
 	void SetDelegate(IQzMonitorDelegate* inDelegate);
+	// Unless one was set: the remote delegate for a client's database, else the local one.
+	void CreateDelegate();
 
 	// --- Actions (EMonitorAction). Any task may call; an action other than the log answers
 	// runs in the monitor task: from another task it is posted there and answered 0 at once.

@@ -7,7 +7,9 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_MonitorGraph.h"
 #include "language/context/VDBLanguageContext.h"
+#include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/model/VQzMonitor.h"
 #include "resources/MacGeometry.h"
@@ -79,6 +81,7 @@ VQzMonitorDialog::~VQzMonitorDialog()
 	if (IsOnOwnerTask())
 		DisconnectMonitor();
 	fActionSignal.Disconnect(this);
+	fProcessSelectionSignal.Disconnect(this);
 	if (fPage) {
 		fPage->DetachDelegate();
 		fPage = nullptr;
@@ -142,6 +145,7 @@ void VQzMonitorDialog::OnMaintenanceLogPath(const VString& inPath)
 void VQzMonitorDialog::OnDialogShown(VQzDialog* inDialog)
 {
 	fActionSignal.Connect(this, VTask::GetCurrent(), [this](VString inAction) { HandleAction(inAction); });
+	fProcessSelectionSignal.Connect(this, VTask::GetCurrent(), [this](const void*) { OnProcessSelectionChanged(); });
 	VString title;
 	if (!LocalizeXliffKeyC("WinTitle_QzServerAdministration", title) || title.IsEmpty())
 		title = VString("Server Administration");
@@ -158,6 +162,9 @@ void VQzMonitorDialog::OnDialogClosing(VQzDialog*)
 {
 	fShown = false;
 	fActionSignal.Disconnect(this);
+	fProcessSelectionSignal.Disconnect(this);
+	fMainGraph = nullptr;
+	fMultiGraph = nullptr;
 	if (fSwitching == 0) {
 		fSeenVersion = 0;
 		fPage = nullptr;
@@ -171,7 +178,7 @@ void VQzMonitorDialog::OnDialogDestroyed(VQzDialog*)
 	if (fMonitor) {
 		fMonitor->RemoveClient(VUUID());
 		if (fMonitor->IsRemote())
-			fMonitor->SetState(VQzMonitor::kStateStopped);
+			fMonitor->SetStopped();
 	}
 	delete this;
 }
@@ -190,8 +197,10 @@ void VQzMonitorDialog::OnDataChange(VQzDialog* inDialog, VFormObject* inObject)
 
 void VQzMonitorDialog::OnSelectionChange(VQzDialog*, VFormObject* inObject)
 {
-	if (inObject && inObject->GetName().ToUTF8() == "Moni_Process_LB")
+	if (inObject && inObject->GetName().ToUTF8() == "Moni_Process_LB") {
 		fSelectedProcessIDs = GetSelectedIDs("_Moni_Process_LB", "_Moni_PS_Process_ID", "_Moni_PS_Process_Hidden");
+		TriggerProcessSelectionChanged(nullptr);
+	}
 }
 
 void VQzMonitorDialog::OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const VString& inObjectName)
@@ -232,6 +241,9 @@ void VQzMonitorDialog::SetContextVariables()
 	for (const char* option : { "Moni_UIAction_ProcessSearch11", "Moni_UIAction_ProcessSearch12", "Moni_UIAction_ProcessSearch13", "Moni_UIAction_ConsoleSearch1" })
 		if (!IsDialogVariableDefined(Record(), option))
 			fPage->SetLongVariable(option, 1);
+	// The grouping box shows the processes list's switch.
+	if (VQzServerDataController* data = GetDataController(); data && data->GetProcessesArray() && !IsDialogVariableDefined(Record(), "Moni_UIAction_ProcessMerge"))
+		fPage->SetLongVariable("Moni_UIAction_ProcessMerge", data->GetProcessesArray()->GetGrouping() ? 1 : 0);
 	// The main graph's choices, kept across the pages of one context.
 	if (!IsDialogArray(Record(), "Moni_R_SetDisplay"))
 		FillDialogTextArray(Record(), "Moni_R_SetDisplay", { VString("Processors"), VString("Network"), VString("Memory"), VString("Virtual memory"), VString("Cache memory") });
@@ -333,19 +345,46 @@ void VQzMonitorDialog::StartWatchingPage(sLONG inOldPage)
 	}
 }
 
+void VQzMonitorDialog::SetUpPageGraph(sLONG inPage)
+{
+	fMainGraph = nullptr;
+	fMultiGraph = nullptr;
+	if (!fPage || (inPage != 1 && inPage != 3))
+		return;
+	auto* graph = dynamic_cast<VFormObject_MonitorGraph*>(fPage->FindFormObject(inPage == 1 ? "Moni_MainGraph" : "Moni_MultiGraph"));
+	if (!graph)
+		return;
+	graph->SetGraphKind(inPage == 1 ? VMonitorGraphDrawing::kGraphMain : VMonitorGraphDrawing::kGraphMulti);
+	(inPage == 1 ? fMainGraph : fMultiGraph) = graph;
+}
+
 void VQzMonitorDialog::SetUpPage()
 {
+	SetUpPageGraph(fPageNumber);
 	switch (fPageNumber) {
 		case 1:
 			if (VQzServerDataController* data = GetDataController())
 				data->RequestValueRefresh(fGraphValueKind);
 			fGraphLengthChanged = true;
 			break;
-		case 2:
 		case 3:
+			fPage->MarkVariablesChanged();
+			TriggerProcessSelectionChanged(nullptr);
+			break;
+		case 2:
 		case 4: fPage->MarkVariablesChanged(); break;
 		default: break;
 	}
+}
+
+void VQzMonitorDialog::TriggerProcessSelectionChanged(const void* inLink) { fProcessSelectionSignal.Trigger(inLink); }
+
+void VQzMonitorDialog::RedrawMainGraphIfNeeded()
+{
+	if (!fGraphLengthChanged || !fMainGraph)
+		return;
+	fMainGraph->GetDrawingObject()->Redraw(VMonitorGraphDrawing::kRedrawAxis);
+	fGraphLengthChanged = false;
 }
 
 bool VQzMonitorDialog::Show(bool inBringToFront)
@@ -412,7 +451,7 @@ void VQzMonitorDialog::SetGraphTimeLength(sLONG inSeconds)
 {
 	if (fPageNumber != 1 || !fPage || fGraphValueKind == -1 || !fMonitor)
 		return;
-	VFormObject* graph = fPage->FindFormObject("Moni_MainGraph");
+	VFormObject* graph = fMainGraph;
 	if (!graph)
 		return;
 	const MacRect frame = graph->GetWindowQDRect();

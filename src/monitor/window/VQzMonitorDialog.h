@@ -26,6 +26,7 @@ class VWindow;
 } // namespace ulmo
 class DialQzRec;
 class VDBLanguageContext;
+class VFormObject_MonitorGraph;
 class VObjectController;
 class VQzDatabase;
 class VQzMonitor;
@@ -101,6 +102,12 @@ public:
 	bool IsShown() const { return fShown; }
 	void SetGraphTimeLength(ulmo::sLONG inSeconds);
 	ulmo::sLONG GetGraphValueKind() const { return fGraphValueKind; }
+	// Page 1's main graph and page 3's multi graph, of the page on screen only.
+	void SetUpPageGraph(ulmo::sLONG inPage);
+	VFormObject_MonitorGraph* GetMainGraph() const { return fMainGraph; }
+	VFormObject_MonitorGraph* GetMultiGraph() const { return fMultiGraph; }
+	// The processes' selection changed: the multi graph takes it, as a message on the owner task.
+	void TriggerProcessSelectionChanged(const void* inLink);
 	ulmo::sLONG8 GetSeenVersion() const { return fSeenVersion; }
 
 	// --- Refresh: what the data controller changed since the last copy, into the form.
@@ -122,6 +129,13 @@ public:
 	// How an action on the selected rows is confirmed: the question asked, the answer
 	// becoming the page's "OK"; by default the "doconfirm" dialog over the window.
 	void SetConfirmation(std::function<bool(const ulmo::VString&)> inConfirm) { fConfirm = std::move(inConfirm); }
+	// How a compaction or restart asks when and how the clients are told: the message shown,
+	// the chosen options (empty when nothing is to be done); by default the server-quit dialog.
+	using ShutdownQuestion = std::function<bool(const ulmo::VString& inMessage, ulmo::VValueBag& outOptions)>;
+	void SetShutdownQuestion(ShutdownQuestion inAsk) { fAskShutdown = std::move(inAsk); }
+	// The server-quit dialog's answers: the action runs with the options unless they are empty.
+	void OnCompactConfirmed(ulmo::VValueBag* inOptions);
+	void OnRestartConfirmed(ulmo::VValueBag* inOptions);
 	// Raised with each action name a form's button gives; delivered on the owner task as a
 	// message, once the form's event is over (an action may close the page that raised it).
 	ulmo::VSignalT_1<ulmo::VString>& GetActionSignal() { return fActionSignal; }
@@ -155,6 +169,9 @@ private:
 	void ClearNewRowFlags();
 	ulmo::sLONG ListOfArray(const VObjectsArrayController* inArray) const;
 	void ReselectProcesses();
+	void RedrawMainGraphIfNeeded();
+	void FeedGraph(VFormObject_MonitorGraph* inGraph, const VValueController* inValue, ulmo::sLONG inCurve);
+	void OnProcessSelectionChanged();
 
 	// Filter parts
 	void FilterRows(const char* inHidden, const ulmo::VString& inText, const std::vector<const char*>& inSearched, ulmo::sLONG inList);
@@ -165,7 +182,13 @@ private:
 	ulmo::sLONG8 RunAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);
 	ulmo::sLONG8 RunSelectionAction(ulmo::sLONG inAction, bool inUsers, const char* inQuestionKey, const char* inQuestion);
 	bool Confirm(const ulmo::VString& inQuestion);
+	// "CompactRecords" and "RestartServer": refused while another maintenance action runs,
+	// else asked through the server-quit dialog.
+	ulmo::sLONG8 RunConfirmedShutdownAction(ulmo::sLONG inAction);
+	ulmo::sLONG8 RunShutdownAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);
 	void ShowRelated(bool inFromUsers);
+	// "ProcessMerge": the processes' groups shown merged or not, as its box says.
+	void MergeProcessGroups();
 
 	VQzMonitor* fMonitor; // one reference, cleared at its stop
 	ulmo::VRefPtr<ulmo::VTask> fOwnerTask;
@@ -188,7 +211,11 @@ private:
 	ulmo::VString fFilterText;
 	ulmo::sLONG fGraphValueKind = kGraphProcessors;
 	bool fGraphLengthChanged = false;
+	VFormObject_MonitorGraph* fMainGraph = nullptr;
+	VFormObject_MonitorGraph* fMultiGraph = nullptr;
 	std::vector<ulmo::sLONG> fSelectedProcessIDs;
 	ulmo::VSignalT_1<ulmo::VString> fActionSignal{ ulmo::VSignal::ESM_Deferred };
+	ulmo::VSignalT_1<const void*> fProcessSelectionSignal{ ulmo::VSignal::ESM_Deferred };
 	std::function<bool(const ulmo::VString&)> fConfirm;
+	ShutdownQuestion fAskShutdown;
 };

@@ -6,8 +6,10 @@
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/ShutdownDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "language/context/VDBLanguageContext.h"
+#include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/model/VQzMonitor.h"
@@ -169,6 +171,71 @@ sLONG8 VQzMonitorDialog::RunSelectionAction(sLONG inAction, bool inUsers, const 
 	return RunAction(inAction, options.Get());
 }
 
+// The server-quit dialog as a compaction or restart opens it: two minutes, clients
+// disconnected after the delay preselected.
+static bool AskInShutdownDialog(const VString& inMessage, VValueBag& outOptions)
+{
+	constexpr sLONG kMinutes = 2;
+	return RunShutdownDialog(kMinutes, kShutdownAfterDelay, inMessage, outOptions);
+}
+
+sLONG8 VQzMonitorDialog::RunConfirmedShutdownAction(sLONG inAction)
+{
+	if (!fMonitor)
+		return 0;
+	sLONG8 error = 0;
+	if (!fMonitor->CheckActionAllowed(inAction, &error))
+		return error;
+	const VString message = inAction == kActionCompactRecords ? LocalizedKey("MONI_MSG_Compact", "The clients will be disconnected, the data file compacted and the server restarted on the compacted copy.")
+															  : LocalizedKey("MONI_MSG_Restart", "The clients will be disconnected and the server restarted.");
+	VRefPtr<VValueBag> options(new VValueBag, false);
+	const bool accepted = fAskShutdown ? fAskShutdown(message, *options) : AskInShutdownDialog(message, *options);
+	if (fPage)
+		fPage->BringToFront();
+	// The answer is shown by its handler.
+	if (accepted && inAction == kActionCompactRecords)
+		OnCompactConfirmed(options.Get());
+	else if (accepted)
+		OnRestartConfirmed(options.Get());
+	return 0;
+}
+
+sLONG8 VQzMonitorDialog::RunShutdownAction(sLONG inAction, VValueBag* inOptions)
+{
+	// An empty answer asks for nothing.
+	if (!inOptions || inOptions->IsEmpty())
+		return 0;
+	return RunAction(inAction, inOptions);
+}
+
+void VQzMonitorDialog::OnCompactConfirmed(VValueBag* inOptions)
+{
+	ShowMonitorError(RunShutdownAction(kActionCompactRecords, inOptions));
+}
+
+void VQzMonitorDialog::OnRestartConfirmed(VValueBag* inOptions)
+{
+	ShowMonitorError(RunShutdownAction(kActionRestartServer, inOptions));
+}
+
+void VQzMonitorDialog::MergeProcessGroups()
+{
+	VQzServerDataController* data = GetDataController();
+	VObjectsArrayController_Processes* processes = data ? data->GetProcessesArray() : nullptr;
+	if (!fPage || !processes)
+		return;
+	processes->SetGroupingSwitch(fPage->GetLongVariable("Moni_UIAction_ProcessMerge") != 0);
+	ReapplyListFilter(kListProcesses, true);
+	// Every row shows its own figures or its group's again.
+	std::vector<VValueController*> values;
+	processes->CollectAllValues(values);
+	std::set<sLONG> lists;
+	ApplyValueChanges(values, lists);
+	VQzServerDataController::ReleaseValues(values);
+	fPage->MarkVariablesChanged();
+	fPage->RefreshIfChanged();
+}
+
 void VQzMonitorDialog::ShowRelated(bool inFromUsers)
 {
 	if (!fPage)
@@ -228,10 +295,7 @@ void VQzMonitorDialog::HandleAction(const VString& inAction)
 		}
 	}
 	if (name == "CompactRecords" || name == "RestartServer") {
-		// Only the refusal: the server-quit dialog that confirms the run is not part of this
-		// program yet, so an allowed compaction or restart is not started from here.
-		if (fMonitor)
-			(void)fMonitor->CheckActionAllowed(name == "CompactRecords" ? kActionCompactRecords : kActionRestartServer, &error);
+		error = RunConfirmedShutdownAction(name == "CompactRecords" ? kActionCompactRecords : kActionRestartServer);
 	} else if (name == "SetDisplay") {
 		const sLONG choice = fPage ? fPage->GetLongVariable("Moni_R_SetDisplay") : 0;
 		if (choice >= 1 && choice <= 5) {
@@ -255,6 +319,8 @@ void VQzMonitorDialog::HandleAction(const VString& inAction)
 			fPage->SetTextVariable(kSearchVariables[fPageNumber - 2], VString());
 			ApplyListFilter(VString(), fPageNumber, false);
 		}
+	} else if (name == "ProcessMerge") {
+		MergeProcessGroups();
 	} else if (name == "UsersProcesses") {
 		ShowRelated(true);
 	} else if (name == "ProcessUsers") {

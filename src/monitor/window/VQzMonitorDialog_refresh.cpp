@@ -5,6 +5,7 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject_MonitorGraph.h"
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VProcessControllers.h"
@@ -13,6 +14,7 @@
 #include "monitor/data/VValueController.h"
 #include "monitor/model/VQzMonitor.h"
 #include "runtime/formats/DateTimeText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VSystem.h"
 #include "platform/base/VTime.h"
@@ -26,6 +28,26 @@ using namespace ulmo;
 namespace {
 
 constexpr uLONG kRemoteCountInterval = 1000;
+
+// A process's curve in the multi graph: its type's text, then its name and its session's.
+VString ProcessCurveLabel(const VObjectController& inProcess)
+{
+	using Proxy = VValueController_ProcessProxy;
+	auto text = [&](sLONG inKind) {
+		VString value;
+		if (VRefPtr<VValueController> found(inProcess.FindValueByKind(inKind), false); found)
+			found->GetString(value);
+		return value.ToUTF8();
+	};
+	VRefPtr<VValueController> type(inProcess.FindValueByKind(Proxy::kKindType), false);
+	const std::string number = std::to_string(type ? type->GetLong() : 0);
+	VString localized;
+	std::string label = LocalizeXliffKeyC(("MONI_PROCESS_Type" + number).c_str(), localized) && !localized.IsEmpty() ? localized.ToUTF8() : "Type " + number;
+	for (const std::string& part : { text(Proxy::kKindName), text(Proxy::kKindSessionName) })
+		if (!part.empty() && part != "-")
+			label += " - " + part;
+	return VString(label.c_str());
+}
 constexpr uLONG kRemoteCountWindow = 900000;
 constexpr size_t kMaxFlagLength = 32;
 
@@ -291,7 +313,15 @@ void VQzMonitorDialog::UpdateCell(VValueController* inValue, sLONG inRow)
 			SetDialogArrayString(record, key.c_str(), inRow, inValue->GetString(text));
 			break;
 		}
-		case VValueController::kTypeReal: SetDialogArrayReal(record, key.c_str(), inRow, inValue->GetReal()); break;
+		case VValueController::kTypeReal: {
+			SetDialogArrayReal(record, key.c_str(), inRow, inValue->GetReal());
+			// A selected process's activity feeds its curve of the multi graph.
+			const VObjectController* owner = inValue->GetOwner();
+			if (fPageNumber == 3 && fMultiGraph && owner && inValue->GetKind() == VValueController_ProcessProxy::kKindActivity && inRow >= 1
+				&& GetDialogArrayBoolean(record, "_Moni_Process_LB", inRow))
+				FeedGraph(fMultiGraph, inValue, owner->GetID());
+			break;
+		}
 		case VValueController::kTypeLong: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong()); break;
 		case VValueController::kTypeDuration: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong() / 1000); break;
 		case VValueController::kTypeDateTime: {
@@ -371,10 +401,44 @@ void VQzMonitorDialog::ApplyValueChanges(const std::vector<VValueController*>& i
 			}
 		} else if (!value->GetName().IsEmpty()) {
 			WriteStandaloneValue(value);
+			if (fPageNumber == 1 && fMainGraph && fGraphValueKind >= 0 && value->GetKind() == fGraphValueKind) {
+				RedrawMainGraphIfNeeded();
+				FeedGraph(fMainGraph, value, 0);
+			}
 			if (value->HasFlagKey())
 				RaiseFlag(value->GetFlagKey());
 		}
 	}
+}
+
+void VQzMonitorDialog::FeedGraph(VFormObject_MonitorGraph* inGraph, const VValueController* inValue, sLONG inCurve)
+{
+	HistoryPoints history;
+	inValue->CopyHistory(history);
+	std::vector<MonitorGraphPoint> points;
+	points.reserve(history.size());
+	for (const HistoryPoint& point : history)
+		points.push_back({ point.fTime, point.fValue });
+	VString unit;
+	inValue->GetUnit(unit);
+	inGraph->GetDrawingObject()->SetCurveData(std::move(points), inValue->GetMinimum(), inValue->GetMaximum(), unit, inValue->GetHistoryDuration(), inCurve);
+}
+
+void VQzMonitorDialog::OnProcessSelectionChanged()
+{
+	if (fPageNumber != 3 || !fMultiGraph || !fPage)
+		return;
+	fSelectedProcessIDs = GetSelectedIDs("_Moni_Process_LB", "_Moni_PS_Process_ID", "_Moni_PS_Process_Hidden");
+	VMonitorGraphDrawing* drawing = fMultiGraph->GetDrawingObject();
+	drawing->SetCurves(fSelectedProcessIDs);
+	VQzServerDataController* data = GetDataController();
+	for (sLONG id : fSelectedProcessIDs) {
+		VRefPtr<VObjectController> process(data ? data->FindObjectRetained(id) : nullptr, false);
+		if (!process)
+			continue;
+		drawing->SetCurveLabel(ProcessCurveLabel(*process), id);
+	}
+	Refresh(false);
 }
 
 void VQzMonitorDialog::ReselectProcesses()

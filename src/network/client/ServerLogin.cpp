@@ -223,6 +223,12 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	uBYTE writable = login.GetReplyStream()->GetByte();
 	if (login.GetReplyStream()->GetLastError() == VE_OK)
 		outAnswer.SetBool("is_structure_writable", outAnswer.GetBoolOrDefault("is_structure_writable", false) && writable == 1);
+	// Who the server logged in: the number of the user the name and password are, and the name.
+	const sLONG userNumber = login.GetReplyStream()->GetLong();
+	if (login.GetReplyStream()->GetLastError() == VE_OK && userNumber > 0) {
+		outAnswer.SetLong("login_user_number", userNumber);
+		outAnswer.SetString("login_user_name", TextOf(inLogin.fUserName));
+	}
 	// The request's copy of the password goes with the request; the login keeps none.
 	session->fLogin.fPassword.assign(session->fLogin.fPassword.size(), '\0');
 	session->fLogin.fPassword.clear();

@@ -729,6 +729,8 @@ void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession&
 	// Whether this user may change the structure (the resource requests that change it are
 	// the designer's): the client's copy is writable only then.
 	(void)ioRequest.GetReplyStream().PutByte(fResources && number == kDesignerUserNumber ? 1 : 0);
+	// The user's number: the client's processes run as this user.
+	(void)ioRequest.GetReplyStream().PutLong(number);
 	VRefPtr<VQzServerUser> older;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);

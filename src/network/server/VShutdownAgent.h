@@ -9,6 +9,7 @@
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ class VValueBag;
 // What the server does once the schedule ends: quit, or reopen (with another data file).
 struct VServerRestart {
 	std::string fNewDataFile;
+	// Run once the database has closed, before it opens again: the data file to open then
+	// (empty: the one it had). A compaction writes its copy here, when nobody can write.
+	std::function<std::string()> fMakeDataFile;
 };
 
 class VShutdownAgent : public ulmo::IRefCountable {

@@ -144,11 +144,14 @@ std::string ArrowIconName(int32_t inPart, bool inMac)
 	return std::string(kNames[inPart - 26]) + (inMac ? "Mac" : "");
 }
 
-// The icon at (x, y) in a drawing mode (0 normal, 2 disabled).
-void DrawIconAt(VPainter& ioPainter, VIcon& ioIcon, int32_t inX, int32_t inY, int32_t inMode)
+// The icon at (x, y), drawn as it is or disabled.
+void DrawIconAt(VPainter& ioPainter, VIcon& ioIcon, int32_t inX, int32_t inY, bool inDisabled)
 {
 	ioIcon.SetPosition(inX, inY);
-	ioPainter.DrawIcon(ioIcon, inMode);
+	if (inDisabled)
+		ioPainter.DrawIconDisabled(ioIcon);
+	else
+		ioPainter.DrawIcon(ioIcon);
 }
 
 } // namespace
@@ -278,7 +281,7 @@ bool VLookHandler::DrawClassicPart(Variant inVariant, VPainter& ioPainter, int32
 		}
 		// The state's icon at the left, centred; the text beside it.
 		VIcon& icon = Icon(std::string(inVariant == Variant::kCop ? "Cop" : "Win") + (inPart == 12 ? "Radio" : "Check") + StateIconSuffix(inState));
-		DrawIconAt(ioPainter, icon, x + 4, y + (h - icon.height) / 2, 0);
+		DrawIconAt(ioPainter, icon, x + 4, y + (h - icon.height) / 2, false);
 		if (disabled) {
 			pen.Text(inText, 20, 2, 0, 1, false, x + 21, y + 1, w - 20, h);
 			pen.Text(inText, 29, -1, 0, 1, false, x + 20, y, w - 20, h);
@@ -365,9 +368,9 @@ bool VLookHandler::DrawClassicPart(Variant inVariant, VPainter& ioPainter, int32
 			VIcon& icon = Icon(ArrowIconName(inPart, inVariant == Variant::kMac));
 			const int32_t ax = pressed ? x : x + 1, ay = pressed ? y : y + 1, aw = pressed ? w : w - 3, ah = pressed ? h : h - 3;
 			if (inVariant == Variant::kMac)
-				DrawIconAt(ioPainter, icon, x + 1, y + 1, disabled ? 2 : 0);
+				DrawIconAt(ioPainter, icon, x + 1, y + 1, disabled);
 			else
-				DrawIconAt(ioPainter, icon, ax + (aw - icon.width) / 2, ay + (ah - icon.height) / 2, disabled ? 2 : 0);
+				DrawIconAt(ioPainter, icon, ax + (aw - icon.width) / 2, ay + (ah - icon.height) / 2, disabled);
 		}
 		break;
 	case 31: pen.Fill(macOrPrint ? 7 : 34, x, y, w, h); break;
@@ -524,7 +527,7 @@ bool VCopLookHandler::DrawPart(VPainter& ioPainter, int32_t inPart, int32_t inSt
 		if (inState == 0 || pressed || disabled) {
 			VIcon& icon = Icon("ArrowBottom");
 			const int32_t shift = pressed ? 1 : 0;
-			DrawIconAt(ioPainter, icon, x + (w - icon.width) / 2 + shift, y + (h - icon.height) / 2 + shift, disabled ? 2 : 0);
+			DrawIconAt(ioPainter, icon, x + (w - icon.width) / 2 + shift, y + (h - icon.height) / 2 + shift, disabled);
 		}
 		return true;
 	}

@@ -248,4 +248,22 @@ HENHMETAFILE VPictureRecorder::StopRecording()
 	return metafile;
 }
 
+HENHMETAFILE VPictureRecorder::CloseMetafile() { return StopRecording(); }
+
+std::unique_ptr<VEmfData> VPictureRecorder::GetImageData()
+{
+	HENHMETAFILE metafile = CloseMetafile();
+	return metafile ? std::make_unique<VEmfData>(metafile, true) : nullptr;
+}
+
+std::unique_ptr<VPicture> VPictureRecorder::GetPicture()
+{
+	std::unique_ptr<VEmfData> data = GetImageData();
+	if (!data)
+		return nullptr;
+	int32_t pictureWidth = 0, pictureHeight = 0;
+	data->GetSize(pictureWidth, pictureHeight);
+	return std::make_unique<VPicture>(std::move(data), 0, 0, pictureWidth, pictureHeight, int16_t(1));
+}
+
 } // namespace oldulmo

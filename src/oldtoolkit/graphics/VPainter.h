@@ -24,6 +24,7 @@
 #include "platform/win/gdi/Metafile.h"
 
 #include <array>
+#include <memory>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ public:
 	void SetFontBold(bool inOn) { SetFontStyleBit(1, inOn); }
 	void SetFontItalic(bool inOn) { SetFontStyleBit(2, inOn); }
 	void SetFontUnderline(bool inOn) { SetFontStyleBit(4, inOn); }
+	// Kept in the style; the fonts draw without them.
+	void SetFontOutline(bool inOn) { SetFontStyleBit(8, inOn); }
+	void SetFontShadow(bool inOn) { SetFontStyleBit(16, inOn); }
+	void SetFontCondense(bool inOn) { SetFontStyleBit(32, inOn); }
+	void SetFontExtend(bool inOn) { SetFontStyleBit(64, inOn); }
+	bool IsFontBold() const { return (fontStyle & 1) != 0; }
+	bool IsFontItalic() const { return (fontStyle & 2) != 0; }
+	bool IsFontUnderline() const { return (fontStyle & 4) != 0; }
+	bool IsFontOutline() const { return (fontStyle & 8) != 0; }
+	bool IsFontCondense() const { return (fontStyle & 32) != 0; }
+	bool IsFontExtend() const { return (fontStyle & 64) != 0; }
 	void SetFontPlain() { SetFontStyle(0); }
 	void SetLookFont(int32_t inKind);
 	// The previous kind; kinds below -1 change nothing.
@@ -115,6 +127,12 @@ public:
 	uint32_t GetFillColor() const { return fillColor & 0xFFFFFF; }
 	uint32_t GetBackColor() const { return backColor & 0xFFFFFF; }
 	uint32_t GetTextColor() const { return textColor & 0xFFFFFF; }
+	void GetTextColorRGB(uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) const
+	{
+		outRed = uint8_t(textColor);
+		outGreen = uint8_t(textColor >> 8);
+		outBlue = uint8_t(textColor >> 16);
+	}
 	int16_t GetPenMode() const { return penMode; }
 	double GetPenSize() const { return penSize; }
 	const VPattern& GetFillPatternBits() const { return fillPattern; }
@@ -220,6 +238,10 @@ public:
 	void StrokeLine(int32_t inX1, int32_t inY1, int32_t inX2, int32_t inY2);
 	uint32_t GetPixel(int32_t inX, int32_t inY) const;
 	void SetPixel(int32_t inX, int32_t inY, uint32_t inColor);
+	// Fills with the colour the area connected to the point that has the colour found there
+	// (origin added, not zoomed or scaled); the fill colour stays as it was. Only painters on
+	// pixels of their own (offscreen ones) have an area to fill; the last argument is unused.
+	void FloodFill(int32_t inX, int32_t inY, uint32_t inColor, int32_t inUnused = 0);
 
 	static const std::vector<std::vector<int16_t>>& GetDashTable();
 
@@ -250,6 +272,9 @@ public:
 	// --- Icons
 	// Modes: 0 normal, 1 greyed, 2 disabled (embossed one unit right and down), 3 erased.
 	void DrawIcon(VIcon& ioIcon, int32_t inMode = 0);
+	void DrawIconGrayed(VIcon& ioIcon) { DrawIcon(ioIcon, 1); }
+	void DrawIconDisabled(VIcon& ioIcon) { DrawIcon(ioIcon, 2); }
+	void EraseIcon(VIcon& ioIcon) { DrawIcon(ioIcon, 3); }
 	// The size box of a window corner: the 16 by 16 square at (x, y) in look colour 18 with the
 	// "GrowWin95" icon over it, loaded at the first call and kept (none on system kinds 1 and 2).
 	void DrawGrowBox(int32_t inX, int32_t inY);
@@ -310,6 +335,9 @@ public:
 	std::vector<RECT> GetRotatedLineRects(const RECT& inBox, const std::vector<std::u16string>& inLines, int16_t inHorizontal, int16_t inVertical);
 	// Realises the parts asked (1 the font buffer, 2 the GDI font, 4 the line metrics).
 	void UpdateFont(int16_t inParts, double inFactor);
+	// A new font buffer for the font name, style and size (pixels at the DC's resolution,
+	// times the factor), in place of the one held.
+	void MakeFontBuffer(double inFactor);
 	void SelectTextFont(double inFactor);
 
 protected:
@@ -516,9 +544,15 @@ public:
 	bool IsPictureRecorder() const override { return true; }
 	int32_t GetWidth() const override { return width; }
 	int32_t GetHeight() const override { return height; }
-	// The metafile, which the caller then owns; null when the recorder owns none (made on a
-	// caller's DC, or stopped already).
+	// Ends the recording: the metafile, which the caller then owns; null when not recording
+	// (made on a caller's DC, or closed already). CloseMetafile is the same.
 	HENHMETAFILE StopRecording();
+	HENHMETAFILE CloseMetafile();
+	// The closed metafile as picture data owning it; null when not recording.
+	std::unique_ptr<VEmfData> GetImageData();
+	// That data in a new picture of the recorder's size (display mode 1); null when not
+	// recording.
+	std::unique_ptr<VPicture> GetPicture();
 
 private:
 	HDC metafileDC = nullptr;

@@ -309,6 +309,20 @@ uint32_t VPainter::GetPixel(int32_t inX, int32_t inY) const { return ::GetPixel(
 
 void VPainter::SetPixel(int32_t inX, int32_t inY, uint32_t inColor) { ::SetPixel(hdc, inX + originX, inY + originY, inColor); }
 
+void VPainter::FloodFill(int32_t inX, int32_t inY, uint32_t inColor, int32_t)
+{
+	const COLORREF found = GetPixel(inX, inY);
+	if (found == CLR_INVALID)
+		return;
+	const uint32_t fill = fillColor;
+	SetFillColor(inColor);
+	SelectTools(Tools::kFill);
+	ExtFloodFill(hdc, inX + originX, inY + originY, found, FLOODFILLSURFACE);
+	RestoreTools(Tools::kFill);
+	fillColor = fill;
+	fillBrushDirty = true;
+}
+
 const std::vector<std::vector<int16_t>>& VPainter::GetDashTable()
 {
 	static const std::vector<std::vector<int16_t>> kDashes = {

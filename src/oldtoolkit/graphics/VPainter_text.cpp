@@ -3,7 +3,13 @@
 
 #include "oldtoolkit/graphics/VPainter.h"
 
+#include "platform/paint/VFont.h"
+
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace oldulmo {
 
@@ -16,11 +22,65 @@ constexpr char16_t kThreeDots[] = u"...";
 
 } // namespace
 
+// --- The font list
+
+namespace {
+
+char16_t FoldCase(char16_t inUnit) { return inUnit >= u'A' && inUnit <= u'Z' ? char16_t(inUnit + 32) : inUnit; }
+
+bool NameBefore(std::u16string_view inA, std::u16string_view inB)
+{
+	return std::lexicographical_compare(inA.begin(), inA.end(), inB.begin(), inB.end(), [](char16_t inX, char16_t inY) { return FoldCase(inX) < FoldCase(inY); });
+}
+
+struct FontList {
+	std::mutex mutex;
+	std::deque<VFontRecord> records; // stable addresses
+	std::vector<const VFontRecord*> sorted;
+	bool enumerated = false;
+};
+
+FontList& GetFontList()
+{
+	static FontList sList;
+	return sList;
+}
+
+} // namespace
+
+const VFontRecord* FindFontRecord(const std::u16string& inName, bool inCreate)
+{
+	FontList& list = GetFontList();
+	std::lock_guard lock(list.mutex);
+	if (!list.enumerated) {
+		list.enumerated = true;
+		for (const ulmo::VString& family : ulmo::VFont::GetInstalledFamilyNames()) {
+			VFontRecord record;
+			record.faceName = std::u16string(family.View());
+			record.fullName = record.faceName;
+			list.records.push_back(std::move(record));
+			list.sorted.push_back(&list.records.back());
+		}
+		std::stable_sort(list.sorted.begin(), list.sorted.end(), [](const VFontRecord* inA, const VFontRecord* inB) { return NameBefore(inA->faceName, inB->faceName); });
+	}
+	const auto found = std::lower_bound(list.sorted.begin(), list.sorted.end(), inName, [](const VFontRecord* inRecord, const std::u16string& inKey) { return NameBefore(inRecord->faceName, inKey); });
+	if (found != list.sorted.end() && !NameBefore(inName, (*found)->faceName))
+		return *found;
+	if (!inCreate)
+		return nullptr;
+	VFontRecord record;
+	record.faceName = inName.substr(0, 63);
+	list.records.push_back(std::move(record));
+	const VFontRecord* added = &list.records.back();
+	list.sorted.insert(std::upper_bound(list.sorted.begin(), list.sorted.end(), added, [](const VFontRecord* inA, const VFontRecord* inB) { return NameBefore(inA->faceName, inB->faceName); }), added);
+	return added;
+}
+
 // --- The font buffer
 
-VFontBuffer::VFontBuffer(uint32_t inOwner, std::u16string inFace, int16_t inPixelSize, uint8_t inStyle)
+VFontBuffer::VFontBuffer(uint32_t inOwner, const VFontRecord* inRecord, int16_t inPixelSize, uint8_t inStyle)
 	: ownerNumber(inOwner)
-	, face(std::move(inFace))
+	, fontRecord(inRecord)
 	, pixelSize(inPixelSize)
 	, style(inStyle)
 {}
@@ -45,6 +105,13 @@ uint16_t VFontBuffer::GetCharWidth(char16_t inUnit, VPainter& ioPainter, double 
 
 // --- Realising the font
 
+void VPainter::MakeFontBuffer(double inFactor)
+{
+	const double dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 72;
+	const double size = fontSizeInPixels ? fontSize * inFactor : dpi * fontSize / 72 * inFactor + 0.5;
+	fontBuffer = std::make_unique<VFontBuffer>(painterNumber, FindFontRecord(fontName, true), int16_t(size), fontStyle);
+}
+
 void VPainter::UpdateFont(int16_t inParts, double inFactor)
 {
 	if (fontRebuildFlags == 0 && fontBuffer && fontBuffer->ascent >= 1)
@@ -56,14 +123,14 @@ void VPainter::UpdateFont(int16_t inParts, double inFactor)
 		parts |= 1;
 	const double dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 72;
 	if ((fontRebuildFlags & 1) && (parts & 1)) {
-		const double size = fontSizeInPixels ? fontSize * inFactor : dpi * fontSize / 72 * inFactor + 0.5;
-		fontBuffer = std::make_unique<VFontBuffer>(painterNumber, fontName, int16_t(size), fontStyle);
+		MakeFontBuffer(inFactor);
 		fontRebuildFlags &= ~1;
 	}
 	if ((fontRebuildFlags & 2) && (parts & 2) && hdc) {
 		const LONG height = -Trunc(fontSizeInPixels ? fontSize : dpi * fontSize / 72 * inFactor + 0.5);
 		// Escapement and orientation: the angle's whole part, in tenths of a degree.
-		HFONT font = CreateFontW(height, fontStyle & 1 ? 700 : 400, fontStyle & 2, fontStyle & 4, fontName.c_str(), LONG(Trunc(textAngle) * 10));
+		const std::u16string& face = fontBuffer ? fontBuffer->fontRecord->faceName : fontName;
+		HFONT font = CreateFontW(height, fontStyle & 1 ? 700 : 400, fontStyle & 2, fontStyle & 4, face.c_str(), LONG(Trunc(textAngle) * 10));
 		if (HGDIOBJ displaced = SelectObject(hdc, font); displaced && displaced != savedFont)
 			DeleteObject(displaced);
 		fontRebuildFlags &= ~2;

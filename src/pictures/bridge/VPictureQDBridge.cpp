@@ -1,11 +1,13 @@
 #include "pictures/bridge/VPictureQDBridge.h"
 
+#include "platform/base/VErrorContext.h"
+
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
 #include "platform/emulation/VPictureCodec_PICT.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
-#include "platform/paint/VPicture.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,6 +36,34 @@ std::vector<uBYTE> BigEndianPicture(char** inPict)
 		bytes[i + 1] = uBYTE(word);
 	}
 	return bytes;
+}
+
+// The image's premultiplied rows as a 32-bit top-down DIB section (opaque images: the colours).
+DIBSECTION SectionOfImage(ulmo::VImage& inImage)
+{
+	DIBSECTION section;
+	section.dsBm.bmWidth = inImage.GetWidth();
+	section.dsBm.bmHeight = inImage.GetHeight();
+	section.dsBm.bmWidthBytes = inImage.GetStride();
+	section.dsBm.bmBitsPixel = 32;
+	section.dsBm.bmBits = inImage.GetData();
+	section.dsBmih.biWidth = inImage.GetWidth();
+	section.dsBmih.biHeight = -inImage.GetHeight();
+	section.dsBmih.biBitCount = 32;
+	return section;
+}
+
+// The five header words between big-endian and the machine's order.
+void SwapHeaderWords(char** ioHandle)
+{
+	if (GetHandleSize(ioHandle) < 10)
+		return;
+	for (size_t i = 0; i < 10; i += 2) {
+		uint16_t word;
+		std::memcpy(&word, *ioHandle + i, 2);
+		const uBYTE bigEndian[2] = { uBYTE(word >> 8), uBYTE(word) };
+		std::memcpy(*ioHandle + i, bigEndian, 2);
+	}
 }
 
 void PutRowCount(PictBytesWriter& ioWriter, std::vector<uBYTE>& ioBytes, size_t inCount, bool inWord)
@@ -74,11 +104,7 @@ HENHMETAFILE VPictureQDBridge::CreateEMFFromPictureData(const ulmo::VPictureData
 	if (!handle)
 		return nullptr;
 	// The data's header words are big-endian: into the machine's order, as handles keep them.
-	if (GetHandleSize(handle) >= 10)
-		for (size_t i = 0; i < 10; i += 2) {
-			const uint16_t word = uint16_t((uBYTE((*handle)[i]) << 8) | uBYTE((*handle)[i + 1]));
-			std::memcpy(*handle + i, &word, 2);
-		}
+	SwapHeaderWords(handle);
 	HENHMETAFILE metafile = CreateEMFFromPicHandle(handle);
 	DisposeHandle(handle);
 	return metafile;
@@ -179,18 +205,77 @@ char** VPictureQDBridge::CreatePicHandleFromDIBSection(const DIBSECTION& inSecti
 char** VPictureQDBridge::CreatePicHandleFromHBITMAP(HBITMAP inBitmap) const
 {
 	ulmo::VImage* image = inBitmap ? inBitmap->fImage.Get() : nullptr;
+	return image ? CreatePicHandleFromDIBSection(SectionOfImage(*image)) : nullptr;
+}
+
+char** VPictureQDBridge::CreatePicHandleFromPicture(const ulmo::VPicture& inPicture, const ulmo::VPictureDrawingSettings* inSettings) const
+{
+	const ulmo::VPictureDrawingSettings settings = inSettings ? *inSettings : inPicture.GetSettings();
+	const ulmo::VPictureData* data = inPicture.GetData();
+	if (inPicture.GetComposition() == ulmo::PC_NONE && data && data->IsMacPicture() && settings.GetMatrix().IsIdentity()) {
+		const std::vector<uBYTE>& bytes = data->GetBytes();
+		char** handle = NewHandle(Size(bytes.size()));
+		if (!handle)
+			return nullptr;
+		std::memcpy(*handle, bytes.data(), bytes.size());
+		SwapHeaderWords(handle);
+		return handle;
+	}
+	ulmo::VPicture drawn(inPicture);
+	drawn.SetSettings(settings);
+	double width = 0, height = 0;
+	if (!drawn.GetNaturalSize(width, height)) {
+		ulmo::vThrowError(ulmo::VE_PICTURE_UNKNOWN_FORMAT);
+		return nullptr;
+	}
+	const ulmo::sLONG pixelsWide = ulmo::sLONG(std::ceil(width)), pixelsHigh = ulmo::sLONG(std::ceil(height));
+	if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kPictMaxSide || pixelsHigh > kPictMaxSide || !ulmo::VImage::FitsLimits(pixelsWide, pixelsHigh)) {
+		ulmo::vThrowError(ulmo::VE_PICTURE_TOO_LARGE);
+		return nullptr;
+	}
+	ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(pixelsWide, pixelsHigh, ulmo::kWhiteColor);
 	if (!image)
 		return nullptr;
-	DIBSECTION section;
-	section.dsBm.bmWidth = image->GetWidth();
-	section.dsBm.bmHeight = image->GetHeight();
-	section.dsBm.bmWidthBytes = image->GetStride();
-	section.dsBm.bmBitsPixel = 32;
-	section.dsBm.bmBits = image->GetData();
-	section.dsBmih.biWidth = image->GetWidth();
-	section.dsBmih.biHeight = -image->GetHeight();
-	section.dsBmih.biBitCount = 32;
-	return CreatePicHandleFromDIBSection(section);
+	{
+		ulmo::VImageGraphicContext context(*image);
+		if (!context.DrawPicture(drawn, ulmo::VRect::FromSize(0, 0, width, height)))
+			return nullptr;
+	}
+	return CreatePicHandleFromDIBSection(SectionOfImage(*image));
+}
+
+bool VPictureQDBridge::DrawPictureData(ulmo::VGraphicContext& ioContext, const ulmo::VPictureData& inData, const ulmo::VRect& inRect, bool inTransparent, bool inTiled) const
+{
+	if (!inData.IsMacPicture())
+		return false;
+	const std::vector<uBYTE>& bytes = inData.GetBytes();
+	ulmo::VRect frame;
+	if (!GetPictureFrame(bytes.data(), bytes.size(), frame)) {
+		ulmo::vThrowError(ulmo::VE_PICTURE_BAD_DATA);
+		return false;
+	}
+	if (inRect.IsEmpty())
+		return true;
+	const auto play = [&](const ulmo::VRect& inInto) { return DrawPicture(bytes.data(), bytes.size(), ioContext, inInto, true, inTransparent) == ulmo::VE_OK; };
+	if (!inTiled)
+		return play(inRect);
+	constexpr int kMaxTiles = 4096; // a tiny picture in a large area
+	const double width = frame.GetWidth(), height = frame.GetHeight();
+	bool whole = true;
+	int tiles = 0;
+	ioContext.SaveState();
+	ioContext.ClipRect(inRect);
+	for (double top = inRect.fTop; top < inRect.fBottom && whole && tiles < kMaxTiles; top += height)
+		for (double left = inRect.fLeft; left < inRect.fRight && whole && tiles < kMaxTiles; left += width, ++tiles)
+			whole = play(ulmo::VRect::FromSize(left, top, width, height));
+	ioContext.RestoreState();
+	return whole;
+}
+
+VPictureQDBridge::~VPictureQDBridge()
+{
+	if (ulmo::VPictureData::sQDBridge == this)
+		ulmo::VPicture::InitQDBridge(nullptr);
 }
 
 const VPictureQDBridge& GetPictureQDBridge()
@@ -198,3 +283,12 @@ const VPictureQDBridge& GetPictureQDBridge()
 	static const VPictureQDBridge sBridge;
 	return sBridge;
 }
+
+namespace {
+
+const bool sBridgeInstalled = [] {
+	ulmo::VPicture::InitQDBridge(&GetPictureQDBridge());
+	return true;
+}();
+
+} // namespace

@@ -430,7 +430,9 @@ bool ReadPictDirectCopy(PictReader& ioReader, bool inRegion, PictCopy& outCopy)
 	const size_t width = size_t(pixels.fBounds.Width()), height = size_t(pixels.fBounds.Height());
 	if ((depth != 16 && depth != 32) || rowBytes < width * (depth / 8))
 		return false;
-	const bool packed = rowBytes >= 8 && packType != 1 && !(depth == 32 && packType == 2);
+	// Rows packed by component (pack type 4) are packed however narrow, as the length walk
+	// reads them and ImageMagick and the picture bridge write them.
+	const bool packed = (rowBytes >= 8 || (depth == 32 && packType == 4)) && packType != 1 && !(depth == 32 && packType == 2);
 	if (packed && ((depth == 16 && packType != 3) || (depth == 32 && (packType != 4 || (components != 3 && components != 4)))))
 		return false;
 	if (!RowsFitData(ioReader, height, rowBytes, packed))

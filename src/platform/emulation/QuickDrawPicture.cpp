@@ -100,12 +100,13 @@ std::vector<VPoint> Ring(std::vector<VPoint> inOuter, const std::vector<VPoint>&
 
 class PictPlayer {
 public:
-	PictPlayer(VGraphicContext& ioContext, int inVersion, const PictRect& inFrame, bool inQuickTime)
+	PictPlayer(VGraphicContext& ioContext, int inVersion, const PictRect& inFrame, bool inQuickTime, bool inTransparentBits)
 		: fContext(ioContext)
 		, fVersion(inVersion)
 		, fFrame(inFrame)
 		, fImageTarget(dynamic_cast<VImageGraphicContext*>(&ioContext) != nullptr)
 		, fQuickTime(inQuickTime)
+		, fTransparentBits(inTransparentBits)
 	{}
 	// Plays the opcodes after the header; false at damaged data.
 	bool Play(PictReader& ioReader);
@@ -135,6 +136,7 @@ private:
 	const PictRect fFrame;
 	const bool fImageTarget;
 	const bool fQuickTime; // the image opcodes go to QuickTime's callback
+	const bool fTransparentBits; // every bit map copied in the transparent mode
 	bool fClipSaved = false;
 	PictHeaderRecord fHeader;
 	bool fHasHeader = false;
@@ -569,7 +571,7 @@ bool PictPlayer::PlayCopy(PictReader& ioReader, uint16_t inOpcode)
 		return false;
 	uBYTE* data = image->GetData();
 	// Or and transparent modes leave the background's white out.
-	const bool transparent = copy.fMode == 1 || copy.fMode == 36;
+	const bool transparent = fTransparentBits || copy.fMode == 1 || copy.fMode == 36;
 	for (int32_t y = 0; y < bounds.Height(); ++y) {
 		auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(image->GetStride()));
 		const uint32_t* from = copy.fPixels.fPixels.data() + size_t(y) * size_t(bounds.Width());
@@ -664,7 +666,7 @@ bool GetPictureFrame(const uBYTE* inData, size_t inSize, VRect& outFrame, int* o
 	return true;
 }
 
-VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContext, const VRect& inDestination, bool inQuickTimeCallback)
+VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContext, const VRect& inDestination, bool inQuickTimeCallback, bool inTransparentBits)
 {
 	VRect frame;
 	int version = 0;
@@ -692,7 +694,7 @@ VError DrawPicture(const uBYTE* inData, size_t inSize, VGraphicContext& ioContex
 	ioContext.Translate(inDestination.fLeft, inDestination.fTop);
 	ioContext.Scale(inDestination.GetWidth() / frame.GetWidth(), inDestination.GetHeight() / frame.GetHeight());
 	ioContext.Translate(-frame.fLeft, -frame.fTop);
-	PictPlayer player(ioContext, version, pictFrame, inQuickTimeCallback && IsQuickTimeOpcodeCallbackInstalled());
+	PictPlayer player(ioContext, version, pictFrame, inQuickTimeCallback && IsQuickTimeOpcodeCallbackInstalled(), inTransparentBits);
 	const bool whole = player.Play(reader);
 	ioContext.RestoreState();
 	return whole ? VE_OK : vThrowError(VE_PICTURE_BAD_DATA);

@@ -31,8 +31,9 @@ bool GetPictureFrame(const ulmo::uBYTE* inData, size_t inSize, ulmo::VRect& outF
 // that rectangle's coordinates onto its frame. VE_PICTURE_BAD_DATA (thrown) for data that is no
 // whole picture: an opcode of unknown length, a size past the data or the limits; what came
 // before it stays drawn. The QuickTime image opcodes go to the installed callback
-// (QuickTimeImageOpcode.h) unless inQuickTimeCallback is false.
-[[nodiscard]] ulmo::VError DrawPicture(const ulmo::uBYTE* inData, size_t inSize, ulmo::VGraphicContext& ioContext, const ulmo::VRect& inDestination, bool inQuickTimeCallback = true);
+// (QuickTimeImageOpcode.h) unless inQuickTimeCallback is false. With inTransparentBits every
+// bit map and pixel map is copied in the transparent mode (its white left out).
+[[nodiscard]] ulmo::VError DrawPicture(const ulmo::uBYTE* inData, size_t inSize, ulmo::VGraphicContext& ioContext, const ulmo::VRect& inDestination, bool inQuickTimeCallback = true, bool inTransparentBits = false);
 
 // The picture drawn at its frame's size on white; null with the error thrown for data that is
 // not a whole picture.

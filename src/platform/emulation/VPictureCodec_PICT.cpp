@@ -76,12 +76,6 @@ public:
 				planes[size_t(w) + size_t(x)] = uBYTE(((pixel >> 8) & 0xFF) + uncovered);
 				planes[2 * size_t(w) + size_t(x)] = uBYTE((pixel & 0xFF) + uncovered);
 			}
-			if (rowBytes < 8) {
-				// Rows this narrow are not packed: pixels of a pad byte and the components.
-				for (size_t x = 0; x < w; ++x)
-					outBytes.insert(outBytes.end(), { 0, planes[x], planes[w + x], planes[2 * size_t(w) + x] });
-				continue;
-			}
 			packed.clear();
 			PackPictRow(planes.data(), planes.size(), packed);
 			if (rowBytes > 250)

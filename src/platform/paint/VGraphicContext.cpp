@@ -317,6 +317,8 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 	if (!inPicture.GetSettings().IsPlain())
 		return DrawTransformedPicture(inPicture, inDestination, inWhiteTransparent);
 	if (inPicture.GetComposition() == PC_NONE) {
+		if (inPicture.GetData() && inPicture.GetData()->IsMacPicture() && VPictureData::sQDBridge)
+			return VPictureData::sQDBridge->DrawPictureData(*this, *inPicture.GetData(), inDestination, inWhiteTransparent, false);
 		// Vector data keeps its lines sharp at any scale; white stays opaque in it.
 		if (!inWhiteTransparent && inPicture.GetData() && DrawVectorPicture(*inPicture.GetData(), inDestination))
 			return true;
@@ -349,6 +351,29 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 	first = place(first);
 	second = place(second);
 	return DrawPicture(parts[0], first, inWhiteTransparent) && DrawPicture(parts[1], second, inWhiteTransparent);
+}
+
+bool VGraphicContext::DrawTiledPicture(const VPicture& inPicture, const VRect& inArea, bool inWhiteTransparent)
+{
+	if (inPicture.IsEmpty() || inArea.IsEmpty())
+		return true;
+	if (inPicture.GetComposition() == PC_NONE && inPicture.GetSettings().IsPlain() && inPicture.GetData() && inPicture.GetData()->IsMacPicture() && VPictureData::sQDBridge)
+		return VPictureData::sQDBridge->DrawPictureData(*this, *inPicture.GetData(), inArea, inWhiteTransparent, true);
+	double width = 0, height = 0;
+	if (!inPicture.GetNaturalSize(width, height))
+		return false;
+	if (!(width > 0) || !(height > 0))
+		return true;
+	constexpr int kMaxTiles = 4096; // a tiny picture in a large area
+	bool drawn = true;
+	int tiles = 0;
+	SaveState();
+	ClipRect(inArea);
+	for (double top = inArea.fTop; top < inArea.fBottom && tiles < kMaxTiles && drawn; top += height)
+		for (double left = inArea.fLeft; left < inArea.fRight && tiles < kMaxTiles && drawn; left += width, ++tiles)
+			drawn = DrawPicture(inPicture, VRect::FromSize(left, top, width, height), inWhiteTransparent);
+	RestoreState();
+	return drawn;
 }
 
 } // namespace ulmo

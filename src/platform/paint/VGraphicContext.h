@@ -121,7 +121,13 @@ public:
 	// side by side, one below the other or one over the other. False (and the error thrown)
 	// when its data cannot be decoded. With inWhiteTransparent its white pixels let what is
 	// under them show. Its drawing settings' matrix and alpha apply within its frame.
+	// Mac pictures play through the QuickDraw bridge when one is installed (as vectors, with
+	// only their bit maps' white transparent).
 	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent = false);
+	// The picture at its natural size, repeated from the area's top left across and down
+	// while a tile's top-left corner lies inside the area, clipped to it; at most 4,096 tiles.
+	// False as DrawPicture.
+	bool DrawTiledPicture(const VPicture& inPicture, const VRect& inArea, bool inWhiteTransparent = false);
 	// Vector picture data drawn as vectors into the rectangle; false (the caller draws its
 	// image) on a context that draws no vectors, for raster data, or data that does not draw.
 	virtual bool DrawVectorPicture(const VPictureData& inData, const VRect& inDestination) { return false; }

@@ -12,6 +12,12 @@
 
 namespace ulmo {
 
+const VPictureQDBridgeBase* VPictureData::sQDBridge = nullptr;
+
+void VPicture::InitQDBridge(const VPictureQDBridgeBase* inBridge) { VPictureData::sQDBridge = inBridge; }
+
+bool VPictureData::IsMacPicture() const { return fCodec && fCodec->GetName() == "pict"; }
+
 VPictureData::VPictureData(std::vector<uBYTE> inBytes)
 	: fBytes(std::move(inBytes))
 	, fCodec(VPictureCodec::FindCodec(fBytes.data(), fBytes.size()))
@@ -306,6 +312,22 @@ VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& ou
 	}
 	if (IsEmpty())
 		return VE_OK;
+	if (inCodec.GetName() == "pict" && VPictureData::sQDBridge) {
+		StErrorContextInstaller errors;
+		char** handle = VPictureData::sQDBridge->CreatePicHandleFromPicture(*this, &fSettings);
+		if (!handle)
+			return errors.GetLastError() != VE_OK ? errors.GetLastError() : vThrowError(VE_PICTURE_CANNOT_ENCODE);
+		outBytes.assign(reinterpret_cast<const uBYTE*>(*handle), reinterpret_cast<const uBYTE*>(*handle) + GetHandleSize(handle));
+		DisposeHandle(handle);
+		// The header words big-endian, as the data keeps them.
+		for (size_t i = 0; i + 1 < outBytes.size() && i < 10; i += 2) {
+			uint16_t word;
+			std::memcpy(&word, outBytes.data() + i, 2);
+			outBytes[i] = uBYTE(word >> 8);
+			outBytes[i + 1] = uBYTE(word);
+		}
+		return VE_OK;
+	}
 	if (fComposition == PC_NONE && fSettings.IsPlain() && fData->GetCodec() == &inCodec && inQuality < 0) {
 		outBytes = fData->GetBytes();
 		return VE_OK;

@@ -15,8 +15,13 @@
 
 namespace ulmo {
 
+class VGraphicContext;
 class VImage;
+class VPicture;
 class VPictureCodec;
+class VPictureQDBridgeBase;
+struct VPictureDrawingSettings;
+struct VRect;
 
 class VPictureData : public IRefCountable {
 public:
@@ -45,6 +50,11 @@ public:
 	// opaque white elsewhere; null when they are equal. False without a mask when either
 	// cannot be decoded.
 	bool Compare(const VPictureData& inOther, VRefPtr<VPictureData>& outMask) const;
+	// Data of the Mac picture codec ("pict"), which draws through the QuickDraw bridge.
+	bool IsMacPicture() const;
+
+	// The program's QuickDraw bridge (VPicture::InitQDBridge); null until one is installed.
+	static const VPictureQDBridgeBase* sQDBridge;
 
 private:
 	std::vector<uBYTE> fBytes;
@@ -90,8 +100,29 @@ enum PictureComposition : sLONG {
 	PC_SUPERIMPOSED = 2 // over
 };
 
+// What the graphics library leaves to the program for Mac pictures: QuickDraw drawing. The
+// program installs one bridge (VPicture::InitQDBridge), which lives as long as the process.
+class VPictureQDBridgeBase {
+public:
+	virtual ~VPictureQDBridgeBase() = default;
+	// Plays Mac picture data into the rectangle of the context, clipped to it: once, scaled to
+	// it, or tiled at the picture's own size from its top left across and down while a tile's
+	// corner lies inside. Transparent: the white of its bit maps lets what is under them show
+	// (QuickDraw's transparent copies); its shapes draw as they are. False for other data or
+	// data that does not play whole (what came before the damage stays drawn).
+	virtual bool DrawPictureData(VGraphicContext& ioContext, const VPictureData& inData, const VRect& inRect, bool inTransparent, bool inTiled) const = 0;
+	// The picture as a Mac picture in a new emulation handle (header words in the machine's
+	// order), which the caller disposes of: its own data when it is one and the settings (the
+	// picture's without any) leave its matrix alone, else the picture drawn under them on
+	// white at the size they give it. Null, the error thrown, when it cannot be drawn.
+	virtual char** CreatePicHandleFromPicture(const VPicture& inPicture, const VPictureDrawingSettings* inSettings) const = 0;
+};
+
 class VPicture {
 public:
+	// Installs the program's bridge (null removes it); the caller keeps it alive.
+	static void InitQDBridge(const VPictureQDBridgeBase* inBridge);
+
 	VPicture() = default;
 	VPicture(const VPicture& inSource) = default;
 	VPicture& operator=(const VPicture& inSource) = default;
@@ -126,7 +157,8 @@ public:
 	[[nodiscard]] VError GetImageWithoutWhite(VRefPtr<VImage>& outImage) const;
 
 	// The bytes in the codec's format: the data's own when it is of that format, else the
-	// picture (composed ones drawn at their natural size) encoded by the codec. Empty for an
+	// picture (composed ones drawn at their natural size) encoded by the codec; Mac pictures
+	// come from the QuickDraw bridge when one is installed. Empty for an
 	// empty picture; the decoding or encoding error otherwise. A quality from 0 to 1 (a lossy
 	// codec's) encodes the image again even when the data is of that format already.
 	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality = -1) const;

@@ -6,6 +6,7 @@
 #include "platform/base/VJSONObject.h"
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -471,6 +472,55 @@ std::pair<sLONG, sLONG> VDocText::GetParagraphsAround(sLONG inStart, sLONG inEnd
 	return around.first < 0 ? paragraphs.back() : around;
 }
 
+namespace {
+
+// A paragraph's references: each stretch of characters and what stands there.
+std::vector<std::tuple<sLONG, sLONG, const VSpanTextRef*>> ReferenceStretches(const VDocParagraph& inParagraph)
+{
+	std::vector<std::tuple<sLONG, sLONG, const VSpanTextRef*>> stretches;
+	for (const VDocStyleRun& run : inParagraph.GetRuns()) {
+		if (!run.fStyle.fSpanRef)
+			continue;
+		if (!stretches.empty() && std::get<2>(stretches.back()) == run.fStyle.fSpanRef.get() && std::get<1>(stretches.back()) == run.fStart)
+			std::get<1>(stretches.back()) = run.fEnd;
+		else
+			stretches.emplace_back(run.fStart, run.fEnd, run.fStyle.fSpanRef.get());
+	}
+	return stretches;
+}
+
+} // namespace
+
+void VDocText::LimitSharedEndsByReferences(const VDocParagraph& inBefore, const VDocParagraph& inAfter, size_t& ioPrefix, size_t& ioSuffix)
+{
+	const auto before = ReferenceStretches(inBefore), after = ReferenceStretches(inAfter);
+	const auto same = [](const VSpanTextRef* inA, const VSpanTextRef* inB) { return inA == inB || (inA && inB && *inA == *inB); };
+	// From the start: the first stretch that is not the same in both.
+	for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+		if (i < before.size() && i < after.size() && std::get<0>(before[i]) == std::get<0>(after[i]) && std::get<1>(before[i]) == std::get<1>(after[i]) && same(std::get<2>(before[i]), std::get<2>(after[i])))
+			continue;
+		const sLONG at = std::min(i < before.size() ? std::get<0>(before[i]) : inBefore.GetLength(), i < after.size() ? std::get<0>(after[i]) : inAfter.GetLength());
+		ioPrefix = std::min(ioPrefix, size_t(std::max(sLONG(0), at)));
+		break;
+	}
+	// The end shared by the characters after that start (more of it when the start went back).
+	const std::u16string_view was = inBefore.GetText().View(), is = inAfter.GetText().View();
+	ioSuffix = 0;
+	while (ioSuffix < was.size() - ioPrefix && ioSuffix < is.size() - ioPrefix && was[was.size() - 1 - ioSuffix] == is[is.size() - 1 - ioSuffix])
+		++ioSuffix;
+	// From the end, in positions counted back from each text's end.
+	const sLONG beforeLength = inBefore.GetLength(), afterLength = inAfter.GetLength();
+	for (size_t i = 0; i < before.size() || i < after.size(); ++i) {
+		const auto* b = i < before.size() ? &before[before.size() - 1 - i] : nullptr;
+		const auto* a = i < after.size() ? &after[after.size() - 1 - i] : nullptr;
+		if (b && a && beforeLength - std::get<1>(*b) == afterLength - std::get<1>(*a) && beforeLength - std::get<0>(*b) == afterLength - std::get<0>(*a) && same(std::get<2>(*b), std::get<2>(*a)))
+			continue;
+		const sLONG back = std::min(b ? beforeLength - std::get<1>(*b) : beforeLength, a ? afterLength - std::get<1>(*a) : afterLength);
+		ioSuffix = std::min(ioSuffix, size_t(std::max(sLONG(0), back)));
+		break;
+	}
+}
+
 void VDocText::MoveBookmarks(sLONG inStart, sLONG inEnd, sLONG inInserted)
 {
 	const sLONG delta = inInserted - (inEnd - inStart);
@@ -671,6 +721,9 @@ void VDocText::SetBody(const VSpanTextContent& inBody)
 	const std::u16string_view after = inBody.GetParagraph().GetText().View();
 	size_t prefix = 0, suffix = 0;
 	GetSharedEnds(before, after, prefix, suffix);
+	// The same characters may count otherwise (a reference's value made plain text): what the
+	// two share ends where their references differ.
+	LimitSharedEndsByReferences(fBody.GetParagraph(), inBody.GetParagraph(), prefix, suffix);
 	const sLONG start = fBody.CharPosToUniform(sLONG(prefix));
 	const sLONG end = fBody.CharPosToUniform(sLONG(before.size() - suffix));
 	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;

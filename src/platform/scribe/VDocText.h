@@ -67,6 +67,11 @@ class VDocText;
 // number (as numbered from its section's start number) and the document's page count.
 constexpr char16_t kDocPagingPageNumber[] = u"#page";
 constexpr char16_t kDocPagingPageCount[] = u"#pages";
+// Whether an expression is one of those, which the layout evaluates page by page.
+inline bool IsDocPagingExpression(std::u16string_view inSource)
+{
+	return inSource == kDocPagingPageNumber || inSource == kDocPagingPageCount;
+}
 
 // A header or footer of a section's pages (sections counted from 0): subsection 0 the general
 // one, 1 the first page's, 2 the left (even-numbered) pages', 3 the right pages'.
@@ -201,6 +206,9 @@ private:
 	bool ReadKvqObject(const ulmo::VJSONObject& inDocument, bool inPart);
 	// The range replaced by the content's text (and styles with inStyled).
 	ulmo::sLONG Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent, bool inStyled);
+	// The shared start of two bodies' characters (GetSharedEnds) cut where their references
+	// differ, then their shared end in what is left, cut so too.
+	static void LimitSharedEndsByReferences(const VDocParagraph& inBefore, const VDocParagraph& inAfter, size_t& ioPrefix, size_t& ioSuffix);
 	// After a change of [inStart, inEnd) into inInserted positions.
 	void MoveBookmarks(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inInserted);
 	// Every paragraph holding cell or row ends made a whole table again after an edit took
@@ -245,6 +253,10 @@ public:
 	// A stretch of one of the document's texts (its body, a header's, a footer's) was replaced
 	// by inLength positions: a selection in that text after it moves with the text.
 	virtual void TextReplaced(const VDocText& inText, ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inLength) = 0;
+	// How the view shows references: each kind as its value or its source (the show masks of
+	// VSpanTextRef.h). The document keeps showing values; the view lays out what it shows.
+	virtual ulmo::uLONG GetShowRefs() const = 0;
+	virtual void ShowRefs(ulmo::uLONG inShowRefs) = 0;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace ulmo;
 
@@ -401,6 +402,31 @@ size_t LineOf(const std::vector<VDocLayoutLine>& inLines, sLONG inPosition)
 }
 
 } // namespace
+
+namespace {
+
+// The document a layout keeps: a first base, so made before the layout and gone after it.
+struct VKeptDocument {
+	explicit VKeptDocument(VDocText inDocument)
+		: fKept(std::move(inDocument))
+	{}
+	VDocText fKept;
+};
+
+class VKeptDocumentLayout final : private VKeptDocument, public VDocTextLayout {
+public:
+	explicit VKeptDocumentLayout(VDocText inDocument)
+		: VKeptDocument(std::move(inDocument))
+		, VDocTextLayout(fKept)
+	{}
+};
+
+} // namespace
+
+VRefPtr<VDocTextLayout> VDocTextLayout::NewLayoutOfCopy(VDocText inDocument)
+{
+	return VRefPtr<VDocTextLayout>(new VKeptDocumentLayout(std::move(inDocument)), false);
+}
 
 VDocTextLayout::VDocTextLayout(const VDocText& inDocument)
 	: fDocument(inDocument)

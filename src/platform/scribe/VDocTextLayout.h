@@ -55,6 +55,8 @@ class VDocTextLayout : public ulmo::IRefCountable {
 public:
 	explicit VDocTextLayout(const VDocText& inDocument);
 	~VDocTextLayout() override;
+	// A layout of a document of its own, which it keeps as long as it lives.
+	static ulmo::VRefPtr<VDocTextLayout> NewLayoutOfCopy(VDocText inDocument);
 	VDocTextLayout(const VDocTextLayout&) = delete;
 	VDocTextLayout& operator=(const VDocTextLayout&) = delete;
 

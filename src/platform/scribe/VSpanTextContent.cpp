@@ -236,6 +236,24 @@ bool VSpanTextContent::ShowExpressionValues(const std::function<std::optional<VS
 	return changed;
 }
 
+bool VSpanTextContent::ShowReferences(uLONG inShowRefs)
+{
+	bool changed = false;
+	const std::vector<Stretch> stretches = GetStretches();
+	// The last first: a shown text's length moves no stretch before it.
+	for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
+		const VString& display = it->fRef->GetDisplay(inShowRefs);
+		const VString shown = display.IsEmpty() ? VString(UniChar(kZeroWidthSpace)) : display;
+		if (shown.View() == fParagraph.GetText().View().substr(size_t(it->fStart), size_t(it->fEnd - it->fStart)))
+			continue;
+		VDocCharacterStyle style = fParagraph.GetStyleAt(it->fStart);
+		style.fSpanRef = it->fRef;
+		fParagraph.ReplaceRange(it->fStart, it->fEnd, shown, &style);
+		changed = true;
+	}
+	return changed;
+}
+
 bool VSpanTextContent::FreezeExpressions(sLONG inStart, sLONG inEnd)
 {
 	ToCharRange(inStart, inEnd);

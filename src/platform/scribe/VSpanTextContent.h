@@ -69,6 +69,9 @@ public:
 	// Each expression shown with the value the function gives for its source at its uniform
 	// position (none: left as it is); true when a shown value changed.
 	bool ShowExpressionValues(const std::function<std::optional<ulmo::VString>(const ulmo::VString& inSource, ulmo::sLONG inPosition)>& inValueOf);
+	// Each reference showing its value or its source as the show mask says (a zero-width space
+	// when that is empty); true when a shown text changed.
+	bool ShowReferences(ulmo::uLONG inShowRefs);
 	// Each expression of the range replaced by its value as plain text; true when one was.
 	bool FreezeExpressions(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	// The first reference that meets the range (an empty range meets the reference it stands

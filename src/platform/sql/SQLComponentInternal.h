@@ -13,6 +13,7 @@
 
 struct sqlite3_stmt;
 class CDBQzDatabase;
+class CDBQzField;
 class CDBQzTable;
 class DBQzConnection;
 
@@ -24,6 +25,7 @@ struct VSQLComponent::Session {
 	bool fHasResult = false;
 	ulmo::sLONG fSelectionTable = 0;
 	std::vector<ulmo::sLONG> fSelection;
+	std::vector<ulmo::sLONG> fResultKinds; // by column of the result: its field's kind, else 0
 	ulmo::VString fErrorText;
 };
 
@@ -31,14 +33,23 @@ namespace SQLComponentInternal {
 
 // A cell as a value of its SQLite type; null for NULL.
 std::unique_ptr<ulmo::VValueSingle> ReadCell(sqlite3_stmt* inStatement, int inColumn);
+// A cell of a field of kind inKind (0: of no field) as a value of that kind (dates, times and
+// booleans stored as texts and numbers); null for NULL.
+std::unique_ptr<ulmo::VValueSingle> ReadFieldCell(const DBQzStatement& inStatement, int inColumn, ulmo::sLONG inKind);
+// The kinds of the fields a prepared SELECT's columns read straight, 0 for another column.
+std::vector<ulmo::sLONG> ReadColumnKinds(CDBQzDatabase* inDatabase, sqlite3_stmt* inStatement);
 // Binds every parameter of the statement, NULL past the values given.
 void BindAll(DBQzStatement& ioStatement, const std::vector<const ulmo::VValueSingle*>& inValues);
 [[nodiscard]] ulmo::VError GetConnection(CDBQzBaseContext* inContext, DBQzConnection*& outConnection);
 // A table by name, as SQL compares names (case apart).
 CDBQzTable* FindTable(CDBQzDatabase* inDatabase, const ulmo::VString& inName);
+// A field's column as statements see it: its text compared under inCollation when one is
+// given, else exactly.
+std::string ViewColumn(const CDBQzField& inField, const std::string& inCollation);
 // `"Name"(qz_rec, "Field" ...) AS (SELECT rec, f1 ... FROM data.tN)`: a common table
-// expression that stands for the table with its record numbers.
-std::string RecordView(CDBQzTable* inTable);
+// expression that stands for the table with its record numbers, its columns as ViewColumn
+// gives them.
+std::string RecordView(CDBQzTable* inTable, const std::string& inCollation);
 
 // Words of a rewritten statement (UTF-8, names quoted, references as "?N").
 struct SQLToken {

@@ -13,6 +13,7 @@ constexpr ulmo::VError MakeSQLError(ulmo::sLONG inNumber)
 
 constexpr ulmo::VError kSQLErrorSelectionRecord = MakeSQLError(1002); // a record of the selection not loaded
 constexpr ulmo::VError kSQLErrorNoComponent = MakeSQLError(1007);
+constexpr ulmo::VError kSQLErrorStopped = MakeSQLError(1010); // stopped by the user
 constexpr ulmo::VError kSQLErrorNoNetworkServer = MakeSQLError(1008);
 constexpr ulmo::VError kSQLErrorNoRemoteServer = MakeSQLError(1009);
 constexpr ulmo::VError kSQLErrorNoEngineTable = MakeSQLError(1101);

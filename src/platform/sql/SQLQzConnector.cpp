@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +25,64 @@ constexpr Oid kInt4Type = 23;
 constexpr Oid kFloat4Type = 700;
 constexpr Oid kFloat8Type = 701;
 constexpr Oid kNumericType = 1700;
+constexpr Oid kDateType = 1082;
+constexpr Oid kTimeType = 1083;
+constexpr Oid kTimestampType = 1114;
+constexpr Oid kTimestampZoneType = 1184;
+
+// "HH:MM:SS[.ffffff]" from inText: false when it does not start so.
+bool ParseTimeOfDay(const char*& ioText, int& outHour, int& outMinute, int& outSecond, int& outMillisecond)
+{
+	int used = 0;
+	if (std::sscanf(ioText, "%2d:%2d:%2d%n", &outHour, &outMinute, &outSecond, &used) != 3)
+		return false;
+	ioText += used;
+	outMillisecond = 0;
+	if (*ioText == '.') {
+		int digits = 0;
+		for (++ioText; std::isdigit(static_cast<unsigned char>(*ioText)); ++ioText, ++digits)
+			if (digits < 3)
+				outMillisecond = outMillisecond * 10 + (*ioText - '0');
+		for (; digits < 3; ++digits)
+			outMillisecond *= 10;
+	}
+	return true;
+}
+
+// The server's text of a date, time or timestamp as a date-time or a duration; null for a
+// text of another form (an infinite date, a year before 1), which then stays a text.
+std::unique_ptr<VValueSingle> ParseDateTimeText(Oid inType, const char* inText)
+{
+	int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0, used = 0;
+	if (inType == kTimeType) {
+		if (!ParseTimeOfDay(inText, hour, minute, second, millisecond))
+			return nullptr;
+		auto duration = std::make_unique<VDuration>();
+		duration->FromLong8(((sLONG8(hour) * 60 + minute) * 60 + second) * 1000 + millisecond);
+		return duration;
+	}
+	if (std::sscanf(inText, "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || year < 1)
+		return nullptr;
+	inText += used;
+	int offsetMinutes = 0;
+	if (inType != kDateType) {
+		if (*inText++ != ' ' || !ParseTimeOfDay(inText, hour, minute, second, millisecond))
+			return nullptr;
+		// A zone's offset: "+HH", "+HH:MM" or "+HH:MM:SS".
+		if (inType == kTimestampZoneType && (*inText == '+' || *inText == '-')) {
+			const int sign = *inText == '-' ? -1 : 1;
+			int offsetHours = 0, offsetMinute = 0;
+			if (std::sscanf(inText + 1, "%2d:%2d", &offsetHours, &offsetMinute) < 1)
+				return nullptr;
+			offsetMinutes = sign * (offsetHours * 60 + offsetMinute);
+		}
+	}
+	auto time = std::make_unique<VTime>();
+	if (!time->FromUTCTime(year, month, day, hour, minute, second, millisecond))
+		return nullptr;
+	time->AddMilliseconds(-sLONG8(offsetMinutes) * 60000);
+	return time;
+}
 
 // A value as the server reads it in text form.
 std::string ParameterText(const VValueSingle& inValue)
@@ -119,6 +179,10 @@ std::unique_ptr<VValueSingle> VSQLQzResultSet::GetValue(int64_t inRow, int32_t i
 			PQfreemem(bytes);
 			return blob;
 		}
+		case kDateType: case kTimeType: case kTimestampType: case kTimestampZoneType:
+			if (std::unique_ptr<VValueSingle> value = ParseDateTimeText(PQftype(fResult, inColumn), text))
+				return value;
+			[[fallthrough]];
 		default: {
 			auto value = std::make_unique<VString>();
 			value->FromUTF8(std::string(text, size_t(PQgetlength(fResult, row, inColumn))));

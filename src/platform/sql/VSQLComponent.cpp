@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +104,43 @@ std::unique_ptr<VValueSingle> ReadCell(sqlite3_stmt* inStatement, int inColumn)
 	}
 }
 
+std::unique_ptr<VValueSingle> ReadFieldCell(const DBQzStatement& inStatement, int inColumn, sLONG inKind)
+{
+	sqlite3_stmt* handle = inStatement.GetHandle();
+	if (sqlite3_column_type(handle, inColumn) == SQLITE_NULL || (inKind != DBK_DATE && inKind != DBK_DURATION && inKind != DBK_BOOLEAN))
+		return ReadCell(handle, inColumn);
+	std::unique_ptr<VValueSingle> value(DBQzMakeFieldValue(inKind));
+	if (!value)
+		return ReadCell(handle, inColumn);
+	DBQzReadFieldValue(inStatement, inColumn, inKind, *value);
+	return value;
+}
+
+std::vector<sLONG> ReadColumnKinds(CDBQzDatabase* inDatabase, sqlite3_stmt* inStatement)
+{
+	std::vector<sLONG> kinds(size_t(std::max(0, sqlite3_column_count(inStatement))), 0);
+	for (size_t c = 0; inDatabase && c < kinds.size(); ++c) {
+		// A column of a view over an engine table has that table's column as its origin.
+		const char* base = sqlite3_column_database_name(inStatement, int(c));
+		const char* table = sqlite3_column_table_name(inStatement, int(c));
+		const char* column = sqlite3_column_origin_name(inStatement, int(c));
+		if (!base || !table || !column || std::strcmp(base, "main") != 0 || table[0] != 't' || column[0] != 'f')
+			continue;
+		char* end = nullptr;
+		const long number = std::strtol(table + 1, &end, 10);
+		if (*end != '\0' || number <= 0 || number > kMaxObjectNumber)
+			continue;
+		const long field = std::strtol(column + 1, &end, 10);
+		if (*end != '\0' || field <= 0)
+			continue;
+		CDBQzTable* engineTable = inDatabase->GetTable(sWORD(number));
+		VRefPtr<CDBQzField> found(engineTable ? engineTable->RetainField(field) : nullptr, false);
+		if (found)
+			kinds[c] = found->GetKind();
+	}
+	return kinds;
+}
+
 void BindAll(DBQzStatement& ioStatement, const std::vector<const VValueSingle*>& inValues)
 {
 	const int count = sqlite3_bind_parameter_count(ioStatement.GetHandle());
@@ -129,7 +168,14 @@ CDBQzTable* FindTable(CDBQzDatabase* inDatabase, const VString& inName)
 	return nullptr;
 }
 
-std::string RecordView(CDBQzTable* inTable)
+std::string ViewColumn(const CDBQzField& inField, const std::string& inCollation)
+{
+	const std::string column = DBQzSQL::ColumnName(inField.GetNumber());
+	const bool text = inField.GetKind() == DBK_STRING || inField.GetKind() == DBK_TEXT;
+	return text && !inCollation.empty() ? column + " COLLATE " + inCollation : column;
+}
+
+std::string RecordView(CDBQzTable* inTable, const std::string& inCollation)
 {
 	std::vector<VRefPtr<CDBQzField>> fields;
 	inTable->GetFields(fields);
@@ -137,7 +183,7 @@ std::string RecordView(CDBQzTable* inTable)
 	std::string columns = "SELECT rec";
 	for (const auto& field : fields) {
 		names += ", " + SQLStatementParser::QuoteName(field->GetName());
-		columns += ", " + DBQzSQL::ColumnName(field->GetNumber());
+		columns += ", " + ViewColumn(*field, inCollation);
 	}
 	return names + ") AS (" + columns + " FROM main." + DBQzSQL::TableName(inTable->GetNumber()) + ")";
 }
@@ -162,7 +208,7 @@ bool VSQLResultReader::Next()
 		return false;
 	}
 	for (int32_t c = 0; c < fColumns; ++c)
-		fValues[size_t(c)] = ReadCell(fStatement->GetHandle(), c);
+		fValues[size_t(c)] = ReadFieldCell(*fStatement, c, size_t(c) < fKinds.size() ? fKinds[size_t(c)] : 0);
 	return true;
 }
 
@@ -306,6 +352,12 @@ VError VSQLComponent::ExecuteStatement(const SQLSessionID& inID, int32_t inIndex
 	return err;
 }
 
+std::string VSQLComponent::TextCollation(const Session& inSession) const
+{
+	CDBQzDatabase* database = inSession.fContext ? inSession.fContext->GetDatabase() : nullptr;
+	return fCaseSensitive || !database ? std::string() : database->GetCollationName();
+}
+
 VError VSQLComponent::PrepareViews(Session& ioSession)
 {
 	DBQzConnection* connection = nullptr;
@@ -321,6 +373,8 @@ VError VSQLComponent::PrepareViews(Session& ioSession)
 		tables.push_back(table);
 		signature += std::to_string(n) + ":" + std::to_string(table->GetStructureStamp()) + ";";
 	}
+	const std::string collation = TextCollation(ioSession);
+	signature += "collate:" + collation;
 	if (VError err = connection->Execute("CREATE TEMP TABLE IF NOT EXISTS qz_sql_views(name TEXT)"))
 		return err;
 	DBQzStatement read;
@@ -360,7 +414,7 @@ VError VSQLComponent::PrepareViews(Session& ioSession)
 		std::string columns, sources;
 		for (const auto& field : fields) {
 			columns += (columns.empty() ? "" : ", ") + SQLStatementParser::QuoteName(field->GetName());
-			sources += (sources.empty() ? "" : ", ") + DBQzSQL::ColumnName(field->GetNumber());
+			sources += (sources.empty() ? "" : ", ") + ViewColumn(*field, collation);
 		}
 		DBQzStatement create;
 		VError err = connection->Prepare("CREATE TEMP VIEW " + name + "(" + columns + ") AS SELECT " + sources + " FROM main." + DBQzSQL::TableName(table->GetNumber()), create);
@@ -402,6 +456,7 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 	DropResult(ioSession);
 	ioSession.fSelection.clear();
 	ioSession.fSelectionTable = 0;
+	ioSession.fResultKinds.clear();
 	const std::string name = ResultTableName(ioSession.fID);
 	std::string sql = "CREATE TEMP TABLE " + name + " AS " + inStatement.fSQL;
 	if (ioSession.fKind == kSQLSessionQuery) {
@@ -423,7 +478,7 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 			return kSQLErrorNotSelection;
 		}
 		ioSession.fSelectionTable = table->GetNumber();
-		sql = "CREATE TEMP TABLE " + name + " AS WITH " + RecordView(table) + " SELECT qz_rec FROM (" + inStatement.fSQL + ")";
+		sql = "CREATE TEMP TABLE " + name + " AS WITH " + RecordView(table, TextCollation(ioSession)) + " SELECT qz_rec FROM (" + inStatement.fSQL + ")";
 	}
 	DBQzStatement create;
 	VError err = connection->Prepare(sql, create);
@@ -436,6 +491,13 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 		return err;
 	}
 	ioSession.fHasResult = true;
+	// The result table keeps values only: the kinds of the fields its columns read come from
+	// the statement itself.
+	if (ioSession.fKind != kSQLSessionQuery) {
+		DBQzStatement origins;
+		if (connection->Prepare(inStatement.fSQL, origins) == VE_OK)
+			ioSession.fResultKinds = ReadColumnKinds(ioSession.fContext->GetDatabase(), origins.GetHandle());
+	}
 	DBQzStatement count;
 	err = connection->Prepare("SELECT count(*) FROM temp." + name, count);
 	bool row = false;
@@ -478,6 +540,7 @@ VError VSQLComponent::OpenResult(const SQLSessionID& inID, VSQLResultReader& out
 	}
 	outReader.fColumns = sqlite3_column_count(outReader.fStatement->GetHandle());
 	outReader.fValues.resize(size_t(outReader.fColumns));
+	outReader.fKinds = it->second->fResultKinds;
 	outReader.fNames.clear();
 	for (int32_t c = 0; c < outReader.fColumns; ++c) {
 		const char* name = sqlite3_column_name(outReader.fStatement->GetHandle(), c);

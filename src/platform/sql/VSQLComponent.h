@@ -62,6 +62,7 @@ private:
 	std::unique_ptr<DBQzStatement> fStatement;
 	std::vector<std::unique_ptr<ulmo::VValueSingle>> fValues;
 	std::vector<ulmo::VString> fNames;
+	std::vector<ulmo::sLONG> fKinds; // of the fields the columns read, else 0
 	int32_t fColumns = 0;
 	ulmo::VError fError = ulmo::VE_OK;
 };
@@ -102,6 +103,12 @@ public:
 	// The record numbers a query session's last SELECT gave, of the table it read.
 	[[nodiscard]] ulmo::VError GetSelection(const SQLSessionID& inID, ulmo::sLONG& outTable, std::vector<ulmo::sLONG>& outRecords) const;
 
+	// How statements compare texts: exactly (the default), else under the database's collation
+	// (case and accents ignored, as the language compares). Sessions see it from their next
+	// statement.
+	void SetCaseSensitive(bool inOn) { fCaseSensitive = inOn; }
+	bool IsCaseSensitive() const { return fCaseSensitive; }
+
 	// Each statement of a script file in turn, as a block without parameters.
 	[[nodiscard]] ulmo::VError ExecuteScriptFile(CDBQzBaseContext* inContext, const ulmo::VString& inPath, ulmo::VString& outErrorText);
 
@@ -114,8 +121,13 @@ private:
 	[[nodiscard]] ulmo::VError RunTransaction(Session& ioSession, const SQLStatementText& inStatement);
 	void DropResult(Session& ioSession);
 
+	// The collation text columns are compared under in a session's statements: none when
+	// comparisons are exact.
+	std::string TextCollation(const Session& inSession) const;
+
 	std::map<SQLSessionID, std::unique_ptr<Session>> fSessions;
 	int32_t fNextSession = 1;
+	bool fCaseSensitive = true;
 };
 
 // Binds a value of the caller's as SQLite takes it (dates as the engine stores them).

@@ -185,7 +185,7 @@ VError TakeField(Cursor& ioCursor, CDBQzTable* inTable, VRefPtr<CDBQzField>& out
 	return VE_OK;
 }
 
-VError PlanWrite(CDBQzDatabase* inDatabase, const SQLStatementText& inStatement, WritePlan& outPlan, VString& outText)
+VError PlanWrite(CDBQzDatabase* inDatabase, const std::string& inCollation, const SQLStatementText& inStatement, WritePlan& outPlan, VString& outText)
 {
 	const std::vector<SQLToken> tokens = Tokenize(inStatement.fSQL);
 	Cursor cursor { inStatement.fSQL, tokens };
@@ -202,7 +202,7 @@ VError PlanWrite(CDBQzDatabase* inDatabase, const SQLStatementText& inStatement,
 	outPlan.fTable = FindTable(inDatabase, tableName);
 	if (!outPlan.fTable)
 		return Refuse(outText, "No such table: " + tableName.ToUTF8(), kSQLErrorUnknownName);
-	const std::string withRecords = "WITH " + RecordView(outPlan.fTable) + " ";
+	const std::string withRecords = "WITH " + RecordView(outPlan.fTable, inCollation) + " ";
 	const std::string quotedTable = SQLStatementParser::QuoteName(outPlan.fTable->GetName());
 
 	if (inStatement.fKind == kSQLKindInsert) {
@@ -306,7 +306,7 @@ VError VSQLComponent::RunWrite(Session& ioSession, const SQLStatementText& inSta
 	if (VError err = GetConnection(context, connection))
 		return err;
 	WritePlan plan;
-	if (VError err = PlanWrite(context->GetDatabase(), inStatement, plan, ioSession.fErrorText))
+	if (VError err = PlanWrite(context->GetDatabase(), TextCollation(ioSession), inStatement, plan, ioSession.fErrorText))
 		return err;
 	if (VError err = connection->Execute(kDropPlan))
 		return err;

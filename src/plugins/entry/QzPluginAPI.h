@@ -187,8 +187,14 @@ enum {
 	kQzAreaInit = 16, /* the area is made: the time to register its watches */
 	kQzAreaDeinit = 17, /* the area goes away */
 	kQzAreaClose = 25, /* its form closes; message 1 when cancelled */
-	kQzAreaDrop = 27 /* a drop of a kind the area accepts; message the drag */
+	kQzAreaDrop = 27, /* a drop of a kind the area accepts; message the drag */
+	/* Printed with its form: printing starts (message 1; an area that takes the height of its
+	 * content answers kQzAreaPrintsVariable in the message) or ends (0) */
+	kQzAreaPrintNotice = 30,
+	kQzAreaPrintHeight = 31, /* the height still to print into the message (0: nothing) */
+	kQzAreaPrint = 32 /* the next part into the rectangle; message the printer's drawing context */
 };
+enum { kQzAreaPrintsVariable = 2 };
 
 /* Events of an area in a form drawn from its definition (a form being edited, a picture of a
  * form). Every event that carries the parameter block carries its address in the message; the

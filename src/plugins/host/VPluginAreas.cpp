@@ -28,6 +28,8 @@ namespace {
 constexpr bool SameKind(int inObjectKind, int inInterfaceKind) { return inObjectKind == inInterfaceKind; }
 static_assert(SameKind(VFormObject_Plugin::kMouseDown, kQzAreaMouseDown) && SameKind(VFormObject_Plugin::kKeyDown, kQzAreaKeyDown) && SameKind(VFormObject_Plugin::kUpdate, kQzAreaUpdate));
 static_assert(SameKind(VFormObject_Plugin::kInit, kQzAreaInit) && SameKind(VFormObject_Plugin::kDeinit, kQzAreaDeinit) && SameKind(VFormObject_Plugin::kClose, kQzAreaClose) && SameKind(VFormObject_Plugin::kDrop, kQzAreaDrop));
+static_assert(SameKind(VFormObject_Plugin::kPrintNotice, kQzAreaPrintNotice) && SameKind(VFormObject_Plugin::kPrintHeight, kQzAreaPrintHeight) && SameKind(VFormObject_Plugin::kPrint, kQzAreaPrint));
+static_assert(VFormObject_Plugin::kPrintsVariable == kQzAreaPrintsVariable);
 
 // The forms' copy of the design-mode parameter block is the interface's.
 static_assert(sizeof(PluginAreaParameters) == sizeof(QzAreaParameters));
@@ -168,12 +170,13 @@ bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent)
 	AreaText text(ioArea.GetTitle(), plugin->fUnicode);
 	AreaText name(ioArea.GetPluginName(), plugin->fUnicode);
 	void* parameters[kQzAreaParameterCount + 1] = { &event, &area, text.GetPlace(), &reference, nullptr, name.GetPlace(), nullptr };
-	auto* drawing = ioEvent.fWhat == VFormObject_Plugin::kUpdate ? reinterpret_cast<VGraphicContext*>(ioEvent.fMessage) : nullptr;
 	auto* drag = ioEvent.fWhat == VFormObject_Plugin::kDrop ? reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage) : nullptr;
-	StPluginAreaCall running(ioArea, drawing, drag);
+	StPluginAreaCall running(ioArea, ioEvent.fDrawing, drag);
 	const bool called = list->CallPluginCommandByNumber(nullptr, number, parameters, true);
-	// The plug-in may change the event's message (a key it refused, a click it took).
-	ioEvent.fMessage = drawing || drag ? ioEvent.fMessage : event.message;
+	// The plug-in may change the event's message (a key it refused, a print's answers); an
+	// update's or a print's context and a drop's drag stay.
+	const bool carriesObject = drag || ioEvent.fWhat == VFormObject_Plugin::kUpdate || ioEvent.fWhat == VFormObject_Plugin::kPrint;
+	ioEvent.fMessage = carriesObject ? ioEvent.fMessage : event.message;
 	return called;
 }
 

@@ -31,7 +31,8 @@ public:
 
 	// Null for an area of a form drawn from its definition.
 	VFormObject_Plugin* GetArea() const { return fArea; }
-	// The drawing context of an update; null for the other events.
+	// The drawing context of an update or a print (measured on for the height still to print);
+	// null for the other events.
 	ulmo::VGraphicContext* GetDrawing() const { return fDrawing; }
 	// The drag of a drop; null for the other events.
 	ulmo::VDragAndDrop* GetDrag() const { return fDrag; }

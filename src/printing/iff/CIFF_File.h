@@ -46,7 +46,7 @@ public:
 	[[nodiscard]] int32_t ReadFile();
 
 	// --- Writing
-	[[nodiscard]] int32_t OpenWrite(IFFContext& outRoot, int32_t inLimit = kIFFSizeUnknown);
+	[[nodiscard]] int32_t OpenWrite(IFFContext& outRoot, int32_t inLimit = IFFSizeUnknown);
 	[[nodiscard]] int32_t BeginChunk(int32_t inID, int32_t inSize);
 	[[nodiscard]] int32_t WriteBytes(const void* inData, int32_t inCount);
 	[[nodiscard]] int32_t WriteByte(int32_t inValue);

@@ -44,9 +44,9 @@ int32_t GetLittle32(const uint8_t* inBytes)
 // Whether n more bytes fit in the context's limit and its chunk's declared size.
 bool WriteFits(const IFFContext& inContext, int64_t inCount)
 {
-	if (inContext.fLimit != kIFFSizeUnknown && inContext.fPosition + inCount > inContext.fLimit)
+	if (inContext.fLimit != IFFSizeUnknown && inContext.fPosition + inCount > inContext.fLimit)
 		return false;
-	return inContext.fChunkSize == kIFFSizeUnknown || inContext.fChunkPosition + inCount <= inContext.fChunkSize;
+	return inContext.fChunkSize == IFFSizeUnknown || inContext.fChunkPosition + inCount <= inContext.fChunkSize;
 }
 
 } // namespace
@@ -202,7 +202,7 @@ int32_t IFFOpenWrite(IFFFileRef* inFile, IFFContext& outRoot, int32_t inLimit)
 	outRoot = IFFContext();
 	if (!inFile)
 		return kIFFClientError;
-	if (inLimit != kIFFSizeUnknown && (inLimit & 1))
+	if (inLimit != IFFSizeUnknown && (inLimit & 1))
 		return kIFFClientError;
 	if (IFFStreamSeek(*inFile, 0, kIFFSeekFromStart) != 0)
 		return kIFFIOError;
@@ -220,7 +220,7 @@ int32_t IFFOpenHandleRoot(MemHandle inHandle, int32_t inOffset, bool inWriting, 
 	// A writer replaces the bytes from the offset.
 	if (inWriting)
 		file->fEnd = 0;
-	const int32_t err = inWriting ? IFFOpenWrite(file, outRoot, kIFFSizeUnknown) : IFFOpenRead(file, nullptr, outRoot);
+	const int32_t err = inWriting ? IFFOpenWrite(file, outRoot, IFFSizeUnknown) : IFFOpenRead(file, nullptr, outRoot);
 	if (err != 0)
 		(void)IFFCloseStream(file);
 	return err;
@@ -231,7 +231,7 @@ int32_t IFFCloseRoot(IFFContext& ioRoot)
 	int32_t result = 0;
 	if (IFFFileRef* file = ioRoot.fFile) {
 		// A reader's root holds the chunk it read last; a writer's (no limit) may hold none.
-		if (ioRoot.fLimit == kIFFSizeUnknown && ioRoot.fChunkID != 0)
+		if (ioRoot.fLimit == IFFSizeUnknown && ioRoot.fChunkID != 0)
 			result = kIFFClientError;
 		if (IFFCloseStream(file) != 0 && result == 0)
 			result = kIFFIOError;
@@ -415,9 +415,9 @@ int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize)
 		return kIFFClientError;
 	if (!ioContext.fParent && ((inID != kIFF_FORM && inID != kIFF_LIST && inID != kIFF_CAT) || ioContext.fPosition != 0))
 		return kIFFClientError;
-	if (inSize < 0 && inSize != kIFFSizeUnknown)
+	if (inSize < 0 && inSize != IFFSizeUnknown)
 		return kIFFClientError;
-	if (ioContext.fLimit != kIFFSizeUnknown && int64_t(ioContext.fPosition) + 8 + (inSize == kIFFSizeUnknown ? 0 : inSize) > ioContext.fLimit)
+	if (ioContext.fLimit != IFFSizeUnknown && int64_t(ioContext.fPosition) + 8 + (inSize == IFFSizeUnknown ? 0 : inSize) > ioContext.fLimit)
 		return kIFFClientError;
 	uint8_t header[8];
 	PutLittle32(header, inID);
@@ -447,7 +447,7 @@ int32_t IFFEndChunk(IFFContext& ioContext)
 	if (ioContext.fChunkID <= 0)
 		return kIFFClientError;
 	IFFFileRef& file = *ioContext.fFile;
-	if (ioContext.fChunkSize == kIFFSizeUnknown) {
+	if (ioContext.fChunkSize == IFFSizeUnknown) {
 		uint8_t size[4];
 		PutLittle32(size, ioContext.fChunkPosition);
 		if (IFFStreamSeek(file, -(ioContext.fChunkPosition + 4), kIFFSeekRelative) != 0 || IFFStreamWrite(file, size, 4) != 0
@@ -470,7 +470,7 @@ int32_t IFFEndChunk(IFFContext& ioContext)
 
 int32_t IFFPutChunk(IFFContext& ioContext, int32_t inID, int32_t inSize, const void* inData)
 {
-	if (inSize == kIFFSizeUnknown)
+	if (inSize == IFFSizeUnknown)
 		return kIFFClientError;
 	int32_t err = IFFBeginChunk(ioContext, inID, inSize);
 	if (err == 0)
@@ -490,13 +490,13 @@ int32_t IFFOpenWriteGroup(IFFContext& ioParent, IFFContext& outChild)
 	outChild.fFile = ioParent.fFile;
 	outChild.fPosition = ioParent.fPosition;
 	outChild.fLimit = ioParent.fLimit;
-	if (ioParent.fChunkSize != kIFFSizeUnknown) {
+	if (ioParent.fChunkSize != IFFSizeUnknown) {
 		int32_t end = ioParent.fPosition + ioParent.fChunkSize - ioParent.fChunkPosition;
-		if (outChild.fLimit == kIFFSizeUnknown || end < outChild.fLimit)
+		if (outChild.fLimit == IFFSizeUnknown || end < outChild.fLimit)
 			outChild.fLimit = end;
 	}
 	// Nested chunks start at even positions.
-	if ((outChild.fPosition & 1) || (outChild.fLimit != kIFFSizeUnknown && (outChild.fLimit & 1)))
+	if ((outChild.fPosition & 1) || (outChild.fLimit != IFFSizeUnknown && (outChild.fLimit & 1)))
 		return kIFFClientError;
 	return 0;
 }

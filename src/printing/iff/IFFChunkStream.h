@@ -31,7 +31,7 @@ enum : int32_t {
 };
 
 // A size not known yet (patched when the chunk ends); as a limit: none.
-constexpr int32_t kIFFSizeUnknown = int32_t(0x80000001);
+constexpr int32_t IFFSizeUnknown = int32_t(0x80000001);
 
 constexpr int32_t MakeIFFID(const char (&inCode)[5])
 {
@@ -215,7 +215,7 @@ private:
 };
 
 // --- Writing
-// The root context for writing at the stream's start, under inLimit (kIFFSizeUnknown: none).
+// The root context for writing at the stream's start, under inLimit (IFFSizeUnknown: none).
 [[nodiscard]] int32_t IFFOpenWrite(IFFFileRef* inFile, IFFContext& outRoot, int32_t inLimit);
 [[nodiscard]] int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);
 [[nodiscard]] int32_t IFFWriteBytes(IFFContext& ioContext, const void* inData, int32_t inCount);

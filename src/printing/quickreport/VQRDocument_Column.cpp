@@ -52,7 +52,7 @@ int32_t ReadBorders(CIFF_File& ioFile, VQRCellBorders& outBorders)
 
 int32_t WriteBorders(CIFF_File& ioFile, int32_t inID, const VQRCellBorders& inBorders)
 {
-	int32_t err = ioFile.BeginChunk(inID, kIFFSizeUnknown);
+	int32_t err = ioFile.BeginChunk(inID, IFFSizeUnknown);
 	for (const VQRBorderLine& line : inBorders.fLines) {
 		if (err == 0)
 			err = ioFile.WriteByte(line.fKind);
@@ -188,11 +188,11 @@ int32_t VQRDocument_Break::Read(CIFF_File& ioFile)
 int32_t VQRDocument_Break::Write(CIFF_File& ioFile) const
 {
 	IFFContext group;
-	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, kBrek, group);
+	int32_t err = ioFile.StartGroup(kIFF_FORM, IFFSizeUnknown, kBrek, group);
 	if (err == 0)
 		err = fFont.Write(ioFile, kFont);
 	if (err == 0)
-		err = ioFile.BeginChunk(kInfo, kIFFSizeUnknown);
+		err = ioFile.BeginChunk(kInfo, IFFSizeUnknown);
 	if (err == 0)
 		err = ioFile.WriteString(ulmo::VString(fText));
 	if (err == 0)
@@ -618,13 +618,13 @@ int32_t VQRDocument_Column::Read(CIFF_File& ioFile)
 int32_t VQRDocument_Column::Write(CIFF_File& ioFile) const
 {
 	IFFContext group;
-	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, kCol, group);
+	int32_t err = ioFile.StartGroup(kIFF_FORM, IFFSizeUnknown, kCol, group);
 	if (err == 0)
 		err = fTitleFont.Write(ioFile, kTfon);
 	if (err == 0)
 		err = fDetailFont.Write(ioFile, kLfon);
 	if (err == 0)
-		err = ioFile.BeginChunk(kInfo, kIFFSizeUnknown);
+		err = ioFile.BeginChunk(kInfo, IFFSizeUnknown);
 	if (err == 0)
 		err = ioFile.WriteShort(fFixedWidth);
 	for (const uint8_t byte : { fAutoWidth, fKept, fRepeatValues, fHidden })

@@ -106,7 +106,7 @@ uint8_t VQRDocument_FieldRef::GetValueKind()
 int32_t VQRDocument_FieldRef::Write(CIFF_File& ioFile) const
 {
 	const int32_t values[3] = { fTable, fField, fSubfield };
-	int32_t err = ioFile.BeginChunk(kFildID, kIFFSizeUnknown);
+	int32_t err = ioFile.BeginChunk(kFildID, IFFSizeUnknown);
 	for (const int32_t value : values)
 		if (err == 0)
 			err = ioFile.WriteLong(value);
@@ -190,7 +190,7 @@ void VQRDocument_Formula::AddToSort(std::vector<QRSortLine>& ioLines, int32_t in
 
 int32_t VQRDocument_Formula::Write(CIFF_File& ioFile) const
 {
-	int32_t err = ioFile.BeginChunk(kFrmlID, kIFFSizeUnknown);
+	int32_t err = ioFile.BeginChunk(kFrmlID, IFFSizeUnknown);
 	if (err == 0)
 		err = ioFile.WriteLong(int32_t(fTokens.size()));
 	if (err == 0 && !fTokens.empty())

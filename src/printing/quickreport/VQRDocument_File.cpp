@@ -136,18 +136,18 @@ int32_t VQRDocument::WriteHeaderFooter(CIFF_File& ioFile, bool inHeader) const
 {
 	const VQRHeaderFooter& area = HeaderFooter(inHeader);
 	IFFContext group;
-	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, inHeader ? kHead : kFutr, group);
+	int32_t err = ioFile.StartGroup(kIFF_FORM, IFFSizeUnknown, inHeader ? kHead : kFutr, group);
 	if (err == 0 && (err = ioFile.BeginChunk(kHeit, 2)) == 0 && (err = ioFile.WriteShort(area.fHeight)) == 0)
 		err = ioFile.EndChunk();
 	if (err == 0)
-		err = ioFile.BeginChunk(kStrs, kIFFSizeUnknown);
+		err = ioFile.BeginChunk(kStrs, IFFSizeUnknown);
 	for (const std::string& text : area.fTexts)
 		if (err == 0)
 			err = ioFile.WriteString(ulmo::VString(text));
 	if (err == 0)
 		err = ioFile.EndChunk();
 	if (err == 0 && !area.fPicture.empty()) {
-		if ((err = ioFile.BeginChunk(kPICT, kIFFSizeUnknown)) == 0 && (err = ioFile.WriteShort(area.fPictureAlignment)) == 0 && (err = ioFile.WriteLong(int32_t(area.fPicture.size()))) == 0)
+		if ((err = ioFile.BeginChunk(kPICT, IFFSizeUnknown)) == 0 && (err = ioFile.WriteShort(area.fPictureAlignment)) == 0 && (err = ioFile.WriteLong(int32_t(area.fPicture.size()))) == 0)
 			err = ioFile.WriteBytes(area.fPicture.data(), int32_t(area.fPicture.size()));
 		if (err == 0)
 			err = ioFile.EndChunk();
@@ -172,7 +172,7 @@ int32_t VQRDocument::WriteOutputSettings(CIFF_File& ioFile) const
 {
 	if (!fOutputSettings)
 		return 0;
-	int32_t err = ioFile.BeginChunk(kOutp, kIFFSizeUnknown);
+	int32_t err = ioFile.BeginChunk(kOutp, IFFSizeUnknown);
 	if (err == 0 && (err = ioFile.WriteLong(fOutputSettings->GetKindCode())) == 0 && (err = fOutputSettings->WriteToIFF(ioFile)) == 0)
 		err = ioFile.EndChunk();
 	return err;

@@ -98,7 +98,7 @@ int32_t VQRFontInfo::Read(CIFF_File& ioFile)
 
 int32_t VQRFontInfo::Write(CIFF_File& ioFile, int32_t inChunkID) const
 {
-	int32_t err = ioFile.BeginChunk(inChunkID, kIFFSizeUnknown);
+	int32_t err = ioFile.BeginChunk(inChunkID, IFFSizeUnknown);
 	if (err == 0)
 		err = ioFile.WriteLong(fTextColor);
 	for (const int32_t word : { int32_t(1), int32_t(fSize), int32_t(fAlignment), int32_t(fStyle) })

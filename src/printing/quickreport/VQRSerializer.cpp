@@ -147,13 +147,13 @@ bool VQRSerializer_IFF::Write(ulmo::VStream& ioStream, VQRDocument& ioDocument)
 	IFFContext root, report;
 	int32_t err = writer.OpenWrite(root);
 	if (err == 0)
-		err = writer.StartGroup(kIFF_FORM, kIFFSizeUnknown, kREPT, report);
+		err = writer.StartGroup(kIFF_FORM, IFFSizeUnknown, kREPT, report);
 	if (err == 0)
 		err = PutLongChunk(writer, kVers, 0x00010000);
 	if (err == 0)
 		err = PutLongChunk(writer, kStVr, kStyleVersionWritten);
 	if (err == 0)
-		err = writer.BeginChunk(kMrgn, kIFFSizeUnknown);
+		err = writer.BeginChunk(kMrgn, IFFSizeUnknown);
 	for (const int16_t margin : ioDocument.fMargins)
 		if (err == 0)
 			err = writer.WriteLong(margin);
@@ -163,11 +163,11 @@ bool VQRSerializer_IFF::Write(ulmo::VStream& ioStream, VQRDocument& ioDocument)
 		err = ioDocument.WriteHeaderFooter(writer, true);
 	if (err == 0)
 		err = ioDocument.WriteHeaderFooter(writer, false);
-	if (err == 0 && (err = writer.BeginChunk(kInfo, kIFFSizeUnknown)) == 0 && (err = writer.WriteLong(ioDocument.GetReportKind())) == 0 && (err = writer.WriteLong(ioDocument.GetMasterTable())) == 0 &&
+	if (err == 0 && (err = writer.BeginChunk(kInfo, IFFSizeUnknown)) == 0 && (err = writer.WriteLong(ioDocument.GetReportKind())) == 0 && (err = writer.WriteLong(ioDocument.GetMasterTable())) == 0 &&
 		(err = writer.WriteLong(ioDocument.CountBreakRows())) == 0 && (err = writer.WriteByte(1)) == 0)
 		err = writer.EndChunk();
 	if (err == 0 && ioDocument.CountSortEntries() > 0) {
-		err = writer.BeginChunk(kSort, kIFFSizeUnknown);
+		err = writer.BeginChunk(kSort, IFFSizeUnknown);
 		for (const int16_t entry : ioDocument.GetSortList())
 			if (err == 0)
 				err = writer.WriteShort(entry);

@@ -26,7 +26,6 @@ namespace {
 constexpr OsType kComponentSQLS = MakeOsType("SQLS");
 constexpr int16_t kSQLCommandError = 9918;
 constexpr int16_t kODBCCommandError = 9922;
-constexpr const char* kLocalSQLServer = ";DBQZ_SQL_LOCAL;";
 
 // The form of the command's method is the session's while the command runs: its list boxes
 // may take the result.
@@ -44,14 +43,6 @@ public:
 private:
 	ODBCCommands& fSession;
 };
-
-bool IsQzSQLDataSource(const VString& inSource)
-{
-	std::string upper = inSource.ToUTF8();
-	for (char& c : upper)
-		c = char(std::toupper(static_cast<unsigned char>(c)));
-	return upper == kLocalSQLServer || upper.rfind("IP:", 0) == 0 || upper.rfind("QZ:", 0) == 0;
-}
 
 void LogoutODBC(CommandCallBlock& ioBlock)
 {
@@ -82,7 +73,7 @@ void LoginToSource(CommandCallBlock& ioBlock, VString inSource, VString inUser, 
 		return;
 	}
 	// A server by address or by published name; with the star the blocks run there too.
-	if (IsQzSQLDataSource(inSource)) {
+	if (SQLLocalLogin::IsQzSQLDataSource(inSource)) {
 		ODBCCommands* options = ODBCCommands::Get(context, false);
 		SQLLocalLogin::LoginToServer(ioBlock, inSource, inUser, inPassword, options ? options->GetLoginTimeout() : 15000, inStar);
 		return;

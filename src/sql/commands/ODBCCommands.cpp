@@ -281,8 +281,26 @@ int32_t VODBCBind::StoreIntoTarget(const VValueSingle& inValue)
 	return fSource->SetValue(*cell, int32_t(kStoreFlags));
 }
 
+namespace {
+
+// A date-time given to a time target: its time of day.
+std::unique_ptr<VValueSingle> TimeOfDay(const VValueSingle* inValue, uBYTE inTargetKind)
+{
+	if (!inValue || inTargetKind != lkTime || inValue->GetValueKind() != VK_TIME)
+		return nullptr;
+	sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+	static_cast<const VTime*>(inValue)->GetUTCTime(year, month, day, hour, minute, second, millisecond);
+	auto duration = std::make_unique<VDuration>();
+	duration->FromLong8(((sLONG8(hour) * 60 + minute) * 60 + second) * 1000 + millisecond);
+	return duration;
+}
+
+} // namespace
+
 int16_t VODBCBind::StoreColumnValue(const VValueSingle* inValue)
 {
+	if (std::unique_ptr<VValueSingle> time = TimeOfDay(inValue, GetValueKind()))
+		return StoreColumnValue(time.get());
 	if (fArray || IsArray()) {
 		VDataSource_array& array = Array();
 		const int32_t count = array.GetArraySize();
@@ -319,12 +337,12 @@ int16_t VODBCBind::ReadParameterValue(VODBCParameter& inParameter)
 	return StoreColumnValue(value.get());
 }
 
-void VODBCBind::ClearTargetArray()
+void VODBCBind::ResizeTargetArray(int32_t inSize)
 {
 	if (!IsArray())
 		return;
 	VDataSource_array array(fSource.Get());
-	array.Resize(0);
+	array.Resize(inSize);
 	array.Flush();
 }
 
@@ -613,7 +631,7 @@ int16_t ODBCCommands::AddResultBinding(int32_t inColumn, VDataSource* inSource)
 		RaiseODBCError(kODBCErrorVariableAfterField, fConnection.get());
 		return 1;
 	}
-	bind->ClearTargetArray();
+	bind->ResizeTargetArray(0);
 	fResults[inColumn] = std::move(bind);
 	return 0;
 }

@@ -87,9 +87,10 @@ public:
 	// An output parameter's value into the target (appended to an array).
 	int16_t ReadParameterValue(VODBCParameter& inParameter);
 	// A fetched column value (null for SQL NULL): appended to an array, else assigned (a NULL
-	// clears the target).
+	// clears the target). A time target given a date-time takes its time of day.
 	int16_t StoreColumnValue(const ulmo::VValueSingle* inValue);
-	void ClearTargetArray();
+	// An array target resized to inSize elements, keeping its kind; nothing for another target.
+	void ResizeTargetArray(int32_t inSize);
 	// Writes back the array the values of a load were appended to (and lets go of one read
 	// element by element).
 	int16_t FinishLoading();

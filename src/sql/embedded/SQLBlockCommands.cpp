@@ -47,6 +47,16 @@ void ReportSQLFailure(VDBLanguageContext* inContext, VError inCode, const VStrin
 		inContext->SetSQLSession(nullptr);
 }
 
+// A session that could not be made: the failure raised, whatever the creation left closed.
+// The star form's end follows in ExecuteSQLBlock.
+void AbortSQLBlock(CommandCallBlock& ioBlock, VError inCode, const char* inMessage, const SQLSessionID& inID)
+{
+	ThrowSQLError(GetCommandContext(ioBlock), inCode, VString(inMessage), nullptr, -1, -1, false);
+	SetSuccessFlag(ioBlock, 0);
+	if (VSQLComponent* component = VSQLComponent::Get(); component && inID.IsValid())
+		component->CloseSession(inID);
+}
+
 void BeginSQLBlock(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
@@ -55,6 +65,12 @@ void BeginSQLBlock(CommandCallBlock& ioBlock)
 	// Blocks on the server of the SQL login need no session here.
 	if ((!session || session->GetDataSourceName().IsEmpty()) && SQLLocalLogin::BlocksUseLogin(ioBlock))
 		return;
+	// A client's blocks are its application server's, whose SQL server offers no service yet.
+	if ((!session || session->GetDataSourceName().IsEmpty()) && IsRemoteSQLContext(ioBlock)) {
+		ThrowSQLError(context, kSQLErrorNoRemoteServer, VString("Failed to connect to the remote server."), nullptr, -1, -1, false);
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
 	if (session && session->GetDataSourceName().IsEmpty()) {
 		// A block inside an open local block: it and the rest of the outer block are skipped
 		// until the outer block ends.
@@ -70,11 +86,8 @@ void BeginSQLBlock(CommandCallBlock& ioBlock)
 	if (!component)
 		return;
 	SQLSessionID id;
-	if (VError err = component->CreateSession(id, EngineContextOf(context), VString(), VString(), kSQLSessionBlock)) {
-		ThrowSQLError(context, err, VString("Failed to create SQL session"), nullptr, -1, -1, false);
-		SetSuccessFlag(ioBlock, 0);
-		return;
-	}
+	if (VError err = component->CreateSession(id, EngineContextOf(context), VString(), VString(), kSQLSessionBlock))
+		return AbortSQLBlock(ioBlock, err, "Failed to create SQL session", id);
 	VRefPtr<VSQLBlockSession> made(new VSQLBlockSession(id), false);
 	context->SetSQLSession(made.Get());
 }
@@ -93,32 +106,11 @@ void EndSQLBlock(CommandCallBlock& ioBlock)
 }
 
 // EXECUTE IMMEDIATE: the statement becomes those of its parameter's text.
-VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, VSQLComponent& inComponent, const SQLSessionID& inID, int32_t inIndex,
-	const SQLStatementText& inStatement, int32_t& outCount, VString& outText, SQLParseFailure& outFailure, VString& outImmediate)
+VError ExecuteImmediateStatement(CommandCallBlock& ioBlock, VSQLComponent& inComponent, const SQLSessionID& inID, int32_t inIndex, const SQLStatementText& inStatement,
+	int32_t& outCount, VString& outText, SQLParseFailure& outFailure, VString& outImmediate)
 {
-	VODBC_SQL_BindingsForExecute bindings(inContext);
-	if (VError err = bindings.ValidateBindings(ioBlock, inStatement.fInputs, outText)) {
-		outText += VString(" Failed to validate EXECUTE IMMEDIATE parameter.");
+	if (VError err = ComputeImmediateText(ioBlock, inStatement.fInputs, outImmediate, outText))
 		return err;
-	}
-	if (inStatement.fInputs.size() != 1) {
-		outText = VString("Failed to validate EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorBinding;
-	}
-	if (bindings.HasArrayOrListBoxBindings()) {
-		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorImmediateArray;
-	}
-	if (bindings.HasColumnBindings()) {
-		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorImmediateColumn;
-	}
-	std::vector<std::unique_ptr<VValueSingle>> values;
-	if (VError err = bindings.ComputeInputValues(0, values)) {
-		outText = VString("Failed to calculate EXECUTE IMMEDIATE parameter.");
-		return err;
-	}
-	values.front()->GetString(outImmediate);
 	const VError err = inComponent.ExecuteImmediate(inID, inIndex, outImmediate, outCount, outFailure);
 	if (err != VE_OK && !IsQuietCode(err))
 		outText = outFailure.fText;
@@ -135,7 +127,11 @@ VError ExecuteStatementLocally(CommandCallBlock& ioBlock, VDBLanguageContext* in
 		return err;
 	if (VError err = bindings.BindResultColumns(ioBlock, inStatement.fIntos, outText))
 		return err;
-	return bindings.ExecuteWithBindings(inComponent, inID, inIndex, outText);
+	int64_t rows = 0, columns = 0;
+	bool ran = false;
+	if (VError err = bindings.ExecuteWithBindings(inComponent, inID, inIndex, rows, columns, ran, outText))
+		return err;
+	return ran ? bindings.LoadResult(inComponent, inID, rows, columns, outText) : VE_OK;
 }
 
 void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLBlockSession* inSession)
@@ -151,11 +147,8 @@ void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQ
 	VRefPtr<VSQLBlockSession> session(inSession);
 	if (!session || !component->HasSession(session->GetID())) {
 		SQLSessionID id;
-		if (VError err = component->CreateSession(id, EngineContextOf(inContext), VString(), VString(), kSQLSessionBlock)) {
-			ReportSQLFailure(inContext, err, VString(), "Failed to create SQL session", nullptr, -1, -1, false);
-			SetSuccessFlag(ioBlock, 0);
-			return;
-		}
+		if (VError err = component->CreateSession(id, EngineContextOf(inContext), VString(), VString(), kSQLSessionBlock))
+			return AbortSQLBlock(ioBlock, err, "Failed to create SQL session", id);
 		session = VRefPtr<VSQLBlockSession>(new VSQLBlockSession(id), false);
 		inContext->SetSQLSession(session.Get());
 	}
@@ -178,7 +171,7 @@ void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQ
 			break;
 		if (statement->fKind == kSQLKindExecuteImmediate) {
 			int32_t produced = 0;
-			err = ExecuteImmediateStatement(inContext, ioBlock, *component, id, i, *statement, produced, errorText, failure, immediate);
+			err = ExecuteImmediateStatement(ioBlock, *component, id, i, *statement, produced, errorText, failure, immediate);
 			immediateFailed = err == kSQLErrorParse;
 			count += produced - 1;
 			--i;
@@ -202,7 +195,7 @@ void ExecuteSQLBlock(CommandCallBlock& ioBlock)
 	const bool star = ioBlock.count >= 2 && IsStarParam(ioBlock, 2);
 	// A pass-through session before the SQL login's server.
 	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
-	if ((!session || session->GetDataSourceName().IsEmpty()) && SQLLocalLogin::BlocksUseLogin(ioBlock))
+	if ((!session || session->GetDataSourceName().IsEmpty()) && (IsRemoteSQLContext(ioBlock) || SQLLocalLogin::BlocksUseLogin(ioBlock)))
 		return SQLLocalLogin::ExecuteSQLBlockRemotely(ioBlock);
 	if (star)
 		BeginSQLBlock(ioBlock);
@@ -264,7 +257,7 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 3)
 		GetParamString(ioBlock, 3, password);
 	// A server's SQL is no ODBC source's: the blocks go to the server of an SQL login.
-	if (SQLLocalLogin::IsServerDataSource(source)) {
+	if (SQLLocalLogin::IsQzSQLDataSource(source)) {
 		ODBCCommands::Drop(context);
 		ODBCCommands* options = ODBCCommands::Get(context, false);
 		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000, true);
@@ -348,11 +341,15 @@ VError RunQuery(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLCo
 		outText = VString("Columns and arrays as parameters are not allowed.");
 		return kSQLErrorIncompatibleBindings;
 	}
-	if (VError err = bindings.ExecuteWithBindings(inComponent, inID, 0, outText))
+	int64_t rows = 0, columns = 0;
+	bool ran = false;
+	if (VError err = bindings.ExecuteWithBindings(inComponent, inID, 0, rows, columns, ran, outText))
 		return err;
 	sLONG table = 0;
 	std::vector<sLONG> records;
-	if (inComponent.GetSelection(inID, table, records) != VE_OK || table != ioTable.GetEngineTable()->GetNumber()) {
+	const VError selected = inComponent.GetSelection(inID, table, records);
+	inComponent.CloseResult(inID);
+	if (selected != VE_OK || table != ioTable.GetEngineTable()->GetNumber()) {
 		outText = VString("Result is not a selection.");
 		return kSQLErrorNotSelection;
 	}
@@ -375,6 +372,9 @@ void QueryTableBySQL(CommandCallBlock& ioBlock)
 	VSQLComponent* component = VSQLComponent::Get();
 	if (!component)
 		return fail(kSQLErrorNoComponent, VString("SQL Server is not available."));
+	// A client's records are its server's, whose SQL server offers no service yet.
+	if (IsRemoteSQLContext(ioBlock))
+		return fail(kSQLErrorNoRemoteServer, VString("Failed to connect to the remote server."));
 	int16_t number = 0;
 	const int32_t next = GetLeadingTableParam(ioBlock, number, false);
 	if (number <= 0)

@@ -178,32 +178,12 @@ VError ExecuteStatementOnConnection(CommandCallBlock& ioBlock, CSQLQzConnection&
 	return bindings.LoadRowsFrom(reader, -1, columns, loaded, outText);
 }
 
-// The text an EXECUTE IMMEDIATE runs: the value of its one reference, neither array nor field.
-VError ComputeImmediateText(CommandCallBlock& ioBlock, const SQLStatementText& inStatement, VString& outImmediate, VString& outText)
-{
-	VODBC_SQL_BindingsForExecute bindings(GetCommandContext(ioBlock));
-	if (inStatement.fInputs.size() != 1 || bindings.ValidateBindings(ioBlock, inStatement.fInputs, outText) != VE_OK) {
-		outText = VString("Failed to validate EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorBinding;
-	}
-	if (bindings.HasArrayOrListBoxBindings()) {
-		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorImmediateArray;
-	}
-	if (bindings.HasColumnBindings()) {
-		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorImmediateColumn;
-	}
-	std::vector<std::unique_ptr<VValueSingle>> values;
-	if (bindings.ComputeInputValues(0, values) != VE_OK) {
-		outText = VString("Failed to calculate EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorBinding;
-	}
-	values.front()->GetString(outImmediate);
-	return VE_OK;
-}
-
 } // namespace
+
+bool IsRemoteSQLContext(CommandCallBlock& ioBlock)
+{
+	return IsCommandDatabaseRemote(ioBlock);
+}
 
 namespace SQLLocalLogin {
 
@@ -217,8 +197,9 @@ void ExecuteSQLBlockRemotely(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	SetSuccessFlag(ioBlock, 1);
+	// The server of an SQL login for blocks; a client's own application server offers none.
 	VSQLLoginState* state = StateOf(ioBlock);
-	if (!state || !state->fServer || !state->fServer->IsConnected()) {
+	if (!state || !state->fBlocksUseLogin || !state->fServer || !state->fServer->IsConnected()) {
 		ThrowSQLError(context, kSQLErrorNoRemoteServer, VString("Remote SQL Server is not available."), nullptr, -1, -1, false);
 		SetSuccessFlag(ioBlock, 0);
 		return;
@@ -243,7 +224,7 @@ void ExecuteSQLBlockRemotely(CommandCallBlock& ioBlock)
 		if (statement.fKind == kSQLKindExecuteImmediate) {
 			VString immediate;
 			std::vector<SQLStatementText> produced;
-			if ((last = ComputeImmediateText(ioBlock, statement, immediate, errorText)) == VE_OK)
+			if ((last = ComputeImmediateText(ioBlock, statement.fInputs, immediate, errorText)) == VE_OK)
 				last = SQLStatementParser::SplitImmediate(statement, immediate, produced, failure);
 			if (last == kSQLErrorNoStatement) {
 				last = VE_OK;
@@ -274,7 +255,7 @@ bool IsLocalDataSource(const VString& inSource)
 	return upper == kLocalSource;
 }
 
-bool IsServerDataSource(const VString& inSource)
+bool IsQzSQLDataSource(const VString& inSource)
 {
 	std::string upper = inSource.ToUTF8().substr(0, 3);
 	for (char& c : upper)
@@ -296,6 +277,13 @@ void SQLLogin(CommandCallBlock& ioBlock, const VString& inUser, const VString& i
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	context->SetSQLConnection(nullptr);
+	// A client's local engine is its server's, whose SQL server offers no service yet.
+	if (IsRemoteSQLContext(ioBlock)) {
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLConnectorLoginRefused), ERRCODE_FROM_VERROR(kSQLConnectorLoginRefused),
+			VString("Failed to connect to the remote server."));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
 	VSQLComponent* component = VSQLComponent::Get();
 	VDBBaseContext* base = context->GetBaseContext();
 	CDBQzBaseContext* engine = base ? base->GetEngineContext() : nullptr;
@@ -374,8 +362,10 @@ void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 	for (int32_t i = 2; i <= ioBlock.count; ++i)
 		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
 	VString text, errorText;
-	if (VError err = state->fBindings.BindTargets(ioBlock, targets, errorText))
+	if (VError err = VODBC_SQL_BindingsForExecute::ValidateExecutionBinds(context, targets))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of execution binds failed."));
+	if (VError err = state->fBindings.BindTargets(ioBlock, targets, errorText))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Failed to store bind defintions."));
 	GetParamString(ioBlock, 1, text);
 	if (state->fServer)
 		return ExecuteOnServer(ioBlock, *state, text);
@@ -391,7 +381,7 @@ void ExecuteSQLStatement(CommandCallBlock& ioBlock)
 	if (VError err = state->fBindings.ValidateBindings(ioBlock, statement->fInputs, errorText))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
 	bool ran = false;
-	if (VError err = state->fBindings.Run(*component, state->fID, 0, state->fRows, state->fColumns, ran, errorText))
+	if (VError err = state->fBindings.ExecuteWithBindings(*component, state->fID, 0, state->fRows, state->fColumns, ran, errorText))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), errorText.IsEmpty() ? VString("Execution failed.") : errorText);
 	state->fPosition = -1;
 	state->fState = VSQLLoginState::State::kOpen;
@@ -449,8 +439,12 @@ void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount)
 	VSQLComponent* component = VSQLComponent::Get();
 	if (!state || (!component && !state->fServer) || RefuseWhenIdle(ioBlock, *state))
 		return;
-	if (state->fPosition + 1 >= state->fRows && state->fRows > 0)
-		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("No more rows to load."));
+	if (!state->fBindings.HasTargets()) {
+		SetSuccessFlag(ioBlock, 1);
+		return;
+	}
+	if (state->fPosition >= state->fRows - 1)
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("Reached result's EOF."));
 	int64_t loaded = 0;
 	VString errorText;
 	VError err = VE_OK;
@@ -461,7 +455,7 @@ void LoadSQLRows(CommandCallBlock& ioBlock, int32_t inCount)
 		err = state->fBindings.LoadRows(*component, state->fID, state->fPosition + 1, inCount, state->fColumns, loaded, errorText);
 	}
 	if (err)
-		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), errorText.IsEmpty() ? VString("Failed to load the rows.") : errorText);
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Failed to update bound entities."));
 	state->fPosition += loaded;
 	SetSuccessFlag(ioBlock, 1);
 }

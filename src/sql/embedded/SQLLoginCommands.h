@@ -14,11 +14,15 @@ namespace ulmo {
 class VString;
 }
 
+// Whether the command runs on a client of an application server (a component's host
+// included): its SQL is then the server's, not this program's.
+bool IsRemoteSQLContext(CommandCallBlock& ioBlock);
+
 namespace SQLLocalLogin {
 
 bool IsLocalDataSource(const ulmo::VString& inSource);
 // "IP:" or "Qz:" (any case): an SQL server.
-bool IsServerDataSource(const ulmo::VString& inSource);
+bool IsQzSQLDataSource(const ulmo::VString& inSource);
 // Whether the process is logged in to the local engine.
 bool IsLoggedIn(CommandCallBlock& ioBlock);
 bool IsLoggedIn(VDBLanguageContext* inContext);

@@ -1,14 +1,18 @@
 // The SQL server's commands: its start and stop (refused: the component serves no network
 // yet), SQL script files run on the component, and the list of ODBC data sources.
 
+#include "sql/embedded/SQLServerCommands.h"
 #include "sql/embedded/VSQLBlockSession.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/VSettingsReceivers.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_array.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -20,6 +24,11 @@
 using namespace ulmo;
 
 namespace {
+
+class VSQLSettingsReceiver final : public ISqlPublication {
+public:
+	void PrepareSqlEngine(const VValueBag* inSettings) override { ApplySQLServerSettings(inSettings); }
+};
 
 // The component has no network server to start or stop (it needs the wire layer and the
 // users and groups): both commands answer false.
@@ -45,14 +54,19 @@ void StopSQLServer(CommandCallBlock& ioBlock)
 
 void ExecuteSQLScriptFile(CommandCallBlock& ioBlock)
 {
+	// A client's scripts would run on its server's SQL server.
+	if (!CheckCommandNotRemote(ioBlock))
+		return;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
-	VString path;
-	GetParamString(ioBlock, 1, path);
-	if (!component || path.IsEmpty()) {
+	// An empty path asks for the file; a relative one is the database folder's.
+	VRefPtr<VFile> file;
+	if (!component || !GetParamFileByDialog(ioBlock, 1, VString(), true, file, false) || !file) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
+	VString path;
+	file->GetPath(path);
 	bool accessRights = false;
 	for (int32_t i = 3; i + 1 <= ioBlock.count; i += 2) {
 		VString name, value;
@@ -114,6 +128,29 @@ void ListODBCDataSources(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+void ApplySQLServerSettings(const VValueBag* inSettings)
+{
+	VSQLComponent* component = VSQLComponent::Get();
+	if (!component)
+		return;
+	if (!inSettings)
+		if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
+			inSettings = database->GetSettings();
+	if (!inSettings)
+		return;
+	// The publication's settings wait for a network server to publish: the component has none.
+	const VValueBag* engine = inSettings->GetUniqueElementByPath(VString("com.qz/sql/engine"));
+	component->SetCaseSensitive(engine ? engine->GetBoolOrDefault("case_sensitive", true) : true);
+}
+
+void InstallSQLSettingsReceiver()
+{
+	static VSQLSettingsReceiver sReceiver;
+	VSettingsReceivers receivers = GetSettingsReceivers();
+	receivers.fSqlPublication = &sReceiver;
+	InstallSettingsReceivers(receivers);
+}
 
 const CommandRow kSQLServerCommandRows[] = {
 	{ 962, &StartSQLServer, 0 },

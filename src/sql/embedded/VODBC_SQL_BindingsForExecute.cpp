@@ -1,15 +1,18 @@
 #include "sql/embedded/VODBC_SQL_BindingsForExecute.h"
 
+#include "database/access/EngineProgress.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "forms/commands/FormObjectParams.h"
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/objects/VFormObject.h"
+#include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_field.h"
 #include "platform/base/VTask.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "values/VQzPointer.h"
 
 #include <algorithm>
@@ -17,6 +20,19 @@
 using namespace ulmo;
 
 namespace {
+
+// The progress of a statement's runs, of the kind of SQL statements; the loads' of kind 0.
+constexpr sLONG kSQLStatementProgress = 7;
+constexpr sLONG kSQLLoadProgress = 0;
+
+// The indicator of a load of result rows, titled as its dialog shows it.
+VProgressIndicator* MakeLoadProgress(const char* inTitle, bool inStoppable)
+{
+	VProgressIndicator* progress = MakeEngineProgress(kSQLLoadProgress, inStoppable);
+	if (auto* shown = dynamic_cast<VQzProgressIndicator*>(progress))
+		shown->SetTitle(VString(inTitle));
+	return progress;
+}
 
 // The titles of a result's columns: their names.
 class ReaderTitles final : public IGridResultDescription {
@@ -98,11 +114,16 @@ VError VODBC_SQL_BindingsForExecute::ValidateBindings(CommandCallBlock& ioBlock,
 	return VE_OK;
 }
 
+int64_t VODBC_SQL_BindingsForExecute::CountSelection() const
+{
+	return fInputTable ? fInputTable->CountRecordsInSelection() : 0;
+}
+
 int32_t VODBC_SQL_BindingsForExecute::CountRuns() const
 {
 	if (fArrayRows >= 0)
 		return fArrayRows;
-	return fInputTable ? fInputTable->CountRecordsInSelection() : 1;
+	return fInputTable ? int32_t(CountSelection()) : 1;
 }
 
 VError VODBC_SQL_BindingsForExecute::AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables, bool& ioTables)
@@ -144,6 +165,33 @@ VError VODBC_SQL_BindingsForExecute::BindResultColumns(CommandCallBlock& ioBlock
 	return CheckTargets(fields, variables, tables, outText);
 }
 
+VError VODBC_SQL_BindingsForExecute::ValidateExecutionBinds(VDBLanguageContext* inContext, const std::vector<VRefPtr<VDataSource>>& inTargets)
+{
+	VDBTableContext* table = nullptr;
+	bool fields = false, scalars = false, arrays = false;
+	for (const auto& target : inTargets) {
+		if (!target)
+			return kSQLErrorBinding;
+		VODBCBind probe(inContext, target.Get(), int16_t(0));
+		if (probe.IsField()) {
+			VDBTableContext* own = TableOfField(inContext, target.Get());
+			if (!own)
+				return kSQLErrorBinding;
+			if (table && own != table)
+				return kSQLErrorMixedTargets;
+			table = own;
+			fields = true;
+		} else if (probe.IsArray()) {
+			arrays = true;
+		} else {
+			scalars = true;
+		}
+	}
+	if (int(fields) + int(scalars) + int(arrays) > 1)
+		return kSQLErrorMixedTargets;
+	return VE_OK;
+}
+
 VError VODBC_SQL_BindingsForExecute::BindTargets(CommandCallBlock& ioBlock, const std::vector<VRefPtr<VDataSource>>& inSources, VString& outText)
 {
 	bool fields = false, variables = false, tables = false;
@@ -153,7 +201,7 @@ VError VODBC_SQL_BindingsForExecute::BindTargets(CommandCallBlock& ioBlock, cons
 		if (!source || AddTarget(source.Get(), fields, variables, tables) != VE_OK)
 			return Fail(outText, VString("Failed to bind a result target."), kSQLErrorBinding);
 	}
-	return CheckTargets(fields, variables, tables, outText);
+	return VE_OK;
 }
 
 VError VODBC_SQL_BindingsForExecute::ComputeInputValues(int32_t inRun, std::vector<std::unique_ptr<VValueSingle>>& outValues)
@@ -171,7 +219,7 @@ VError VODBC_SQL_BindingsForExecute::ComputeInputValues(int32_t inRun, std::vect
 	return VE_OK;
 }
 
-VError VODBC_SQL_BindingsForExecute::Run(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, VString& outText)
+VError VODBC_SQL_BindingsForExecute::ExecuteWithBindings(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, VString& outText)
 {
 	const int32_t runs = CountRuns();
 	outRows = 0;
@@ -181,6 +229,12 @@ VError VODBC_SQL_BindingsForExecute::Run(VSQLComponent& inComponent, const SQLSe
 	const sLONG position = fInputTable ? fInputTable->GetPositionInSelection() : -1;
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<const VValueSingle*> bound;
+	// A statement run once per element or record shows its progress; a stop ends it, the runs
+	// before it done.
+	VRefPtr<VProgressIndicator> progress(runs > 1 ? MakeEngineProgress(kSQLStatementProgress, true) : nullptr, false);
+	if (auto* shown = dynamic_cast<VQzProgressIndicator*>(progress.Get()))
+		shown->SetTitle(VString("SQL Statement"));
+	StEngineProgressSession session(progress.Get(), runs, VString());
 	VError err = VE_OK;
 	for (int32_t run = 0; run < runs && err == VE_OK; ++run) {
 		if ((err = ComputeInputValues(run, values)) != VE_OK) {
@@ -193,6 +247,11 @@ VError VODBC_SQL_BindingsForExecute::Run(VSQLComponent& inComponent, const SQLSe
 		if ((err = inComponent.ExecuteStatement(inSession, inIndex, bound, outRows, outColumns, outText)) != VE_OK)
 			break;
 		outRan = true;
+		if (progress && !progress->Progress(run + 1)) {
+			outText = VString("Stopped by the user.");
+			err = kSQLErrorStopped;
+			break;
+		}
 		if (run % 10 == 9)
 			VTask::Yield();
 	}
@@ -201,18 +260,8 @@ VError VODBC_SQL_BindingsForExecute::Run(VSQLComponent& inComponent, const SQLSe
 	if (err != VE_OK)
 		return err;
 	if (!outRan)
-		for (auto& target : fTargets)
-			target->ClearTargetArray();
+		ResizeIntoArrays(0);
 	return VE_OK;
-}
-
-VError VODBC_SQL_BindingsForExecute::ExecuteWithBindings(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, VString& outText)
-{
-	int64_t rows = 0, columns = 0;
-	bool ran = false;
-	if (VError err = Run(inComponent, inSession, inIndex, rows, columns, ran, outText))
-		return err;
-	return ran ? LoadResult(inComponent, inSession, rows, columns, outText) : VE_OK;
 }
 
 VError VODBC_SQL_BindingsForExecute::LoadResult(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inRows, int64_t inColumns, VString& outText)
@@ -226,12 +275,150 @@ VError VODBC_SQL_BindingsForExecute::LoadResult(VSQLComponent& inComponent, cons
 VError VODBC_SQL_BindingsForExecute::LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	outLoaded = 0;
+	if (fListBox)
+		return LoadLocalRowsIntoListBox(inComponent, inSession, inFirst, inCount, outLoaded, outText);
+	if (fTargets.empty())
+		return VE_OK;
+	if (fTargetTable)
+		return LoadLocalRowsIntoTable(inComponent, inSession, inFirst, inCount, inColumns, outLoaded, outText);
+	if (HasVariableTargets())
+		return LoadLocalRowsIntoArrays(inComponent, inSession, inFirst, inCount, inColumns, outLoaded, outText);
+	if (HasScalarVariableTargets() && inCount != 0)
+		return LoadLocalRowIntoVariables(inComponent, inSession, inFirst, inColumns, outLoaded, outText);
+	return VE_OK;
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+{
+	outLoaded = 0;
+	if (fListBox)
+		return LoadRowsIntoListBox(ioReader, inCount, outLoaded, outText);
+	if (fTargets.empty())
+		return VE_OK;
+	if (fTargetTable)
+		return inCount == 0 ? VE_OK : LoadRowsIntoTable(ioReader, inCount, inColumns, outLoaded, outText);
+	if (HasVariableTargets())
+		return LoadRowsIntoArrays(ioReader, inCount, inColumns, outLoaded, outText);
+	if (HasScalarVariableTargets() && inCount != 0)
+		return LoadRowIntoVariables(ioReader, inColumns, outLoaded, outText);
+	return VE_OK;
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadLocalRowIntoVariables(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inColumns, int64_t& outLoaded, VString& outText)
+{
 	VSQLResultReader reader;
-	// The result is opened only for rows some target takes.
-	if ((fListBox || (!fTargets.empty() && int64_t(fTargets.size()) <= inColumns)) && inCount != 0)
+	if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
+		return err;
+	return LoadRowIntoVariables(reader, inColumns, outLoaded, outText);
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadLocalRowsIntoArrays(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+{
+	VSQLResultReader reader;
+	// No row asked for: the arrays are only emptied.
+	if (inCount != 0)
 		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
 			return err;
-	return LoadRowsFrom(reader, inCount, inColumns, outLoaded, outText);
+	return LoadRowsIntoArrays(reader, inCount, inColumns, outLoaded, outText, true);
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadLocalRowsIntoTable(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+{
+	if (inCount == 0)
+		return VE_OK;
+	VSQLResultReader reader;
+	if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
+		return err;
+	return LoadRowsIntoTable(reader, inCount, inColumns, outLoaded, outText);
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadLocalRowsIntoListBox(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t& outLoaded, VString& outText)
+{
+	VSQLResultReader reader;
+	if (inCount != 0)
+		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
+			return err;
+	return LoadRowsIntoListBox(reader, inCount, outLoaded, outText, 5000);
+}
+
+bool VODBC_SQL_BindingsForExecute::HasVariableTargets()
+{
+	bool arrays = !fTargets.empty() && !fTargetTable;
+	for (auto& target : fTargets)
+		arrays = arrays && target->IsArray();
+	return arrays;
+}
+
+bool VODBC_SQL_BindingsForExecute::HasScalarVariableTargets()
+{
+	return !fTargets.empty() && !fTargetTable && !HasVariableTargets();
+}
+
+void VODBC_SQL_BindingsForExecute::ResizeIntoArrays(int64_t inSize)
+{
+	for (auto& target : fTargets)
+		target->ResizeTargetArray(int32_t(std::clamp<int64_t>(inSize, 0, INT32_MAX)));
+}
+
+VError VODBC_SQL_BindingsForExecute::StoreRow(ISQLRowReader& ioReader, int64_t inColumns, VString& outText)
+{
+	const size_t columns = size_t(std::clamp<int64_t>(std::min<int64_t>(inColumns, ioReader.CountColumns()), 0, int64_t(fTargets.size())));
+	for (size_t c = 0; c < columns; ++c)
+		if (fTargets[c]->StoreColumnValue(ioReader.GetValue(int32_t(c))) != 0)
+			return Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
+	return VE_OK;
+}
+
+VError VODBC_SQL_BindingsForExecute::FinishTargets(VError inError, VString& outText)
+{
+	for (auto& target : fTargets)
+		if (target->FinishLoading() != 0 && inError == VE_OK)
+			inError = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
+	return inError;
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadRowIntoVariables(ISQLRowReader& ioReader, int64_t inColumns, int64_t& outLoaded, VString& outText)
+{
+	outLoaded = 0;
+	VError err = VE_OK;
+	if (ioReader.Next()) {
+		err = StoreRow(ioReader, inColumns, outText);
+		if (err == VE_OK)
+			outLoaded = 1;
+	}
+	if (err == VE_OK)
+		err = ioReader.GetError();
+	return FinishTargets(err, outText);
+}
+
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoArrays(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText, bool inStoppable)
+{
+	outLoaded = 0;
+	// The arrays of the columns there are start empty; those past them are left alone.
+	const size_t columns = size_t(std::clamp<int64_t>(inColumns, 0, int64_t(fTargets.size())));
+	for (size_t c = 0; c < columns; ++c)
+		fTargets[c]->ResizeTargetArray(0);
+	// Every 100 rows the progress moves and the other processes run; only a load of the
+	// session's own rows may be stopped, keeping the rows loaded before.
+	VRefPtr<VProgressIndicator> progress(inCount != 0 ? MakeLoadProgress("Getting data", inStoppable) : nullptr, false);
+	StEngineProgressSession session(progress.Get(), inCount > 0 ? inCount * std::max<int64_t>(1, inColumns) : -1, VString());
+	VError err = VE_OK;
+	while (inCount != 0 && (inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
+		if ((err = StoreRow(ioReader, inColumns, outText)) != VE_OK)
+			break;
+		++outLoaded;
+		if (outLoaded % 100 == 0) {
+			const bool goOn = !progress || progress->Progress(outLoaded * std::max<int64_t>(1, inColumns));
+			if (!goOn && inStoppable) {
+				err = Fail(outText, VString("Stopped by the user."), kSQLErrorStopped);
+				break;
+			}
+			VTask::Yield();
+		}
+	}
+	if (err == VE_OK)
+		err = ioReader.GetError();
+	return FinishTargets(err, outText);
 }
 
 bool VODBC_SQL_BindingsForExecute::SetListBox(CommandCallBlock& ioBlock, VDataSource* inTarget)
@@ -251,7 +438,7 @@ bool VODBC_SQL_BindingsForExecute::SetListBox(CommandCallBlock& ioBlock, VDataSo
 	return true;
 }
 
-VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText, int64_t inYieldEvery)
 {
 	// The form may have changed since the statement ran: the list boxes are looked for again.
 	std::vector<VFormGrid_Array*> boxes = FindArrayListBoxes(fFormContext, fListBox.Get());
@@ -262,6 +449,8 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader
 	// The arrays grow by halves and are cut to the rows at the end.
 	int32_t capacity = 0;
 	VError err = VE_OK;
+	VRefPtr<VProgressIndicator> progress(MakeLoadProgress("Loading data", false), false);
+	StEngineProgressSession session(progress.Get(), inCount > 0 ? inCount : -1, VString());
 	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
 		const int32_t row = int32_t(outLoaded + 1);
 		if (row > capacity) {
@@ -275,8 +464,11 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader
 				box->SetResultCell(c + 1, row, value ? value->CloneSingle() : nullptr, fListBox.Get(), true);
 		}
 		++outLoaded;
-		if (outLoaded % 1000 == 0)
+		if (outLoaded % inYieldEvery == 0) {
+			if (progress)
+				(void)progress->Progress(outLoaded);
 			VTask::Yield();
+		}
 	}
 	err = ioReader.GetError();
 	for (VFormGrid_Array* box : boxes) {
@@ -290,56 +482,7 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoListBox(ISQLRowReader& ioReader
 	return err;
 }
 
-VError VODBC_SQL_BindingsForExecute::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
-{
-	outLoaded = 0;
-	if (fListBox)
-		return LoadRowsIntoListBox(ioReader, inCount, outLoaded, outText);
-	if (fTargets.empty())
-		return VE_OK;
-	if (int64_t(fTargets.size()) > inColumns)
-		return Fail(outText, VString("There are more INTO targets than result columns."), kSQLErrorTooManyTargets);
-	const int64_t count = PrepareTargets(inCount);
-	if (count == 0)
-		return VE_OK;
-	return fTargetTable ? LoadRowsIntoTable(ioReader, count, outLoaded, outText) : LoadRowsIntoTargets(ioReader, count, outLoaded, outText);
-}
-
-int64_t VODBC_SQL_BindingsForExecute::PrepareTargets(int64_t inCount)
-{
-	if (fTargetTable)
-		return inCount;
-	bool arrays = true;
-	for (auto& target : fTargets)
-		arrays = arrays && target->IsArray();
-	if (arrays)
-		for (auto& target : fTargets)
-			target->ClearTargetArray();
-	return arrays ? inCount : std::min<int64_t>(inCount < 0 ? 1 : inCount, 1);
-}
-
-VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTargets(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
-{
-	VError err = VE_OK;
-	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
-		for (size_t c = 0; c < fTargets.size(); ++c)
-			if (fTargets[c]->StoreColumnValue(ioReader.GetValue(int32_t(c))) != 0)
-				err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
-		if (err != VE_OK)
-			break;
-		++outLoaded;
-		if (outLoaded % 10000 == 0)
-			VTask::Yield();
-	}
-	if (err == VE_OK)
-		err = ioReader.GetError();
-	for (auto& target : fTargets)
-		if (target->FinishLoading() != 0 && err == VE_OK)
-			err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
-	return err;
-}
-
-VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	CDBQzBaseContext* engine = fTargetTable->GetEngineContext();
 	if (!engine)
@@ -349,22 +492,25 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, 
 	if (err != VE_OK)
 		return err;
 	fTargetTable->ReduceSelection(0);
+	VRefPtr<VProgressIndicator> progress(MakeLoadProgress("Getting data", false), false);
+	StEngineProgressSession session(progress.Get(), inCount > 0 ? inCount : -1, VString());
 	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
 		if (!fTargetTable->CreateRecord(0)) {
 			err = Fail(outText, VString("Failed to create a record for the INTO targets."), kSQLErrorBinding);
 			break;
 		}
-		for (size_t c = 0; c < fTargets.size() && err == VE_OK; ++c)
-			if (fTargets[c]->StoreColumnValue(ioReader.GetValue(int32_t(c))) != 0)
-				err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
+		err = StoreRow(ioReader, inColumns, outText);
 		if (err == VE_OK && !fTargetTable->SaveCurrentRecord(0))
 			err = Fail(outText, VString("Failed to save a record of the INTO targets."), kSQLErrorExecution);
 		if (err != VE_OK)
 			break;
 		fTargetTable->AddRecordToSelection(fTargetTable->GetCurrentRecordNumber());
 		++outLoaded;
-		if (outLoaded % 100 == 0)
+		if (outLoaded % 100 == 0) {
+			if (progress)
+				(void)progress->Progress(outLoaded);
 			VTask::Yield();
+		}
 	}
 	if (err == VE_OK)
 		err = ioReader.GetError();
@@ -377,4 +523,24 @@ VError VODBC_SQL_BindingsForExecute::LoadRowsIntoTable(ISQLRowReader& ioReader, 
 		outLoaded = 0;
 	}
 	return err;
+}
+
+VError ComputeImmediateText(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outImmediate, VString& outText)
+{
+	VODBC_SQL_BindingsForExecute bindings(GetCommandContext(ioBlock));
+	if (VError err = bindings.ValidateBindings(ioBlock, inNames, outText)) {
+		outText += VString(outText.IsEmpty() ? "" : " ") + VString("Failed to validate EXECUTE IMMEDIATE parameter.");
+		return err;
+	}
+	if (inNames.size() != 1)
+		return Fail(outText, VString("Failed to validate EXECUTE IMMEDIATE parameter."), kSQLErrorBinding);
+	if (bindings.HasArrayOrListBoxBindings())
+		return Fail(outText, VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter."), kSQLErrorImmediateArray);
+	if (bindings.HasColumnBindings())
+		return Fail(outText, VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter."), kSQLErrorImmediateColumn);
+	std::vector<std::unique_ptr<VValueSingle>> values;
+	if (VError err = bindings.ComputeInputValues(0, values))
+		return Fail(outText, VString("Failed to calculate EXECUTE IMMEDIATE parameter."), err);
+	values.front()->GetString(outImmediate);
+	return VE_OK;
 }

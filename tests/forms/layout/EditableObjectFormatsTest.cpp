@@ -123,8 +123,8 @@ TEST(EditableIFFStrings, WrittenAndReadInBothOrders)
 	IFFContext root;
 	IFFContext child;
 	ASSERT_EQ(IFFOpenHandleRoot(handle, 0, true, root), 0);
-	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), child), 0);
-	ASSERT_EQ(IFFBeginChunk(child, MakeIFFID("STRS"), kIFFSizeUnknown), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("TEST"), child), 0);
+	ASSERT_EQ(IFFBeginChunk(child, MakeIFFID("STRS"), IFFSizeUnknown), 0);
 	VString null;
 	null.SetNull(true);
 	VString accented("hello");

@@ -761,8 +761,8 @@ TEST(LegacyRecords, GroupsAndTheirMembers)
 
 namespace {
 
-// A host database of the catalogue's structure: table 2's field 10 is text, 12 a picture, 1 a
-// boolean; table 9 does not exist.
+// A host database of the catalogue's structure: table 2's field 10 is alpha, 12 a picture, 13
+// text, 15 an object, 1 a boolean; table 9 does not exist.
 class FieldSizingTest : public ::testing::Test {
 protected:
 	void SetUp() override { ASSERT_NO_FATAL_FAILURE(fCatalog.Open()); }
@@ -829,6 +829,85 @@ TEST_F(FieldSizingTest, BestAndSnappedSizesByKind)
 		editable.SetRect(rect);
 		editable.FitHeight(true);
 		EXPECT_EQ(field.GetRect().fBottom - field.GetRect().fTop, test.fLines ? 2 * line : 2 * line + 1);
+	}
+}
+
+// What a field the structure has draws beside its background: a text or object field's scroll
+// bars outside its rectangle (the border around them), a picture's inside it only when it is
+// scrolled in place (format 4), none for other kinds; a boolean draws its widget, any other
+// field (and a boolean in display mode 2) its reference text. A picture holds the bars outside.
+TEST_F(FieldSizingTest, ScrollBarsAndWidgetsByKind)
+{
+	FieldBytes b(false);
+	// The field at 10,5 to 50,35 with a border and both bar bytes, and a missing field far
+	// enough for the picture to hold what lies outside the first.
+	auto body = [&](int16_t inTop, int16_t inLeft, int16_t inTable, int16_t inField, const std::string& inFormat, char inBars) {
+		const std::string common = b.Word(inTop) + b.Word(inLeft) + b.Word(int16_t(inTop + 30)) + b.Word(int16_t(inLeft + 40)) + std::string("\x00\x01", 2) + b.Word(0) + b.Word(0) + b.Word(0) + char(inFormat.size()) + inFormat;
+		return (common.size() & 1 ? common + '\0' : common) + b.Word(inField) + b.Word(inTable) + std::string("\x00\x01", 2) + b.Long(0) + b.Word(1) + std::string("\x01" "F", 2) + b.Long(0) + std::string("\x00\x00", 2)
+			+ std::string(1, inBars) + b.Long(0) + std::string(1, '\0') + b.Long(0) + std::string(1, inBars) + std::string(1, '\0');
+	};
+	const struct {
+		const char* fCase;
+		int16_t fField;
+		const char* fFormat;
+		char fBars;
+		int32_t fPictureFormat; // 0: as stored
+		bool fOutside, fInside;
+	} kCases[] = {
+		{ "text with bars", 13, "", 1, 0, true, false },
+		{ "text without", 13, "", 0, 0, false, false },
+		{ "object with bars", 15, "", 1, 0, true, false },
+		{ "alpha with the bar bytes", 10, "", 1, 0, false, false },
+		{ "picture scrolled", 12, "", 1, 4, false, true },
+		{ "picture scaled", 12, "", 1, 2, false, false },
+		{ "boolean", 1, "Paid", 1, 0, false, false },
+	};
+	auto dark = [](const VColor& inColor) { return inColor.fAlpha == 255 && inColor.fRed < 0x80; };
+	auto painted = [](const VColor& inColor) { return inColor.fAlpha == 255 && (inColor.fRed != 255 || inColor.fGreen != 255 || inColor.fBlue != 255); };
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		FieldData data(b.Form({ b.Chunk("FILD", body(5, 10, 2, test.fField, test.fFormat, test.fBars)), b.Chunk("FILD", body(100, 200, 9, 1, "", 0)) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		auto& field = const_cast<FieldObject&>(FieldAt(document, 0));
+		if (test.fPictureFormat != 0)
+			field.SetPictureFormat(test.fPictureFormat);
+		// With the painters: display mode 2 shows every field's reference text, a boolean's
+		// widget otherwise.
+		const bool ownManager = VI_Manager::Get() == nullptr;
+		ASSERT_NE(VI_Manager::Create(), nullptr);
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, false, nullptr, 0);
+		document.SetDisplayMode(2);
+		VRefPtr<VImage> references = document.RenderPicture(false, 1, true, false, nullptr, 0);
+		if (ownManager)
+			VI_Manager::Destroy();
+		ASSERT_TRUE(picture && references);
+		bool same = true;
+		for (int32_t x = 10; x < 50 && same; ++x)
+			for (int32_t y = 5; y < 35 && same; ++y)
+				same = picture->GetPixel(x, y).fRed == references->GetPixel(x, y).fRed && picture->GetPixel(x, y).fAlpha == references->GetPixel(x, y).fAlpha;
+		EXPECT_EQ(same, test.fField != 1) << "the widget, not the reference text";
+		// The picture begins at the page's corner; bars are 15 pixels thick.
+		const int32_t left = 10, top = 5, right = 50, bottom = 35;
+		EXPECT_EQ(painted(picture->GetPixel(right + 7, top + 10)), test.fOutside) << "a bar right of the rectangle";
+		EXPECT_EQ(painted(picture->GetPixel(left + 5, bottom + 7)), test.fOutside) << "a bar below it";
+		EXPECT_EQ(dark(picture->GetPixel(right + 14, top + 15)), test.fOutside) << "the border around the bar";
+		EXPECT_EQ(painted(picture->GetPixel(left + 5, bottom - 7)), test.fInside) << "a bar inside, along the bottom edge";
+		// The reference text, dark, on a text field's left; a boolean's widget instead.
+		bool text = false;
+		for (int32_t x = left + 3; x < left + 25 && !text; ++x)
+			for (int32_t y = top + 3; y < top + 16 && !text; ++y)
+				text = dark(picture->GetPixel(x, y));
+		EXPECT_TRUE(text) << "something drawn inside";
+		EXPECT_EQ(FieldAt(document, 0).GetWidgetKind(), test.fField == 1 ? 6 : 8);
+		// Alone on its page, the field's picture holds the bars outside its rectangle.
+		FieldData alone(b.Form({ b.Chunk("FILD", body(5, 10, 2, test.fField, test.fFormat, test.fBars)) }));
+		VLayoutDocument single(nullptr, 0);
+		ASSERT_TRUE(single.ReadFormData(alone.fHandle, -1));
+		VRefPtr<VImage> own = single.RenderPicture(false, 1, true, false, nullptr, 0);
+		ASSERT_TRUE(own);
+		EXPECT_EQ(own->GetWidth(), right + (test.fOutside ? 15 : 0));
+		EXPECT_EQ(own->GetHeight(), bottom + (test.fOutside ? 15 : 0));
 	}
 }
 

@@ -169,7 +169,7 @@ TEST_F(ObjectDefaults, WrittenInTheirOrder)
 	MemHandle handle = NewMemHandle(0);
 	IFFContext root, form;
 	ASSERT_EQ(IFFOpenHandleRoot(handle, 0, true, root), 0);
-	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_Tmpl, form), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, kIFF_Tmpl, form), 0);
 	LayoutSpecWriter specs;
 	ASSERT_EQ(WriteVarObjectDefaults(form, specs), 0);
 	ASSERT_EQ(IFFEndGroup(form), 0);

@@ -228,7 +228,7 @@ int32_t WriteWithMethod(const LayoutObject& inObject, std::vector<int32_t>& outI
 	IFFContext root;
 	IFFContext child;
 	EXPECT_EQ(IFFOpenHandleRoot(handle, 0, true, root), 0);
-	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), child), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("OBJS"), child), 0);
 	LayoutSpecWriter specs;
 	int32_t err = inObject.WriteIFFWithMethod(child, specs);
 	EXPECT_EQ(IFFEndGroup(child), 0);

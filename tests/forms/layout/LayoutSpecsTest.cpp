@@ -95,7 +95,7 @@ std::vector<int32_t> WrittenChunks(Write inWrite)
 	MemHandle h = NewMemHandle(0);
 	IFFContext root, group;
 	EXPECT_EQ(IFFOpenHandleRoot(h, 0, true, root), 0);
-	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
 	inWrite(group);
 	EXPECT_EQ(IFFEndGroup(group), 0);
 	EXPECT_EQ(IFFCloseRoot(root), 0);
@@ -149,7 +149,7 @@ struct OneChunk {
 		fHandle = NewMemHandle(0);
 		IFFContext root, group;
 		EXPECT_EQ(IFFOpenHandleRoot(fHandle, 0, true, root), 0);
-		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
 		EXPECT_EQ(IFFPutChunk(group, inID, int32_t(inBody.size()), inBody.data()), 0);
 		EXPECT_EQ(IFFEndGroup(group), 0);
 		EXPECT_EQ(IFFCloseRoot(root), 0);
@@ -331,7 +331,7 @@ TEST(LayoutSpecChunks, BagChunksReadBackAndLengthsAreChecked)
 	MemHandle h = NewMemHandle(0);
 	IFFContext root, group;
 	ASSERT_EQ(IFFOpenHandleRoot(h, 0, true, root), 0);
-	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
 	LayoutSpecWriter writer;
 	ASSERT_EQ(WriteDrawingSpecChunk(writer, false, spec, group), 0);
 	ASSERT_EQ(IFFEndGroup(group), 0);

@@ -174,3 +174,68 @@ TEST(SubformProperties, OptionsActionsAndEvents)
 }
 
 } // namespace
+
+#include "platform/paint/VImage.h"
+
+namespace {
+
+// A subform draws the form it shows from its rectangle's corner, clipped to it: a page
+// subform its detail form, a list subform its table's list form (none of the form's own
+// table). A form shown inside itself, directly or through another, is drawn once.
+TEST(SubformDrawing, TheShownFormInsideTheRectangle)
+{
+	SubformBytes b(false);
+	// A framed rectangle at 5,5 to 15,60 of its form, and one that crosses the subform's right
+	// edge (at 175 of the shown form, 195 to 250 of the host's; the bar lies at 205 to 220).
+	auto rectangle = [&](int16_t inLeft) { return b.Chunk("RECT", b.Word(5) + b.Word(inLeft) + b.Word(15) + b.Word(int16_t(inLeft + 55)) + std::string("\x01R", 2) + b.Long(0) + b.Word(1) + std::string(5, '\0')); };
+	// The subform at 10,20 to 110,220, showing "Detail" as a page, or "List" of table 3.
+	auto subform = [&](uint16_t inFlags, int16_t inTable) {
+		return b.Chunk("MULT", b.Word(10) + b.Word(20) + b.Word(110) + b.Word(220) + std::string("\x05Lines", 6) + b.Long(0) + b.Word(0) + b.Word(int16_t(inFlags)) + b.Word(inTable)
+								   + std::string("\x06" "Detail", 7) + std::string("\x04List", 5));
+	};
+	const std::string detail = b.Form({ rectangle(5), rectangle(175) });
+	const struct {
+		const char* fCase;
+		uint16_t fFlags;
+		int16_t fTable, fFormTable;
+		const char* fDetailIs; // what "Detail" names: the detail form, or the host itself
+		bool fShown;
+	} kCases[] = {
+		{ "page subform", kSubformPage, 0, 0, "detail", true },
+		{ "list subform", 0, 3, 0, "detail", true },
+		{ "list subform of the form's own table", 0, 3, 3, "detail", false },
+		{ "a page subform showing its own form", kSubformPage, 0, 0, "host", false },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		// A rectangle far off makes the picture hold what lies right of the subform.
+		StoredFormData host(b.Form({ subform(test.fFlags, test.fTable), b.Chunk("RECT", b.Word(150) + b.Word(300) + b.Word(160) + b.Word(310) + std::string("\x01S", 2) + b.Long(0) + b.Word(0) + std::string(5, '\0')) })),
+			shown(detail);
+		const bool self = std::strcmp(test.fDetailIs, "host") == 0;
+		auto source = [&](int32_t inNumber) -> MemHandle { return inNumber == 1 ? host.fHandle : inNumber == 2 ? shown.fHandle : nullptr; };
+		auto locate = [&](int16_t inTable, const VString& inName) -> int32_t {
+			if (inName == VString("Detail") && inTable == 0)
+				return self ? 1 : 2;
+			return inName == VString("List") && inTable == 3 ? 2 : 0;
+		};
+		VLayoutDocument document(nullptr, 1);
+		document.SetFormDataSource(source);
+		document.SetInheritedFormLocator(locate);
+		document.SetFormTable(test.fFormTable);
+		ASSERT_TRUE(document.ReadForm(-1)) << document.GetLastError();
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		ASSERT_TRUE(picture);
+		auto dark = [&](int32_t inX, int32_t inY) { const VColor pixel = picture->GetPixel(inX, inY); return pixel.fAlpha == 255 && pixel.fRed < 0x80; };
+		// The first rectangle's top edge at 20 + 5 + 20 across, 10 + 5 down.
+		EXPECT_EQ(dark(45, 15), test.fShown);
+		// The second one's top edge: inside the subform (left of its bar) when shown, never past
+		// its right edge.
+		EXPECT_EQ(dark(200, 15), test.fShown) << "inside";
+		EXPECT_FALSE(dark(240, 15)) << "clipped";
+		const auto* area = dynamic_cast<const SubFormObject*>(document.GetPageList()->GetPage(1).at(0).get());
+		ASSERT_NE(area, nullptr);
+		EXPECT_EQ(area->LoadSubDocument() != nullptr, test.fShown);
+	}
+}
+
+} // namespace

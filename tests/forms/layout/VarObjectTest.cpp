@@ -399,6 +399,64 @@ TEST_P(VarOrders, CalcChunks)
 	}
 }
 
+// A variable changed after reading writes its own formula: a kept "Calc" chunk that no longer
+// reads as the variable would give the old formula back when the form is read again.
+TEST_P(VarOrders, ChangedVariablesWriteTheirOwnCalcChunk)
+{
+	MemHandle tokens = ParseFormulaText(nullptr, VString("vA+(2*vB)"), nullptr, false, 0);
+	ASSERT_NE(tokens, nullptr);
+	std::string buffer(*tokens, size_t(GetMemHandleSize(tokens)));
+	DisposeMemHandle(tokens);
+	if (GetParam()) {
+		ASSERT_TRUE(SwapFormulaBuffer(0, int32_t(buffer.size()), buffer.data()));
+	}
+	auto tokensOf = [](const char* inText) {
+		MemHandle parsed = ParseFormulaText(nullptr, VString(inText), nullptr, false, 0);
+		std::string bytes = parsed ? std::string(*parsed, size_t(GetMemHandleSize(parsed))) : std::string();
+		DisposeMemHandle(parsed);
+		return bytes;
+	};
+	VarBytes b(GetParam());
+	const struct {
+		bool fWithCalc;
+		const char* fVariable; // set after reading; null: left as read
+		const char* fReadAgain;
+		bool fCalcWritten;
+	} kCases[] = {
+		{ true, nullptr, "vA+(2*vB)", true },
+		{ true, "vC*3", "vC*3", true },
+		{ true, "vPlain", "vPlain", false },
+		{ true, "<>vShared", "<>vShared", false },
+		{ true, "", "", false },
+		{ false, "vA-1", "vA-1", true },
+		{ false, nullptr, "vTotal", false },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form(test.fWithCalc ? std::vector<std::string>{ b.Full(""), b.Chunk("Calc", buffer) } : std::vector<std::string>{ b.Full("") }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		auto& var = dynamic_cast<VarObject&>(*document.GetPageList()->GetPage(1).at(0));
+		if (test.fVariable)
+			var.SetSourceName(VString(test.fVariable));
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		const std::string expected = tokensOf(test.fReadAgain);
+		const bool hasCalc = written.Bytes().find(VarBytes(false).Chunk("Calc", expected)) != std::string::npos;
+		EXPECT_EQ(hasCalc, test.fCalcWritten) << test.fReadAgain;
+		const std::string calcID = VarBytes(false).Chunk("Calc", "").substr(0, 4);
+		EXPECT_EQ(written.Bytes().find(calcID) != std::string::npos, test.fCalcWritten) << test.fReadAgain;
+		VLayoutDocument again(nullptr, 0);
+		ASSERT_TRUE(again.ReadFormData(written.fHandle, -1));
+		EXPECT_EQ(VarAt(again, 0).GetVariableName().ToUTF8(), test.fReadAgain);
+		MemHandle form = nullptr;
+		ASSERT_TRUE(again.BuildRuntimeFormRecord(written.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), test.fReadAgain);
+		DisposeFormHeaderRecord(form);
+	}
+}
+
 } // namespace
 
 namespace {

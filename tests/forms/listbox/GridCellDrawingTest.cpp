@@ -197,7 +197,8 @@ TEST(GridCellDrawingTest, EachValueTypeDrawsWhatItShows)
 	for (const Case& c : cases) {
 		VGridFormat format;
 		format.SetNumericFormat(VString("###,##0.00"));
-		format.SetBooleanTexts(VString("Yes"), VString("No"));
+		format.SetTrueText(VString("Yes"));
+		format.SetFalseText(VString("No"));
 		format.SetBooleanKind(c.fBooleanKind);
 		const VGridFont font;
 		const std::unique_ptr<VGridCellValue> value = CellOfJSON(c.fJSON);
@@ -280,7 +281,7 @@ TEST(GridCellDrawingTest, AMultiStyleTextDrawsItsRunsAndMeasuresTheirHeight)
 	ASSERT_EQ(plainCut.size(), 1u);
 	// A cell's automatic height follows its tallest run.
 	VGridCellDisplayer displayer;
-	displayer.ApplyFormat(format, VGridFormat::kCopyMultistyle);
+	displayer.SetFormatStyle(format, VGridFormat::kCopyMultistyle);
 	VGridCellDisplayer plainDisplayer;
 	const std::unique_ptr<VGridCellValue> value = CellOfJSON(R"({"valueType":"text","value":"Plain <span style=\"font-size:20pt\">Red</span>"})");
 	const std::unique_ptr<VGridCellValue> small = CellOfJSON(R"({"valueType":"text","value":"Plain"})");
@@ -348,7 +349,7 @@ TEST(GridCellDrawingTest, AStyledCellsExpressionsShowTheirValuesThroughTheCacheL
 	format.SetMultistyle(true);
 	format.SetTruncateWithEllipsis(false);
 	VGridCellDisplayer displayer;
-	displayer.ApplyFormat(format, VGridFormat::kCopyMultistyle);
+	displayer.SetFormatStyle(format, VGridFormat::kCopyMultistyle);
 	const std::unique_ptr<VGridCellValue> value = CellOfJSON(
 		R"({"valueType":"text","value":"Sum <span qz-ref-type=\"0\" qz-ref=\"latot_yrev_gnol\">0</span> <span qz-ref-type=\"0\" qz-ref=\"latot_yrev_gnol\">0</span>"})");
 	VRefPtr<VDocCacheQzExp> cache(new VDocCacheQzExp(nullptr, 10), false);
@@ -412,7 +413,7 @@ TEST(GridCellDrawingTest, ACellsBestSizeIsWhatItsTextNeeds)
 	for (const Case& c : cases) {
 		VGridFormat format;
 		format.SetWordwrap(c.fWordwrap);
-		displayer.ApplyFormat(format, VGridFormat::kCopyWordwrap);
+		displayer.SetFormatStyle(format, VGridFormat::kCopyWordwrap);
 		double width = 0, height = 0;
 		displayer.MeasureCellSize(*CellOfJSON(c.fJSON), c.fCellWidth, font, width, height);
 		EXPECT_NEAR(width, c.fWidth, 0.01) << c.fJSON;

@@ -70,7 +70,7 @@ public:
 		fReceived.push_back({ inMessage.GetID(), data ? std::optional<sLONG>(data->GetLong()) : std::nullopt, inControl.GetParent() });
 		return true;
 	}
-	void DropDownListChanged(VGridControl* inOpen) override { fOpened.push_back(inOpen); }
+	void ForwardDropDown(VGridControl* inOpen) override { fOpened.push_back(inOpen); }
 
 	Pane* fPane;
 	std::vector<Received> fReceived;
@@ -375,7 +375,8 @@ TEST(GridControlTest, ADisplayerKeepsItsControlsForEveryRowUntilWhatDecidesThemC
 	displayer.SetFormat(texts);
 	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down");
 	const VGridControl* twoTexts = displayer.GetValueControl();
-	texts.SetBooleanTexts(VString("Oui"), VString("Non"));
+	texts.SetTrueText(VString("Oui"));
+	texts.SetFalseText(VString("Non"));
 	displayer.SetFormat(texts);
 	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down");
 	EXPECT_NE(displayer.GetValueControl(), twoTexts);
@@ -646,7 +647,7 @@ TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
 	VGridCellDisplayer displayer;
 	VGridFormat format;
 	format.SetBooleanKind(VGridFormat::kBooleanCheckbox);
-	format.SetCheckboxTitle(VString(":xliff:Done"));
+	format.SetCheckBoxTitle(VString(":xliff:Done"));
 	displayer.SetFormat(format);
 	displayer.BindToValueType(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "box");
@@ -655,7 +656,8 @@ TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
 	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "three-state box");
 	EXPECT_EQ(displayer.GetValueControl()->GetTitle().ToUTF8(), "Fait");
 	format.SetBooleanKind(VGridFormat::kBooleanTexts);
-	format.SetBooleanTexts(VString(":xliff:Yes"), VString("Maybe"));
+	format.SetTrueText(VString(":xliff:Yes"));
+	format.SetFalseText(VString("Maybe"));
 	displayer.SetFormat(format);
 	displayer.BindToValueType(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "drop-down");
@@ -683,7 +685,8 @@ TEST(GridControlTest, AFormatAppliedUnderAMaskRebuildsTheValueControlOnlyForTheB
 	VGridFormat changed;
 	changed.SetAlphaFormat(VString("###"));
 	changed.SetBooleanKind(VGridFormat::kBooleanTexts);
-	changed.SetBooleanTexts(VString("On"), VString("Off"));
+	changed.SetTrueText(VString("On"));
+	changed.SetFalseText(VString("Off"));
 	const struct {
 		uint32_t fMask;
 		bool fRebuilt;
@@ -696,7 +699,7 @@ TEST(GridControlTest, AFormatAppliedUnderAMaskRebuildsTheValueControlOnlyForTheB
 	};
 	for (const auto& step : steps) {
 		const VGridControl* before = displayer.GetValueControl();
-		displayer.ApplyFormat(changed, step.fMask);
+		displayer.SetFormatStyle(changed, step.fMask);
 		displayer.BindToValueType(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
 		EXPECT_EQ(displayer.GetValueControl() != before, step.fRebuilt) << std::hex << step.fMask;
 		EXPECT_EQ(ControlKind(displayer.GetValueControl()), step.fKind) << std::hex << step.fMask;

@@ -419,6 +419,47 @@ TEST_F(GridInputTest, ColumnsInsertedOrDeletedAroundTheEditedCellLeaveItsEntryOn
 	EXPECT_EQ(text.ToUTF8(), "gone");
 }
 
+TEST_F(GridInputTest, TheEditedTextAndItsSelectionAreWhatHasBeenTypedWhileTheCellIsOpen)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	VString text("left over");
+	EXPECT_FALSE(fGrid->GetEditedText(text));
+	EXPECT_TRUE(text.IsEmpty());
+	fGrid->SelectRows(2, 1, kGridRowReplace, false);
+	fGrid->BeginCellEdit(1, 2, false);
+	ASSERT_TRUE(fGrid->GetEditedText(text));
+	EXPECT_EQ(text.ToUTF8(), "a2");
+	Type("xy");
+	ASSERT_TRUE(fGrid->GetEditedText(text));
+	EXPECT_EQ(text.ToUTF8(), "xy");
+	int32_t start = 0, end = 0;
+	fGrid->GetTextSelection(start, end);
+	EXPECT_EQ(start, 3);
+	EXPECT_EQ(end, 3);
+	// Stored or not, a closed cell has no edited text.
+	Key(27);
+	EXPECT_FALSE(fGrid->GetEditedText(text));
+	EXPECT_TRUE(text.IsEmpty());
+	fGrid->GetTextSelection(start, end);
+	EXPECT_EQ(start, -1);
+	EXPECT_EQ(end, -2);
+	EXPECT_EQ(CellText(1, 2), "a2");
+}
+
+TEST_F(GridInputTest, ACellScrolledToShowsItsColumnsLeftEdge)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	VGridView* grid = fGrid->GetGridView();
+	// A column wider than the list box: its left edge comes to the left, where its text starts.
+	grid->SetColumnWidth(2, 600, false, false);
+	EXPECT_TRUE(fGrid->ScrollToCell(2, 2, false));
+	EXPECT_EQ(fGrid->GetScrollX(), 100);
+	EXPECT_EQ(grid->GetUserFrame()->GetVirtualX(), 100);
+	// The first column is to the left of the pane: back to it.
+	EXPECT_TRUE(fGrid->ScrollToCell(2, 1, false));
+	EXPECT_EQ(fGrid->GetScrollX(), 0);
+}
+
 TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
 {
 	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
@@ -681,7 +722,7 @@ TEST_F(GridInputTest, StyledCellsEvaluateTheirExpressionsAtIdleAndAgainAfterAMet
 	VSpanTextRef::SetDelegate(&delegate);
 	VGridFormat styled;
 	styled.SetMultistyle(true);
-	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().ApplyFormat(styled, VGridFormat::kCopyMultistyle);
+	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().SetFormatStyle(styled, VGridFormat::kCopyMultistyle);
 	FillColumn(1, { R"(<span qz-ref-type="0" qz-ref="total">kept</span>)", R"(<span qz-ref-type="0" qz-ref="total">kept</span>)" });
 	FillColumn(2, { "a", "b" });
 	fContext.UpdateObjects();
@@ -719,7 +760,7 @@ TEST_F(GridInputTest, AColumnFittedToItsCellsTakesTheWidestShownCellAtLeastTen)
 	// Unwrapped, a text takes its own width.
 	VGridFormat unwrapped;
 	unwrapped.SetWordwrap(false);
-	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().ApplyFormat(unwrapped, VGridFormat::kCopyWordwrap);
+	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().SetFormatStyle(unwrapped, VGridFormat::kCopyWordwrap);
 	FillColumn(1, { "a", "a much longer text than the others", "b" });
 	FillColumn(2, { "", "", "" });
 	fContext.UpdateObjects();

@@ -248,13 +248,14 @@ TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
 	otherFormat.SetBlankIfNull(true);
 	otherFormat.SetPictureFormat(6);
 	otherFormat.SetBooleanKind(2);
-	otherFormat.SetBooleanTexts(VString("Y"), VString("N"));
+	otherFormat.SetTrueText(VString("Y"));
+	otherFormat.SetFalseText(VString("N"));
 	otherFormat.SetPassword(true);
 	const CopyCase<VGridFormat> formatCases[] = {
 		{ VGridFormat::kCopyAlpha, [](VGridFormat& e, const VGridFormat& o) { e.SetAlphaFormat(o.GetAlphaFormat()); } },
 		{ VGridFormat::kCopyDate, [](VGridFormat& e, const VGridFormat& o) { e.SetDateFormat(o.GetDateFormat()); e.SetBlankIfNull(true); } },
 		{ VGridFormat::kCopyTime, [](VGridFormat& e, const VGridFormat& o) { e.SetTimeFormat(o.GetTimeFormat()); e.SetBlankIfNull(true); } },
-		{ VGridFormat::kCopyTrueText, [](VGridFormat& e, const VGridFormat& o) { e.SetBooleanTexts(o.GetTrueText(), e.GetFalseText()); } },
+		{ VGridFormat::kCopyTrueText, [](VGridFormat& e, const VGridFormat& o) { e.SetTrueText(o.GetTrueText()); } },
 		{ VGridFormat::kCopyPassword | VGridFormat::kCopyBooleanKind, [](VGridFormat& e, const VGridFormat& o) { e.SetPassword(true); e.SetBooleanKind(2); } },
 		{ 0xFFFFFFFF, [](VGridFormat& e, const VGridFormat& o) { e = o; } },
 		{ 0, [](VGridFormat&, const VGridFormat&) {} },

@@ -14,7 +14,7 @@ struct StyleChunk {
 	{
 		IFFContext root, group;
 		EXPECT_EQ(IFFOpenHandleRoot(fHandle, 0, true, root), 0);
-		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LBOX"), group), 0);
+		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("LBOX"), group), 0);
 		EXPECT_EQ(IFFPutChunk(group, MakeIFFID("FRMT"), int32_t(inData.size()), inData.data()), 0);
 		EXPECT_EQ(IFFEndGroup(group), 0);
 		EXPECT_EQ(IFFCloseRoot(root), 0);

@@ -345,6 +345,31 @@ TEST_F(ListBoxFormObjectTest, AWheelThatScrollsTheRowsRaisesTheScrollEvent)
 	}
 }
 
+TEST_F(ListBoxFormObjectTest, TheScrollPositionIsTheFirstRowAndColumnShownAtTheOffsets)
+{
+	fArrays->ApplyLinkState({ 20, 20, 0 });
+	fArrays->GetGridView()->SetRowVisible(3, false);
+	// offsets (the columns fit: none scrolls across); the row and column answered
+	struct Case {
+		int32_t fX, fY;
+		int32_t fRow, fColumn;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { 0, 0, 1, 1 },
+			 { 0, 10, 1, 1 }, // a row partly shown counts
+			 { 0, 20, 2, 1 },
+			 { 0, 40, 4, 1 }, // the hidden row takes no place
+			 { 0, 59, 4, 1 },
+			 { 0, 60, 5, 1 },
+		 }) {
+		fArrays->ScrollView(c.fX, c.fY, false);
+		int32_t row = -1, column = -1;
+		fArrays->GetScrollPosition(row, column);
+		EXPECT_EQ(row, c.fRow) << c.fX << "," << c.fY;
+		EXPECT_EQ(column, c.fColumn) << c.fX << "," << c.fY;
+	}
+}
+
 TEST_F(ListBoxFormObjectTest, APressInTheFootersRaisesTheFooterClickEvent)
 {
 	saisierec entry{ &fContext };

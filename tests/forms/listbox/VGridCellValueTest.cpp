@@ -160,7 +160,8 @@ TEST(GridCellValueTest, DisplayTextsThroughTheFormat)
 {
 	VGridFormat format;
 	format.SetNumericFormat(VString("###,##0.00"));
-	format.SetBooleanTexts(VString("Yes"), VString("No"));
+	format.SetTrueText(VString("Yes"));
+	format.SetFalseText(VString("No"));
 	const DisplayCase cases[] = {
 		{ R"({"valueType":"real","value":1234.5})", "1,234.50" },
 		{ R"({"valueType":"integer","value":7})", "7.00" },

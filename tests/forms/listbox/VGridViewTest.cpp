@@ -377,6 +377,42 @@ TEST(VGridViewTest, LockedColumnsShowInTheLeftPaneAndStayWhenTheListScrolls)
 	EXPECT_EQ(view.GetCellRect(3, 1).fLeft, 170 - 100);
 }
 
+TEST(VGridViewTest, AColumnScrolledIntoViewComesJustInSightOrToTheLeft)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 6);
+	view.SetCellRowCount(3);
+	view.SetCoordsBy(0, 0, 300, 200);
+	view.FinalizeInit();
+	const double width = view.GetUserFrame()->GetWidth();
+	// column, align left; whether it moved and the left reached (columns 120 wide)
+	struct Case {
+		int32_t fColumn;
+		bool fAlignLeft, fMoved;
+		double fLeft;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { 1, false, false, 0 }, // in sight already
+			 { 3, false, true, 360 - width }, // its right edge to the right
+			 { 2, false, false, 360 - width }, // in sight
+			 { 1, false, true, 0 }, // its left edge to the left
+			 { 4, true, true, 360 },
+			 { 0, false, false, 360 }, // no column
+		 }) {
+		EXPECT_EQ(view.ScrollColumnIntoView(c.fColumn, c.fAlignLeft, 0), c.fMoved) << c.fColumn;
+		EXPECT_EQ(view.GetUserFrame()->GetVirtualX(), c.fLeft) << c.fColumn;
+	}
+	// A column wider than the pane shows its left edge.
+	view.SetColumnWidth(5, 500, false, false);
+	EXPECT_TRUE(view.ScrollColumnIntoView(5, false, 0));
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualX(), 480);
+	// Hidden and locked columns stay where they are.
+	view.SetColumnVisible(6, false, false);
+	EXPECT_FALSE(view.ScrollColumnIntoView(6, false, 0));
+	view.SetLockedColumns(1, false);
+	EXPECT_FALSE(view.ScrollColumnIntoView(1, true, 0));
+}
+
 TEST(VGridViewTest, ThePaneKeepsItsBackgroundWhenTransparent)
 {
 	for (bool transparent : { false, true }) {

@@ -57,6 +57,8 @@ const struct KindCase {
 	{ "line", "", kRecordKindLine, -1, "VFormObject_Shape", 32 },
 	{ "oval", "", kRecordKindOval, -1, "VFormObject_Shape", 34 },
 	{ "plugin", "", kRecordKindVariable, StoredKind(K::kPluginArea), "VFormObject_Plugin", 38 },
+	{ "plugin", R"("pluginAreaKind": "!mogr")", kRecordKindComponentArea, -1, "VFormObject_MonitorGraph", 38 },
+	{ "plugin", R"("pluginAreaKind": "!abcd")", kRecordKindComponentArea, -1, "VFormObject_CPlugin", 38 },
 	{ "webArea", "", kRecordKindWebArea, -1, "VFormObject_WebView", 40 },
 	{ "splitter", "", kRecordKindVariable, StoredKind(K::kSplitter), "VFormObject", 36 },
 	{ "progress", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject", 29 },

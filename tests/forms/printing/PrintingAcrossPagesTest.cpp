@@ -5,7 +5,9 @@
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/printing/VPrintingFormContext.h"
 #include "language/datasources/VDataSource_null.h"
 #include "language/datasources/VDataSource_value.h"
@@ -153,7 +155,6 @@ protected:
 	// inMore: more objects, each after a comma.
 	void Load(const std::string& inBorder, const std::string& inMore = "")
 	{
-		fRun.reset();
 		const std::string form = R"({"markerHeader": 0, "markerBody": 60, "markerBreak": 60, "markerFooter": 60,
 			"pages": [{"objects": {}}, {"objects": {
 			"notes": {"type": "input", "left": 10, "top": 10, "width": 200, "height": 14, "printFrame": "variable", "borderStyle": ")" + inBorder + R"(",
@@ -161,7 +162,13 @@ protected:
 			"side": {"type": "rectangle", "left": 230, "top": 10, "width": 20, "height": 40, "fill": "#FF0000", "stroke": "transparent"},
 			"photo": {"type": "input", "dataSourceTypeHint": "picture", "left": 260, "top": 30, "width": 100, "height": 20, "printFrame": "variable"},
 			"fixed": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 14})" + inMore + "}}]}";
-		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()));
+		LoadDescription(form);
+	}
+	// The form of the description in a printing context, and a run over new pages.
+	void LoadDescription(const std::string& inForm)
+	{
+		fRun.reset();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(inForm).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
 		fForm = std::make_unique<VPrintingFormContext>(nullptr, nullptr, nullptr);
@@ -468,6 +475,155 @@ TEST_F(AcrossPagesTest, AStyledDocumentAreaContinuesOnTheNextPageWithItsNextLine
 	EXPECT_LT(fRun->RightmostInk(0, lastOnFirst, fRun->fBreaks[0]), fRun->RightmostInk(1, 0, unit)) << "page 2 goes on";
 	EXPECT_GT(fRun->RightmostInk(0, lastOnFirst, fRun->fBreaks[0]), fRun->RightmostInk(0, unit, 2 * unit));
 	EXPECT_EQ(fRun->RightmostInk(1, fRun->fBreaks[1] + 1, kPageHeight), -1) << "nothing below the second page's part";
+}
+
+} // namespace
+
+namespace {
+
+const VColor kBlue = VColor::FromRGB(0x0000FF);
+
+// A plug-in for the areas of a form being printed: it takes its content's height when asked
+// to (fVariable), has fTotal units to print, fills each part it is given in blue and counts it
+// printed (nothing when stuck); an update fills the area in blue too.
+class PrintingAreas final : public VNoFormPluginAreas {
+public:
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		switch (ioEvent.fWhat) {
+			case VFormObject_Plugin::kPrintNotice:
+				fNotices.push_back(int32_t(ioEvent.fMessage));
+				if (ioEvent.fMessage == 1) {
+					fLeft = fTotal;
+					if (fVariable)
+						ioEvent.fMessage = VFormObject_Plugin::kPrintsVariable;
+				}
+				break;
+			case VFormObject_Plugin::kPrintHeight:
+				fMeasuredOnPrinter = fMeasuredOnPrinter && ioEvent.fDrawing;
+				ioEvent.fMessage = fLeft;
+				break;
+			case VFormObject_Plugin::kPrint:
+			case VFormObject_Plugin::kUpdate: {
+				const MacRect rect = ioArea.GetRect();
+				if (ioEvent.fWhat == VFormObject_Plugin::kPrint) {
+					fParts.push_back(rect.fBottom - rect.fTop);
+					fLeft = fStuck ? fLeft : std::max(fLeft - (rect.fBottom - rect.fTop), 0);
+				}
+				ioEvent.fDrawing->SetFillColor(kBlue);
+				ioEvent.fDrawing->FillRect({ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) });
+				break;
+			}
+			default: break;
+		}
+		return true;
+	}
+
+	bool fVariable = true;
+	bool fStuck = false;
+	int32_t fTotal = 0;
+	int32_t fLeft = 0;
+	bool fMeasuredOnPrinter = true;
+	std::vector<int32_t> fNotices, fParts;
+};
+
+// A detail 0-60 holding the plug-in area "plug" at 26-46 (x 120-220), run by PrintingAreas,
+// beside the red "side" (10-50, x 230-250) and a fixed input (40-54, x 10-110).
+class PluginAcrossPagesTest : public AcrossPagesTest {
+protected:
+	void SetUp() override
+	{
+		AcrossPagesTest::SetUp();
+		fPrevious = FormPluginAreasSlot().Install(&fAreas);
+		LoadDescription(R"({"markerHeader": 0, "markerBody": 60, "markerBreak": 60, "markerFooter": 60,
+			"pages": [{"objects": {}}, {"objects": {
+			"side": {"type": "rectangle", "left": 230, "top": 10, "width": 20, "height": 40, "fill": "#FF0000", "stroke": "transparent"},
+			"fixed": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 14},
+			"plug": {"type": "plugin", "pluginAreaKind": "%Printed", "left": 120, "top": 26, "width": 100, "height": 20}}}]})");
+	}
+	void TearDown() override
+	{
+		AcrossPagesTest::TearDown();
+		FormPluginAreasSlot().Install(fPrevious);
+	}
+	VFormObject_Plugin& Plug() { return dynamic_cast<VFormObject_Plugin&>(Object("plug")); }
+	void Start(int32_t inTotal)
+	{
+		fAreas.fTotal = inTotal;
+		fForm->NotifyPluginAreas(true);
+	}
+
+	PrintingAreas fAreas;
+	IFormPluginAreas* fPrevious = nullptr;
+};
+
+TEST_F(PluginAcrossPagesTest, AnAreaTallerThanTheRoomPrintsThePartThatFitsThenTheRestOnTheNextPage)
+{
+	Start(120);
+	ASSERT_TRUE(IsVariableHeightObject(Plug()));
+	fRun->fPosition = kPageHeight - 50;
+	fForm->PrintPluginAcrossPages(Plug(), *fRun);
+	EXPECT_EQ(fAreas.fParts, (std::vector<int32_t>{ 50, 70 }));
+	ASSERT_EQ(fRun->fBreaks, (std::vector<int32_t>{ kPageHeight }));
+	EXPECT_EQ(fRun->fPosition, 70);
+	EXPECT_EQ(Plug().GetRect(), (MacRect{ 26, 120, 46, 220 })) << "the rectangle comes back";
+	EXPECT_TRUE(fAreas.fMeasuredOnPrinter);
+	// Each part where the plug-in printed it, nothing past it; the neighbour in each slice.
+	EXPECT_TRUE(fRun->RowsHold(0, 120, 220, kPageHeight - 50, kPageHeight, &kBlue));
+	EXPECT_FALSE(fRun->RowsHold(0, 0, kPageWidth, 0, kPageHeight - 50, &kBlue));
+	EXPECT_TRUE(fRun->RowsHold(1, 120, 220, 0, 70, &kBlue));
+	EXPECT_FALSE(fRun->RowsHold(1, 0, kPageWidth, 70, kPageHeight, &kBlue));
+	for (int32_t slice : { 0, 16, 32 })
+		EXPECT_TRUE(fRun->RowsHold(0, 230, 250, kPageHeight - 50 + slice + 1, kPageHeight - 50 + slice + 3, &kRed)) << "slice at " << slice;
+	EXPECT_TRUE(fRun->RowsHold(1, 230, 250, 1, 3, &kRed));
+	EXPECT_TRUE(fRun->RowsHold(1, 230, 250, 65, 68, &kRed));
+}
+
+TEST_F(PluginAcrossPagesTest, WhatThePluginAnswersDecidesTheHeightAndWhetherItPrintsAtAll)
+{
+	// Nothing left: no part, no room taken.
+	Start(0);
+	fRun->fPosition = 40;
+	fForm->PrintPluginAcrossPages(Plug(), *fRun);
+	EXPECT_TRUE(fAreas.fParts.empty());
+	EXPECT_TRUE(fRun->fBreaks.empty());
+	EXPECT_EQ(fRun->fPosition, 40);
+	// The detail: the bands above (26) and below (14) the area, and the height it has left.
+	Start(90);
+	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 26 + 90 + 14);
+	const std::vector<VVariableObject> objects = fForm->CollectVariableObjects(0);
+	ASSERT_EQ(objects.size(), 2u) << "the plug-in area and the closing entry";
+	EXPECT_EQ(objects[0].fObject, &Plug());
+	// A plug-in that does not take its content's height prints in its frame with the form.
+	fAreas.fVariable = false;
+	Start(90);
+	EXPECT_FALSE(IsVariableHeightObject(Plug()));
+	EXPECT_EQ(fForm->CollectVariableObjects(0).size(), 1u);
+	fForm->SetPrintOrigin(0, kMargin);
+	fForm->PrintRect(SetPrintAreaRect(fRun->fPrintable, 0, 0, 30000, 60), nullptr);
+	EXPECT_TRUE(fRun->RowsHold(0, 120, 220, 26, 46, &kBlue)) << "drawn by its update";
+	EXPECT_FALSE(fRun->RowsHold(0, 0, kPageWidth, 46, kPageHeight, &kBlue));
+}
+
+TEST_F(PluginAcrossPagesTest, APluginThatPrintsNothingOfItsPartsStopsAfterAWholePage)
+{
+	Start(1000);
+	fAreas.fStuck = true;
+	fRun->fPosition = kPageHeight - 50;
+	fForm->PrintPluginAcrossPages(Plug(), *fRun);
+	EXPECT_EQ(fAreas.fParts, (std::vector<int32_t>{ 50, kPageHeight })) << "the part that fitted, then one whole page";
+	EXPECT_EQ(fRun->fBreaks.size(), 1u);
+}
+
+TEST_F(PluginAcrossPagesTest, TheAreasHearThatPrintingEndsOnceWhenTheContextGoes)
+{
+	fForm->NotifyPluginAreas(false);
+	EXPECT_TRUE(fAreas.fNotices.empty()) << "no end without a start";
+	Start(10);
+	Start(10);
+	fRun.reset();
+	fForm.reset();
+	EXPECT_EQ(fAreas.fNotices, (std::vector<int32_t>{ 1, 1, 0 }));
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
 {
 	RunDocumentCases({
 		{ "attributes set and read, text put in, bookmarks moved", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\nstyled_text_attributes_set($doc;1;6;1;1)\n"
-			"styled_text_attributes_get($doc;1;6;1;$bold)\nstyled_text_attributes_get($doc;1;8;1;$half)\nstyled_text_plain_set($doc;\"big \";7)\n$t:=styled_document_range_text($doc)\n"
+			"styled_text_attributes_get($doc;1;6;1;$bold)\nstyled_text_attributes_get($doc;1;8;1;$half)\nstyled_text_plain_set($doc;\"big \";7;7)\n$t:=styled_document_range_text($doc)\n"
 			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))\n$s:=styled_text_get($doc;1;6)\n$p:=styled_text_plain_get($doc)",
 			{ "$bold=1", "$half=2", "$t=Hello big world", "$w=world", "$s=<span style=\"font-weight:bold\">Hello</span>", "$p=Hello big world" } },
 		{ "styled text and an expression put in", kHello + "styled_text_set($doc;\"<i>brave</i> \";7;7)\nstyled_text_expression_insert($doc;\"1+1\";0)\n$t:=styled_document_range_text($doc)\n$k:=styled_text_content_type($doc;18;19)",
@@ -207,6 +207,42 @@ TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
 		{ "a link needs an encoded address", kHello + "styled_text_link_insert($doc;\"bad\";\"http://x.org/a b\";1;1)\n$bad:=OK\nstyled_text_link_insert($doc;\"good\";\"http://x.org/a%20b\";1;1)\n$good:=OK\n"
 			"styled_text_link_get($doc;$label;$url)", { "$bad=0", "$good=1", "$label=good", "$url=http://x.org/a%20b" } },
 		{ "an object that is no document is no target", "$x:=object_create\nstyled_text_plain_set($x;\"a\")\n$ok:=OK", { "$ok=0" } },
+	});
+}
+
+// The styled text commands' own rules on a document: the style an empty range reports, sizes
+// and colours set, expressions computed and frozen without a view,
+// and the bounds of plain text cut at its first style run.
+TEST(StyledDocumentCommands, TheStyledTextRulesOfADocument)
+{
+	const std::string cr = "+text_from_character_code(13)+";
+	RunDocumentCases({
+		{ "attributes: an empty range tells the character before it", kHello + "styled_text_attributes_set($doc;1;6;1;1;6;0;7;\"red\";8;255)\n"
+			"styled_text_attributes_get($doc;6;6;1;$before)\nstyled_text_attributes_get($doc;7;7;1;$space)\n"
+			"styled_text_attributes_get($doc;1;6;6;$size;7;$color;8;$back;3;$strike)\n"
+			"$d:=styled_document_create(\"ab\"" + cr + "\"cd\")\nstyled_text_attributes_set($d;4;6;1;1)\nstyled_text_attributes_get($d;4;4;1;$afterCR)",
+			{ "$before=1", "$space=0", "$size=12", "$color=16711680", "$back=255", "$strike=0", "$afterCR=1" } },
+		{ "expressions: computed and frozen without a view", kHello + "styled_text_expression_insert($doc;\"1+1\";1;1)\n$t2:=\"[\"+styled_text_plain_get($doc)+\"]\"\nstyled_text_expressions_compute($doc)\n$computed:=OK\n"
+			"$t3:=styled_text_plain_get($doc)\n$src:=styled_text_expression_get($doc;1;2)\nstyled_text_expressions_freeze($doc;1;2)\n"
+			"$k:=styled_text_content_type($doc;1;2)\n$none:=styled_text_expression_get($doc;1;0)\n$noneOK:=OK\n$t4:=styled_document_range_text($doc)",
+			{ "$t2=[ Hello world]", "$computed=1", "$t3=2Hello world", "$src=1+1", "$k=0", "$none=", "$noneOK=0", "$t4=2Hello world" } },
+		{ "content type: plain text up to its style run's end, a reference not covered whole", kHello + "styled_text_attributes_set($doc;1;6;1;1)\n"
+			"styled_text_link_insert($doc;\"L\";\"http://x.org/\";7;7)\n$plain:=styled_text_content_type($doc;1;3;$ps;$pe)\n"
+			"$mixed:=styled_text_content_type($doc;5;9;$ms;$me)\n$link:=styled_text_content_type($doc;7;8;$ls;$le)",
+			{ "$plain=0", "$ps=1", "$pe=6", "$mixed=3", "$ms=5", "$me=6", "$link=1", "$ls=7", "$le=8" } },
+		{ "a start alone fails, an end of -9999 is the start when setting, the end when reading; computed text without zero-width spaces",
+			kHello + "styled_text_plain_set($doc;\"X\";3)\n$alone:=OK\nstyled_text_plain_set($doc;\"big \";7;-9999)\n$set:=OK\n$t:=styled_document_range_text($doc)\n$s:=styled_text_get($doc;11;-9999)\n"
+			"$d:=styled_document_create(\"a\"+text_from_character_code(8203)+\"b\")\n$computed:=text_length(styled_text_plain_get($d;1))\n$stored:=text_length(styled_text_plain_get($d))",
+			{ "$alone=0", "$set=1", "$t=Hello big world", "$s=world", "$computed=2", "$stored=3" } },
+		{ "styled text of a range in a table: no paragraph, none", "$doc:=styled_document_create(\"\")\n$t:=styled_document_table_insert(styled_document_text_range($doc;1;1);0;0;1;2)\n"
+			"$s:=styled_text_get($doc;1;2)\n$ok:=OK", { "$s=", "$ok=0" } },
+		{ "the page number is the pages' to compute", kHello + "styled_text_expression_insert($doc;\"#page\";0)\n$t:=\"[\"+styled_document_range_text($doc)+\"]\"\n"
+			"$p:=\"[\"+styled_text_plain_get($doc;1)+\"]\"\nstyled_text_expressions_compute($doc)\n$c:=\"[\"+styled_text_plain_get($doc)+\"]\"",
+			{ "$t=[Hello world ]", "$p=[Hello world ]", "$c=[Hello world ]" } },
+		{ "a frozen expression moves the bookmarks after it", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\n"
+			"styled_text_expression_insert($doc;\"10*10\";1;1)\nstyled_text_expressions_compute($doc)\nstyled_text_expressions_freeze($doc)\n"
+			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))",
+			{ "$w=world" } },
 	});
 }
 
@@ -626,6 +662,23 @@ TEST(StyledDocumentCommands, PagingExpressionsShowEachPagesNumber)
 		const std::string text = qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
 		EXPECT_NE(text.find(expected[page - 1]), std::string::npos) << "page " << page << ": " << text;
 	}
+}
+
+// Counting and printing pages computes a document's expressions first (the page number and
+// count aside, which each page shows).
+TEST(StyledDocumentCommands, PagesShowTheExpressionsComputed)
+{
+	qztest::TempFolder folder("qz-styled-computed");
+	const std::string pdf = folder.Path("total.pdf");
+	const std::string output = qztest::RunMethod("$doc:=styled_document_create(\"Total \")\nstyled_text_expression_insert($doc;\"6*7\";0)\n"
+		"$before:=\"[\"+styled_text_plain_get($doc)+\"]\"\n$n:=styled_document_page_count($doc)\n$after:=styled_text_plain_get($doc)\n"
+		"$p:=styled_document_create(\"Sum \")\nstyled_text_expression_insert($p;\"2+3\";0)\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($p)",
+		{}, "--dot");
+	EXPECT_NE(output.find("$before=[Total  ]\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$n=1\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$after=Total 42\n"), std::string::npos) << output;
+	const std::string text = qztest::RunCommand("pdftotext " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
+	EXPECT_NE(text.find("Sum 5"), std::string::npos) << text;
 }
 
 TEST(StyledDocumentCommands, PagingExpressionsInTheBodyShowThePageTheyStandOn)

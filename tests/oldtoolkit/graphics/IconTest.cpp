@@ -73,14 +73,20 @@ TEST(IconTest, IconsDrawThroughTheirMask)
 	EXPECT_EQ(blue.painter.GetPixel(17, 17), RGB(255, 0, 0));
 	EXPECT_EQ(blue.painter.GetPixel(18, 18), kBlue);
 
-	// Disabled: embossed one unit right of and below the bounds; erased: within them.
+	// Disabled: embossed one unit right of and below the bounds; erased: within them; greyed:
+	// neither the icon's red nor what was under it.
 	BluePainter disabled;
-	disabled.painter.DrawIcon(icon, 2);
+	disabled.painter.DrawIconDisabled(icon);
 	EXPECT_NE(disabled.painter.GetPixel(18, 18), kBlue);
 	BluePainter erased;
-	erased.painter.DrawIcon(icon, 3);
+	erased.painter.EraseIcon(icon);
 	EXPECT_EQ(erased.painter.GetPixel(18, 18), kBlue);
 	EXPECT_NE(erased.painter.GetPixel(10, 10), kBlue);
+	BluePainter greyed;
+	greyed.painter.DrawIconGrayed(icon);
+	EXPECT_EQ(greyed.painter.GetPixel(18, 18), kBlue);
+	EXPECT_NE(greyed.painter.GetPixel(10, 10), RGB(255, 0, 0));
+	EXPECT_NE(greyed.painter.GetPixel(10, 10), kBlue);
 	const VIcon copy(icon);
 	EXPECT_EQ(copy.width, 16);
 	EXPECT_FALSE(copy.HasBitmaps());

@@ -321,6 +321,83 @@ TEST(PainterTest, OffscreenPixelsFollowGDIsEdges)
 	EXPECT_EQ(painter.GetPixel(15, 2), RGB(255, 255, 255));
 }
 
+TEST(PainterTest, FontStyleBitsAndTheTextColoursParts)
+{
+	VComputingPainter painter;
+	const struct {
+		void (VPainter::*set)(bool);
+		bool (VPainter::*is)() const;
+		uint8_t bit;
+	} kBits[] = {
+		{ &VPainter::SetFontBold, &VPainter::IsFontBold, 1 },
+		{ &VPainter::SetFontItalic, &VPainter::IsFontItalic, 2 },
+		{ &VPainter::SetFontUnderline, &VPainter::IsFontUnderline, 4 },
+		{ &VPainter::SetFontOutline, &VPainter::IsFontOutline, 8 },
+		{ &VPainter::SetFontShadow, nullptr, 16 },
+		{ &VPainter::SetFontCondense, &VPainter::IsFontCondense, 32 },
+		{ &VPainter::SetFontExtend, &VPainter::IsFontExtend, 64 },
+	};
+	for (const auto& c : kBits) {
+		painter.SetFontPlain();
+		(painter.*c.set)(true);
+		EXPECT_EQ(painter.GetFontStyle(), c.bit);
+		if (c.is) {
+			EXPECT_TRUE((painter.*c.is)()) << int(c.bit);
+		}
+		(painter.*c.set)(false);
+		EXPECT_EQ(painter.GetFontStyle(), 0);
+		if (c.is) {
+			EXPECT_FALSE((painter.*c.is)()) << int(c.bit);
+		}
+	}
+	// Text still measures with the bits the font has no face for.
+	painter.SetFontShadow(true);
+	painter.SetFontCondense(true);
+	EXPECT_GT(painter.GetStringWidth(u"Shadow"), 0.0f);
+
+	painter.SetTextColor(RGB(0x12, 0x34, 0x56));
+	uint8_t red = 0, green = 0, blue = 0;
+	painter.GetTextColorRGB(red, green, blue);
+	EXPECT_EQ(red, 0x12);
+	EXPECT_EQ(green, 0x34);
+	EXPECT_EQ(blue, 0x56);
+}
+
+TEST(PainterTest, FloodsFillTheConnectedAreaOfTheColourFound)
+{
+	// A white image split by a blue frame: inside, outside, and a pixel out of reach.
+	VOffscreenPainter painter(20, 12, 32);
+	ulmo::VImage* image = GetDCImage(painter.GetDC());
+	ASSERT_NE(image, nullptr);
+	image->Fill(ulmo::kWhiteColor);
+	painter.SetPenColor(RGB(0, 0, 255));
+	painter.FrameRect(VRect(2, 2, 8, 6)); // outline on 2..9 by 2..7
+	painter.SetFillColor(RGB(0, 255, 0));
+	painter.FloodFill(5, 5, RGB(255, 0, 0));
+	EXPECT_EQ(painter.GetPixel(3, 3), RGB(255, 0, 0));
+	EXPECT_EQ(painter.GetPixel(8, 6), RGB(255, 0, 0));
+	EXPECT_EQ(painter.GetPixel(2, 2), RGB(0, 0, 255)) << "the border stays";
+	EXPECT_EQ(painter.GetPixel(1, 1), RGB(255, 255, 255)) << "outside stays";
+	EXPECT_EQ(painter.GetFillColor(), RGB(0, 255, 0u)) << "the fill colour as it was";
+	// Outside, the whole surround; the frame's diagonal neighbours do not connect it inside.
+	painter.FloodFill(0, 0, RGB(0, 0, 0));
+	EXPECT_EQ(painter.GetPixel(19, 11), RGB(0, 0, 0));
+	EXPECT_EQ(painter.GetPixel(10, 8), RGB(0, 0, 0));
+	EXPECT_EQ(painter.GetPixel(4, 4), RGB(255, 0, 0));
+	// Within the clip only, and a point past the image changes nothing.
+	painter.ClipToRect(VRect(0, 0, 20, 1), false);
+	painter.FloodFill(0, 0, RGB(255, 255, 0));
+	EXPECT_EQ(painter.GetPixel(19, 0), RGB(255, 255, 0));
+	EXPECT_EQ(painter.GetPixel(19, 1), RGB(0, 0, 0));
+	painter.FloodFill(40, 40, RGB(255, 255, 255));
+	EXPECT_EQ(painter.GetPixel(19, 11), RGB(0, 0, 0));
+
+	// A DC without pixels of its own cannot be flooded.
+	HDC recording = CreateRecordingDC(20, 20);
+	EXPECT_EQ(ExtFloodFill(recording, 1, 1, RGB(255, 255, 255), FLOODFILLSURFACE), 0);
+	DeleteDC(recording);
+}
+
 TEST(PainterTest, OffscreenPaintersOfNoHeightKeepTheSizeAsked)
 {
 	VOffscreenPainter painter(3, 0, 8);

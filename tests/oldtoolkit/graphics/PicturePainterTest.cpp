@@ -121,3 +121,40 @@ TEST(PicturePainterTest, TransparentCopiesLeaveWhatIsUnderWhite)
 	EXPECT_EQ(painter.GetPixel(6, 6), RGB(255, 0, 0));
 	EXPECT_EQ(painter.GetPixel(20, 20), RGB(0, 255, 0));
 }
+
+TEST(PicturePainterTest, ARecorderHandsWhatItRecordedOutOnce)
+{
+	// As a picture: its data the closed metafile, its bounds the recording's size.
+	VPictureRecorder recorder(nullptr, 0, 0, 40, 30);
+	ASSERT_NE(recorder.GetDC(), nullptr);
+	recorder.SetFillColor(RGB(255, 0, 0));
+	recorder.FillRect(5, 5, 10, 20);
+	std::unique_ptr<VPicture> picture = recorder.GetPicture();
+	ASSERT_NE(picture, nullptr);
+	ASSERT_NE(picture->data, nullptr);
+	EXPECT_EQ(picture->data->GetImageKind(), 2);
+	EXPECT_NE(static_cast<VEmfData&>(*picture->data).GetDataHandle(), nullptr);
+	EXPECT_EQ(picture->width, 40);
+	EXPECT_EQ(picture->height, 30);
+	EXPECT_EQ(picture->displayMode, 1);
+	// Drawn, it is what was recorded.
+	VOffscreenPainter offscreen(40, 30, 32);
+	offscreen.EraseRect(0, 0, 40, 30);
+	offscreen.DrawPicture(*picture);
+	const auto* bits = static_cast<const uint32_t*>(offscreen.GetBits());
+	EXPECT_EQ(bits[10 * 40 + 10] & 0xFFFFFF, 0xFF0000u);
+	EXPECT_EQ(bits[25 * 40 + 35] & 0xFFFFFF, 0xFFFFFFu);
+	// Closed, the recorder has nothing more to give.
+	EXPECT_EQ(recorder.GetPicture(), nullptr);
+	EXPECT_EQ(recorder.GetImageData(), nullptr);
+	EXPECT_EQ(recorder.CloseMetafile(), nullptr);
+
+	// A recorder on a caller's metafile DC gives none: the metafile is the caller's to close.
+	HDC callers = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+	ASSERT_NE(callers, nullptr);
+	{
+		VPictureRecorder onCallers(callers);
+		EXPECT_EQ(onCallers.GetImageData(), nullptr);
+	}
+	DeleteEnhMetaFile(CloseEnhMetaFile(callers));
+}

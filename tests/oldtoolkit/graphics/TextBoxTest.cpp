@@ -1,5 +1,6 @@
 #include "oldtoolkit/graphics/VPainter.h"
 
+#include "platform/paint/VFont.h"
 #include "platform/paint/VImage.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,36 @@ TEST(TextBoxTest, WrappedTextBreaksAtSpacesWithinTheBox)
 	EXPECT_GT(ink.bottom - ink.top, 2 * metrics.tmHeight);
 	// Middle: as much room above as below, within a line.
 	EXPECT_NEAR(ink.top - 10, 110 - ink.bottom, metrics.tmHeight);
+}
+
+TEST(TextBoxTest, FontNamesResolveThroughTheFontList)
+{
+	const std::vector<ulmo::VString> families = ulmo::VFont::GetInstalledFamilyNames();
+	ASSERT_FALSE(families.empty());
+	const std::u16string installed(families.front().View());
+	std::u16string lower = installed;
+	for (char16_t& unit : lower)
+		unit = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+	// Found in any case, the same record each time; a missing name only when asked to make it.
+	const VFontRecord* record = FindFontRecord(installed, false);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->faceName, installed);
+	EXPECT_EQ(FindFontRecord(lower, false), record);
+	const std::u16string missing = u"No Such Face " + std::u16string(60, u'x');
+	EXPECT_EQ(FindFontRecord(missing, false), nullptr);
+	const VFontRecord* made = FindFontRecord(missing, true);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->faceName, missing.substr(0, 63));
+	EXPECT_TRUE(made->fullName.empty());
+	EXPECT_EQ(FindFontRecord(missing.substr(0, 63), false), made);
+	EXPECT_EQ(FindFontRecord(installed, false), record) << "still found after an insertion";
+
+	// A painter's font takes the record's face as the list spells it.
+	VOffscreenPainter painter(40, 20, 32);
+	painter.SetFontName(lower);
+	painter.SetFontSize(12);
+	EXPECT_GT(painter.GetStringWidth(u"Face"), 0.0f);
+	const auto* font = static_cast<HFONT>(GetCurrentObject(painter.GetDC(), OBJ_FONT));
+	ASSERT_NE(font, nullptr);
+	EXPECT_EQ(font->fFace, installed);
 }

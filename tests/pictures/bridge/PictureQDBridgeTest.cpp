@@ -1,14 +1,28 @@
 #include "pictures/bridge/VPictureQDBridge.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
+#include "platform/emulation/VPictureCodec_PICT.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 #include <vector>
+
+using ulmo::VColor;
+using ulmo::VPicture;
+using ulmo::VRect;
 
 namespace {
 
@@ -41,6 +55,43 @@ std::vector<uint8_t> PictureBytes(char** inHandle)
 }
 
 uint16_t Word(const std::vector<uint8_t>& inBytes, size_t inAt) { return uint16_t(inBytes[inAt] << 8 | inBytes[inAt + 1]); }
+
+// A version-2 picture of a size (header words big-endian, as picture data holds them):
+// the opcodes given between its header and its end.
+std::vector<uint8_t> VectorPicture(uint16_t inWidth, uint16_t inHeight, const std::vector<uint8_t>& inOpcodes)
+{
+	std::vector<uint8_t> bytes;
+	PictBytesWriter out(bytes);
+	out.W(0).Rect(inHeight, inWidth).W(0x0011).W(0x02FF).W(0x0C00).L(0xFFFFFFFF).L(0).L(0).L(uint32_t(inWidth) << 16).L(uint32_t(inHeight) << 16).L(0);
+	out.W(0x0001).W(10).Rect(inHeight, inWidth);
+	bytes.insert(bytes.end(), inOpcodes.begin(), inOpcodes.end());
+	out.W(0x00FF);
+	return bytes;
+}
+
+// A rectangle painted in a colour (RGBFgColor, paintRect).
+std::vector<uint8_t> PaintRect(uint32_t inRGB, uint16_t inTop, uint16_t inLeft, uint16_t inBottom, uint16_t inRight)
+{
+	std::vector<uint8_t> bytes;
+	PictBytesWriter out(bytes);
+	const auto component = [&](int inShift) { return uint16_t(((inRGB >> inShift) & 0xFF) * 0x101); };
+	out.W(0x001A).W(component(16)).W(component(8)).W(component(0));
+	out.W(0x0031).W(inTop).W(inLeft).W(inBottom).W(inRight);
+	return bytes;
+}
+
+VPicture PictureOf(const std::vector<uint8_t>& inBytes)
+{
+	VPicture picture;
+	picture.EncapsulateBlob(inBytes.data(), inBytes.size());
+	return picture;
+}
+
+uint32_t RGBAt(const ulmo::VImage& inImage, int inX, int inY)
+{
+	const VColor color = inImage.GetPixel(inX, inY);
+	return uint32_t(color.fRed) << 16 | uint32_t(color.fGreen) << 8 | color.fBlue;
+}
 
 // Offsets after the header and clip: 10 + 4 + 26 + 12 = 52 for the pixel opcode.
 constexpr size_t kPixelsOpcodeAt = 52;
@@ -161,4 +212,187 @@ TEST(PictureQDBridgeTest, APictPlaysIntoAMetafileOfItsFrame)
 	std::memset(*junk, 0, 12);
 	EXPECT_EQ(GetPictureQDBridge().CreateEMFFromPicHandle(junk), nullptr);
 	DisposeHandle(junk);
+}
+
+TEST(PictureQDBridgeTest, TiledPicturesRepeatAtTheirSizeFromTheTopLeftWithinTheRectangle)
+{
+	EXPECT_EQ(ulmo::VPictureData::sQDBridge, &GetPictureQDBridge());
+	// 100 x 50: a black square near its top left, a red one at its right edge.
+	std::vector<uint8_t> opcodes = PaintRect(0x000000, 10, 10, 20, 20);
+	const std::vector<uint8_t> red = PaintRect(0xFF0000, 10, 85, 20, 95);
+	opcodes.insert(opcodes.end(), red.begin(), red.end());
+	const VPicture pict = PictureOf(VectorPicture(100, 50, opcodes));
+	ASSERT_TRUE(pict.GetData() && pict.GetData()->IsMacPicture());
+	// The same picture as PNG data tiles the same way (the graphics library's own tiling).
+	ulmo::VRefPtr<ulmo::VImage> rendered;
+	ASSERT_EQ(pict.GetImage(rendered), ulmo::VE_OK);
+	VPicture png;
+	ASSERT_EQ(png.SetImage(*rendered, ulmo::VPictureCodec::GetPNGCodec()), ulmo::VE_OK);
+	ASSERT_FALSE(png.GetData()->IsMacPicture());
+
+	for (const VPicture* picture : std::initializer_list<const VPicture*> { &pict, &png }) {
+		const char* name = picture == &pict ? "PICT" : "PNG";
+		// 250 x 120 from (5, 5): three columns (the third cut at 255), three rows.
+		ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(320, 200, ulmo::kWhiteColor);
+		{
+			ulmo::VImageGraphicContext context(*image);
+			EXPECT_TRUE(context.DrawTiledPicture(*picture, VRect::FromSize(5, 5, 250, 120))) << name;
+		}
+		for (int column = 0; column < 3; ++column)
+			for (int row = 0; row < 3; ++row)
+				EXPECT_EQ(RGBAt(*image, 20 + 100 * column, 20 + 50 * row), 0x000000u) << name << " tile " << column << ", " << row;
+		EXPECT_EQ(RGBAt(*image, 95, 20), 0xFF0000u) << name;
+		EXPECT_EQ(RGBAt(*image, 195, 120), 0xFF0000u) << name;
+		// The third column's red square lies past the rectangle; no fourth column, no fourth row.
+		EXPECT_EQ(RGBAt(*image, 295, 20), 0xFFFFFFu) << name;
+		EXPECT_EQ(RGBAt(*image, 20, 170), 0xFFFFFFu) << name;
+	}
+
+	// Untiled, the bridge scales the picture into the rectangle.
+	ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(200, 100, ulmo::kWhiteColor);
+	{
+		ulmo::VImageGraphicContext context(*image);
+		EXPECT_TRUE(GetPictureQDBridge().DrawPictureData(context, *pict.GetData(), VRect::FromSize(0, 0, 200, 100), false, false));
+	}
+	EXPECT_EQ(RGBAt(*image, 30, 30), 0x000000u);
+	EXPECT_EQ(RGBAt(*image, 12, 12), 0xFFFFFFu);
+	EXPECT_EQ(RGBAt(*image, 180, 30), 0xFF0000u);
+	// Data of another codec is not the bridge's.
+	ulmo::VImageGraphicContext context(*image);
+	EXPECT_FALSE(GetPictureQDBridge().DrawPictureData(context, *png.GetData(), VRect::FromSize(0, 0, 10, 10), false, false));
+}
+
+TEST(PictureQDBridgeTest, TransparentDrawingLeavesOutTheWhiteOfBitMapsButNotOfShapes)
+{
+	// 20 x 10 pixels: columns 0-9 white, 10-19 black; then a white rectangle over 15-19.
+	std::vector<uint8_t> bits(20 * 10 * 4, 0);
+	for (int y = 0; y < 10; ++y)
+		for (int x = 0; x < 20; ++x)
+			std::memset(bits.data() + (y * 20 + x) * 4, x < 10 ? 0xFF : 0, 3), bits[size_t(y * 20 + x) * 4 + 3] = 0xFF;
+	char** handle = GetPictureQDBridge().CreatePicHandleFromDIBSection(Section(bits, 20, 10, 80, 32, false));
+	ASSERT_NE(handle, nullptr);
+	std::vector<uint8_t> bytes = PictureBytes(handle);
+	DisposeHandle(handle);
+	ASSERT_EQ(Word(bytes, bytes.size() - 2), 0x00FF);
+	bytes.resize(bytes.size() - 2);
+	const std::vector<uint8_t> shape = PaintRect(0xFFFFFF, 0, 15, 10, 20);
+	bytes.insert(bytes.end(), shape.begin(), shape.end());
+	PictBytesWriter(bytes).W(0x00FF);
+	const VPicture picture = PictureOf(bytes);
+
+	for (const bool transparent : { false, true }) {
+		ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(20, 10, VColor::FromRGB(0x00FF00));
+		{
+			ulmo::VImageGraphicContext context(*image);
+			EXPECT_TRUE(context.DrawPicture(picture, VRect::FromSize(0, 0, 20, 10), transparent));
+		}
+		EXPECT_EQ(RGBAt(*image, 5, 5), transparent ? 0x00FF00u : 0xFFFFFFu) << transparent;
+		EXPECT_EQ(RGBAt(*image, 12, 5), 0x000000u) << transparent;
+		EXPECT_EQ(RGBAt(*image, 17, 5), 0xFFFFFFu) << transparent;
+	}
+}
+
+TEST(PictureQDBridgeTest, MacPicturesOnPdfPagesStayShapes)
+{
+	const VPicture pict = PictureOf(VectorPicture(100, 50, PaintRect(0x0000FF, 10, 10, 40, 90)));
+	ulmo::VRefPtr<ulmo::VImage> rendered;
+	ASSERT_EQ(pict.GetImage(rendered), ulmo::VE_OK);
+	VPicture png;
+	ASSERT_EQ(png.SetImage(*rendered, ulmo::VPictureCodec::GetPNGCodec()), ulmo::VE_OK);
+	const auto pdfOf = [](const VPicture& inPicture) {
+		const std::string path = testing::TempDir() + "qdbridge_page.pdf";
+		{
+			ulmo::VPDFGraphicContext pdf(ulmo::VString(path.c_str()), 200, 100);
+			EXPECT_TRUE(pdf.IsValid());
+			EXPECT_TRUE(pdf.DrawPicture(inPicture, VRect::FromSize(0, 0, 200, 100)));
+			EXPECT_EQ(pdf.Close(), ulmo::VE_OK);
+		}
+		std::ifstream file(path, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		std::remove(path.c_str());
+		return bytes;
+	};
+	// The PNG's page holds an image; the PICT's only its rectangle.
+	EXPECT_NE(pdfOf(png).find("/Subtype /Image"), std::string::npos);
+	const std::string page = pdfOf(pict);
+	EXPECT_GT(page.size(), 0u);
+	EXPECT_EQ(page.find("/Subtype /Image"), std::string::npos);
+}
+
+TEST(PictureQDBridgeTest, PixelMapsOnePixelWideReadBack)
+{
+	// 4-byte rows, packed by component like wider ones.
+	for (const WORD depth : { WORD(24), WORD(32) }) {
+		const LONG rowBytes = 4;
+		std::vector<uint8_t> bits(size_t(rowBytes) * 3, 0);
+		const uint32_t colors[3] = { 0xFF0000, 0x00FF00, 0x123456 };
+		for (int y = 0; y < 3; ++y)
+			for (int k = 0; k < 3; ++k)
+				bits[size_t(y * rowBytes + k)] = uint8_t(colors[y] >> (8 * k)); // blue, green, red
+		char** handle = GetPictureQDBridge().CreatePicHandleFromDIBSection(Section(bits, 1, 3, rowBytes, depth, false));
+		ASSERT_NE(handle, nullptr) << depth;
+		const std::vector<uint8_t> bytes = PictureBytes(handle);
+		DisposeHandle(handle);
+		const ulmo::VRefPtr<ulmo::VImage> image = RenderPicture(bytes.data(), bytes.size());
+		ASSERT_TRUE(image) << depth;
+		for (int y = 0; y < 3; ++y)
+			EXPECT_EQ(RGBAt(*image, 0, y), colors[y]) << depth << " row " << y;
+	}
+	// The codec writes images so too.
+	ulmo::VRefPtr<ulmo::VImage> column = ulmo::VImage::CreateFilled(1, 2, VColor::FromRGB(0x123456));
+	reinterpret_cast<uint32_t*>(column->GetData() + column->GetStride())[0] = 0xFFFF8000u;
+	column->MarkDirty();
+	std::vector<uint8_t> encoded;
+	ASSERT_EQ(GetPICTCodec().Encode(*column, encoded), ulmo::VE_OK);
+	const ulmo::VRefPtr<ulmo::VImage> played = RenderPicture(encoded.data(), encoded.size());
+	ASSERT_TRUE(played);
+	EXPECT_EQ(RGBAt(*played, 0, 0), 0x123456u);
+	EXPECT_EQ(RGBAt(*played, 0, 1), 0xFF8000u);
+}
+
+TEST(PictureQDBridgeTest, PicturesBecomeMacPicturesAsTheyAreOrDrawnUnderTheirSettings)
+{
+	const std::vector<uint8_t> vector = VectorPicture(30, 20, PaintRect(0xFF0000, 5, 5, 15, 25));
+	const VPicture pict = PictureOf(vector);
+	// Its own data, the header words in the machine's order.
+	char** handle = GetPictureQDBridge().CreatePicHandleFromPicture(pict, nullptr);
+	ASSERT_NE(handle, nullptr);
+	EXPECT_EQ(PictureBytes(handle), vector);
+	DisposeHandle(handle);
+	std::vector<uint8_t> encoded;
+	ASSERT_EQ(pict.EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK);
+	EXPECT_EQ(encoded, vector);
+
+	// Scaled by its settings, and a PNG picture: drawn on white and written as a pixel map.
+	VPicture scaled = pict;
+	ulmo::VPictureDrawingSettings twice;
+	twice.fScaleX = twice.fScaleY = 2;
+	scaled.SetSettings(twice);
+	ulmo::VRefPtr<ulmo::VImage> rendered;
+	ASSERT_EQ(pict.GetImage(rendered), ulmo::VE_OK);
+	VPicture png;
+	ASSERT_EQ(png.SetImage(*rendered, ulmo::VPictureCodec::GetPNGCodec()), ulmo::VE_OK);
+	const struct {
+		const VPicture* picture;
+		int width, height, scale;
+	} kCases[] = { { &scaled, 60, 40, 2 }, { &png, 30, 20, 1 } };
+	for (const auto& c : kCases) {
+		ASSERT_EQ(c.picture->EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK) << c.width;
+		ASSERT_GT(encoded.size(), kPixelsOpcodeAt + 2);
+		EXPECT_EQ(Word(encoded, kPixelsOpcodeAt), 0x009A) << c.width;
+		const ulmo::VRefPtr<ulmo::VImage> image = RenderPicture(encoded.data(), encoded.size());
+		ASSERT_TRUE(image);
+		EXPECT_EQ(image->GetWidth(), c.width);
+		EXPECT_EQ(image->GetHeight(), c.height);
+		EXPECT_EQ(RGBAt(*image, 10 * c.scale, 10 * c.scale), 0xFF0000u) << c.width;
+		EXPECT_EQ(RGBAt(*image, 2 * c.scale, 2 * c.scale), 0xFFFFFFu) << c.width;
+	}
+
+	// Data that draws as nothing whole gives none, with the error.
+	VPicture broken;
+	const uint8_t noise[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R' };
+	broken.EncapsulateBlob(noise, sizeof noise);
+	ulmo::StErrorContextInstaller errors(false);
+	EXPECT_NE(broken.EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK);
+	EXPECT_EQ(GetPictureQDBridge().CreatePicHandleFromPicture(broken, nullptr), nullptr);
 }

@@ -234,8 +234,9 @@ TEST(QuickDrawPicture, PicturesImageMagickWroteDrawAsTheirImages)
 	// Its direct (32 bits, packed by component) and indexed (8 bits with a colour table)
 	// copies, each after a file's 512-byte header. At 64 pixels a row it counts each packed
 	// row in a byte (its three planes hold 192), where QuickDraw's rule (row bytes past 250)
-	// would read a word.
-	for (const char* name : { "photo", "palette", "rows64" }) {
+	// would read a word. One pixel wide ("narrow", 1 x 400 of plasma:fractal), it packs each
+	// row of 4 bytes by component too.
+	for (const char* name : { "photo", "palette", "rows64", "narrow" }) {
 		SCOPED_TRACE(name);
 		const std::vector<uBYTE> file = ReadFixture((std::string(name) + ".pict").c_str());
 		const std::vector<uBYTE> png = ReadFixture((std::string(name) + ".png").c_str());

@@ -40,10 +40,10 @@ Handle WriteSample()
 	Handle h;
 	IFFContext root, group;
 	EXPECT_EQ(IFFOpenHandleRoot(h.fHandle, 0, true, root), 0);
-	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("TEST"), group), 0);
 	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("ABCD"), 3, "xyz"), 0);
 	const uint8_t word[4] = { 0x01, 0x02, 0x03, 0x04 };
-	EXPECT_EQ(IFFBeginChunk(group, MakeIFFID("WORD"), kIFFSizeUnknown), 0);
+	EXPECT_EQ(IFFBeginChunk(group, MakeIFFID("WORD"), IFFSizeUnknown), 0);
 	EXPECT_EQ(IFFWriteBytes(group, word, 4), 0);
 	EXPECT_EQ(IFFEndChunk(group), 0);
 	EXPECT_EQ(IFFEndGroup(group), 0);
@@ -472,7 +472,7 @@ TEST(IFFChunkStream, WritesOutsideTheirChunkAreRefused)
 	IFFContext root, group;
 	ASSERT_EQ(IFFOpenHandleRoot(h.fHandle, 0, true, root), 0);
 	EXPECT_EQ(IFFBeginChunk(root, MakeIFFID("ABCD"), 0), kIFFClientError); // no group at the top
-	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("TEST"), group), 0);
 	EXPECT_EQ(IFFWriteBytes(group, "a", 1), kIFFClientError); // no chunk open
 	ASSERT_EQ(IFFBeginChunk(group, MakeIFFID("ABCD"), 2), 0);
 	EXPECT_EQ(IFFBeginChunk(group, MakeIFFID("EFGH"), 2), kIFFClientError); // one open chunk
@@ -481,7 +481,7 @@ TEST(IFFChunkStream, WritesOutsideTheirChunkAreRefused)
 	EXPECT_EQ(IFFEndChunk(group), kIFFClientError); // fewer than declared
 	EXPECT_EQ(IFFWriteBytes(group, "b", 1), 0);
 	EXPECT_EQ(IFFEndChunk(group), 0);
-	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("EFGH"), kIFFSizeUnknown, "x"), kIFFClientError);
+	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("EFGH"), IFFSizeUnknown, "x"), kIFFClientError);
 	EXPECT_EQ(IFFEndGroup(group), 0);
 	EXPECT_EQ(IFFCloseRoot(root), 0);
 	EXPECT_EQ(GetMemHandleSize(h.fHandle), 12 + 10); // cut to the data
@@ -497,7 +497,7 @@ Handle StringChunk(const std::vector<uint8_t>& inData)
 	Handle h;
 	IFFContext root, group;
 	EXPECT_EQ(IFFOpenHandleRoot(h.fHandle, 0, true, root), 0);
-	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, MakeIFFID("TEST"), group), 0);
 	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("STRS"), int32_t(inData.size()), inData.data()), 0);
 	EXPECT_EQ(IFFEndGroup(group), 0);
 	EXPECT_EQ(IFFCloseRoot(root), 0);

@@ -174,8 +174,8 @@ struct StringChunk {
 	{
 		IFFContext root, group;
 		EXPECT_EQ(IFFOpenHandleRoot(fHandle.fHandle, 0, true, root), 0);
-		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kTEST, group), 0);
-		EXPECT_EQ(IFFBeginChunk(group, kData, kIFFSizeUnknown), 0);
+		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, kTEST, group), 0);
+		EXPECT_EQ(IFFBeginChunk(group, kData, IFFSizeUnknown), 0);
 		EXPECT_EQ(inWrite(group), 0);
 		EXPECT_EQ(IFFEndChunk(group), 0);
 		EXPECT_EQ(IFFEndGroup(group), 0);
@@ -300,8 +300,8 @@ TEST(IFFFileRefs, AFileReadsInEitherByteOrder)
 		open("little.iff", file);
 		ASSERT_NE(file, nullptr);
 		IFFContext root, group;
-		ASSERT_EQ(IFFOpenWrite(file, root, kIFFSizeUnknown), 0);
-		ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kTEST, group), 0);
+		ASSERT_EQ(IFFOpenWrite(file, root, IFFSizeUnknown), 0);
+		ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, IFFSizeUnknown, kTEST, group), 0);
 		const uint8_t longs[6] = { 1, 2, 3, 4, 5, 6 };
 		ASSERT_EQ(IFFPutChunk(group, kData, 6, longs), 0);
 		ASSERT_EQ(IFFPutChunk(group, MakeIFFID("ODD "), 1, "x"), 0);
@@ -374,12 +374,12 @@ TEST(CIFFFile, WritesAndReadsThroughAStream)
 	writer.SetStartPos(3);
 	IFFContext root, group;
 	ASSERT_EQ(writer.OpenWrite(root), 0);
-	ASSERT_EQ(writer.StartGroup(kIFF_FORM, kIFFSizeUnknown, kTEST, group), 0);
+	ASSERT_EQ(writer.StartGroup(kIFF_FORM, IFFSizeUnknown, kTEST, group), 0);
 	EXPECT_EQ(writer.GetCurrentContext(), &group);
-	ASSERT_EQ(writer.BeginChunk(kData, kIFFSizeUnknown), 0);
+	ASSERT_EQ(writer.BeginChunk(kData, IFFSizeUnknown), 0);
 	ASSERT_EQ(writer.WriteString(VString(u"Lyon")), 0);
 	ASSERT_EQ(writer.EndChunk(), 0);
-	ASSERT_EQ(writer.BeginChunk(kData, kIFFSizeUnknown), 0);
+	ASSERT_EQ(writer.BeginChunk(kData, IFFSizeUnknown), 0);
 	ASSERT_EQ(writer.WriteLong(6), 0);
 	ASSERT_EQ(writer.WriteLong(1), 0); // not UTF-16: skipped by the reader
 	ASSERT_EQ(writer.WriteShort(0x4142), 0);

@@ -65,11 +65,11 @@ struct Writer {
 		EXPECT_EQ(fStream.PutData(prefix, 4), ulmo::VE_OK);
 		fFile.SetStartPos(4);
 		EXPECT_EQ(fFile.OpenWrite(fRoot), 0);
-		EXPECT_EQ(fFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, MakeIFFID("REPT"), fReport), 0);
+		EXPECT_EQ(fFile.StartGroup(kIFF_FORM, IFFSizeUnknown, MakeIFFID("REPT"), fReport), 0);
 	}
 	void Info(int32_t inKind, int32_t inTable, int32_t inBreakRows)
 	{
-		EXPECT_EQ(fFile.BeginChunk(MakeIFFID("Info"), kIFFSizeUnknown), 0);
+		EXPECT_EQ(fFile.BeginChunk(MakeIFFID("Info"), IFFSizeUnknown), 0);
 		EXPECT_EQ(fFile.WriteLong(inKind), 0);
 		EXPECT_EQ(fFile.WriteLong(inTable), 0);
 		EXPECT_EQ(fFile.WriteLong(inBreakRows), 0);
@@ -80,7 +80,7 @@ struct Writer {
 	{
 		IFFContext* group = new IFFContext;
 		fGroups.emplace_back(group);
-		EXPECT_EQ(fFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, MakeIFFID(inType), *group), 0);
+		EXPECT_EQ(fFile.StartGroup(kIFF_FORM, IFFSizeUnknown, MakeIFFID(inType), *group), 0);
 	}
 	std::vector<uint8_t> Finish()
 	{
@@ -162,9 +162,9 @@ TEST(QRSerializer, RefusesFilesThatDoNotHoldTogether)
 		{ "a table that does not exist", [](Writer& w) { w.Info(0, 9, 1); } },
 		{ "a break row count beyond the limit", [](Writer& w) { w.Info(0, 1, 2000); } },
 		{ "an unknown output kind", [](Writer& w) { w.Info(0, 1, 1); EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Outp"), 4), 0); EXPECT_EQ(w.fFile.WriteLong(2502), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); } },
-		{ "a sort list beyond the limit", [](Writer& w) { w.Info(0, 1, 1); EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Sort"), kIFFSizeUnknown), 0); for (int i = 0; i < 1001; ++i) EXPECT_EQ(w.fFile.WriteShort(1), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); } },
-		{ "a formula longer than its chunk", [](Writer& w) { w.Info(0, 1, 1); w.Group("Col "); EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Frml"), kIFFSizeUnknown), 0); EXPECT_EQ(w.fFile.WriteLong(5000), 0); EXPECT_EQ(w.fFile.WriteLong(0), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); EXPECT_EQ(w.fFile.EndGroup(), 0); } },
-		{ "a formula that does not fit the table", [](Writer& w) { w.Info(0, 1, 1); w.Group("Col "); const std::string text = "len(Town)"; EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Frml"), kIFFSizeUnknown), 0); EXPECT_EQ(w.fFile.WriteLong(int32_t(text.size())), 0); EXPECT_EQ(w.fFile.WriteBytes(text.data(), int32_t(text.size())), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); EXPECT_EQ(w.fFile.EndGroup(), 0); } },
+		{ "a sort list beyond the limit", [](Writer& w) { w.Info(0, 1, 1); EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Sort"), IFFSizeUnknown), 0); for (int i = 0; i < 1001; ++i) EXPECT_EQ(w.fFile.WriteShort(1), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); } },
+		{ "a formula longer than its chunk", [](Writer& w) { w.Info(0, 1, 1); w.Group("Col "); EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Frml"), IFFSizeUnknown), 0); EXPECT_EQ(w.fFile.WriteLong(5000), 0); EXPECT_EQ(w.fFile.WriteLong(0), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); EXPECT_EQ(w.fFile.EndGroup(), 0); } },
+		{ "a formula that does not fit the table", [](Writer& w) { w.Info(0, 1, 1); w.Group("Col "); const std::string text = "len(Town)"; EXPECT_EQ(w.fFile.BeginChunk(MakeIFFID("Frml"), IFFSizeUnknown), 0); EXPECT_EQ(w.fFile.WriteLong(int32_t(text.size())), 0); EXPECT_EQ(w.fFile.WriteBytes(text.data(), int32_t(text.size())), 0); EXPECT_EQ(w.fFile.EndChunk(), 0); EXPECT_EQ(w.fFile.EndGroup(), 0); } },
 	};
 	for (const Case& c : cases) {
 		Writer writer;
@@ -210,14 +210,14 @@ TEST(QRSerializer, ShortColumnInfoAndFontRecordsTakeTheirDefaults)
 	writer.Info(0, 1, 1);
 	writer.Group("Col ");
 	CIFF_File& file = writer.fFile;
-	ASSERT_EQ(file.BeginChunk(MakeIFFID("Tfon"), kIFFSizeUnknown), 0);
+	ASSERT_EQ(file.BeginChunk(MakeIFFID("Tfon"), IFFSizeUnknown), 0);
 	for (const int32_t value : { 0x0000FF })
 		ASSERT_EQ(file.WriteLong(value), 0);
 	for (const int32_t word : { 1, 9, 0, 1 })
 		ASSERT_EQ(file.WriteShort(word), 0);
 	ASSERT_EQ(file.WriteString(ulmo::VString("Serif")), 0);
 	ASSERT_EQ(file.EndChunk(), 0);
-	ASSERT_EQ(file.BeginChunk(MakeIFFID("Info"), kIFFSizeUnknown), 0);
+	ASSERT_EQ(file.BeginChunk(MakeIFFID("Info"), IFFSizeUnknown), 0);
 	ASSERT_EQ(file.WriteShort(50), 0);
 	for (const int32_t byte : { 0, 0, 1, 0 })
 		ASSERT_EQ(file.WriteByte(byte), 0);

@@ -86,11 +86,11 @@ uint32_t EditFormat(int32_t inNumber, const VLayoutPropertyValue& inValue, VGrid
 	case 171: ioFormat.SetNumericFormat(text); break;
 	case 172: ioFormat.SetDateFormat(inValue.fLong); break;
 	case 173: ioFormat.SetTimeFormat(inValue.fLong); break;
-	case 174: ioFormat.SetBooleanTexts(text, ioFormat.GetFalseText()); break;
-	case 175: ioFormat.SetBooleanTexts(ioFormat.GetTrueText(), text); break;
+	case 174: ioFormat.SetTrueText(text); break;
+	case 175: ioFormat.SetFalseText(text); break;
 	case 176: ioFormat.SetPictureFormat(ChoiceToPropertyCode(176, inValue.fLong)); break;
 	case 178: ioFormat.SetBooleanKind(inValue.fLong); break;
-	case 514: ioFormat.SetCheckboxTitle(text); break;
+	case 514: ioFormat.SetCheckBoxTitle(text); break;
 	case 522: ioFormat.SetMultistyle(Flag(inValue)); break;
 	case 559: ioFormat.SetStoreWithDefault(Flag(inValue)); break;
 	case 593: ioFormat.SetWordwrap(Flag(inValue)); break;
@@ -458,8 +458,8 @@ bool VGridSubObjectColumn::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	case 273: outValue = TextValue(column->GetCellDisplayer().GetEntryFilter()); return true;
 	case 277:
 	case 278: {
-		const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
-		outValue = VLayoutPropertyValue::Long(!lists ? -1 : inNumber == 277 ? lists->GetChoiceListNumber() : lists->GetRequiredListNumber());
+		const VGridCellDisplayer& displayer = column->GetCellDisplayer();
+		outValue = VLayoutPropertyValue::Long(inNumber == 277 ? displayer.GetChoiceListId() : displayer.GetRequiredListId());
 		return true;
 	}
 	case 279: outValue = VLayoutPropertyValue::Long(column->GetExcludedList()); return true;
@@ -733,13 +733,13 @@ void VGridSubObjectColumn::SetEntryFilter(const VString& inText)
 void VGridSubObjectColumn::SetChoiceList(int16_t inNumber)
 {
 	if (VGridColumn* column = GetGridColumn())
-		column->GetCellDisplayer().MakeListProvider().SetChoiceListNumber(fView, inNumber);
+		column->GetCellDisplayer().SetChoiceListId(fView, inNumber);
 }
 
 void VGridSubObjectColumn::SetRequiredList(int16_t inNumber)
 {
 	if (VGridColumn* column = GetGridColumn())
-		column->GetCellDisplayer().MakeListProvider().SetRequiredListNumber(fView, inNumber);
+		column->GetCellDisplayer().SetRequiredListId(fView, inNumber);
 }
 
 void VGridSubObjectColumn::SetExcludedList(int16_t inNumber)
@@ -966,7 +966,7 @@ bool VGridSubObjectFooter::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		const uint32_t mask = EditFormat(inNumber, ioValue, format, outRefresh);
 		if (mask == 0)
 			return false;
-		footer->GetDisplayerForEdit().ApplyFormat(format, mask);
+		footer->GetDisplayerForEdit().SetFormatStyle(format, mask);
 		return true;
 	}
 	}

@@ -4,6 +4,7 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/cells/VGridTreeItem.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -471,6 +472,14 @@ const VGridColor* VGridCellDisplayer::FindBackColor() const
 	return FindInChain<const VGridColor>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fBackColor.get(); });
 }
 
+std::unique_ptr<VGridInputTextBox> VGridCellDisplayer::CreateEditor(const VGridFont& inFont, bool inContextMenu) const
+{
+	auto editor = std::make_unique<VGridInputTextBox>(inFont.RetainFont());
+	if (const VGridFormat* format = FindFormat(); format && format->GetMultistyle())
+		editor->SetStyled(true, inContextMenu);
+	return editor;
+}
+
 const VGridListDataProvider* VGridCellDisplayer::FindListProvider() const
 {
 	return FindInChain<const VGridListDataProvider>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fListProvider.get(); });
@@ -501,6 +510,9 @@ bool VGridCellDisplayer::HasAnyList() const { return AskLists(*this, false, std:
 int16_t VGridCellDisplayer::GetChoiceListId() const { return AskLists(*this, int16_t(-1), std::mem_fn(&VGridListDataProvider::GetChoiceListNumber)); }
 int16_t VGridCellDisplayer::GetRequiredListId() const { return AskLists(*this, int16_t(-1), std::mem_fn(&VGridListDataProvider::GetRequiredListNumber)); }
 int16_t VGridCellDisplayer::GetUnitsListId() const { return AskLists(*this, int16_t(-1), std::mem_fn(&VGridListDataProvider::GetUnitsListNumber)); }
+int32_t VGridCellDisplayer::GetChoiceList() const { return AskLists(*this, 0, std::mem_fn(&VGridListDataProvider::GetChoiceListReference)); }
+int32_t VGridCellDisplayer::GetRequiredList() const { return AskLists(*this, 0, std::mem_fn(&VGridListDataProvider::GetRequiredListReference)); }
+
 int32_t VGridCellDisplayer::GetSaveMode() const { return AskLists(*this, VGridListDataProvider::kSaveValue, std::mem_fn(&VGridListDataProvider::GetSaveMode)); }
 bool VGridCellDisplayer::GetAutoInsert() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::GetAutoInsert)); }
 bool VGridCellDisplayer::GetAllowDeletion() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::GetAllowDeletion)); }
@@ -610,40 +622,86 @@ bool VGridCellDisplayer::DrawStyledText(VView& ioView, VGraphicContext& ioContex
 void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor,
 	VDocCacheQzExp* inExpressions) const
 {
-	const VGridFormat& format = GetDrawingFormat();
-	VString text;
 	switch (inValue.GetValueType()) {
-		case kGridBoolean:
-			if (format.GetBooleanKind() != VGridFormat::kBooleanTexts && format.GetBooleanKind() != VGridFormat::kBooleanCheckbox)
-				return;
-			break;
-		case kGridColor:
-			inValue.GetText(text);
-			if (text.IsEmpty()) {
-				ioView.SetFillColor(VColor::FromRGBColor(uint32_t(inValue.GetLong())));
-				ioView.FillRect(VRect{ inRect.fLeft + 2, inRect.fTop + 2, inRect.fRight - 2, inRect.fBottom - 2 });
-				return;
-			}
-			break;
-		case kGridPicture:
-			DrawPicture(ioView, inValue, inRect, format);
-			return;
-		case kGridLineDash:
-			(void)DrawLinePatternCell(ioView, inValue, inRect);
-			return;
 		case kGridText:
+			DrawTextValue(ioView, inValue, inRect, inFont, inTextColor, inExpressions);
+			return;
+		case kGridBoolean:
+			DrawBoolean(ioView, inValue, inRect, inFont, inTextColor);
+			return;
 		case kGridInteger:
 		case kGridLongInteger:
 		case kGridLong8:
 		case kGridReal:
+			DrawNumber(ioView, inValue, inRect, inFont, inTextColor);
+			return;
 		case kGridDate:
+			DrawDate(ioView, inValue, inRect, inFont, inTextColor);
+			return;
 		case kGridTime:
-			break;
+			DrawTime(ioView, inValue, inRect, inFont, inTextColor);
+			return;
+		case kGridColor:
+			DrawColor(ioView, inValue, inRect, inFont, inTextColor);
+			return;
+		case kGridPicture:
+			DrawPicture(ioView, inValue, inRect, GetDrawingFormat());
+			return;
+		case kGridLineDash:
+			(void)DrawLinePatternCell(ioView, inValue, inRect);
+			return;
 		default:
 			return;
 	}
+}
+
+void VGridCellDisplayer::DrawFormatted(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor,
+	VDocCacheQzExp* inExpressions) const
+{
+	const VGridFormat& format = GetDrawingFormat();
+	VString text;
 	inValue.FormatForDisplay(text, format);
 	DrawText(ioView, text, inRect, inFont, format, inTextColor, inExpressions);
+}
+
+void VGridCellDisplayer::DrawTextValue(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor,
+	VDocCacheQzExp* inExpressions) const
+{
+	DrawFormatted(ioView, inValue, inRect, inFont, inTextColor, inExpressions);
+}
+
+void VGridCellDisplayer::DrawBoolean(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+{
+	const int32_t kind = GetDrawingFormat().GetBooleanKind();
+	if (kind == VGridFormat::kBooleanTexts || kind == VGridFormat::kBooleanCheckbox)
+		DrawFormatted(ioView, inValue, inRect, inFont, inTextColor, nullptr);
+}
+
+void VGridCellDisplayer::DrawNumber(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+{
+	DrawFormatted(ioView, inValue, inRect, inFont, inTextColor, nullptr);
+}
+
+void VGridCellDisplayer::DrawDate(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+{
+	DrawFormatted(ioView, inValue, inRect, inFont, inTextColor, nullptr);
+}
+
+void VGridCellDisplayer::DrawTime(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+{
+	DrawFormatted(ioView, inValue, inRect, inFont, inTextColor, nullptr);
+}
+
+void VGridCellDisplayer::DrawColor(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+{
+	VString text;
+	inValue.GetText(text);
+	if (!text.IsEmpty()) {
+		DrawFormatted(ioView, inValue, inRect, inFont, inTextColor, nullptr);
+		return;
+	}
+	ioView.SetFillColor(VColor::FromRGBColor(uint32_t(inValue.GetLong())));
+	ioView.FillRect(VRect{ inRect.fLeft + 2, inRect.fTop + 2, inRect.fRight - 2, inRect.fBottom - 2 });
 }
 
 bool VGridCellDisplayer::DrawLinePatternCell(VView& ioView, const VGridCellValue& inValue, const VRect& inRect)
@@ -684,7 +742,7 @@ void VGridCellDisplayer::DrawPicture(VView& ioView, const VGridCellValue& inValu
 	(void)DrawPictureInArea(*context, *picture, format, ioView.FrameToHwnd(inRect), true);
 }
 
-void VGridCellDisplayer::ApplyFormat(const VGridFormat& inFormat, uint32_t inMask)
+void VGridCellDisplayer::SetFormatStyle(const VGridFormat& inFormat, uint32_t inMask)
 {
 	if (!fFormat)
 		fFormat = std::make_unique<VGridFormat>();

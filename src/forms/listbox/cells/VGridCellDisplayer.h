@@ -29,6 +29,7 @@ struct VRect;
 class VGridCellValue;
 class VGridData;
 class VGridControl;
+class VGridInputTextBox;
 class VGridTreeItem;
 class VGridView;
 
@@ -119,6 +120,10 @@ public:
 	// frame over the cell for the press; whether the triangle took it.
 	bool ClickTreeItem(ulmo::VFrame& ioParent, int32_t inRow, const ulmo::VRect& inCell, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint);
 
+	// A new in-cell editor in the font, styled when the chain's format is multi-style (with the
+	// styles' context menu when inContextMenu).
+	std::unique_ptr<VGridInputTextBox> CreateEditor(const VGridFont& inFont, bool inContextMenu) const;
+
 	// --- Children.
 	VGridCellDisplayer* GetParent() const { return fParent; }
 	int32_t GetChildCount() const { return int32_t(fChildren.size()); }
@@ -146,6 +151,9 @@ public:
 	int16_t GetChoiceListId() const;
 	int16_t GetRequiredListId() const;
 	int16_t GetUnitsListId() const;
+	// The lists' references; 0 for none.
+	int32_t GetChoiceList() const;
+	int32_t GetRequiredList() const;
 	int32_t GetSaveMode() const;
 	bool GetAutoInsert() const;
 	bool GetAllowDeletion() const;
@@ -155,6 +163,12 @@ public:
 	void SetAllowDeletion(bool inSet) { MakeListProvider().SetAllowDeletion(inSet); }
 	void SetListMode(int32_t inMode) { MakeListProvider().SetListMode(inMode); }
 	void LoadListFromBag(const ulmo::VValueBag& inBag) { MakeListProvider().LoadFromBag(inBag); }
+	// The lists by number (the database's choice list of it) and by reference, each made the
+	// displayer's own (see VGridListDataProvider's setters).
+	void SetChoiceListId(const VGridView* inView, int16_t inNumber) { MakeListProvider().SetChoiceListNumber(inView, inNumber); }
+	void SetRequiredListId(const VGridView* inView, int16_t inNumber) { MakeListProvider().SetRequiredListNumber(inView, inNumber); }
+	void SetChoiceList(const VGridView* inView, int32_t inReference) { MakeListProvider().SetChoiceListReference(inView, inReference); }
+	void SetRequiredList(const VGridView* inView, int32_t inReference) { MakeListProvider().SetRequiredListReference(inView, inReference); }
 	// All settings of the given provider copied into the displayer's own.
 	void SetListProvider(const VGridListDataProvider& inProvider);
 	VGridListDataProvider& MakeListProvider();
@@ -163,7 +177,7 @@ public:
 	const VGridFormat& GetDrawingFormat() const;
 	// Copied under the mask into the displayer's own format (made from the default when
 	// missing).
-	void ApplyFormat(const VGridFormat& inFormat, uint32_t inMask);
+	void SetFormatStyle(const VGridFormat& inFormat, uint32_t inMask);
 	// The height the value's text takes when drawn in a rectangle of that width: its lines in
 	// the font plus the insets above and below; 0 for a value that shows no text. A picture
 	// takes its own height in the truncated scale modes (1, 2) and the height that keeps its
@@ -184,6 +198,16 @@ public:
 	// lent (as it answers them, deferred or not); without one, the values they were stored with.
 	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor,
 		ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
+	// The value types' own drawing, as DrawValue chooses it: texts, numbers, dates and times
+	// as the format shows them; booleans of the text and check box kinds as their texts (other
+	// kinds draw nothing); a colour as its text or, without one, a fill of the cell inset by 2.
+	void DrawTextValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor,
+		ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
+	void DrawBoolean(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
+	void DrawNumber(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
+	void DrawDate(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
+	void DrawTime(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
+	void DrawColor(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
 	// The text inset by 2 and clipped 1 wider, in the font and colour, aligned by the font
 	// (horizontally 1 centred, 2 right, else left; vertically 0 top, 1 middle, else bottom),
 	// as asterisks with the format's password flag or a font named "%password". With the
@@ -240,6 +264,9 @@ private:
 		bool operator==(const ControlsKey&) const = default;
 	};
 	ControlsKey MakeControlsKey(int32_t inValueType, int32_t inCheckBoxMode) const;
+	// The value as the format shows it, drawn as DrawText does.
+	void DrawFormatted(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor,
+		ulmo::VDocCacheQzExp* inExpressions) const;
 	ControlsKey fControlsKey;
 	std::unique_ptr<VGridControl> fValueControl;
 	std::unique_ptr<VGridControl> fButtonControl;

@@ -55,7 +55,7 @@ public:
 	// True when the message was taken.
 	virtual bool ReceiveControlMessage(VGridControl& inControl, const VGridControlMessage& inMessage) = 0;
 	// The drop-down whose list is now open for its active row; null when none is.
-	virtual void DropDownListChanged(VGridControl* inOpen) = 0;
+	virtual void ForwardDropDown(VGridControl* inOpen) = 0;
 };
 
 class VGridControl : public ulmo::VView {

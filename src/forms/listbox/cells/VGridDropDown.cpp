@@ -112,7 +112,7 @@ void VGridDropDown::ClosePopup()
 		return;
 	fListOpen = false;
 	if (fNotifyTarget)
-		fNotifyTarget->DropDownListChanged(nullptr);
+		fNotifyTarget->ForwardDropDown(nullptr);
 }
 
 void VGridDropDown::OpenList(int32_t inRow)
@@ -120,7 +120,7 @@ void VGridDropDown::OpenList(int32_t inRow)
 	fActiveRow = inRow;
 	fListOpen = true;
 	if (fNotifyTarget)
-		fNotifyTarget->DropDownListChanged(this);
+		fNotifyTarget->ForwardDropDown(this);
 }
 
 void VGridDropDown::AdoptPopup(std::unique_ptr<VDropDown> inPopup, VWindow* inParentWindow)

@@ -135,8 +135,8 @@ const VString& VGridFormat::Resolve(const VString& inFormat, ResolvedFormat& ioR
 {
 	if (ioResolved.fText.IsEmpty() && !inFormat.IsEmpty()) {
 		ioResolved.fText = inFormat;
-		if (IGridViewController* controller = inView ? inView->GetController() : nullptr)
-			(void)controller->ResolveCellFormat(ioResolved.fText, inValueKind);
+		if (inView)
+			inView->ForwardFormatRequest(ioResolved.fText, inValueKind);
 	}
 	return ioResolved.fText;
 }

@@ -55,14 +55,11 @@ public:
 	void SetBooleanKind(int32_t inKind) { fBooleanKind = inKind; }
 	const ulmo::VString& GetTrueText() const { return fTrueText; }
 	const ulmo::VString& GetFalseText() const { return fFalseText; }
-	void SetBooleanTexts(const ulmo::VString& inTrue, const ulmo::VString& inFalse)
-	{
-		fTrueText = inTrue;
-		fFalseText = inFalse;
-	}
+	void SetTrueText(const ulmo::VString& inText) { fTrueText = inText; }
+	void SetFalseText(const ulmo::VString& inText) { fFalseText = inText; }
 	const ulmo::VString& GetBooleanText(bool inValue) const { return inValue ? fTrueText : fFalseText; }
 	const ulmo::VString& GetCheckboxTitle() const { return fCheckboxTitle; }
-	void SetCheckboxTitle(const ulmo::VString& inTitle) { fCheckboxTitle = inTitle; }
+	void SetCheckBoxTitle(const ulmo::VString& inTitle) { fCheckboxTitle = inTitle; }
 	bool GetMultistyle() const { return fMultistyle; }
 	void SetMultistyle(bool inOn) { fMultistyle = inOn; }
 	bool GetWordwrap() const { return fWordwrap; }

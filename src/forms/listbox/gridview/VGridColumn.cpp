@@ -312,6 +312,15 @@ void VGridHeader::LoadFromBag(const VValueBag& inBag)
 	}
 }
 
+int32_t VGridHeader::SetText(const VString& inText)
+{
+	constexpr VIndex kMaxTextLength = 512;
+	fTitle = inText;
+	if (fTitle.GetLength() > kMaxTextLength)
+		fTitle.Truncate(kMaxTextLength);
+	return int32_t(inText.GetLength());
+}
+
 void VGridHeader::SaveToBag(VValueBag& ioBag) const
 {
 	if (!fName.IsEmpty())

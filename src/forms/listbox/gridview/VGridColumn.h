@@ -90,6 +90,8 @@ public:
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle) { fTitle = inTitle; }
+	// The title given by code, cut to 512 characters; the length of the text given.
+	int32_t SetText(const ulmo::VString& inText);
 	// A title holding references resolved anew in the form; true when it changed.
 	bool RefreshTitleReferences(VFormContext* inForm);
 	// The header's font, or the process-wide default header font.
@@ -267,7 +269,7 @@ public:
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
 	// The form editor and the cells' controls change the column's styles through it.
 	VGridCellDisplayer& GetCellDisplayer() { return fDisplayer; }
-	void SetFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.ApplyFormat(inFormat, inMask); }
+	void SetFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.SetFormatStyle(inFormat, inMask); }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).
 	VGridData* GetData() const { return fData; }

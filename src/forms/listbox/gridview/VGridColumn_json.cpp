@@ -219,16 +219,17 @@ VJSONObject* VGridFooter::WriteJSON() const
 VJSONObject* VGridHeader::WriteJSON() const
 {
 	VJSONObject* json = new VJSONObject;
-	SetText(*json, "text", fTitle);
-	SetText(*json, "name", fName);
+	// The file's own writers, not the header's SetText.
+	::SetText(*json, "text", fTitle);
+	::SetText(*json, "name", fName);
 	VString variable;
 	fVariable->GetStoredName(variable);
-	SetText(*json, "dataSource", variable);
-	SetText(*json, "icon", fIconSource != 0 ? fIconName : VString());
+	::SetText(*json, "dataSource", variable);
+	::SetText(*json, "icon", fIconSource != 0 ? fIconName : VString());
 	static constexpr const char* kPlacements[] = { "", "left", "right" };
 	if (fIconLocation <= 2)
-		SetText(*json, "iconPlacement", kPlacements[fIconLocation]);
-	SetText(*json, "tooltip", fTip && fTip->GetNumber() == -1 ? fTip->GetTipText() : VString());
+		::SetText(*json, "iconPlacement", kPlacements[fIconLocation]);
+	::SetText(*json, "tooltip", fTip && fTip->GetNumber() == -1 ? fTip->GetTipText() : VString());
 	VGridFont font;
 	GetFont(font);
 	WriteFontAndStroke(*json, font, false);

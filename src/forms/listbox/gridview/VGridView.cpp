@@ -360,7 +360,7 @@ void VGridView::InsertCols(int32_t inPosition, int32_t inCount)
 		return;
 	const int32_t at = std::clamp(inPosition, 1, GetColumnCount() + 1);
 	// The stretched column is known by its position: its own width comes back first.
-	RestoreStretchedColumn();
+	ResetStretchedColumn();
 	for (int32_t i = 0; i < inCount; ++i)
 		_InsertColumn(at + i, std::make_unique<VGridColumn>(this));
 	if (IsFinalized()) {
@@ -375,7 +375,7 @@ void VGridView::DelCols(int32_t inPosition, int32_t inCount)
 	if (!IsColumnIndexValid(inPosition) || inCount <= 0)
 		return;
 	const int32_t count = std::min(inCount, GetColumnCount() - inPosition + 1);
-	RestoreStretchedColumn();
+	ResetStretchedColumn();
 	for (int32_t i = 0; i < count; ++i)
 		(void)_RemoveColumn(inPosition);
 	fLockedColumns = std::min(fLockedColumns, std::max(0, GetColumnCount() - 1));
@@ -632,6 +632,24 @@ bool VGridView::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
 	return Scroll(kScrollUnitPixel, 0, sLONG(y - user->GetVirtualY()), inRedrawMode != 0);
 }
 
+bool VGridView::ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t inRedrawMode)
+{
+	VCellScrolledView* user = GetUserFrame();
+	if (!user || !IsColumnIndexValid(inColumn) || !IsColVisible(inColumn) || inColumn <= GetLockedColumnCount())
+		return false;
+	// The column's left edge in sight, or its right edge when it ends past the pane, unless
+	// that would hide its left edge (a column wider than the pane).
+	const double left = GetCellLeft(inColumn);
+	const double right = left + GetGridColumn(inColumn)->GetWidth();
+	double x = user->GetVirtualX();
+	if (inAlignLeft || left < x)
+		x = left;
+	else if (right > x + user->GetWidth())
+		x = std::min(left, right - user->GetWidth());
+	const sLONG distance = sLONG(std::lround(x - user->GetVirtualX()));
+	return distance != 0 && Scroll(kScrollUnitPixel, distance, 0, inRedrawMode != 0);
+}
+
 bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inRedraw)
 {
 	// Steps down or up go row by row, whatever the rows' heights.
@@ -641,6 +659,20 @@ bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool 
 								  sLONG(std::lround(body->GetScrollUnitHeight(inVertical, body->GetVirtualY()))), inRedraw)
 							: VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
 	(void)Ask([&](IGridViewController& inController) { return inController.DidScroll(inHorizontal, inVertical); });
+	return moved;
+}
+
+bool VGridView::ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	if (!GetUserFrame())
+		return false;
+	const double step = inSmooth ? 1 : GetDefaultRowHeight();
+	// Notches scroll by rows (rows of their own heights by theirs).
+	const sLONG notches = inSmooth ? 0 : sLONG(std::lround(-inDeltaY));
+	bool moved = notches != 0 ? Scroll(kScrollUnitStep, 0, notches, false) : false;
+	const sLONG dy = inSmooth ? sLONG(std::lround(-inDeltaY)) : 0;
+	if (const sLONG dx = sLONG(std::lround(-inDeltaX * step)); dx != 0 || dy != 0)
+		moved = Scroll(kScrollUnitPixel, dx, dy, false) || moved;
 	return moved;
 }
 
@@ -660,6 +692,35 @@ bool VGridView::IsFullWidthRow(int32_t inRow) const
 	bool spans = false;
 	(void)Ask([&](IGridViewController& inController) { return inController.IsRowSpanningColumns(inRow, spans); });
 	return spans;
+}
+
+bool VGridView::FindVisibleRow(int32_t inStart, int32_t& outRow, bool inBackwards) const
+{
+	int32_t row = inStart;
+	while (row >= 1 && row <= GetCellRowCount() && !IsRowVisible(row))
+		row += inBackwards ? -1 : 1;
+	outRow = row;
+	return row >= 1 && row <= GetCellRowCount();
+}
+
+void VGridView::GetFirstVisibleCell(int32_t& outRow, int32_t& outColumn) const
+{
+	outRow = outColumn = 0;
+	const VCellScrolledView* user = GetUserFrame();
+	if (!user)
+		return;
+	const double y = user->GetVirtualY();
+	for (int32_t row = std::max(1, int32_t(FindRow(y))); row >= 1 && row <= GetCellRowCount(); ++row)
+		if (GetCVRowTop(row) + GetRowHeight(row) > y && GetRowHeight(row) > 0) {
+			outRow = row;
+			break;
+		}
+	const double x = user->GetVirtualX();
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (IsColVisible(i) && (i <= GetLockedColumnCount() || GetCellLeft(i) + GetGridColumn(i)->GetWidth() > x)) {
+			outColumn = i;
+			break;
+		}
 }
 
 double VGridView::IScrollable_GetStep(sLONG inSpeed) const { return kAutoScrollSteps[size_t(std::clamp<sLONG>(inSpeed, 0, sLONG(kAutoScrollSteps.size()) - 1))]; }
@@ -740,6 +801,12 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 	return true;
 }
 
+void VGridView::ForwardFormatRequest(VString& ioFormat, int32_t inValueKind) const
+{
+	if (fController)
+		(void)fController->ResolveCellFormat(ioFormat, inValueKind);
+}
+
 bool VGridView::LocalizeItemText(VString& ioText) const
 {
 	if (fController && fController->LocalizeText(ioText, nullptr) == kGridAnswerHandled)
@@ -800,7 +867,7 @@ void VGridView::SetWidthQuietly(int32_t inColumn, double inWidth)
 	fAdjustingColumns = adjusting;
 }
 
-void VGridView::RestoreStretchedColumn()
+void VGridView::ResetStretchedColumn()
 {
 	if (auto* body = dynamic_cast<VGridScrolledView*>(GetUserFrame()))
 		body->RestoreStretchedColumn();
@@ -839,7 +906,7 @@ void VGridView::SetColumnResizing(int32_t inMode)
 {
 	fColumnResizing = inMode;
 	// Whatever the mode, the stretched column is first given back its own width.
-	RestoreStretchedColumn();
+	ResetStretchedColumn();
 	if (inMode == 1) {
 		if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
 			filler->SetWidth(0);
@@ -925,7 +992,7 @@ void VGridView::DoSizeChangedBy(double inDX, double inDY, bool inFlag)
 	if (IsFinalized() && !fAdjustingColumns) {
 		fAdjustingColumns = true;
 		if (fColumnResizing == 1) {
-			RestoreStretchedColumn();
+			ResetStretchedColumn();
 			StretchLastColumn();
 		} else if (fColumnResizing == 2 && inDX != 0 && dynamic_cast<VFormGrid*>(fController)) {
 			(void)(inDX < 0 ? ShrinkColumns(inDX) : GrowColumns(inDX));
@@ -970,18 +1037,23 @@ bool VGridView::ReceiveControlMessage(VGridControl&, const VGridControlMessage& 
 	return Ask([&](IGridViewController& inController) { return inController.FrameMessage(inMessage.GetID(), 0); }) == kGridAnswerHandled;
 }
 
-void VGridView::DropDownListChanged(VGridControl* inOpen)
+void VGridView::ForwardDropDown(VGridControl* inOpen)
 {
-	(void)Ask([&](IGridViewController& inController) { return inController.DropDownListChanged(inOpen); });
+	(void)Ask([&](IGridViewController& inController) { return inController.SetOpenDropDown(inOpen); });
 }
 
-void VGridView::DoDraw()
+void VGridView::ResolveColors()
 {
 	// Lines without a colour of their own take the default one.
 	if (fHorizontalColor.GetCode() == VGridDynamicColor::kUnset)
 		fHorizontalColor = VGridDynamicColor(VColor::FromRGB(kDefaultLineRGBA & 0xFFFFFF, uint8_t(kDefaultLineRGBA >> 24)));
 	if (fVerticalColor.GetCode() == VGridDynamicColor::kUnset)
 		fVerticalColor = VGridDynamicColor(VColor::FromRGB(kDefaultLineRGBA & 0xFFFFFF, uint8_t(kDefaultLineRGBA >> 24)));
+}
+
+void VGridView::DoDraw()
+{
+	ResolveColors();
 	VCellView::DoDraw();
 }
 

@@ -50,6 +50,9 @@ public:
 	// A text the cells show, localized in place by the controller, else as the application's
 	// localization resolves its reference; false, the text unchanged, when neither did.
 	bool LocalizeItemText(ulmo::VString& ioText) const;
+	// A cell format (a named one, a reference) made by the controller into the text the cells
+	// are formatted with; unchanged without a controller.
+	void ForwardFormatRequest(ulmo::VString& ioFormat, int32_t inValueKind) const;
 	// The controller allows styled-text tools: a running list box.
 	bool IsRuntime() const;
 	VQzDatabase* GetDatabase() const;
@@ -146,6 +149,8 @@ public:
 	const VGridDynamicColor& GetVerticalLineColor() const { return fVerticalColor; }
 	void SetHorizontalGridColor(const VGridDynamicColor& inColor) { fHorizontalColor = inColor; }
 	void SetVerticalGridColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
+	// Before a draw: grid lines without a colour of their own take the default one.
+	void ResolveColors();
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
 	void SetGridFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
 	// A font naming a style sheet takes, through the controller, the style sheet's name and
@@ -308,9 +313,22 @@ public:
 	virtual void ScrollBy(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag);
 	// The rows scroll so that the row shows (at the top with the flag); true when they moved.
 	bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);
+	// The body scrolls across so that the column shows: its left edge at the left with
+	// inAlignLeft, else only as far as brings it in sight. Locked and hidden columns never
+	// scroll. True when it moved.
+	bool ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t inRedrawMode);
 	bool Scroll(ulmo::sLONG inUnit, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRedraw) override;
+	// A wheel turn on the active pane: notches by rows, smooth deltas by pixels; true when it moved.
+	bool ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth);
 	virtual void InvalidateArea(const ulmo::VRect& inArea);
 	bool IsFullWidthRow(int32_t inRow) const;
+	// From the start row, by steps back or forward within the rows while a row is not shown:
+	// the row where the walk stopped, and whether it is shown.
+	bool FindVisibleRow(int32_t inStart, int32_t& outRow, bool inBackwards) const;
+	// The first row shown at the body's scroll position (the one whose bottom is below it) and
+	// the first visible column whose right is past the horizontal position (locked ones count
+	// from the left); 0 and 0 without a body.
+	void GetFirstVisibleCell(int32_t& outRow, int32_t& outColumn) const;
 
 	// Automatic scrolling while a drag passes: steps by speed, over the cells.
 	double IScrollable_GetStep(ulmo::sLONG inSpeed) const override;
@@ -340,7 +358,7 @@ public:
 	bool DoFrameMessage(ulmo::sLONG inMessage) override;
 	// A cell control's message goes to the controller as a frame message of its identifier.
 	bool ReceiveControlMessage(VGridControl& inControl, const VGridControlMessage& inMessage) override;
-	void DropDownListChanged(VGridControl* inOpen) override;
+	void ForwardDropDown(VGridControl* inOpen) override;
 	bool DoKeyDown(const ulmo::VKeyEvent& inEvent) override;
 	bool DoAllowTakeFocus(ulmo::VFrame* inOther) override;
 	void DoColsWidthChanged(ulmo::sLONG inMode) override;
@@ -367,7 +385,7 @@ private:
 	double GetBodyWidth() const;
 	void MeasureShownCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const;
 	// Mode 1, through the scrolling pane (nothing without one).
-	void RestoreStretchedColumn();
+	void ResetStretchedColumn();
 	void StretchLastColumn();
 
 protected:

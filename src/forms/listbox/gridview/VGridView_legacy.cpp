@@ -93,7 +93,7 @@ int32_t VGridView::ReadLegacyRecord(IFFContext& ioContext, int32_t& outColumnCou
 		// The style, font colour and background colour arrays.
 		for (size_t i = 0; i < 3; ++i) {
 			VString name;
-			if ((err = ReadKindUnicodeString(ioContext, name)) != 0)
+			if ((err = ReadIFFUnicodeString(ioContext, name)) != 0)
 				return err;
 			if (!name.IsEmpty()) {
 				VGridDataArray* source = new VGridDataArray(name, kGridUnknownScope);
@@ -133,7 +133,7 @@ int32_t VGridView::ReadLegacyRecord(IFFContext& ioContext, int32_t& outColumnCou
 int32_t VGridColumn::ReadLegacyRecord(IFFContext& ioContext)
 {
 	VString name;
-	int32_t err = ReadKindUnicodeString(ioContext, name);
+	int32_t err = ReadIFFUnicodeString(ioContext, name);
 	uint8_t visible = 0;
 	if (err == 0)
 		err = IFFReadBytes(ioContext, &visible, 1);
@@ -155,7 +155,7 @@ int32_t VGridColumn::ReadLegacyRecord(IFFContext& ioContext)
 	if (!More(ioContext))
 		return 0;
 	VString filter;
-	if ((err = ReadKindUnicodeString(ioContext, filter)) != 0)
+	if ((err = ReadIFFUnicodeString(ioContext, filter)) != 0)
 		return err;
 	fDisplayer.SetEntryFilter(filter);
 	// The displayer's own older record carries nothing here: its font, format and colour
@@ -190,14 +190,14 @@ int32_t VGridColumn::ReadLegacyRecord(IFFContext& ioContext)
 int32_t VGridHeader::ReadLegacyRecord(IFFContext& ioContext)
 {
 	VString name, variable, title;
-	int32_t err = ReadKindUnicodeString(ioContext, name);
+	int32_t err = ReadIFFUnicodeString(ioContext, name);
 	if (err == 0)
-		err = ReadKindUnicodeString(ioContext, variable);
+		err = ReadIFFUnicodeString(ioContext, variable);
 	uint8_t scope = 0;
 	if (err == 0)
 		err = IFFReadBytes(ioContext, &scope, 1);
 	if (err == 0)
-		err = ReadKindUnicodeString(ioContext, title);
+		err = ReadIFFUnicodeString(ioContext, title);
 	uint8_t bytes[2] = {};
 	if (err == 0)
 		err = IFFReadBytes(ioContext, bytes, 2);
@@ -212,7 +212,7 @@ int32_t VGridHeader::ReadLegacyRecord(IFFContext& ioContext)
 	if (More(ioContext)) {
 		uint8_t source = 0;
 		VString icon;
-		if ((err = IFFReadBytes(ioContext, &source, 1)) != 0 || (err = ReadKindUnicodeString(ioContext, icon)) != 0)
+		if ((err = IFFReadBytes(ioContext, &source, 1)) != 0 || (err = ReadIFFUnicodeString(ioContext, icon)) != 0)
 			return err;
 		uint8_t ignored = 0;
 		if ((err = IFFReadBytes(ioContext, &ignored, 1)) != 0)
@@ -234,7 +234,7 @@ int32_t VGridHeader::ReadLegacyRecord(IFFContext& ioContext)
 int32_t VGridDataArray::ReadLegacyRecord(IFFContext& ioContext)
 {
 	VString name;
-	int32_t err = ReadKindUnicodeString(ioContext, name);
+	int32_t err = ReadIFFUnicodeString(ioContext, name);
 	uint8_t scope = 0;
 	if (err == 0)
 		err = IFFReadBytes(ioContext, &scope, 1);

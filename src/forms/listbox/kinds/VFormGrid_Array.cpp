@@ -186,6 +186,13 @@ bool VFormGrid_Array::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth
 	return moved;
 }
 
+void VFormGrid_Array::SetListBoxVariable(VDataSource* inVariable)
+{
+	VFormGrid_Rows::SetListBoxVariable(inVariable);
+	if (fSelectionData)
+		fSelectionData->SetDataSource(inVariable, 0);
+}
+
 VGridData* VFormGrid_Array::GetRowControlData() const
 {
 	const VGridView* grid = GetGridView();

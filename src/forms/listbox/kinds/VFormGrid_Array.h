@@ -16,6 +16,7 @@
 
 class VFOLinkManager;
 class VGridHierarchy;
+class VGridHierarchyNode;
 class VGridData;
 class VGridDataArray;
 class VGridFooter;
@@ -132,6 +133,12 @@ public:
 	bool GetHierarchy(std::vector<VDataSource*>* outLevels) const override;
 	bool ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
 	bool QueueExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
+	// Every selected break row below the group (a selected group not searched further), or
+	// every group of the level (1-based) below it, takes the state, and with inRecursive the
+	// groups inside it; an expanded group of the level opens the groups on its way down.
+	// Whether a group changed.
+	bool SetCollapsedOnSelectedBreakRows(VGridHierarchyNode& ioNode, bool inCollapsed, bool inRecursive);
+	bool SetCollapsedAtLevel(VGridHierarchyNode& ioNode, bool inCollapsed, bool inRecursive, int32_t inLevel);
 	// Every group enclosing the display row expanded; whether one changed.
 	bool ExpandAncestors(int32_t inDisplayRow) override;
 	bool SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef* inRef) override;
@@ -172,6 +179,8 @@ public:
 
 protected:
 	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
+	// The list box's variable is its selection array.
+	void SetListBoxVariable(VDataSource* inVariable) override;
 	// The language's multi-array sort over the key columns' arrays (each array once, in key
 	// order) with the database's collation; the other columns', the selection's and the row
 	// control's arrays move along, so every row keeps its values and its selection. False,

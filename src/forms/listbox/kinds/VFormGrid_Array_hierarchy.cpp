@@ -269,6 +269,35 @@ bool VFormGrid_Array::ExpandAncestors(int32_t inDisplayRow)
 	return changed;
 }
 
+bool VFormGrid_Array::SetCollapsedOnSelectedBreakRows(VGridHierarchyNode& ioNode, bool inCollapsed, bool inRecursive)
+{
+	bool changed = false;
+	VisitGroups(ioNode, [&](VGridHierarchyNode& ioGroup) {
+		if (!ioGroup.fSelected)
+			return false;
+		changed = SetGroupCollapsed(ioGroup, inCollapsed, inRecursive) || changed;
+		return true;
+	});
+	return changed;
+}
+
+bool VFormGrid_Array::SetCollapsedAtLevel(VGridHierarchyNode& ioNode, bool inCollapsed, bool inRecursive, int32_t inLevel)
+{
+	bool changed = false;
+	VisitGroups(ioNode, [&](VGridHierarchyNode& ioGroup) {
+		if (ioGroup.fLevel != inLevel - 1)
+			return false;
+		if (SetGroupCollapsed(ioGroup, inCollapsed, inRecursive)) {
+			changed = true;
+			// The groups on the way down open, so that the expanded ones show.
+			if (!inCollapsed)
+				(void)ExpandAncestors(ioGroup.fBreakRow);
+		}
+		return true;
+	});
+	return changed;
+}
+
 bool VFormGrid_Array::ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel)
 {
 	if (!fHierarchy)
@@ -281,12 +310,7 @@ bool VFormGrid_Array::ExpandCollapse(bool inCollapse, bool inRecursive, int32_t 
 			changed = SetGroupCollapsed(*child, inCollapse, inRecursive) || changed;
 		break;
 	case 1:
-		VisitGroups(root, [&](VGridHierarchyNode& ioNode) {
-			if (!ioNode.fSelected)
-				return false;
-			changed = SetGroupCollapsed(ioNode, inCollapse, inRecursive) || changed;
-			return true;
-		});
+		changed = SetCollapsedOnSelectedBreakRows(root, inCollapse, inRecursive);
 		break;
 	case 2: {
 		VGridHierarchyNode* group = root.FindGroup(inRow, inLevel - 1);
@@ -298,17 +322,7 @@ bool VFormGrid_Array::ExpandCollapse(bool inCollapse, bool inRecursive, int32_t 
 		break;
 	}
 	case 3:
-		VisitGroups(root, [&](VGridHierarchyNode& ioNode) {
-			if (ioNode.fLevel != inLevel - 1)
-				return false;
-			if (SetGroupCollapsed(ioNode, inCollapse, inRecursive)) {
-				changed = true;
-				// The groups on the way down open, so that the expanded ones show.
-				if (!inCollapse)
-					(void)ExpandAncestors(ioNode.fBreakRow);
-			}
-			return true;
-		});
+		changed = SetCollapsedAtLevel(root, inCollapse, inRecursive, inLevel);
 		break;
 	default: return false;
 	}

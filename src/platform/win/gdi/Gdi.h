@@ -273,6 +273,12 @@ BOOL InvertRgn(HDC inDC, HRGN inRegion);
 BOOL InvertRect(HDC inDC, const RECT* inRect);
 COLORREF SetPixel(HDC inDC, LONG inX, LONG inY, COLORREF inColor);
 COLORREF GetPixel(HDC inDC, LONG inX, LONG inY);
+// Fills with the selected brush the area of pixels connected to the point (left, right, up,
+// down, within the clip): those of the colour (FLOODFILLSURFACE) or those up to a border of it
+// (FLOODFILLBORDER). False when the point is not such a pixel, or on a DC without pixels of
+// its own (a printer page, a metafile), which cannot be flooded.
+enum : UINT { FLOODFILLBORDER = 0, FLOODFILLSURFACE = 1 };
+BOOL ExtFloodFill(HDC inDC, LONG inX, LONG inY, COLORREF inColor, UINT inType);
 
 // Text, in the selected font (Pango at the DC's resolution, the font's height in pixels): at
 // (x, y) or, with TA_UPDATECP, at the current position, which then advances; y is the

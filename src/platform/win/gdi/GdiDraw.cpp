@@ -4,7 +4,10 @@
 
 #include "platform/win/gdi/GdiDC.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 using ulmo::VColor;
 using ulmo::VGraphicContext;
@@ -304,4 +307,58 @@ COLORREF GetPixel(HDC inDC, LONG inX, LONG inY)
 		return CLR_INVALID;
 	const VColor color = image->GetPixel(x, y);
 	return RGB(color.fRed, color.fGreen, color.fBlue);
+}
+
+BOOL ExtFloodFill(HDC inDC, LONG inX, LONG inY, COLORREF inColor, UINT inType)
+{
+	if (Refuse(inDC))
+		return 0;
+	Log(inDC, "ExtFloodFill", { inX, inY, LONG(inColor), LONG(inType) });
+	VImage* image = inDC->GetImage();
+	if (!image) {
+		SetLastError(kGdiErrorNotSupported);
+		return 0;
+	}
+	const LONG width = image->GetWidth(), height = image->GetHeight();
+	const VRegion clip = inDC->GetClipOrDevice();
+	const COLORREF color = inColor & 0xFFFFFF;
+	std::vector<uint8_t> taken(size_t(width) * size_t(height), 0);
+	const auto floods = [&](LONG inPX, LONG inPY) {
+		if (inPX < 0 || inPY < 0 || inPX >= width || inPY >= height || taken[size_t(inPY) * size_t(width) + size_t(inPX)])
+			return false;
+		if (!clip.Contains({ inPX + 0.5, inPY + 0.5 }))
+			return false;
+		const VColor pixel = image->GetPixel(inPX, inPY);
+		const bool same = RGB(pixel.fRed, pixel.fGreen, pixel.fBlue) == color;
+		return inType == FLOODFILLSURFACE ? same : !same;
+	};
+	const LONG x = inDC->DeviceX(inX), y = inDC->DeviceY(inY);
+	if (!floods(x, y))
+		return 0;
+	// Row runs from a stack of seeds; each run seeds the runs above and below it.
+	VRegion area;
+	std::vector<POINT> seeds { { x, y } };
+	while (!seeds.empty()) {
+		const POINT seed = seeds.back();
+		seeds.pop_back();
+		if (!floods(seed.x, seed.y))
+			continue;
+		LONG left = seed.x, right = seed.x;
+		while (floods(left - 1, seed.y))
+			--left;
+		while (floods(right + 1, seed.y))
+			++right;
+		const size_t row = size_t(seed.y) * size_t(width);
+		std::fill(taken.begin() + ptrdiff_t(row + size_t(left)), taken.begin() + ptrdiff_t(row + size_t(right) + 1), uint8_t(1));
+		area.Add(VRect { double(left), double(seed.y), double(right + 1), double(seed.y + 1) });
+		for (const LONG next : { seed.y - 1, seed.y + 1 })
+			for (LONG k = left; k <= right; ++k)
+				if (floods(k, next)) {
+					seeds.push_back({ k, next });
+					while (k < right && floods(k + 1, next))
+						++k;
+				}
+	}
+	FillArea(inDC, area, inDC->GetState().fBrush);
+	return 1;
 }

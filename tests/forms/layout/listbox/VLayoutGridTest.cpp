@@ -1426,7 +1426,7 @@ TEST(LayoutGridEditor, ScrollableAreasFormatAlignmentColoursAndValuesReachItsCol
 	area.SetDisplayFormatText(VString("###,##0.00"));
 	area.GetFontSpec().fJustification = kFontJustRight;
 	std::vector<uint8_t> list = { 2, 0, 3, 'o', 'n', 'e', 3, 't', 'w', 'o' };
-	area.ReadChoiceListChunk(list, false);
+	area.ReadChoiceListText(list, false);
 	ASSERT_EQ(area.GetChoiceListText().ToUTF8(), "one\rtwo");
 	VLayoutGrid grid(VLayoutGrid::GetListBoxKind(), area);
 	grid.CompleteUpgrade(-17);
