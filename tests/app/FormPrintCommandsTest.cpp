@@ -75,6 +75,31 @@ TEST_F(FormPrintCommands, AreasFollowEachOtherDownThePage)
 	EXPECT_NEAR(active[2] - active[0], 600 - 6, 2);
 }
 
+// A list box printed part after part by object_print until its printing information says it
+// is done: each part its next rows, one page each.
+TEST_F(FormPrintCommands, AListBoxPrintsItsRowsPartAfterPart)
+{
+	const std::string pdf = PDF("rows.pdf");
+	const std::string form = R"({"width": 300, "height": 200, "pages": [{"objects": {}}, {"objects": {
+		"lb": {"type": "listbox", "left": 10, "top": 10, "width": 200, "height": 100, "rowHeight": "20px", "showHeaders": false,
+			"columns": [{"name": "cLine", "dataSource": "aLines", "width": 180}]}}}]})";
+	const std::string method = Prepared(pdf) +
+		"array_declare_text(aLines;10)\nFor ($i;1;10)\n\taLines{$i}:=\"Row\"+value_to_text($i)\nEnd for\n"
+		"print_job_open\nform_printing_begin([Customers];\"Forms/Lines.json\")\n$parts:=0\n$last:=0\n$done:=boolean_false\n"
+		"Repeat\n\t$b:=object_print(*;\"lb\")\n\t$parts:=$parts+1\n\tlistbox_printing_info_get(*;\"lb\";2;$done)\n"
+		"\tlistbox_printing_info_get(*;\"lb\";1;$last)\n\tSay(\"part \"+value_to_text($parts)+\" to \"+value_to_text($last)+\" \"+value_to_text($done))\n"
+		"\tIf (boolean_not($done))\n\t\tprint_page_break\n\tEnd if\nUntil ($done | ($parts>5))\n"
+		"form_printing_end\nprint_job_close\n";
+	qztest::ShopApplication shop({ { "Print_rows", method } }, "qz-formprint-rows", qztest::ShopSettings{ {}, { { "Forms/Lines.json", form } } });
+	const qztest::MethodRun run = shop.Run("Print_rows");
+	EXPECT_TRUE(run.fErrors.empty()) << run.fOutput;
+	EXPECT_EQ(run.fSaid, (Lines{ "part 1 to 5 False", "part 2 to 10 True" })) << run.fOutput;
+	EXPECT_EQ(qztest::ReadPDFInfo(pdf).fPages, 2);
+	const std::string text = qztest::ReadPDFText(pdf);
+	for (const char* row : { "Row1", "Row5", "Row6", "Row10" })
+		EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+}
+
 struct EndCase {
 	const char* fWhat;
 	const char* fMethod;

@@ -4,7 +4,8 @@ X server of its own with the SDL backend, driven by xdotool as a user's mouse an
 The frame as import sees it equals the control channel's capture of it. Dragging column 2's
 header edge 40 pixels right widens it by 40 (the object query), a press 2 pixels right of
 column 1's edge resizes column 1, not column 2, and dragging column 2's edge far left stops at
-the column's minimum. A cell opened for entry takes "Grüße 2024" typed by xdotool and stores exactly that
+the column's minimum; held past the list box's right edge, column 3's edge goes on widening it
+as the cells scroll by themselves. A cell opened for entry takes "Grüße 2024" typed by xdotool and stores exactly that
 text. After each step the display still equals the capture.
 
   listbox_display_checks.py QZ QZAPP FIXTURE
@@ -117,6 +118,19 @@ with tempfile.TemporaryDirectory() as work:
 		stored = qzcontrol.wait_line(log, "stored ")
 		check(stored == "stored Grüße 2024", f"the text typed by xdotool: {stored!r}")
 		check(display_differs() == "0", "the display equals the capture after the entry")
+		# Column 3's edge dragged 40 pixels past the list box's right edge and held there: the
+		# cells scroll on while the pointer rests, a page step every 100 milliseconds, and the
+		# column widens with them, far past what the pointer's travel gives.
+		edge, right = rect["left"] + 180 + minimum + 80, rect["right"]
+		xdotool("mousemove", edge, header)
+		xdotool("mousedown", 1)
+		xdotool("mousemove", (edge + right) // 2, header)
+		xdotool("mousemove", right + 40, header)
+		xdotool("sleep", 1)
+		xdotool("mouseup", 1)
+		rested = qzcontrol.until(widths, lambda v: v[2] != 80)
+		travel = right + 40 - edge
+		check(rested[2] > 80 + travel + 64 * 3, f"column 3's width after resting 1 s {travel} pixels right of its edge: {rested}")
 		channel.ask(do="quit")
 		status = qzcontrol.wait(proc, 60)
 		check(status == 0, f"qz ended with status {status}")

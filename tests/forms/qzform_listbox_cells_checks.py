@@ -4,7 +4,7 @@ cells through the columns' formats and fonts: texts left in the cell inset by 2 
 right and through the numeric format, one row below the other, a password font's cells as
 asterisks, a wrapped text cut at the row's bottom; grid lines on each cell's right and bottom
 edges, the bottom one a pixel longer without vertical lines; rows alternating their colours by
-their place among the rows shown; check boxes, break rows, row styles,
+their place among the rows shown, the empty rows below them too; check boxes, break rows, row styles,
 the scroll bars and the footers' fills and grid lines; pictures by their columns' formats, and
 the automatic heights they take.
 
@@ -25,6 +25,12 @@ def check(label, actual, expected):
 	if actual != expected:
 		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
 		failures += 1
+
+
+def unclipped(call):
+	"""Whether some of the call's rectangle lies within every clip it was drawn under."""
+	left, top, right, bottom = call["args"][:4]
+	return all(left < c[2] and c[0] < right and top < c[3] and c[1] < bottom for c in call.get("clip", []))
 
 
 def drawn(form, *args, values="cells-vars.json"):
@@ -76,7 +82,8 @@ check("horizontal line a pixel longer", [10.0, 46.0, 100.0, 47.0] in plain_lines
 # alternating their colours without it.
 _, hidden = drawn("hidden-alternate.json", values="hidden-alternate-vars.json")
 fills = [(c["args"][1], c["color"]) for c in hidden if c["op"] == "FillRect" and c["args"][0] == 10.0 and c["args"][2] == 129.0 and c["args"][3] - c["args"][1] > 1]
-check("alternation past a hidden row", [colour for _, colour in sorted(fills)], ["#ffffff", "#eeeeee", "#ffffff", "#eeeeee"])
+# The empty rows that fill the list box below the last row go on alternating.
+check("alternation past a hidden row", [colour for _, colour in sorted(fills)], ["#ffffff", "#eeeeee"] * 5)
 check("the hidden row's text", [c["text"] for c in hidden if c["op"] == "DrawText"], ["Name", "Ada", "Chloe", "Dora", "Emil"])
 
 # Check boxes: a boolean column (from x 10) and a three-state one (from x 110), rows from y 27,
@@ -134,7 +141,7 @@ check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect"
 # first "#ffcc00", the second the grid's white) less its right and top pixels, where its grid
 # lines go: the horizontal one along its top, the whole footer long, parting it from the rows.
 _, footed = drawn("footers-fill.json")
-in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 111 and c["args"][2] - c["args"][0] < 200]
+in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 111 and c["args"][2] - c["args"][0] < 200 and unclipped(c)]
 check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 112.0, 99.0, 130.0], [100.0, 112.0, 189.0, 130.0]])
 check("footer fill colours", [color for args, color in in_footers if color in ("#ffcc00", "#ffffff")], ["#ffcc00", "#ffffff"])
 check("footer grid lines", sorted(args for args, color in in_footers if color == "#aaaaaa"),

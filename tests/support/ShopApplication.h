@@ -24,9 +24,11 @@ struct MethodRun {
 	std::string fOutput;
 };
 
-// The text of a settings file ("settings.QzSettings").
+// The text of a settings file ("settings.QzSettings"), and files of the test's own (path in
+// the source -> text: forms for instance).
 struct ShopSettings {
 	std::string fText;
+	std::map<std::string, std::string> fFiles;
 };
 
 class ShopApplication {
@@ -35,7 +37,7 @@ public:
 	explicit ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix = "qz-shop")
 		: ShopApplication(inMethods, inPrefix, ShopSettings {})
 	{}
-	// The same with a settings file, when its text is not empty.
+	// The same with a settings file, when its text is not empty, and the settings' files.
 	ShopApplication(const std::map<std::string, std::string>& inMethods, const std::string& inPrefix, const ShopSettings& inSettings)
 		: fFolder(inPrefix)
 	{
@@ -48,6 +50,8 @@ public:
 		WriteFile(source / "methods" / "Say.qzm", "event_log_write(1;\"> \"+$1)\n");
 		for (const auto& [name, text] : inMethods)
 			WriteFile(source / "methods" / (name + ".qzm"), text);
+		for (const auto& [path, text] : inSettings.fFiles)
+			WriteFile(source / path, text);
 		CommandResult built = RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
 	}

@@ -641,10 +641,10 @@ json ListBoxState(VFormGrid& ioGrid)
 	}
 	// The array kind's selection array, element by element.
 	json array = nullptr;
-	if (auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid); arrays && arrays->GetSelectionData()) {
+	if (auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid); arrays && arrays->GetSelectionSource()) {
 		array = json::array();
 		std::vector<bool> elements;
-		(void)arrays->GetSelectionData()->GetBooleanElements(arrays->GetSelectionData()->GetElementCount(false), elements);
+		(void)arrays->GetSelectionSource()->GetBooleanElements(arrays->GetSelectionSource()->GetElementCount(false), elements);
 		for (const bool selected : elements)
 			array.push_back(selected);
 	}

@@ -55,7 +55,8 @@ VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock)
 	saisierec* entry = saisierec::GetRunningEntry(context);
 	if (!entry)
 		entry = GetModalEntry(context);
-	return entry ? entry->GetFormContext() : nullptr;
+	// Without a form taking input, the form the process prints object by object.
+	return entry ? entry->GetFormContext() : GetObjectPrintingFormContext(context);
 }
 
 saisierec* GetCommandEntryContext(CommandCallBlock& ioBlock)

@@ -28,8 +28,11 @@ struct LanguageValue;
 VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNext);
 
 // The form the command's designations resolve in: the form whose method runs, else the
-// innermost modal run's form; null without either.
+// innermost modal run's form, else the form the process prints object by object; null
+// without any.
 VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock);
+// The form the process prints object by object (form_printing_begin); null for none.
+VFormContext* GetObjectPrintingFormContext(VDBLanguageContext* inContext);
 // The record-input context whose method the command runs in; null outside one (a method of
 // the process while a form waits, a method without a form).
 saisierec* GetCommandEntryContext(CommandCallBlock& ioBlock);

@@ -48,6 +48,12 @@ VPrintingFormContext* GetObjectPrintingForm(VDBLanguageContext* inContext)
 	return attachment ? attachment->GetForm() : nullptr;
 }
 
+} // namespace
+
+VFormContext* GetObjectPrintingFormContext(VDBLanguageContext* inContext) { return GetObjectPrintingForm(inContext); }
+
+namespace {
+
 // The processes running 5: it does not enter itself again from a method of the area.
 thread_local std::vector<VQzTask*> sFormPrintRuns;
 

@@ -346,8 +346,8 @@ void ListBoxColumnsDelete(CommandCallBlock& ioBlock)
 		int32_t column = 0, row = 0;
 		if (ioGrid.GetCurrentCell(column, row) && column >= position && column < position + count)
 			ioGrid.DeselectAllRows();
-		view->DelCols(position, count);
-		AfterColumnsChanged(ioGrid);
+		if (ioGrid.DeleteColumnsByRef(position, count, nullptr))
+			AfterColumnsChanged(ioGrid);
 	});
 }
 

@@ -202,10 +202,9 @@ void ListBoxAutomaticRowHeightGet(CommandCallBlock& ioBlock)
 void SetParamColumnPointer(CommandCallBlock& ioBlock, int32_t inNumber, const VFormGrid* inGrid, int32_t inColumn)
 {
 	const VGridView* view = inGrid ? inGrid->GetGridView() : nullptr;
-	VGridData* data = view && view->IsColumnIndexValid(inColumn) ? view->GetGridColumn(inColumn)->GetData() : nullptr;
 	VQzPointer* pointer = nullptr;
-	if (data)
-		data->GetPointer(pointer);
+	if (view && view->IsColumnIndexValid(inColumn))
+		view->GetGridColumn(inColumn)->GetDataPointer(pointer);
 	VRefPtr<VQzPointer> kept(pointer, false);
 	VRefPtr<VDataSource> target(GetParamDataSource(ioBlock, inNumber, false), false);
 	if (target)

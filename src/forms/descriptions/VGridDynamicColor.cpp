@@ -9,7 +9,7 @@ namespace {
 
 VColor OpaqueColorOfValue(uLONG inRGBA)
 {
-	VColor color = VQzColor::ColorFromRGBA(inRGBA);
+	VColor color = VColor::FromRGBAColor(inRGBA);
 	color.fAlpha = 255;
 	return color;
 }
@@ -60,7 +60,7 @@ void VGridDynamicColor::LoadFromBag(const VValueBag& inBag)
 	const uLONG value = uLONG(stored);
 	bool symbolic = true;
 	if (inBag.GetBool("isqzcolor", symbolic) && !symbolic) {
-		fColor = VQzColor::ColorFromRGBA(value);
+		fColor = VColor::FromRGBAColor(value);
 		fCode = 0;
 	} else if (sLONG(value) < 0) {
 		fCode = sLONG(value);

@@ -701,6 +701,8 @@ void saisierec::GotoPage(int32_t inPage)
 	(void)fContext->ScrollVerticallyTo(0);
 	(void)fContext->UpdateExtent(true);
 	EnterPageObjects(previous);
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		object->OnPageChanged();
 	fEventDepth = 0;
 	(void)DispatchFormEvent({ kFormEventPageChange, nullptr, true, false });
 	fNeedsRedraw = true;

@@ -11,6 +11,7 @@
 class VGridControl;
 class VGridFont;
 class VQzDatabase;
+class VTree;
 
 // A column header's double click on its column's right edge: the column takes its best width.
 constexpr int32_t kGridMessageFitColumn = 671;
@@ -108,6 +109,8 @@ public:
 	virtual int32_t InvalidateArea(const Rect&) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsInserted(int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsDeleted(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	// A column moved from one position to another (1-based, the positions before the move).
+	virtual int32_t ViewColumnMoved(int32_t, int32_t) { return kGridAnswerNotHandled; }
 
 	// --- Services
 	virtual int32_t LocalizeText(ulmo::VString&, void*) { return kGridAnswerNotHandled; }
@@ -115,6 +118,12 @@ public:
 	virtual int32_t ResolveCellFormat(ulmo::VString&, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t ResolveStyleSheetFont(const VGridFont&, ulmo::VString&, double&, int32_t&) { return kGridAnswerNotHandled; }
 	virtual int32_t GetDatabase(VQzDatabase*&) { return kGridAnswerNotHandled; }
+	// The choice list of that number (as GetChoiceListTree makes it), null for none.
+	virtual int32_t GetChoiceList(int32_t, VTree*& outList)
+	{
+		outList = nullptr;
+		return kGridAnswerNotHandled;
+	}
 	virtual int32_t HeaderHoverChanged(int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t SetTransparent(bool) { return kGridAnswerNotHandled; }
 	virtual int32_t InvalidateOwner() { return kGridAnswerNotHandled; }

@@ -94,13 +94,13 @@ VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe)
 	out->SetPropertyAsLong(Key("rows"), inListBox.GetRowCount());
 	out->SetPropertyAsLong(Key("dataRows"), inListBox.GetDataRowCount());
 	if (const auto* arrays = dynamic_cast<const VFormGrid_Array*>(&inListBox)) {
-		VJSONValue selection = ArrayData(arrays->GetSelectionData());
+		VJSONValue selection = ArrayData(inListBox.GetSelectionSource());
 		if (VJSONObject* object = selection.GetObject()) {
 			VRefPtr<VJSONArray> elements(new VJSONArray, false);
-			const int32_t size = std::max(0, arrays->GetSelectionData()->GetElementCount(true));
+			const int32_t size = std::max(0, arrays->GetSelectionSource()->GetElementCount(true));
 			for (int32_t row = 1; row <= size; ++row) {
 				bool value = false;
-				(void)arrays->GetSelectionData()->GetBooleanElement(row, value);
+				(void)arrays->GetSelectionSource()->GetBooleanElement(row, value);
 				elements->Push(VJSONValue(value));
 			}
 			object->SetProperty(Key("elements"), VJSONValue(elements.Get()));

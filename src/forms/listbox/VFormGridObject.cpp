@@ -13,6 +13,7 @@
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
@@ -24,6 +25,7 @@
 #include "values/LanguageValue.h"
 #include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
+#include "widgets/hierlist/VTreeCommands.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -105,6 +107,7 @@ void VFormGrid::BuildGridView()
 	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
 		grid->ResolveDescriptionLists(record->fParts->fLists);
 	CompleteStyleSheetFonts(*grid);
+	grid->SetDrawGhostRowCell(!fHideEmptyRows);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();
@@ -112,6 +115,13 @@ void VFormGrid::BuildGridView()
 	fEventRecorder = std::make_unique<VGridEventRecorder>(grid);
 	fColumnSelection.assign(size_t(grid->GetColumnCount()), false);
 	fGridViewReady = true;
+}
+
+void VFormGrid::SetHideEmptyRows(bool inOn)
+{
+	fHideEmptyRows = inOn;
+	if (VGridView* grid = GetGridView())
+		grid->SetDrawGhostRowCell(!inOn);
 }
 
 bool VFormGrid::DesignatesListBox(const VFormObjectRef* inRef) const { return !inRef || VFormObject::MatchesRef(*inRef); }
@@ -147,8 +157,14 @@ void VFormGrid::Activate()
 			fPendingLayout = nullptr;
 		}
 	}
+	OnPageChanged();
+}
+
+void VFormGrid::OnPageChanged()
+{
+	const VGridView* grid = GetGridView();
 	const int32_t rows = GetDisplayRowCount();
-	if (grid->GoesToPage() && rows > 0 && fContext)
+	if (grid && grid->GoesToPage() && rows > 0 && fContext)
 		SelectRows(std::clamp(fContext->GetCurrentPage(), 1, rows), 1, kGridRowReplace, true);
 }
 
@@ -743,6 +759,37 @@ void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
 	ioJSON.SetProperty(VString("columns"), VJSONValue(columns.Get()));
 }
 
+void VFormGrid::BeginPrintedPart()
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	if (!IsActivated())
+		Activate();
+	fPrinting = true;
+	fPrintShowsVBar = grid->IsVScrollBarsShown();
+	fPrintShowsHBar = grid->IsHScrollBarsShown();
+	grid->ShowVScrollBars(false);
+	grid->ShowHScrollBars(false);
+	const MacRect rect = GetRect();
+	int32_t height = rect.fBottom - rect.fTop;
+	if (grid->IsColHeadersVisible())
+		height -= int32_t(grid->GetColHeaderHeight());
+	if (grid->IsColFootersVisible())
+		height -= int32_t(grid->GetColFooterHeight());
+	(void)LayoutPrintPage(int16_t(std::clamp<int32_t>(height, 0, std::numeric_limits<int16_t>::max())));
+}
+
+void VFormGrid::EndPrintedPart()
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !fPrinting)
+		return;
+	grid->ShowVScrollBars(fPrintShowsVBar);
+	grid->ShowHScrollBars(fPrintShowsHBar);
+	fPrinting = false;
+}
+
 bool VFormGrid::LayoutPrintPage(int16_t inHeight)
 {
 	const VGridView* grid = GetGridView();
@@ -772,6 +819,8 @@ bool VFormGrid::LayoutPrintPage(int16_t inHeight)
 	MacRect rect = GetRect();
 	rect.fBottom = int16_t(std::min<int32_t>(rect.fTop + height, std::numeric_limits<int16_t>::max()));
 	SetQDRect(rect);
+	// The view takes the page's height before it scrolls to the page's first row.
+	BoundsChanged();
 	fPrintedHeight = height;
 	fPrintRowCount = count;
 	fPrintPageLastRow = last;
@@ -829,6 +878,35 @@ void VFormGrid::MakeUniqueItemName(VString& ioName, std::vector<VString>& ioTake
 	ioName = name;
 }
 
+std::unique_ptr<VFormObject> VFormGrid::Duplicate(const VDuplicateFromObjectParam& inParams) const
+{
+	std::unique_ptr<VFormObject> copy = VFormObject::Duplicate(inParams);
+	if (auto* grid = dynamic_cast<VFormGrid*>(copy.get()))
+		grid->RenameItemsUnique(*this);
+	return copy;
+}
+
+void VFormGrid::RenameItemsUnique(const VFormGrid& inSource)
+{
+	CopyFrom(inSource);
+	VGridView* grid = GetGridView();
+	std::vector<VString> taken;
+	// A part without a name is designated by none and keeps none.
+	const auto rename = [&](const VString& inName, const auto& inSet) {
+		if (inName.IsEmpty())
+			return;
+		VString name = inName;
+		MakeUniqueItemName(name, taken);
+		inSet(name);
+	};
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		VGridColumn* column = grid->GetGridColumn(i);
+		rename(column->GetName(), [&](const VString& inName) { column->SetName(inName); });
+		rename(column->GetHeader()->GetName(), [&](const VString& inName) { column->GetHeader()->SetName(inName); });
+		rename(column->GetFooter()->GetName(), [&](const VString& inName) { column->GetFooter()->SetName(inName); });
+	}
+}
+
 namespace {
 
 // The new column's data, header and footer variables attached and bound to the list box.
@@ -870,6 +948,7 @@ bool VFormGrid::InsertDefaultColumn(int32_t inPosition, const VString& inColumnN
 	ApplyDefaultFooterStyle(position);
 	AttachColumnSources(*this, *column, inData, inHeaderVariable, inFooterVariable);
 	grid->DoColsWidthChanged(1);
+	ColumnsInserted(position, 1);
 	Invalidate();
 	return true;
 }
@@ -905,6 +984,7 @@ bool VFormGrid::InsertColumn(int32_t inPosition, const VString& inColumnName, co
 		inData->SetDeclaredType(designated->GetData()->GetDeclaredType());
 	AttachColumnSources(*this, *column, inData, inHeaderVariable, inFooterVariable);
 	grid->DoColsWidthChanged(1);
+	ColumnsInserted(position, 1);
 	Invalidate();
 	return true;
 }
@@ -982,22 +1062,7 @@ int32_t VFormGrid::GetVerticalLineColor() const
 
 void VFormGrid::SelectColumns(int32_t inFirst, int32_t inCount, int32_t inMode, bool& outChanged)
 {
-	outChanged = false;
-	const int32_t size = int32_t(fColumnSelection.size());
-	const int32_t first = std::max(inFirst, 1);
-	const int32_t last = std::min(size, inFirst + inCount - 1);
-	for (int32_t column = 1; column <= size; ++column) {
-		const bool inRange = column >= first && column <= last;
-		bool selected = fColumnSelection[size_t(column - 1)];
-		if (inRange)
-			selected = inMode != kGridRowRemove;
-		else if (inMode == kGridRowReplace)
-			selected = false;
-		if (selected != fColumnSelection[size_t(column - 1)]) {
-			fColumnSelection[size_t(column - 1)] = selected;
-			outChanged = true;
-		}
-	}
+	SelectRangeInArrayBoolean(fColumnSelection, inFirst, inCount, inMode, outChanged);
 }
 
 bool VFormGrid::ClearColumnSelection()
@@ -1139,9 +1204,8 @@ bool VFormGrid::GetCurrentCell(int32_t& outColumn, int32_t& outRow) const
 void VFormGrid::GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef*) const
 {
 	const VGridView* grid = GetGridView();
-	VGridData* data = grid && grid->IsColumnIndexValid(inLanguageColumn) ? grid->GetGridColumn(inLanguageColumn)->GetData() : nullptr;
-	if (data) {
-		data->GetPointer(ioPointer);
+	if (grid && grid->IsColumnIndexValid(inLanguageColumn)) {
+		grid->GetGridColumn(inLanguageColumn)->GetDataPointer(ioPointer);
 		return;
 	}
 	if (ioPointer)
@@ -1208,22 +1272,60 @@ int32_t VFormGrid::InvalidateArea(const VRect&)
 	return kGridAnswerHandled;
 }
 
+void VFormGrid::MoveEditedColumn(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	if (grid && grid->IsColumnIndexValid(inColumn) && grid->IsRowIndexValid(fEditRow))
+		fEditColumn = inColumn;
+	int32_t column = 0, row = 0;
+	if (fEditControl->GetEditedCell(column, row) && fEditControl->ClearEditedCell())
+		(void)fEditControl->SetEditedCell(inColumn, row);
+}
+
 int32_t VFormGrid::ViewColumnsInserted(int32_t inFirst, int32_t inCount)
 {
+	// The cell being edited stays the same cell: its column number follows the insertion.
+	if (inCount > 0 && fEditControl && fEditColumn > 0 && fEditRow > 0 && fEditColumn >= inFirst)
+		MoveEditedColumn(fEditColumn + inCount);
 	const size_t at = size_t(std::clamp(inFirst, 1, int32_t(fColumnSelection.size()) + 1) - 1);
 	fColumnSelection.insert(fColumnSelection.begin() + std::ptrdiff_t(at), size_t(std::max(0, inCount)), false);
-	if (VGridRowsHeights* heights = fModel->GetRowsHeights())
-		heights->GetAutomaticCache().InsertColumns(inFirst, inCount);
 	return kGridAnswerHandled;
 }
 
 int32_t VFormGrid::ViewColumnsDeleted(int32_t inFirst, int32_t inCount)
 {
+	if (inCount > 0 && fEditControl && fEditColumn > 0 && fEditRow > 0 && inFirst + inCount - 1 < fEditColumn)
+		MoveEditedColumn(fEditColumn - inCount);
 	const int32_t size = int32_t(fColumnSelection.size());
 	if (inFirst >= 1 && inFirst <= size && inCount > 0)
 		fColumnSelection.erase(fColumnSelection.begin() + (inFirst - 1), fColumnSelection.begin() + std::min(size, inFirst - 1 + inCount));
-	if (VGridRowsHeights* heights = fModel->GetRowsHeights())
-		heights->GetAutomaticCache().RemoveColumns(inFirst, inCount);
+	return kGridAnswerHandled;
+}
+
+bool VFormGrid::DeleteColumnsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !DesignatesListBox(inRef) || !grid->IsColumnIndexValid(inPosition) || inCount < 1)
+		return false;
+	const int32_t count = std::min(inCount, grid->GetColumnCount() - inPosition + 1);
+	int32_t editColumn = 0, editRow = 0;
+	if (GetEditedCell(editColumn, editRow) && editColumn >= inPosition && editColumn < inPosition + count)
+		(void)CloseCellEditor(editColumn, true, false, true);
+	ColumnsDeleted(inPosition, count);
+	grid->DelCols(inPosition, count);
+	Invalidate();
+	return true;
+}
+
+int32_t VFormGrid::GetChoiceList(int32_t inNumber, VTree*& outList)
+{
+	outList = nullptr;
+	VQzDatabase* database = VFormObject::GetDatabase();
+	if (!database)
+		database = VQzDatabase::GetHostDatabase();
+	if (!database)
+		return kGridAnswerRefused;
+	outList = GetChoiceListTree(inNumber, database);
 	return kGridAnswerHandled;
 }
 

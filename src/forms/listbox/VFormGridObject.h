@@ -169,7 +169,9 @@ public:
 	bool EditsOnSingleClick() const { return fSingleClickEdit; }
 	void SetSingleClickEdit(bool inOn) { fSingleClickEdit = inOn; }
 	bool HidesEmptyRows() const { return fHideEmptyRows; }
-	void SetHideEmptyRows(bool inOn) { fHideEmptyRows = inOn; }
+	// Empty rows fill the cells' pane below the last row unless hidden (the grid view's ghost
+	// rows).
+	void SetHideEmptyRows(bool inOn);
 	bool HasBeenActivated() const { return fActivatedOnce; }
 
 	// --- Form object
@@ -190,6 +192,9 @@ public:
 	// visibility of its single column); one naming a header the headers; a footer the footers.
 	void SetHidden(bool inHidden, const VFormObjectRef* inRef);
 	bool IsHidden(const VFormObjectRef* inRef) const;
+	// With the page-navigation action, the row of the form's page is selected (the last row
+	// past the rows).
+	void OnPageChanged() override;
 	// The page-navigation action: code 15, name "gotoPage".
 	void SetActionCode(int32_t inCode);
 	int32_t GetActionCode() const;
@@ -418,6 +423,10 @@ public:
 	// them and the rows scrolled to the first; the answer is whether they scrolled. False, and
 	// the last printed row the row count, when no shown row is left.
 	bool LayoutPrintPage(int16_t inHeight);
+	// Printed alone by the language, the list box prints its next page of rows: those that
+	// fit below its headers and above its footers in its rectangle, without scroll bars.
+	void BeginPrintedPart() override;
+	void EndPrintedPart() override;
 	int32_t GetPrintedHeight() const { return fPrintedHeight; }
 	int32_t GetPrintRowCount() const { return fPrintRowCount; }
 	int32_t GetPrintPageLastRow() const { return fPrintPageLastRow; }
@@ -461,6 +470,12 @@ public:
 	// Whether an object of the form, or a column, header or footer of one of its list boxes,
 	// bears the name.
 	bool IsItemNameTaken(const ulmo::VString& inName) const;
+	// A copy of the list box on a copy of its description, of the same kind, its columns,
+	// headers and footers named anew (RenameItemsUnique).
+	std::unique_ptr<VFormObject> Duplicate(const VDuplicateFromObjectParam& inParams) const override;
+	// The source's form-object properties taken, then every column, header and footer, in
+	// column order, given a name that the form and the names given before it do not bear.
+	void RenameItemsUnique(const VFormGrid& inSource);
 
 	// --- Drags (VFormGrid_drag.cpp). Rows and columns here are the grid view's.
 	// The drag carries this list box's row drag, the one running now.
@@ -513,6 +528,14 @@ public:
 	virtual bool DeleteRows(int32_t, int32_t) { return false; }
 	// The rows' data brought to one size; whether the row count changed.
 	virtual bool SynchronizeRowCount() { return false; }
+	// Columns first to first + count - 1 were inserted (their data attached), or are about to
+	// be deleted: the kind's caches follow them.
+	virtual void ColumnsInserted(int32_t, int32_t) {}
+	virtual void ColumnsDeleted(int32_t, int32_t) {}
+	// When the reference designates the list box (or there is none): the columns from the
+	// position (count cut at the last column) deleted with their headers and footers; an entry
+	// into one of them is ended first, validated. Whether columns were deleted.
+	bool DeleteColumnsByRef(int32_t inPosition, int32_t inCount, const VFormObjectRef* inRef);
 	// When the reference designates the list box (or there is none): position 0 inserts
 	// before the first row, one past the rows appends; the edited and the current row move
 	// down with the rows inserted at or above them. Whether the rows were inserted.
@@ -566,6 +589,8 @@ public:
 	virtual int32_t CountSelectedRows() const = 0;
 	virtual bool IsRowVisible(int32_t inRow) const;
 	virtual bool IsColumnVisible(int32_t inColumn) const;
+	// The data of the row selection: the array kind's selection array; none for the rest.
+	virtual VGridData* GetSelectionSource() const { return nullptr; }
 	virtual int32_t DataRowToDisplayRow(int32_t inRow) const { return inRow; }
 	virtual int32_t DisplayRowToDataRow(int32_t inRow) const { return inRow; }
 	virtual bool IsBreakRow(int32_t) const { return false; }
@@ -828,6 +853,8 @@ public:
 	int32_t ViewColumnsInserted(int32_t inFirst, int32_t inCount) override;
 	int32_t ViewColumnsDeleted(int32_t inFirst, int32_t inCount) override;
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;
+	// From the form's database, else from the application's; refused when there is neither.
+	int32_t GetChoiceList(int32_t inNumber, VTree*& outList) override;
 	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override;
 	// A body cell's background: the row's colour of the column's alternating pair (the view's
 	// past the last column and for a column without one) by the row's display parity, or the
@@ -889,6 +916,9 @@ private:
 	std::vector<int32_t> FindDesignatedColumns(const VFormObjectRef& inRef) const;
 	std::unique_ptr<VGridCellValue> GetMeasuredCell(int32_t inColumn, int32_t inRow, VGridFont& outFont) const;
 	int32_t FindCursorAtColumnEdge(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) const;
+	// The cell being edited now stands in that column (the edit position only when the column
+	// and the row are there).
+	void MoveEditedColumn(int32_t inColumn);
 	// The cell pane's height, 0 before the grid view is built.
 	double GetCellsHeight() const;
 	// The furthest vertical position: the rows' end at the cell pane's bottom, 0 when they fit.
@@ -920,6 +950,10 @@ private:
 	int32_t fPrintRowCount = 0;
 	int32_t fPrintPageLastRow = 0;
 	int32_t fPrintLastRow = 0;
+	bool fPrinting = false;
+	// The scroll bars shown before a printed part hid them.
+	bool fPrintShowsVBar = false;
+	bool fPrintShowsHBar = false;
 	std::vector<GridSortKey> fSortKeys;
 	std::pair<int32_t, int32_t> fLastColumnMove{ 0, 0 };
 	int32_t fViewRefreshes = 0;

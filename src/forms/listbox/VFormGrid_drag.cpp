@@ -257,9 +257,9 @@ VQzPointer* VFormGrid::GetDragSourcePointer(const VScrap& inScrap) const
 	sLONG column = 0;
 	const VGridView* grid = GetGridView();
 	if (fDragColumn && grid && inScrap.GetBag(VString(kGridDraggedColumnKind), bag) && bag->GetLong(kDraggedColumnKey, column) && grid->IsColumnIndexValid(column))
-		if (VGridData* data = grid->GetGridColumn(column)->GetData()) {
+		if (grid->GetGridColumn(column)->GetData()) {
 			VQzPointer* pointer = nullptr;
-			data->GetPointer(pointer);
+			grid->GetGridColumn(column)->GetDataPointer(pointer);
 			return pointer;
 		}
 	return VFormObject::GetDragSourcePointer();

@@ -448,7 +448,7 @@ bool VFormGrid::CanEditCell(int32_t inColumn, int32_t inRow)
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	if (!column || !column->IsEnterable() || !column->GetData() || column->GetData()->IsReadOnly() || !IsRowSelectable(inRow) || !IsCellRowEnabled(inColumn, inRow))
+	if (!column || !column->CanEnterValues() || !IsRowSelectable(inRow) || !IsCellRowEnabled(inColumn, inRow))
 		return false;
 	if (column->GetData()->GetValueType() == kGridObject) {
 		// An object cell opens only over a value of one of the plain kinds.
@@ -507,7 +507,7 @@ bool VFormGrid::CreateCellEditor(int32_t inColumn, int32_t inRow)
 		return false;
 	VGridFont font;
 	column->GetFont(font);
-	std::unique_ptr<VGridInputTextBox> editor = column->GetCellDisplayer().CreateEditor(font);
+	std::unique_ptr<VGridInputTextBox> editor = column->GetCellDisplayer().CreateEditor(font, column->HasStyledTextContextMenu() && grid->IsRuntime());
 	// A styled editor's expressions evaluate where the cells' do.
 	if (fExpressionCache && editor->GetEditView()->IsStyled())
 		editor->GetEditView()->SetDBLanguageContext(fExpressionCache->GetDBLanguageContext());

@@ -103,14 +103,14 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 		return kGridAnswerHandled;
 	const bool emptyRow = !grid->IsRowIndexValid(inRow);
 	// Rows left out of the layout (hidden by the row control) take no room and show nothing.
-	if ((emptyRow && HidesEmptyRows()) || inRect.GetHeight() <= 0)
+	if ((emptyRow && !grid->GetDrawGhostRowCell()) || inRect.GetHeight() <= 0)
 		return kGridAnswerHandled;
 	const VGridColumn* column = grid->GetGridColumn(inColumn);
 	const bool horizontal = ShowsHorizontalGridLines();
 	const bool vertical = column && ShowsVerticalGridLines(inRow) && !(inColumn == grid->GetLastVisibleColumn() && grid->IsFillerEmpty());
-	// The alternation follows the rows shown, hidden ones left out.
+	// The alternation follows the rows shown, hidden ones left out, and goes on past them.
 	const VGridRowsHeights& heights = grid->GetRowsHeights();
-	const int32_t position = heights.HasPerRowHeights() && !emptyRow ? heights.RowToPosition(inRow) - 1 : inRow - 1;
+	const int32_t position = heights.HasPerRowHeights() ? heights.RowToPosition(inRow) - 1 : inRow - 1;
 	const VGridColor colors = BackColorsOf(*grid, column ? &column->GetCellDisplayer() : nullptr);
 	VColor fill;
 	bool filled = ResolveColor(position % 2 == 0 ? colors.GetEvenColor() : colors.GetOddColor(), kWhiteColor, fill);

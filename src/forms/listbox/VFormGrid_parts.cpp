@@ -417,7 +417,7 @@ void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VForm
 			column->SetExcludedList(number);
 			// The list's reference, which the process's list registry holds; a list no registry
 			// took is let go at once.
-			VTree* list = number > 0 ? GetChoiceListTree(number, VFormObject::GetDatabase()) : nullptr;
+			VTree* list = number > 0 ? grid->GetChoiceList(number) : nullptr;
 			const int32_t reference = list ? list->GetListReference() : 0;
 			if (list && reference == 0) {
 				list->SetLanguageHeld(false);
@@ -474,8 +474,7 @@ VQzPointer* VFormGrid::GetPartPointer(const VFormObjectRef& inRef) const
 	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
 	if (parts.front().fKind == kGridPartColumn) {
 		VQzPointer* pointer = nullptr;
-		if (VGridData* data = column->GetData())
-			data->GetPointer(pointer);
+		column->GetDataPointer(pointer);
 		return pointer;
 	}
 	const VGridVariable* variable = parts.front().fKind == kGridPartHeader ? column->GetHeader()->GetVariable() : column->GetFooter()->GetVariable();

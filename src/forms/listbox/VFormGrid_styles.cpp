@@ -105,8 +105,8 @@ void VFormGrid::GetRowStyleArray(int32_t inKind, VQzPointer*& ioPointer, const V
 	VGridData* data = nullptr;
 	if (item.fKind == kGridPartListBox)
 		data = grid->GetRowStyleSource(inKind);
-	else if (item.fKind == kGridPartColumn && inKind >= 0)
-		data = grid->GetGridColumn(item.fColumn)->GetStyleSources().Get(size_t(inKind));
+	else if (item.fKind == kGridPartColumn)
+		data = grid->GetGridColumn(item.fColumn)->GetStyleSource(inKind);
 	if (data)
 		data->GetPointer(ioPointer);
 }
@@ -119,9 +119,5 @@ int32_t VFormGrid::GetRowStyle(int32_t inKind, int32_t inDataRow, const VFormObj
 	const GridItem item = FindDesignatedItem(*inRef);
 	if (item.fKind == kGridPartListBox)
 		return grid->GetRowStyleValue(inKind, inDataRow, inAlternate);
-	VGridData* data = item.fKind == kGridPartColumn && inKind >= 0 ? grid->GetGridColumn(item.fColumn)->GetStyleSources().Get(size_t(inKind)) : nullptr;
-	if (!data || data->GetDataKind() != kGridDataArray || inDataRow == 0)
-		return kGridNoStyle;
-	const std::unique_ptr<VGridCellValue> value(data->GetCellValue(inDataRow, 0));
-	return value && value->CanBeEvaluated() ? value->GetLong() : kGridNoStyle;
+	return item.fKind == kGridPartColumn ? grid->GetGridColumn(item.fColumn)->GetStyleSourceValue(inKind, inDataRow) : kGridNoStyle;
 }

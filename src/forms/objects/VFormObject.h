@@ -194,6 +194,12 @@ public:
 	virtual void Activate();
 	virtual void Deactivate();
 	bool IsActivated() const { return fActivated; }
+	// The form went to another page, whose objects are activated. Nothing by default.
+	virtual void OnPageChanged() {}
+	// The language prints the object alone: before it is drawn the object lays out the part it
+	// prints this time (nothing by default), after it it goes back to the screen's look.
+	virtual void BeginPrintedPart() {}
+	virtual void EndPrintedPart() {}
 	// The form's window became active or inactive (inFocusChange false), or took or lost the
 	// keyboard focus (true). Nothing by default.
 	virtual void WindowActivationChanged(bool /*inActive*/, bool /*inFocusChange*/) {}

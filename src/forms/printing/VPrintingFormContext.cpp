@@ -304,11 +304,14 @@ bool VPrintingFormContext::PrintObjectAt(VFormObject& ioObject, VGraphicContext&
 	const MacRect own = ioObject.GetRect();
 	const MacRect at{ inY, inX, ToWord(inY + inHeight), ToWord(inX + inWidth) };
 	ioObject.SetQDRect(at);
+	// The object lays out the part it prints this time, which may change its rectangle.
+	ioObject.BeginPrintedPart();
 	const VFormObject* only = &ioObject;
 	const VFormObjectFilter filter = [only](const VFormObject& inObject) { return &inObject == only; };
 	ioContext.SaveState();
-	DrawObjects(&ioContext, VRegion(ToVRect(ConvertRectToWindow(at))), 1, &filter, false);
+	DrawObjects(&ioContext, VRegion(ToVRect(ConvertRectToWindow(ioObject.GetRect()))), 1, &filter, false);
 	ioContext.RestoreState();
+	ioObject.EndPrintedPart();
 	ioObject.SetQDRect(own);
 	return true;
 }

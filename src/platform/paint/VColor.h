@@ -15,6 +15,8 @@ struct VColor {
 	uint8_t fAlpha = 255;
 
 	static constexpr VColor FromRGB(uint32_t inRGB, uint8_t inAlpha = 255) { return { uint8_t(inRGB >> 16), uint8_t(inRGB >> 8), uint8_t(inRGB), inAlpha }; }
+	// A 32-bit RGBA value (0xRRGGBBAA).
+	static constexpr VColor FromRGBAColor(uint32_t inRGBA) { return FromRGB(inRGBA >> 8, uint8_t(inRGBA)); }
 	// A 24-bit RGB colour value (0xRRGGBB), opaque.
 	static constexpr VColor FromRGBColor(uint32_t inRGB) { return FromRGB(inRGB & 0xFFFFFF); }
 	// A Windows COLORREF: red in the low byte, then green, then blue.

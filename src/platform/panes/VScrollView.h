@@ -19,6 +19,9 @@ public:
 	// The visible part, in the window's content coordinates.
 	virtual void IScrollable_GetBounds(VRect& outRect) const = 0;
 	virtual void IScrollable_DoScroll(const VMouseEvent* inEvent, double inDX, double inDY) = 0;
+	// Milliseconds between the steps a drag resting past the visible part scrolls by; 0: the
+	// view scrolls only as the pointer moves.
+	virtual sLONG IScrollable_GetDelay() const { return 0; }
 };
 
 class VScrollView;

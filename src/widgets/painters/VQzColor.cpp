@@ -30,5 +30,5 @@ void VQzColor::LoadFromBag(const VValueBag& inBag)
 	fCode = inBag.GetLong("code", code) ? sWORD(code) : kColorCodePlain;
 	sLONG8 rgba = 0;
 	if (inBag.GetLong8("color", rgba))
-		fColor = ColorFromRGBA(uLONG(rgba));
+		fColor = VColor::FromRGBAColor(uLONG(rgba));
 }

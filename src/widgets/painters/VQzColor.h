@@ -28,9 +28,8 @@ public:
 		, fColor(inColor)
 	{}
 	VQzColor(ulmo::sWORD inCode, ulmo::uLONG inRGBA)
-		: VQzColor(inCode, ColorFromRGBA(inRGBA))
+		: VQzColor(inCode, ulmo::VColor::FromRGBAColor(inRGBA))
 	{}
-	static ulmo::VColor ColorFromRGBA(ulmo::uLONG inRGBA) { return ulmo::VColor::FromRGB(inRGBA >> 8, ulmo::uBYTE(inRGBA)); }
 	static ulmo::uLONG RGBAFromColor(const ulmo::VColor& inColor) { return (ulmo::uLONG(inColor.fRed) << 24) | (ulmo::uLONG(inColor.fGreen) << 16) | (ulmo::uLONG(inColor.fBlue) << 8) | inColor.fAlpha; }
 	static VQzColor Black() { return VQzColor(kColorCodePlain, kRGBABlack); }
 	static VQzColor White() { return VQzColor(kColorCodePlain, kRGBAWhite); }
@@ -44,10 +43,10 @@ public:
 		fColor = inColor;
 		fCode = kColorCodePlain;
 	}
-	void SetColor(ulmo::uLONG inRGBA) { SetColor(ColorFromRGBA(inRGBA)); }
+	void SetColor(ulmo::uLONG inRGBA) { SetColor(ulmo::VColor::FromRGBAColor(inRGBA)); }
 	void SetColorAndCode(ulmo::uLONG inRGBA, ulmo::sWORD inCode)
 	{
-		fColor = ColorFromRGBA(inRGBA);
+		fColor = ulmo::VColor::FromRGBAColor(inRGBA);
 		fCode = inCode;
 	}
 	void SetCode(ulmo::sWORD inCode) { fCode = inCode; }

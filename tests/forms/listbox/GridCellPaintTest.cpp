@@ -1,6 +1,7 @@
-// The list box's cell backgrounds: alternating row colours, the selection's look (active or
-// inactive by the focus), a transparent list box's unselected rows left unfilled, and the
-// grid lines on each cell's right and bottom edges.
+// The list box's cell backgrounds: alternating row colours (the empty rows below the last
+// one too, unless hidden), the selection's look (active or inactive by the focus), a
+// transparent list box's unselected rows left unfilled, and the grid lines on each cell's
+// right and bottom edges.
 
 #include "../descriptions/JSONFormTestSupport.h"
 #include "forms/context/VFormContext.h"
@@ -89,6 +90,10 @@ protected:
 
 TEST_F(GridCellPaintTest, RowsAlternateAndTheSelectionShowsByTheFocus)
 {
+	// Four rows, then the empty rows that fill the pane go on alternating.
+	EXPECT_EQ(RowFills(), (std::vector<std::string>{ "#ffffff", "#eeeeee", "#ffffff", "#eeeeee", "#ffffff", "#eeeeee" }));
+	fGrid->SetHideEmptyRows(true);
+	EXPECT_FALSE(fGrid->GetGridView()->GetDrawGhostRowCell());
 	EXPECT_EQ(RowFills(), (std::vector<std::string>{ "#ffffff", "#eeeeee", "#ffffff", "#eeeeee" }));
 	// A selected row of a list box that may take the focus but has it not: the inactive look.
 	fGrid->SelectRows(2, 1, 0, false);

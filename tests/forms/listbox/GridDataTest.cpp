@@ -465,6 +465,26 @@ TEST(GridDataArrayTest, SelectionsKeptInBooleanArrays)
 		EXPECT_EQ(Booleans(selection.Source()), c.fAfter);
 		EXPECT_EQ(changed, c.fChanged);
 	}
+	// The program's own boolean arrays take the same modes; a start of 0 or below is the range
+	// from 1 for the count, not the whole array.
+	const Case own[] = {
+		{ 2, 2, 0, { 0, 1, 1, 0, 0 }, true },
+		{ 0, 2, 0, { 1, 1, 0, 0, 0 }, true },
+		{ -3, 1, 2, { 0, 0, 1, 0, 0 }, true },
+		{ 4, 10, 1, { 1, 0, 1, 1, 1 }, true },
+		{ 1, 2147483647, 1, { 1, 1, 1, 1, 1 }, true },
+		{ 2147483647, 2147483647, 1, { 1, 0, 1, 0, 0 }, false },
+		{ 1, 1, 1, { 1, 0, 1, 0, 0 }, false },
+		{ 0, 5, 3, { 1, 0, 1, 0, 0 }, false },
+	};
+	for (const Case& c : own) {
+		SCOPED_TRACE(testing::Message() << "own: start " << c.fStart << " count " << c.fCount << " mode " << c.fMode);
+		std::vector<bool> array{ true, false, true, false, false };
+		bool changed = !c.fChanged;
+		SelectRangeInArrayBoolean(array, c.fStart, c.fCount, c.fMode, changed);
+		EXPECT_EQ(std::vector<int>(array.begin(), array.end()), c.fAfter);
+		EXPECT_EQ(changed, c.fChanged);
+	}
 	// Only a boolean array keeps a selection.
 	ArrayCell longs(lkLongArray, [](VDataSource_array& ioArray) { (void)ioArray.AppendNumber(0); });
 	bool changed = true;

@@ -272,4 +272,12 @@ TEST_F(GridDragTest, AContextClickInAStyledEditorShowsItsMenuOnly)
 		}
 		(void)fGrid->EndCellEdit(column, false, false, true, false);
 	}
+	// A styled column whose context menu is off opens a styled editor without the menu.
+	fGrid->GetGridView()->GetGridColumn(1)->SetContextualMenu(false);
+	EXPECT_FALSE(fGrid->GetGridView()->GetGridColumn(1)->HasStyledTextContextMenu());
+	fGrid->BeginCellEdit(1, 2, false);
+	ASSERT_TRUE(fGrid->GetCellEditor());
+	EXPECT_TRUE(fGrid->GetCellEditor()->GetEditView()->IsStyled());
+	EXPECT_EQ(fGrid->GetCellEditor()->GetStyledTextMenu(), nullptr);
+	(void)fGrid->EndCellEdit(1, false, false, true, false);
 }

@@ -247,9 +247,13 @@ TEST(GridInputTextBoxMenu, OnlyAStyledEditorHasTheMenu)
 {
 	VGridInputTextBox editor(VFont(VString("DejaVu Sans"), 12));
 	EXPECT_EQ(editor.GetStyledTextMenu(), nullptr);
-	editor.SetStyled(true);
+	editor.SetStyled(true, true);
 	ASSERT_NE(editor.GetStyledTextMenu(), nullptr);
 	EXPECT_TRUE(editor.GetEditView()->IsStyled());
-	editor.SetStyled(false);
+	editor.SetStyled(false, true);
+	EXPECT_EQ(editor.GetStyledTextMenu(), nullptr);
+	// Styled without the menu when the column's is off.
+	editor.SetStyled(true, false);
+	EXPECT_TRUE(editor.GetEditView()->IsStyled());
 	EXPECT_EQ(editor.GetStyledTextMenu(), nullptr);
 }

@@ -381,6 +381,44 @@ TEST_F(GridInputTest, TypedTextIsStoredOnReturnOnlyWhenItChanged)
 	EXPECT_EQ(Selection(), (std::vector<bool>{ false, true, false, false, false }));
 }
 
+TEST_F(GridInputTest, ColumnsInsertedOrDeletedAroundTheEditedCellLeaveItsEntryOnTheSameCell)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	VRefPtr<VDataSource> second(fGrid->GetGridView()->GetGridColumn(2)->GetData()->GetDataSource(0));
+	const auto editedCell = [this] {
+		int32_t column = 0, row = 0, editorColumn = 0, editorRow = 0;
+		(void)fGrid->GetEditedCell(column, row);
+		if (const VGridInputControl* editor = fGrid->GetCellEditor())
+			(void)editor->GetEditedCell(editorColumn, editorRow);
+		return std::vector<int32_t>{ column, row, editorColumn, editorRow };
+	};
+	fGrid->SelectRows(2, 1, kGridRowReplace, false);
+	fGrid->BeginCellEdit(2, 2, false);
+	Type("new");
+	// Columns inserted before it move the entry along with its cell; after it, nothing.
+	ASSERT_TRUE(fGrid->InsertDefaultColumn(1, VString("n1"), VString("nh1"), VString(), nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(editedCell(), (std::vector<int32_t>{ 3, 2, 3, 2 }));
+	ASSERT_TRUE(fGrid->InsertDefaultColumn(4, VString("n2"), VString("nh2"), VString(), nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(editedCell(), (std::vector<int32_t>{ 3, 2, 3, 2 }));
+	// Deleting columns before it moves it back; the text goes to the cell it was typed in.
+	ASSERT_TRUE(fGrid->DeleteColumnsByRef(1, 1, nullptr));
+	EXPECT_EQ(editedCell(), (std::vector<int32_t>{ 2, 2, 2, 2 }));
+	Key(13);
+	EXPECT_EQ(CellText(2, 2), "new");
+	EXPECT_EQ(CellText(1, 2), "a2");
+	// Deleting the edited column ends the entry first, the typed text stored.
+	fGrid->BeginCellEdit(2, 3, false);
+	Type("gone");
+	ASSERT_TRUE(fGrid->DeleteColumnsByRef(2, 5, nullptr));
+	EXPECT_FALSE(Editing());
+	EXPECT_EQ(fGrid->GetGridView()->GetColumnCount(), 1);
+	VDataSource_array array(second.Get());
+	VString text;
+	(void)array.GetElementString(3, text);
+	EXPECT_EQ(text.ToUTF8(), "gone");
+}
+
 TEST_F(GridInputTest, TheEditedTextAndItsSelectionAreWhatHasBeenTypedWhileTheCellIsOpen)
 {
 	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
@@ -450,6 +488,34 @@ TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
 	fGrid->BeginCellEdit(1, 5, false);
 	ASSERT_TRUE(Editing());
 	Key(9);
+	EXPECT_FALSE(Editing());
+}
+
+TEST_F(GridInputTest, HiddenAndPictureColumnsTakeNoEntry)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	int32_t column = 0, row = 0;
+	// A hidden column is passed over by Tab and opens for nothing.
+	fGrid->GetGridView()->SetColumnVisible(2, false, false);
+	fGrid->BeginCellEdit(1, 2, false);
+	Key(9);
+	ASSERT_TRUE(fGrid->GetEditedCell(column, row));
+	EXPECT_EQ(std::make_pair(column, row), std::make_pair(1, 3));
+	Key(27);
+	fGrid->BeginCellEdit(2, 2, false);
+	EXPECT_FALSE(Editing());
+	// Pictures are not typed in, shown or not.
+	fGrid->GetGridView()->SetColumnVisible(2, true, false);
+	{
+		VDataSource_array pictures(fGrid->GetGridView()->GetGridColumn(2)->GetData()->GetDataSource(0));
+		ASSERT_EQ(pictures.Resize(5, lkPictureArray, 0, false), 0);
+		(void)pictures.Flush();
+	}
+	ASSERT_EQ(fGrid->GetGridView()->GetGridColumn(2)->GetData()->GetValueType(), kGridPicture);
+	EXPECT_FALSE(fGrid->GetGridView()->GetGridColumn(2)->CanEnterValues());
+	EXPECT_TRUE(fGrid->GetGridView()->GetGridColumn(1)->CanEnterValues());
+	fGrid->BeginCellEdit(2, 2, false);
 	EXPECT_FALSE(Editing());
 }
 
@@ -531,6 +597,17 @@ TEST_F(GridInputTest, RowStylesComeFromTheColumnBeforeTheListBox)
 	for (const Case& c : std::initializer_list<Case>{
 			 { kBackColor, 3, 1, 16711680 }, { kBackColor, 2, 1, -255 }, { kFontColor, 2, 2, 255 }, { kFontColor, 4, 2, 65280 }, { kFontColor, 4, 1, 255 }, { kFontColor, 4, 0, 255 } })
 		EXPECT_EQ(fGrid->GetCellStyle(c.fKind, c.fRow, c.fColumn), c.fStyle) << c.fKind << " " << c.fRow << " " << c.fColumn;
+	// The language reads a column's own style alone: none where the column has no array, on
+	// row 0 or for another kind.
+	VRefPtr<VFormObjectRef> first(new VFormObjectRef("c1", false), false);
+	struct Read {
+		int32_t fKind, fRow;
+		const VFormObjectRef* fRef;
+		int32_t fStyle;
+	};
+	for (const Read& r : std::initializer_list<Read>{ { kFontColor, 4, second.Get(), 65280 }, { kFontColor, 2, second.Get(), -255 }, { kFontColor, 0, second.Get(), -255 },
+			 { kFontColor, 4, first.Get(), -255 }, { 7, 4, second.Get(), -255 }, { kFontColor, 4, listBox.Get(), 255 } })
+		EXPECT_EQ(fGrid->GetRowStyle(r.fKind, r.fRow, r.fRef, false), r.fStyle) << r.fKind << " " << r.fRow;
 }
 
 TEST(GridCheckBoxTest, EachClickGivesTheNextState)

@@ -6,6 +6,7 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
 #include "widgets/hierlist/VTree.h"
@@ -123,6 +124,42 @@ TEST(GridListDataProviderTest, ARealColumnShowsItsItemsAsReals)
 	FormatRealToString(2, two, true);
 	EXPECT_EQ(Texts(items), (std::vector<std::string>{ one.ToUTF8(), two.ToUTF8() }));
 	EXPECT_NE(items[0].ToUTF8(), "1.50");
+}
+
+// Answers each numbered list with a new one of two items, or refuses.
+class NumberedListsController : public IGridViewController {
+public:
+	int32_t fAnswer = kGridAnswerHandled;
+	std::vector<int32_t> fAsked;
+	int32_t GetChoiceList(int32_t inNumber, VTree*& outList) override
+	{
+		fAsked.push_back(inNumber);
+		outList = nullptr;
+		if (fAnswer == kGridAnswerHandled) {
+			VJSONValue items;
+			EXPECT_EQ(VJSONImporter::ParseUTF8(R"(["one", "two"])", items), VE_OK);
+			outList = new VTree;
+			EXPECT_TRUE(outList->ReadFromJSON(items));
+		}
+		return fAnswer;
+	}
+};
+
+TEST(GridListDataProviderTest, NumberedListsAreTheViewsControllers)
+{
+	NumberedListsController controller;
+	VGridView view(nullptr, &controller, 0);
+	VGridListDataProvider provider;
+	provider.SetChoiceListNumber(&view, 7);
+	EXPECT_EQ(controller.fAsked, std::vector<int32_t>{ 7 });
+	ASSERT_NE(provider.GetChoiceListTree(), nullptr);
+	EXPECT_EQ(provider.GetChoiceListTree()->GetCount(), 2);
+	// A refusal gives no list: the view looks for none of its own.
+	controller.fAnswer = kGridAnswerRefused;
+	provider.SetRequiredListNumber(&view, 8);
+	EXPECT_EQ(controller.fAsked, (std::vector<int32_t>{ 7, 8 }));
+	EXPECT_FALSE(provider.HasRequiredList());
+	EXPECT_EQ(provider.GetRequiredListNumber(), 8);
 }
 
 TEST(GridListDataProviderTest, AHeldListKeepsOneRetainUntilItIsCleared)

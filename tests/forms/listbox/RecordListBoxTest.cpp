@@ -396,6 +396,29 @@ std::string SetRecords(VDBLanguageContext* inContext, const char* inName)
 
 } // namespace
 
+TEST_F(RecordListBox, ColumnsInsertedOrDeletedKeepTheWindowsOtherColumnsLoaded)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 101);
+		const int64_t loaded = ioGrid.GetLoadedRowCount();
+		// A deleted column's values go with it; the other columns' rows are not read again.
+		ASSERT_TRUE(ioGrid.DeleteColumnsByRef(2, 1, nullptr));
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), loaded);
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(95, 22));
+		EXPECT_EQ(WindowText(ioGrid, 2), SQL("SELECT f3 * 2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+		// An inserted column's values are read for the window's rows at the next pass.
+		VRefPtr<VGridData> city(MakeGridDataFromText(VString("[People]City"), false), false);
+		ASSERT_TRUE(city);
+		ASSERT_TRUE(ioGrid.InsertDefaultColumn(2, VString("cCity"), VString("hCity"), VString(), city.Get(), nullptr, nullptr, nullptr));
+		Refresh(ioGrid);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(95, 116));
+		EXPECT_EQ(WindowText(ioGrid, 2), SQL("SELECT f2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+		EXPECT_EQ(WindowText(ioGrid, 3), SQL("SELECT f3 * 2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+	});
+}
+
 TEST_F(RecordListBox, HighlightedRowsAreTheRecordsOfTheHighlightSet)
 {
 	RunWithListBox(

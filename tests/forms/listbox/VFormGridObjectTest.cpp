@@ -4,6 +4,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
@@ -11,16 +12,21 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/cells/VCellScrolledView.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -34,6 +40,13 @@ const char* const kListBoxForm = R"({"pages": [{"objects": {
 	"named": {"type": "listbox", "listboxType": "namedSelection", "selectionName": "Chosen", "table": 1, "left": 10, "top": 300, "width": 200, "height": 100},
 	"items": {"type": "listbox", "listboxType": "collection", "dataSource": "Form.items", "left": 10, "top": 450, "width": 200, "height": 100},
 	"paged": {"type": "listbox", "action": "gotoPage", "left": 300, "top": 150, "width": 200, "height": 100, "columns": [{"name": "p1"}]}}}]})";
+
+// A list box on page 0, shown with each of three pages.
+const char* const kPagedForm = R"({"pages": [
+	{"objects": {"nav": {"type": "listbox", "action": "gotoPage", "left": 10, "top": 10, "width": 200, "height": 100, "columns": [{"name": "n1"}]}}},
+	{"objects": {"t1": {"type": "text", "text": "one", "left": 10, "top": 150, "width": 50, "height": 20}}},
+	{"objects": {"t2": {"type": "text", "text": "two", "left": 10, "top": 150, "width": 50, "height": 20}}},
+	{"objects": {"t3": {"type": "text", "text": "three", "left": 10, "top": 150, "width": 50, "height": 20}}}]})";
 
 class ListBoxFormObjectTest : public ::testing::Test {
 protected:
@@ -99,6 +112,17 @@ TEST_F(ListBoxFormObjectTest, CommonSettingsComeFromTheCommonElement)
 	auto extending = Rebuilt("current", [](VValueBag& ioBag) { ioBag.AddNewElement("common")->SetBool("extends_single_col_vis", true); });
 	EXPECT_TRUE(extending->ExtendsSingleColumnVisibility());
 	EXPECT_FALSE(extending->DragsColumn());
+}
+
+TEST_F(ListBoxFormObjectTest, WithoutADatabaseNoChoiceListIsGiven)
+{
+	// No form database and no application's: refused, the list given back empty.
+	ASSERT_EQ(VQzDatabase::GetHostDatabase(), nullptr);
+	VRefPtr<VTree> before(new VTree, false);
+	VTree* list = before.Get();
+	EXPECT_EQ(fArrays->GetChoiceList(1, list), kGridAnswerRefused);
+	EXPECT_EQ(list, nullptr);
+	EXPECT_EQ(fArrays->GetGridView()->GetChoiceList(1), nullptr);
 }
 
 TEST_F(ListBoxFormObjectTest, TheResizeCursorBelongsToTheColumnLeftOfTheEdge)
@@ -218,6 +242,34 @@ TEST_F(ListBoxFormObjectTest, ActivationSelectsTheRowOfThePageWithThePageAction)
 	EXPECT_EQ(paged->GetActionCode(), kGridActionGotoPage);
 	// The first activation gave each column its saved width and visibility.
 	EXPECT_EQ(fArrays->GetGridView()->GetColumnWidth(2), 100);
+}
+
+TEST_F(ListBoxFormObjectTest, APageChangeSelectsThePagesRowWithThePageAction)
+{
+	// A list box shown on every page follows the page the form goes to, however it went there.
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Paged", nullptr, ParseObject(kPagedForm).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	auto* nav = dynamic_cast<VFormGrid*>(context.FindReferencedFormObject("nav"));
+	ASSERT_TRUE(nav);
+	nav->ApplyLinkState({ 20, 2, 0 });
+	saisierec entry(&context);
+	entry.GotoPage(1);
+	struct Case {
+		int32_t fPage;
+		int32_t fRow;
+	};
+	for (const Case& c : std::initializer_list<Case>{ { 2, 2 }, { 1, 1 }, { 3, 2 } }) {
+		entry.GotoPage(c.fPage);
+		EXPECT_EQ(nav->GetCurrentRow(), c.fRow) << c.fPage;
+		EXPECT_EQ(nav->CountSelectedRows(), 1) << c.fPage;
+	}
+	// Without the action the selection stays.
+	nav->SetActionCode(0);
+	entry.GotoPage(1);
+	EXPECT_EQ(nav->GetCurrentRow(), 2);
 }
 
 TEST_F(ListBoxFormObjectTest, WidthChangesRaiseTheResizeEventOnlyWhileTheMouseMoves)
@@ -428,6 +480,33 @@ TEST_F(ListBoxFormObjectTest, PrintedPagesTakeTheShownRowsThatFit)
 	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
 }
 
+TEST_F(ListBoxFormObjectTest, EachPrintedPartTakesTheNextRowsUntilNoneIsLeft)
+{
+	// Eight rows of 20 in a list box 100 high below its header: four rows a part, as the
+	// language's object printing asks part after part until its print information says done.
+	fArrays->ApplyLinkState({ 20, 8, 0 });
+	VGridView* grid = fArrays->GetGridView();
+	grid->ShowVScrollBars(true);
+	const MacRect own = fArrays->GetRect();
+	ASSERT_EQ(own.fBottom - own.fTop, 100);
+	ASSERT_LE(grid->GetColHeaderHeight(), 20);
+	std::vector<int32_t> pageLastRows;
+	for (int part = 0; part < 5 && fArrays->GetPrintLastRow() < fArrays->GetRowCount(); ++part) {
+		fArrays->SetQDRect(own);
+		fArrays->BeginPrintedPart();
+		// Printed without scroll bars, the rectangle cut to the rows printed.
+		EXPECT_FALSE(grid->IsVScrollBarsShown());
+		EXPECT_EQ(fArrays->GetRect().fBottom - fArrays->GetRect().fTop, fArrays->GetPrintedHeight());
+		pageLastRows.push_back(fArrays->GetPrintPageLastRow());
+		// The part's first row at the top.
+		EXPECT_EQ(grid->GetUserFrame()->GetVirtualY(), part * 4 * 20) << part;
+		fArrays->EndPrintedPart();
+		EXPECT_TRUE(grid->IsVScrollBarsShown());
+	}
+	EXPECT_EQ(pageLastRows, (std::vector<int32_t>{ 4, 8 }));
+	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
+}
+
 TEST_F(ListBoxFormObjectTest, TheColumnLayoutGoesWithTheSettingsAndWaitsForActivation)
 {
 	// Read before the first activation, the layout outlives the designed widths activation
@@ -499,4 +578,42 @@ TEST_F(ListBoxFormObjectTest, InsertedColumnsTakeUniqueNamesAndTheirModelsSettin
 	bool changed = false;
 	fArrays->SelectColumns(6, 1, kGridRowReplace, changed);
 	EXPECT_TRUE(changed && fArrays->IsColumnSelected(6));
+}
+
+TEST_F(ListBoxFormObjectTest, ADuplicatedListBoxNamesItsColumnsHeadersAndFootersAnew)
+{
+	const auto names = [](const VFormGrid& inGrid) {
+		std::vector<std::string> all;
+		const VGridView* grid = inGrid.GetGridView();
+		for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+			const VGridColumn* column = grid->GetGridColumn(i);
+			all.push_back(column->GetName().ToUTF8() + "/" + column->GetHeader()->GetName().ToUTF8() + "/" + column->GetFooter()->GetName().ToUTF8());
+		}
+		return all;
+	};
+	const std::vector<std::string> before = names(*fArrays);
+	ASSERT_TRUE(fContext.DuplicateObject(fArrays, VString("copy"), nullptr, VString(), nullptr));
+	VFormGrid* copy = Grid("copy");
+	ASSERT_TRUE(copy && copy != fArrays && dynamic_cast<VFormGrid_Array*>(copy));
+	// The source keeps its names; each of the copy's is new, numbered on from its stem.
+	EXPECT_EQ(names(*fArrays), before);
+	const std::vector<std::string> copied = names(*copy);
+	ASSERT_EQ(copied.size(), 3u);
+	EXPECT_EQ(copied, (std::vector<std::string>{ "c4/h2/f2", "c5/Header1/Footer1", "c6/Header2/Footer2" }));
+	// No name is borne twice; a reference by a source's name designates the source's part.
+	std::set<std::string> parts;
+	size_t count = 0;
+	for (const VFormGrid* grid : { fArrays, copy })
+		for (int32_t i = 1; i <= grid->GetGridView()->GetColumnCount(); ++i) {
+			const VGridColumn* column = grid->GetGridView()->GetGridColumn(i);
+			for (const VString& name : { column->GetName(), column->GetHeader()->GetName(), column->GetFooter()->GetName() })
+				if (!name.IsEmpty()) {
+					parts.insert(name.ToUTF8());
+					++count;
+				}
+		}
+	EXPECT_EQ(parts.size(), count);
+	EXPECT_EQ(fArrays->FindDesignatedItem(*Ref("h1")).fColumn, 1);
+	EXPECT_EQ(copy->FindDesignatedItem(*Ref("c1")).fKind, -1);
+	EXPECT_EQ(copy->FindDesignatedItem(*Ref("c4")).fColumn, 1);
 }

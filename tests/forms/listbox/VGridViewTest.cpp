@@ -32,6 +32,8 @@ public:
 	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override { return Note("hover " + std::to_string(inPrevious) + " " + std::to_string(inColumn)); }
 	int32_t ScrollLater(int32_t, int32_t, int32_t inDY) override { return Note("scroll later " + std::to_string(inDY)); }
 	int32_t ViewColumnsInserted(int32_t inFirst, int32_t inCount) override { return Note("inserted " + std::to_string(inFirst) + " " + std::to_string(inCount)); }
+	int32_t ViewColumnMoved(int32_t inFrom, int32_t inTo) override { return Note("moved " + std::to_string(inFrom) + " " + std::to_string(inTo)); }
+	int32_t SetTransparent(bool inTransparent) override { return Note(inTransparent ? "transparent" : "opaque"); }
 	int32_t AllowsStyledTextTools(bool& outAllows) override
 	{
 		outAllows = true;
@@ -336,6 +338,26 @@ TEST(VGridViewTest, ColumnsMoveWithinTheirSideOfTheLockedAndFixedColumns)
 	EXPECT_EQ(view.GetGridColumn(5)->GetVGroup(), kCellVGroupMain);
 }
 
+TEST(VGridViewTest, MovesAndTransparencyAreToldToTheController)
+{
+	RecordingController controller;
+	VGridView view(nullptr, &controller, 0);
+	view.InsertCols(1, 3);
+	controller.fCalls.clear();
+	EXPECT_TRUE(view.MoveColumn(1, 3));
+	// A move the view refuses tells nothing.
+	EXPECT_FALSE(view.MoveColumn(2, 2));
+	EXPECT_FALSE(view.MoveColumn(1, 9));
+	EXPECT_EQ(controller.fCalls, std::vector<std::string>{ "moved 1 3" });
+	// The bag's transparency reaches the controller as the setter's does.
+	VRefPtr<VValueBag> bag = ThreeColumnBag();
+	bag->SetBool("transparent", true);
+	controller.fCalls.clear();
+	view.LoadFromBag(*bag);
+	EXPECT_TRUE(view.IsTransparent());
+	EXPECT_NE(std::find(controller.fCalls.begin(), controller.fCalls.end(), "transparent"), controller.fCalls.end());
+}
+
 TEST(VGridViewTest, LockedColumnsShowInTheLeftPaneAndStayWhenTheListScrolls)
 {
 	VGridView view(nullptr, nullptr, 0);
@@ -448,14 +470,15 @@ TEST(VGridViewTest, TheControllerIsAskedFirstAndTheViewsDefaultFollows)
 	EXPECT_TRUE(view.DoFrameMessage(kPaneMessageStepDown));
 	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 20);
 	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "message 4", "message 4", "update", "invalidate" }));
-	// Scrolling by an amount goes to the controller to run later; left to the view, at once.
+	// Scrolling by an amount goes to the controller to run later; left to the view, at once,
+	// by that many pixels.
 	controller.fCalls.clear();
 	controller.fAnswer = kGridAnswerHandled;
 	view.IScrollable_DoScroll(nullptr, 0, 2);
 	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 20);
 	controller.fAnswer = kGridAnswerNotHandled;
 	view.IScrollable_DoScroll(nullptr, 0, 2);
-	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 60);
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 22);
 	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "scroll later 2", "scroll later 2" }));
 }
 

@@ -403,6 +403,13 @@ int32_t VLayoutGrid::ViewColumnsDeleted(int32_t inPosition, int32_t inCount)
 	return kGridAnswerHandled;
 }
 
+int32_t VLayoutGrid::ViewColumnMoved(int32_t, int32_t)
+{
+	SyncColumnCount();
+	CreateSubObjects(false);
+	return kGridAnswerHandled;
+}
+
 int32_t VLayoutGrid::OnLegacyViewDescription()
 {
 	if (GetDocument())

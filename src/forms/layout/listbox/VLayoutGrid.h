@@ -278,6 +278,8 @@ public:
 	// --- The grid view's controller.
 	int32_t ViewColumnsInserted(int32_t inPosition, int32_t inCount) override;
 	int32_t ViewColumnsDeleted(int32_t inPosition, int32_t inCount) override;
+	// However the view moved a column (a header's drag too), its sub-objects follow it.
+	int32_t ViewColumnMoved(int32_t inFrom, int32_t inTo) override;
 	int32_t ConvertLegacySettings() override { return OnLegacyViewDescription(); }
 	int32_t OnLegacyViewDescription();
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;

@@ -370,11 +370,9 @@ bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
 bool VLayoutGrid::MoveColumn(int32_t inFrom, int32_t inTo)
 {
 	VGridView* view = GetGridView();
+	// The sub-objects follow their items as the view tells of the move.
 	if (!view || !view->IsColumnIndexValid(inFrom) || !view->IsColumnIndexValid(inTo) || !view->MoveColumn(inFrom, inTo))
 		return false;
-	// The sub-objects follow their items.
-	SyncColumnCount();
-	CreateSubObjects(false);
 	fCurrentColumn = inTo;
 	InvalidateContent();
 	return true;

@@ -472,11 +472,11 @@ const VGridColor* VGridCellDisplayer::FindBackColor() const
 	return FindInChain<const VGridColor>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fBackColor.get(); });
 }
 
-std::unique_ptr<VGridInputTextBox> VGridCellDisplayer::CreateEditor(const VGridFont& inFont) const
+std::unique_ptr<VGridInputTextBox> VGridCellDisplayer::CreateEditor(const VGridFont& inFont, bool inContextMenu) const
 {
 	auto editor = std::make_unique<VGridInputTextBox>(inFont.RetainFont());
 	if (const VGridFormat* format = FindFormat(); format && format->GetMultistyle())
-		editor->SetStyled(true);
+		editor->SetStyled(true, inContextMenu);
 	return editor;
 }
 

@@ -120,8 +120,9 @@ public:
 	// frame over the cell for the press; whether the triangle took it.
 	bool ClickTreeItem(ulmo::VFrame& ioParent, int32_t inRow, const ulmo::VRect& inCell, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint);
 
-	// A new in-cell editor in the font, styled when the chain's format is multi-style.
-	std::unique_ptr<VGridInputTextBox> CreateEditor(const VGridFont& inFont) const;
+	// A new in-cell editor in the font, styled when the chain's format is multi-style (with the
+	// styles' context menu when inContextMenu).
+	std::unique_ptr<VGridInputTextBox> CreateEditor(const VGridFont& inFont, bool inContextMenu) const;
 
 	// --- Children.
 	VGridCellDisplayer* GetParent() const { return fParent; }

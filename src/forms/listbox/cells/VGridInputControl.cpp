@@ -101,10 +101,10 @@ VGridInputTextBox::~VGridInputTextBox()
 	fEditView->SetFilterDelegate(nullptr);
 }
 
-void VGridInputTextBox::SetStyled(bool inStyled)
+void VGridInputTextBox::SetStyled(bool inStyled, bool inContextMenu)
 {
 	fEditView->SetProperty(VStyledTextEditView::kPropertyStyled, inStyled);
-	if (!inStyled)
+	if (!inStyled || !inContextMenu)
 		fContextMenu.reset();
 	else if (!fContextMenu)
 		fContextMenu = std::make_unique<VGridInputMSContextMenu>(fEditView.get());

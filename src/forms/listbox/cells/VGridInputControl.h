@@ -101,8 +101,8 @@ public:
 	ulmo::VString GetText() const override;
 	ulmo::VStyledTextEditView* GetEditView() const override { return fEditView.get(); }
 	// Styled text (a multistyle column's): the value's span text shown with its styles, the
-	// edited value span text again, and the styles' context menu.
-	void SetStyled(bool inStyled);
+	// edited value span text again, and, with inContextMenu, the styles' context menu.
+	void SetStyled(bool inStyled, bool inContextMenu);
 	VGridInputMSContextMenu* GetStyledTextMenu() override { return fContextMenu.get(); }
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inCell, bool inFocused) override;
 	// The text's rectangle in a cell: 2 pixels in from each side.

@@ -345,3 +345,6 @@ bool CheckFormulaBrackets(MemHandle inFormula);
 // else the whole array. outChanged tells whether an element changed; an array of another kind
 // is left alone.
 void SelectRangeInBooleanArray(VDataSource* inArray, int32_t inStart, int32_t inCount, int32_t inMode, bool& outChanged);
+// The same on a boolean array of the program's own (element N at index N - 1), except that a
+// start of 0 or below gives the range 1 to count.
+void SelectRangeInArrayBoolean(std::vector<bool>& ioArray, int32_t inStart, int32_t inCount, int32_t inMode, bool& outChanged);

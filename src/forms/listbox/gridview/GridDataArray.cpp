@@ -478,6 +478,29 @@ void SelectRangeInBooleanArray(VDataSource* inArray, int32_t inStart, int32_t in
 		(void)array.Flush();
 }
 
+void SelectRangeInArrayBoolean(std::vector<bool>& ioArray, int32_t inStart, int32_t inCount, int32_t inMode, bool& outChanged)
+{
+	outChanged = false;
+	if (inMode < 0 || inMode > 2)
+		return;
+	const int64_t size = int64_t(ioArray.size());
+	const int64_t first = inStart > 0 ? inStart : 1;
+	const int64_t last = std::min<int64_t>(first + int64_t(inCount) - 1, size);
+	const auto set = [&](int64_t inIndex, bool inValue) {
+		if (ioArray[size_t(inIndex - 1)] == inValue)
+			return;
+		ioArray[size_t(inIndex - 1)] = inValue;
+		outChanged = true;
+	};
+	if (inMode == 0) {
+		for (int64_t i = size; i >= 1; --i)
+			set(i, i >= first && i <= last);
+	} else {
+		for (int64_t i = first; i <= last; ++i)
+			set(i, inMode == 1);
+	}
+}
+
 VGridData* VGridDataArray::Clone() const
 {
 	auto* copy = new VGridDataArray();

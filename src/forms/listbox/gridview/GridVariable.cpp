@@ -14,7 +14,7 @@ constexpr UniChar kLozenge = 0x25CA;
 
 } // namespace
 
-GridVariableScope SplitVariableScope(const VString& inName, VString& outName)
+GridVariableScope ParseVariableName(const VString& inName, VString& outName)
 {
 	const VIndex length = inName.GetLength();
 	if (length >= 1 && inName[0] == kLozenge) {
@@ -38,7 +38,7 @@ VGridVariable::VGridVariable(const VString& inName, uint8_t inScope)
 	, fScope(inScope)
 {
 	if (inScope == kGridUnknownScope)
-		fScope = SplitVariableScope(inName, fName);
+		fScope = ParseVariableName(inName, fName);
 }
 
 VGridVariable::VGridVariable(VDataSource* inSource)
@@ -139,5 +139,5 @@ void VGridVariable::LoadFromBag(const VValueBag& inBag)
 {
 	VString name;
 	inBag.GetString("name", name);
-	fScope = SplitVariableScope(name, fName);
+	fScope = ParseVariableName(name, fName);
 }

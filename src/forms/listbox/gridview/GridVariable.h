@@ -22,7 +22,7 @@ enum GridVariableScope : uint8_t { kGridLocalScope = 0, kGridProcessScope = 1, k
 
 // The scope a name's prefix gives ("◊" or "<>" interprocess, "$" local, none process) and the
 // name without it.
-GridVariableScope SplitVariableScope(const ulmo::VString& inName, ulmo::VString& outName);
+GridVariableScope ParseVariableName(const ulmo::VString& inName, ulmo::VString& outName);
 
 class VGridVariable : public ulmo::IRefCountable {
 public:

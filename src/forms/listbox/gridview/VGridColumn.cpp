@@ -1,9 +1,12 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "values/VQzPointer.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 
 using namespace ulmo;
@@ -460,6 +464,36 @@ void VGridColumn::SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t in
 {
 	if (auto* array = inWhich >= 0 ? dynamic_cast<VGridDataArray*>(fStyleSources.Get(size_t(inWhich))) : nullptr)
 		array->SetNumberAt(inRow, inValue);
+}
+
+bool VGridColumn::HasStyledTextContextMenu() const
+{
+	const VGridFormat* format = fDisplayer.FindFormat();
+	return fContextualMenu && format && format->GetMultistyle();
+}
+
+bool VGridColumn::CanEnterValues() const
+{
+	return IsVisible() && fEnterable && fData && fData->GetValueType() != kGridPicture && !fData->IsReadOnly();
+}
+
+void VGridColumn::GetDataPointerAt(int32_t inLevel, VQzPointer*& ioPointer) const
+{
+	if (fData && (fData->IsHierarchical() || fData->GetLevelCount() > 1))
+		fData->GetPointerAt(ioPointer, inLevel);
+	else if (fData)
+		fData->GetPointer(ioPointer);
+	else
+		ReleaseRefCountable(&ioPointer);
+}
+
+int32_t VGridColumn::GetStyleSourceValue(int32_t inKind, int32_t inRow) const
+{
+	VGridData* data = GetStyleSource(inKind);
+	if (!data || data->GetDataKind() != kGridDataArray || inRow == 0)
+		return kGridNoStyle;
+	const std::unique_ptr<VGridCellValue> value(data->GetCellValue(inRow, 0));
+	return value && value->CanBeEvaluated() ? value->GetLong() : kGridNoStyle;
 }
 
 void VGridColumn::ResolveSources(const VFormGrid* inGrid)

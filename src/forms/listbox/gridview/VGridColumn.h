@@ -30,6 +30,7 @@ class VGridVariable;
 class VFormGrid;
 class VGridFormat;
 class VGridColor;
+class VQzPointer;
 
 // An older record's event mask: a 32-bit count n (checked against the chunk's bytes left: -6
 // below 0, -8 past them), then n bytes of which the first two longs are kept, the rest
@@ -222,8 +223,14 @@ public:
 	void SetResizable(bool inResizable) { fResizable = inResizable; }
 	bool IsEnterable() const { return fEnterable; }
 	void SetEnterable(bool inEnterable) { fEnterable = inEnterable; }
+	// Values may be typed in: the column is shown and enterable, and its data is there, of no
+	// picture and not read-only.
+	bool CanEnterValues() const;
 	bool HasContextualMenu() const { return fContextualMenu; }
 	void SetContextualMenu(bool inOn) { fContextualMenu = inOn; }
+	// Its in-cell editor offers the styles' menu: the menu is on and the column's format is
+	// multistyle.
+	bool HasStyledTextContextMenu() const;
 	// The column's own visible setting (the view's shown state follows it at activation).
 	bool GetVisible() const { return fVisibleSetting; }
 	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
@@ -267,11 +274,20 @@ public:
 	// one released).
 	VGridData* GetData() const { return fData; }
 	void SetData(VGridData* inData);
+	// A new language pointer into ioPointer (the former one released) to what the column
+	// shows: at a level of a hierarchical source; null without a source.
+	void GetDataPointer(VQzPointer*& ioPointer) const { GetDataPointerAt(0, ioPointer); }
+	void GetDataPointerAt(int32_t inLevel, VQzPointer*& ioPointer) const;
 	// The cells' style sources: font face, font colour, background colour.
 	const VGridStyleSources& GetStyleSources() const { return fStyleSources; }
 	VGridStyleSources& GetStyleSources() { return fStyleSources; }
 	// Style source inWhich (0 to 2) retained, the former one released.
 	void SetStyleData(int32_t inWhich, VGridData* inSource);
+	// Style source inKind (0 to 2); null for another kind or when unset.
+	VGridData* GetStyleSource(int32_t inKind) const { return inKind >= 0 ? fStyleSources.Get(size_t(inKind)) : nullptr; }
+	// The number row inRow (not 0) holds in style source inKind when that is array data and
+	// the value can be read as one; -255 (no style) otherwise.
+	int32_t GetStyleSourceValue(int32_t inKind, int32_t inRow) const;
 	// Element inRow, when it exists, of style source inWhich's array when it is array data.
 	void SetColumnStyleValue(int32_t inWhich, int32_t inRow, int32_t inValue);
 	// The data source, the style sources and the header's and footer's variables bound to

@@ -133,7 +133,7 @@ void VGridListDataProvider::SetNumber(List& ioList, const VGridView* inView, int
 		return;
 	Clear(ioList);
 	ioList.fNumber = inNumber;
-	if (VTree* list = inNumber > 0 ? ::GetChoiceListTree(inNumber, DatabaseOf(inView)) : nullptr) {
+	if (VTree* list = inNumber > 0 && inView ? inView->GetChoiceList(inNumber) : nullptr) {
 		ioList.fReference = list->GetListReference();
 		// The process's list registry holds the list it made; one no registry took (no process
 		// to hold it) is the provider's alone.
@@ -211,7 +211,7 @@ void VGridListDataProvider::ResolveListNumbers(const VGridView* inView)
 	for (List* list : { &fChoice, &fRequired, &fUnits }) {
 		if (list->fTree || list->fNumber == -1)
 			continue;
-		if (VTree* tree = list->fNumber > 0 ? ::GetChoiceListTree(list->fNumber, DatabaseOf(inView)) : nullptr) {
+		if (VTree* tree = list->fNumber > 0 && inView ? inView->GetChoiceList(list->fNumber) : nullptr) {
 			list->fTree = VRefPtr<VTree>(tree);
 			list->fReference = tree->GetListReference();
 		}

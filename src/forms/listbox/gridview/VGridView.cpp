@@ -12,6 +12,7 @@
 #include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "widgets/hierlist/VTreeCommands.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -81,6 +82,7 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	// Text draws in the current rendering unless a database asks for the older one.
 	SetUseTextLegacy(false);
 	SetPaintOrder(1);
+	SetDrawGhostRowCell(true);
 	SetFixedColumns(0);
 	SetLockedColumns(0, false);
 	_InsertColumn(1, std::make_unique<VFakeColumn>());
@@ -212,6 +214,15 @@ VQzDatabase* VGridView::GetDatabase() const
 	VQzDatabase* database = nullptr;
 	(void)Ask([&](IGridViewController& inController) { return inController.GetDatabase(database); });
 	return database;
+}
+
+VTree* VGridView::GetChoiceList(int32_t inNumber) const
+{
+	VTree* list = nullptr;
+	const int32_t answer = Ask([&](IGridViewController& inController) { return inController.GetChoiceList(inNumber, list); });
+	if (answer == kGridAnswerHandled || answer == kGridAnswerRefused)
+		return list;
+	return ::GetChoiceListTree(inNumber, GetDatabase());
 }
 
 const VGridFont& VGridView::GetDefaultCellFont()
@@ -423,6 +434,7 @@ bool VGridView::MoveColumn(int32_t inFrom, int32_t inTo)
 		body->DoColumnMoved(inFrom, inTo);
 	if (IsFinalized())
 		LinkColumnsToFrames();
+	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnMoved(inFrom, inTo); });
 	DoColsWidthChanged(1);
 	return true;
 }
@@ -724,7 +736,8 @@ void VGridView::IScrollable_GetBounds(VRect& outRect) const
 		outRect.fLeft -= GetFrame(kCellVGroupLocked, kCellHGroupCells)->GetWidth();
 }
 
-void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
+// The automatic steps are pixels (IScrollable_GetStep), not rows or column steps.
+void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitPixel, int32_t(inDX), int32_t(inDY), true); }
 
 // --- Frames, focus and messages
 
@@ -1264,7 +1277,7 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	fMoveableRows = inBag.GetBoolOrDefault("moveable_rows", true);
 	fMemorizeValue = inBag.GetBoolOrDefault("memorize_value", false);
 	fQuickReportFeatures = inBag.GetBoolOrDefault("enable_qr_features", false);
-	fTransparent = inBag.GetBoolOrDefault("transparent", false);
+	SetTransparent(inBag.GetBoolOrDefault("transparent", false));
 	SetHierarchical(inBag.GetBoolOrDefault("hierarchical", false));
 	if (VGridData* first = fHierarchical && GetColumnCount() >= 1 ? GetGridColumn(1)->GetData() : nullptr)
 		first->SetHierarchical(true);

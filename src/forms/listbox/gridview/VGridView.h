@@ -56,6 +56,9 @@ public:
 	// The controller allows styled-text tools: a running list box.
 	bool IsRuntime() const;
 	VQzDatabase* GetDatabase() const;
+	// The choice list of that number as the controller gives it, else from the database;
+	// null when there is none.
+	VTree* GetChoiceList(int32_t inNumber) const;
 
 	// --- Process-wide default styles.
 	static const VGridFont& GetDefaultCellFont();
@@ -329,6 +332,8 @@ public:
 
 	// Automatic scrolling while a drag passes: steps by speed, over the cells.
 	double IScrollable_GetStep(ulmo::sLONG inSpeed) const override;
+	// A step every 100 milliseconds while a drag rests past the cells.
+	ulmo::sLONG IScrollable_GetDelay() const override { return 100; }
 	void IScrollable_GetBounds(ulmo::VRect& outRect) const override;
 	void IScrollable_DoScroll(const ulmo::VMouseEvent* inEvent, double inDX, double inDY) override;
 

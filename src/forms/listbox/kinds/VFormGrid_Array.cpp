@@ -58,7 +58,7 @@ VFormGrid_Array::VFormGrid_Array(VFormContext* inContext, MemHandle inDescriptio
 	if (const VValueBag* variable = root ? root->GetUniqueElement("variable") : nullptr)
 		(void)variable->GetString("name", name);
 	VString bare;
-	const GridVariableScope scope = name.IsEmpty() ? kGridUnknownScope : SplitVariableScope(name, bare);
+	const GridVariableScope scope = name.IsEmpty() ? kGridUnknownScope : ParseVariableName(name, bare);
 	fSelectionData = MakeArrayData(bare, scope);
 	if (const VValueBag* arrays = root ? root->GetUniqueElement("arrays") : nullptr)
 		fSelectWithElement0 = arrays->GetBoolOrDefault("select_with_elem0", false);
@@ -316,6 +316,18 @@ VGridDataArray* VFormGrid_Array::EnsureRowStyleArray(VGridStyleSources& ioSource
 	(void)array.Flush();
 	data->NotifyDataChanged();
 	return data;
+}
+
+void VFormGrid_Array::ColumnsInserted(int32_t inFirst, int32_t inCount)
+{
+	if (VGridRowsHeights* heights = GetModel().GetRowsHeights())
+		heights->GetAutomaticCache().InsertColumns(inFirst, inCount);
+}
+
+void VFormGrid_Array::ColumnsDeleted(int32_t inFirst, int32_t inCount)
+{
+	if (VGridRowsHeights* heights = GetModel().GetRowsHeights())
+		heights->GetAutomaticCache().RemoveColumns(inFirst, inCount);
 }
 
 bool VFormGrid_Array::SynchronizeRowCount()

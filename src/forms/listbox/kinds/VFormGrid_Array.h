@@ -6,6 +6,7 @@
 // hides a row) follows the row count too. With the link option it joins the list boxes of its
 // link key.
 
+#include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 
 #include <memory>
@@ -38,7 +39,7 @@ public:
 	void FinishLoading();
 	bool IsLoadingFinished() const { return fLoaded; }
 	// The selection array; null when the description names none and nothing was bound yet.
-	VGridDataArray* GetSelectionData() const { return fSelectionData; }
+	VGridDataArray* GetSelectionSource() const override { return fSelectionData; }
 	// The row control array (the view's "extra_properties" source); null without one.
 	VGridData* GetRowControlData() const;
 	// The array data for a column: of the variable source, or of a new unnamed array without
@@ -58,6 +59,9 @@ public:
 	// false (0); then the grid view's row count. Whether the count changed. Nothing in a form
 	// without a language context, where the links give the count.
 	bool SynchronizeRowCount() override;
+	// The automatic row heights keep a slot a column: the slots follow the columns.
+	void ColumnsInserted(int32_t inFirst, int32_t inCount) override;
+	void ColumnsDeleted(int32_t inFirst, int32_t inCount) override;
 	// The refresh pass (VFormGrid_Array_refresh.cpp): the row count follows the arrays, then
 	// what code changed is taken over: header variables (a sort indicator of 1 or 2 makes
 	// the sort column), column arrays, the selection array, the row-style arrays and the row

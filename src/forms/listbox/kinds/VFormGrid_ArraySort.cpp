@@ -129,7 +129,7 @@ bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 	}
 	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 		(void)arrays.Add(grid->GetGridColumn(i)->GetData());
-	(void)arrays.Add(GetSelectionData());
+	(void)arrays.Add(GetSelectionSource());
 	(void)arrays.Add(GetRowControlData());
 	VDBLanguageContext* effective = GetEffectiveLanguageContext(context);
 	if (keys.empty() || arrays.Failed() || (effective && effective->PeekLanguageErrorCode() != 0))

@@ -186,7 +186,7 @@ void VFormGrid_Array::GetColumnVariablePointer(int32_t inLanguageColumn, VQzPoin
 {
 	const int32_t arrays = GetHierarchyArrayCount();
 	if (arrays > 1 && inLanguageColumn >= 1 && inLanguageColumn <= arrays) {
-		GetGridView()->GetGridColumn(1)->GetData()->GetPointerAt(ioPointer, inLanguageColumn - 1);
+		GetGridView()->GetGridColumn(1)->GetDataPointerAt(inLanguageColumn - 1, ioPointer);
 		return;
 	}
 	VFormGrid_Rows::GetColumnVariablePointer(inLanguageColumn > arrays ? inLanguageColumn - arrays + 1 : inLanguageColumn, ioPointer, inRef);

@@ -31,7 +31,7 @@ void VFormGrid_Array::MoveRow(int32_t inFrom, int32_t inTo)
 	std::vector<VDataSource*> moved;
 	for (VGridData* data : sources) {
 		auto* arrays = dynamic_cast<VGridDataArray*>(data);
-		if (!arrays || arrays == GetSelectionData())
+		if (!arrays || arrays == GetSelectionSource())
 			continue;
 		bool shared = false;
 		for (int32_t level = 0; level < arrays->GetLevelCount(); ++level) {
@@ -67,7 +67,7 @@ bool VFormGrid_Array::ChangeRows(int32_t inFirst, int32_t inCount, bool inInsert
 		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
 			sources.emplace_back(column->GetStyleSources().Get(kind), true);
 	}
-	sources.emplace_back(GetSelectionData(), false);
+	sources.emplace_back(GetSelectionSource(), false);
 	sources.emplace_back(GetRowControlData(), false);
 	for (int32_t kind = 0; kind < 4; ++kind)
 		sources.emplace_back(grid->GetRowStyleSource(kind), true);

@@ -157,7 +157,7 @@ bool VFormGrid_Array::CheckColumns(int32_t& outCurrent)
 
 bool VFormGrid_Array::CheckSelection(int32_t inCurrent)
 {
-	VGridDataArray* selection = GetSelectionData();
+	VGridDataArray* selection = GetSelectionSource();
 	if (!selection)
 		return false;
 	bool changed = false;
@@ -265,8 +265,8 @@ int32_t VFormGrid_Array::GetCellStyle(int32_t inKind, int32_t inDisplayRow, int3
 	if (!grid || inKind < 0)
 		return kGridNoStyle;
 	const int32_t row = DisplayRowToDataRow(inDisplayRow);
-	if (const VGridColumn* column = grid->GetGridColumn(inColumn); column && size_t(inKind) < VGridStyleSources::kColumnCount)
-		if (const int32_t value = StyleElement(column->GetStyleSources().Get(size_t(inKind)), row); value != kGridNoStyle)
+	if (const VGridColumn* column = grid->GetGridColumn(inColumn))
+		if (const int32_t value = column->GetStyleSourceValue(inKind, row); value != kGridNoStyle)
 			return value;
 	return size_t(inKind) < kListBoxStyleKinds ? StyleElement(grid->GetStyleSources().Get(size_t(inKind)), row) : kGridNoStyle;
 }

@@ -285,19 +285,38 @@ void VFormGrid_Field::FinishLoading()
 
 // --- Row window
 
-std::vector<VGridData*> VFormGrid_Field::GetColumnData() const
+std::vector<VGridData*> VFormGrid_Field::GetColumnData(int32_t inFirst, int32_t inLast) const
 {
 	std::vector<VGridData*> data;
 	const VGridView* grid = GetGridView();
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+	if (!grid)
+		return data;
+	const int32_t last = inLast < 0 ? grid->GetColumnCount() : std::min(inLast, grid->GetColumnCount());
+	for (int32_t i = std::max(1, inFirst); i <= last; ++i) {
 		const VGridColumn* column = grid->GetGridColumn(i);
 		data.push_back(column->GetData());
 		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
 			data.push_back(column->GetStyleSources().Get(kind));
 	}
-	for (size_t kind = 0; grid && kind < kListBoxSourceKinds; ++kind)
+	for (size_t kind = 0; inLast < 0 && kind < kListBoxSourceKinds; ++kind)
 		data.push_back(grid->GetStyleSources().Get(kind));
 	return data;
+}
+
+void VFormGrid_Field::ColumnsInserted(int32_t inFirst, int32_t inCount)
+{
+	if (!fDataCache || !GetGridView() || inCount < 1)
+		return;
+	for (VGridData* data : GetColumnData(inFirst, inFirst + inCount - 1))
+		fDataCache->AddColumnData(data);
+}
+
+void VFormGrid_Field::ColumnsDeleted(int32_t inFirst, int32_t inCount)
+{
+	if (!fDataCache || !GetGridView() || inCount < 1)
+		return;
+	for (VGridData* data : GetColumnData(inFirst, inFirst + inCount - 1))
+		fDataCache->RemoveColumnData(data);
 }
 
 void VFormGrid_Field::MakeDataCache()

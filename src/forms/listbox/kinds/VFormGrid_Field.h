@@ -81,6 +81,10 @@ public:
 	// language, so that a column naming a field alone is a field column (sortable, entered
 	// through its record) and the rest expressions or variables; the data cache is emptied.
 	void FinishLoading();
+	// The data cache follows the columns: their sources with a row cache are listed, or are
+	// no longer.
+	void ColumnsInserted(int32_t inFirst, int32_t inCount) override;
+	void ColumnsDeleted(int32_t inFirst, int32_t inCount) override;
 	bool IsLoadingFinished() const { return fLoaded; }
 
 	// --- Row window (rows 0-based)
@@ -233,8 +237,9 @@ private:
 	bool UpdateSetStamp(VGridSetContext& inSet);
 	// The window alerts are shown on.
 	ulmo::VWindow* GetAlertWindow() const;
-	// The columns' data, in column order.
-	std::vector<VGridData*> GetColumnData() const;
+	// The columns' data, in column order (from the first to the last column given, then the
+	// list box's own sources when the columns run to the end).
+	std::vector<VGridData*> GetColumnData(int32_t inFirst = 1, int32_t inLast = -1) const;
 	// Sent for each loaded row while its record is current (onDisplayDetail).
 	void RowLoaded(int32_t inRow);
 

@@ -427,6 +427,14 @@ bool VCellView::DoAllowTakeFocus(VFrame*) { return true; }
 
 // --- Painting
 
+void VCellView::SetDrawGhostRowCell(bool inDraw)
+{
+	if (inDraw == fDrawGhostRowCell)
+		return;
+	fDrawGhostRowCell = inDraw;
+	Redraw();
+}
+
 void VCellView::PaintFrame(VCellScrolledView& ioFrame, bool inBandCells)
 {
 	const VRect area = VisibleContent(ioFrame);
@@ -456,11 +464,19 @@ void VCellView::PaintFrame(VCellScrolledView& ioFrame, bool inBandCells)
 	for (sLONG row = first; row <= fRowCount && GetCVRowTop(row) < area.fBottom; ++row)
 		if (IsRowVisible(row))
 			rows.push_back(row);
+	// Ghost rows follow the last row, each of the default height.
+	const double ghostTop = GetCVRowTop(fRowCount + 1);
+	if (fDrawGhostRowCell && fRowHeight > 0)
+		for (sLONG row = fRowCount + 1; ghostTop + double(row - fRowCount - 1) * fRowHeight < area.fBottom; ++row)
+			if (ghostTop + double(row - fRowCount) * fRowHeight > area.fTop)
+				rows.push_back(row);
 	auto paintCell = [&](const VCellColumn* inColumn, sLONG inRow) {
 		if (!inColumn->IsVisible())
 			return;
 		const sLONG position = GetCellColumnPosition(inColumn);
-		const VRect rect = cellRect(inColumn, inRow);
+		VRect rect = cellRect(inColumn, inRow);
+		if (inRow > fRowCount)
+			rect = VRect::FromSize(rect.fLeft, ghostTop + double(inRow - fRowCount - 1) * fRowHeight, rect.GetWidth(), fRowHeight);
 		if (locked) {
 			DoPaintRowHeaderBackground(region, ioFrame, position, inRow, rect, 0);
 			DoPaintRowHeaderContent(region, ioFrame, position, inRow, rect, 0);

@@ -93,6 +93,10 @@ public:
 	sLONG GetPaintOrder() const { return fPaintOrder; }
 	// 1 paints row by row, 0 column by column.
 	void SetPaintOrder(sLONG inOrder) { fPaintOrder = inOrder; }
+	// Ghost rows: past the last row, empty rows of the default height are painted down to the
+	// cell pane's bottom (rows numbered on from the row count). Off by default.
+	bool GetDrawGhostRowCell() const { return fDrawGhostRowCell; }
+	void SetDrawGhostRowCell(bool inDraw);
 
 	// --- Bands
 	void ShowColHeaders(bool inShow);
@@ -254,6 +258,7 @@ private:
 	double fRowHeight = 20;
 	sLONG fSelectionMode = kCellSelectionSingle;
 	sLONG fPaintOrder = 0;
+	bool fDrawGhostRowCell = false;
 	bool fHeadersShown = true;
 	bool fFootersShown = false;
 	double fHeaderHeight = 20;

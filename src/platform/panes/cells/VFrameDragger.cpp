@@ -3,6 +3,7 @@
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VWindow.h"
+#include "platform/base/VSystem.h"
 
 #include <cmath>
 
@@ -90,11 +91,20 @@ bool VFrameDragger::Run(const VMouseEvent& inPress)
 	}
 	sTrackingDragger = this;
 	fRunning = true;
+	fLastAutoScroll = VSystem::GetTickCount();
 	Sink sink(*this, server.GetEventSink());
 	// A release the server never saw (the button is up already) ends the drag where it is;
-	// the program's idle work taking the loop away cancels it.
+	// the program's idle work taking the loop away cancels it. Each round a pointer resting
+	// past the view may scroll it a step.
 	sink.RunModalLoop(
-		server, fRunning, [&server]() { return !server.IsButtonDown(VMouseButton::kLeft); },
+		server, fRunning,
+		[this, &server]() {
+			if (fAutoScrollView) {
+				VWindow* window = fFrame ? fFrame->GetWindow() : nullptr;
+				(void)StepAutoScroll(window ? window->GlobalToLocal(fMouse) : fMouse, VSystem::GetTickCount());
+			}
+			return !server.IsButtonDown(VMouseButton::kLeft);
+		},
 		[this, &server]() {
 			if (server.IsButtonDown(VMouseButton::kLeft))
 				Cancel();
@@ -131,6 +141,7 @@ void VFrameDragger::HandleEvent(const VPaneEvent& inEvent)
 				if (dx != 0 || dy != 0) {
 					const VMouseEvent event = MakeEvent(fMouse, inEvent.fModifiers);
 					fAutoScrollView->IScrollable_DoScroll(&event, dx, dy);
+					fLastAutoScroll = VSystem::GetTickCount();
 				}
 			}
 			DoMove(MakeEvent(fMouse, inEvent.fModifiers));
@@ -154,6 +165,24 @@ void VFrameDragger::SetAutoScrollView(IScrollable* inView, bool inNoHorizontal, 
 	fAutoScrollView = inView;
 	fNoHorizontalScroll = inNoHorizontal;
 	fNoVerticalScroll = inNoVertical;
+}
+
+bool VFrameDragger::StepAutoScroll(const VPoint& inContentPoint, uLONG inNow)
+{
+	const sLONG delay = fAutoScrollView ? fAutoScrollView->IScrollable_GetDelay() : 0;
+	// The tick count wraps around: the difference still gives the time passed.
+	if (delay <= 0 || uLONG(inNow - fLastAutoScroll) < uLONG(delay))
+		return false;
+	const auto [dx, dy] = GetAutoScrollAmounts(inContentPoint);
+	if (dx == 0 && dy == 0)
+		return false;
+	const VMouseEvent event = MakeEvent(fMouse, fModifiers);
+	fAutoScrollView->IScrollable_DoScroll(&event, dx, dy);
+	fLastAutoScroll = inNow;
+	// The pointer has not moved: the drag follows the content that did.
+	fPrevious = fMouse;
+	DoMove(event);
+	return true;
 }
 
 std::pair<double, double> VFrameDragger::GetAutoScrollAmounts(const VPoint& inContentPoint) const

@@ -53,6 +53,11 @@ public:
 	// The amounts a pointer at that point of the window's content scrolls the view by
 	// (negative towards the start); 0 and 0 inside it or without one.
 	std::pair<double, double> GetAutoScrollAmounts(const VPoint& inContentPoint) const;
+	// While the pointer rests past the view's visible part, the view goes on scrolling by a
+	// step each time its delay has passed since the last step (or the drag's start), the drag
+	// following as for a move. Whether it scrolled at that time (milliseconds of
+	// VSystem::GetTickCount).
+	bool StepAutoScroll(const VPoint& inContentPoint, uLONG inNow);
 
 protected:
 	// The press, in the frame's coordinates; false refuses the drag.
@@ -82,6 +87,7 @@ private:
 	IScrollable* fAutoScrollView = nullptr;
 	bool fNoHorizontalScroll = false;
 	bool fNoVerticalScroll = false;
+	uLONG fLastAutoScroll = 0;
 };
 
 } // namespace ulmo

@@ -860,6 +860,10 @@ TEST(LayoutGridEditor, InsertDuplicateMoveAndDeleteKeepTheSubObjectsInStep)
 	const std::string moved = grid->FindSubObject(VGridSubObject::kColumn, 1)->GetName().ToUTF8();
 	ASSERT_TRUE(grid->MoveColumn(1, 3));
 	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kColumn, 3)->GetName().ToUTF8(), moved);
+	// Moved by the view itself, as a header's drag does: the same.
+	ASSERT_TRUE(grid->GetGridView()->MoveColumn(3, 1));
+	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kColumn, 1)->GetName().ToUTF8(), moved);
+	ASSERT_TRUE(grid->GetGridView()->MoveColumn(1, 3));
 	// Duplicated: a copy in front of it, named anew.
 	grid->GetGridView()->GetGridColumn(3)->SetWidth(66);
 	ASSERT_TRUE(grid->DuplicateColumn(3));
