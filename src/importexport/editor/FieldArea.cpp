@@ -517,7 +517,7 @@ void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 	if (chosen > 0 && field != 0)
 		fController.AssignFieldToRow(table, field, inRow);
 	else if (chosen < 0 && import && inRow < fController.GetRows().size())
-		fController.GetRows()[inRow]->SetItem(IE_Item());
+		MapListItem(fController.GetRows(), inRow, IE_Item());
 }
 
 VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
