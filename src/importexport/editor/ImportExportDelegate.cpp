@@ -1485,11 +1485,10 @@ void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 
 void IE_ImportDelegate::BrowseDestination()
 {
-	const std::string path = AskFile(fDialog, false, "", "");
-	if (path.empty())
+	// Cancelled: nothing changes. A file no format reads leaves the source read before, its
+	// columns to be read again.
+	if (!fSettings->ChooseImportSource(fDialog ? fDialog->GetWindow() : nullptr) && !fSettings->GetImportItems().empty())
 		return;
-	// Not a file any format reads: the one read before stays.
-	(void)fSettings->SetImportFile(path, false);
 	if (IE* engine = fSettings->GetEngine()) {
 		if (fSettings->GetImportItems().empty())
 			(void)engine->Analyze();

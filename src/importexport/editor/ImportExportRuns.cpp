@@ -253,7 +253,7 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEng
 	}
 	if (ioSettings.GetExportItems().empty())
 		ioSettings.BuildDefaultExportItems();
-	if (!inEngine && !ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
+	if (!inEngine && !ioSettings.PrepareExport())
 		return ReportIEError(inContext, 0, VE_OK, VString("records are not exported in this format"));
 	records.SetAllRecords(ioSettings.fAllRecords);
 	if (inSelection)
@@ -412,7 +412,7 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
 	if (inShowDialog) {
-		(void)settings.SetFileAndFormat(settings.GetFilePath(), settings.fFormat);
+		(void)settings.PrepareExport();
 		EditorRecordCount count(inContext, settings);
 		EditorForms forms(inContext, structure);
 		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, &forms))

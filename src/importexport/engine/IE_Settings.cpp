@@ -1,6 +1,8 @@
 #include "importexport/engine/IE_Settings.h"
 
+#include "forms/dialogs/FileDialog.h"
 #include "importexport/engine/IE.h"
+#include "platform/base/VFilePath.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
 
@@ -443,6 +445,14 @@ bool IE_Settings::SetImportFile(const std::string& inPath, bool inFromLanguage, 
 	if (!previous.empty())
 		(void)CreateImportEngine(false);
 	return refuse();
+}
+
+bool IE_Settings::ChooseImportSource(VWindow* inParent)
+{
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, VString(), VString(), VString(), 0, paths, inParent) || paths.empty())
+		return false;
+	return SetImportFile(paths.front().GetPath().ToUTF8(), false);
 }
 
 bool IE_Settings::CreateImportEngineByContent()
