@@ -68,7 +68,7 @@ struct IE_FormObject {
 class IE_Settings {
 public:
 	IE_Settings(ulmo::sWORD inTable, bool inImport, VDBLanguageContext* inContext, const IE_Structure* inStructure);
-	~IE_Settings();
+	virtual ~IE_Settings();
 	IE_Settings(const IE_Settings&) = delete;
 	IE_Settings& operator=(const IE_Settings&) = delete;
 
@@ -112,10 +112,10 @@ public:
 	// The user asked for the file to import (any kind) in a file dialog over inParent, which
 	// becomes the source as SetImportFile makes it (not reported); false when the choice is
 	// cancelled or no format reads the file, the source then unchanged.
-	bool ChooseImportSource(ulmo::VWindow* inParent);
+	virtual bool ChooseImportSource(ulmo::VWindow* inParent);
 	// The export's engine: a new one of the settings' format over the settings' file; false
 	// for a format nothing exports.
-	bool PrepareExport() { return SetFileAndFormat(fFilePath, fFormat); }
+	virtual bool PrepareExport() { return SetFileAndFormat(fFilePath, fFormat); }
 	// The first engine that accepts the file's bytes, whatever its name.
 	bool CreateImportEngineByContent();
 	IE* GetEngine() const { return fEngine.get(); }
