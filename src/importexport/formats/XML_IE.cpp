@@ -136,11 +136,24 @@ bool XML_IE::WriteEndTag(const VString& inName, int inTabs)
 	return WriteText(VString("</") + inName + VString(">")) && WriteEndOfLine();
 }
 
+VString XML_IE::MakeCommentText(const VString& inText)
+{
+	// A comment holds no "--" and does not end with "-".
+	std::string text = EscapeText(inText).ToUTF8();
+	for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
+		text.replace(at, 2, "- -");
+	if (!text.empty() && text.back() == '-')
+		text += ' ';
+	VString comment;
+	comment.FromUTF8(text);
+	return comment;
+}
+
 bool XML_IE::WriteComment(const VString& inText)
 {
 	if (inText.IsEmpty())
 		return true;
-	return WriteText(VString("<!--")) && WriteEscapedText(inText) && WriteText(VString("-->")) && WriteEndOfLine();
+	return WriteText(VString("<!--") + MakeCommentText(inText) + VString("-->")) && WriteEndOfLine();
 }
 
 bool XML_IE::WriteInstruction(const VString& inText)
@@ -181,7 +194,7 @@ bool XML_IE::WriteDoctype()
 	VString comment;
 	(void)GetListStringOrDefault(440, 13, comment, "");
 	if (!comment.IsEmpty())
-		content += VString("<!--") + EscapeText(comment) + VString("-->\n");
+		content += VString("<!--") + MakeCommentText(comment) + VString("-->\n");
 	content += MakeDeclarations();
 	std::string bytes;
 	(void)ConvertText(content, bytes);

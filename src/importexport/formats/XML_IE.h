@@ -43,6 +43,8 @@ public:
 	static bool IsValidName(const ulmo::VString& inName);
 	// The text with &, <, > and " escaped and the characters XML 1.0 forbids left out.
 	static ulmo::VString EscapeText(const ulmo::VString& inText);
+	// The text escaped for a comment, each "--" parted and a last "-" followed by a blank.
+	static ulmo::VString MakeCommentText(const ulmo::VString& inText);
 	// "message : line L,column C." in the application's words.
 	static ulmo::VString FormatParseMessage(const ulmo::VString& inMessage, uint64_t inLine, uint64_t inColumn);
 
