@@ -160,7 +160,7 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 	: fUseVirtualStructure(inUseVirtualStructure)
 	, fRowsFromSettings(inRowsFromSettings)
 	, fSettings(inSettings)
-	, fFieldArea(std::make_unique<IE_PlugIn>(*this))
+	, fFieldArea(inSettings->IsImport() ? std::unique_ptr<IE_PlugIn>(std::make_unique<IE_ImportPlugIn>(*this)) : std::make_unique<IE_ExportPlugIn>(*this))
 {
 }
 
