@@ -860,9 +860,9 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		};
 		EXPECT_EQ(kindOf(0), VK_STRING);
 		ASSERT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindLong));
-		EXPECT_EQ(settings.GetImportItems()[1]->GetLong(0), 31);
+		EXPECT_EQ(settings.GetImportItems()[1]->GetElementAsLong(0), 31);
 		ASSERT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindReal));
-		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetReal(0), 2.5);
+		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetElementAsReal(0), 2.5);
 
 		// A row without a field, given a kind in its menu.
 		controller.AssignFieldToRow(1, 4, 2);

@@ -142,7 +142,7 @@ sLONG CODBC_IE::ReadRecord()
 				value = std::move(converted);
 			}
 		}
-		items[c]->SetValue(row, *value);
+		items[c]->StoreValue(row, *value);
 	}
 	++fCurrentRecord;
 	UpdateEstimate();

@@ -126,7 +126,7 @@ const VValueSingle* IE_Field::GetValue(size_t inRow) const
 	return inRow < fRows && fHasValue[inRow] ? fColumn[inRow].get() : nullptr;
 }
 
-void IE_Field::SetValue(size_t inRow, const VValueSingle& inValue)
+void IE_Field::StoreValue(size_t inRow, const VValueSingle& inValue)
 {
 	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
 	if (slot && slot->GetValueKind() == inValue.GetValueKind()) {
@@ -158,17 +158,17 @@ void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 	}
 }
 
-void IE_Field::SetDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
+void IE_Field::StoreDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
 {
 	VTime date;
 	if ((inYear == 0 && inMonth == 0 && inDay == 0) || !date.FromUTCTime(inYear, inMonth, inDay))
 		date.SetNull(true);
-	SetValue(inRow, date);
+	StoreValue(inRow, date);
 }
 
-void IE_Field::SetBoolean(size_t inRow, bool inValue)
+void IE_Field::StoreBoolean(size_t inRow, bool inValue)
 {
-	SetValue(inRow, VBoolean(inValue));
+	StoreValue(inRow, VBoolean(inValue));
 }
 
 void IE_Field::GetText(size_t inRow, VString& outText) const
@@ -179,19 +179,19 @@ void IE_Field::GetText(size_t inRow, VString& outText) const
 		value->GetString(outText);
 }
 
-Real IE_Field::GetReal(size_t inRow) const
+Real IE_Field::GetElementAsReal(size_t inRow) const
 {
 	const VValueSingle* value = GetValue(inRow);
 	return value && !value->IsNull() ? value->GetReal() : 0;
 }
 
-sLONG8 IE_Field::GetLong(size_t inRow) const
+sLONG8 IE_Field::GetElementAsLong(size_t inRow) const
 {
 	const VValueSingle* value = GetValue(inRow);
 	return value && !value->IsNull() ? value->GetLong8() : 0;
 }
 
-bool IE_Field::GetBoolean(size_t inRow) const
+bool IE_Field::GetElementAsBoolean(size_t inRow) const
 {
 	const VValueSingle* value = GetValue(inRow);
 	return value && !value->IsNull() && value->GetBoolean();
@@ -210,7 +210,7 @@ void IE_BaseField::LoadFieldValue(const IE_ExportSource& inSource, size_t inRow)
 		return;
 	ErrorOr<VValueSingle*> value = inSource.fRecord->GetFieldValue(item.GetField());
 	if (value && value.GetValue())
-		SetValue(inRow, *value.GetValue());
+		StoreValue(inRow, *value.GetValue());
 }
 
 void IE_BaseField::LoadVariableValue(const IE_ExportSource& inSource, size_t inRow)
@@ -222,7 +222,7 @@ void IE_BaseField::LoadVariableValue(const IE_ExportSource& inSource, size_t inR
 	StLanguageValue cell;
 	std::unique_ptr<VValueSingle> value(NewValueOfIEKind(GetKind()));
 	if (inSource.fContext->CopyVariableValue(kProcessScope, name, 0, *cell) == 0 && CopyLanguageValueIntoVValue(*cell, *value) == 0)
-		SetValue(inRow, *value);
+		StoreValue(inRow, *value);
 }
 
 IE_ODBCBaseField::IE_ODBCBaseField(sWORD inColumn, sWORD inKind, const VString& inTitle, sWORD inWidth, const IE_Item& inItem)

@@ -105,17 +105,18 @@ public:
 	// The value of a row: null when the row holds none (also past the end).
 	const ulmo::VValueSingle* GetValue(size_t inRow) const;
 	// Keeps a copy of the value in the row, the column growing to it.
-	void SetValue(size_t inRow, const ulmo::VValueSingle& inValue);
+	void StoreValue(size_t inRow, const ulmo::VValueSingle& inValue);
 	// The text read for a row made a value of the column's kind; an empty text is a null
 	// value. With inRaw the text is kept as it is (the previews show what the file holds).
 	void SetFromText(size_t inRow, const ulmo::VString& inText, bool inRaw);
-	void SetDate(size_t inRow, ulmo::sLONG inDay, ulmo::sLONG inMonth, ulmo::sLONG inYear);
-	void SetBoolean(size_t inRow, bool inValue);
-	// The row's value as text, real, long or boolean (empty, 0, false when it holds none).
+	void StoreDate(size_t inRow, ulmo::sLONG inDay, ulmo::sLONG inMonth, ulmo::sLONG inYear);
+	void StoreBoolean(size_t inRow, bool inValue);
+	// The row's value as text, real, long or boolean for the writers (empty, 0, false when it
+	// holds none).
 	void GetText(size_t inRow, ulmo::VString& outText) const;
-	ulmo::Real GetReal(size_t inRow) const;
-	ulmo::sLONG8 GetLong(size_t inRow) const;
-	bool GetBoolean(size_t inRow) const;
+	ulmo::Real GetElementAsReal(size_t inRow) const;
+	ulmo::sLONG8 GetElementAsLong(size_t inRow) const;
+	bool GetElementAsBoolean(size_t inRow) const;
 
 	bool IsTextKind() const { return fKind == kIEKindAlpha || fKind == kIEKindText || fKind == 24 || fKind == 33; }
 
