@@ -16,6 +16,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
@@ -30,6 +31,8 @@
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -857,9 +860,9 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		};
 		EXPECT_EQ(kindOf(0), VK_STRING);
 		ASSERT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindLong));
-		EXPECT_EQ(settings.GetImportItems()[1]->GetLong(0), 31);
+		EXPECT_EQ(settings.GetImportItems()[1]->GetElementAsLong(0), 31);
 		ASSERT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindReal));
-		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetReal(0), 2.5);
+		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetElementAsReal(0), 2.5);
 
 		// A row without a field, given a kind in its menu.
 		controller.AssignFieldToRow(1, 4, 2);
@@ -912,6 +915,42 @@ TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
 		controller.SetIdleWork(nullptr);
 		EXPECT_TRUE(looked);
 	});
+}
+
+// The field list's events as the running form hands them: a click adds nothing, each double
+// click adds the field selected and selects the next.
+TEST_F(ImportExportEditor, ADoubleClickOnTheFieldListAddsTheFieldSelected)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	IE_ExportDelegate controller(true, &settings, false);
+	std::vector<std::vector<std::string>> seen;
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_TRUE(dialog.OpenDefault(1, 4)) << "shown in a window";
+		controller.SetIdleWork([&](VQzDialog& ioRunning) {
+			if (!seen.empty())
+				return;
+			saisierec* entry = ioRunning.GetEntryContext();
+			auto* fields = dynamic_cast<VFormObject_Tree*>(ioRunning.FindFormObject("l_Fields"));
+			VTreeViewArea* view = fields ? fields->GetTreeViewArea() : nullptr;
+			if (entry && view) {
+				Command(ioRunning, controller, "b_DelAll");
+				// The third field selected as a click selects it.
+				view->GetSelection().SetSelected(controller.GetFieldList()->PeekItem(3), true);
+				for (int32_t event : { 4, 13, 13 }) {
+					(void)entry->DispatchFormEvent({ event, fields, true, true });
+					seen.push_back(RowTitles(controller));
+				}
+				EXPECT_EQ(view->GetSelection().GetCount(), 1);
+				EXPECT_EQ(view->GetSelection().GetItem(1).Get(), controller.GetFieldList()->PeekItem(5)) << "the next field shown selected";
+			}
+			ioRunning.Cancel();
+		});
+		dialog.SetIdlePeriod(-1, 0);
+		dialog.RunModal();
+		controller.SetIdleWork(nullptr);
+	});
+	EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{ {}, { "Balance" }, { "Balance", "Visits" } }));
 }
 
 // An ODBC export's saved rows feed the columns of the table again: a field the structure has

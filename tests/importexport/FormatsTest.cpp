@@ -258,6 +258,20 @@ TEST(XMLNames, TitlesAndTableNamesBecomeXMLNames)
 	}
 }
 
+// A comment's text never closes or breaks the comment it stands in.
+TEST(XMLNames, CommentTextsStayComments)
+{
+	const std::pair<const char*, const char*> kCases[] = {
+		{ "Exported records", "Exported records" },
+		{ "a -- b", "a - - b" },
+		{ "a---b", "a- - -b" },
+		{ "ends with -", "ends with - " },
+		{ "x < y & z", "x &lt; y &amp; z" },
+	};
+	for (const auto& [text, comment] : kCases)
+		EXPECT_EQ(XML_IE::MakeCommentText(VString(text)).ToUTF8(), comment) << text;
+}
+
 // The documents xmllint reads: well-formed, valid against the DTD inside or beside them.
 TEST_F(IEFiles, XMLExportsAreValidAgainstTheirDTD)
 {

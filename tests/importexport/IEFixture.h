@@ -82,7 +82,7 @@ public:
 			const Row& row = fRows[size_t(inFirst + r)];
 			for (size_t c = 0; c < ioItems.size() && c < row.size(); ++c) {
 				if (row[c])
-					ioItems[c]->SetValue(size_t(r), *row[c]);
+					ioItems[c]->StoreValue(size_t(r), *row[c]);
 			}
 		}
 		return kIEOK;

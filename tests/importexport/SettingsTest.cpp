@@ -142,6 +142,60 @@ TEST(IESettingsBag, AnItemOfAMissingFieldReadsBackAsAVariable)
 	EXPECT_EQ(written.find("field_no=\"9\""), std::string::npos) << written;
 }
 
+// Each export column loads the value of its own target's kind: a field, a variable, nothing;
+// a column given another target becomes one of that kind, keeping its options. An ODBC
+// export's columns each write the table's column of their position, whatever feeds them.
+TEST(IESettingsBag, ExportColumnsAreOfTheirTargetsKinds)
+{
+	const char* kItems = "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\">"
+						 "<field table_no=\"1\" field_no=\"2\" kind=\"int32\" fixed_size=\"6\" value_format=\"###\"/>"
+						 "<field name=\"vTag\" kind=\"alpha\"/><field kind=\"alpha\"/></settings-import-export>";
+	VRefPtr<VValueBag> bag = BagOf(kItems);
+	IE_Settings settings(1, false, nullptr, &kTwoFields);
+	ASSERT_TRUE(settings.ReadFromBag(*bag));
+	settings.ReadExportItems(*bag);
+	IE_FieldList& items = settings.GetExportItems();
+	ASSERT_EQ(items.size(), 3u);
+	EXPECT_TRUE(dynamic_cast<IE_CritField*>(items[0].get()));
+	EXPECT_TRUE(dynamic_cast<IE_VarField*>(items[1].get()));
+	EXPECT_TRUE(dynamic_cast<IE_DummyField*>(items[2].get()));
+	// Between records nothing loads.
+	for (auto& item : items) {
+		item->LoadValue(IE_ExportSource(), 0);
+		EXPECT_EQ(item->CountRows(), 0u) << item->GetTitle().ToUTF8();
+	}
+
+	MapListItem(items, 0, IE_Item(0, 0, VString("vCount")));
+	ASSERT_TRUE(dynamic_cast<IE_VarField*>(items[0].get()));
+	EXPECT_EQ(items[0]->GetItem().GetName().ToUTF8(), "vCount");
+	EXPECT_EQ(items[0]->GetKind(), kIEKindLong);
+	EXPECT_EQ(items[0]->GetFormat().ToUTF8(), "###");
+	MapListItem(items, 2, IE_Item(1, 1, VString()));
+	ASSERT_TRUE(dynamic_cast<IE_CritField*>(items[2].get()));
+	EXPECT_EQ(items[2]->GetItem().GetField(), 1);
+	MapListItem(items, 1, IE_Item());
+	EXPECT_TRUE(dynamic_cast<IE_DummyField*>(items[1].get()));
+
+	IE_Settings odbc(1, false, nullptr, &kTwoFields);
+	ASSERT_TRUE(odbc.ReadFromBag(*bag));
+	odbc.fFormat = kIEFormatODBC;
+	odbc.ReadExportItems(*bag);
+	IE_FieldList& columns = odbc.GetExportItems();
+	ASSERT_EQ(columns.size(), 3u);
+	for (size_t c = 0; c < columns.size(); ++c) {
+		const auto* column = dynamic_cast<IE_ODBCBaseField*>(columns[c].get());
+		ASSERT_TRUE(column) << c;
+		EXPECT_EQ(column->GetODBCColumn(), sWORD(c + 1));
+	}
+	IE_Field* kept = columns[2].get();
+	MapListItem(columns, 2, IE_Item(1, 2, VString()));
+	EXPECT_EQ(columns[2].get(), kept) << "the column stays, fed by the field";
+	EXPECT_TRUE(columns[2]->GetItem().IsField());
+
+	IE_Settings import(1, true, nullptr, &kTwoFields);
+	EXPECT_TRUE(dynamic_cast<IE_StreamField*>(import.AddImportItem(kIEKindAlpha, VString("C1"), 0)));
+}
+
 // The older binary block, written as a test builds it: big-endian when inBig.
 class LegacyBlock {
 public:

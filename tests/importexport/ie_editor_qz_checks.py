@@ -2,8 +2,9 @@
 """The export editor as records_export opens it with its dialog flag, in qz driven headless
 through its control channel: "Export" opens over the settings given, its OK enabled (records
 to export, rows); while it is open a second process's records_import asking for its editor
-fails at once with an error; OK then writes the file the settings name with the rows of the
-editor (read with Python's csv) and the run reports success. Headless without a channel no
+fails at once with an error; a double click on the field list's first field adds its row; OK
+then writes the file the settings name with the rows of the editor (read with Python's csv)
+and the run reports success. Headless without a channel no
 editor opens and the export fails with an error.
 
   ie_editor_qz_checks.py QZ QZAPP FIXTURE
@@ -33,6 +34,10 @@ d = channel.new_dialog(seen)
 o = channel.objects(d)
 report = {"title": d.get("title"), "ok_enabled": o["b_OK"]["enabled"], "has": sorted(n for n in ("a_Format", "l_Fields", "v_EndField", "t_Page", "ExportView") if n in o)}
 qzcontrol.wait_line(out, "second ")
+# A double click on the field list's first field adds a row for it.
+r = o["l_Fields"]["rect"]
+for _ in range(2):
+	assert channel.ask(do="click", x=r["left"] + 30, y=r["top"] + 8)["ok"]
 channel.click_object(channel.objects(d)["b_OK"])
 qzcontrol.wait_line(out, "exported ")
 print(json.dumps(report))
@@ -68,7 +73,7 @@ def main():
 		exported = os.path.join(work, "exported.txt")
 		check(logged(log, "exported ") == ["1 " + exported], f"the export {log} {errors}")
 		rows = list(csv.reader(open(exported, newline=""), delimiter=";")) if os.path.exists(exported) else []
-		check(rows == [["C1", "Lyon", "10"], ["C2", "Lyon", "20"], ["C3", "Lyon", "30"]], f"the exported rows {rows}")
+		check(rows == [["C1", "Lyon", "10", "C1"], ["C2", "Lyon", "20", "C2"], ["C3", "Lyon", "30", "C3"]], f"the exported rows (the field double-clicked last) {rows}")
 
 		# Headless without a channel: no editor, the export fails with its error (which ends the
 		# method) and writes nothing.

@@ -170,10 +170,21 @@ IE_PlugIn::IE_PlugIn(ImportExportDelegate& inController)
 	fCharWidth = float(VFont(VString("Courier"), 12).GetTextWidth(VString("m")));
 	if (fCharWidth <= 0)
 		fCharWidth = 7;
-	SyncRows();
 }
 
 IE_PlugIn::~IE_PlugIn() = default;
+
+IE_ImportPlugIn::IE_ImportPlugIn(ImportExportDelegate& inController)
+	: IE_PlugIn(inController)
+{
+	SyncRows();
+}
+
+IE_ExportPlugIn::IE_ExportPlugIn(ImportExportDelegate& inController)
+	: IE_PlugIn(inController)
+{
+	SyncRows();
+}
 
 int32_t IE_PlugIn::GetHeaderHeight() const
 {
@@ -201,9 +212,19 @@ IE_Field* IE_PlugIn::GetConverter(size_t inRow) const
 int32_t IE_PlugIn::GetRowChars(size_t inRow) const
 {
 	const IE_Field* converter = GetConverter(inRow);
-	if (!converter || converter->GetWidth() > 0 || GetSettings().IsImport())
-		return converter ? converter->GetWidth() : 10;
-	return FxTEXT_IE::GetDefaultWidth(converter->GetKind());
+	if (!converter)
+		return 10;
+	return converter->GetWidth() > 0 ? converter->GetWidth() : GetDefaultRowChars(*converter);
+}
+
+int32_t IE_ImportPlugIn::GetDefaultRowChars(const IE_Field& inConverter) const
+{
+	return inConverter.GetWidth();
+}
+
+int32_t IE_ExportPlugIn::GetDefaultRowChars(const IE_Field& inConverter) const
+{
+	return FxTEXT_IE::GetDefaultWidth(inConverter.GetKind());
 }
 
 int32_t IE_PlugIn::PixelWidthOfChars(int32_t inChars) const { return int32_t(float(inChars) * fCharWidth) + 8; }
@@ -270,10 +291,10 @@ void IE_PlugIn::RewindEngine()
 		(void)engine->Rewind();
 }
 
-bool IE_PlugIn::SplitCurrentRow()
+bool IE_ImportPlugIn::SplitCurrentRow()
 {
 	IE_FieldList& rows = fController.GetRows();
-	if (!IsFixedWidth() || !GetSettings().IsImport() || rows.empty())
+	if (!IsFixedWidth() || rows.empty())
 		return false;
 	const size_t current = std::min(fController.GetCurrentRow(), rows.size() - 1);
 	const sWORD split = rows[current]->GetWidth();
@@ -352,17 +373,7 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 	if (fEditRow != std::string::npos && !(FindWidthBoxAt(inX, inY, row) && row == fEditRow))
 		CommitWidthBox();
 	if (FindEdgeAt(inX, row)) {
-		const bool import = GetSettings().IsImport();
-		if (IsFixedWidth() && import && row + 1 == fRows.size()) {
-			AppendEmptyRow();
-			row = fRows.size() - 2;
-		}
-		if (!IsFixedWidth())
-			fDragger = std::make_unique<IE_SplitFrameDragger>(*this, row);
-		else if (import)
-			fDragger = std::make_unique<IE_ImportFxFrameDragger>(*this, row);
-		else
-			fDragger = std::make_unique<IE_ExportFxFrameDragger>(*this, row);
+		fDragger = IsFixedWidth() ? NewFixedWidthDragger(row) : std::make_unique<IE_SplitFrameDragger>(*this, row);
 		fDragX = inX;
 		return;
 	}
@@ -517,7 +528,7 @@ void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 	if (chosen > 0 && field != 0)
 		fController.AssignFieldToRow(table, field, inRow);
 	else if (chosen < 0 && import && inRow < fController.GetRows().size())
-		fController.GetRows()[inRow]->SetItem(IE_Item());
+		MapListItem(fController.GetRows(), inRow, IE_Item());
 }
 
 VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
@@ -654,6 +665,21 @@ void IE_PlugIn::ApplyFormatToSelectedRows(const char* inPopup)
 		else
 			converter->SetFormat(text, 0);
 	}
+}
+
+std::unique_ptr<IE_SplitFrameDragger> IE_ImportPlugIn::NewFixedWidthDragger(size_t& ioRow)
+{
+	// The last column's right edge: dragged, it leaves the rest of the record to a new one.
+	if (ioRow + 1 == fRows.size()) {
+		AppendEmptyRow();
+		ioRow = fRows.size() - 2;
+	}
+	return std::make_unique<IE_ImportFxFrameDragger>(*this, ioRow);
+}
+
+std::unique_ptr<IE_SplitFrameDragger> IE_ExportPlugIn::NewFixedWidthDragger(size_t& ioRow)
+{
+	return std::make_unique<IE_ExportFxFrameDragger>(*this, ioRow);
 }
 
 void IE_PlugIn::MouseMove(int32_t inX)

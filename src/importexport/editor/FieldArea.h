@@ -142,8 +142,8 @@ public:
 	size_t CountRows() const { return fRows.size(); }
 	// The converter of a row: the controller's row of that position (none past the last).
 	IE_Field* GetConverter(size_t inRow) const;
-	// The characters of a fixed-width row: its column's width; an export column of none
-	// writes its kind's default width.
+	// The characters of a fixed-width row: its column's width (10 for a row of no column);
+	// an export column of none writes its kind's default width.
 	int32_t GetRowChars(size_t inRow) const;
 	// The pixel width of a fixed-width row of that many characters.
 	int32_t PixelWidthOfChars(int32_t inChars) const;
@@ -176,8 +176,9 @@ public:
 	ulmo::VString GetTipAt(int32_t inX, int32_t inY) const;
 
 	// Fixed-width import: the current row split in two columns (12 characters give 10 and 2,
-	// 7 give 4 and 3); false, nothing changed, when the row has 2 characters or fewer.
-	bool SplitCurrentRow();
+	// 7 give 4 and 3); false, nothing changed, when the row has 2 characters or fewer or the
+	// area is an export's.
+	virtual bool SplitCurrentRow() { return false; }
 	// Fixed-width import: a new last column of no characters, its row 0 pixels wide.
 	void AppendEmptyRow();
 	// A fixed-width import column removed with its row; the neighbour keeps nothing of it.
@@ -231,12 +232,19 @@ public:
 	// The full name of the row under the point, over that row's header.
 	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
-private:
+protected:
+	// The width of a fixed-width row's column that gives itself none.
+	virtual int32_t GetDefaultRowChars(const IE_Field& inConverter) const = 0;
+	// The drag of the right edge of fixed-width row ioRow (the row it moves may change).
+	virtual std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) = 0;
+
 	ImportExportDelegate& fController;
+	std::vector<IE_ItemView> fRows;
+
+private:
 	ulmo::VFont fRowFont;
 	float fCharWidth = 7;
 	int32_t fLineHeight = 12;
-	std::vector<IE_ItemView> fRows;
 	IE_FileView fFileView;
 	std::unique_ptr<IE_SplitFrameDragger> fDragger;
 	int32_t fDragX = 0;
@@ -250,6 +258,28 @@ private:
 	// The typed width given to the row (an empty box gives nothing); the box no longer edited.
 	void CommitWidthBox();
 	bool FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const;
+};
+
+// The field area of an import: its rows are the file's columns, which a fixed-width file's
+// edges and splits share out.
+class IE_ImportPlugIn : public IE_PlugIn {
+public:
+	explicit IE_ImportPlugIn(ImportExportDelegate& inController);
+	bool SplitCurrentRow() override;
+
+protected:
+	int32_t GetDefaultRowChars(const IE_Field& inConverter) const override;
+	std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) override;
+};
+
+// The field area of an export: its rows are the columns written, each of its own width.
+class IE_ExportPlugIn : public IE_PlugIn {
+public:
+	explicit IE_ExportPlugIn(ImportExportDelegate& inController);
+
+protected:
+	int32_t GetDefaultRowChars(const IE_Field& inConverter) const override;
+	std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) override;
 };
 
 // The display format popups filled with the formats they offer: texts, numbers and booleans

@@ -5,7 +5,9 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/editors/DialogLists.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Plugin.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportRuns.h"
 #include "importexport/engine/IE.h"
@@ -17,6 +19,8 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
+#include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewSelection.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -156,7 +160,7 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 	: fUseVirtualStructure(inUseVirtualStructure)
 	, fRowsFromSettings(inRowsFromSettings)
 	, fSettings(inSettings)
-	, fFieldArea(std::make_unique<IE_PlugIn>(*this))
+	, fFieldArea(inSettings->IsImport() ? std::unique_ptr<IE_PlugIn>(std::make_unique<IE_ImportPlugIn>(*this)) : std::make_unique<IE_ExportPlugIn>(*this))
 {
 }
 
@@ -245,6 +249,9 @@ void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
 
 namespace {
 
+// The form event of a double click.
+constexpr int32_t kIEDoubleClickEvent = 13;
+
 // The name the dialog recorded for the object an event came from.
 VString ActivatedName(VQzDialog* inDialog, VFormObject* inObject)
 {
@@ -258,7 +265,27 @@ void ImportExportDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* 
 {
 	if (!inObject || inEvent.fType != kMouseUpEvent)
 		return;
-	OnObjectCommand(inDialog, inObject, ActivatedName(inDialog, inObject));
+	const VString name = ActivatedName(inDialog, inObject);
+	if (name != VString("l_Fields")) {
+		OnObjectCommand(inDialog, inObject, name);
+		return;
+	}
+	// The field list: the item the user selected is the list's current one; a double click
+	// adds its field as "b_AddField" does, then shows the next one selected.
+	auto* shown = dynamic_cast<VFormObject_Tree*>(inObject);
+	VTreeViewArea* view = shown ? shown->GetTreeViewArea() : nullptr;
+	if (view && fFieldList && view->GetSelection().GetCount() == 1)
+		fFieldList->SetCurrentItem(view->GetSelection().GetItem(1).Get());
+	saisierec* entry = inDialog ? inDialog->GetEntryContext() : nullptr;
+	if (!entry || entry->GetCurrentEvent() != kIEDoubleClickEvent)
+		return;
+	OnObjectCommand(inDialog, inObject, VString("b_AddField"));
+	if (view && fFieldList) {
+		view->GetSelection().Clear();
+		if (VRefPtr<VTreeItem> next = fFieldList->GetCurrentItem())
+			view->GetSelection().SetSelected(next.Get(), true);
+		view->RedrawOwner();
+	}
 }
 
 void ImportExportDelegate::OnDataChange(VQzDialog* inDialog, VFormObject* inObject)
@@ -499,9 +526,7 @@ std::unique_ptr<IE_Field> ImportExportDelegate::NewFieldRow(sWORD inTable, sWORD
 	const IE_Structure* structure = fSettings->GetStructure();
 	if (!structure || !structure->GetField(inTable, inField, &kind, &length, &name) || !IsFieldOfFormat(kind))
 		return nullptr;
-	auto row = std::make_unique<IE_Field>(kind, name, length);
-	row->SetItem(IE_Item(inTable, inField, VString()));
-	return row;
+	return NewExportItem(IE_Item(inTable, inField, VString()), kind, name, length);
 }
 
 std::vector<sLONG> ImportExportDelegate::GetFormatChoices() const
@@ -1136,7 +1161,7 @@ void ImportExportDelegate::DeleteSelectedRows()
 		else if (fSettings->fFormat == kIEFormatFixedText)
 			(void)SetRowWidth(*row, 0);
 		else
-			rows[*row]->SetItem(IE_Item());
+			MapListItem(rows, *row, IE_Item());
 	}
 	fFieldArea->DeselectAll();
 	fFieldArea->SyncRows();
@@ -1365,9 +1390,9 @@ void IE_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t in
 	for (size_t i = 0; i < rows.size(); ++i) {
 		const IE_Item& item = rows[i]->GetItem();
 		if (i != inRow && item.GetTable() == inTable && item.GetField() == inField)
-			rows[i]->SetItem(IE_Item());
+			MapListItem(rows, i, IE_Item());
 	}
-	rows[inRow]->SetItem(IE_Item(inTable, inField, VString()));
+	MapListItem(rows, inRow, IE_Item(inTable, inField, VString()));
 }
 
 void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
@@ -1410,7 +1435,7 @@ void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
 		} else if (VTreeItem* item = fFieldList->PeekItem(int32_t(c + 1))) {
 			mapped = IE_Item(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), VString());
 		}
-		rows[c]->SetItem(mapped);
+		MapListItem(rows, c, mapped);
 	}
 }
 
@@ -1429,7 +1454,7 @@ void IE_ImportDelegate::BuildRowsForNewTable()
 			name = VString("Field");
 			name.AppendLong(sLONG(c + 1));
 		}
-		rows[c]->SetItem(IE_Item());
+		MapListItem(rows, c, IE_Item());
 		(void)fFieldList->InsertNewItem(name, int32_t(c + 1), 0, nullptr, int32_t(c + 1));
 	}
 	fDialog->SetLongVariable("l_Fields", fFieldList->GetListReference());
@@ -1460,11 +1485,10 @@ void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 
 void IE_ImportDelegate::BrowseDestination()
 {
-	const std::string path = AskFile(fDialog, false, "", "");
-	if (path.empty())
+	// Cancelled: nothing changes. A file no format reads leaves the source read before, its
+	// columns to be read again.
+	if (!fSettings->ChooseImportSource(fDialog ? fDialog->GetWindow() : nullptr) && !fSettings->GetImportItems().empty())
 		return;
-	// Not a file any format reads: the one read before stays.
-	(void)fSettings->SetImportFile(path, false);
 	if (IE* engine = fSettings->GetEngine()) {
 		if (fSettings->GetImportItems().empty())
 			(void)engine->Analyze();

@@ -96,7 +96,8 @@ public:
 	void OnDialogCreated(VQzDialog* inDialog) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
 	// A click or a value change of a control reaches OnObjectCommand under the name the
-	// dialog records for it (its variable's).
+	// dialog records for it (its variable's); a double click on "l_Fields" adds the field
+	// the user selected in it, as "b_AddField" does.
 	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
 	void OnDataChange(VQzDialog* inDialog, VFormObject* inObject) override;
 	void OnDialogAccepted(VQzDialog* inDialog) override;

@@ -14,6 +14,7 @@
 #include "importexport/engine/CODBC_IE.h"
 #include "importexport/engine/IE.h"
 #include "importexport/engine/IE_Records.h"
+#include "importexport/engine/ODBC_IE_Settings.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
@@ -253,7 +254,7 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEng
 	}
 	if (ioSettings.GetExportItems().empty())
 		ioSettings.BuildDefaultExportItems();
-	if (!inEngine && !ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
+	if (!inEngine && !ioSettings.PrepareExport())
 		return ReportIEError(inContext, 0, VE_OK, VString("records are not exported in this format"));
 	records.SetAllRecords(ioSettings.fAllRecords);
 	if (inSelection)
@@ -302,41 +303,15 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 	return ok;
 }
 
-// The connection of the process's ODBC commands when the source is empty or names its data
-// source; else a connection of the run's own (kept in ioOwn) to the source named or, when none
-// is named, to the one the user chooses in the login dialog. Null when none: reported, unless
-// the user cancelled the dialog.
-VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& inSource, std::unique_ptr<VODBCConnection>& ioOwn)
-{
-	if (ODBCCommands* session = ODBCCommands::Get(inContext, false); session && session->GetConnection() && session->GetConnection()->IsConnected()) {
-		VString name;
-		session->GetConnection()->GetDataSourceName(name);
-		if (inSource.IsEmpty() || inSource == name)
-			return session->GetConnection();
-	}
-	VString source = inSource;
-	VString user;
-	VString password;
-	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0)
-		return nullptr;
-	if (!source.IsEmpty()) {
-		ioOwn = std::make_unique<VODBCConnection>();
-		if (ioOwn->Connect(source, user, password) == 0)
-			return ioOwn.get();
-	}
-	ReportIEError(inContext, 0, VE_OK, VString("the data source cannot be reached: ") + source);
-	return nullptr;
-}
-
-// A run over a table of a data source: its settings, and its engine over the connection.
+// A run over a table of a data source: its settings with the connection and the engine.
 struct ODBCRun {
 	ODBCRun(VDBLanguageContext* inContext, bool inImport)
 		: fStructure(inContext ? inContext->GetDatabase() : nullptr)
-		, fSettings(0, inImport, inContext, &fStructure)
+		, fSettings(inImport, inContext, &fStructure)
 	{
 	}
 	// The settings read from the bag and the connection made; false, reported, when either
-	// cannot be.
+	// cannot be (not when the user cancelled the login).
 	bool Prepare(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog)
 	{
 		// The editor chooses the table; without it the settings name it.
@@ -347,20 +322,20 @@ struct ODBCRun {
 		fSettings.fFormat = kIEFormatODBC;
 		if (fSettings.fTableName.IsEmpty() && !inShowDialog)
 			return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the data source (table_name)"));
-		VODBCConnection* connection = ConnectionForRun(inContext, inSource, fOwn);
-		if (!connection)
+		// No source named: the process's connection, else the user's choice.
+		const bool connected = inSource.IsEmpty() ? (fSettings.IsImport() ? fSettings.ChooseImportSource(nullptr) : fSettings.PrepareExport())
+											  : (fSettings.IsImport() ? fSettings.ConnectForImport(inSource) : fSettings.ConnectForExport(inSource));
+		if (!connected)
 			return false;
-		fConnection = connection;
-		fEngine = std::make_unique<CODBC_IE>(inContext, &fSettings, connection);
-		fEngine->SetTableName(fSettings.fTableName);
+		fConnection = fSettings.GetConnection();
+		fEngine = fSettings.GetODBCEngine();
 		return true;
 	}
 
 	IE_DatabaseStructure fStructure;
-	IE_Settings fSettings;
-	std::unique_ptr<VODBCConnection> fOwn;
+	ODBC_IE_Settings fSettings;
 	VODBCConnection* fConnection = nullptr;
-	std::unique_ptr<CODBC_IE> fEngine;
+	CODBC_IE* fEngine = nullptr;
 };
 
 // The quick import or export of one table: the file given in the format given, with the
@@ -412,7 +387,7 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
 	if (inShowDialog) {
-		(void)settings.SetFileAndFormat(settings.GetFilePath(), settings.fFormat);
+		(void)settings.PrepareExport();
 		EditorRecordCount count(inContext, settings);
 		EditorForms forms(inContext, structure);
 		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, &forms))
@@ -488,14 +463,14 @@ bool ExportToODBC(VDBLanguageContext* inContext, const VString& inSource, VValue
 		settings.ReadExportItems(*ioSettings);
 	if (inShowDialog) {
 		EditorRecordCount count(inContext, settings);
-		if (!RunODBCExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, run.fEngine.get(), run.fConnection))
+		if (!RunODBCExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, run.fEngine, run.fConnection))
 			return false;
 		if (settings.fTableName.IsEmpty())
 			return ReportIEError(inContext, 0, VE_OK, VString("no table of the data source was chosen"));
 		WriteBack(settings, ioSettings);
 		run.fEngine->SetTableName(settings.fTableName);
 	}
-	if (!RunExport(inContext, run.fSettings, run.fEngine.get()))
+	if (!RunExport(inContext, run.fSettings, run.fEngine))
 		return false;
 	run.fEngine->GetConnectionString(outPath);
 	return true;

@@ -63,8 +63,11 @@ void ODBC_ExportDelegate::RestoreODBCColumnMapping(IE_FieldList& ioSaved)
 		const IE_Item& item = ioSaved[i]->GetItem();
 		sWORD kind = -1;
 		sWORD length = 0;
-		if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, nullptr))
-			rows[i] = std::move(ioSaved[i]);
+		if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, nullptr)) {
+			// The row keeps the column it writes.
+			rows[i]->CopyOptionsFrom(*ioSaved[i]);
+			MapListItem(rows, i, item);
+		}
 	}
 }
 
@@ -81,7 +84,7 @@ void ODBC_ExportDelegate::FillODBCExportRows()
 		if (!info || info->fName.IsEmpty())
 			continue;
 		fColumns.push_back({ info->fName, info->fSQLType, info->fSize });
-		rows.push_back(std::make_unique<IE_Field>(CODBC_IE::KindOfSQLType(info->fSQLType), UnfedRowTitle(), 0));
+		rows.push_back(std::make_unique<IE_ODBCBaseField>(sWORD(c), CODBC_IE::KindOfSQLType(info->fSQLType), UnfedRowTitle(), 0, IE_Item()));
 	}
 	fCurrentRow = 0;
 }

@@ -142,7 +142,7 @@ sLONG CODBC_IE::ReadRecord()
 				value = std::move(converted);
 			}
 		}
-		items[c]->SetValue(row, *value);
+		items[c]->StoreValue(row, *value);
 	}
 	++fCurrentRecord;
 	UpdateEstimate();
@@ -198,7 +198,8 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 		if (!items[c]->GetItem().IsMapped())
 			continue;
 		uBYTE kind = uBYTE(items[c]->GetKind());
-		table.AddColumn(int16_t(c + 1), kind, IsTextKind(kind) ? 32000 : 0);
+		const auto* column = dynamic_cast<const IE_ODBCBaseField*>(items[c].get());
+		table.AddColumn(int16_t(column ? column->GetODBCColumn() : sWORD(c + 1)), kind, IsTextKind(kind) ? 32000 : 0);
 		bound.push_back(c);
 	}
 	// The rows go in one transaction of the source, unless its connection already holds one;

@@ -1,9 +1,14 @@
 #include "importexport/engine/IE_Item.h"
 
+#include "language/context/VDBLanguageContext.h"
+#include "language/objects/VQzVariables.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
+#include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/DBQzTypes.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include <algorithm>
 
@@ -89,6 +94,15 @@ IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
 {
 }
 
+void IE_Field::CopyOptionsFrom(const IE_Field& inOther)
+{
+	fKind = inOther.fKind;
+	fTitle = inOther.fTitle;
+	fWidth = inOther.fWidth;
+	fFormat = inOther.fFormat;
+	fFormatNumber = inOther.fFormatNumber;
+}
+
 void IE_Field::CutRows(size_t inCount)
 {
 	fRows = std::min(fRows, inCount);
@@ -112,7 +126,7 @@ const VValueSingle* IE_Field::GetValue(size_t inRow) const
 	return inRow < fRows && fHasValue[inRow] ? fColumn[inRow].get() : nullptr;
 }
 
-void IE_Field::SetValue(size_t inRow, const VValueSingle& inValue)
+void IE_Field::StoreValue(size_t inRow, const VValueSingle& inValue)
 {
 	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
 	if (slot && slot->GetValueKind() == inValue.GetValueKind()) {
@@ -144,17 +158,17 @@ void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 	}
 }
 
-void IE_Field::SetDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
+void IE_Field::StoreDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
 {
 	VTime date;
 	if ((inYear == 0 && inMonth == 0 && inDay == 0) || !date.FromUTCTime(inYear, inMonth, inDay))
 		date.SetNull(true);
-	SetValue(inRow, date);
+	StoreValue(inRow, date);
 }
 
-void IE_Field::SetBoolean(size_t inRow, bool inValue)
+void IE_Field::StoreBoolean(size_t inRow, bool inValue)
 {
-	SetValue(inRow, VBoolean(inValue));
+	StoreValue(inRow, VBoolean(inValue));
 }
 
 void IE_Field::GetText(size_t inRow, VString& outText) const
@@ -165,20 +179,88 @@ void IE_Field::GetText(size_t inRow, VString& outText) const
 		value->GetString(outText);
 }
 
-Real IE_Field::GetReal(size_t inRow) const
+Real IE_Field::GetElementAsReal(size_t inRow) const
 {
 	const VValueSingle* value = GetValue(inRow);
 	return value && !value->IsNull() ? value->GetReal() : 0;
 }
 
-sLONG8 IE_Field::GetLong(size_t inRow) const
+sLONG8 IE_Field::GetElementAsLong(size_t inRow) const
 {
 	const VValueSingle* value = GetValue(inRow);
 	return value && !value->IsNull() ? value->GetLong8() : 0;
 }
 
-bool IE_Field::GetBoolean(size_t inRow) const
+bool IE_Field::GetElementAsBoolean(size_t inRow) const
 {
 	const VValueSingle* value = GetValue(inRow);
 	return value && !value->IsNull() && value->GetBoolean();
+}
+
+IE_BaseField::IE_BaseField(sWORD inKind, const VString& inTitle, sWORD inWidth, const IE_Item& inItem)
+	: IE_Field(inKind, inTitle, inWidth)
+{
+	SetItem(inItem);
+}
+
+void IE_BaseField::LoadFieldValue(const IE_ExportSource& inSource, size_t inRow)
+{
+	const IE_Item& item = GetItem();
+	if (!inSource.fRecord || !item.IsField() || item.GetTable() != inSource.fTable)
+		return;
+	ErrorOr<VValueSingle*> value = inSource.fRecord->GetFieldValue(item.GetField());
+	if (value && value.GetValue())
+		StoreValue(inRow, *value.GetValue());
+}
+
+void IE_BaseField::LoadVariableValue(const IE_ExportSource& inSource, size_t inRow)
+{
+	if (!inSource.fContext || !GetItem().IsVariable())
+		return;
+	uBYTE name[256];
+	MakeVariableName(GetItem().GetName(), name);
+	StLanguageValue cell;
+	std::unique_ptr<VValueSingle> value(NewValueOfIEKind(GetKind()));
+	if (inSource.fContext->CopyVariableValue(kProcessScope, name, 0, *cell) == 0 && CopyLanguageValueIntoVValue(*cell, *value) == 0)
+		StoreValue(inRow, *value);
+}
+
+IE_ODBCBaseField::IE_ODBCBaseField(sWORD inColumn, sWORD inKind, const VString& inTitle, sWORD inWidth, const IE_Item& inItem)
+	: IE_BaseField(inKind, inTitle, inWidth, inItem)
+	, fColumnNumber(inColumn)
+{
+}
+
+void IE_ODBCBaseField::LoadValue(const IE_ExportSource& inSource, size_t inRow)
+{
+	if (GetItem().IsField())
+		LoadFieldValue(inSource, inRow);
+	else
+		LoadVariableValue(inSource, inRow);
+}
+
+std::unique_ptr<IE_Field> NewExportItem(const IE_Item& inItem, sWORD inKind, const VString& inTitle, sWORD inWidth)
+{
+	if (inItem.IsField())
+		return std::make_unique<IE_CritField>(inKind, inTitle, inWidth, inItem);
+	if (inItem.IsVariable())
+		return std::make_unique<IE_VarField>(inKind, inTitle, inWidth, inItem);
+	return std::make_unique<IE_DummyField>(inKind, inTitle, inWidth, inItem);
+}
+
+void MapListItem(IE_FieldList& ioList, size_t inIndex, const IE_Item& inItem)
+{
+	if (inIndex >= ioList.size())
+		return;
+	std::unique_ptr<IE_Field>& column = ioList[inIndex];
+	IE_Field* current = column.get();
+	// Import columns and ODBC columns take any target; the other export kinds load one kind.
+	bool keep = !dynamic_cast<IE_BaseField*>(current) || dynamic_cast<IE_ODBCBaseField*>(current) ||
+		(inItem.IsField() ? dynamic_cast<IE_CritField*>(current) != nullptr : inItem.IsVariable() ? dynamic_cast<IE_VarField*>(current) != nullptr : dynamic_cast<IE_DummyField*>(current) != nullptr);
+	if (!keep) {
+		std::unique_ptr<IE_Field> replaced = NewExportItem(inItem, current->GetKind(), current->GetTitle(), current->GetWidth());
+		replaced->CopyOptionsFrom(*current);
+		column = std::move(replaced);
+	}
+	column->SetItem(inItem);
 }

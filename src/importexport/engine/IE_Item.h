@@ -2,13 +2,19 @@
 
 // The items of an import or export: what a column maps to (a field of a table or a process
 // variable, `IE_Item`) and the column itself (`IE_Field`), which holds the item's values for
-// the rows of the engine's current block.
+// the rows of the engine's current block. The import columns are `IE_StreamField`s; an export
+// column is an `IE_BaseField` kind that loads its own value of the record being exported: a
+// field (`IE_CritField`), a variable (`IE_VarField`), nothing (`IE_DummyField`), or either for
+// a column of an ODBC table (`IE_ODBCBaseField`).
 
 #include "platform/base/VString.h"
 #include "platform/base/VValue.h"
 
 #include <memory>
 #include <vector>
+
+class CDBQzRecord;
+class VDBLanguageContext;
 
 // The language's value kinds the columns take.
 enum : ulmo::sWORD {
@@ -51,10 +57,27 @@ private:
 	ulmo::VString fName;
 };
 
+// What the export columns load their values from: the process's variables and the record of
+// the table being exported (none between records).
+struct IE_ExportSource {
+	VDBLanguageContext* fContext = nullptr;
+	ulmo::sWORD fTable = 0;
+	CDBQzRecord* fRecord = nullptr;
+};
+
 // One column of an import or export.
 class IE_Field {
 public:
 	IE_Field(ulmo::sWORD inKind, const ulmo::VString& inTitle, ulmo::sWORD inWidth);
+	virtual ~IE_Field() = default;
+	IE_Field(const IE_Field&) = delete;
+	IE_Field& operator=(const IE_Field&) = delete;
+
+	// Export: the current value of the item's target into the row (nothing for a column
+	// that loads no value).
+	virtual void LoadValue(const IE_ExportSource& /*inSource*/, size_t /*inRow*/) {}
+	// The same column of another kind: kind, title, width and formats, not the rows.
+	void CopyOptionsFrom(const IE_Field& inOther);
 
 	ulmo::sWORD GetKind() const { return fKind; }
 	void SetKind(ulmo::sWORD inKind) { fKind = inKind; }
@@ -82,17 +105,18 @@ public:
 	// The value of a row: null when the row holds none (also past the end).
 	const ulmo::VValueSingle* GetValue(size_t inRow) const;
 	// Keeps a copy of the value in the row, the column growing to it.
-	void SetValue(size_t inRow, const ulmo::VValueSingle& inValue);
+	void StoreValue(size_t inRow, const ulmo::VValueSingle& inValue);
 	// The text read for a row made a value of the column's kind; an empty text is a null
 	// value. With inRaw the text is kept as it is (the previews show what the file holds).
 	void SetFromText(size_t inRow, const ulmo::VString& inText, bool inRaw);
-	void SetDate(size_t inRow, ulmo::sLONG inDay, ulmo::sLONG inMonth, ulmo::sLONG inYear);
-	void SetBoolean(size_t inRow, bool inValue);
-	// The row's value as text, real, long or boolean (empty, 0, false when it holds none).
+	void StoreDate(size_t inRow, ulmo::sLONG inDay, ulmo::sLONG inMonth, ulmo::sLONG inYear);
+	void StoreBoolean(size_t inRow, bool inValue);
+	// The row's value as text, real, long or boolean for the writers (empty, 0, false when it
+	// holds none).
 	void GetText(size_t inRow, ulmo::VString& outText) const;
-	ulmo::Real GetReal(size_t inRow) const;
-	ulmo::sLONG8 GetLong(size_t inRow) const;
-	bool GetBoolean(size_t inRow) const;
+	ulmo::Real GetElementAsReal(size_t inRow) const;
+	ulmo::sLONG8 GetElementAsLong(size_t inRow) const;
+	bool GetElementAsBoolean(size_t inRow) const;
 
 	bool IsTextKind() const { return fKind == kIEKindAlpha || fKind == kIEKindText || fKind == 24 || fKind == 33; }
 
@@ -111,7 +135,59 @@ private:
 	size_t fRows = 0;
 };
 
+// An import column: the values read from the file for its item.
+class IE_StreamField : public IE_Field {
+public:
+	using IE_Field::IE_Field;
+};
+
+// The export columns.
+class IE_BaseField : public IE_Field {
+public:
+	IE_BaseField(ulmo::sWORD inKind, const ulmo::VString& inTitle, ulmo::sWORD inWidth, const IE_Item& inItem);
+
+protected:
+	// The item's field of the source's record, and the process variable of the item's name.
+	void LoadFieldValue(const IE_ExportSource& inSource, size_t inRow);
+	void LoadVariableValue(const IE_ExportSource& inSource, size_t inRow);
+};
+
+class IE_CritField : public IE_BaseField {
+public:
+	using IE_BaseField::IE_BaseField;
+	void LoadValue(const IE_ExportSource& inSource, size_t inRow) override { LoadFieldValue(inSource, inRow); }
+};
+
+class IE_VarField : public IE_BaseField {
+public:
+	using IE_BaseField::IE_BaseField;
+	void LoadValue(const IE_ExportSource& inSource, size_t inRow) override { LoadVariableValue(inSource, inRow); }
+};
+
+// A column given no value (an unmapped row).
+class IE_DummyField : public IE_BaseField {
+public:
+	using IE_BaseField::IE_BaseField;
+};
+
+// A column of an ODBC table (1-based) fed by a field or a variable, or by nothing.
+class IE_ODBCBaseField : public IE_BaseField {
+public:
+	IE_ODBCBaseField(ulmo::sWORD inColumn, ulmo::sWORD inKind, const ulmo::VString& inTitle, ulmo::sWORD inWidth, const IE_Item& inItem);
+	ulmo::sWORD GetODBCColumn() const { return fColumnNumber; }
+	void LoadValue(const IE_ExportSource& inSource, size_t inRow) override;
+
+private:
+	ulmo::sWORD fColumnNumber;
+};
+
 using IE_FieldList = std::vector<std::unique_ptr<IE_Field>>;
+
+// A new export column for the item: a field's, a variable's, or one of no value.
+std::unique_ptr<IE_Field> NewExportItem(const IE_Item& inItem, ulmo::sWORD inKind, const ulmo::VString& inTitle, ulmo::sWORD inWidth);
+// The item given to column inIndex of the list; an export column whose kind loads another
+// target is replaced by one of the item's kind with the same options.
+void MapListItem(IE_FieldList& ioList, size_t inIndex, const IE_Item& inItem);
 
 // A new empty value of a column kind (a string for the kinds kept as text), and its kind.
 ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);

@@ -30,19 +30,9 @@ using namespace ulmo;
 
 namespace {
 
-// Variable items name process variables (kProcessScope).
 // The form events of a run through a form.
 constexpr int32_t kIEFormEventOnLoad = 1;
 constexpr int32_t kIEFormEventOnValidate = 3;
-
-// The process variable's value as the item's kind; false when there is none.
-bool ReadVariable(VDBLanguageContext* inContext, const IE_Field& inItem, VValueSingle& outValue)
-{
-	uBYTE name[256];
-	MakeVariableName(inItem.GetItem().GetName(), name);
-	StLanguageValue cell;
-	return inContext->CopyVariableValue(kProcessScope, name, 0, *cell) == 0 && CopyLanguageValueIntoVValue(*cell, outValue) == 0;
-}
 
 void AssignVariable(VDBLanguageContext* inContext, const IE_Field& inItem, const VValueSingle& inValue)
 {
@@ -179,20 +169,12 @@ VDBTableContext* IE_TableRecords::GetTableContext() const
 
 void IE_TableRecords::ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, size_t inRow)
 {
-	for (auto& item : ioItems) {
-		const IE_Item& mapping = item->GetItem();
-		if (mapping.IsVariable()) {
-			std::unique_ptr<VValueSingle> value(NewValueOfIEKind(item->GetKind()));
-			if (ReadVariable(fContext, *item, *value))
-				item->SetValue(inRow, *value);
-			continue;
-		}
-		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber())
-			continue;
-		ErrorOr<VValueSingle*> value = inRecord.GetFieldValue(mapping.GetField());
-		if (value && value.GetValue())
-			item->SetValue(inRow, *value.GetValue());
-	}
+	IE_ExportSource source;
+	source.fContext = fContext;
+	source.fTable = fEngineTable->GetNumber();
+	source.fRecord = &inRecord;
+	for (auto& item : ioItems)
+		item->LoadValue(source, inRow);
 }
 
 void IE_TableRecords::WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, size_t inRow)

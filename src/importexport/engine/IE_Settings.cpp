@@ -1,6 +1,8 @@
 #include "importexport/engine/IE_Settings.h"
 
+#include "forms/dialogs/FileDialog.h"
 #include "importexport/engine/IE.h"
+#include "platform/base/VFilePath.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
 
@@ -270,8 +272,15 @@ void IE_Settings::ReadItems(const VValueBag& inBag, bool inImport)
 		IE_Item mapping = exists ? IE_Item(sWORD(table), sWORD(field), VString()) : IE_Item(0, 0, name);
 		sWORD kind = sWORD(ReadEnum(element, "kind", kKinds));
 		sWORD width = fFormat == kIEFormatDBF ? 0 : sWORD(ReadLongOr(element, "fixed_size", 0));
-		if (size_t(i) > list.size())
-			list.push_back(std::make_unique<IE_Field>(kind, exists ? fieldName : name, width));
+		if (size_t(i) > list.size()) {
+			const VString& title = exists ? fieldName : name;
+			if (inImport)
+				list.push_back(std::make_unique<IE_StreamField>(kind, title, width));
+			else if (fFormat == kIEFormatODBC)
+				list.push_back(std::make_unique<IE_ODBCBaseField>(sWORD(i), kind, title, width, mapping));
+			else
+				list.push_back(NewExportItem(mapping, kind, title, width));
+		}
 		IE_Field& item = *list[size_t(i - 1)];
 		item.SetKind(kind);
 		if (width != 0 || !inImport)
@@ -306,9 +315,7 @@ void IE_Settings::BuildDefaultExportItems()
 		static constexpr sWORD kExported[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 24, 25, 27, 28, 35 };
 		if (std::find(std::begin(kExported), std::end(kExported), kind) == std::end(kExported))
 			continue;
-		auto item = std::make_unique<IE_Field>(kind, name, length);
-		item->SetItem(IE_Item(fTable, f, VString()));
-		fExportItems.push_back(std::move(item));
+		fExportItems.push_back(NewExportItem(IE_Item(fTable, f, VString()), kind, name, length));
 	}
 }
 
@@ -333,9 +340,7 @@ void IE_Settings::BuildExportItemsFromForm(const std::vector<IE_FormObject>& inO
 	for (const IE_FormObject& object : inObjects) {
 		if (object.fField == 0) {
 			// A variable of kind 5 is exported as an alpha.
-			auto item = std::make_unique<IE_Field>(object.fKind == 5 ? sWORD(kIEKindAlpha) : object.fKind, object.fVariable, 0);
-			item->SetItem(IE_Item(0, 0, object.fVariable));
-			fExportItems.push_back(std::move(item));
+			fExportItems.push_back(NewExportItem(IE_Item(0, 0, object.fVariable), object.fKind == 5 ? sWORD(kIEKindAlpha) : object.fKind, object.fVariable, 0));
 			continue;
 		}
 		sWORD table = object.fTable != 0 ? object.fTable : fTable;
@@ -344,9 +349,7 @@ void IE_Settings::BuildExportItemsFromForm(const std::vector<IE_FormObject>& inO
 		VString name;
 		if (!fStructure || !fStructure->GetField(table, object.fField, &kind, &length, &name) || kind < 0)
 			continue;
-		auto item = std::make_unique<IE_Field>(kind, name, length);
-		item->SetItem(IE_Item(table, object.fField, VString()));
-		fExportItems.push_back(std::move(item));
+		fExportItems.push_back(NewExportItem(IE_Item(table, object.fField, VString()), kind, name, length));
 	}
 }
 
@@ -362,7 +365,7 @@ void IE_Settings::MapImportItemsFromForm(const std::vector<IE_FormObject>& inObj
 
 IE_Field* IE_Settings::AddImportItem(sWORD inKind, const VString& inName, sWORD inWidth)
 {
-	fImportItems.push_back(std::make_unique<IE_Field>(inKind, inName, inWidth));
+	fImportItems.push_back(std::make_unique<IE_StreamField>(inKind, inName, inWidth));
 	return fImportItems.back().get();
 }
 
@@ -442,6 +445,14 @@ bool IE_Settings::SetImportFile(const std::string& inPath, bool inFromLanguage, 
 	if (!previous.empty())
 		(void)CreateImportEngine(false);
 	return refuse();
+}
+
+bool IE_Settings::ChooseImportSource(VWindow* inParent)
+{
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, VString(), VString(), VString(), 0, paths, inParent) || paths.empty())
+		return false;
+	return SetImportFile(paths.front().GetPath().ToUTF8(), false);
 }
 
 bool IE_Settings::CreateImportEngineByContent()

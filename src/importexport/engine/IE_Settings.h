@@ -13,6 +13,7 @@
 
 namespace ulmo {
 class VValueBag;
+class VWindow;
 }
 class IE;
 class VDBLanguageContext;
@@ -67,7 +68,7 @@ struct IE_FormObject {
 class IE_Settings {
 public:
 	IE_Settings(ulmo::sWORD inTable, bool inImport, VDBLanguageContext* inContext, const IE_Structure* inStructure);
-	~IE_Settings();
+	virtual ~IE_Settings();
 	IE_Settings(const IE_Settings&) = delete;
 	IE_Settings& operator=(const IE_Settings&) = delete;
 
@@ -108,6 +109,13 @@ public:
 	// accepts it. False, the source unchanged, when the file is missing or no format reads it
 	// (reported as kind 6 when inFromLanguage).
 	bool SetImportFile(const std::string& inPath, bool inFromLanguage, bool inFormatGiven = false);
+	// The user asked for the file to import (any kind) in a file dialog over inParent, which
+	// becomes the source as SetImportFile makes it (not reported); false when the choice is
+	// cancelled or no format reads the file, the source then unchanged.
+	virtual bool ChooseImportSource(ulmo::VWindow* inParent);
+	// The export's engine: a new one of the settings' format over the settings' file; false
+	// for a format nothing exports.
+	virtual bool PrepareExport() { return SetFileAndFormat(fFilePath, fFormat); }
 	// The first engine that accepts the file's bytes, whatever its name.
 	bool CreateImportEngineByContent();
 	IE* GetEngine() const { return fEngine.get(); }

@@ -207,7 +207,7 @@ sLONG _Qz_IE::ReadRecord()
 		std::unique_ptr<VValueSingle> value(NewValueOfIEKind(item->GetKind()));
 		if (cell.fKind == lkUndefined || CopyLanguageValueIntoVValue(cell, *value) != 0)
 			value->SetNull(true);
-		item->SetValue(row, *value);
+		item->StoreValue(row, *value);
 		ClearLanguageValue(cell);
 	}
 	DisposeHandleStream(stream);

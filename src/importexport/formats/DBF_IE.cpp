@@ -138,9 +138,9 @@ bool DBF_IE::WriteRecord(sLONG inRow)
 		switch (item.GetKind()) {
 			case kIEKindReal:
 			case kIEKindFloat:
-			case kIEKindLong64: bytes += FormatReal(item.GetReal(row), width); break;
+			case kIEKindLong64: bytes += FormatReal(item.GetElementAsReal(row), width); break;
 			case kIEKindInteger:
-			case kIEKindLong: bytes += FormatInteger(item.GetLong(row), width); break;
+			case kIEKindLong: bytes += FormatInteger(item.GetElementAsLong(row), width); break;
 			case kIEKindDate: {
 				const VValueSingle* value = item.GetValue(row);
 				char digits[32] = "00000000";
@@ -149,7 +149,7 @@ bool DBF_IE::WriteRecord(sLONG inRow)
 				bytes.append(digits, 8);
 				break;
 			}
-			case kIEKindBoolean: bytes.push_back(item.GetBoolean(row) ? 'T' : 'F'); break;
+			case kIEKindBoolean: bytes.push_back(item.GetElementAsBoolean(row) ? 'T' : 'F'); break;
 			default: {
 				if (width == 0)
 					break;
@@ -276,9 +276,9 @@ sLONG DBF_IE::ReadRecord()
 				continue;
 			IE_Field& item = *items[c];
 			if (column.fType == 'D' && width == 8)
-				item.SetDate(row, DigitsValue(value + 6, 2), DigitsValue(value + 4, 2), DigitsValue(value, 4));
+				item.StoreDate(row, DigitsValue(value + 6, 2), DigitsValue(value + 4, 2), DigitsValue(value, 4));
 			else if (column.fType == 'L' && width == 1)
-				item.SetBoolean(row, *value == 'T' || *value == 'Y' || *value == 't' || *value == 'y');
+				item.StoreBoolean(row, *value == 'T' || *value == 'Y' || *value == 't' || *value == 'y');
 			else {
 				std::string text(value, width);
 				while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))

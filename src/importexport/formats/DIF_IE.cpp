@@ -192,15 +192,15 @@ bool DIF_IE::WriteRecord(sLONG inRow)
 			(void)WriteLine(VString("1,0"));
 			(void)WriteQuotedText(text);
 		} else if (kind == kIEKindReal || kind == kIEKindLong64 || kind == kIEKindFloat) {
-			std::snprintf(number, sizeof(number), "0,%.18G", item.GetReal(row));
+			std::snprintf(number, sizeof(number), "0,%.18G", item.GetElementAsReal(row));
 			(void)WriteLine(VString(number));
 			(void)WriteLine(VString("V"));
 		} else if (kind == kIEKindInteger || kind == kIEKindLong) {
-			std::snprintf(number, sizeof(number), "0,%ld", long(item.GetLong(row)));
+			std::snprintf(number, sizeof(number), "0,%ld", long(item.GetElementAsLong(row)));
 			(void)WriteLine(VString(number));
 			(void)WriteLine(VString("V"));
 		} else if (kind == kIEKindBoolean) {
-			bool truth = item.GetBoolean(row);
+			bool truth = item.GetElementAsBoolean(row);
 			(void)WriteLine(VString(truth ? "0,1" : "0,0"));
 			(void)WriteLine(VString(truth ? "TRUE" : "FALSE"));
 		}

@@ -218,12 +218,12 @@ bool SYLK_IE::WriteRecord(sLONG inRow)
 			item.GetText(row, text);
 			(void)WriteQuotedText(text);
 		} else if (kind == kIEKindReal || kind == kIEKindLong64 || kind == kIEKindFloat) {
-			std::snprintf(number, sizeof(number), "%.18G", item.GetReal(row));
+			std::snprintf(number, sizeof(number), "%.18G", item.GetElementAsReal(row));
 			(void)WriteText(VString(number));
 		} else if (kind == kIEKindBoolean) {
-			(void)WriteBytes(item.GetBoolean(row) ? "TRUE" : "FALSE", item.GetBoolean(row) ? 4 : 5);
+			(void)WriteBytes(item.GetElementAsBoolean(row) ? "TRUE" : "FALSE", item.GetElementAsBoolean(row) ? 4 : 5);
 		} else if (kind == kIEKindInteger || kind == kIEKindLong) {
-			std::snprintf(number, sizeof(number), "%ld", long(item.GetLong(row)));
+			std::snprintf(number, sizeof(number), "%ld", long(item.GetElementAsLong(row)));
 			(void)WriteText(VString(number));
 		}
 		if (!WriteEndOfLine())

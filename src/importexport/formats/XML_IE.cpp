@@ -101,20 +101,71 @@ VString XML_IE::GetXMLText(const IE_Field& inItem, size_t inRow) const
 	return text;
 }
 
-bool XML_IE::WriteLine(const VString& inText, int inTabs)
+VString XML_IE::GetEndOfLine() const
 {
-	if (fSettings->fWithIndentation) {
-		for (int i = 0; i < inTabs; ++i)
-			(void)WriteText(VString("\t"));
+	switch (GetPlatform()) {
+		case 1: return VString("\r");
+		case 2: return VString("\r\n");
+		case 3: return VString("\n");
+		default: return VString();
 	}
-	return WriteText(inText) && (!fSettings->fWithIndentation || WriteEndOfLine());
+}
+
+bool XML_IE::WriteEndOfLine()
+{
+	return !fSettings->fWithIndentation || WriteText(GetEndOfLine());
+}
+
+bool XML_IE::WriteFieldSeparator()
+{
+	return WriteText(VString("\t"));
+}
+
+bool XML_IE::WriteStartTag(const VString& inName, sLONG inNumber, const char* inPrefix, int inTabs, bool inLineEnd)
+{
+	for (int i = 0; fSettings->fWithIndentation && i < inTabs; ++i)
+		(void)WriteFieldSeparator();
+	const VString name = inPrefix ? MakeElementName(inName, inNumber, inPrefix, fSettings->fReplaceSpaces) : inName;
+	return WriteText(VString("<") + name + VString(">")) && (!inLineEnd || WriteEndOfLine());
+}
+
+bool XML_IE::WriteEndTag(const VString& inName, int inTabs)
+{
+	for (int i = 0; fSettings->fWithIndentation && i < inTabs; ++i)
+		(void)WriteFieldSeparator();
+	return WriteText(VString("</") + inName + VString(">")) && WriteEndOfLine();
+}
+
+VString XML_IE::MakeCommentText(const VString& inText)
+{
+	// A comment holds no "--" and does not end with "-".
+	std::string text = EscapeText(inText).ToUTF8();
+	for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
+		text.replace(at, 2, "- -");
+	if (!text.empty() && text.back() == '-')
+		text += ' ';
+	VString comment;
+	comment.FromUTF8(text);
+	return comment;
+}
+
+bool XML_IE::WriteComment(const VString& inText)
+{
+	if (inText.IsEmpty())
+		return true;
+	return WriteText(VString("<!--") + MakeCommentText(inText) + VString("-->")) && WriteEndOfLine();
+}
+
+bool XML_IE::WriteInstruction(const VString& inText)
+{
+	return WriteText(VString("<?") + inText + VString("?>")) && WriteEndOfLine();
 }
 
 VString XML_IE::MakeDeclarations()
 {
 	VString declarations;
 	VString children;
-	VString eol = fSettings->fWithIndentation ? VString(GetPlatform() == 1 ? "\r" : GetPlatform() == 3 ? "\n" : "\r\n") : VString();
+	VString eol = fSettings->fWithIndentation ? GetEndOfLine() : VString();
 	for (const VString& name : fValueNames) {
 		if (name.IsEmpty())
 			continue;
@@ -126,6 +177,33 @@ VString XML_IE::MakeDeclarations()
 	return declarations;
 }
 
+bool XML_IE::WriteElementDeclarations()
+{
+	return WriteText(MakeDeclarations());
+}
+
+bool XML_IE::WriteDoctype()
+{
+	if (fSettings->fDTDMode == kIEDTDInside)
+		return WriteText(VString("<!DOCTYPE Root [")) && WriteEndOfLine() && WriteElementDeclarations() && WriteText(VString("]>")) && WriteEndOfLine();
+	// Outside: the declarations into a file of the output's name with the extension "dtd".
+	std::filesystem::path dtd = std::filesystem::path(fSettings->GetFilePath()).replace_extension(".dtd");
+	VString name;
+	(void)VTextConverters::GetNameFromCharSet(GetCharSet(), name);
+	VString content = VString("<?xml version=\"1.0\" encoding=\"") + name + VString("\"?>\n");
+	VString comment;
+	(void)GetListStringOrDefault(440, 13, comment, "");
+	if (!comment.IsEmpty())
+		content += VString("<!--") + MakeCommentText(comment) + VString("-->\n");
+	content += MakeDeclarations();
+	std::string bytes;
+	(void)ConvertText(content, bytes);
+	std::ofstream(dtd, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+	VString file;
+	file.FromUTF8(dtd.filename().string());
+	return WriteText(VString("<!DOCTYPE Root SYSTEM \"") + EscapeText(file) + VString("\">")) && WriteEndOfLine();
+}
+
 bool XML_IE::WriteHeader()
 {
 	const IE_Structure* structure = fSettings->GetStructure();
@@ -133,6 +211,7 @@ bool XML_IE::WriteHeader()
 	fRecordName = MakeElementName(structure ? structure->GetTableName(fSettings->fTable) : VString(), 1, "Table_", replace);
 	if (fRecordName.IsEmpty())
 		fRecordName = VString("Table_1");
+	// The value elements' names, made once: a column of no title is left out.
 	fValueNames.clear();
 	sLONG number = 0;
 	for (auto& item : fSettings->GetExportItems()) {
@@ -140,51 +219,40 @@ bool XML_IE::WriteHeader()
 		fValueNames.push_back(title.IsEmpty() ? VString() : MakeElementName(title, ++number, "Field_", replace));
 	}
 	if (fSettings->fEncoding.EqualToString(VString("UTF-16"), false))
-		(void)WriteBytes("\xFF\xFE", 2);
+		(void)IE::WriteBytes("\xFF\xFE", 2);
 	VString name;
 	(void)VTextConverters::GetNameFromCharSet(GetCharSet(), name);
-	(void)WriteLine(VString("<?xml version=\"1.0\" encoding=\"") + name + VString("\"?>"), 0);
+	(void)WriteInstruction(VString("xml version=\"1.0\" encoding=\"") + name + VString("\""));
+	VString comment;
+	(void)GetListStringOrDefault(440, 12, comment, "");
+	(void)WriteComment(comment);
 	switch (fSettings->fDTDMode) {
 		case kIEDTDInside:
-			(void)WriteLine(VString("<!DOCTYPE Root ["), 0);
-			(void)WriteText(MakeDeclarations());
-			(void)WriteLine(VString("]>"), 0);
-			break;
-		case kIEDTDOutside: {
-			std::filesystem::path dtd = std::filesystem::path(fSettings->GetFilePath()).replace_extension(".dtd");
-			std::string bytes;
-			VString content = VString("<?xml version=\"1.0\" encoding=\"") + name + VString("\"?>\n") + MakeDeclarations();
-			(void)ConvertText(content, bytes);
-			std::ofstream(dtd, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-			VString file;
-			file.FromUTF8(dtd.filename().string());
-			(void)WriteLine(VString("<!DOCTYPE Root SYSTEM \"") + EscapeText(file) + VString("\">"), 0);
-			break;
-		}
-		case kIEDTDReference: (void)WriteLine(VString("<!DOCTYPE Root SYSTEM \"") + EscapeText(fSettings->fDTDName) + VString("\">"), 0); break;
+		case kIEDTDOutside: (void)WriteDoctype(); break;
+		case kIEDTDReference: (void)(WriteText(VString("<!DOCTYPE Root SYSTEM \"") + EscapeText(fSettings->fDTDName) + VString("\">")) && WriteEndOfLine()); break;
 		default: break;
 	}
 	if (fSettings->fStyleSheetMode == kIEStyleSheetReference && !fSettings->fStyleSheetName.IsEmpty())
-		(void)WriteLine(VString("<?xml-stylesheet type=\"text/xsl\" href=\"") + EscapeText(fSettings->fStyleSheetName) + VString("\"?>"), 0);
-	return WriteLine(VString("<Root>"), 0);
+		(void)WriteInstruction(VString("xml-stylesheet type=\"text/xsl\" href=\"") + EscapeText(fSettings->fStyleSheetName) + VString("\""));
+	return WriteStartTag(VString("Root"), 0, nullptr, 0, true);
 }
 
 bool XML_IE::WriteRecord(sLONG inRow)
 {
-	(void)WriteLine(VString("<") + fRecordName + VString(">"), 1);
+	(void)WriteStartTag(fRecordName, 0, nullptr, 1, true);
 	IE_FieldList& items = fSettings->GetExportItems();
 	for (size_t c = 0; c < items.size() && c < fValueNames.size(); ++c) {
 		const VString& name = fValueNames[c];
 		if (name.IsEmpty())
 			continue;
-		(void)WriteLine(VString("<") + name + VString(">") + EscapeText(GetXMLText(*items[c], size_t(inRow))) + VString("</") + name + VString(">"), 2);
+		(void)(WriteStartTag(name, 0, nullptr, 2, false) && WriteEscapedText(GetXMLText(*items[c], size_t(inRow))) && WriteEndTag(name, 0));
 	}
-	return WriteLine(VString("</") + fRecordName + VString(">"), 1);
+	return WriteEndTag(fRecordName, 1);
 }
 
 bool XML_IE::WriteFooter()
 {
-	return WriteLine(VString("</Root>"), 0);
+	return WriteEndTag(VString("Root"), 0);
 }
 
 bool XML_IE::Export(IE_RecordSource& ioRecords)

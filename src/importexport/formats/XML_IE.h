@@ -43,6 +43,8 @@ public:
 	static bool IsValidName(const ulmo::VString& inName);
 	// The text with &, <, > and " escaped and the characters XML 1.0 forbids left out.
 	static ulmo::VString EscapeText(const ulmo::VString& inText);
+	// The text escaped for a comment, each "--" parted and a last "-" followed by a blank.
+	static ulmo::VString MakeCommentText(const ulmo::VString& inText);
 	// "message : line L,column C." in the application's words.
 	static ulmo::VString FormatParseMessage(const ulmo::VString& inMessage, uint64_t inLine, uint64_t inColumn);
 
@@ -64,9 +66,26 @@ private:
 	// Parsed on until a record element ends: 0, -39 at the document's end, -1 on a problem.
 	ulmo::sLONG ParseRecord();
 
-	bool WriteLine(const ulmo::VString& inText, int inTabs);
+	// The document's pieces: markup raw, texts escaped. Tabs and line ends are written only
+	// with the settings' indentation (else the document is one line).
+	bool WriteText(const ulmo::VString& inText) { return IE::WriteText(inText); }
+	bool WriteEscapedText(const ulmo::VString& inText) { return IE::WriteText(EscapeText(inText)); }
+	bool WriteEndOfLine();
+	bool WriteFieldSeparator();
+	// "<name>" after inTabs tabs, the name made as MakeElementName makes it with the number
+	// and prefix (written as given without a prefix), a line end after it when asked.
+	bool WriteStartTag(const ulmo::VString& inName, ulmo::sLONG inNumber, const char* inPrefix, int inTabs, bool inLineEnd);
+	// "</name>" after inTabs tabs, and a line end.
+	bool WriteEndTag(const ulmo::VString& inName, int inTabs);
+	// "<!--text-->" and "<?text?>" on a line of their own; nothing for an empty comment.
+	bool WriteComment(const ulmo::VString& inText);
+	bool WriteInstruction(const ulmo::VString& inText);
+	// The document type generated inside the document, or into a DTD file beside it.
+	bool WriteDoctype();
+	bool WriteElementDeclarations();
 	// The DTD's element declarations of the record and its values.
 	ulmo::VString MakeDeclarations();
+	ulmo::VString GetEndOfLine() const;
 	// The column's text in the document: a BLOB or picture as base64.
 	ulmo::VString GetXMLText(const IE_Field& inItem, size_t inRow) const;
 
