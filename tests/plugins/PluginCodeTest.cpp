@@ -146,7 +146,7 @@ TEST(PluginValues, NumberSizesByType)
 	};
 	const Case cases[] = { { 0x7265616C, 8, 0 }, { 0x7265656C, 8, 0 }, { 0x70617373, 0, -9941 }, { 0, 0, -9941 } };
 	for (const Case& c : cases) {
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		block.long5 = int32_t(c.fType);
 		block.short1 = 77;
 		(void)PluginCallbackClassic(153, &block);
@@ -162,7 +162,7 @@ TEST(PluginValues, RealArraysConvertBothWays)
 	const std::vector<double> reals = { 1.0, -2.5, 0.0, 1e300 };
 	MemHandle doubles = NewMemHandle(int32_t(reals.size() * 8));
 	std::memcpy(*doubles, reals.data(), reals.size() * 8);
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	block.handle = doubles;
 	(void)PluginCallbackClassic(156, &block);
 	ASSERT_EQ(block.error, 0);
@@ -201,7 +201,7 @@ TEST(PluginValues, RealArraysConvertBothWays)
 TEST(PluginValues, ClassicEvaluationWithoutACellAnswersMinusOne)
 {
 	for (int32_t selector : { 31, 84 }) {
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		(void)PluginCallbackClassic(selector, &block);
 		EXPECT_EQ(block.error, -1) << selector;
 	}
@@ -228,7 +228,7 @@ TEST(PluginValues, TextsAreReadAsValuesOfTheirKind)
 		{ 0, "5", 77, 77, 77.0, 77 },
 	};
 	for (const Case& c : cases) {
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		block.long1 = c.fKind;
 		block.short1 = 77;
 		block.long5 = 77;
@@ -247,7 +247,7 @@ TEST(PluginValues, TextsAreReadAsValuesOfTheirKind)
 
 TEST(PluginValues, TheCenturyRuleIsThirtyAndNineteenWithoutOne)
 {
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	ResetDefaultCentury();
 	(void)PluginCallbackClassic(531, &block);
 	EXPECT_EQ(block.long1, 30);
@@ -262,7 +262,7 @@ TEST(PluginValues, TheCenturyRuleIsThirtyAndNineteenWithoutOne)
 
 TEST(PluginValues, TheStackLeftIsAnsweredAndAShortOneRefused)
 {
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	(void)PluginCallbackClassic(255, &block);
 	EXPECT_EQ(block.error, 0);
 	const int32_t free = block.long2;

@@ -493,4 +493,41 @@ xmllint --noout extracted/structure.xml || fail "xmllint refuses the structure"
 [ "$(xmllint --xpath 'count(//table[@name="Plain"])' extracted/structure.xml)" = 1 ] || fail "the plain document's table is missing"
 [ "$(xmllint --xpath 'count(//table[@name="Evil" or @name="Other"])' extracted/structure.xml)" = 0 ] || fail "a refused document's table was made"
 
+# Records made, saved, reloaded, tested and added to sets, and table and structure questions,
+# through the classic entry ("error C+272 C+4 C+0" each).
+cat >src/database/onStartup.qzm <<'QZM'
+selection_all_records([Customers])
+$n:=table_record_count([Customers])
+$made:=Probe_Select(1;1;0;0;"")
+$new:=record_is_new([Customers])
+[Customers]Name:="made"
+$saved:=Probe_Select(2;1;0;0;"")
+event_log_write(1;"made "+$made+" "+value_to_text($new)+" | "+$saved+" "+value_to_text(table_record_count([Customers])-$n)+" "+value_to_text(record_is_new([Customers]))+" | "+Probe_Select(1;9;0;0;""))
+selection_all_records([Customers])
+selection_first([Customers])
+event_log_write(1;"locked "+Probe_Select(40;1;0;5;"")+" | reload "+Probe_Select(42;1;0;0;"")+" "+value_to_text(selection_position([Customers]))+" | related "+Probe_Select(43;1;0;0;"")+" "+Probe_Select(44;1;0;0;""))
+$ro:=Probe_Select(41;1;0;1;"")
+$on:=table_is_read_only([Customers])
+$rw:=Probe_Select(41;1;0;0;"")
+event_log_write(1;"read-only "+$ro+" "+value_to_text($on)+" "+$rw+" "+value_to_text(table_is_read_only([Customers])))
+event_log_write(1;"counted "+value_to_text(Probe_Select(36;1;0;0;"")=("0 "+value_to_text(selection_count([Customers]))+" 0 1"))+" "+Probe_Select(36;1;2;0;""))
+set_create_empty([Customers];"kept")
+event_log_write(1;"set "+Probe_Select(74;1;0;0;"kept")+" "+value_to_text(set_record_count("kept"))+" | "+Probe_Select(74;1;0;0;"nobody"))
+event_log_write(1;"modes "+Probe_Select(533;1;0;3;"")+" | "+Probe_Select(533;1;0;2;"")+" | "+Probe_Select(533;0;0;2;""))
+event_log_write(1;"shown "+Probe_Select(302;5;0;0;"")+" | "+Probe_Select(382;5;0;0;"")+" | "+Probe_Select(711;0;0;7;"Customers")+" | "+Probe_Select(712;0;0;7;"Customers"))
+event_log_write(1;"relation "+Probe_Select(131;1;2;7;"")+" | "+Probe_Select(353;1;2;7;"")+" | "+Probe_Select(131;9;2;7;""))
+QZM
+rm -rf out
+build
+run
+expected='made 0 0 0 1 True | 0 0 0 1 1 False | 4001 0 0 9
+locked 0 0 5 1 | reload 0 0 0 1 0 | related 0 0 0 1 0 0 0 1
+read-only 0 1 1 1 True 0 0 0 1 False
+counted True 4001 0 0 1
+set 0 0 0 1 1 | 39 0 0 1
+modes 0 3 3 1 | 0 1 2 1 | 0 0 2 0
+shown 0 0 0 5 | 0 0 0 5 | 0 -1 7 0 | 0 -1 7 0
+relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9'
+[ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"
+
 exit $((failures > 0))

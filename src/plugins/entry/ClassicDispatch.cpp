@@ -101,7 +101,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 71, kIgnored, 0x0, 0x0, false, {} },
 	{ 72, kIgnored, 0x0, 0x0, false, {} },
 	{ 73, kClassic, 0x0, 0x0, true, {} },
-	{ 74, kUnicode, 0x0, 0x1, true, {} },
+	{ 74, kUnicode, 0x1, 0x1, true, {} },
 	{ 75, kUnicode, 0x1, 0x0, true, {} },
 	{ 76, kUnicode, 0x1, 0x0, true, {} },
 	{ 77, kIgnored, 0x0, 0x0, false, {} },
@@ -367,7 +367,7 @@ const ClassicRouteRow* FindClassicRoute(int16_t inSelector)
 	return row != end && row->fSelector == inSelector ? row : nullptr;
 }
 
-void ApplyFixedAnswer(const FixedAnswer& inAnswer, QzClassicBlock& ioBlock)
+void ApplyFixedAnswer(const FixedAnswer& inAnswer, ClassicParamBlock& ioBlock)
 {
 	if (inAnswer.fClearHandle)
 		ioBlock.handle = nullptr;
@@ -397,7 +397,7 @@ void RunThroughUnicode(const ClassicRouteRow& inRow, SelectorHandler inHandler, 
 
 void DispatchClassicSelector(PluginCall& ioClassic, PluginCall& ioUnicode)
 {
-	QzClassicBlock& block = ioClassic.Classic();
+	ClassicParamBlock& block = ioClassic.Classic();
 	const ClassicRouteRow* row = FindClassicRoute(ioClassic.fSelector);
 	if (row && row->fRefusedInDesign && IsInDesignProcess())
 		return;

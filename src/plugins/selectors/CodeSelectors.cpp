@@ -72,7 +72,7 @@ int16_t RunTokenHandle(PluginCall& ioCall, LanguageValue* outResult)
 
 LanguageValue* ResultCell(const PluginCall& inCall)
 {
-	const QzUnicodeBlock& block = inCall.Unicode();
+	const UnicodeParamBlock& block = inCall.Unicode();
 	return static_cast<LanguageValue*>(inCall.fFromClassic ? block.classic.textHandle : block.pointer1);
 }
 

@@ -31,7 +31,7 @@ constexpr int16_t kReadFailed = -39;
 constexpr size_t kDigestChunk = 32768;
 
 // uniString takes the text; its previous reference is the plug-in's to give back.
-void SetUniString(QzUnicodeBlock& ioBlock, const VString& inText)
+void SetUniString(UnicodeParamBlock& ioBlock, const VString& inText)
 {
 	if (!FillInlineString(ioBlock.uniString, inText))
 		ioBlock.classic.error = -108;
@@ -39,8 +39,8 @@ void SetUniString(QzUnicodeBlock& ioBlock, const VString& inText)
 
 void GetEnvironment(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
-	QzClassicBlock& c = block.classic;
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	c.handle = reinterpret_cast<void*>(intptr_t(database ? 0 : 1)); // no database open
 	c.fieldNumber = 0;
@@ -67,7 +67,7 @@ void GetExecutablePathForPlugin(PluginCall& ioCall)
 
 void GetSpecialFolderPathForPlugin(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VString path;
 	GetSpecialFolderPath(GetCurrentFolderDatabase(), path, block.classic.long1, block.classic.long2 != 0, FPS_SYSTEM);
 	SetUniString(block, path);
@@ -77,7 +77,7 @@ void GetSpecialFolderPathForPlugin(PluginCall& ioCall)
 // lower-case digits and a zero into the text field.
 void DigestFile(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const auto* path = static_cast<const char*>(block.textHandle);
 	struct stat status {};
 	if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -110,7 +110,7 @@ void DigestFile(PluginCall& ioCall)
 // Sizes are 0 to 2 GiB - 1; a negative one is refused.
 void HandleOperation(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	auto handle = static_cast<MemHandle>(block.handle);
 	const int32_t size = block.long2;
 	block.error = 0;
@@ -160,7 +160,7 @@ bool IsSafeServerFileName(const VString& inName)
 // never runs as a client of a server here, so a sound name gives -1.
 void ServerFile(PluginCall& ioCall, bool inRead)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	if (inRead)
 		block.classic.handle = nullptr;
 	const VString name = GetUniText(block.uniText1);
@@ -176,7 +176,7 @@ void ServerFile(PluginCall& ioCall, bool inRead)
 // its terminating zero, in a new handle in `handle`; 0 when the bytes are no stored bag.
 void ValueBagToXML(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.handle = nullptr;
 	const auto* bytes = static_cast<const uBYTE*>(block.textHandle);
 	if (!bytes || block.long2 <= 0)

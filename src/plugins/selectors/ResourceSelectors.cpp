@@ -33,7 +33,7 @@ CPseudoResManager* GetHostResourceManager()
 }
 
 // The container C+0 names; the chain's head for 0.
-CPseudoResContainer* BlockContainer(const QzClassicBlock& inBlock)
+CPseudoResContainer* BlockContainer(const ClassicParamBlock& inBlock)
 {
 	if (inBlock.tableNumber != 0)
 		return GetResourceContainer(inBlock.tableNumber);
@@ -43,7 +43,7 @@ CPseudoResContainer* BlockContainer(const QzClassicBlock& inBlock)
 
 void GetResourceForPlugin(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.handle = nullptr;
 	const auto type = ResType(uint32_t(block.long1));
 	int16_t error = 0;
@@ -67,7 +67,7 @@ void GetResourceForPlugin(PluginCall& ioCall)
 
 void GetResourceNumbers(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.handle = nullptr;
 	CPseudoResContainer* container = BlockContainer(block);
 	if (!container) {
@@ -90,8 +90,8 @@ void GetResourceNumbers(PluginCall& ioCall)
 
 void AddResourceToContainer(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	CPseudoResContainer* container = BlockContainer(block);
 	auto handle = static_cast<MemHandle>(block.handle);
 	if (!container || !handle) {
@@ -115,8 +115,8 @@ void AddResourceToContainer(PluginCall& ioCall)
 
 void RemoveResourceFromContainer(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	CPseudoResManager* manager = GetHostResourceManager();
 	if (!manager) {
 		block.error = kNoResource;
@@ -141,7 +141,7 @@ void RemoveResourceFromContainer(PluginCall& ioCall)
 // unknown or has no file.
 void ListPluginResourceFiles(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.classic.error = -1;
 	block.classic.long2 = 0;
 	block.classic.long3 = 0;

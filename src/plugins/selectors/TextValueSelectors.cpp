@@ -37,7 +37,7 @@ int32_t UniCStringLength(const uint16_t* inText)
 
 void NewStringFromUniCString(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* text = static_cast<const uint16_t*>(block.classic.handle);
 	if (!text) {
 		block.classic.error = -1;
@@ -51,7 +51,7 @@ void NewStringFromUniCString(PluginCall& ioCall)
 // its texts in Unicode, so the mode is always "UNI1".
 void AttachUniCString(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* text = static_cast<const uint16_t*>(block.classic.handle);
 	if (!text) {
 		block.classic.error = -1;
@@ -70,7 +70,7 @@ void ReleaseString(PluginCall& ioCall)
 
 void ValueCellToString(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* cell = static_cast<const LanguageValue*>(block.classic.handle);
 	if (!cell) {
 		block.classic.error = -1;
@@ -84,7 +84,7 @@ void ValueCellToString(PluginCall& ioCall)
 
 void ManageMemoryBlock(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const int32_t size = block.classic.long2;
 	switch (block.classic.long1) {
 		case 1: block.pointer1 = size >= 0 ? std::malloc(size_t(size) + 1) : nullptr; break;
@@ -96,9 +96,9 @@ void ManageMemoryBlock(PluginCall& ioCall)
 
 // 410: the cell at pointer1 (the classic entry: at handle) is emptied, unless it holds a value
 // the run's keeper frees.
-void ClearValueCell(PluginCall& ioCall)
+void DisposeValueCell(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	auto* cell = static_cast<LanguageValue*>(ioCall.fFromClassic ? block.classic.handle : block.pointer1);
 	if (!cell)
 		return;
@@ -111,7 +111,7 @@ void ClearValueCell(PluginCall& ioCall)
 // The destination is marked empty without freeing what it held, then made a copy.
 void CopyValueCell(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* source = static_cast<const LanguageValue*>(block.pointer1);
 	auto* destination = static_cast<LanguageValue*>(block.pointer2);
 	if (!source || !destination) {
@@ -127,7 +127,7 @@ void CopyValueCell(PluginCall& ioCall)
 // 153: 'real' and 'reel' are 8 bytes; any other type -9941 with size 0.
 void GetNumberSize(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const bool real = block.long5 == 0x7265616C || block.long5 == 0x7265656C;
 	block.short1 = real ? 8 : 0;
 	block.error = real ? 0 : -9941;
@@ -138,7 +138,7 @@ void GetNumberSize(PluginCall& ioCall)
 template <bool ToExtended>
 void ConvertRealArray(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const auto source = static_cast<MemHandle>(block.handle);
 	if (!source) {
 		block.error = -109;
@@ -171,7 +171,7 @@ constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 153, &GetNumberSize },
 	{ 156, &ConvertRealArray<true> },
 	{ 157, &ConvertRealArray<false> },
-	{ 410, &ClearValueCell },
+	{ 410, &DisposeValueCell },
 	{ 612, &NewStringFromUniCString },
 	{ 613, &AttachUniCString },
 	{ 614, &ReleaseString },

@@ -14,7 +14,7 @@ namespace {
 // `long1` (-1 for none).
 void GetWindowOwner(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VWindow* window = nullptr;
 	if (block.handle)
 		window = MakeWindowFromMacWindow(static_cast<const WindowRecord*>(block.handle));
@@ -29,7 +29,7 @@ void GetWindowOwner(PluginCall& ioCall)
 // 92: process `long1` becomes the owner of the window of the record in `handle`.
 void SetWindowProcessForPlugin(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	if (VWindow* window = block.handle ? MakeWindowFromMacWindow(static_cast<const WindowRecord*>(block.handle)) : nullptr)
 		(void)SetWindowProcess(window, block.long1);
 }
