@@ -516,6 +516,14 @@ event_log_write(1;"set "+Probe_Select(74;1;0;0;"kept")+" "+value_to_text(set_rec
 event_log_write(1;"modes "+Probe_Select(533;1;0;3;"")+" | "+Probe_Select(533;1;0;2;"")+" | "+Probe_Select(533;0;0;2;""))
 event_log_write(1;"shown "+Probe_Select(302;5;0;0;"")+" | "+Probe_Select(382;5;0;0;"")+" | "+Probe_Select(711;0;0;7;"Customers")+" | "+Probe_Select(712;0;0;7;"Customers"))
 event_log_write(1;"relation "+Probe_Select(131;1;2;7;"")+" | "+Probe_Select(353;1;2;7;"")+" | "+Probe_Select(131;9;2;7;""))
+$m:=Probe_Select(117;0;0;0;"Two_customers")
+$id:=value_to_number(text_substring($m;3;text_find(" ";text_substring($m;3;99))-1))
+$named:=Probe_Select(509;0;0;$id;"")
+event_log_write(1;"method "+value_to_text($id>0)+" "+value_to_text($named=("0 "+value_to_text($id)+" "+value_to_text($id)+" 0 Two_customers"))+" | "+Probe_Select(117;0;0;0;"Nobody")+" | "+Probe_Select(509;0;0;0;""))
+$n:=table_record_count([Customers])
+$called:=Probe_Select(118;0;0;$id;"")
+event_log_write(1;"called "+text_substring($called;1;2)+value_to_text(table_record_count([Customers])-$n))
+event_log_write(1;"command "+Probe_Select(506;0;0;0;"record_create")+" | "+Probe_Select(507;0;0;68;"")+" | "+Probe_Select(506;0;0;0;"no_such_command")+" | "+Probe_Select(507;0;0;0;""))
 QZM
 rm -rf out
 build
@@ -527,7 +535,10 @@ counted True 4001 0 0 1
 set 0 0 0 1 1 | 39 0 0 1
 modes 0 3 3 1 | 0 1 2 1 | 0 0 2 0
 shown 0 0 0 5 | 0 0 0 5 | 0 -1 7 0 | 0 -1 7 0
-relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9'
+relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9
+method True True | 0 0 0 0 | 0 0 0 0
+called 0 2
+command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"
 
 exit $((failures > 0))

@@ -934,10 +934,10 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 30: *(int32_t*)parameters[3] = ToArrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2]); break;
 		case 31: Window(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 33: {
-			/* Any selector through the classic entry: C+0 table, C+2 field, C+4 and C+272 the
-			 * value, C+10 the text; "error C+272 C+4 C+0" back. */
+			/* Any selector through the classic entry: C+0 table, C+2 field, C+4, C+272 and C+308
+			 * the value, C+10 the text; "error C+272 C+4 C+0" back, then C+310 when not empty. */
 			ClassicParamBlock classic;
-			char out[96];
+			char out[192];
 			const QzInlineString* text = (const QzInlineString*)parameters[4];
 			int32_t length = text->characters ? text->length : 0;
 			memset(&classic, 0, sizeof classic);
@@ -945,6 +945,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			classic.fieldNumber = (int16_t) * (int32_t*)parameters[2];
 			classic.recordNumber = *(int32_t*)parameters[3];
 			classic.long1 = *(int32_t*)parameters[3];
+			classic.long5 = *(int32_t*)parameters[3];
 			if (length > 80)
 				length = 80;
 			classic.text[0] = (uint8_t)length;
@@ -952,6 +953,12 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 				classic.text[1 + i] = (uint8_t)text->characters[i];
 			sClassic(*(int32_t*)parameters[0], &classic);
 			snprintf(out, sizeof out, "%d %d %d %d", classic.error, classic.long1, classic.recordNumber, classic.tableNumber);
+			if (classic.name[0] > 0) {
+				char name[82];
+				PascalToAscii(classic.name, name, sizeof name);
+				strcat(out, " ");
+				strcat(out, name);
+			}
 			ReturnAscii((QzInlineString*)parameters[5], out);
 			break;
 		}
