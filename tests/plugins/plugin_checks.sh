@@ -523,6 +523,9 @@ event_log_write(1;"method "+value_to_text($id>0)+" "+value_to_text($named=("0 "+
 $n:=table_record_count([Customers])
 $called:=Probe_Select(118;0;0;$id;"")
 event_log_write(1;"called "+text_substring($called;1;2)+value_to_text(table_record_count([Customers])-$n))
+$before:=selection_position([Customers])
+$other:=Probe_Select(559;1;0;2;"")
+event_log_write(1;"other "+$other+" "+value_to_text(selection_position([Customers])=$before)+" "+value_to_text(selection_count([Customers]))+" | "+Probe_Select(559;1;0;9;"")+" | "+Probe_Select(559;1;2;2;""))
 event_log_write(1;"command "+Probe_Select(506;0;0;0;"record_create")+" | "+Probe_Select(507;0;0;68;"")+" | "+Probe_Select(506;0;0;0;"no_such_command")+" | "+Probe_Select(507;0;0;0;""))
 QZM
 rm -rf out
@@ -538,6 +541,7 @@ shown 0 0 0 5 | 0 0 0 5 | 0 -1 7 0 | 0 -1 7 0
 relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9
 method True True | 0 0 0 0 | 0 0 0 0
 called 0 2
+other 0 0 2 1 a True 3 | 4003 9 9 1 | 4001 2 2 1
 command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"
 

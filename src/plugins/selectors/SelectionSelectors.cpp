@@ -1,4 +1,4 @@
-// Field values of current records, queries, sorts and aggregates of selections for plug-ins.
+// Field values of current records and of other selected records, queries, sorts and aggregates of selections for plug-ins.
 // The table is C+0 (4001 when the host database has none of that number), the field C+2 (4003
 // when the table has no such field, or it was deleted), and reading or writing a field needs a
 // current record (4004). Values travel in the slot of the field's type: the classic slots when the
@@ -283,6 +283,36 @@ void SetFieldValue(PluginCall& ioCall)
 	});
 }
 
+// 559: field long1 of the record at position long2 + 1 of the selection of table C+0, or of
+// the subtable behind its field C+2, into the slot of its type (long2 -1 reads the first);
+// long1 becomes the type. The selection's position is the same afterwards.
+void GetSelectedRecordField(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (table && block.fieldNumber != 0)
+		table = table->GetSubtableContext(block.fieldNumber);
+	if (!table) {
+		block.error = kBadTable;
+		return;
+	}
+	const sWORD field = sWORD(block.long1);
+	if (!IsValidField(table->GetTableProxy(), field)) {
+		block.error = kBadField;
+		return;
+	}
+	const uBYTE type = GetFieldTypeAndLength(table->GetTableProxy(), field, nullptr, false);
+	const sLONG kept = table->GetPositionInSelection();
+	int16_t code = kNoCurrentRecord;
+	if (table->GoToSelectedRecord(block.long2 + 1, 0) && table->HasCurrentRecord()) {
+		StLanguageValue cell;
+		code = table->GetCurrentRecord()->GetFieldValue(field, 0, cell.Get()) == VE_OK ? GiveSlotValue(ioCall, type, cell.Get()) : int16_t(-1);
+	}
+	block.long1 = type;
+	(void)table->GoToSelectedRecord(kept, 0);
+	block.error = code;
+}
+
 // The table of C+0 with the block's error 0; null with 4001 when there is none.
 VDBTableContext* FindBlockTable(PluginCall& ioCall, ClassicParamBlock& ioBlock)
 {
@@ -562,6 +592,7 @@ constexpr SelectorHandlerRow kSelectionSelectors[] = {
 	{ 18, &SetFieldValue },
 	{ 166, &SelectionToArrays },
 	{ 504, &SelectionToNewArrays },
+	{ 559, &GetSelectedRecordField },
 	{ 510, &ComputeSelectionAggregate },
 };
 
