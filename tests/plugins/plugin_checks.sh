@@ -532,7 +532,7 @@ rm -rf out
 build
 run
 expected='made 0 0 0 1 True | 0 0 0 1 1 False | 4001 0 0 9
-locked 0 0 5 1 | reload 0 0 0 1 0 | related 0 0 0 1 0 0 0 1
+locked 0 0 5 1 | reload 0 0 0 1 1 | related 0 0 0 1 0 0 0 1
 read-only 0 1 1 1 True 0 0 0 1 False
 counted True 4001 0 0 1
 set 0 0 0 1 1 | 39 0 0 1

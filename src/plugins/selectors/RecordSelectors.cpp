@@ -266,15 +266,17 @@ void CountSubtableSelection(PluginCall& ioCall)
 // another table's); nothing without a current record.
 void AddCurrentRecordToSet(PluginCall& ioCall)
 {
-	UnicodeParamBlock& unicode = ioCall.Unicode();
-	const ulmo::VString name = GetUniText(unicode.uniText1);
-	OnTableContext(ioCall, [&ioCall, &name](VDBTableContext& ioTable, ClassicParamBlock&) -> int16_t {
-		const ulmo::sLONG record = ioTable.GetCurrentRecordNumber();
-		VDBLanguageContext* context = GetCallLanguageContext(ioCall);
-		if (record < 0 || !context)
-			return 0;
-		return AddOrRemoveRecordInNamedSet(context, name, ioTable.GetTableNumber(), record, true);
-	});
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (!table) {
+		block.error = kBadTable;
+		return;
+	}
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	const ulmo::sLONG record = table->GetCurrentRecordNumber();
+	block.error = 0;
+	if (record >= 0 && context)
+		block.error = AddOrRemoveRecordInNamedSet(context, GetUniText(ioCall.Unicode().uniText1), table->GetTableNumber(), record, true);
 }
 
 // 533: for an existing table, modes 1 and 2 are served (1) and others answered as asked; 0
