@@ -526,6 +526,18 @@ event_log_write(1;"called "+text_substring($called;1;2)+value_to_text(table_reco
 $before:=selection_position([Customers])
 $other:=Probe_Select(559;1;0;2;"")
 event_log_write(1;"other "+$other+" "+value_to_text(selection_position([Customers])=$before)+" "+value_to_text(selection_count([Customers]))+" | "+Probe_Select(559;1;0;9;"")+" | "+Probe_Select(559;1;2;2;""))
+$w:=window_open(100;100;300;200;1;"plugged")
+event_log_write(1;"active "+Probe_Window(420;0)+" | "+Probe_Window(691;50)+" "+Probe_Window(692;120))
+window_rectangle_get($left;$top;$right;$bottom;$w)
+event_log_write(1;"moved "+value_to_text($left)+" "+value_to_text($top)+" "+value_to_text($right-$left)+" "+value_to_text($bottom-$top))
+$hidden:=Probe_Window(689;0)
+array_declare_long($shown;0)
+window_list_get($shown)
+$count:=array_size($shown)
+$again:=Probe_Window(688;0)
+window_list_get($shown)
+event_log_write(1;"hidden "+$hidden+" "+$again+" "+value_to_text(array_size($shown)-$count)+" | "+Probe_Window(684;0)+" "+Probe_Window(421;0))
+event_log_write(1;"confirm "+Probe_Select(249;0;0;0;"plug-in alert")+" | "+Probe_Select(250;0;0;0;"go on?"))
 event_log_write(1;"command "+Probe_Select(506;0;0;0;"record_create")+" | "+Probe_Select(507;0;0;68;"")+" | "+Probe_Select(506;0;0;0;"no_such_command")+" | "+Probe_Select(507;0;0;0;""))
 QZM
 rm -rf out
@@ -542,7 +554,13 @@ relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9
 method True True | 0 0 0 0 | 0 0 0 0
 called 0 2
 other 0 0 2 1 a True 3 | 4003 9 9 1 | 4001 2 2 1
+active 0 1 | 0 1 0 1
+moved 50 50 120 120
+hidden 0 1 0 1 1 | 0 1 0 1
+confirm 0 0 0 0 | 0 0 0 0
 command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"
+grep -qx "alert: plug-in alert" run.err || fail "the plug-in's alert: $(cat run.err)"
+grep -qx "alert: go on? (answered no)" run.err || fail "the plug-in's confirmation: $(cat run.err)"
 
 exit $((failures > 0))

@@ -768,9 +768,34 @@ static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
 /* 90 without a record, choosing by mode: "process record" (record 0 or 1); the window found
  * then asked for again by its record, after 92 gave it to process p when p is not 0 (a process
  * that does not exist reads as -1). */
+/* The window selectors (modes 400 and up) act on the front window, or the last one found:
+ * C+0 and C+2 the value, C+8 1; "error found". */
+static void* sLastWindow;
+static void WindowSelector(int32_t inSelector, int32_t inValue, QzInlineString* ioResult)
+{
+	ClassicParamBlock block;
+	char out[32];
+	memset(&block, 0, sizeof block);
+	sClassic(90, &block);
+	if (block.handle)
+		sLastWindow = block.handle;
+	memset(&block, 0, sizeof block);
+	block.handle = inSelector == 420 ? NULL : sLastWindow;
+	block.tableNumber = (int16_t)inValue;
+	block.fieldNumber = (int16_t)inValue;
+	block.byte1 = 1;
+	sClassic(inSelector, &block);
+	snprintf(out, sizeof out, "%d %d", block.error, block.handle != NULL);
+	ReturnAscii(ioResult, out);
+}
+
 static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
 {
 	ClassicParamBlock block;
+	if (inMode >= 400) {
+		WindowSelector(inMode, inProcess, ioResult);
+		return;
+	}
 	memset(&block, 0, sizeof block);
 	block.long2 = inMode;
 	sClassic(90, &block);
@@ -935,7 +960,8 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 31: Window(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 33: {
 			/* Any selector through the classic entry: C+0 table, C+2 field, C+4, C+272 and C+308
-			 * the value, C+10 the text; "error C+272 C+4 C+0" back, then C+310 when not empty. */
+			 * the value, C+10 the text (and textHandle its address when there is one); "error C+272 C+4
+			 * C+0" back, then C+310 when not empty. */
 			ClassicParamBlock classic;
 			char out[192];
 			const QzInlineString* text = (const QzInlineString*)parameters[4];
@@ -951,6 +977,8 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			classic.text[0] = (uint8_t)length;
 			for (int32_t i = 0; i < length; ++i)
 				classic.text[1 + i] = (uint8_t)text->characters[i];
+			if (length > 0)
+				classic.textHandle = classic.text;
 			sClassic(*(int32_t*)parameters[0], &classic);
 			snprintf(out, sizeof out, "%d %d %d %d", classic.error, classic.long1, classic.recordNumber, classic.tableNumber);
 			if (classic.name[0] > 0) {
