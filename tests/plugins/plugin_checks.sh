@@ -538,10 +538,15 @@ $again:=Probe_Window(688;0)
 window_list_get($shown)
 event_log_write(1;"hidden "+$hidden+" "+$again+" "+value_to_text(array_size($shown)-$count)+" | "+Probe_Window(684;0)+" "+Probe_Window(421;0))
 event_log_write(1;"confirm "+Probe_Select(249;0;0;0;"plug-in alert")+" | "+Probe_Select(250;0;0;0;"go on?"))
+event_log_write(1;"structure "+Probe_Select(115;0;0;0;""))
+event_log_write(1;"resources "+value_to_text(Probe_Select(320;0;0;0;"")#"0 0 0 0")+" "+Probe_Select(317;0;0;1413830740;"")+" "+Probe_Select(317;0;0;1061109567;"")+" | "+Probe_Select(320;9999;0;0;""))
 event_log_write(1;"command "+Probe_Select(506;0;0;0;"record_create")+" | "+Probe_Select(507;0;0;68;"")+" | "+Probe_Select(506;0;0;0;"no_such_command")+" | "+Probe_Select(507;0;0;0;""))
 QZM
 rm -rf out
 build
+printf 'three' >three.txt
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 three.txt >/dev/null || fail "qzapp res put 300"
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 301 three.txt >/dev/null || fail "qzapp res put 301"
 run
 expected='made 0 0 0 1 True | 0 0 0 1 1 False | 4001 0 0 9
 locked 0 0 5 1 | reload 0 0 0 1 1 | related 0 0 0 1 0 0 0 1
@@ -558,6 +563,8 @@ active 0 1 | 0 1 0 1
 moved 50 50 120 120
 hidden 0 1 0 1 1 | 0 1 0 1
 confirm 0 0 0 0 | 0 0 0 0
+structure 0 0 0 0 text Entries.QzB
+resources True 0 1413830740 1413830740 0 long3 2 0 1061109567 1061109567 0 | -4 0 0 9999
 command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"
 grep -qx "alert: plug-in alert" run.err || fail "the plug-in's alert: $(cat run.err)"

@@ -961,9 +961,9 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 33: {
 			/* Any selector through the classic entry: C+0 table, C+2 field, C+4, C+272 and C+308
 			 * the value, C+10 the text (and textHandle its address when there is one); "error C+272 C+4
-			 * C+0" back, then C+310 when not empty. */
+			 * C+0" back, then C+310 when not empty, C+280 when not 0 and, when none was passed, C+10. */
 			ClassicParamBlock classic;
-			char out[192];
+			char out[512];
 			const QzInlineString* text = (const QzInlineString*)parameters[4];
 			int32_t length = text->characters ? text->length : 0;
 			memset(&classic, 0, sizeof classic);
@@ -986,6 +986,13 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 				PascalToAscii(classic.name, name, sizeof name);
 				strcat(out, " ");
 				strcat(out, name);
+			}
+			if (classic.long3 != 0)
+				snprintf(out + strlen(out), sizeof out - strlen(out), " long3 %d", classic.long3);
+			if (length == 0 && classic.text[0] > 0) {
+				char name[256];
+				PascalToAscii(classic.text, name, sizeof name);
+				snprintf(out + strlen(out), sizeof out - strlen(out), " text %s", name);
 			}
 			ReturnAscii((QzInlineString*)parameters[5], out);
 			break;
