@@ -539,6 +539,8 @@ window_list_get($shown)
 event_log_write(1;"hidden "+$hidden+" "+$again+" "+value_to_text(array_size($shown)-$count)+" | "+Probe_Window(684;0)+" "+Probe_Window(421;0))
 event_log_write(1;"confirm "+Probe_Select(249;0;0;0;"plug-in alert")+" | "+Probe_Select(250;0;0;0;"go on?"))
 event_log_write(1;"structure "+Probe_Select(115;0;0;0;""))
+event_log_write(1;"folder "+Probe_Select(411;0;0;0;""))
+event_log_write(1;"preferences "+Probe_Select(427;0;0;0;""))
 event_log_write(1;"resources "+value_to_text(Probe_Select(320;0;0;0;"")#"0 0 0 0")+" "+Probe_Select(317;0;0;1413830740;"")+" "+Probe_Select(317;0;0;1061109567;"")+" | "+Probe_Select(320;9999;0;0;""))
 event_log_write(1;"command "+Probe_Select(506;0;0;0;"record_create")+" | "+Probe_Select(507;0;0;68;"")+" | "+Probe_Select(506;0;0;0;"no_such_command")+" | "+Probe_Select(507;0;0;0;""))
 QZM
@@ -564,6 +566,8 @@ moved 50 50 120 120
 hidden 0 1 0 1 1 | 0 1 0 1
 confirm 0 0 0 0 | 0 0 0 0
 structure 0 0 0 0 text Entries.QzB
+folder 0 0 0 0 text '"$WORK/out/Entries.qzbase/"'
+preferences 0 0 0 0 text '"$WORK/config/qz/"'
 resources True 0 1413830740 1413830740 0 long3 2 0 1061109567 1061109567 0 | -4 0 0 9999
 command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"

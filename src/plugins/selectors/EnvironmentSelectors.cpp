@@ -1,5 +1,5 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
-// the executable (335), the special folders (551), memory handles (434), a file's MD5 digest
+// the executable (335), the structure's folder (411), the special folders (427, 551), memory handles (434), a file's MD5 digest
 // (606), new UUIDs (656) and stored value bags as XML (657). Paths are the system's full
 // paths; texts longer than the block's fields are cut at 255 units.
 
@@ -10,6 +10,7 @@
 #include "database/opening/XMLBagFile.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
 
 #include "platform/base/VChecksum.h"
 #include "platform/base/VUUID.h"
@@ -71,6 +72,42 @@ void GetSpecialFolderPathForPlugin(PluginCall& ioCall)
 	VString path;
 	GetSpecialFolderPath(GetCurrentFolderDatabase(), path, block.classic.long1, block.classic.long2 != 0, FPS_SYSTEM);
 	SetUniString(block, path);
+}
+
+// A path for the caller: uniString, or from the classic entry the Pascal `text` (cut at 255
+// bytes).
+void GivePath(PluginCall& ioCall, const VString& inPath)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	if (ioCall.fFromClassic)
+		CopyStringToPascal(inPath, block.classic.text, 256);
+	else
+		SetUniString(block, inPath);
+}
+
+// 411: the folder of the structure file, with its trailing separator; empty without one.
+void GetDatabaseFolderPath(PluginCall& ioCall)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VString folder;
+	if (database && !database->GetStructureFilePath().IsEmpty()) {
+		std::string path = std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path().string();
+		if (!path.empty() && path.back() != '/')
+			path += '/';
+		folder.FromUTF8(path);
+	}
+	GivePath(ioCall, folder);
+}
+
+// 427: with `long3` 'GQzF' the special folder of kind `long1` (`long2` 1 makes it), else the
+// application's folder (kind 4).
+void GetFolderPathForPlugin(PluginCall& ioCall)
+{
+	const ClassicParamBlock& block = ioCall.Unicode().classic;
+	const bool chosen = block.long3 == int32_t(0x47517A46); // 'GQzF'
+	VString path;
+	GetSpecialFolderPath(GetCurrentFolderDatabase(), path, chosen ? block.long1 : 4, chosen && block.long2 == 1, FPS_SYSTEM);
+	GivePath(ioCall, path);
 }
 
 // The digest of the file named by the zero-terminated UTF-8 path at textHandle, as 32
@@ -209,6 +246,8 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
 	{ 335, &GetExecutablePathForPlugin },
+	{ 411, &GetDatabaseFolderPath },
+	{ 427, &GetFolderPathForPlugin },
 	{ 434, &HandleOperation },
 	{ 551, &GetSpecialFolderPathForPlugin },
 	{ 606, &DigestFile },
