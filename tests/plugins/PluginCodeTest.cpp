@@ -3,6 +3,8 @@
 // a classic caller's code selectors without a result cell, texts read as values, the century
 // rule, and the built-in test plug-in's commands.
 
+#include "../app/MethodDatabase.h"
+
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/TestPluginEntry.h"
@@ -18,6 +20,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,3 +343,44 @@ TEST(PluginTestEntry, TextsGetFortyTwoInFrontAndUnknownCommandsSetNothing)
 }
 
 } // namespace
+
+// 82 parses a text into a token handle the plug-in keeps; 185 (Unicode) and 116 (classic)
+// give the text back, in the plug-in's language context; without a handle no text.
+TEST(PluginTokens, TextsBecomeTokensAndTokensTexts)
+{
+	MethodDatabase host;
+	host.BecomeHost();
+	auto plugin = std::make_unique<VQzPluginContext>(1, host.GetTestContext());
+	UnicodeParamBlock parsed{};
+	ASSERT_TRUE(FillInlineString(parsed.uniString, VString("1+2*3")));
+	(void)PluginCallbackUnicode(82, &parsed);
+	ReleaseInlineString(parsed.uniString);
+	ASSERT_EQ(parsed.classic.error, 0);
+	auto tokens = static_cast<MemHandle>(parsed.classic.textHandle);
+	ASSERT_NE(tokens, nullptr);
+
+	UnicodeParamBlock text{};
+	text.classic.textHandle = tokens;
+	(void)PluginCallbackUnicode(185, &text);
+	EXPECT_EQ(text.classic.error, 0);
+	const VString rendered = InlineStringToString(text.uniString);
+	ReleaseInlineString(text.uniString);
+	EXPECT_EQ(rendered.ToUTF8(), "1+2*3");
+
+	ClassicParamBlock classic{};
+	classic.textHandle = tokens;
+	(void)PluginCallbackClassic(116, &classic);
+	EXPECT_EQ(classic.error, 0);
+	auto macText = static_cast<MemHandle>(classic.handle);
+	ASSERT_NE(macText, nullptr);
+	EXPECT_EQ(std::string(*macText, *macText + GetMemHandleSize(macText)), rendered.ToUTF8());
+	DisposeMemHandle(macText);
+	DisposeMemHandle(tokens);
+
+	ClassicParamBlock none{};
+	(void)PluginCallbackClassic(116, &none);
+	EXPECT_EQ(none.error, -109);
+	EXPECT_EQ(none.handle, nullptr);
+	plugin.reset();
+	host.StopBeingHost();
+}

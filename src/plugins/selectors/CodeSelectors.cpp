@@ -2,7 +2,7 @@
 // in a new frame of the running plug-in's process), from
 // the text of the uniString record (30, 31) or from a token handle in `handle` (83, 84). The
 // result cell is at pointer1 (a classic caller gives it in textHandle) and comes in the form
-// of the caller's block. Project methods found by name and number and called with the
+// of the caller's block. Texts made tokens and tokens made texts. Project methods found by name and number and called with the
 // plug-in's cells, and the language's commands by name and number.
 
 #include "plugins/entry/InlineString.h"
@@ -89,6 +89,52 @@ void Evaluate(PluginCall& ioCall)
 {
 	LanguageValue* cell = ResultCell(ioCall);
 	ioCall.Unicode().classic.error = cell ? Run(ioCall, cell) : int16_t(-1);
+}
+
+// --- Tokens
+
+// 82: the tokens of the text of uniString (the classic entry: of the text handle in `handle`)
+// for the caller's database, a new handle into `textHandle` that the plug-in disposes of;
+// null and -1 when the text does not parse.
+void TextToTokens(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
+	VQzDatabase* database = context ? context->GetDatabase() : VQzDatabase::GetHostDatabase();
+	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(block.uniString), database, false, 0);
+	block.classic.textHandle = tokens;
+	block.classic.error = tokens ? 0 : int16_t(-1);
+}
+
+// 116, 185: the text of the token handle in `textHandle` into uniString (the classic entry: a
+// new handle of Mac text in `handle`); the check's code, with `handle` null, for tokens that
+// do not read.
+void TokensToSourceText(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	MemHandle prepared = nullptr;
+	if (int16_t code = PrepareTokensForExecution(static_cast<MemHandle>(block.classic.textHandle), &prepared)) {
+		block.classic.error = code;
+		block.classic.handle = nullptr;
+		return;
+	}
+	calcblock* frame = nullptr;
+	VString text;
+	TokensToText(prepared, GetCodeContext(ioCall, frame), 0, text);
+	DisposeMemHandle(prepared);
+	if (!ioCall.fFromClassic) {
+		if (!FillInlineString(block.uniString, text))
+			block.classic.error = -108;
+		return;
+	}
+	MemHandle handle = nullptr;
+	if (text.IsEmpty())
+		handle = NewMemHandle(0);
+	else if (NewMacTextHandleFromString(text, &handle) != 0)
+		handle = nullptr;
+	block.classic.handle = handle;
+	block.classic.error = handle ? 0 : int16_t(-108);
 }
 
 // --- Project methods and commands
@@ -194,9 +240,12 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
 	{ 83, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); } },
+	{ 82, &TextToTokens },
 	{ 84, &Evaluate<RunTokenHandle> },
+	{ 116, &TokensToSourceText },
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
+	{ 185, &TokensToSourceText },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
