@@ -384,3 +384,46 @@ TEST(PluginTokens, TextsBecomeTokensAndTokensTexts)
 	plugin.reset();
 	host.StopBeingHost();
 }
+
+// 611 compares two UTF-16 texts by the collator, plainly or with wildcards, with or without
+// the diacritics; the classic entry has no room for the addresses.
+TEST(PluginTexts, UnicodeTextsCompareByTheCollator)
+{
+	struct Case {
+		const char* fFirst;
+		const char* fSecond;
+		bool fWildcards;
+		bool fDiacritical;
+		int32_t fResult;
+	};
+	const Case cases[] = {
+		{ "abc", "abd", false, false, -1 },
+		{ "b", "a", false, false, 1 },
+		{ "same", "same", false, false, 0 },
+		{ "\xC3\xA9t\xC3\xA9", "ete", false, false, 0 },
+		{ "\xC3\xA9t\xC3\xA9", "ete", false, true, 1 },
+		{ "abcdef", "abc@", true, false, 0 },
+		{ "abcdef", "abc@", false, false, 1 },
+		{ "", "", false, false, 0 },
+	};
+	for (const Case& c : cases) {
+		VString first;
+		VString second;
+		first.FromUTF8(c.fFirst);
+		second.FromUTF8(c.fSecond);
+		UnicodeParamBlock block{};
+		block.pointer1 = const_cast<UniChar*>(first.GetCPointer());
+		block.pointer2 = const_cast<UniChar*>(second.GetCPointer());
+		block.classic.long3 = first.GetLength();
+		block.classic.long4 = second.GetLength();
+		block.classic.byte1 = c.fWildcards ? 1 : 0;
+		block.classic.byte2 = c.fDiacritical ? 1 : 0;
+		block.classic.long1 = 77;
+		(void)PluginCallbackUnicode(611, &block);
+		EXPECT_EQ(block.classic.error, 0) << c.fFirst << " " << c.fSecond;
+		EXPECT_EQ(block.classic.long1, c.fResult) << c.fFirst << " " << c.fSecond;
+	}
+	ClassicParamBlock classic{};
+	(void)PluginCallbackClassic(611, &classic);
+	EXPECT_EQ(classic.error, -1);
+}

@@ -1,7 +1,7 @@
 // Texts and values for plug-ins of the Unicode block: the retained string record filled from
-// a text or a value cell and given back, value cells copied and emptied, plain memory; and of
-// the classic block: the size of a number type, arrays of reals between 8-byte doubles and
-// 10-byte extended reals.
+// a text or a value cell and given back, value cells copied and emptied, two texts compared,
+// plain memory; and of the classic block: the size of a number type, arrays of reals between
+// 8-byte doubles and 10-byte extended reals.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginCall.h"
@@ -167,11 +167,32 @@ void ConvertRealArray(PluginCall& ioCall)
 	block.handle = converted;
 }
 
+// 611: the UTF-16 text at pointer1 (long3 units) against the one at pointer2 (long4 units)
+// by the collator: -1, 0 or 1 into long1; byte1 compares with wildcards, byte2 minds the
+// diacritics. The classic block has no room for the addresses: -1 from the classic entry.
+void CompareUnicodeTexts(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	if (ioCall.fFromClassic) {
+		classic.error = -1;
+		return;
+	}
+	auto text = [](const void* inUnits, int32_t inLength) {
+		return inUnits && inLength > 0 ? VString(static_cast<const UniChar*>(inUnits), inLength) : VString();
+	};
+	const VString first = text(block.pointer1, classic.long3);
+	const VString second = text(block.pointer2, classic.long4);
+	const bool diacritical = classic.byte2 != 0;
+	classic.long1 = classic.byte1 != 0 ? first.CompareToSameKind_Like(second, diacritical) : first.CompareToString(second, diacritical);
+}
+
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 153, &GetNumberSize },
 	{ 156, &ConvertRealArray<true> },
 	{ 157, &ConvertRealArray<false> },
 	{ 410, &DisposeValueCell },
+	{ 611, &CompareUnicodeTexts },
 	{ 612, &NewStringFromUniCString },
 	{ 613, &AttachUniCString },
 	{ 614, &ReleaseString },
