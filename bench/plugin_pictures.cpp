@@ -66,7 +66,7 @@ void BM_PluginPictureRounds(benchmark::State& ioState)
 	const std::string path = OutputPath("qz_bench_plugin_picture.png").string();
 	for (auto _ : ioState) {
 		for (int i = 0; i < kRounds; ++i) {
-			QzUnicodeBlock block;
+			UnicodeParamBlock block;
 			std::memset(&block, 0, sizeof block);
 			block.pointer1 = png.data();
 			block.classic.long1 = int32_t(png.size());

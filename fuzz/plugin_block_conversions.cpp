@@ -17,7 +17,7 @@ constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
 
 struct GuardedUnicode {
-	QzUnicodeBlock fBlock;
+	UnicodeParamBlock fBlock;
 	uint8_t fGuard[kGuard];
 };
 
@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	GuardedUnicode unicode;
 	std::memset(&unicode, 0, sizeof unicode);
 	std::memset(unicode.fGuard, kGuardByte, kGuard);
-	std::memcpy(&unicode.fBlock, data + 4, std::min(size - 4, sizeof(QzUnicodeBlock)));
+	std::memcpy(&unicode.fBlock, data + 4, std::min(size - 4, sizeof(UnicodeParamBlock)));
 	ClearInlineString(unicode.fBlock.uniString);
 	unicode.fBlock.picture = unicode.fBlock.pointer1 = unicode.fBlock.pointer2 = unicode.fBlock.pointer3 = nullptr;
 	unicode.fBlock.classic.handle = unicode.fBlock.classic.textHandle = nullptr;
 	struct {
-		QzClassicBlock fBlock;
+		ClassicParamBlock fBlock;
 		uint8_t fGuard[kGuard];
 	} classic;
 	std::memset(&classic, 0, sizeof classic);

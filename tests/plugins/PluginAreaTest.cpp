@@ -144,13 +144,13 @@ protected:
 	}
 	void TearDown() override { VI_Manager::Destroy(); }
 
-	static QzUnicodeBlock Block()
+	static UnicodeParamBlock Block()
 	{
-		QzUnicodeBlock block;
+		UnicodeParamBlock block;
 		std::memset(&block, 0, sizeof block);
 		return block;
 	}
-	static void SetAreaOf(QzUnicodeBlock& ioBlock, const VFormObject_Plugin& inArea)
+	static void SetAreaOf(UnicodeParamBlock& ioBlock, const VFormObject_Plugin& inArea)
 	{
 		ioBlock.classic.handle = reinterpret_cast<void*>(intptr_t(inArea.GetAreaReference()));
 	}
@@ -181,16 +181,16 @@ TEST_F(PluginAreaFormTest, VariableWatchesGoToTheNamedAreaWithTheLastRoutine)
 {
 	StPluginAreaCall running(*fA, nullptr);
 	// A reference no area has: the block comes back as it was.
-	QzUnicodeBlock unknown = Block();
+	UnicodeParamBlock unknown = Block();
 	unknown.classic.handle = reinterpret_cast<void*>(intptr_t(-5));
 	unknown.classic.textHandle = reinterpret_cast<void*>(&FirstRoutine);
 	unknown.classic.long2 = 7;
 	unknown.classic.text[0] = 6;
 	std::memcpy(unknown.classic.text + 1, "vCount", 6);
 	unknown.classic.doubleReals = 1; // as every call through the entry marks the block
-	const QzUnicodeBlock before = unknown;
+	const UnicodeParamBlock before = unknown;
 	for (int32_t selector : { 500, 503, 539 }) {
-		QzUnicodeBlock block = before;
+		UnicodeParamBlock block = before;
 		(void)PluginCallbackUnicode(selector, &block);
 		EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0) << selector;
 	}
@@ -199,7 +199,7 @@ TEST_F(PluginAreaFormTest, VariableWatchesGoToTheNamedAreaWithTheLastRoutine)
 
 	// Two watches of area b: the second routine is the list's.
 	for (auto routine : { &FirstRoutine, &SecondRoutine }) {
-		QzUnicodeBlock block = before;
+		UnicodeParamBlock block = before;
 		SetAreaOf(block, *fB);
 		block.classic.textHandle = reinterpret_cast<void*>(routine);
 		(void)PluginCallbackUnicode(500, &block);
@@ -210,7 +210,7 @@ TEST_F(PluginAreaFormTest, VariableWatchesGoToTheNamedAreaWithTheLastRoutine)
 	EXPECT_EQ(Notifiers(fB)->CountNotifiers(), 2u);
 	EXPECT_EQ(Notifiers(fB)->GetRoutine(), &SecondRoutine);
 	// 503 removes the code's watches; the list goes with its last one.
-	QzUnicodeBlock remove = Block();
+	UnicodeParamBlock remove = Block();
 	SetAreaOf(remove, *fB);
 	remove.classic.long1 = 7;
 	(void)PluginCallbackUnicode(503, &remove);
@@ -220,7 +220,7 @@ TEST_F(PluginAreaFormTest, VariableWatchesGoToTheNamedAreaWithTheLastRoutine)
 TEST_F(PluginAreaFormTest, TheAreaFlagsAreSetOnTheNamedAreaOnly)
 {
 	StPluginAreaCall running(*fA, nullptr);
-	QzUnicodeBlock block = Block();
+	UnicodeParamBlock block = Block();
 	SetAreaOf(block, *fB);
 	block.classic.byte1 = 1;
 	(void)PluginCallbackUnicode(597, &block);
@@ -251,7 +251,7 @@ TEST_F(PluginAreaFormTest, TheAreaFlagsAreSetOnTheNamedAreaOnly)
 TEST_F(PluginAreaFormTest, DragSettingsAndTheWindowSizeOfTheNamedArea)
 {
 	StPluginAreaCall running(*fA, nullptr);
-	QzUnicodeBlock block = Block();
+	UnicodeParamBlock block = Block();
 	block.classic.long1 = fB->GetAreaReference();
 	block.classic.long2 = 0x15;
 	(void)PluginCallbackUnicode(542, &block);
@@ -305,7 +305,7 @@ struct DroppingAreas : VNoFormPluginAreas {
 			return true;
 		auto* drag = reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage);
 		StPluginAreaCall drop(ioArea, nullptr, drag);
-		QzUnicodeBlock block;
+		UnicodeParamBlock block;
 		std::memset(&block, 0, sizeof block);
 		block.pointer1 = drag;
 		(void)PluginCallbackUnicode(631, &block);
@@ -332,7 +332,7 @@ int16_t SetAcceptedKinds(const VFormObject_Plugin& inArea, const std::vector<con
 	EXPECT_EQ(InitStringArrayValue(cell, int32_t(inKinds.size())), 0);
 	for (size_t i = 0; i < inKinds.size(); ++i)
 		EXPECT_EQ(SetTextArrayElement(cell, int32_t(i + 1), VString(inKinds[i])), 0);
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0, sizeof block);
 	block.classic.long1 = inArea.GetAreaReference();
 	block.classic.long2 = 1;
@@ -345,7 +345,7 @@ int16_t SetAcceptedKinds(const VFormObject_Plugin& inArea, const std::vector<con
 std::vector<std::string> GetAcceptedKinds(const VFormObject_Plugin& inArea, int32_t inList)
 {
 	StLanguageValue array;
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0, sizeof block);
 	block.classic.long1 = inArea.GetAreaReference();
 	block.classic.long2 = inList;
@@ -386,7 +386,7 @@ TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
 	EXPECT_EQ(effect, kDragEffectCopy);
 	EXPECT_EQ(areas.fDropped, (std::vector<std::string>{ "sample" }));
 	// Outside the drop, the drag's scrap is no scrap a plug-in may name.
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0, sizeof block);
 	block.pointer1 = drag.Get();
 	(void)PluginCallbackUnicode(631, &block);
@@ -416,7 +416,7 @@ std::vector<uBYTE> RedPNG(sLONG inSide)
 // A picture of the plug-in's, made by 617.
 void* NewPicture(const std::vector<uBYTE>& inBytes)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0, sizeof block);
 	block.pointer1 = const_cast<uBYTE*>(inBytes.data());
 	block.classic.long1 = int32_t(inBytes.size());
@@ -426,7 +426,7 @@ void* NewPicture(const std::vector<uBYTE>& inBytes)
 
 void DeletePicture(void* inPicture)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0, sizeof block);
 	block.picture = inPicture;
 	(void)PluginCallbackUnicode(620, &block);
@@ -437,7 +437,7 @@ TEST_F(PluginAreaFormTest, PicturesDrawOnlyIntoTheUpdateInProgress)
 	const std::vector<uBYTE> png = RedPNG(16);
 	void* picture = NewPicture(png);
 	ASSERT_NE(picture, nullptr);
-	QzUnicodeBlock size = Block();
+	UnicodeParamBlock size = Block();
 	size.picture = picture;
 	(void)PluginCallbackUnicode(641, &size);
 	EXPECT_EQ(std::make_pair(size.classic.long1, size.classic.long2), std::make_pair(16, 16));
@@ -447,7 +447,7 @@ TEST_F(PluginAreaFormTest, PicturesDrawOnlyIntoTheUpdateInProgress)
 	VRefPtr<VImage> otherImage = VImage::CreateFilled(10, 10, VColor::FromRGB(0xFFFFFF));
 	VImageGraphicContext other(*otherImage);
 	auto draw = [&](void* inContext, void* inPicture) {
-		QzUnicodeBlock block = Block();
+		UnicodeParamBlock block = Block();
 		block.picture = inPicture;
 		block.pointer1 = inContext;
 		block.classic.long1 = 20;
@@ -485,20 +485,20 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 	const std::vector<uBYTE> png = RedPNG(16);
 	void* picture = NewPicture(png);
 	auto block = [picture]() {
-		QzUnicodeBlock made;
+		UnicodeParamBlock made;
 		std::memset(&made, 0, sizeof made);
 		made.picture = picture;
 		return made;
 	};
 	// 639 then 640: the bytes kept read back into another picture give the same PNG.
-	QzUnicodeBlock kept = block();
+	UnicodeParamBlock kept = block();
 	(void)PluginCallbackUnicode(639, &kept);
 	auto handle = static_cast<MemHandle>(kept.classic.handle);
 	ASSERT_NE(handle, nullptr);
 	const std::vector<uBYTE> stored(*handle, *handle + GetMemHandleSize(handle));
 	EXPECT_EQ(stored, png);
 	void* second = NewPicture({});
-	QzUnicodeBlock read = block();
+	UnicodeParamBlock read = block();
 	read.picture = second;
 	read.pointer1 = *handle;
 	read.classic.long1 = GetMemHandleSize(handle);
@@ -523,7 +523,7 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 		{ "image/png", picture, "", -1, {} },
 	};
 	for (const Export& e : exports) {
-		QzUnicodeBlock out = block();
+		UnicodeParamBlock out = block();
 		out.picture = e.fPicture;
 		for (size_t i = 0; e.fCodec[i]; ++i)
 			out.uniText2[i] = uint16_t(e.fCodec[i]);
@@ -545,7 +545,7 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 
 	// Windows' objects: nothing to convert to.
 	for (int32_t selector : { 618, 619 }) {
-		QzUnicodeBlock windows = block();
+		UnicodeParamBlock windows = block();
 		windows.classic.handle = &windows;
 		(void)PluginCallbackUnicode(selector, &windows);
 		void* const handle = windows.classic.handle;
@@ -554,12 +554,12 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 	}
 	// 645 shares, 654 with long1 copies: both are pictures of their own, of the same size.
 	for (int32_t selector : { 645, 654 }) {
-		QzUnicodeBlock copy = block();
+		UnicodeParamBlock copy = block();
 		copy.classic.long1 = 1;
 		(void)PluginCallbackUnicode(selector, &copy);
 		void* const copied = copy.picture;
 		ASSERT_NE(copied, picture) << selector;
-		QzUnicodeBlock size = block();
+		UnicodeParamBlock size = block();
 		size.picture = copy.picture;
 		(void)PluginCallbackUnicode(641, &size);
 		EXPECT_EQ(std::make_pair(size.classic.long1, size.classic.long2), std::make_pair(16, 16)) << selector;

@@ -76,9 +76,9 @@ protected:
 };
 
 // 67 with the rectangle (top, left, bottom, right), the title and the command.
-QzUnicodeBlock OpenAreaWindow(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight, const char* inTitle, const char* inCommand)
+UnicodeParamBlock OpenAreaWindow(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight, const char* inTitle, const char* inCommand)
 {
-	QzUnicodeBlock block{};
+	UnicodeParamBlock block{};
 	const int16_t rect[4] = { inTop, inLeft, inBottom, inRight };
 	std::memcpy(&block.classic.long1, rect, 4);
 	std::memcpy(&block.classic.long2, rect + 2, 4);
@@ -106,7 +106,7 @@ TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 {
 	RunInDialogTask([](VQzTask* inProcess) {
 		VQzPluginContext plugin(1, inProcess->GetLanguageContext());
-		const QzUnicodeBlock block = OpenAreaWindow(40, 30, 140, 230, "Tool", "%Some_Area");
+		const UnicodeParamBlock block = OpenAreaWindow(40, 30, 140, 230, "Tool", "%Some_Area");
 		EXPECT_EQ(block.classic.error, 0);
 		const auto reference = int32_t(reinterpret_cast<intptr_t>(block.classic.handle));
 		EXPECT_GT(reference, 0);
@@ -119,20 +119,20 @@ TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 		EXPECT_EQ(window->GetContentRect().fLeft, 30);
 		EXPECT_EQ(window->GetContentRect().fTop, 40);
 		// The area is the calling process's: its flag is set through the reference.
-		QzClassicBlock flag{};
+		ClassicParamBlock flag{};
 		flag.handle = block.classic.handle;
 		flag.byte1 = 1;
 		(void)PluginCallbackClassic(597, &flag);
 		EXPECT_EQ(flag.error, 0);
 		// 715: {0, 0, height, width} of the window's content.
 		int16_t size[4] = { 7, 7, 7, 7 };
-		QzClassicBlock measure{};
+		ClassicParamBlock measure{};
 		measure.handle = block.classic.handle;
 		measure.textHandle = size;
 		(void)PluginCallbackClassic(715, &measure);
 		EXPECT_EQ(std::vector<int16_t>(size, size + 4), (std::vector<int16_t>{ 0, 0, 100, 200 }));
 		// An empty rectangle opens nothing and answers 0.
-		const QzUnicodeBlock none = OpenAreaWindow(40, 30, 40, 230, "Empty", "%Some_Area");
+		const UnicodeParamBlock none = OpenAreaWindow(40, 30, 40, 230, "Empty", "%Some_Area");
 		const void* handle = none.classic.handle; // the block is packed: read by value
 		EXPECT_EQ(handle, nullptr);
 		EXPECT_TRUE(WindowsTitled("Empty").empty());

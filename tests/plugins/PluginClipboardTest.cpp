@@ -25,9 +25,9 @@ using namespace ulmo;
 
 namespace {
 
-QzUnicodeBlock ScrapBlock(void* inScrap, const char* inKind)
+UnicodeParamBlock ScrapBlock(void* inScrap, const char* inKind)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0, sizeof block);
 	block.pointer1 = inScrap;
 	for (size_t i = 0; inKind[i]; ++i)
@@ -37,7 +37,7 @@ QzUnicodeBlock ScrapBlock(void* inScrap, const char* inKind)
 
 int16_t Put(void* inScrap, const char* inKind, const void* inBytes, int32_t inCount)
 {
-	QzUnicodeBlock block = ScrapBlock(inScrap, inKind);
+	UnicodeParamBlock block = ScrapBlock(inScrap, inKind);
 	block.classic.handle = const_cast<void*>(inBytes);
 	block.classic.long2 = inCount;
 	(void)PluginCallbackUnicode(624, &block);
@@ -54,7 +54,7 @@ struct Read {
 Read Get(void* inScrap, const char* inKind)
 {
 	Read read{};
-	QzUnicodeBlock block = ScrapBlock(inScrap, inKind);
+	UnicodeParamBlock block = ScrapBlock(inScrap, inKind);
 	(void)PluginCallbackUnicode(622, &block);
 	if (auto handle = static_cast<MemHandle>(block.classic.handle)) {
 		read.fBytes.assign(*handle, *handle + GetMemHandleSize(handle));
@@ -71,7 +71,7 @@ Read Get(void* inScrap, const char* inKind)
 
 TEST(PluginClipboard, TheTextAndTheDataKindsOfThePublicScrap)
 {
-	QzUnicodeBlock block = ScrapBlock(nullptr, "");
+	UnicodeParamBlock block = ScrapBlock(nullptr, "");
 	(void)PluginCallbackUnicode(664, &block);
 	void* scrap = block.pointer1;
 	ASSERT_EQ(scrap, &VScrap::GetPublicScrap());
@@ -110,7 +110,7 @@ TEST(PluginClipboard, TheTextAndTheDataKindsOfThePublicScrap)
 
 TEST(PluginClipboard, AnotherAddressOrNoKindIsRefused)
 {
-	QzUnicodeBlock block = ScrapBlock(nullptr, "");
+	UnicodeParamBlock block = ScrapBlock(nullptr, "");
 	(void)PluginCallbackUnicode(664, &block);
 	void* scrap = block.pointer1;
 	const uint8_t byte = 7;
@@ -134,7 +134,7 @@ TEST(PluginClipboard, AnotherAddressOrNoKindIsRefused)
 		EXPECT_EQ(Put(c.fScrap, c.fKind, c.fBytes, c.fCount), -1) << c.fName;
 		if (c.fScrap != scrap) {
 			EXPECT_EQ(Get(c.fScrap, "com.example.kept").fAvailable, 0) << c.fName;
-			QzUnicodeBlock clear = ScrapBlock(c.fScrap, "");
+			UnicodeParamBlock clear = ScrapBlock(c.fScrap, "");
 			(void)PluginCallbackUnicode(665, &clear);
 			EXPECT_EQ(clear.classic.error, -1) << c.fName;
 		}
@@ -170,7 +170,7 @@ TEST(PluginServerFiles, NamesLeavingTheResourcesFolderAreRefused)
 	char data[4] = "abc";
 	for (int32_t selector : { 100, 101 })
 		for (const Case& c : cases) {
-			QzUnicodeBlock block = ScrapBlock(nullptr, c.fName);
+			UnicodeParamBlock block = ScrapBlock(nullptr, c.fName);
 			block.classic.handle = data;
 			(void)PluginCallbackUnicode(selector, &block);
 			EXPECT_EQ(block.classic.error, c.fError) << selector << " " << c.fName;
@@ -206,7 +206,7 @@ TEST(PluginValueBags, AStoredBagComesBackAsXML)
 		{ "a negative count", &stored, -4, false },
 	};
 	for (const Case& c : cases) {
-		QzUnicodeBlock block = ScrapBlock(nullptr, "");
+		UnicodeParamBlock block = ScrapBlock(nullptr, "");
 		block.classic.textHandle = const_cast<uBYTE*>(c.fBytes->data());
 		block.classic.long2 = c.fCount;
 		(void)PluginCallbackUnicode(657, &block);

@@ -3,6 +3,8 @@
 // a classic caller's code selectors without a result cell, texts read as values, the century
 // rule, and the built-in test plug-in's commands.
 
+#include "../app/MethodDatabase.h"
+
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/TestPluginEntry.h"
@@ -18,6 +20,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,7 @@ TEST(PluginValues, NumberSizesByType)
 	};
 	const Case cases[] = { { 0x7265616C, 8, 0 }, { 0x7265656C, 8, 0 }, { 0x70617373, 0, -9941 }, { 0, 0, -9941 } };
 	for (const Case& c : cases) {
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		block.long5 = int32_t(c.fType);
 		block.short1 = 77;
 		(void)PluginCallbackClassic(153, &block);
@@ -162,7 +165,7 @@ TEST(PluginValues, RealArraysConvertBothWays)
 	const std::vector<double> reals = { 1.0, -2.5, 0.0, 1e300 };
 	MemHandle doubles = NewMemHandle(int32_t(reals.size() * 8));
 	std::memcpy(*doubles, reals.data(), reals.size() * 8);
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	block.handle = doubles;
 	(void)PluginCallbackClassic(156, &block);
 	ASSERT_EQ(block.error, 0);
@@ -201,7 +204,7 @@ TEST(PluginValues, RealArraysConvertBothWays)
 TEST(PluginValues, ClassicEvaluationWithoutACellAnswersMinusOne)
 {
 	for (int32_t selector : { 31, 84 }) {
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		(void)PluginCallbackClassic(selector, &block);
 		EXPECT_EQ(block.error, -1) << selector;
 	}
@@ -228,7 +231,7 @@ TEST(PluginValues, TextsAreReadAsValuesOfTheirKind)
 		{ 0, "5", 77, 77, 77.0, 77 },
 	};
 	for (const Case& c : cases) {
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		block.long1 = c.fKind;
 		block.short1 = 77;
 		block.long5 = 77;
@@ -247,7 +250,7 @@ TEST(PluginValues, TextsAreReadAsValuesOfTheirKind)
 
 TEST(PluginValues, TheCenturyRuleIsThirtyAndNineteenWithoutOne)
 {
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	ResetDefaultCentury();
 	(void)PluginCallbackClassic(531, &block);
 	EXPECT_EQ(block.long1, 30);
@@ -262,7 +265,7 @@ TEST(PluginValues, TheCenturyRuleIsThirtyAndNineteenWithoutOne)
 
 TEST(PluginValues, TheStackLeftIsAnsweredAndAShortOneRefused)
 {
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	(void)PluginCallbackClassic(255, &block);
 	EXPECT_EQ(block.error, 0);
 	const int32_t free = block.long2;
@@ -340,3 +343,87 @@ TEST(PluginTestEntry, TextsGetFortyTwoInFrontAndUnknownCommandsSetNothing)
 }
 
 } // namespace
+
+// 82 parses a text into a token handle the plug-in keeps; 185 (Unicode) and 116 (classic)
+// give the text back, in the plug-in's language context; without a handle no text.
+TEST(PluginTokens, TextsBecomeTokensAndTokensTexts)
+{
+	MethodDatabase host;
+	host.BecomeHost();
+	auto plugin = std::make_unique<VQzPluginContext>(1, host.GetTestContext());
+	UnicodeParamBlock parsed{};
+	ASSERT_TRUE(FillInlineString(parsed.uniString, VString("1+2*3")));
+	(void)PluginCallbackUnicode(82, &parsed);
+	ReleaseInlineString(parsed.uniString);
+	ASSERT_EQ(parsed.classic.error, 0);
+	auto tokens = static_cast<MemHandle>(parsed.classic.textHandle);
+	ASSERT_NE(tokens, nullptr);
+
+	UnicodeParamBlock text{};
+	text.classic.textHandle = tokens;
+	(void)PluginCallbackUnicode(185, &text);
+	EXPECT_EQ(text.classic.error, 0);
+	const VString rendered = InlineStringToString(text.uniString);
+	ReleaseInlineString(text.uniString);
+	EXPECT_EQ(rendered.ToUTF8(), "1+2*3");
+
+	ClassicParamBlock classic{};
+	classic.textHandle = tokens;
+	(void)PluginCallbackClassic(116, &classic);
+	EXPECT_EQ(classic.error, 0);
+	auto macText = static_cast<MemHandle>(classic.handle);
+	ASSERT_NE(macText, nullptr);
+	EXPECT_EQ(std::string(*macText, *macText + GetMemHandleSize(macText)), rendered.ToUTF8());
+	DisposeMemHandle(macText);
+	DisposeMemHandle(tokens);
+
+	ClassicParamBlock none{};
+	(void)PluginCallbackClassic(116, &none);
+	EXPECT_EQ(none.error, -109);
+	EXPECT_EQ(none.handle, nullptr);
+	plugin.reset();
+	host.StopBeingHost();
+}
+
+// 611 compares two UTF-16 texts by the collator, plainly or with wildcards, with or without
+// the diacritics; the classic entry has no room for the addresses.
+TEST(PluginTexts, UnicodeTextsCompareByTheCollator)
+{
+	struct Case {
+		const char* fFirst;
+		const char* fSecond;
+		bool fWildcards;
+		bool fDiacritical;
+		int32_t fResult;
+	};
+	const Case cases[] = {
+		{ "abc", "abd", false, false, -1 },
+		{ "b", "a", false, false, 1 },
+		{ "same", "same", false, false, 0 },
+		{ "\xC3\xA9t\xC3\xA9", "ete", false, false, 0 },
+		{ "\xC3\xA9t\xC3\xA9", "ete", false, true, 1 },
+		{ "abcdef", "abc@", true, false, 0 },
+		{ "abcdef", "abc@", false, false, 1 },
+		{ "", "", false, false, 0 },
+	};
+	for (const Case& c : cases) {
+		VString first;
+		VString second;
+		first.FromUTF8(c.fFirst);
+		second.FromUTF8(c.fSecond);
+		UnicodeParamBlock block{};
+		block.pointer1 = const_cast<UniChar*>(first.GetCPointer());
+		block.pointer2 = const_cast<UniChar*>(second.GetCPointer());
+		block.classic.long3 = first.GetLength();
+		block.classic.long4 = second.GetLength();
+		block.classic.byte1 = c.fWildcards ? 1 : 0;
+		block.classic.byte2 = c.fDiacritical ? 1 : 0;
+		block.classic.long1 = 77;
+		(void)PluginCallbackUnicode(611, &block);
+		EXPECT_EQ(block.classic.error, 0) << c.fFirst << " " << c.fSecond;
+		EXPECT_EQ(block.classic.long1, c.fResult) << c.fFirst << " " << c.fSecond;
+	}
+	ClassicParamBlock classic{};
+	(void)PluginCallbackClassic(611, &classic);
+	EXPECT_EQ(classic.error, -1);
+}

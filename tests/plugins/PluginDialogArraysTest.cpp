@@ -49,38 +49,38 @@ protected:
 		ASSERT_TRUE(StartRuntime());
 		fHost.BecomeHost();
 		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
-		QzUnicodeBlock block{};
+		UnicodeParamBlock block{};
 		ASSERT_EQ(Call(200, block), 0);
 		fDialog = block.classic.long1;
 		ASSERT_NE(FindPluginDialog(fDialog), nullptr);
 	}
 	void TearDown() override
 	{
-		QzUnicodeBlock block = Block("");
+		UnicodeParamBlock block = Block("");
 		EXPECT_EQ(Call(336, block), 0);
 		EXPECT_EQ(FindPluginDialog(fDialog), nullptr);
 		fPlugin.reset();
 		fHost.StopBeingHost();
 	}
 	// A block for the dialog and the variable (uniText2, as a Unicode plug-in names it).
-	QzUnicodeBlock Block(const char* inName, int32_t inIndex = 0) const
+	UnicodeParamBlock Block(const char* inName, int32_t inIndex = 0) const
 	{
-		QzUnicodeBlock block{};
+		UnicodeParamBlock block{};
 		block.classic.long1 = fDialog;
 		block.classic.long2 = inIndex;
 		for (size_t i = 0; inName[i] && i < 255; ++i)
 			block.uniText2[i] = uint16_t(uint8_t(inName[i]));
 		return block;
 	}
-	static int16_t Call(int32_t inSelector, QzUnicodeBlock& ioBlock)
+	static int16_t Call(int32_t inSelector, UnicodeParamBlock& ioBlock)
 	{
 		(void)PluginCallbackUnicode(inSelector, &ioBlock);
 		return ioBlock.classic.error;
 	}
 	// Selector inSelector on the variable with the index, `long3` and the real given.
-	QzUnicodeBlock Run(int32_t inSelector, const char* inName, int32_t inIndex = 0, int32_t inLong3 = 0, double inReal = 0)
+	UnicodeParamBlock Run(int32_t inSelector, const char* inName, int32_t inIndex = 0, int32_t inLong3 = 0, double inReal = 0)
 	{
-		QzUnicodeBlock block = Block(inName, inIndex);
+		UnicodeParamBlock block = Block(inName, inIndex);
 		block.classic.long3 = inLong3;
 		SetBlockReal(block.classic, inReal);
 		EXPECT_EQ(Call(inSelector, block), 0) << inSelector << " " << inName;
@@ -88,7 +88,7 @@ protected:
 	}
 	void SetText(const char* inName, int32_t inIndex, const char* inText)
 	{
-		QzUnicodeBlock block = Block(inName, inIndex);
+		UnicodeParamBlock block = Block(inName, inIndex);
 		for (size_t i = 0; inText[i]; ++i)
 			block.uniText1[i] = uint16_t(uint8_t(inText[i]));
 		EXPECT_EQ(Call(229, block), 0);
@@ -126,13 +126,13 @@ TEST_F(PluginDialogTest, ElementsAreSetFromZeroOrAppendedAndReadByKind)
 		{ 217, "aLongs", 2, 9 }, { 217, "aReals", 1, 2.75 }, { 219, "aReals", 1, 2 }, { 219, "aTexts", 1, 0 }, { 217, "vNone", 1, 0 },
 	};
 	for (const Read& read : reads) {
-		const QzUnicodeBlock block = Run(read.fSelector, read.fName, read.fIndex, -99, -99);
+		const UnicodeParamBlock block = Run(read.fSelector, read.fName, read.fIndex, -99, -99);
 		const double got = read.fSelector == 219 ? block.classic.long3 : GetBlockReal(block.classic);
 		EXPECT_EQ(got, read.fExpected) << read.fSelector << " " << read.fName << "[" << read.fIndex << "]";
 	}
 	const std::pair<int32_t, const char*> texts[] = { { 1, "Bob" }, { 2, "Cy" }, { 3, "" }, { 0, "" } };
 	for (const auto& [index, expected] : texts) {
-		QzUnicodeBlock block = Run(218, "aTexts", index);
+		UnicodeParamBlock block = Run(218, "aTexts", index);
 		EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), expected) << index;
 	}
 	EXPECT_EQ(Run(242, "aTexts").classic.long2, 2);
@@ -151,7 +151,7 @@ TEST_F(PluginDialogTest, ElementsAreSetFromZeroOrAppendedAndReadByKind)
 // resized to the element's Mac characters.
 TEST_F(PluginDialogTest, TextsAndElementsAsStringsAndHandles)
 {
-	QzUnicodeBlock block = Block("vNote");
+	UnicodeParamBlock block = Block("vNote");
 	ASSERT_TRUE(FillInlineString(block.uniString, VString("crème brûlée")));
 	EXPECT_EQ(Call(308, block), 0);
 	ReleaseInlineString(block.uniString);
@@ -169,7 +169,7 @@ TEST_F(PluginDialogTest, TextsAndElementsAsStringsAndHandles)
 	for (const auto& [index, expected] : std::vector<std::pair<int32_t, std::string>>{ { 1, "caf\x8e" }, { 2, "" } }) {
 		MemHandle handle = NewMemHandle(40);
 		ASSERT_NE(handle, nullptr);
-		QzClassicBlock classic{};
+		ClassicParamBlock classic{};
 		classic.long1 = fDialog;
 		classic.long2 = index;
 		classic.handle = handle;
@@ -187,13 +187,13 @@ TEST_F(PluginDialogTest, PicturesAreThePluginsOwnOrNone)
 	VRefPtr<VImage> image = VImage::CreateFilled(8, 8, VColor::FromRGB(0xFF0000));
 	std::vector<uBYTE> png;
 	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), 0);
-	QzUnicodeBlock made{};
+	UnicodeParamBlock made{};
 	made.pointer1 = png.data();
 	made.classic.long1 = int32_t(png.size());
 	ASSERT_EQ(Call(617, made), 0);
 	void* owned = made.picture;
 	ASSERT_NE(owned, nullptr);
-	QzUnicodeBlock block = Block("vPicture");
+	UnicodeParamBlock block = Block("vPicture");
 	block.picture = owned;
 	EXPECT_EQ(Call(213, block), 0);
 	VPicture got;
@@ -217,7 +217,7 @@ TEST_F(PluginDialogTest, BooleanElementsArePackedBitsFromTheFirstByte)
 {
 	Run(589, "aFlags");
 	for (int32_t element = 1; element <= 10; ++element) {
-		QzUnicodeBlock block = Block("aFlags", -1);
+		UnicodeParamBlock block = Block("aFlags", -1);
 		block.classic.byte3 = element == 9 ? 1 : 0;
 		EXPECT_EQ(Call(590, block), 0);
 	}
@@ -232,7 +232,7 @@ TEST_F(PluginDialogTest, BooleanElementsArePackedBitsFromTheFirstByte)
 	EXPECT_EQ(uint8_t((*bits)[0]), 0);
 	EXPECT_EQ(uint8_t((*bits)[1]), 0x02);
 	// Element 0 is set in place, any other index outside appends.
-	QzUnicodeBlock block = Block("aFlags", 0);
+	UnicodeParamBlock block = Block("aFlags", 0);
 	block.classic.byte3 = 1;
 	EXPECT_EQ(Call(590, block), 0);
 	EXPECT_EQ(Run(594, "aFlags", 0).classic.long3, 1);
@@ -269,7 +269,7 @@ TEST_F(PluginDialogTest, SearchesStartAtOneAndAnswerMinusOneBeyond)
 		{ 516, "aLongs", 1, 0, 0, "4", -1 },
 	};
 	for (const Search& search : searches) {
-		QzUnicodeBlock block = Block(search.fName, search.fStart);
+		UnicodeParamBlock block = Block(search.fName, search.fStart);
 		block.classic.long5 = search.fLong;
 		SetBlockReal(block.classic, search.fReal);
 		for (size_t i = 0; search.fText[i]; ++i)
@@ -327,7 +327,7 @@ TEST_F(PluginDialogTest, ATextFillsATextArray)
 {
 	const VString text("one\ttwo\rthrée\tfour\r");
 	for (const auto& [mode, expected] : std::vector<std::pair<int32_t, std::vector<std::string>>>{ { 1, { "one", "thrée" } }, { 2, { "one\tthrée\t", "two\tfour\t" } } }) {
-		QzUnicodeBlock block = Block("aLines", mode);
+		UnicodeParamBlock block = Block("aLines", mode);
 		ASSERT_TRUE(FillInlineString(block.uniString, text));
 		// The call gives the block back with an empty record: the plug-in's reference is the
 		// record it filled.
@@ -339,7 +339,7 @@ TEST_F(PluginDialogTest, ATextFillsATextArray)
 			EXPECT_EQ(GetUniText(Run(218, "aLines", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << mode;
 	}
 	// A resource type other than 'STR#' and 'TXT#' leaves the variable as it was.
-	QzUnicodeBlock block = Block("aLines", int32_t(MakeOsType("MENU")));
+	UnicodeParamBlock block = Block("aLines", int32_t(MakeOsType("MENU")));
 	block.classic.long3 = 128;
 	EXPECT_EQ(Call(223, block), 0);
 	EXPECT_EQ(Run(242, "aLines").classic.long2, 2);
@@ -391,9 +391,9 @@ protected:
 		fPlugin.reset();
 		fHost.StopBeingHost();
 	}
-	QzUnicodeBlock Block(const char* inName) const
+	UnicodeParamBlock Block(const char* inName) const
 	{
-		QzUnicodeBlock block{};
+		UnicodeParamBlock block{};
 		block.classic.long1 = fDialog;
 		for (size_t i = 0; inName[i]; ++i)
 			block.uniText2[i] = uint16_t(inName[i]);
@@ -413,7 +413,7 @@ protected:
 
 TEST_F(RunningPluginDialogTest, TheTimerStopsAtZeroKeepingItsStart)
 {
-	QzUnicodeBlock block = Block("");
+	UnicodeParamBlock block = Block("");
 	block.classic.long2 = 30;
 	block.classic.long3 = 1000;
 	(void)PluginCallbackUnicode(409, &block);
@@ -435,7 +435,7 @@ TEST_F(RunningPluginDialogTest, EndingWithAnActionAcceptsOrCancels)
 {
 	for (const auto& [cancel, flags] : { std::pair{ 0, kEndFlagsAccepted }, std::pair{ 1, kEndFlagsCancelled } }) {
 		fEntry->ClearEnd();
-		QzClassicBlock block{};
+		ClassicParamBlock block{};
 		block.handle = reinterpret_cast<void*>(intptr_t(fDialog));
 		block.long1 = cancel;
 		(void)PluginCallbackClassic(425, &block);
@@ -445,7 +445,7 @@ TEST_F(RunningPluginDialogTest, EndingWithAnActionAcceptsOrCancels)
 	}
 	// A number that names no dialog ends nothing.
 	fEntry->ClearEnd();
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	block.handle = reinterpret_cast<void*>(intptr_t(fDialog + 1000));
 	(void)PluginCallbackClassic(425, &block);
 	EXPECT_EQ(fEntry->GetEndFlags(), 0);
@@ -470,14 +470,14 @@ TEST_F(RunningPluginDialogTest, ObjectsAreDesignatedByExactNamesOrPatterns)
 		{ 337, "bO@", 1, false, false },
 	};
 	for (const Step& step : steps) {
-		QzUnicodeBlock block = Block(step.fName);
+		UnicodeParamBlock block = Block(step.fName);
 		block.classic.long2 = step.fLong2;
 		(void)PluginCallbackUnicode(step.fSelector, &block);
 		EXPECT_EQ(block.classic.error, 0);
 		EXPECT_EQ(one->IsHidden(), step.fOneHidden) << step.fSelector << " " << step.fName;
 		EXPECT_EQ(two->IsHidden(), step.fTwoHidden) << step.fSelector << " " << step.fName;
 	}
-	QzUnicodeBlock block = Block("b@");
+	UnicodeParamBlock block = Block("b@");
 	block.classic.byte1 = 0;
 	(void)PluginCallbackUnicode(204, &block);
 	EXPECT_FALSE(one->IsEnabled());
@@ -501,7 +501,7 @@ TEST_F(RunningPluginDialogTest, ObjectsAreDesignatedByExactNamesOrPatterns)
 TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
 {
 	ASSERT_TRUE(fEntry->GotoObject(nullptr));
-	QzUnicodeBlock block = Block("");
+	UnicodeParamBlock block = Block("");
 	(void)PluginCallbackUnicode(405, &block);
 	EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), "") << "no focused object";
 	(void)PluginCallbackUnicode(515, &block);
@@ -537,7 +537,7 @@ TEST(PluginDialogNames, ObjectNamesCompareAsTheDialogsCompareThem)
 	};
 	const Case cases[] = { { "bOK", "bOK", 1 }, { "bok", "BOK", 1 }, { "bOK", "bOK2", 0 }, { "", "", 1 }, { "a", "", 0 } };
 	for (const Case& c : cases) {
-		QzUnicodeBlock block{};
+		UnicodeParamBlock block{};
 		for (size_t i = 0; c.fText[i]; ++i)
 			block.uniText1[i] = uint16_t(c.fText[i]);
 		for (size_t i = 0; c.fName[i]; ++i)

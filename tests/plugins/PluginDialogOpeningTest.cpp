@@ -30,7 +30,7 @@ constexpr int32_t kHiddenMark = 0x36353635; // "6565"
 // 201 on "Ask2" with the flag byte and the long given: the dialog's number.
 int32_t OpenAsk(uint8_t inFlag, int32_t inMark)
 {
-	QzUnicodeBlock block{};
+	UnicodeParamBlock block{};
 	const char* form = "Ask2";
 	for (size_t i = 0; form[i]; ++i)
 		block.uniText1[i] = uint16_t(form[i]);
@@ -58,7 +58,7 @@ TEST_F(PluginDialogOpening, TheHiddenFlagCountsOnlyUnderItsMark)
 			DialQzRec* record = FindPluginDialog(number);
 			ASSERT_TRUE(record && record->GetWindow()) << int(c.fFlag) << " " << c.fMark;
 			EXPECT_EQ(record->GetWindow()->IsVisible(), c.fShown) << int(c.fFlag) << " " << c.fMark;
-			QzUnicodeBlock close{};
+			UnicodeParamBlock close{};
 			close.classic.long1 = number;
 			(void)PluginCallbackUnicode(336, &close);
 			EXPECT_EQ(close.classic.error, 0);
@@ -79,11 +79,11 @@ TEST_F(PluginDialogOpening, TheFirstStepShowsAHiddenDialog)
 			DialQzRec* record = FindPluginDialog(number);
 			ASSERT_TRUE(record && record->GetWindow());
 			EXPECT_FALSE(record->GetWindow()->IsVisible());
-			QzUnicodeBlock step{};
+			UnicodeParamBlock step{};
 			step.classic.long1 = number;
 			(void)PluginCallbackUnicode(203, &step);
 			cancelled = step.classic.byte1;
-			QzUnicodeBlock close{};
+			UnicodeParamBlock close{};
 			close.classic.long1 = number;
 			(void)PluginCallbackUnicode(336, &close);
 		},
@@ -114,7 +114,7 @@ TEST_F(PluginDialogOpening, ClosingTheWindowKeepsTheDialogsNumber)
 			ASSERT_TRUE(record && record->GetWindow()) << selector;
 			const VRefPtr<VWindow> window(record->GetWindow());
 			SetDialogVariableString(record, "vKept", VString("kept"));
-			QzClassicBlock block{};
+			ClassicParamBlock block{};
 			block.long1 = number;
 			(void)PluginCallbackClassic(selector, &block);
 			EXPECT_EQ(block.error, 0) << selector;
@@ -147,7 +147,7 @@ TEST_F(PluginDialogOpening, ObjectRectanglesAreReadAndInvalidatedInTheWindow)
 		// Its form runs from the first step on; until then it has no objects.
 		ASSERT_TRUE(record->StartRun());
 		auto call = [number](int32_t inSelector, const char* inName, void* inAddress) {
-			QzUnicodeBlock block{};
+			UnicodeParamBlock block{};
 			block.classic.long1 = number;
 			for (size_t i = 0; inName[i]; ++i)
 				block.uniText2[i] = uint16_t(inName[i]);
@@ -172,7 +172,7 @@ TEST_F(PluginDialogOpening, ObjectRectanglesAreReadAndInvalidatedInTheWindow)
 		EXPECT_TRUE(waiting(340, 97)) << "bOK";
 		EXPECT_TRUE(waiting(250, 97)) << "bCancel";
 		EXPECT_FALSE(waiting(30, 20)) << "mess0 is no button";
-		QzClassicBlock close{};
+		ClassicParamBlock close{};
 		close.long1 = number;
 		(void)PluginCallbackClassic(336, &close);
 	});

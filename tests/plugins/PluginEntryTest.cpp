@@ -30,34 +30,34 @@ struct Offset {
 
 // The 64-bit layout: 4-byte address slots became 8 bytes, later fields moved up.
 const Offset kOffsets[] = {
-	{ "handle", offsetof(QzClassicBlock, handle), 266 },
-	{ "error", offsetof(QzClassicBlock, error), 274 },
-	{ "long1", offsetof(QzClassicBlock, long1), 276 },
-	{ "long4", offsetof(QzClassicBlock, long4), 288 },
-	{ "real", offsetof(QzClassicBlock, real), 292 },
-	{ "date", offsetof(QzClassicBlock, date), 302 },
-	{ "long5", offsetof(QzClassicBlock, long5), 308 },
-	{ "short1", offsetof(QzClassicBlock, short1), 312 },
-	{ "name", offsetof(QzClassicBlock, name), 314 },
-	{ "short2", offsetof(QzClassicBlock, short2), 396 },
-	{ "textHandle", offsetof(QzClassicBlock, textHandle), 398 },
-	{ "byte3", offsetof(QzClassicBlock, byte3), 406 },
-	{ "doubleReals", offsetof(QzClassicBlock, doubleReals), 407 },
-	{ "tailCount", offsetof(QzClassicBlock, tailCount), 408 },
-	{ "classic size", sizeof(QzClassicBlock), 410 },
-	{ "uniString", offsetof(QzUnicodeBlock, uniString), 1024 },
-	{ "uniString address", offsetof(QzUnicodeBlock, uniString) + offsetof(QzInlineString, characters), 1028 },
-	{ "reserved", offsetof(QzUnicodeBlock, reserved), 1044 },
-	{ "picture", offsetof(QzUnicodeBlock, picture), 1060 },
-	{ "pointer1", offsetof(QzUnicodeBlock, pointer1), 1068 },
-	{ "pointer3", offsetof(QzUnicodeBlock, pointer3), 1084 },
-	{ "classic", offsetof(QzUnicodeBlock, classic), 1092 },
-	{ "Unicode size", sizeof(QzUnicodeBlock), 1502 },
-	{ "plug-in version", offsetof(QzPluginEntryRecord, pluginVersion), 12 },
-	{ "classic entry", offsetof(QzPluginEntryRecord, classicEntry), 16 },
-	{ "Unicode entry", offsetof(QzPluginEntryRecord, unicodeEntry), 24 },
-	{ "plug-in number", offsetof(QzPluginEntryRecord, pluginNumber), 32 },
-	{ "record size", sizeof(QzPluginEntryRecord), 40 },
+	{ "handle", offsetof(ClassicParamBlock, handle), 266 },
+	{ "error", offsetof(ClassicParamBlock, error), 274 },
+	{ "long1", offsetof(ClassicParamBlock, long1), 276 },
+	{ "long4", offsetof(ClassicParamBlock, long4), 288 },
+	{ "real", offsetof(ClassicParamBlock, real), 292 },
+	{ "date", offsetof(ClassicParamBlock, date), 302 },
+	{ "long5", offsetof(ClassicParamBlock, long5), 308 },
+	{ "short1", offsetof(ClassicParamBlock, short1), 312 },
+	{ "name", offsetof(ClassicParamBlock, name), 314 },
+	{ "short2", offsetof(ClassicParamBlock, short2), 396 },
+	{ "textHandle", offsetof(ClassicParamBlock, textHandle), 398 },
+	{ "byte3", offsetof(ClassicParamBlock, byte3), 406 },
+	{ "doubleReals", offsetof(ClassicParamBlock, doubleReals), 407 },
+	{ "tailCount", offsetof(ClassicParamBlock, tailCount), 408 },
+	{ "classic size", sizeof(ClassicParamBlock), 410 },
+	{ "uniString", offsetof(UnicodeParamBlock, uniString), 1024 },
+	{ "uniString address", offsetof(UnicodeParamBlock, uniString) + offsetof(QzInlineString, characters), 1028 },
+	{ "reserved", offsetof(UnicodeParamBlock, reserved), 1044 },
+	{ "picture", offsetof(UnicodeParamBlock, picture), 1060 },
+	{ "pointer1", offsetof(UnicodeParamBlock, pointer1), 1068 },
+	{ "pointer3", offsetof(UnicodeParamBlock, pointer3), 1084 },
+	{ "classic", offsetof(UnicodeParamBlock, classic), 1092 },
+	{ "Unicode size", sizeof(UnicodeParamBlock), 1502 },
+	{ "plug-in version", offsetof(PluginEntryRecord, pluginVersion), 12 },
+	{ "classic entry", offsetof(PluginEntryRecord, classicEntry), 16 },
+	{ "Unicode entry", offsetof(PluginEntryRecord, unicodeEntry), 24 },
+	{ "plug-in number", offsetof(PluginEntryRecord, pluginNumber), 32 },
+	{ "record size", sizeof(PluginEntryRecord), 40 },
 };
 
 TEST(PluginInterface, BlocksKeepTheirOffsets)
@@ -78,9 +78,9 @@ TEST(PluginInterface, SelectorsAreTakenFromTheirLow16BitsMadePositive)
 }
 
 // A block filled with a pattern, so that any byte a selector should not touch shows.
-QzUnicodeBlock PatternBlock()
+UnicodeParamBlock PatternBlock()
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	std::memset(&block, 0x5A, sizeof block);
 	block.uniText1[0] = 0;
 	block.uniText2[0] = 0;
@@ -103,13 +103,13 @@ std::string UniText(const uint16_t* inText)
 TEST(PluginInterface, UnknownSelectorsAnswerMinusOneThroughEitherEntry)
 {
 	for (int32_t selector : { 0, 720, 32767, 21, 612 + 1000 }) {
-		QzClassicBlock classic;
+		ClassicParamBlock classic;
 		std::memset(&classic, 0, sizeof classic);
 		classic.error = 77;
 		EXPECT_EQ(PluginCallbackClassic(selector, &classic), 0);
 		EXPECT_EQ(classic.error, -1) << selector;
 		EXPECT_EQ(classic.doubleReals, 1);
-		QzUnicodeBlock unicode = PatternBlock();
+		UnicodeParamBlock unicode = PatternBlock();
 		(void)PluginCallbackUnicode(selector, &unicode);
 		EXPECT_EQ(unicode.classic.error, -1) << selector;
 	}
@@ -134,11 +134,11 @@ TEST(PluginInterface, FixedAnswersWriteOnlyTheirSlots)
 		{ 387, 1, kept, kept, false },
 	};
 	for (const Case& c : cases) {
-		QzUnicodeBlock reference = PatternBlock();
+		UnicodeParamBlock reference = PatternBlock();
 		reference.classic.error = 0;
 		reference.classic.doubleReals = 1;
 		reference.classic.handle = &reference; // never followed by these selectors
-		QzUnicodeBlock block = reference;
+		UnicodeParamBlock block = reference;
 		(void)PluginCallbackClassic(c.fSelector, &block.classic);
 		EXPECT_EQ(block.classic.error, c.fError) << c.fSelector;
 		EXPECT_EQ(block.classic.long1, c.fLong1) << c.fSelector;
@@ -149,18 +149,18 @@ TEST(PluginInterface, FixedAnswersWriteOnlyTheirSlots)
 		block.classic.long1 = reference.classic.long1;
 		block.classic.long2 = reference.classic.long2;
 		block.classic.handle = reference.classic.handle;
-		EXPECT_EQ(std::memcmp(&block.classic, &reference.classic, sizeof(QzClassicBlock)), 0) << c.fSelector;
+		EXPECT_EQ(std::memcmp(&block.classic, &reference.classic, sizeof(ClassicParamBlock)), 0) << c.fSelector;
 	}
 }
 
 TEST(PluginInterface, AnIgnoredSelectorLeavesTheBlockAsPassed)
 {
-	QzUnicodeBlock reference = PatternBlock();
+	UnicodeParamBlock reference = PatternBlock();
 	reference.classic.error = 0;
 	reference.classic.doubleReals = 1;
-	QzUnicodeBlock block = reference;
+	UnicodeParamBlock block = reference;
 	(void)PluginCallbackClassic(39, &block.classic);
-	EXPECT_EQ(std::memcmp(&block.classic, &reference.classic, sizeof(QzClassicBlock)), 0);
+	EXPECT_EQ(std::memcmp(&block.classic, &reference.classic, sizeof(ClassicParamBlock)), 0);
 }
 
 struct DesignProcess : ::testing::Test {
@@ -171,8 +171,8 @@ struct DesignProcess : ::testing::Test {
 TEST_F(DesignProcess, RefusedSelectorsLeaveTheBlockAndErrorZero)
 {
 	for (int32_t selector : { 1, 6, 17, 19, 559 }) {
-		QzUnicodeBlock reference = PatternBlock();
-		QzUnicodeBlock block = reference;
+		UnicodeParamBlock reference = PatternBlock();
+		UnicodeParamBlock block = reference;
 		(void)PluginCallbackUnicode(selector, &block);
 		EXPECT_EQ(block.classic.error, 0) << selector;
 		block.classic.error = reference.classic.error;
@@ -183,7 +183,7 @@ TEST_F(DesignProcess, RefusedSelectorsLeaveTheBlockAndErrorZero)
 
 TEST_F(DesignProcess, Selector46IsRefusedThereAndUnknownElsewhere)
 {
-	QzClassicBlock block{};
+	ClassicParamBlock block{};
 	(void)PluginCallbackClassic(46, &block);
 	EXPECT_EQ(block.error, 0);
 	SetDesignProcessNumber(-1);
@@ -193,10 +193,10 @@ TEST_F(DesignProcess, Selector46IsRefusedThereAndUnknownElsewhere)
 
 TEST(PluginInterface, Selector91AnswersTheProcessNumberThroughBothEntries)
 {
-	QzUnicodeBlock unicode = PatternBlock();
+	UnicodeParamBlock unicode = PatternBlock();
 	EXPECT_EQ(PluginCallbackUnicode(91, &unicode), GetCurrentProcessNumber());
 	EXPECT_EQ(unicode.classic.long1, GetCurrentProcessNumber());
-	QzClassicBlock classic{};
+	ClassicParamBlock classic{};
 	classic.long1 = 99;
 	EXPECT_EQ(PluginCallbackClassic(91, &classic), GetCurrentProcessNumber());
 	EXPECT_EQ(classic.long1, GetCurrentProcessNumber());
@@ -214,7 +214,7 @@ TEST(PluginInterface, PreemptiveTasksCallOnlyTheWhitelist)
 	std::vector<int16_t> errors;
 	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [&](VTask*) {
 		for (const Case& c : cases) {
-			QzUnicodeBlock block = PatternBlock();
+			UnicodeParamBlock block = PatternBlock();
 			(void)PluginCallbackUnicode(c.fSelector, &block);
 			errors.push_back(block.classic.error);
 		}
@@ -230,7 +230,7 @@ TEST(PluginInterface, PreemptiveTasksCallOnlyTheWhitelist)
 	int16_t foreignUnicode = 0;
 	int16_t foreignClassic = 0;
 	std::thread thread([&] {
-		QzUnicodeBlock block = PatternBlock();
+		UnicodeParamBlock block = PatternBlock();
 		(void)PluginCallbackUnicode(611, &block);
 		foreignUnicode = block.classic.error;
 		block = PatternBlock();
@@ -254,7 +254,7 @@ TEST(PluginSelectors, WithoutAStructureTablesAreRefusedAndNumbersKept)
 	};
 	const Case cases[] = { { 13, 4001 }, { 14, 4001 }, { 17, 4001 }, { 18, 4001 }, { 510, 4001 }, { 75, 4001 }, { 354, 4001 }, { 303, 0 }, { 383, 0 } };
 	for (const Case& c : cases) {
-		QzUnicodeBlock unicode = PatternBlock();
+		UnicodeParamBlock unicode = PatternBlock();
 		unicode.classic.tableNumber = 1;
 		unicode.classic.fieldNumber = 2;
 		unicode.classic.tailCount = 0;
@@ -262,7 +262,7 @@ TEST(PluginSelectors, WithoutAStructureTablesAreRefusedAndNumbersKept)
 		EXPECT_EQ(unicode.classic.error, c.fError) << c.fSelector;
 		EXPECT_EQ(unicode.classic.tableNumber, 1) << c.fSelector;
 		EXPECT_EQ(unicode.classic.fieldNumber, 2) << c.fSelector;
-		QzClassicBlock classic{};
+		ClassicParamBlock classic{};
 		classic.tableNumber = 1;
 		classic.fieldNumber = 2;
 		std::memset(classic.real, 0x7F, sizeof classic.real);
@@ -290,12 +290,12 @@ TEST(PluginConversions, LongUnicodeTextsAreCutToTheClassicFields)
 	};
 	const Case cases[] = { { kConvertText, 255, false }, { kConvertTextCString, 255, true } };
 	for (const Case& c : cases) {
-		QzUnicodeBlock unicode = PatternBlock();
+		UnicodeParamBlock unicode = PatternBlock();
 		// uniText1 holds at most 255 units: 300 are offered through the record's text.
 		const std::vector<uint16_t> text = Units(300, 'x');
 		std::memcpy(unicode.uniText1, text.data(), 255 * sizeof(uint16_t));
 		unicode.uniText1[255] = 0;
-		QzClassicBlock classic{};
+		ClassicParamBlock classic{};
 		PluginCall from{ &unicode, 1, 0, nullptr };
 		PluginCall to{ &classic, 0, 0, nullptr };
 		ConvertUnicodeToClassic(to, from, c.fFlags);
@@ -310,14 +310,14 @@ TEST(PluginConversions, LongUnicodeTextsAreCutToTheClassicFields)
 
 TEST(PluginConversions, ClassicToUnicodeWithoutFlagsEmptiesTheTextsAndCopiesTheClassicPart)
 {
-	QzUnicodeBlock unicode = PatternBlock();
+	UnicodeParamBlock unicode = PatternBlock();
 	unicode.uniText1[0] = 'a';
 	unicode.uniText1[1] = 0;
 	unicode.uniText2[0] = 'b';
 	const uint16_t units[] = { 'h', 'i' };
 	ASSERT_TRUE(FillInlineString(unicode.uniString, units, 2));
 	const QzInlineString old = unicode.uniString;
-	QzClassicBlock classic{};
+	ClassicParamBlock classic{};
 	classic.long3 = 1234;
 	classic.text[0] = 2;
 	classic.text[1] = 'o';

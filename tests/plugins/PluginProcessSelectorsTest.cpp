@@ -20,7 +20,7 @@ TEST_F(PluginProcessSelectors, MessagesAreOffOnlyForZero)
 	RunInDialogTask([](VQzTask* inProcess) {
 		VQzPluginContext plugin(1, inProcess->GetLanguageContext());
 		for (const auto& [shown, off] : { std::pair{ 0, 1 }, std::pair{ 1, 0 }, std::pair{ -1, 0 }, std::pair{ 0, 1 }, std::pair{ 7, 0 } }) {
-			QzClassicBlock block{};
+			ClassicParamBlock block{};
 			block.long1 = shown;
 			(void)PluginCallbackClassic(57, &block);
 			EXPECT_EQ(block.error, 0) << shown;

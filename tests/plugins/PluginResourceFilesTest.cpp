@@ -112,7 +112,7 @@ TEST(PluginResourceFiles, ALinkLeavingTheBundleIsLeftOut)
 TEST(PluginResourceFiles, AnUnknownPluginNumberListsNothing)
 {
 	for (int32_t number : { 0, 1, 9999 }) {
-		QzUnicodeBlock block;
+		UnicodeParamBlock block;
 		std::memset(&block, 0, sizeof block);
 		block.classic.long1 = number;
 		block.classic.long2 = 5;

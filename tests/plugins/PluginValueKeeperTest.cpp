@@ -97,7 +97,7 @@ TEST(PluginValueKeeper, DisposingACellSparesAKeptOne)
 		LanguageValue own;
 		SetLanguageValueFromString(VString("own"), own);
 		for (LanguageValue* cell : { &kept, &own }) {
-			QzUnicodeBlock block;
+			UnicodeParamBlock block;
 			std::memset(&block, 0, sizeof block);
 			if (classicEntry) {
 				block.classic.handle = cell;

@@ -493,4 +493,85 @@ xmllint --noout extracted/structure.xml || fail "xmllint refuses the structure"
 [ "$(xmllint --xpath 'count(//table[@name="Plain"])' extracted/structure.xml)" = 1 ] || fail "the plain document's table is missing"
 [ "$(xmllint --xpath 'count(//table[@name="Evil" or @name="Other"])' extracted/structure.xml)" = 0 ] || fail "a refused document's table was made"
 
+# Records made, saved, reloaded, tested and added to sets, and table and structure questions,
+# through the classic entry ("error C+272 C+4 C+0" each).
+cat >src/database/onStartup.qzm <<'QZM'
+selection_all_records([Customers])
+$n:=table_record_count([Customers])
+$made:=Probe_Select(1;1;0;0;"")
+$new:=record_is_new([Customers])
+[Customers]Name:="made"
+$saved:=Probe_Select(2;1;0;0;"")
+event_log_write(1;"made "+$made+" "+value_to_text($new)+" | "+$saved+" "+value_to_text(table_record_count([Customers])-$n)+" "+value_to_text(record_is_new([Customers]))+" | "+Probe_Select(1;9;0;0;""))
+selection_all_records([Customers])
+selection_first([Customers])
+event_log_write(1;"locked "+Probe_Select(40;1;0;5;"")+" | reload "+Probe_Select(42;1;0;0;"")+" "+value_to_text(selection_position([Customers]))+" | related "+Probe_Select(43;1;0;0;"")+" "+Probe_Select(44;1;0;0;""))
+$ro:=Probe_Select(41;1;0;1;"")
+$on:=table_is_read_only([Customers])
+$rw:=Probe_Select(41;1;0;0;"")
+event_log_write(1;"read-only "+$ro+" "+value_to_text($on)+" "+$rw+" "+value_to_text(table_is_read_only([Customers])))
+event_log_write(1;"counted "+value_to_text(Probe_Select(36;1;0;0;"")=("0 "+value_to_text(selection_count([Customers]))+" 0 1"))+" "+Probe_Select(36;1;2;0;""))
+set_create_empty([Customers];"kept")
+event_log_write(1;"set "+Probe_Select(74;1;0;0;"kept")+" "+value_to_text(set_record_count("kept"))+" | "+Probe_Select(74;1;0;0;"nobody"))
+event_log_write(1;"modes "+Probe_Select(533;1;0;3;"")+" | "+Probe_Select(533;1;0;2;"")+" | "+Probe_Select(533;0;0;2;""))
+event_log_write(1;"shown "+Probe_Select(302;5;0;0;"")+" | "+Probe_Select(382;5;0;0;"")+" | "+Probe_Select(711;0;0;7;"Customers")+" | "+Probe_Select(712;0;0;7;"Customers"))
+event_log_write(1;"relation "+Probe_Select(131;1;2;7;"")+" | "+Probe_Select(353;1;2;7;"")+" | "+Probe_Select(131;9;2;7;""))
+$m:=Probe_Select(117;0;0;0;"Two_customers")
+$id:=value_to_number(text_substring($m;3;text_find(" ";text_substring($m;3;99))-1))
+$named:=Probe_Select(509;0;0;$id;"")
+event_log_write(1;"method "+value_to_text($id>0)+" "+value_to_text($named=("0 "+value_to_text($id)+" "+value_to_text($id)+" 0 Two_customers"))+" | "+Probe_Select(117;0;0;0;"Nobody")+" | "+Probe_Select(509;0;0;0;""))
+$n:=table_record_count([Customers])
+$called:=Probe_Select(118;0;0;$id;"")
+event_log_write(1;"called "+text_substring($called;1;2)+value_to_text(table_record_count([Customers])-$n))
+$before:=selection_position([Customers])
+$other:=Probe_Select(559;1;0;2;"")
+event_log_write(1;"other "+$other+" "+value_to_text(selection_position([Customers])=$before)+" "+value_to_text(selection_count([Customers]))+" | "+Probe_Select(559;1;0;9;"")+" | "+Probe_Select(559;1;2;2;""))
+$w:=window_open(100;100;300;200;1;"plugged")
+event_log_write(1;"active "+Probe_Window(420;0)+" | "+Probe_Window(691;50)+" "+Probe_Window(692;120))
+window_rectangle_get($left;$top;$right;$bottom;$w)
+event_log_write(1;"moved "+value_to_text($left)+" "+value_to_text($top)+" "+value_to_text($right-$left)+" "+value_to_text($bottom-$top))
+$hidden:=Probe_Window(689;0)
+array_declare_long($shown;0)
+window_list_get($shown)
+$count:=array_size($shown)
+$again:=Probe_Window(688;0)
+window_list_get($shown)
+event_log_write(1;"hidden "+$hidden+" "+$again+" "+value_to_text(array_size($shown)-$count)+" | "+Probe_Window(684;0)+" "+Probe_Window(421;0))
+event_log_write(1;"confirm "+Probe_Select(249;0;0;0;"plug-in alert")+" | "+Probe_Select(250;0;0;0;"go on?"))
+event_log_write(1;"structure "+Probe_Select(115;0;0;0;""))
+event_log_write(1;"folder "+Probe_Select(411;0;0;0;""))
+event_log_write(1;"preferences "+Probe_Select(427;0;0;0;""))
+event_log_write(1;"resources "+value_to_text(Probe_Select(320;0;0;0;"")#"0 0 0 0")+" "+Probe_Select(317;0;0;1413830740;"")+" "+Probe_Select(317;0;0;1061109567;"")+" | "+Probe_Select(320;9999;0;0;""))
+event_log_write(1;"command "+Probe_Select(506;0;0;0;"record_create")+" | "+Probe_Select(507;0;0;68;"")+" | "+Probe_Select(506;0;0;0;"no_such_command")+" | "+Probe_Select(507;0;0;0;""))
+QZM
+rm -rf out
+build
+printf 'three' >three.txt
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 three.txt >/dev/null || fail "qzapp res put 300"
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 301 three.txt >/dev/null || fail "qzapp res put 301"
+run
+expected='made 0 0 0 1 True | 0 0 0 1 1 False | 4001 0 0 9
+locked 0 0 5 1 | reload 0 0 0 1 1 | related 0 0 0 1 0 0 0 1
+read-only 0 1 1 1 True 0 0 0 1 False
+counted True 4001 0 0 1
+set 0 0 0 1 1 | 39 0 0 1
+modes 0 3 3 1 | 0 1 2 1 | 0 0 2 0
+shown 0 0 0 5 | 0 0 0 5 | 0 -1 7 0 | 0 -1 7 0
+relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9
+method True True | 0 0 0 0 | 0 0 0 0
+called 0 2
+other 0 0 2 1 a True 3 | 4003 9 9 1 | 4001 2 2 1
+active 0 1 | 0 1 0 1
+moved 50 50 120 120
+hidden 0 1 0 1 1 | 0 1 0 1
+confirm 0 0 0 0 | 0 0 0 0
+structure 0 0 0 0 text Entries.QzB
+folder 0 0 0 0 text '"$WORK/out/Entries.qzbase/"'
+preferences 0 0 0 0 text '"$WORK/config/qz/"'
+resources True 0 1413830740 1413830740 0 long3 2 0 1061109567 1061109567 0 | -4 0 0 9999
+command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
+[ "$(cat run.out)" = "$expected" ] || fail "the records through the classic entry: $(cat run.out) $(cat run.err)"
+grep -qx "alert: plug-in alert" run.err || fail "the plug-in's alert: $(cat run.err)"
+grep -qx "alert: go on? (answered no)" run.err || fail "the plug-in's confirmation: $(cat run.err)"
+
 exit $((failures > 0))

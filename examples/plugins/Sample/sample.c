@@ -25,7 +25,7 @@ static void Log(const char* inWhat, int32_t inValue)
 	fclose(file);
 }
 
-static int32_t Call(int32_t inSelector, QzUnicodeBlock* ioBlock)
+static int32_t Call(int32_t inSelector, UnicodeParamBlock* ioBlock)
 {
 	Log("callback", inSelector);
 	return sCallback ? sCallback(inSelector, ioBlock) : -1;
@@ -45,7 +45,7 @@ static void SetUniText(uint16_t* outText, const QzInlineString* inString)
  * *ioResult is given back first (614). */
 static void ReturnText(QzInlineString* ioResult, const uint16_t* inText)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.uniString = *ioResult;
 	Call(614, &block);
@@ -57,7 +57,7 @@ static void ReturnText(QzInlineString* ioResult, const uint16_t* inText)
 /* The cell's text as the result (615), then the cell emptied (410). */
 static void ReturnCellText(QzValueCell* ioCell, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.classic.handle = ioCell;
 	Call(615, &block);
@@ -86,7 +86,7 @@ static void Eval(QzInlineString* inText, QzInlineString* ioResult)
 	QzValueCell cell;
 	memset(&cell, 0, sizeof cell);
 	cell.kind = QZ_CELL_EMPTY;
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	static const char kOpen[] = "value_to_text(";
 	uint16_t text[256 + sizeof kOpen];
@@ -111,7 +111,7 @@ static void Var(QzInlineString* inName, QzInlineString* ioResult)
 	QzValueCell cell;
 	memset(&cell, 0, sizeof cell);
 	cell.kind = QZ_CELL_EMPTY;
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	SetUniText(block.uniText1, inName);
 	block.classic.handle = &cell;
@@ -121,7 +121,7 @@ static void Var(QzInlineString* inName, QzInlineString* ioResult)
 
 static int32_t Long1Of(int32_t inSelector, int16_t inTable, const QzInlineString* inName)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.classic.tableNumber = inTable;
 	if (inName)
@@ -177,7 +177,7 @@ static int32_t Redraws(int32_t inCount)
 	struct timespec start, end;
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	for (int32_t i = 0; i < inCount; ++i) {
-		QzUnicodeBlock block;
+		UnicodeParamBlock block;
 		memset(&block, 0, sizeof block);
 		block.classic.handle = (void*)(intptr_t)sArea;
 		block.classic.long1 = 1;
@@ -189,7 +189,7 @@ static int32_t Redraws(int32_t inCount)
 
 static void* NewPicture(const unsigned char* inBytes, int32_t inCount)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.pointer1 = (void*)inBytes;
 	block.classic.long1 = inCount;
@@ -199,7 +199,7 @@ static void* NewPicture(const unsigned char* inBytes, int32_t inCount)
 
 static void DrawPicture(void* inPicture, void* inDrawing, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.picture = inPicture;
 	block.pointer1 = inDrawing;
@@ -213,12 +213,12 @@ static void DrawPicture(void* inPicture, void* inDrawing, int32_t inX, int32_t i
 /* A watch of the area (500 or 501) with the code. */
 static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.classic.handle = (void*)(intptr_t)inArea;
 	block.classic.textHandle = (void*)&Notified;
 	block.classic.long2 = inCode;
-	QzUnicodeBlock process;
+	UnicodeParamBlock process;
 	memset(&process, 0, sizeof process);
 	block.classic.long3 = Call(91, &process);
 	if (inSelector == 500) {
@@ -240,7 +240,7 @@ static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
 /* The pictures the areas drew with, given back (620) when the last area using them ends. */
 static void DisposePictures(void)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.picture = sRed;
 	Call(620, &block);
@@ -319,7 +319,7 @@ static int32_t LinesOf(const QzInlineString* inText)
 static void DrawLine(const char* inText, int32_t inLeft, int32_t inTop, int32_t inRight)
 {
 	const int32_t length = (int32_t)strlen(inText);
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	memset(&memory, 0, sizeof memory);
 	memory.classic.long1 = 1;
 	memory.classic.long2 = length;
@@ -328,7 +328,7 @@ static void DrawLine(const char* inText, int32_t inLeft, int32_t inTop, int32_t 
 	if (!text)
 		return;
 	memcpy(*text, inText, (size_t)length);
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.classic.textHandle = text;
 	block.classic.short2 = (int16_t)length;
@@ -406,7 +406,7 @@ static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineS
 			sClickV = inEvent->v;
 			Log("area click h", sClickH);
 			Log("area click v", sClickV);
-			QzUnicodeBlock block;
+			UnicodeParamBlock block;
 			memset(&block, 0, sizeof block);
 			block.classic.handle = (void*)(intptr_t)inArea;
 			Call(714, &block);
@@ -425,7 +425,7 @@ static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineS
 /* The text to the clipboard (664, then 624 under "TEXT"); an empty text empties it (665). */
 static void Clip(const QzInlineString* inText)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	Call(664, &block);
 	const int32_t length = inText->characters ? inText->length : 0;
@@ -518,7 +518,7 @@ static void Env(QzInlineString* ioResult)
 	static JsonText json;
 	json.length = 0;
 	JsonAppendAscii(&json, "{");
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	Call(56, &block);
 	JsonMember(&json, "name", block.uniText1, UnitsLength(block.uniText1));
@@ -553,7 +553,7 @@ static void Env(QzInlineString* ioResult)
  * record is given back (614) and the block freed (666). */
 static void Files(QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.classic.long1 = sPluginNumber;
 	Call(667, &block);
@@ -571,14 +571,14 @@ static void Files(QzInlineString* ioResult)
 			text[length++] = '|';
 		for (int32_t k = 0; records[i].characters && k < records[i].length && length < 8191; ++k)
 			text[length++] = records[i].characters[k];
-		QzUnicodeBlock release;
+		UnicodeParamBlock release;
 		memset(&release, 0, sizeof release);
 		release.uniString = records[i];
 		Call(614, &release);
 	}
 	text[length] = 0;
 	if (records) {
-		QzUnicodeBlock memory;
+		UnicodeParamBlock memory;
 		memset(&memory, 0, sizeof memory);
 		memory.classic.long1 = 3;
 		memory.pointer1 = records;
@@ -599,7 +599,7 @@ static void AsciiToUniText(uint16_t* outText, const char* inText)
  * the area's reference, 0 when none opened. */
 static int32_t Window(void)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	const int16_t rect[4] = { 50, 500, 200, 700 };
 	memcpy(&block.classic.long1, rect, sizeof block.classic.long1);
@@ -614,7 +614,7 @@ static int32_t Window(void)
  * the text typed (211) when accepted, "" when cancelled. */
 static void Dialog(QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	Call(200, &block);
 	const int32_t dialog = block.classic.long1;
@@ -654,7 +654,7 @@ static void Dialog(QzInlineString* ioResult)
 
 static void Res(int32_t inNumber, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.classic.long1 = 0x54455854; /* 'TEXT' */
 	block.classic.long2 = inNumber;
@@ -672,7 +672,7 @@ static void Res(int32_t inNumber, QzInlineString* ioResult)
 		return;
 	}
 	char** handle = (char**)block.classic.handle;
-	QzUnicodeBlock size;
+	UnicodeParamBlock size;
 	memset(&size, 0, sizeof size);
 	size.classic.handle = handle;
 	size.classic.long1 = 4;
@@ -691,7 +691,7 @@ static void Res(int32_t inNumber, QzInlineString* ioResult)
  * (167); its number, or the error. */
 static int32_t Table(const QzInlineString* inName)
 {
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	memset(&memory, 0, sizeof memory);
 	memory.classic.long1 = 1;
 	memory.classic.long2 = 2 + 2 * 66;
@@ -712,7 +712,7 @@ static int32_t Table(const QzInlineString* inName)
 		const int16_t length = 80;
 		memcpy(entry + 34, &length, sizeof length);
 	}
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	memset(&block, 0, sizeof block);
 	SetUniText(block.uniText1, inName);
 	block.classic.handle = fields;
@@ -725,7 +725,7 @@ static int32_t Table(const QzInlineString* inName)
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
-		QzPluginEntryRecord* record = (QzPluginEntryRecord*)ioParameters;
+		PluginEntryRecord* record = (PluginEntryRecord*)ioParameters;
 		Log("init size", record->size);
 		sCallback = record->unicodeEntry;
 		sPluginNumber = record->pluginNumber;
@@ -760,7 +760,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 3: Upper((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
 		case 4: Eval((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
 		case 5: {
-			QzUnicodeBlock block;
+			UnicodeParamBlock block;
 			memset(&block, 0, sizeof block);
 			*(int32_t*)parameters[0] = Call(91, &block);
 			break;

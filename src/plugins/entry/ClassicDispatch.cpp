@@ -101,7 +101,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 71, kIgnored, 0x0, 0x0, false, {} },
 	{ 72, kIgnored, 0x0, 0x0, false, {} },
 	{ 73, kClassic, 0x0, 0x0, true, {} },
-	{ 74, kUnicode, 0x0, 0x1, true, {} },
+	{ 74, kUnicode, 0x1, 0x1, true, {} },
 	{ 75, kUnicode, 0x1, 0x0, true, {} },
 	{ 76, kUnicode, 0x1, 0x0, true, {} },
 	{ 77, kIgnored, 0x0, 0x0, false, {} },
@@ -198,6 +198,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 242, kClassic, 0x0, 0x0, false, {} },
 	{ 243, kClassic, 0x0, 0x0, false, {} },
 	{ 248, kUnicode, 0x0, 0x0, false, {} },
+	{ 249, kClassic, 0x0, 0x0, false, {} },
 	{ 250, kClassic, 0x0, 0x0, false, {} },
 	{ 254, kClassic, 0x0, 0x0, false, {} },
 	{ 255, kClassic, 0x0, 0x0, false, {} },
@@ -265,6 +266,8 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 413, kClassic, 0x0, 0x0, false, {} },
 	{ 414, kClassic, 0x0, 0x0, false, {} },
 	{ 415, kIgnored, 0x0, 0x0, false, {} },
+	{ 420, kClassic, 0x0, 0x0, false, {} },
+	{ 421, kClassic, 0x0, 0x0, false, {} },
 	{ 423, kFixed, 0, 0, false, { -1, false, kKeep, kKeep, kKeep } },
 	{ 425, kClassic, 0x0, 0x0, false, {} },
 	{ 426, kClassic, 0x0, 0x0, false, {} },
@@ -279,8 +282,10 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 502, kClassic, 0x0, 0x0, false, {} },
 	{ 503, kClassic, 0x0, 0x0, false, {} },
 	{ 504, kUnicode, 0x0, 0x0, false, {} },
+	{ 506, kClassic, 0x0, 0x0, false, {} },
+	{ 507, kClassic, 0x0, 0x0, false, {} },
 	{ 508, kUnicode, 0x1, 0x0, false, {} },
-	{ 509, kUnicode, 0x0, 0x1, false, {} },
+	{ 509, kUnicode, 0x0, 0x2, false, {} },
 	{ 510, kClassic, 0x0, 0x0, false, {} },
 	{ 514, kClassic, 0x0, 0x0, false, {} },
 	{ 516, kClassic, 0x0, 0x0, false, {} },
@@ -344,8 +349,13 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 680, kIgnored, 0x0, 0x0, false, {} },
 	{ 681, kClassic, 0x0, 0x0, false, {} },
 	{ 683, kClassic, 0x0, 0x0, false, {} },
+	{ 684, kClassic, 0x0, 0x0, false, {} },
 	{ 685, kClassic, 0x0, 0x0, false, {} },
 	{ 686, kClassic, 0x0, 0x0, false, {} },
+	{ 688, kClassic, 0x0, 0x0, false, {} },
+	{ 689, kClassic, 0x0, 0x0, false, {} },
+	{ 691, kClassic, 0x0, 0x0, false, {} },
+	{ 692, kClassic, 0x0, 0x0, false, {} },
 	{ 693, kClassic, 0x0, 0x0, false, {} },
 	{ 694, kClassic, 0x0, 0x0, false, {} },
 	{ 695, kClassic, 0x0, 0x0, false, {} },
@@ -367,7 +377,7 @@ const ClassicRouteRow* FindClassicRoute(int16_t inSelector)
 	return row != end && row->fSelector == inSelector ? row : nullptr;
 }
 
-void ApplyFixedAnswer(const FixedAnswer& inAnswer, QzClassicBlock& ioBlock)
+void ApplyFixedAnswer(const FixedAnswer& inAnswer, ClassicParamBlock& ioBlock)
 {
 	if (inAnswer.fClearHandle)
 		ioBlock.handle = nullptr;
@@ -397,7 +407,7 @@ void RunThroughUnicode(const ClassicRouteRow& inRow, SelectorHandler inHandler, 
 
 void DispatchClassicSelector(PluginCall& ioClassic, PluginCall& ioUnicode)
 {
-	QzClassicBlock& block = ioClassic.Classic();
+	ClassicParamBlock& block = ioClassic.Classic();
 	const ClassicRouteRow* row = FindClassicRoute(ioClassic.fSelector);
 	if (row && row->fRefusedInDesign && IsInDesignProcess())
 		return;

@@ -14,14 +14,14 @@ class PluginCV_GarbageCollector;
 class VDBLanguageContext;
 
 struct PluginCall {
-	void* fBlock = nullptr; // QzUnicodeBlock or QzClassicBlock, by the dispatcher
+	void* fBlock = nullptr; // UnicodeParamBlock or ClassicParamBlock, by the dispatcher
 	int16_t fSelector = 0; // made positive by the entry
 	int16_t fPluginNumber = 0; // 0 when no plug-in runs
 	calcblock* fFrame = nullptr;
 	bool fFromClassic = false; // the call came through a classic entry (its block, or one made of it)
 
-	QzUnicodeBlock& Unicode() const { return *static_cast<QzUnicodeBlock*>(fBlock); }
-	QzClassicBlock& Classic() const { return *static_cast<QzClassicBlock*>(fBlock); }
+	UnicodeParamBlock& Unicode() const { return *static_cast<UnicodeParamBlock*>(fBlock); }
+	ClassicParamBlock& Classic() const { return *static_cast<ClassicParamBlock*>(fBlock); }
 };
 
 // Pushed on the current task while a plug-in runs: the callbacks learn from it which plug-in

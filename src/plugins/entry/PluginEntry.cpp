@@ -208,7 +208,7 @@ bool IsRuntimeTask(const VTask* inTask)
 }
 
 // Whether the current task may run the selector through the Unicode entry.
-bool IsCallAllowed(int16_t inSelector, const QzUnicodeBlock&)
+bool IsCallAllowed(int16_t inSelector, const UnicodeParamBlock&)
 {
 	VTask* task = VTask::GetCurrent();
 	if (!IsRuntimeTask(task))
@@ -220,7 +220,7 @@ bool IsCallAllowed(int16_t inSelector, const QzUnicodeBlock&)
 }
 
 // The selectors both plug-in entries answer before any check; true when served.
-bool ServeImmediately(int16_t inSelector, QzUnicodeBlock& ioBlock, int32_t& outResult)
+bool ServeImmediately(int16_t inSelector, UnicodeParamBlock& ioBlock, int32_t& outResult)
 {
 	if (inSelector == 91) {
 		ioBlock.classic.long1 = GetCurrentProcessNumber();
@@ -347,14 +347,14 @@ bool IsPreemptiveSelector(int32_t inSelector)
 	return std::find(std::begin(kPreemptiveSelectors), std::end(kPreemptiveSelectors), inSelector) != std::end(kPreemptiveSelectors);
 }
 
-double GetBlockReal(const QzClassicBlock& inBlock)
+double GetBlockReal(const ClassicParamBlock& inBlock)
 {
 	double value = 0;
 	std::memcpy(&value, inBlock.real, sizeof value);
 	return value;
 }
 
-void SetBlockReal(QzClassicBlock& ioBlock, double inValue)
+void SetBlockReal(ClassicParamBlock& ioBlock, double inValue)
 {
 	std::memcpy(ioBlock.real, &inValue, sizeof inValue);
 }
@@ -366,12 +366,12 @@ void ConvertUnicodeToClassic(PluginCall& outClassic, PluginCall& inUnicode, uint
 	outClassic.fSelector = inUnicode.fSelector;
 	outClassic.fPluginNumber = inUnicode.fPluginNumber;
 	outClassic.fFrame = inUnicode.fFrame;
-	QzUnicodeBlock& unicode = inUnicode.Unicode();
+	UnicodeParamBlock& unicode = inUnicode.Unicode();
 	if (inFlags & kConvertInPlace)
 		outClassic.fBlock = &unicode.classic;
 	else
 		std::memmove(outClassic.fBlock, &unicode.classic, QZ_CLASSIC_COPIED_BYTES);
-	QzClassicBlock& classic = outClassic.Classic();
+	ClassicParamBlock& classic = outClassic.Classic();
 	if (inFlags & kConvertText)
 		StringToMacField(UniTextToString(unicode.uniText1), classic.text, sizeof classic.text, false);
 	if (inFlags & kConvertName)
@@ -407,12 +407,12 @@ void ConvertClassicToUnicode(PluginCall& inClassic, PluginCall& outUnicode, uint
 	outUnicode.fSelector = inClassic.fSelector;
 	outUnicode.fPluginNumber = inClassic.fPluginNumber;
 	outUnicode.fFrame = inClassic.fFrame;
-	QzUnicodeBlock& unicode = outUnicode.Unicode();
-	QzClassicBlock& classic = inClassic.Classic();
+	UnicodeParamBlock& unicode = outUnicode.Unicode();
+	ClassicParamBlock& classic = inClassic.Classic();
 	// In place, the block is the Unicode caller's own.
 	outUnicode.fFromClassic = &classic != &unicode.classic;
 	if (&classic != &unicode.classic)
-		std::memmove(&unicode.classic, &classic, sizeof(QzClassicBlock));
+		std::memmove(&unicode.classic, &classic, sizeof(ClassicParamBlock));
 	if (inFlags & kConvertText)
 		PascalToUniText(unicode.classic.text, 255, unicode.uniText1);
 	else
@@ -463,7 +463,7 @@ void DispatchUnicodeSelector(PluginCall& ioCall)
 int32_t PluginCallbackUnicode(int32_t inSelector, void* ioBlock)
 {
 	const int16_t selector = NormaliseSelector(inSelector);
-	auto& block = *static_cast<QzUnicodeBlock*>(ioBlock);
+	auto& block = *static_cast<UnicodeParamBlock*>(ioBlock);
 	int32_t result = 0;
 	if (ServeImmediately(selector, block, result))
 		return result;
@@ -481,14 +481,14 @@ int32_t PluginCallbackUnicode(int32_t inSelector, void* ioBlock)
 
 int32_t PluginCallbackClassic(int32_t inSelector, void* ioBlock)
 {
-	auto& block = *static_cast<QzClassicBlock*>(ioBlock);
+	auto& block = *static_cast<ClassicParamBlock*>(ioBlock);
 	const int16_t raw = int16_t(uint16_t(uint32_t(inSelector) & 0xFFFF));
 	if (raw == 91) {
 		block.long1 = GetCurrentProcessNumber();
 		return block.long1;
 	}
 	if (raw >= 602 && raw <= 604) {
-		QzUnicodeBlock local{};
+		UnicodeParamBlock local{};
 		PluginCall classic{ &block, raw, 0, nullptr };
 		PluginCall unicode{ &local, raw, 0, nullptr };
 		ConvertClassicToUnicode(classic, unicode, kConvertText);
@@ -512,7 +512,7 @@ int32_t PluginCallbackClassic(int32_t inSelector, void* ioBlock)
 
 int32_t ToolkitCallbackUnicode(int32_t inSelector, void* ioBlock)
 {
-	auto& block = *static_cast<QzUnicodeBlock*>(ioBlock);
+	auto& block = *static_cast<UnicodeParamBlock*>(ioBlock);
 	block.classic.error = 0;
 	block.classic.doubleReals = 1;
 	PluginCall call{ &block, NormaliseSelector(inSelector), 0, GetCurrentFrame() };
@@ -522,7 +522,7 @@ int32_t ToolkitCallbackUnicode(int32_t inSelector, void* ioBlock)
 
 int32_t ToolkitCallbackClassic(int32_t inSelector, void* ioBlock)
 {
-	auto& block = *static_cast<QzClassicBlock*>(ioBlock);
+	auto& block = *static_cast<ClassicParamBlock*>(ioBlock);
 	block.doubleReals = 1;
 	block.error = 0;
 	const CallerContext caller = FindCaller();

@@ -36,5 +36,5 @@ void ConvertUnicodeToClassic(PluginCall& outClassic, PluginCall& inUnicode, uint
 void ConvertClassicToUnicode(PluginCall& inClassic, PluginCall& outUnicode, uint32_t inFlags);
 
 // The classic block's real as a double, and its setter (the form doubleReals 1 selects).
-double GetBlockReal(const QzClassicBlock& inBlock);
-void SetBlockReal(QzClassicBlock& ioBlock, double inValue);
+double GetBlockReal(const ClassicParamBlock& inBlock);
+void SetBlockReal(ClassicParamBlock& ioBlock, double inValue);

@@ -82,7 +82,7 @@ typedef struct QzMacText {
 	int16_t length;
 } QzMacText;
 
-typedef struct QzClassicBlock {
+typedef struct ClassicParamBlock {
 	int16_t tableNumber;
 	int16_t fieldNumber;
 	int32_t recordNumber;
@@ -105,9 +105,9 @@ typedef struct QzClassicBlock {
 	uint8_t byte3;
 	uint8_t doubleReals;
 	int16_t tailCount;
-} QzClassicBlock;
+} ClassicParamBlock;
 
-typedef struct QzUnicodeBlock {
+typedef struct UnicodeParamBlock {
 	uint16_t uniText1[256]; /* NUL-terminated, at most 255 units */
 	uint16_t uniText2[256];
 	QzInlineString uniString;
@@ -116,8 +116,8 @@ typedef struct QzUnicodeBlock {
 	void* pointer1;
 	void* pointer2;
 	void* pointer3;
-	QzClassicBlock classic;
-} QzUnicodeBlock;
+	ClassicParamBlock classic;
+} UnicodeParamBlock;
 
 /* A plug-in area's event: the area command receives it first among its six parameters. The
  * message is pointer-sized: an update carries the drawing context to draw into with selector
@@ -269,7 +269,7 @@ typedef void (*QzAreaNotifyProc)(int32_t inAreaReference, const int32_t* inCodes
 
 /* Handed to a plug-in with QZ_HOST_INIT. The plug-in writes its version at pluginVersion
  * (low 16 bits the version, bits 16 to 19 its revision). */
-typedef struct QzPluginEntryRecord {
+typedef struct PluginEntryRecord {
 	uint32_t hostVersion; /* QZ_HOST_VERSION */
 	int32_t size; /* 40 */
 	int32_t blockVersion; /* QZ_ENTRY_BLOCK_VERSION */
@@ -278,7 +278,7 @@ typedef struct QzPluginEntryRecord {
 	QzCallbackProc unicodeEntry;
 	int32_t pluginNumber;
 	int32_t reserved;
-} QzPluginEntryRecord;
+} PluginEntryRecord;
 
 QZ_API_ASSERT(sizeof(QzInlineString) == 20, "uniString size");
 QZ_API_ASSERT(offsetof(QzInlineString, length) == 0, "uniString length");
@@ -294,49 +294,49 @@ QZ_API_ASSERT(offsetof(QzTailEntry, order) == 4, "tail entry order");
 QZ_API_ASSERT(sizeof(QzValueCell) == 260, "value cell size");
 QZ_API_ASSERT(offsetof(QzMacText, length) == 8, "Mac text length");
 
-QZ_API_ASSERT(offsetof(QzClassicBlock, tableNumber) == 0, "tableNumber");
-QZ_API_ASSERT(offsetof(QzClassicBlock, fieldNumber) == 2, "fieldNumber");
-QZ_API_ASSERT(offsetof(QzClassicBlock, recordNumber) == 4, "recordNumber");
-QZ_API_ASSERT(offsetof(QzClassicBlock, byte1) == 8, "byte1");
-QZ_API_ASSERT(offsetof(QzClassicBlock, byte2) == 9, "byte2");
-QZ_API_ASSERT(offsetof(QzClassicBlock, text) == 10, "text");
-QZ_API_ASSERT(offsetof(QzClassicBlock, handle) == 266, "handle");
-QZ_API_ASSERT(offsetof(QzClassicBlock, error) == 274, "error");
-QZ_API_ASSERT(offsetof(QzClassicBlock, long1) == 276, "long1");
-QZ_API_ASSERT(offsetof(QzClassicBlock, long2) == 280, "long2");
-QZ_API_ASSERT(offsetof(QzClassicBlock, long3) == 284, "long3");
-QZ_API_ASSERT(offsetof(QzClassicBlock, long4) == 288, "long4");
-QZ_API_ASSERT(offsetof(QzClassicBlock, real) == 292, "real");
-QZ_API_ASSERT(offsetof(QzClassicBlock, date) == 302, "date");
-QZ_API_ASSERT(offsetof(QzClassicBlock, long5) == 308, "long5");
-QZ_API_ASSERT(offsetof(QzClassicBlock, short1) == 312, "short1");
-QZ_API_ASSERT(offsetof(QzClassicBlock, name) == 314, "name");
-QZ_API_ASSERT(offsetof(QzClassicBlock, short2) == 396, "short2");
-QZ_API_ASSERT(offsetof(QzClassicBlock, textHandle) == 398, "textHandle");
-QZ_API_ASSERT(offsetof(QzClassicBlock, byte3) == 406, "byte3");
-QZ_API_ASSERT(offsetof(QzClassicBlock, doubleReals) == 407, "doubleReals");
-QZ_API_ASSERT(offsetof(QzClassicBlock, tailCount) == 408, "tailCount");
-QZ_API_ASSERT(sizeof(QzClassicBlock) == 410, "classic block size");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, tableNumber) == 0, "tableNumber");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, fieldNumber) == 2, "fieldNumber");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, recordNumber) == 4, "recordNumber");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, byte1) == 8, "byte1");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, byte2) == 9, "byte2");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, text) == 10, "text");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, handle) == 266, "handle");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, error) == 274, "error");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, long1) == 276, "long1");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, long2) == 280, "long2");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, long3) == 284, "long3");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, long4) == 288, "long4");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, real) == 292, "real");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, date) == 302, "date");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, long5) == 308, "long5");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, short1) == 312, "short1");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, name) == 314, "name");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, short2) == 396, "short2");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, textHandle) == 398, "textHandle");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, byte3) == 406, "byte3");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, doubleReals) == 407, "doubleReals");
+QZ_API_ASSERT(offsetof(ClassicParamBlock, tailCount) == 408, "tailCount");
+QZ_API_ASSERT(sizeof(ClassicParamBlock) == 410, "classic block size");
 
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, uniText1) == 0, "uniText1");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, uniText2) == 512, "uniText2");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, uniString) == 1024, "uniString");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, reserved) == 1044, "reserved");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, picture) == 1060, "picture");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, pointer1) == 1068, "pointer1");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, pointer2) == 1076, "pointer2");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, pointer3) == 1084, "pointer3");
-QZ_API_ASSERT(offsetof(QzUnicodeBlock, classic) == 1092, "classic");
-QZ_API_ASSERT(sizeof(QzUnicodeBlock) == 1502, "Unicode block size");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, uniText1) == 0, "uniText1");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, uniText2) == 512, "uniText2");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, uniString) == 1024, "uniString");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, reserved) == 1044, "reserved");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, picture) == 1060, "picture");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, pointer1) == 1068, "pointer1");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, pointer2) == 1076, "pointer2");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, pointer3) == 1084, "pointer3");
+QZ_API_ASSERT(offsetof(UnicodeParamBlock, classic) == 1092, "classic");
+QZ_API_ASSERT(sizeof(UnicodeParamBlock) == 1502, "Unicode block size");
 
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, hostVersion) == 0, "hostVersion");
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, size) == 4, "size");
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, blockVersion) == 8, "blockVersion");
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, pluginVersion) == 12, "pluginVersion");
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, classicEntry) == 16, "classicEntry");
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, unicodeEntry) == 24, "unicodeEntry");
-QZ_API_ASSERT(offsetof(QzPluginEntryRecord, pluginNumber) == 32, "pluginNumber");
-QZ_API_ASSERT(sizeof(QzPluginEntryRecord) == 40, "entry record size");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, hostVersion) == 0, "hostVersion");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, size) == 4, "size");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, blockVersion) == 8, "blockVersion");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, pluginVersion) == 12, "pluginVersion");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, classicEntry) == 16, "classicEntry");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, unicodeEntry) == 24, "unicodeEntry");
+QZ_API_ASSERT(offsetof(PluginEntryRecord, pluginNumber) == 32, "pluginNumber");
+QZ_API_ASSERT(sizeof(PluginEntryRecord) == 40, "entry record size");
 
 QZ_API_ASSERT(offsetof(QzAreaEvent, message) == 2, "event message");
 QZ_API_ASSERT(offsetof(QzAreaEvent, when) == 10, "event time");

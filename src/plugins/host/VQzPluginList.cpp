@@ -522,7 +522,7 @@ int32_t VQzPluginList::CallPluginEntry(int32_t inSelector, int32_t inPluginNumbe
 	VDBLanguageContext* context = CurrentLanguageContext();
 	VQzPluginContext running(plugin->fNumber, context);
 	plugin->fCalledOnce = true;
-	QzPluginEntryRecord record = {};
+	PluginEntryRecord record = {};
 	int32_t processNumber = inParameters ? *static_cast<int32_t*>(inParameters) : 0;
 	void* parameters = nullptr;
 	if (inSelector == QZ_HOST_INIT) {

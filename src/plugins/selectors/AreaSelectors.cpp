@@ -34,7 +34,7 @@ constexpr int16_t kBadTable = 4001;
 constexpr int16_t kBadField = 4003;
 constexpr sLONG kPlainWindowType = 8;
 
-int32_t BlockAreaReference(const QzClassicBlock& inBlock) { return int32_t(reinterpret_cast<intptr_t>(inBlock.handle)); }
+int32_t BlockAreaReference(const ClassicParamBlock& inBlock) { return int32_t(reinterpret_cast<intptr_t>(inBlock.handle)); }
 
 VFormObject_Plugin* FindBlockArea(const PluginCall& inCall) { return FindCallPluginArea(inCall, BlockAreaReference(inCall.Classic())); }
 
@@ -74,7 +74,7 @@ bool AttachNotifierToArea(std::unique_ptr<PlugInNotifier> inNotifier, const Plug
 
 void WatchVariable(PluginCall& ioCall)
 {
-	const QzClassicBlock& block = ioCall.Classic();
+	const ClassicParamBlock& block = ioCall.Classic();
 	VString name;
 	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
 	(void)AttachNotifierToArea(std::make_unique<PlugInVarChangeNotifier>(block.long2, block.long3, GetCallLanguageContext(ioCall), name, block.byte1 != 0), ioCall);
@@ -83,7 +83,7 @@ void WatchVariable(PluginCall& ioCall)
 // The table of C+0, or null with 4001 in the error slot.
 VDBTableContext* WatchedTable(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
 	if (!table)
 		block.error = kBadTable;
@@ -92,7 +92,7 @@ VDBTableContext* WatchedTable(PluginCall& ioCall)
 
 void WatchField(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VDBTableContext* table = WatchedTable(ioCall);
 	if (!table)
 		return;
@@ -108,7 +108,7 @@ void WatchField(PluginCall& ioCall)
 
 void WatchSelection(PluginCall& ioCall)
 {
-	const QzClassicBlock& block = ioCall.Classic();
+	const ClassicParamBlock& block = ioCall.Classic();
 	if (VDBTableContext* table = WatchedTable(ioCall))
 		(void)AttachNotifierToArea(std::make_unique<PlugInSelChangeNotifier>(block.long2, block.long3, table), ioCall);
 }
@@ -132,7 +132,7 @@ void RefreshAreaNotifiers(PluginCall& ioCall)
 
 void InvalidatePluginArea(PluginCall& ioCall)
 {
-	const QzClassicBlock& block = ioCall.Classic();
+	const ClassicParamBlock& block = ioCall.Classic();
 	VFormObject_Plugin* area = FindBlockArea(ioCall);
 	if (!area)
 		return;
@@ -155,7 +155,7 @@ void DrawPluginAreaNow(PluginCall& ioCall)
 // four 16-bit values at `textHandle`; nothing without such an area, a window or a place.
 void GetPluginAreaWindowSize(PluginCall& ioCall)
 {
-	const QzClassicBlock& block = ioCall.Classic();
+	const ClassicParamBlock& block = ioCall.Classic();
 	VFormObject_Plugin* area = FindBlockArea(ioCall);
 	saisierec* entry = area ? area->GetSaisierec() : nullptr;
 	const VWindow* window = entry ? entry->GetWindow() : nullptr;
@@ -183,7 +183,7 @@ void GetAreaDragFlags(PluginCall& ioCall)
 // dropped on automatically, each 0 or 1, into `long1` to `long4`.
 void GetAreaDragOptions(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, BlockAreaReference(block));
 	if (!area)
 		return;
@@ -205,7 +205,7 @@ void SetPluginAreaFlag(PluginCall& ioCall)
 // `handle`; an empty array empties the list. Areas offer no drags here: list 2 is not kept.
 void SetAreaDragTypes(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
 	if (!area)
 		return;
@@ -226,7 +226,7 @@ void SetAreaDragTypes(PluginCall& ioCall)
 // `long1` accepts (`long2` 1; list 2, the kinds offered, is empty: areas offer no drags here).
 void GetAreaDragTypes(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
 	if (!area)
 		return;
@@ -245,7 +245,7 @@ void GetAreaDragTypes(PluginCall& ioCall)
 // in progress).
 void AreaAcceptsDrag(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.byte1 = 0;
 	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
 	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
@@ -256,7 +256,7 @@ void AreaAcceptsDrag(PluginCall& ioCall)
 
 void SetAreaFlagB(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VFormObject_Plugin* area = FindCallPluginArea(ioCall, int32_t(reinterpret_cast<intptr_t>(block.pointer1)));
 	block.classic.error = area ? 0 : -1;
 	if (area)
@@ -271,7 +271,7 @@ void SetAreaFlagB(PluginCall& ioCall)
 // form runs beside the process's others until the window closes.
 void OpenAreaWindow(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.handle = nullptr;
 	int16_t rect[4] = {};
 	static_assert(sizeof rect == sizeof block.long1 + sizeof block.long2);

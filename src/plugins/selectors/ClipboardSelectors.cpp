@@ -41,7 +41,7 @@ VDragAndDrop* CurrentDrag()
 }
 
 // The public scrap, or the scrap of the drop in progress.
-VScrap* BlockScrap(const QzUnicodeBlock& inBlock)
+VScrap* BlockScrap(const UnicodeParamBlock& inBlock)
 {
 	VScrap* scrap = &VScrap::GetPublicScrap();
 	if (inBlock.pointer1 == scrap)
@@ -53,7 +53,7 @@ VScrap* BlockScrap(const QzUnicodeBlock& inBlock)
 // 631: the scrap of the drag in pointer1, which must be the drop's in progress.
 void GetDragScrap(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VDragAndDrop* drag = CurrentDrag();
 	const bool known = drag && block.pointer1 == drag;
 	block.pointer2 = known ? drag->GetScrap() : nullptr;
@@ -63,7 +63,7 @@ void GetDragScrap(PluginCall& ioCall)
 // 633: the drag's action, its allowed effects masked with 3.
 void GetDragAction(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VDragAndDrop* drag = CurrentDrag();
 	const bool known = drag && block.pointer1 == drag;
 	block.classic.long2 = known ? drag->GetAllowedEffects() & 3 : 0;
@@ -71,7 +71,7 @@ void GetDragAction(PluginCall& ioCall)
 }
 
 // The kind's bytes; false without scrap, kind or data.
-bool GetKindBytes(const QzUnicodeBlock& inBlock, std::vector<uint8_t>& outBytes)
+bool GetKindBytes(const UnicodeParamBlock& inBlock, std::vector<uint8_t>& outBytes)
 {
 	const VScrap* scrap = BlockScrap(inBlock);
 	const VString kind = GetUniText(inBlock.uniText1);
@@ -126,7 +126,7 @@ void GetScrapDataSize(PluginCall& ioCall)
 
 void GetScrapData(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.classic.handle = nullptr;
 	std::vector<uint8_t> bytes;
 	if (!GetKindBytes(block, bytes) || bytes.empty())
@@ -140,7 +140,7 @@ void GetScrapData(PluginCall& ioCall)
 
 void PutScrapData(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VScrap* scrap = BlockScrap(block);
 	const VString kind = GetUniText(block.uniText1);
 	const auto* bytes = static_cast<const uint8_t*>(block.classic.handle);
@@ -164,7 +164,7 @@ void PutScrapData(PluginCall& ioCall)
 
 void GetScrapPicture(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VScrap* scrap = BlockScrap(block);
 	VPicture picture;
 	block.picture = scrap && scrap->GetPicture(picture) ? AdoptPluginPicture(std::make_unique<VPicture>(picture)) : nullptr;
@@ -172,7 +172,7 @@ void GetScrapPicture(PluginCall& ioCall)
 
 void PutScrapPicture(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VScrap* scrap = BlockScrap(block);
 	const VPicture* picture = FindPluginPicture(block.picture);
 	block.classic.error = scrap && picture && scrap->PutPicture(*picture) ? 0 : -1;

@@ -2,18 +2,26 @@
 // in a new frame of the running plug-in's process), from
 // the text of the uniString record (30, 31) or from a token handle in `handle` (83, 84). The
 // result cell is at pointer1 (a classic caller gives it in textHandle) and comes in the form
-// of the caller's block.
+// of the caller's block. Texts made tokens and tokens made texts. Project methods found by name and number and called with the
+// plug-in's cells, and the language's commands by name and number.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/PluginTokens.h"
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/LanguageCatalog.h"
+#include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -72,7 +80,7 @@ int16_t RunTokenHandle(PluginCall& ioCall, LanguageValue* outResult)
 
 LanguageValue* ResultCell(const PluginCall& inCall)
 {
-	const QzUnicodeBlock& block = inCall.Unicode();
+	const UnicodeParamBlock& block = inCall.Unicode();
 	return static_cast<LanguageValue*>(inCall.fFromClassic ? block.classic.textHandle : block.pointer1);
 }
 
@@ -83,11 +91,166 @@ void Evaluate(PluginCall& ioCall)
 	ioCall.Unicode().classic.error = cell ? Run(ioCall, cell) : int16_t(-1);
 }
 
+// --- Tokens
+
+// 82: the tokens of the text of uniString (the classic entry: of the text handle in `handle`)
+// for the caller's database, a new handle into `textHandle` that the plug-in disposes of;
+// null and -1 when the text does not parse.
+void TextToTokens(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
+	VQzDatabase* database = context ? context->GetDatabase() : VQzDatabase::GetHostDatabase();
+	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(block.uniString), database, false, 0);
+	block.classic.textHandle = tokens;
+	block.classic.error = tokens ? 0 : int16_t(-1);
+}
+
+// 116, 185: the text of the token handle in `textHandle` into uniString (the classic entry: a
+// new handle of Mac text in `handle`); the check's code, with `handle` null, for tokens that
+// do not read.
+void TokensToSourceText(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	MemHandle prepared = nullptr;
+	if (int16_t code = PrepareTokensForExecution(static_cast<MemHandle>(block.classic.textHandle), &prepared)) {
+		block.classic.error = code;
+		block.classic.handle = nullptr;
+		return;
+	}
+	calcblock* frame = nullptr;
+	VString text;
+	TokensToText(prepared, GetCodeContext(ioCall, frame), 0, text);
+	DisposeMemHandle(prepared);
+	if (!ioCall.fFromClassic) {
+		if (!FillInlineString(block.uniString, text))
+			block.classic.error = -108;
+		return;
+	}
+	MemHandle handle = nullptr;
+	if (text.IsEmpty())
+		handle = NewMemHandle(0);
+	else if (NewMacTextHandleFromString(text, &handle) != 0)
+		handle = nullptr;
+	block.classic.handle = handle;
+	block.classic.error = handle ? 0 : int16_t(-108);
+}
+
+// --- Project methods and commands
+
+// One reference, or null: the host application's own method of that name or number.
+VMethodInfo_resource* FindOwnMethod(const VString& inName)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	return database ? database->FindOwnMethodByName(inName) : nullptr;
+}
+
+VMethodInfo_resource* FindOwnMethod(int32_t inNumber)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	return database && inNumber > 0 ? database->GetMethodInfo(inNumber) : nullptr;
+}
+
+// 117, 508: the number of the project method named in uniText1 into long1; 0 when none.
+void GetMethodNumber(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	VRefPtr<VMethodInfo_resource> method(FindOwnMethod(GetUniText(ioCall.Unicode().uniText1)), false);
+	block.long1 = method ? method->GetMethodID() : 0;
+	block.error = 0;
+}
+
+// 509: the name of project method long5 into uniText2 (the classic entry: name); empty when
+// there is none.
+void GetMethodName(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	VRefPtr<VMethodInfo_resource> method(FindOwnMethod(block.classic.long5), false);
+	SetUniText(method ? method->GetName() : VString(), block.uniText2);
+}
+
+// A Pascal text of the classic block as a string.
+VString PascalToString(const uint8_t* inPascal, int32_t inMaxLength)
+{
+	VString text;
+	(void)CopyMacTextToString(inPascal + 1, std::min<int32_t>(inPascal[0], inMaxLength), text);
+	return text;
+}
+
+// 506: the number of the command named in text into long1; 0 when none.
+void GetCommandNumber(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long1 = GetLanguageCatalogue().GetCommandNumber(PascalToString(block.text, 255));
+}
+
+// 507: the name of command long5 into name (80 characters at most); empty when none.
+void GetCommandName(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VString name;
+	GetLanguageCatalogue().GetCommandName(block.long5, name);
+	uint8_t pascal[256] = {};
+	CopyStringToPascal(name, pascal, 81);
+	std::memcpy(block.name, pascal, size_t(pascal[0]) + 1);
+}
+
+// 118, 670: the method run in the caller's context with the cells at handle: the result, then
+// long2 parameters; no cells, no parameters. A classic caller's texts go in and come back in
+// its Mac form. The run's error code.
+void CallMethod(PluginCall& ioCall, VMethodInfo_resource* inMethod)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
+	if (!context) {
+		block.error = -1;
+		return;
+	}
+	auto* cells = static_cast<LanguageValue*>(block.handle);
+	StLanguageValue ownResult;
+	const int32_t count = cells ? std::max<int32_t>(block.long2, 0) : 0;
+	std::vector<LanguageValue*> passed;
+	passed.push_back(cells ? &cells[0] : &ownResult.Get());
+	for (int32_t i = 1; i <= count; ++i)
+		passed.push_back(&cells[i]);
+	if (ioCall.fFromClassic)
+		for (LanguageValue* cell : passed)
+			(void)ConvertLanguageValueTextForm(*cell, true, true, nullptr);
+	block.error = context->ExecuteMethodByRef(inMethod, count, passed.data(), nullptr, nullptr, 0, 0);
+	if (ioCall.fFromClassic)
+		for (LanguageValue* cell : passed)
+			(void)ConvertLanguageValueTextForm(*cell, false, true, nullptr);
+}
+
+void CallMethodByNumber(PluginCall& ioCall)
+{
+	VRefPtr<VMethodInfo_resource> method(FindOwnMethod(ioCall.Unicode().classic.long1), false);
+	CallMethod(ioCall, method.Get());
+}
+
+void CallMethodByName(PluginCall& ioCall)
+{
+	VRefPtr<VMethodInfo_resource> method(FindOwnMethod(GetUniText(ioCall.Unicode().uniText1)), false);
+	CallMethod(ioCall, method.Get());
+}
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
 	{ 83, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); } },
+	{ 82, &TextToTokens },
 	{ 84, &Evaluate<RunTokenHandle> },
+	{ 116, &TokensToSourceText },
+	{ 117, &GetMethodNumber },
+	{ 118, &CallMethodByNumber },
+	{ 185, &TokensToSourceText },
+	{ 506, &GetCommandNumber },
+	{ 507, &GetCommandName },
+	{ 508, &GetMethodNumber },
+	{ 509, &GetMethodName },
+	{ 670, &CallMethodByName },
 };
 
 const StSelectorFamily sCodeFamily(kCodeSelectors);

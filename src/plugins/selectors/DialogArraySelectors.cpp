@@ -67,7 +67,7 @@ int32_t SearchStart(int32_t inIndex)
 	return inIndex > 0 ? inIndex : 1;
 }
 
-DateFields BlockDate(const QzClassicBlock& inBlock)
+DateFields BlockDate(const ClassicParamBlock& inBlock)
 {
 	DateFields date;
 	date.fDay = inBlock.date[0];
@@ -81,20 +81,20 @@ DateFields BlockDate(const QzClassicBlock& inBlock)
 template <void (*Make)(DialQzRec*, const char*)>
 void MakeArraySelector(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) { Make(inRecord, inName); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock&) { Make(inRecord, inName); });
 }
 
 template <void (*Make)(DialQzRec*, const char*)>
 void MakeUniArraySelector(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock&) { Make(inRecord, inName); });
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock&) { Make(inRecord, inName); });
 }
 
 // --- Setting elements
 
 void SetDialogLongElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		SetOrAppendElement(inRecord, inName, ioBlock.long2, &IsNumericArray, [&ioBlock](LanguageValue& ioArray, int32_t inAt) {
 			SetNumericArrayElementFromLong(ioArray, inAt, ioBlock.long3);
 			return true;
@@ -104,7 +104,7 @@ void SetDialogLongElement(PluginCall& ioCall)
 
 void SetDialogRealElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		SetOrAppendElement(inRecord, inName, ioBlock.long2, &IsNumericArray, [&ioBlock](LanguageValue& ioArray, int32_t inAt) {
 			SetNumericArrayElementFromReal(ioArray, inAt, GetBlockReal(ioBlock));
 			return true;
@@ -120,13 +120,13 @@ void SetTextElement(DialQzRec* inRecord, const char* inName, int32_t inIndex, co
 // 229: the text of uniText1.
 void SetDialogStringElement(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetTextElement(inRecord, inName, ioBlock.classic.long2, GetUniText(ioBlock.uniText1)); });
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) { SetTextElement(inRecord, inName, ioBlock.classic.long2, GetUniText(ioBlock.uniText1)); });
 }
 
 // 332: the text of uniString.
 void SetDialogTextElement(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const QzInlineString& string = ioBlock.uniString;
 		VString text;
 		if (string.characters && string.length > 0)
@@ -138,7 +138,7 @@ void SetDialogTextElement(PluginCall& ioCall)
 // 246: a picture the host gave the plug-in (in `picture`); any other address sets nothing.
 void SetDialogPictureElement(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const VPicture* picture = FindPluginPicture(ioBlock.picture);
 		if (!picture)
 			return;
@@ -148,12 +148,12 @@ void SetDialogPictureElement(PluginCall& ioCall)
 
 void SetDialogBooleanElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogBooleanArrayElement(inRecord, inName, ioBlock.long2, ioBlock.byte3 != 0); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogBooleanArrayElement(inRecord, inName, ioBlock.long2, ioBlock.byte3 != 0); });
 }
 
 void SetDialogDateElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogDateArrayElement(inRecord, inName, ioBlock.long2, BlockDate(ioBlock)); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogDateArrayElement(inRecord, inName, ioBlock.long2, BlockDate(ioBlock)); });
 }
 
 // --- Reading elements (0 or empty for a bad index or another kind)
@@ -161,7 +161,7 @@ void SetDialogDateElement(PluginCall& ioCall)
 // 217: into the real.
 void GetDialogRealElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		DialogCell cell(inRecord, inName);
 		SetBlockReal(ioBlock, IsNumericArray(cell.Kind()) && cell.HasElement(ioBlock.long2) ? GetNumericArrayElementAsReal(*cell, ioBlock.long2) : 0);
 	});
@@ -170,7 +170,7 @@ void GetDialogRealElement(PluginCall& ioCall)
 // 219: into `long3`, reals cut toward zero.
 void GetDialogLongElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		DialogCell cell(inRecord, inName);
 		ioBlock.long3 = IsNumericArray(cell.Kind()) && cell.HasElement(ioBlock.long2) ? GetNumericArrayElementAsLong(*cell, ioBlock.long2) : 0;
 	});
@@ -179,7 +179,7 @@ void GetDialogLongElement(PluginCall& ioCall)
 // 594: `long3` 1 when the element's bit is set.
 void GetDialogBooleanElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		DialogCell cell(inRecord, inName);
 		ioBlock.long3 = GetBooleanArrayElement(*cell, ioBlock.long2) ? 1 : 0;
 	});
@@ -199,10 +199,10 @@ VString TextElement(DialQzRec* inRecord, const char* inName, int32_t inIndex)
 void GetDialogTextElement(PluginCall& ioCall)
 {
 	if (ioCall.fFromClassic) {
-		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { CopyStringToPascal(TextElement(inRecord, inName, ioBlock.long2), ioBlock.text, sizeof ioBlock.text); });
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { CopyStringToPascal(TextElement(inRecord, inName, ioBlock.long2), ioBlock.text, sizeof ioBlock.text); });
 		return;
 	}
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetUniText(TextElement(inRecord, inName, ioBlock.classic.long2), ioBlock.uniText1); });
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) { SetUniText(TextElement(inRecord, inName, ioBlock.classic.long2), ioBlock.uniText1); });
 }
 
 // 333: the text element into the plug-in's handle in `handle` (Mac characters; emptied for a
@@ -210,7 +210,7 @@ void GetDialogTextElement(PluginCall& ioCall)
 void GetDialogTextElementHandle(PluginCall& ioCall)
 {
 	if (ioCall.fFromClassic) {
-		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 			auto handle = static_cast<MemHandle>(ioBlock.handle);
 			if (!handle)
 				return;
@@ -225,7 +225,7 @@ void GetDialogTextElementHandle(PluginCall& ioCall)
 		});
 		return;
 	}
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		if (!FillInlineString(ioBlock.uniString, TextElement(inRecord, inName, ioBlock.classic.long2)))
 			ioBlock.classic.error = -108;
 	});
@@ -234,19 +234,19 @@ void GetDialogTextElementHandle(PluginCall& ioCall)
 // 242: into `long2`; 0 for a variable that is no array.
 void GetDialogArraySize(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.long2 = CountDialogArrayElements(inRecord, inName); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { ioBlock.long2 = CountDialogArrayElements(inRecord, inName); });
 }
 
 // 243: `long3` (16 bits) elements from element `long2`.
 void DeleteDialogArrayElementsForPlugin(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { DeleteDialogArrayElements(inRecord, inName, ioBlock.long2, int16_t(ioBlock.long3)); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { DeleteDialogArrayElements(inRecord, inName, ioBlock.long2, int16_t(ioBlock.long3)); });
 }
 
 // 398: the first element equal to `long5` from the start `long2`, into `long2` (-1 for none).
 void FindDialogLongElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		DialogCell cell(inRecord, inName);
 		ioBlock.long2 = IsNumericArray(cell.Kind()) ? FindInNumericArrayReal(*cell, ioBlock.long5, SearchStart(ioBlock.long2)) : -1;
 	});
@@ -255,7 +255,7 @@ void FindDialogLongElement(PluginCall& ioCall)
 // 399: the same for the real; an array of integers compares it cut to an integer.
 void FindDialogRealElement(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		DialogCell cell(inRecord, inName);
 		const double value = cell.Kind() == lkRealArray ? GetBlockReal(ioBlock) : std::trunc(GetBlockReal(ioBlock));
 		ioBlock.long2 = IsNumericArray(cell.Kind()) ? FindInNumericArrayReal(*cell, value, SearchStart(ioBlock.long2)) : -1;
@@ -273,20 +273,20 @@ int32_t FindTextElement(DialQzRec* inRecord, const char* inName, const VString& 
 void FindDialogTextElement(PluginCall& ioCall)
 {
 	if (ioCall.fFromClassic) {
-		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 			VString text;
 			(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], text);
 			ioBlock.long2 = FindTextElement(inRecord, inName, text, ioBlock.long2);
 		});
 		return;
 	}
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { ioBlock.classic.long2 = FindTextElement(inRecord, inName, GetUniText(ioBlock.uniText1), ioBlock.classic.long2); });
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) { ioBlock.classic.long2 = FindTextElement(inRecord, inName, GetUniText(ioBlock.uniText1), ioBlock.classic.long2); });
 }
 
 // 231: the variable as a date.
 void GetDialogDate(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		DateFields date;
 		GetDialogVariableDateFields(inRecord, inName, date);
 		ioBlock.date[0] = date.fDay;
@@ -300,14 +300,14 @@ void GetDialogDate(PluginCall& ioCall)
 // 241: the text of the handle in `handle`, split by mode `long2`.
 void FillDialogArrayFromText(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { FillArrayWithTextLines(inRecord, inName, static_cast<MemHandle>(ioBlock.handle), ioBlock.long2); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { FillArrayWithTextLines(inRecord, inName, static_cast<MemHandle>(ioBlock.handle), ioBlock.long2); });
 }
 
 // 223: the strings of resource `long3` of type `long2`: 'STR#' and 'TXT#' (a menu's items
 // come from menu bars here, which have no resources); any other type leaves the variable.
 void FillDialogArrayFromResource(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		const auto type = uint32_t(ioBlock.long2);
 		if (type == MakeOsType("TXT#"))
 			FillArrayWithTextResource(inRecord, inName, ioBlock.long3);
@@ -319,7 +319,7 @@ void FillDialogArrayFromResource(PluginCall& ioCall)
 // 224: the tables, by their virtual names when `long4` is 911.
 void FillDialogArrayWithTables(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { FillArrayWithTableNames(inRecord, inName, ioBlock.long4 == kVirtualNumbering); });
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { FillArrayWithTableNames(inRecord, inName, ioBlock.long4 == kVirtualNumbering); });
 }
 
 // 225: the fields of table C+0 (virtual under 911 in `long4`); `long2` holds up to four field
@@ -327,7 +327,7 @@ void FillDialogArrayWithTables(PluginCall& ioCall)
 // room for the address of a type string there).
 void FillDialogArrayWithFields(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		std::string excluded;
 		for (int shift = 0; shift < 32; shift += 8) {
 			const auto type = char(uint32_t(ioBlock.long2) >> shift);

@@ -40,7 +40,7 @@ void ForEachNamedObject(const DialQzRec* inRecord, const char* inName, bool inEx
 // 204: enabled when byte1 is not 0, else disabled.
 void EnableDialogObjects(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		ForEachNamedObject(inRecord, inName, false, [&ioBlock](VFormObject& ioObject) { ioObject.SetEnabled(ioBlock.byte1 != 0); });
 	});
 }
@@ -49,7 +49,7 @@ void EnableDialogObjects(PluginCall& ioCall)
 template <bool kExact>
 void ShowDialogObjects(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		ForEachNamedObject(inRecord, inName, kExact, [&ioBlock](VFormObject& ioObject) { ioObject.SetHidden(ioBlock.long2 == 0); });
 	});
 }
@@ -57,7 +57,7 @@ void ShowDialogObjects(PluginCall& ioCall)
 // 416: the focus to the object; nothing once the dialog has ended.
 void FocusDialogObject(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock&) {
 		if (GetRunningDialogEntry(inRecord))
 			GotoDialogObject(inRecord, inName);
 	});
@@ -66,7 +66,7 @@ void FocusDialogObject(PluginCall& ioCall)
 // 330: the title from `text` (Pascal, Mac characters).
 void SetDialogObjectTitleFromPascal(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		VString title;
 		(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], title);
 		ForEachNamedObject(inRecord, inName, false, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
@@ -76,7 +76,7 @@ void SetDialogObjectTitleFromPascal(PluginCall& ioCall)
 // 340: the title from uniText1; the name is a pattern when byte1 is not 0, else exact.
 void SetDialogObjectsTitle(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const VString title = GetUniText(ioBlock.uniText1);
 		ForEachNamedObject(inRecord, inName, ioBlock.classic.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
 	});
@@ -87,7 +87,7 @@ void SetDialogObjectsTitle(PluginCall& ioCall)
 // the older one passed in `long2`); empty when none matches.
 void GetDialogObjectRectForPlugin(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		auto* out = static_cast<int16_t*>(ioBlock.textHandle);
 		if (!out)
 			return;
@@ -101,7 +101,7 @@ void GetDialogObjectRectForPlugin(PluginCall& ioCall)
 // 244: the objects' rectangles wait to be redrawn in the dialog's window.
 void InvalidateDialogObject(PluginCall& ioCall)
 {
-	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) {
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock&) {
 		VWindow* window = inRecord->GetWindow();
 		if (!window)
 			return;
@@ -119,7 +119,7 @@ void InvalidateDialogObject(PluginCall& ioCall)
 // uniText1), empty without one.
 void GetDialogFocusName(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.text[0] = 0;
 	DialQzRec* record = GetBlockDialog(block);
 	const saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
@@ -135,7 +135,7 @@ void GetDialogFocusName(PluginCall& ioCall)
 // 515: the text being typed into it (or shown by it) as a new uniString, empty without one.
 void GetDialogEditedText(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	DialQzRec* record = GetBlockDialog(block.classic);
 	VString text;
 	if (record)
@@ -147,7 +147,7 @@ void GetDialogEditedText(PluginCall& ioCall)
 // 428: its selection from `long2` to `long3` while it is edited.
 void SetDialogEditSelection(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	if (DialQzRec* record = GetBlockDialog(block))
 		(void)SelectFocusedObjectText(record, block.long2, block.long3);
 }

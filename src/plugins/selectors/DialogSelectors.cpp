@@ -31,7 +31,7 @@ constexpr uint32_t kHiddenOpeningMark = 0x36353635; // "6565"
 // 200: an empty dialog of the caller's process and database.
 void NewDialogRecord(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
 	block.long1 = context ? KeepPluginDialog(CreateDialogRecord(nullptr, context)) : 0;
 }
@@ -41,7 +41,7 @@ void NewDialogRecord(PluginCall& ioCall)
 // (0: a modal dialog); `long1` the dialog, 0 when no form has the name.
 void OpenDialog(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const VString formName = GetCStringField(block.text, sizeof block.text);
 	VString title;
 	(void)CopyMacTextToString(block.name + 1, block.name[0], title);
@@ -76,7 +76,7 @@ void OpenDialog(PluginCall& ioCall)
 // cancelled into byte1.
 void RunBuiltInDialogStep(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	DialQzRec* record = GetBlockDialog(block);
 	if (!record)
 		return;
@@ -92,7 +92,7 @@ void RunBuiltInDialogStep(PluginCall& ioCall)
 // 336 and 202: the dialog ends and its number is no longer one.
 void CloseBuiltInDialog(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	if (DialQzRec* record = ForgetPluginDialog(block.long1))
 		CloseDialog(record, false);
 	else
@@ -110,7 +110,7 @@ void CloseDialogAndWindow(PluginCall& ioCall)
 // 425: the dialog of the number in `handle` ends, accepted when `long1` is 0, else cancelled.
 void EndDialogWithAction(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	DialQzRec* record = FindPluginDialog(int32_t(reinterpret_cast<intptr_t>(block.handle)));
 	if (saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr)
 		entry->SetEndFlags(block.long1 != 0 ? kEndFlagsCancelled : kEndFlagsAccepted);
@@ -120,7 +120,7 @@ void EndDialogWithAction(PluginCall& ioCall)
 // left as it was) from tick `long3` (0: now).
 void SetPluginDialogTimer(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	DialQzRec* record = GetBlockDialog(block);
 	saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
@@ -136,7 +136,7 @@ void SetPluginDialogTimer(PluginCall& ioCall)
 // names are (case and accents do not count).
 void CompareObjectNames(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	uBYTE pascal[256] = {};
 	if (ioCall.fFromClassic) {
 		std::memcpy(pascal, block.text, sizeof pascal);
@@ -162,13 +162,13 @@ void EndDialogUpdate(PluginCall& ioCall)
 // 308: the text of uniString into the variable.
 void SetDialogText(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetDialogVariableString(inRecord, inName, InlineStringToString(ioBlock.uniString)); });
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) { SetDialogVariableString(inRecord, inName, InlineStringToString(ioBlock.uniString)); });
 }
 
 // 309: the variable's text as a new uniString, the plug-in's to give back (614).
 void GetDialogText(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		VString text;
 		GetDialogVariableString(inRecord, inName, text);
 		if (!FillInlineString(ioBlock.uniString, text))
@@ -180,7 +180,7 @@ void GetDialogText(PluginCall& ioCall)
 // any other address leaves it.
 void SetDialogPicture(PluginCall& ioCall)
 {
-	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		if (!ioBlock.picture)
 			SetDialogVariablePicture(inRecord, inName, VPicture());
 		else if (const VPicture* picture = FindPluginPicture(ioBlock.picture))
@@ -193,54 +193,54 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 201, &OpenDialog },
 	{ 203, &RunBuiltInDialogStep },
 	{ 207, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.long5 = GetDialogVariableLong(inRecord, inName); });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { ioBlock.long5 = GetDialogVariableLong(inRecord, inName); });
 	 } },
 	{ 208, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableLong(inRecord, inName, ioBlock.long5); });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogVariableLong(inRecord, inName, ioBlock.long5); });
 	 } },
 	{ 209, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 			 Real value = 0;
 			 GetDialogVariableReal(inRecord, inName, value);
 			 SetBlockReal(ioBlock, value);
 		 });
 	 } },
 	{ 210, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableReal(inRecord, inName, GetBlockReal(ioBlock)); });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogVariableReal(inRecord, inName, GetBlockReal(ioBlock)); });
 	 } },
 	{ 211, [](PluginCall& ioCall) {
-		 OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		 OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 			 VString text;
 			 GetDialogVariableString(inRecord, inName, text);
 			 SetUniText(text, ioBlock.uniText1);
 		 });
 	 } },
 	{ 212, [](PluginCall& ioCall) {
-		 OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetDialogVariableString(inRecord, inName, GetUniText(ioBlock.uniText1)); });
+		 OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) { SetDialogVariableString(inRecord, inName, GetUniText(ioBlock.uniText1)); });
 	 } },
 	{ 202, &CloseBuiltInDialog },
 	{ 214, &CompareObjectNames },
 	{ 226, &BeginDialogUpdate },
 	{ 227, &EndDialogUpdate },
 	{ 230, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableDateFields(inRecord, inName, DateFields{ ioBlock.date[0], ioBlock.date[1], ioBlock.date[2] }); });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogVariableDateFields(inRecord, inName, DateFields{ ioBlock.date[0], ioBlock.date[1], ioBlock.date[2] }); });
 	 } },
 	{ 213, &SetDialogPicture },
 	{ 308, &SetDialogText },
 	{ 309, &GetDialogText },
 	{ 336, &CloseBuiltInDialog },
 	{ 338, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableTime(inRecord, inName, ioBlock.long5); });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogVariableTime(inRecord, inName, ioBlock.long5); });
 	 } },
 	{ 339, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.long5 = GetDialogVariableTime(inRecord, inName); });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { ioBlock.long5 = GetDialogVariableTime(inRecord, inName); });
 	 } },
 	{ 359, &CloseDialogAndWindow },
 	{ 363, &CloseDialogAndWindow },
 	{ 409, &SetPluginDialogTimer },
 	{ 425, &EndDialogWithAction },
 	{ 447, [](PluginCall& ioCall) {
-		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.byte1 = IsDialogVariableDefined(inRecord, inName) ? 1 : 0; });
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { ioBlock.byte1 = IsDialogVariableDefined(inRecord, inName) ? 1 : 0; });
 	 } },
 };
 

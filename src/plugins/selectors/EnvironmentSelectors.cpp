@@ -1,5 +1,5 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
-// the executable (335), the special folders (551), memory handles (434), a file's MD5 digest
+// the executable (335), the structure's folder (411), the special folders (427, 551), memory handles (434), a file's MD5 digest
 // (606), new UUIDs (656) and stored value bags as XML (657). Paths are the system's full
 // paths; texts longer than the block's fields are cut at 255 units.
 
@@ -10,6 +10,7 @@
 #include "database/opening/XMLBagFile.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
 
 #include "platform/base/VChecksum.h"
 #include "platform/base/VUUID.h"
@@ -31,7 +32,7 @@ constexpr int16_t kReadFailed = -39;
 constexpr size_t kDigestChunk = 32768;
 
 // uniString takes the text; its previous reference is the plug-in's to give back.
-void SetUniString(QzUnicodeBlock& ioBlock, const VString& inText)
+void SetUniString(UnicodeParamBlock& ioBlock, const VString& inText)
 {
 	if (!FillInlineString(ioBlock.uniString, inText))
 		ioBlock.classic.error = -108;
@@ -39,8 +40,8 @@ void SetUniString(QzUnicodeBlock& ioBlock, const VString& inText)
 
 void GetEnvironment(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
-	QzClassicBlock& c = block.classic;
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	c.handle = reinterpret_cast<void*>(intptr_t(database ? 0 : 1)); // no database open
 	c.fieldNumber = 0;
@@ -67,17 +68,53 @@ void GetExecutablePathForPlugin(PluginCall& ioCall)
 
 void GetSpecialFolderPathForPlugin(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VString path;
 	GetSpecialFolderPath(GetCurrentFolderDatabase(), path, block.classic.long1, block.classic.long2 != 0, FPS_SYSTEM);
 	SetUniString(block, path);
+}
+
+// A path for the caller: uniString, or from the classic entry the Pascal `text` (cut at 255
+// bytes).
+void GivePath(PluginCall& ioCall, const VString& inPath)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	if (ioCall.fFromClassic)
+		CopyStringToPascal(inPath, block.classic.text, 256);
+	else
+		SetUniString(block, inPath);
+}
+
+// 411: the folder of the structure file, with its trailing separator; empty without one.
+void GetDatabaseFolderPath(PluginCall& ioCall)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VString folder;
+	if (database && !database->GetStructureFilePath().IsEmpty()) {
+		std::string path = std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path().string();
+		if (!path.empty() && path.back() != '/')
+			path += '/';
+		folder.FromUTF8(path);
+	}
+	GivePath(ioCall, folder);
+}
+
+// 427: with `long3` 'GQzF' the special folder of kind `long1` (`long2` 1 makes it), else the
+// application's folder (kind 4).
+void GetFolderPathForPlugin(PluginCall& ioCall)
+{
+	const ClassicParamBlock& block = ioCall.Unicode().classic;
+	const bool chosen = block.long3 == int32_t(0x47517A46); // 'GQzF'
+	VString path;
+	GetSpecialFolderPath(GetCurrentFolderDatabase(), path, chosen ? block.long1 : 4, chosen && block.long2 == 1, FPS_SYSTEM);
+	GivePath(ioCall, path);
 }
 
 // The digest of the file named by the zero-terminated UTF-8 path at textHandle, as 32
 // lower-case digits and a zero into the text field.
 void DigestFile(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const auto* path = static_cast<const char*>(block.textHandle);
 	struct stat status {};
 	if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -110,7 +147,7 @@ void DigestFile(PluginCall& ioCall)
 // Sizes are 0 to 2 GiB - 1; a negative one is refused.
 void HandleOperation(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	auto handle = static_cast<MemHandle>(block.handle);
 	const int32_t size = block.long2;
 	block.error = 0;
@@ -160,7 +197,7 @@ bool IsSafeServerFileName(const VString& inName)
 // never runs as a client of a server here, so a sound name gives -1.
 void ServerFile(PluginCall& ioCall, bool inRead)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	if (inRead)
 		block.classic.handle = nullptr;
 	const VString name = GetUniText(block.uniText1);
@@ -176,7 +213,7 @@ void ServerFile(PluginCall& ioCall, bool inRead)
 // its terminating zero, in a new handle in `handle`; 0 when the bytes are no stored bag.
 void ValueBagToXML(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.handle = nullptr;
 	const auto* bytes = static_cast<const uBYTE*>(block.textHandle);
 	if (!bytes || block.long2 <= 0)
@@ -209,6 +246,8 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
 	{ 335, &GetExecutablePathForPlugin },
+	{ 411, &GetDatabaseFolderPath },
+	{ 427, &GetFolderPathForPlugin },
 	{ 434, &HandleOperation },
 	{ 551, &GetSpecialFolderPathForPlugin },
 	{ 606, &DigestFile },

@@ -65,7 +65,7 @@ namespace {
 
 constexpr int32_t kNoPicture = -50;
 
-VPicture* BlockPicture(const QzUnicodeBlock& inBlock) { return FindPluginPicture(inBlock.picture); }
+VPicture* BlockPicture(const UnicodeParamBlock& inBlock) { return FindPluginPicture(inBlock.picture); }
 
 VPicture* NewPictureFromBytes(const void* inBytes, int32_t inCount)
 {
@@ -77,13 +77,13 @@ VPicture* NewPictureFromBytes(const void* inBytes, int32_t inCount)
 
 void NewPictureFromData(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.picture = NewPictureFromBytes(block.pointer1, block.classic.long1);
 }
 
 void GetPictureSize(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VPicture* picture = BlockPicture(block);
 	double width = 0, height = 0;
 	if (!picture || !picture->GetNaturalSize(width, height)) {
@@ -96,7 +96,7 @@ void GetPictureSize(PluginCall& ioCall)
 
 void DrawPicture(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VPicture* picture = BlockPicture(block);
 	// Only the drawing context of the update in progress is drawn into.
 	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
@@ -105,21 +105,21 @@ void DrawPicture(PluginCall& ioCall)
 		block.classic.error = -1;
 		return;
 	}
-	const QzClassicBlock& c = block.classic;
+	const ClassicParamBlock& c = block.classic;
 	const double x = c.long1, y = c.long2;
 	(void)drawing->DrawPicture(*picture, { x, y, x + c.long3, y + c.long4 });
 }
 
 void PictureToBlobHandle(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VPicture* picture = BlockPicture(block);
 	block.classic.handle = picture ? picture->GetPicHandle(false) : nullptr;
 }
 
 void ReadPictureFromBlob(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VPicture* picture = BlockPicture(block);
 	if (!picture || !block.pointer1 || block.classic.long1 <= 0) {
 		block.classic.error = -1;
@@ -131,7 +131,7 @@ void ReadPictureFromBlob(PluginCall& ioCall)
 // 645 shares the data; 654 with long1 makes a copy of its own.
 void DuplicatePicture(PluginCall& ioCall, bool inFullCopy)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VPicture* source = BlockPicture(block);
 	auto copy = std::make_unique<VPicture>();
 	if (source && inFullCopy && source->GetData()) {
@@ -158,7 +158,7 @@ int32_t WriteWholeFile(const std::string& inPath, const std::vector<uBYTE>& inBy
 
 void ExportPictureToFile(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VPicture* picture = BlockPicture(block);
 	if (!picture) {
 		block.classic.long1 = kNoPicture;
@@ -178,14 +178,14 @@ void ExportPictureToFile(PluginCall& ioCall)
 // Conversions to Windows' objects: nothing to convert to.
 void NoWindowsPicture(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.classic.handle = nullptr;
 	block.classic.error = -1;
 }
 
 void NewPictureFromMetafile(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.picture = nullptr;
 	block.classic.error = -1;
 }

@@ -52,7 +52,7 @@ DialQzRec* ForgetPluginDialog(int32_t inNumber)
 	return record;
 }
 
-DialQzRec* GetBlockDialog(QzClassicBlock& ioBlock)
+DialQzRec* GetBlockDialog(ClassicParamBlock& ioBlock)
 {
 	DialQzRec* record = FindPluginDialog(ioBlock.long1);
 	if (!record)
@@ -67,7 +67,7 @@ VString GetCStringField(const uint8_t* inField, size_t inSize)
 	return text;
 }
 
-std::string GetBlockVariableName(const QzClassicBlock& inBlock)
+std::string GetBlockVariableName(const ClassicParamBlock& inBlock)
 {
 	return GetCStringField(inBlock.name, sizeof inBlock.name).ToUTF8();
 }

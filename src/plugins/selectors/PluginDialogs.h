@@ -22,17 +22,17 @@ DialQzRec* FindPluginDialog(int32_t inNumber);
 DialQzRec* ForgetPluginDialog(int32_t inNumber);
 
 // The dialog of `long1`; null, with -1 in the block's error, when the number names none.
-DialQzRec* GetBlockDialog(QzClassicBlock& ioBlock);
+DialQzRec* GetBlockDialog(ClassicParamBlock& ioBlock);
 // A NUL-terminated field of Mac characters as text (at most inSize bytes read).
 ulmo::VString GetCStringField(const uint8_t* inField, size_t inSize);
 // The variable or object name of `name` (NUL-terminated Mac characters) in UTF-8.
-std::string GetBlockVariableName(const QzClassicBlock& inBlock);
+std::string GetBlockVariableName(const ClassicParamBlock& inBlock);
 
 // A selector of the classic route: the dialog of `long1` and the name in `name`.
 template <class Operation>
 void OnDialogVariable(PluginCall& ioCall, Operation inOperation)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	if (DialQzRec* record = GetBlockDialog(block))
 		inOperation(record, GetBlockVariableName(block).c_str(), block);
 }
@@ -41,7 +41,7 @@ void OnDialogVariable(PluginCall& ioCall, Operation inOperation)
 template <class Operation>
 void OnDialogUniVariable(PluginCall& ioCall, Operation inOperation)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	if (DialQzRec* record = GetBlockDialog(block.classic))
 		inOperation(record, GetUniText(block.uniText2).ToUTF8().c_str(), block);
 }

@@ -66,7 +66,7 @@ void PluginProcessEntry(VQzTask* inProcess, IRefCountable* inParameters)
 // uniText2; the new number into `long1`, -1 when none started.
 void NewPluginProcess(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	const auto procedure = reinterpret_cast<PluginProcedure>(block.handle);
 	if (!procedure || ioCall.fPluginNumber == 0) {
 		block.long1 = 0;
@@ -84,8 +84,8 @@ void NewPluginProcess(PluginCall& ioCall)
 // `long3`; nothing for a number beyond the processes.
 void GetProcessInfo(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	if (block.long1 < 1 || block.long1 > CountProcesses())
 		return;
 	VRefPtr<VQzTask> process(FindProcessByNumber(block.long1), false);
@@ -108,7 +108,7 @@ void GetProcessInfo(PluginCall& ioCall)
 // 414: `byte1` 1 when the process is dying or does not exist (0: the caller).
 void IsProcessDying(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	if (block.long1 == 0) {
 		block.byte1 = VTask::GetCurrent()->IsDying() ? 1 : 0;
 		return;
@@ -120,7 +120,7 @@ void IsProcessDying(PluginCall& ioCall)
 // 95: the highest process number into `long1`, the processes alive into `long2`.
 void CountProcessesForPlugin(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.long1 = CountProcesses();
 	block.long2 = CountAliveProcesses();
 }
@@ -128,7 +128,7 @@ void CountProcessesForPlugin(PluginCall& ioCall)
 // 89: `long2` ticks, a sixtieth of a second each.
 void DelayProcessForPlugin(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const int64_t milliseconds = int64_t(block.long2) * 1000 / 60;
 	if (milliseconds >= 1 && ProcessExists(block.long1))
 		DelayProcess(block.long1, sLONG(std::min<int64_t>(milliseconds, std::numeric_limits<sLONG>::max())));
@@ -144,7 +144,7 @@ void GetCallerKind(PluginCall& ioCall)
 // it is below `long1`.
 void CheckStackSpace(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.long2 = CheckFreeStackSize();
 	if (block.long2 >= block.long1)
 		return;

@@ -2,7 +2,8 @@
 // of a type as 32-bit values (324), adding one from a handle (310) and removing one (311).
 // Container 0 is the head of the resource chain, which is searched toward the containers opened before it;
 // another number designates that container alone. -4: no container, -5: no such resource.
-// And the list of a plug-in's own resource files (667).
+// The count of a container's resources of a type and of its types (317, 320), the structure
+// file's name and path (115). And the list of a plug-in's own resource files (667).
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/host/PluginResourceFiles.h"
@@ -13,10 +14,12 @@
 #include "resources/CPseudoResManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -33,7 +36,7 @@ CPseudoResManager* GetHostResourceManager()
 }
 
 // The container C+0 names; the chain's head for 0.
-CPseudoResContainer* BlockContainer(const QzClassicBlock& inBlock)
+CPseudoResContainer* BlockContainer(const ClassicParamBlock& inBlock)
 {
 	if (inBlock.tableNumber != 0)
 		return GetResourceContainer(inBlock.tableNumber);
@@ -43,7 +46,7 @@ CPseudoResContainer* BlockContainer(const QzClassicBlock& inBlock)
 
 void GetResourceForPlugin(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.handle = nullptr;
 	const auto type = ResType(uint32_t(block.long1));
 	int16_t error = 0;
@@ -67,7 +70,7 @@ void GetResourceForPlugin(PluginCall& ioCall)
 
 void GetResourceNumbers(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.handle = nullptr;
 	CPseudoResContainer* container = BlockContainer(block);
 	if (!container) {
@@ -90,8 +93,8 @@ void GetResourceNumbers(PluginCall& ioCall)
 
 void AddResourceToContainer(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	CPseudoResContainer* container = BlockContainer(block);
 	auto handle = static_cast<MemHandle>(block.handle);
 	if (!container || !handle) {
@@ -115,8 +118,8 @@ void AddResourceToContainer(PluginCall& ioCall)
 
 void RemoveResourceFromContainer(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	CPseudoResManager* manager = GetHostResourceManager();
 	if (!manager) {
 		block.error = kNoResource;
@@ -135,13 +138,69 @@ void RemoveResourceFromContainer(PluginCall& ioCall)
 	block.error = manager->RemoveResource(type, number) == 0 ? 0 : kNoResource;
 }
 
+// 317: the number of container C+0's resources of type `long1` into `long3`.
+void CountResourcesOfType(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	CPseudoResContainer* container = BlockContainer(block);
+	block.long3 = container ? container->CountResources(ResType(uint32_t(block.long1))) : 0;
+	block.error = container ? 0 : kNoContainer;
+}
+
+// 320: the number of container C+0's resource types into `long3`.
+void CountResourceTypes(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	CPseudoResContainer* container = BlockContainer(block);
+	block.long3 = container ? container->CountTypes() : 0;
+	block.error = container ? 0 : kNoContainer;
+}
+
+// 115: through the Unicode entry the structure file's full path into uniString. Through the
+// classic one `long1` 0 and the file's name into `text`; with `long2` 'PATH' the text "a" and
+// the folder's path, zero-terminated UTF-8, into the buffer at `textHandle` of `long4` bytes,
+// its length into `long4`. Empty without a structure file.
+void GetStructureFileName(PluginCall& ioCall)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const std::string path = database ? database->GetStructureFilePath().ToUTF8() : std::string();
+	if (!ioCall.fFromClassic) {
+		VString text;
+		text.FromUTF8(path);
+		if (!FillInlineString(ioCall.Unicode().uniString, text))
+			ioCall.Unicode().classic.error = -108;
+		return;
+	}
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long1 = 0;
+	block.text[0] = 0;
+	if (block.long2 == int32_t(0x50415448)) { // 'PATH'
+		block.text[0] = 1;
+		block.text[1] = 'a';
+		const std::string folder = path.empty() ? std::string() : std::filesystem::path(path).parent_path().string();
+		auto* buffer = static_cast<char*>(block.textHandle);
+		if (!buffer || block.long4 < 1)
+			return;
+		const size_t length = std::min(folder.size(), size_t(block.long4 - 1));
+		std::memcpy(buffer, folder.data(), length);
+		buffer[length] = 0;
+		block.long4 = int32_t(length);
+		return;
+	}
+	if (!path.empty()) {
+		VString name;
+		name.FromUTF8(std::filesystem::path(path).filename().string());
+		CopyStringToPascal(name, block.text, 256);
+	}
+}
+
 // 667: a block of retained string records (the last file found first), one a resource file of
 // plug-in `long1`, into `pointer1`; their count into `long2`, the block's size into `long3`.
 // The plug-in frees each record (614) and the block (666). -1, all 0, when the plug-in is
 // unknown or has no file.
 void ListPluginResourceFiles(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.classic.error = -1;
 	block.classic.long2 = 0;
 	block.classic.long3 = 0;
@@ -176,9 +235,12 @@ void ListPluginResourceFiles(PluginCall& ioCall)
 }
 
 constexpr SelectorHandlerRow kResourceSelectors[] = {
+	{ 115, &GetStructureFileName },
 	{ 310, &AddResourceToContainer },
 	{ 311, &RemoveResourceFromContainer },
 	{ 313, &GetResourceForPlugin },
+	{ 317, &CountResourcesOfType },
+	{ 320, &CountResourceTypes },
 	{ 324, &GetResourceNumbers },
 	{ 667, &ListPluginResourceFiles },
 };

@@ -1,4 +1,4 @@
-// Field values of current records, queries, sorts and aggregates of selections for plug-ins.
+// Field values of current records and of other selected records, queries, sorts and aggregates of selections for plug-ins.
 // The table is C+0 (4001 when the host database has none of that number), the field C+2 (4003
 // when the table has no such field, or it was deleted), and reading or writing a field needs a
 // current record (4004). Values travel in the slot of the field's type: the classic slots when the
@@ -47,7 +47,7 @@ constexpr int16_t kDescending = 5;
 thread_local MemHandle tGivenHandle = nullptr;
 
 // The handle as the one given last, in the text handle slot; false for none.
-bool GiveHandle(QzClassicBlock& ioBlock, MemHandle inHandle)
+bool GiveHandle(ClassicParamBlock& ioBlock, MemHandle inHandle)
 {
 	if (tGivenHandle)
 		(void)DisposeMemHandleAndClear(&tGivenHandle);
@@ -63,7 +63,7 @@ bool IsValidField(const VDBQzTableProxy* inTable, sWORD inField)
 
 // The table context and the field's type of a field access; null, with the block's error
 // set, when the table, the field or the current record is missing.
-VDBTableContext* FindFieldAccess(PluginCall& ioCall, QzClassicBlock& ioBlock, uBYTE& outType)
+VDBTableContext* FindFieldAccess(PluginCall& ioCall, ClassicParamBlock& ioBlock, uBYTE& outType)
 {
 	VDBTableContext* table = GetCallTableContext(ioCall, ioBlock.tableNumber);
 	if (!table) {
@@ -91,7 +91,7 @@ bool IsAlphaType(uBYTE inType)
 // The cell's text into the slot of an alpha or text field.
 bool GiveText(PluginCall& ioCall, uBYTE inType, const LanguageValue& inCell)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	VString text;
 	(void)LanguageValueToString(inCell, text);
 	if (!ioCall.fFromClassic)
@@ -123,7 +123,7 @@ int16_t GivePicture(PluginCall& ioCall, const LanguageValue& inCell)
 }
 
 // A binary cell's bytes in a new handle.
-int16_t GiveBlob(QzClassicBlock& ioBlock, const LanguageValue& inCell)
+int16_t GiveBlob(ClassicParamBlock& ioBlock, const LanguageValue& inCell)
 {
 	MemHandle copy = nullptr;
 	MemHandle bytes = inCell.fKind == lkBlob ? GetCellHandle(inCell, kBlobHandleOffset) : nullptr;
@@ -137,7 +137,7 @@ int16_t GiveBlob(QzClassicBlock& ioBlock, const LanguageValue& inCell)
 // The field's value into the slot of its type; the result code.
 int16_t GiveSlotValue(PluginCall& ioCall, uBYTE inType, const LanguageValue& inValue)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	int32_t number = 0;
 	int16_t shortNumber = 0;
 	bool flag = false;
@@ -197,7 +197,7 @@ bool TakePicture(const PluginCall& inCall, LanguageValue& outCell)
 }
 
 // The handle's bytes as a binary cell (none for a null handle).
-bool TakeBlob(const QzClassicBlock& inBlock, LanguageValue& outCell)
+bool TakeBlob(const ClassicParamBlock& inBlock, LanguageValue& outCell)
 {
 	InitLanguageValue(lkBlob, 0, outCell);
 	MemHandle copy = nullptr;
@@ -211,7 +211,7 @@ bool TakeBlob(const QzClassicBlock& inBlock, LanguageValue& outCell)
 // The value of the slot of the field's type as a cell; false for a type without a slot.
 bool TakeSlotValue(const PluginCall& inCall, uBYTE inType, LanguageValue& outCell)
 {
-	const QzClassicBlock& block = inCall.Unicode().classic;
+	const ClassicParamBlock& block = inCall.Unicode().classic;
 	VString text;
 	switch (inType) {
 		case LFT_ALPHA:
@@ -260,7 +260,7 @@ bool TakeSlotValue(const PluginCall& inCall, uBYTE inType, LanguageValue& outCel
 template <class Operation>
 void OnCurrentField(PluginCall& ioCall, Operation inOperation)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	uBYTE type = 0;
 	VDBTableContext* table = FindFieldAccess(ioCall, block, type);
 	if (!table)
@@ -283,8 +283,38 @@ void SetFieldValue(PluginCall& ioCall)
 	});
 }
 
+// 559: field long1 of the record at position long2 + 1 of the selection of table C+0, or of
+// the subtable behind its field C+2, into the slot of its type (long2 -1 reads the first);
+// long1 becomes the type. The selection's position is the same afterwards.
+void GetSelectedRecordField(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (table && block.fieldNumber != 0)
+		table = table->GetSubtableContext(block.fieldNumber);
+	if (!table) {
+		block.error = kBadTable;
+		return;
+	}
+	const sWORD field = sWORD(block.long1);
+	if (!IsValidField(table->GetTableProxy(), field)) {
+		block.error = kBadField;
+		return;
+	}
+	const uBYTE type = GetFieldTypeAndLength(table->GetTableProxy(), field, nullptr, false);
+	const sLONG kept = table->GetPositionInSelection();
+	int16_t code = kNoCurrentRecord;
+	if (table->GoToSelectedRecord(block.long2 + 1, 0) && table->HasCurrentRecord()) {
+		StLanguageValue cell;
+		code = table->GetCurrentRecord()->GetFieldValue(field, 0, cell.Get()) == VE_OK ? GiveSlotValue(ioCall, type, cell.Get()) : int16_t(-1);
+	}
+	block.long1 = type;
+	(void)table->GoToSelectedRecord(kept, 0);
+	block.error = code;
+}
+
 // The table of C+0 with the block's error 0; null with 4001 when there is none.
-VDBTableContext* FindBlockTable(PluginCall& ioCall, QzClassicBlock& ioBlock)
+VDBTableContext* FindBlockTable(PluginCall& ioCall, ClassicParamBlock& ioBlock)
 {
 	VDBTableContext* table = GetCallTableContext(ioCall, ioBlock.tableNumber);
 	ioBlock.error = table ? 0 : kBadTable;
@@ -294,7 +324,7 @@ VDBTableContext* FindBlockTable(PluginCall& ioCall, QzClassicBlock& ioBlock)
 // Each of the `tailCount` lines after the block handed with its field's table (a table of 0
 // is the block's); 4001 or 4003 for the first line of a missing table or field, else 0.
 template <class Line, class Take>
-int16_t TakeTailLines(PluginCall& ioCall, const QzClassicBlock& inBlock, Take inTake)
+int16_t TakeTailLines(PluginCall& ioCall, const ClassicParamBlock& inBlock, Take inTake)
 {
 	const auto* lines = reinterpret_cast<const Line*>(&inBlock + 1);
 	for (int16_t i = 0; i < inBlock.tailCount; ++i) {
@@ -315,7 +345,7 @@ int16_t TakeTailLines(PluginCall& ioCall, const QzClassicBlock& inBlock, Take in
 // sorted then.
 void SortSelection(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VDBTableContext* table = FindBlockTable(ioCall, block);
 	if (!table || block.tailCount <= 0)
 		return;
@@ -384,7 +414,7 @@ void ReadQueryValue(const QzQueryLine& inLine, uBYTE inType, bool inFromClassic,
 // plug-in's call cannot host: nothing runs. The caller's success flag tells whether it ran.
 void QueryTable(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VDBTableContext* table = FindBlockTable(ioCall, block);
 	if (!table)
 		return;
@@ -429,7 +459,7 @@ static_assert(sizeof(ArraysRequest) == 12 && sizeof(ArrayColumn) == 14);
 // array (kind, count, elements), all the plug-in's. The request is left to the plug-in.
 void SelectionToNewArrays(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	const auto request = static_cast<MemHandle>(block.handle);
 	block.handle = nullptr;
 	const int32_t size = request ? GetMemHandleSize(request) : 0;
@@ -500,7 +530,7 @@ static_assert(sizeof(NamedArrayColumn) == 42);
 // the language's after the load (-1 without entries).
 void SelectionToArrays(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const auto entries = static_cast<MemHandle>(block.handle);
 	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
 	if (block.long3 <= 0 || !entries || !context || GetMemHandleSize(entries) < int64_t(block.long3) * int32_t(sizeof(NamedArrayColumn))) {
@@ -533,7 +563,7 @@ void SelectionToArrays(PluginCall& ioCall)
 // 510: kinds 1 to 4 (sum, average, maximum, minimum) into the real; any other kind leaves 0.
 void ComputeSelectionAggregate(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	SetBlockReal(block, 0);
 	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
 	if (!table) {
@@ -562,6 +592,7 @@ constexpr SelectorHandlerRow kSelectionSelectors[] = {
 	{ 18, &SetFieldValue },
 	{ 166, &SelectionToArrays },
 	{ 504, &SelectionToNewArrays },
+	{ 559, &GetSelectedRecordField },
 	{ 510, &ComputeSelectionAggregate },
 };
 

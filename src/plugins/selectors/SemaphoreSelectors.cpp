@@ -28,7 +28,7 @@ VQzSemaphoreList* FindSemaphoreList()
 	return root ? root->GetSemaphoreList() : nullptr;
 }
 
-VString SemaphoreName(const QzUnicodeBlock& inBlock)
+VString SemaphoreName(const UnicodeParamBlock& inBlock)
 {
 	int32_t length = 0;
 	while (length < 255 && inBlock.uniText1[length] != 0)
@@ -37,7 +37,7 @@ VString SemaphoreName(const QzUnicodeBlock& inBlock)
 }
 
 // The process C+276 names, the caller for 0; 0 when it is no running process.
-int32_t OwnerProcess(const QzClassicBlock& inBlock)
+int32_t OwnerProcess(const ClassicParamBlock& inBlock)
 {
 	const int32_t owner = inBlock.long2 != 0 ? inBlock.long2 : GetCurrentProcessNumber();
 	return owner > 0 && ProcessExists(owner) ? owner : 0;
@@ -45,7 +45,7 @@ int32_t OwnerProcess(const QzClassicBlock& inBlock)
 
 // The semaphore table for the owner of C+276 (the caller for 0); null, with the block's
 // error set, for an owner that is no running process or without a table.
-VQzSemaphoreList* FindListForOwner(QzClassicBlock& ioBlock, int32_t& outOwner)
+VQzSemaphoreList* FindListForOwner(ClassicParamBlock& ioBlock, int32_t& outOwner)
 {
 	outOwner = OwnerProcess(ioBlock);
 	if (outOwner == 0) {
@@ -60,7 +60,7 @@ VQzSemaphoreList* FindListForOwner(QzClassicBlock& ioBlock, int32_t& outOwner)
 
 void TakeSemaphore(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.long1 = 1;
 	int32_t owner = 0;
 	if (VQzSemaphoreList* list = FindListForOwner(block, owner)) {
@@ -71,7 +71,7 @@ void TakeSemaphore(PluginCall& ioCall)
 
 void ClearSemaphore(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	int32_t owner = 0;
 	if (VQzSemaphoreList* list = FindListForOwner(block, owner)) {
 		(void)list->Clear(SemaphoreName(ioCall.Unicode()), owner);
@@ -81,7 +81,7 @@ void ClearSemaphore(PluginCall& ioCall)
 
 void TestSemaphore(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.long2 = 0;
 	VQzSemaphoreList* list = FindSemaphoreList();
 	if (!list) {
@@ -95,7 +95,7 @@ void TestSemaphore(PluginCall& ioCall)
 
 void TakeSemaphoreWithTimeout(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.long1 = 1;
 	const int32_t owner = GetCurrentProcessNumber();
 	if (owner < 1) {

@@ -19,7 +19,7 @@ constexpr int16_t kSetOfNoTable = 4001;
 template <class Operation>
 void OnNamed(PluginCall& ioCall, Operation inOperation)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
 	block.error = context ? inOperation(context, GetUniText(ioCall.Unicode().uniText1), block) : -1;
 }
@@ -28,25 +28,25 @@ void OnNamed(PluginCall& ioCall, Operation inOperation)
 template <class Operation>
 void OnNamedOfTable(PluginCall& ioCall, Operation inOperation)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
 	if (!table) {
 		block.error = kSetOfNoTable;
 		return;
 	}
-	OnNamed(ioCall, [&](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock& ioBlock) { return inOperation(inContext, inName, *table, ioBlock); });
+	OnNamed(ioCall, [&](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock& ioBlock) { return inOperation(inContext, inName, *table, ioBlock); });
 }
 
 void CreateSetFromSelection(PluginCall& ioCall)
 {
-	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, QzClassicBlock&) {
+	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, ClassicParamBlock&) {
 		return CreateNamedSetFromSelection(inContext, inName, ioTable.GetTableNumber(), ioTable.GetCurrentSelection(), CurrentRecordNumberOf(&ioTable), 0);
 	});
 }
 
 void CreateEmptySet(PluginCall& ioCall)
 {
-	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, QzClassicBlock&) {
+	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, ClassicParamBlock&) {
 		return CreateEmptyNamedSet(inContext, inName, ioTable.GetTableNumber());
 	});
 }
@@ -54,14 +54,14 @@ void CreateEmptySet(PluginCall& ioCall)
 // C+8 non-zero copies the selection under the name; zero moves it there.
 void CopyNamedSelectionOfTable(PluginCall& ioCall)
 {
-	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, QzClassicBlock& ioBlock) {
+	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, ClassicParamBlock& ioBlock) {
 		return ioBlock.byte1 != 0 ? CopyNamedSelection(inContext, inName, ioTable.GetTableNumber()) : CutNamedSelection(inContext, inName, ioTable.GetTableNumber());
 	});
 }
 
 void UseSet(PluginCall& ioCall)
 {
-	OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) {
+	OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) {
 		sWORD table = 0;
 		sLONG position = 0;
 		return UseNamedSet(inContext, inName, true, &table, &position);
@@ -72,10 +72,10 @@ constexpr SelectorHandlerRow kSetSelectors[] = {
 	{ 28, &CreateSetFromSelection },
 	{ 29, &UseSet },
 	{ 75, &CreateEmptySet },
-	{ 76, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) { return ClearNamedSet(inContext, inName); }); } },
+	{ 76, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return ClearNamedSet(inContext, inName); }); } },
 	{ 354, &CopyNamedSelectionOfTable },
-	{ 355, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) { return UseNamedSelection(inContext, inName, true); }); } },
-	{ 356, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) { return ClearNamedSelection(inContext, inName); }); } },
+	{ 355, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return UseNamedSelection(inContext, inName, true); }); } },
+	{ 356, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return ClearNamedSelection(inContext, inName); }); } },
 };
 
 const StSelectorFamily sSetFamily(kSetSelectors);

@@ -20,7 +20,7 @@ namespace {
 // writes nothing.
 void TextToValue(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VString text;
 	(void)CopyMacTextToString(block.name + 1, block.name[0], text);
 	switch (block.long1 & 0xFF) {

@@ -102,7 +102,7 @@ bool FillFieldBag(const uint8_t* inEntry, VValueBag& outField)
 
 void CreateTableWithFields(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	block.classic.tableNumber = 0;
 	const VString tableName = GetUniText(block.uniText1);
 	auto handle = static_cast<MemHandle>(block.classic.handle);
@@ -142,7 +142,7 @@ void CreateTableWithFields(PluginCall& ioCall)
 
 void ApplyStructureXml(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	VRefPtr<VValueBag> root(ParseUntrustedXMLBag(InlineStringToString(block.uniString).ToUTF8(), Name("base")), false);
 	if (root)
 		ReadIndexFieldRefs(*root);

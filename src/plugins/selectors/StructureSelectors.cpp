@@ -1,7 +1,8 @@
 // Structure information for plug-ins in the real numbering (C+284 anything but 912) or among
 // the visible tables (912): the tables' count, a table's fields, names and flags. The names go
 // to uniText1; the classic route copies them to C+10. And the positions of tables and fields
-// in the virtual structure users see, their real numbers, and field reference texts.
+// in the virtual structure users see, their real numbers, tables and fields found by the names
+// it shows, the relations leaving a field, and field reference texts.
 
 #include "plugins/selectors/SelectorSupport.h"
 
@@ -11,6 +12,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
 #include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
@@ -38,7 +40,7 @@ bool IsShownTable(const VDBQzTableProxy* inTable)
 }
 
 // The table C+0 names in the block's numbering; null when there is none.
-VDBQzTableProxy* FindBlockTable(const QzClassicBlock& inBlock)
+VDBQzTableProxy* FindBlockTable(const ClassicParamBlock& inBlock)
 {
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	if (!database || inBlock.tableNumber < 1)
@@ -56,7 +58,7 @@ VDBQzTableProxy* FindBlockTable(const QzClassicBlock& inBlock)
 
 void CountTablesForPlugin(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	int32_t count = 0;
 	for (sWORD n = 1; database && n <= database->CountTableSlots(); ++n) {
@@ -69,7 +71,7 @@ void CountTablesForPlugin(PluginCall& ioCall)
 
 void CountFieldsOfTable(PluginCall& ioCall, bool inVisibleOnly)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.long1 = 0;
 	const VDBQzTableProxy* table = block.tableNumber == 0 ? static_cast<const VDBQzTableProxy*>(block.handle) : FindBlockTable(block);
 	if (!table) {
@@ -85,8 +87,8 @@ void CountFieldsOfTable(PluginCall& ioCall, bool inVisibleOnly)
 
 void GetTableInfo(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	unicode.uniText1[0] = 0;
 	block.long1 = block.long2 = block.long3 = 0;
 	const VDBQzTableProxy* table = FindBlockTable(block);
@@ -104,8 +106,8 @@ void GetTableInfo(PluginCall& ioCall)
 
 void GetFieldInfo(PluginCall& ioCall)
 {
-	QzUnicodeBlock& unicode = ioCall.Unicode();
-	QzClassicBlock& block = unicode.classic;
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
 	unicode.uniText1[0] = 0;
 	VDBQzTableProxy* table = FindBlockTable(block);
 	if (!table) {
@@ -197,21 +199,152 @@ int16_t RealToVirtualNumbers(const VVirtualStructure* inStructure, int16_t& ioTa
 
 void VirtualToRealOfBlock(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.error = VirtualToRealNumbers(GetStructureInForce(), block.tableNumber, block.fieldNumber);
 }
 
 void RealToVirtualOfBlock(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.error = RealToVirtualNumbers(GetStructureInForce(), block.tableNumber, &block.fieldNumber);
+}
+
+// 302: the real number of the table at position C+0 of the structure shown.
+void VirtualToRealTable(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = 0;
+	const VVirtualStructure* structure = GetStructureInForce();
+	if (!structure)
+		return;
+	VDBQzTableProxy* table = TableAtPosition(structure, block.tableNumber);
+	block.tableNumber = table ? int16_t(GetTableNumber(table)) : int16_t(0);
+	block.error = table ? 0 : kNoSuchTable;
+}
+
+// 382: the position of real table C+0 among the tables the structure shows.
+void RealToVirtualTable(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = RealToVirtualNumbers(GetStructureInForce(), block.tableNumber, nullptr);
+}
+
+VString PascalToString(const uint8_t* inPascal, int32_t inMaxLength)
+{
+	VString text;
+	(void)CopyMacTextToString(inPascal + 1, std::min<int32_t>(inPascal[0], inMaxLength), text);
+	return text;
+}
+
+// The first table the structure shows under the name (its shown name, or its own without one).
+VDBQzTableProxy* FindShownTable(const VVirtualStructure& inStructure, const VString& inName)
+{
+	for (VVirtualTableIterator tables(&inStructure); tables.GetTableProxy(); (void)tables.Next()) {
+		VString name;
+		inStructure.GetTableName(tables.GetTableProxy(), name);
+		if (name.EqualToString(inName))
+			return tables.GetTableProxy();
+	}
+	return nullptr;
+}
+
+// 711: the real number of the table shown under the name in C+10; -1 when none is, or when no
+// structure is shown.
+void FindTableByName(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = 0;
+	const VVirtualStructure* structure = GetStructureInForce();
+	VDBQzTableProxy* table = structure ? FindShownTable(*structure, PascalToString(block.text, 255)) : nullptr;
+	block.long1 = table ? GetTableNumber(table) : -1;
+}
+
+// 712: in the table named C+10, the field shown under the name in C+310 (31 characters at
+// most): its number in C+272 and its 1-based position in C+276; -1 in both when none is.
+void FindFieldByName(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = 0;
+	block.long1 = block.long2 = -1;
+	const VVirtualStructure* structure = GetStructureInForce();
+	if (!structure || (block.long4 != kShownReference && block.long4 != kVisibleNumbering))
+		return;
+	VDBQzTableProxy* table = FindShownTable(*structure, PascalToString(block.text, 255));
+	if (!table)
+		return;
+	const VString wanted = PascalToString(block.name, 31);
+	int32_t position = 1;
+	for (VVirtualFieldIterator fields(table, structure); fields.GetFieldNumber() != 0; (void)fields.Next(), ++position) {
+		VString name;
+		structure->GetFieldName(table, fields.GetFieldNumber(), name);
+		if (name.EqualToString(wanted)) {
+			block.long1 = fields.GetFieldNumber();
+			block.long2 = position;
+			return;
+		}
+	}
+}
+
+// The table of C+0, or the descriptor in C+266 when C+0 is 0.
+VDBQzTableProxy* TableOfBlockOrDescriptor(const ClassicParamBlock& inBlock)
+{
+	if (inBlock.tableNumber == 0)
+		return static_cast<VDBQzTableProxy*>(inBlock.handle);
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || inBlock.tableNumber < 1 || inBlock.tableNumber > database->CountTableSlots())
+		return nullptr;
+	return database->GetTableProxy(inBlock.tableNumber);
+}
+
+// The table and field a field's relation leads to; false for a subtable field or none.
+bool FindRelationTarget(ClassicParamBlock& ioBlock, VDBQzTableProxy*& outTable, sWORD& outField)
+{
+	outTable = nullptr;
+	outField = 0;
+	VDBQzTableProxy* table = TableOfBlockOrDescriptor(ioBlock);
+	if (!table) {
+		ioBlock.error = kNoSuchTable;
+		return false;
+	}
+	if (IsSubtableField(table, ioBlock.fieldNumber))
+		return false;
+	return GetRelatedField(table, ioBlock.fieldNumber, &outTable, &outField) && outTable;
+}
+
+// 131: the many-to-one relation of field C+2: the related table in C+272 and field in C+276.
+void GetFieldRelation(PluginCall& ioCall)
+{
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
+	unicode.uniText1[0] = 0;
+	block.long1 = block.long2 = block.long4 = 0;
+	VDBQzTableProxy* target = nullptr;
+	sWORD field = 0;
+	if (FindRelationTarget(block, target, field)) {
+		block.long1 = GetTableNumber(target);
+		block.long2 = field;
+	}
+}
+
+// 353: as 131, C+10 emptied and C+280 0.
+void GetFieldRelationTarget(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.text[0] = 0;
+	block.long1 = block.long2 = block.long3 = 0;
+	VDBQzTableProxy* target = nullptr;
+	sWORD field = 0;
+	if (FindRelationTarget(block, target, field)) {
+		block.long1 = GetTableNumber(target);
+		block.long2 = field;
+	}
 }
 
 // "[Table]Field" or "[Table]" by the names the structure shows: its positions there in C+0
 // and C+2, the names in uniText1 and uniText2.
-void ParseShownReference(const VVirtualStructure& inStructure, const VString& inText, QzUnicodeBlock& ioBlock)
+void ParseShownReference(const VVirtualStructure& inStructure, const VString& inText, UnicodeParamBlock& ioBlock)
 {
-	QzClassicBlock& block = ioBlock.classic;
+	ClassicParamBlock& block = ioBlock.classic;
 	block.tableNumber = block.fieldNumber = 0;
 	const int32_t close = inText.FindUniChar(']', inText.GetLength(), true);
 	if (close <= 0)
@@ -233,7 +366,7 @@ void ParseShownReference(const VVirtualStructure& inStructure, const VString& in
 }
 
 // A reference parsed as code: its table and field when it is a field token and nothing else.
-void ParseCodeReference(const VString& inText, bool inShownOnly, QzClassicBlock& ioBlock)
+void ParseCodeReference(const VString& inText, bool inShownOnly, ClassicParamBlock& ioBlock)
 {
 	ioBlock.tableNumber = ioBlock.fieldNumber = 0;
 	MemHandle tokens = ParseFormulaText(nullptr, inText, VQzDatabase::GetHostDatabase(), false, 0);
@@ -253,7 +386,7 @@ void ParseCodeReference(const VString& inText, bool inShownOnly, QzClassicBlock&
 
 void ParseFieldReference(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const VString text = GetUniText(block.uniText1);
 	block.uniText2[0] = 0;
 	const VVirtualStructure* structure = GetStructureInForce();
@@ -269,8 +402,14 @@ constexpr SelectorHandlerRow kStructureSelectors[] = {
 	{ 11, &GetTableInfo },
 	{ 12, &GetFieldInfo },
 	{ 50, &ParseFieldReference },
+	{ 131, &GetFieldRelation },
+	{ 302, &VirtualToRealTable },
 	{ 303, &VirtualToRealOfBlock },
+	{ 353, &GetFieldRelationTarget },
+	{ 382, &RealToVirtualTable },
 	{ 383, &RealToVirtualOfBlock },
+	{ 711, &FindTableByName },
+	{ 712, &FindFieldByName },
 	{ 717, [](PluginCall& ioCall) { CountFieldsOfTable(ioCall, false); } },
 };
 

@@ -19,7 +19,7 @@ using namespace ulmo;
 namespace {
 
 // The block's text, or null when there is none.
-const uint8_t* BlockText(const QzClassicBlock& inBlock, int32_t& outLength)
+const uint8_t* BlockText(const ClassicParamBlock& inBlock, int32_t& outLength)
 {
 	auto handle = static_cast<MemHandle>(inBlock.textHandle);
 	outLength = handle ? std::min<int32_t>(uint16_t(inBlock.short2), GetMemHandleSize(handle)) : 0;
@@ -28,7 +28,7 @@ const uint8_t* BlockText(const QzClassicBlock& inBlock, int32_t& outLength)
 
 void DrawTextInBox(PluginCall& ioCall)
 {
-	const QzClassicBlock& block = ioCall.Classic();
+	const ClassicParamBlock& block = ioCall.Classic();
 	int32_t length = 0;
 	const uint8_t* text = BlockText(block, length);
 	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
@@ -42,7 +42,7 @@ void DrawTextInBox(PluginCall& ioCall)
 
 void MeasureTextInBox(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	block.fieldNumber = 0;
 	block.recordNumber = 0;
 	block.long2 = 0;

@@ -1,7 +1,7 @@
 // Texts and values for plug-ins of the Unicode block: the retained string record filled from
-// a text or a value cell and given back, value cells copied and emptied, plain memory; and of
-// the classic block: the size of a number type, arrays of reals between 8-byte doubles and
-// 10-byte extended reals.
+// a text or a value cell and given back, value cells copied and emptied, two texts compared,
+// plain memory; and of the classic block: the size of a number type, arrays of reals between
+// 8-byte doubles and 10-byte extended reals.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginCall.h"
@@ -37,7 +37,7 @@ int32_t UniCStringLength(const uint16_t* inText)
 
 void NewStringFromUniCString(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* text = static_cast<const uint16_t*>(block.classic.handle);
 	if (!text) {
 		block.classic.error = -1;
@@ -51,7 +51,7 @@ void NewStringFromUniCString(PluginCall& ioCall)
 // its texts in Unicode, so the mode is always "UNI1".
 void AttachUniCString(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* text = static_cast<const uint16_t*>(block.classic.handle);
 	if (!text) {
 		block.classic.error = -1;
@@ -70,7 +70,7 @@ void ReleaseString(PluginCall& ioCall)
 
 void ValueCellToString(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* cell = static_cast<const LanguageValue*>(block.classic.handle);
 	if (!cell) {
 		block.classic.error = -1;
@@ -84,7 +84,7 @@ void ValueCellToString(PluginCall& ioCall)
 
 void ManageMemoryBlock(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const int32_t size = block.classic.long2;
 	switch (block.classic.long1) {
 		case 1: block.pointer1 = size >= 0 ? std::malloc(size_t(size) + 1) : nullptr; break;
@@ -96,9 +96,9 @@ void ManageMemoryBlock(PluginCall& ioCall)
 
 // 410: the cell at pointer1 (the classic entry: at handle) is emptied, unless it holds a value
 // the run's keeper frees.
-void ClearValueCell(PluginCall& ioCall)
+void DisposeValueCell(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	auto* cell = static_cast<LanguageValue*>(ioCall.fFromClassic ? block.classic.handle : block.pointer1);
 	if (!cell)
 		return;
@@ -111,7 +111,7 @@ void ClearValueCell(PluginCall& ioCall)
 // The destination is marked empty without freeing what it held, then made a copy.
 void CopyValueCell(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
+	UnicodeParamBlock& block = ioCall.Unicode();
 	const auto* source = static_cast<const LanguageValue*>(block.pointer1);
 	auto* destination = static_cast<LanguageValue*>(block.pointer2);
 	if (!source || !destination) {
@@ -127,7 +127,7 @@ void CopyValueCell(PluginCall& ioCall)
 // 153: 'real' and 'reel' are 8 bytes; any other type -9941 with size 0.
 void GetNumberSize(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const bool real = block.long5 == 0x7265616C || block.long5 == 0x7265656C;
 	block.short1 = real ? 8 : 0;
 	block.error = real ? 0 : -9941;
@@ -138,7 +138,7 @@ void GetNumberSize(PluginCall& ioCall)
 template <bool ToExtended>
 void ConvertRealArray(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	const auto source = static_cast<MemHandle>(block.handle);
 	if (!source) {
 		block.error = -109;
@@ -167,11 +167,32 @@ void ConvertRealArray(PluginCall& ioCall)
 	block.handle = converted;
 }
 
+// 611: the UTF-16 text at pointer1 (long3 units) against the one at pointer2 (long4 units)
+// by the collator: -1, 0 or 1 into long1; byte1 compares with wildcards, byte2 minds the
+// diacritics. The classic block has no room for the addresses: -1 from the classic entry.
+void CompareUnicodeTexts(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	if (ioCall.fFromClassic) {
+		classic.error = -1;
+		return;
+	}
+	auto text = [](const void* inUnits, int32_t inLength) {
+		return inUnits && inLength > 0 ? VString(static_cast<const UniChar*>(inUnits), inLength) : VString();
+	};
+	const VString first = text(block.pointer1, classic.long3);
+	const VString second = text(block.pointer2, classic.long4);
+	const bool diacritical = classic.byte2 != 0;
+	classic.long1 = classic.byte1 != 0 ? first.CompareToSameKind_Like(second, diacritical) : first.CompareToString(second, diacritical);
+}
+
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 153, &GetNumberSize },
 	{ 156, &ConvertRealArray<true> },
 	{ 157, &ConvertRealArray<false> },
-	{ 410, &ClearValueCell },
+	{ 410, &DisposeValueCell },
+	{ 611, &CompareUnicodeTexts },
 	{ 612, &NewStringFromUniCString },
 	{ 613, &AttachUniCString },
 	{ 614, &ReleaseString },

@@ -70,7 +70,7 @@ int16_t ReadVariable(PluginCall& ioCall, VDataSource& inSource, uBYTE inScope, L
 // Reads the variable into the plug-in's cell at C+266, or assigns it from the cell.
 void TransferVariable(PluginCall& ioCall, uBYTE inScope, bool inRead)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	auto* cell = static_cast<LanguageValue*>(block.handle);
 	VRefPtr<VDataSource> source(NewVariableSource(ioCall, inScope), false);
 	if (!cell || !source) {
@@ -94,7 +94,7 @@ void TransferVariable(PluginCall& ioCall, uBYTE inScope, bool inRead)
 // set, read into the cell at `handle` in the caller's form; the cell is the plug-in's.
 void GetVariableValue(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.Unicode().classic;
 	auto* cell = static_cast<LanguageValue*>(block.handle);
 	VRefPtr<VDataSource> source(NewVariableSource(ioCall, block.byte1 != 0 ? kInterprocessScope : kProcessScope), false);
 	if (!cell || !source) {
@@ -115,7 +115,7 @@ void GetVariableValue(PluginCall& ioCall)
 // character 215), when it can be read, becomes an empty value of kind `long1`.
 void ResetVariableToKind(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
+	ClassicParamBlock& block = ioCall.Classic();
 	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
 	const uint8_t* name = block.text + 1;
 	int32_t length = block.text[0];
@@ -144,11 +144,31 @@ void ResetVariableToKind(PluginCall& ioCall)
 		(void)source->SetValue(empty.Get(), VDataSource::kHandOver);
 }
 
+void GetProcessVariable(PluginCall& ioCall)
+{
+	TransferVariable(ioCall, kProcessScope, true);
+}
+
+void SetProcessVariable(PluginCall& ioCall)
+{
+	TransferVariable(ioCall, kProcessScope, false);
+}
+
+void GetInterprocessVariable(PluginCall& ioCall)
+{
+	TransferVariable(ioCall, kInterprocessScope, true);
+}
+
+void SetInterprocessVariable(PluginCall& ioCall)
+{
+	TransferVariable(ioCall, kInterprocessScope, false);
+}
+
 constexpr SelectorHandlerRow kVariableSelectors[] = {
-	{ 19, [](PluginCall& ioCall) { TransferVariable(ioCall, kProcessScope, true); } },
-	{ 20, [](PluginCall& ioCall) { TransferVariable(ioCall, kProcessScope, false); } },
-	{ 125, [](PluginCall& ioCall) { TransferVariable(ioCall, kInterprocessScope, true); } },
-	{ 126, [](PluginCall& ioCall) { TransferVariable(ioCall, kInterprocessScope, false); } },
+	{ 19, &GetProcessVariable },
+	{ 20, &SetProcessVariable },
+	{ 125, &GetInterprocessVariable },
+	{ 126, &SetInterprocessVariable },
 	{ 514, &ResetVariableToKind },
 	{ 677, &GetVariableValue },
 };

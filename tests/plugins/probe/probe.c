@@ -1,5 +1,5 @@
 /* A test plug-in that reaches each callback family through the Unicode entry (and the classic
- * one for Probe_Classic and Probe_Get's mode 1): structure, record navigation, field values,
+ * one for Probe_Classic, Probe_Select and Probe_Get's mode 1): structure, record navigation, field values,
  * sets and named selections, sorts and aggregates, semaphores, variables and code. */
 #include "plugins/entry/QzPluginAPI.h"
 
@@ -12,7 +12,7 @@
 static QzCallbackProc sUnicode;
 static QzCallbackProc sClassic;
 
-static void Clear(QzUnicodeBlock* outBlock)
+static void Clear(UnicodeParamBlock* outBlock)
 {
 	memset(outBlock, 0, sizeof *outBlock);
 }
@@ -36,7 +36,7 @@ static void AsciiToUniText(uint16_t* outText, const char* inText)
 
 static void Return(QzInlineString* ioResult, const uint16_t* inText)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.uniString = *ioResult;
 	sUnicode(614, &block);
@@ -56,7 +56,7 @@ static void ReturnAscii(QzInlineString* ioResult, const char* inText)
 static void Walk(int16_t inTable, QzInlineString* ioResult)
 {
 	char out[256] = "";
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.tableNumber = inTable;
 	sUnicode(8, &block);
@@ -84,13 +84,13 @@ static void Walk(int16_t inTable, QzInlineString* ioResult)
  * otherwise. */
 static void Resource(int32_t inOperation, int32_t inNumber, const QzInlineString* inText, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.long1 = 0x54455854;
 	block.classic.long2 = inNumber;
 	char out[256] = "";
 	if (inOperation == 1) {
-		QzUnicodeBlock memory;
+		UnicodeParamBlock memory;
 		Clear(&memory);
 		const int32_t length = inText->characters ? inText->length : 0;
 		memory.classic.long1 = 1;
@@ -107,7 +107,7 @@ static void Resource(int32_t inOperation, int32_t inNumber, const QzInlineString
 	} else if (inOperation == 2) {
 		sUnicode(324, &block);
 		char** handle = (char**)block.classic.handle;
-		QzUnicodeBlock memory;
+		UnicodeParamBlock memory;
 		Clear(&memory);
 		memory.classic.handle = handle;
 		memory.classic.long1 = 4;
@@ -129,7 +129,7 @@ static void Resource(int32_t inOperation, int32_t inNumber, const QzInlineString
 /* A watch of field f of table t for an area no form has (501): its error code. */
 static int32_t WatchField(int32_t inTable, int32_t inField)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.tableNumber = (int16_t)inTable;
 	block.classic.fieldNumber = (int16_t)inField;
@@ -156,9 +156,9 @@ static void PascalToAscii(const uint8_t* inPascal, char* outText, size_t inSize)
  * classic one (mode 1): "type:value", or the error. */
 static void GetField(int32_t inTable, int32_t inField, int32_t inMode, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
-	QzClassicBlock* classic = &block.classic;
+	ClassicParamBlock* classic = &block.classic;
 	classic->tableNumber = (int16_t)inTable;
 	classic->fieldNumber = (int16_t)inField;
 	if (inMode == 1)
@@ -179,7 +179,7 @@ static void GetField(int32_t inTable, int32_t inField, int32_t inMode, QzInlineS
 				PascalToAscii(classic->name, value, sizeof value);
 			} else if (inMode == 1) {
 				char** handle = (char**)classic->textHandle;
-				QzUnicodeBlock memory;
+				UnicodeParamBlock memory;
 				Clear(&memory);
 				memory.classic.handle = handle;
 				memory.classic.long1 = 4;
@@ -215,7 +215,7 @@ static void GetField(int32_t inTable, int32_t inField, int32_t inMode, QzInlineS
  * fields, its number for the others. The error code. */
 static int32_t PutField(int32_t inTable, int32_t inField, const QzInlineString* inText)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.tableNumber = (int16_t)inTable;
 	block.classic.fieldNumber = (int16_t)inField;
@@ -240,7 +240,7 @@ static int32_t PutField(int32_t inTable, int32_t inField, const QzInlineString* 
 /* A new handle (434) holding the bytes; null when it cannot be had. */
 static void* NewHandleOf(const void* inBytes, int32_t inCount)
 {
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	Clear(&memory);
 	memory.classic.long1 = 1;
 	memory.classic.long2 = inCount;
@@ -253,7 +253,7 @@ static void* NewHandleOf(const void* inBytes, int32_t inCount)
 
 static int32_t HandleSize(void* inHandle)
 {
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	Clear(&memory);
 	memory.classic.handle = inHandle;
 	memory.classic.long1 = 4;
@@ -263,7 +263,7 @@ static int32_t HandleSize(void* inHandle)
 
 static void DisposeHandle(void* inHandle)
 {
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	Clear(&memory);
 	memory.classic.handle = inHandle;
 	memory.classic.long1 = 2;
@@ -297,9 +297,9 @@ static char* ReadFileBytes(const QzInlineString* inPath, int32_t* outCount)
  * ("type:N:text"); 7 the text stored into a binary field. Writes give "error N". */
 static void Picture(int32_t inTable, int32_t inField, int32_t inMode, const QzInlineString* inText, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
-	QzClassicBlock* classic = &block.classic;
+	ClassicParamBlock* classic = &block.classic;
 	classic->tableNumber = (int16_t)inTable;
 	classic->fieldNumber = (int16_t)inField;
 	char out[300];
@@ -330,7 +330,7 @@ static void Picture(int32_t inTable, int32_t inField, int32_t inMode, const QzIn
 		} else if (!block.picture) {
 			snprintf(out, sizeof out, "%d:none", (int)classic->long1);
 		} else {
-			QzUnicodeBlock size;
+			UnicodeParamBlock size;
 			Clear(&size);
 			size.picture = block.picture;
 			sUnicode(641, &size);
@@ -340,7 +340,7 @@ static void Picture(int32_t inTable, int32_t inField, int32_t inMode, const QzIn
 		ReturnAscii(ioResult, out);
 		return;
 	}
-	QzUnicodeBlock made;
+	UnicodeParamBlock made;
 	Clear(&made);
 	int marker = 0;
 	switch (inMode) {
@@ -388,7 +388,7 @@ static int32_t Named(int32_t inOperation, int32_t inTable, const QzInlineString*
 	static const int32_t kSelectors[] = { 354, 354, 355, 356, 75, 76 };
 	if (inOperation < 1 || inOperation > 6)
 		return -99999;
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.tableNumber = (int16_t)inTable;
 	block.classic.byte1 = inOperation == 1;
@@ -402,7 +402,7 @@ static int32_t Named(int32_t inOperation, int32_t inTable, const QzInlineString*
 static int32_t Sort(int32_t inTable, int32_t inField, int32_t inOrder, int32_t inCount)
 {
 	struct {
-		QzUnicodeBlock block;
+		UnicodeParamBlock block;
 		QzTailEntry entries[2];
 	} call;
 	memset(&call, 0, sizeof call);
@@ -419,7 +419,7 @@ static int32_t Sort(int32_t inTable, int32_t inField, int32_t inOrder, int32_t i
 /* 510 of field f of table t with kind k: "value error". */
 static void Aggregate(int32_t inTable, int32_t inField, int32_t inKind, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	memset(block.classic.real, 0x7F, sizeof block.classic.real);
 	block.classic.tableNumber = (int16_t)inTable;
@@ -436,7 +436,7 @@ static void Aggregate(int32_t inTable, int32_t inField, int32_t inKind, QzInline
 /* 303 or 383 of table t and field f: "t f error". */
 static void Numbers(int32_t inSelector, int32_t inTable, int32_t inField, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.tableNumber = (int16_t)inTable;
 	block.classic.fieldNumber = (int16_t)inField;
@@ -449,7 +449,7 @@ static void Numbers(int32_t inSelector, int32_t inTable, int32_t inField, QzInli
 /* 50 of the text with C+284 = mode: "t f error [table name] [field name]". */
 static void Parse(const QzInlineString* inText, int32_t inMode, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	memset(block.uniText2, 'x', 10 * sizeof(uint16_t));
 	ToUniText(block.uniText1, inText);
@@ -478,7 +478,7 @@ static void Twice(const QzInlineString* inName, QzInlineString* ioResult)
 	memset(&first, 0, sizeof first);
 	memset(&second, 0, sizeof second);
 	first.kind = second.kind = QZ_CELL_EMPTY;
-	QzClassicBlock block;
+	ClassicParamBlock block;
 	memset(&block, 0, sizeof block);
 	const int32_t length = inName->characters && inName->length < 255 ? inName->length : 0;
 	block.text[0] = (uint8_t)length;
@@ -511,7 +511,7 @@ static void Twice(const QzInlineString* inName, QzInlineString* ioResult)
  * text, or the error. */
 static void Value(int32_t inOperation, const QzInlineString* inName, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	if (inOperation == 3) {
 		const int32_t length = inName->characters && inName->length < 255 ? inName->length : 0;
@@ -534,7 +534,7 @@ static void Value(int32_t inOperation, const QzInlineString* inName, QzInlineStr
 		ReturnError(ioResult, block.classic.error);
 		return;
 	}
-	QzUnicodeBlock text;
+	UnicodeParamBlock text;
 	Clear(&text);
 	text.classic.handle = &cell;
 	sUnicode(615, &text);
@@ -550,7 +550,7 @@ static void Value(int32_t inOperation, const QzInlineString* inName, QzInlineStr
 /* The routine of a process the probe starts: it runs <>gPluginProcess:=its number. */
 static void ProcessRoutine(void)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	sUnicode(91, &block);
 	char code[64];
@@ -569,7 +569,7 @@ static void ProcessRoutine(void)
  * and the processes alive (95); 5 the caller's kind (535). */
 static void Process(int32_t inOperation, int32_t inNumber, QzInlineString* ioResult)
 {
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.long1 = inNumber;
 	char out[300] = "";
@@ -611,10 +611,10 @@ static void Process(int32_t inOperation, int32_t inNumber, QzInlineString* ioRes
 static void* sImage;
 static int32_t Image(int32_t inOperation, int32_t inTable)
 {
-	QzClassicBlock block;
+	ClassicParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.tableNumber = (int16_t)inTable;
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	Clear(&memory);
 	switch (inOperation) {
 		case 1:
@@ -649,13 +649,13 @@ static int32_t Image(int32_t inOperation, int32_t inTable)
 static int32_t Query(int32_t inTable, int32_t inCount, int32_t inField, int32_t inComparison, const QzInlineString* inText)
 {
 	struct {
-		QzUnicodeBlock block;
+		UnicodeParamBlock block;
 		QzQueryLine lines[2];
 	} call;
 	memset(&call, 0, sizeof call);
 	uint16_t text[256];
 	ToUniText(text, inText);
-	QzUnicodeBlock info;
+	UnicodeParamBlock info;
 	Clear(&info);
 	info.classic.tableNumber = (int16_t)inTable;
 	info.classic.fieldNumber = (int16_t)inField;
@@ -687,7 +687,7 @@ static int32_t Query(int32_t inTable, int32_t inCount, int32_t inField, int32_t 
  * field 5 of table 1: the error. The arrays and the handles are disposed of. */
 static void Arrays(int32_t inFirst, int32_t inCount, int32_t inMode, QzInlineString* ioResult)
 {
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	Clear(&memory);
 	memory.classic.long1 = 1;
 	memory.classic.long2 = 20;
@@ -699,7 +699,7 @@ static void Arrays(int32_t inFirst, int32_t inCount, int32_t inMode, QzInlineStr
 	memcpy(request + 4, &inCount, 4);
 	memcpy(request + 8, head, sizeof head);
 	memcpy(request + 12, pairs, sizeof pairs);
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	block.classic.handle = memory.classic.handle;
 	sUnicode(504, &block);
@@ -740,7 +740,7 @@ static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
 {
 	static const char* const kNames[] = { "aNone", "aIDs", "aNames", "aRecs" };
 	static const int16_t kColumns[][2] = { { 9, 1 }, { 1, 1 }, { 1, 2 }, { 1, 0 } };
-	QzUnicodeBlock memory;
+	UnicodeParamBlock memory;
 	Clear(&memory);
 	memory.classic.long1 = 1;
 	memory.classic.long2 = 4 * 42;
@@ -754,7 +754,7 @@ static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
 		entry[36] = 1;
 		memcpy(entry + 38, kColumns[i], 4);
 	}
-	QzClassicBlock block;
+	ClassicParamBlock block;
 	memset(&block, 0, sizeof block);
 	block.handle = memory.classic.handle;
 	block.long1 = inFirst;
@@ -768,9 +768,34 @@ static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
 /* 90 without a record, choosing by mode: "process record" (record 0 or 1); the window found
  * then asked for again by its record, after 92 gave it to process p when p is not 0 (a process
  * that does not exist reads as -1). */
+/* The window selectors (modes 400 and up) act on the front window, or the last one found:
+ * C+0 and C+2 the value, C+8 1; "error found". */
+static void* sLastWindow;
+static void WindowSelector(int32_t inSelector, int32_t inValue, QzInlineString* ioResult)
+{
+	ClassicParamBlock block;
+	char out[32];
+	memset(&block, 0, sizeof block);
+	sClassic(90, &block);
+	if (block.handle)
+		sLastWindow = block.handle;
+	memset(&block, 0, sizeof block);
+	block.handle = inSelector == 420 ? NULL : sLastWindow;
+	block.tableNumber = (int16_t)inValue;
+	block.fieldNumber = (int16_t)inValue;
+	block.byte1 = 1;
+	sClassic(inSelector, &block);
+	snprintf(out, sizeof out, "%d %d", block.error, block.handle != NULL);
+	ReturnAscii(ioResult, out);
+}
+
 static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
 {
-	QzClassicBlock block;
+	ClassicParamBlock block;
+	if (inMode >= 400) {
+		WindowSelector(inMode, inProcess, ioResult);
+		return;
+	}
 	memset(&block, 0, sizeof block);
 	block.long2 = inMode;
 	sClassic(90, &block);
@@ -793,10 +818,10 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 {
 	(void)ioData;
 	void** parameters = (void**)ioParameters;
-	QzUnicodeBlock block;
+	UnicodeParamBlock block;
 	Clear(&block);
 	if (inSelector == QZ_HOST_INIT) {
-		QzPluginEntryRecord* record = (QzPluginEntryRecord*)ioParameters;
+		PluginEntryRecord* record = (PluginEntryRecord*)ioParameters;
 		sUnicode = record->unicodeEntry;
 		sClassic = record->classicEntry;
 		record->pluginVersion = 0x1400;
@@ -848,7 +873,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			QzValueCell cell;
 			memset(&cell, 0, sizeof cell);
 			cell.kind = QZ_CELL_EMPTY;
-			QzUnicodeBlock code;
+			UnicodeParamBlock code;
 			Clear(&code);
 			uint16_t text[300];
 			text[0] = '"';
@@ -883,7 +908,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		}
 		case 10: {
 			/* The classic entry: records in the selection of the table, and an unknown selector. */
-			QzClassicBlock classic;
+			ClassicParamBlock classic;
 			memset(&classic, 0, sizeof classic);
 			classic.tableNumber = (int16_t) * (int32_t*)parameters[0];
 			sClassic(-6, &classic);
@@ -933,6 +958,45 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 29: Arrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 30: *(int32_t*)parameters[3] = ToArrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2]); break;
 		case 31: Window(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 33: {
+			/* Any selector through the classic entry: C+0 table, C+2 field, C+4, C+272 and C+308
+			 * the value, C+10 the text (and textHandle its address when there is one); "error C+272 C+4
+			 * C+0" back, then C+310 when not empty, C+280 when not 0 and, when none was passed, C+10. */
+			ClassicParamBlock classic;
+			char out[512];
+			const QzInlineString* text = (const QzInlineString*)parameters[4];
+			int32_t length = text->characters ? text->length : 0;
+			memset(&classic, 0, sizeof classic);
+			classic.tableNumber = (int16_t) * (int32_t*)parameters[1];
+			classic.fieldNumber = (int16_t) * (int32_t*)parameters[2];
+			classic.recordNumber = *(int32_t*)parameters[3];
+			classic.long1 = *(int32_t*)parameters[3];
+			classic.long5 = *(int32_t*)parameters[3];
+			if (length > 80)
+				length = 80;
+			classic.text[0] = (uint8_t)length;
+			for (int32_t i = 0; i < length; ++i)
+				classic.text[1 + i] = (uint8_t)text->characters[i];
+			if (length > 0)
+				classic.textHandle = classic.text;
+			sClassic(*(int32_t*)parameters[0], &classic);
+			snprintf(out, sizeof out, "%d %d %d %d", classic.error, classic.long1, classic.recordNumber, classic.tableNumber);
+			if (classic.name[0] > 0) {
+				char name[82];
+				PascalToAscii(classic.name, name, sizeof name);
+				strcat(out, " ");
+				strcat(out, name);
+			}
+			if (classic.long3 != 0)
+				snprintf(out + strlen(out), sizeof out - strlen(out), " long3 %d", classic.long3);
+			if (length == 0 && classic.text[0] > 0) {
+				char name[256];
+				PascalToAscii(classic.text, name, sizeof name);
+				snprintf(out + strlen(out), sizeof out - strlen(out), " text %s", name);
+			}
+			ReturnAscii((QzInlineString*)parameters[5], out);
+			break;
+		}
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 32: Picture(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3], (QzInlineString*)parameters[4]); break;
 		default: break;
