@@ -101,7 +101,7 @@ private:
 		}
 		const VString name = inDialog->GetTextVariable(kNameEntry);
 		if (!name.IsEmpty()) {
-			if (!outPath.FromRelativePath(fFolder, name) || outPath.IsFolder())
+			if (!ResolveTypedFileName(fFolder, name, outPath) || outPath.IsFolder())
 				return false;
 			return fRequest.fMode == EFileDialogMode::kSave || VRefPtr<VFile>(new VFile(outPath), false)->Exists();
 		}
@@ -258,4 +258,13 @@ bool RunFolderDialog(const VFilePath* inDefaultFolder, const VString& inPrompt, 
 		return false;
 	outFolder = chosen.front();
 	return true;
+}
+
+bool ResolveTypedFileName(const VFilePath& inFolder, const VString& inName, VFilePath& outPath)
+{
+	if (inName.IsEmpty())
+		return false;
+	if (inName[0] == '/')
+		return outPath.FromFullPath(inName);
+	return outPath.FromRelativePath(inFolder, inName);
 }

@@ -70,6 +70,9 @@ bool ChosenPathsMatchKinds(const ulmo::VFileDialogFilter& inFilter, const std::v
 // then, unless only folders are wanted, the files of the filter's kinds (all without kinds);
 // each group sorted, hidden entries left out.
 std::vector<ulmo::VString> ListFileDialogEntries(const ulmo::VFilePath& inFolder, const ulmo::VFileDialogFilter& inFilter, bool inFoldersOnly);
+// The path of a name typed into the dialog: a full path as it stands when it starts with
+// "/", else the listed folder's entry; false for an empty name.
+bool ResolveTypedFileName(const ulmo::VFilePath& inFolder, const ulmo::VString& inName, ulmo::VFilePath& outPath);
 
 // The program's own file kinds (identifier, extension), made known to the file dialogs once;
 // their identifiers, ';' between them, as RunFileDialog takes kinds.

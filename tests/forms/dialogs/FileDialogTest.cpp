@@ -169,3 +169,25 @@ TEST(FileDialogHeadlessTest, NothingIsChosen)
 	VFilePath folder;
 	EXPECT_FALSE(RunFolderDialog(&temporary, VString(), folder, nullptr));
 }
+
+TEST_F(FileDialogTest, ATypedNameIsTheFoldersEntryUnlessItIsAFullPath)
+{
+	struct Case {
+		const char* fTyped;
+		bool fResolved;
+		std::string fPath; // "" for the folder itself
+	};
+	const std::string folder = Folder().GetPath().ToUTF8();
+	const Case cases[] = {
+		{ "a.txt", true, folder + "a.txt" },
+		{ "sub/a.txt", true, folder + "sub/a.txt" },
+		{ "/tmp/elsewhere.txt", true, "/tmp/elsewhere.txt" }, // not joined onto the listed folder
+		{ "", false, "" },
+	};
+	for (const Case& c : cases) {
+		VFilePath path;
+		EXPECT_EQ(ResolveTypedFileName(Folder(), VString(c.fTyped), path), c.fResolved) << c.fTyped;
+		if (c.fResolved)
+			EXPECT_EQ(path.GetPath().ToUTF8(), c.fPath) << c.fTyped;
+	}
+}
