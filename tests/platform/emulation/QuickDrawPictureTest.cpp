@@ -310,7 +310,7 @@ TEST(QuickDrawPicture, ThePICTCodecReadsPicturesAndWritesImages)
 	};
 	for (const SignatureCase& signature : signatures) {
 		SCOPED_TRACE(signature.fWhat);
-		EXPECT_EQ(GetPICTCodec().HasSignature(signature.fBytes.data(), signature.fBytes.size()), signature.fPicture);
+		EXPECT_EQ(GetPICTCodec().ValidateData(signature.fBytes.data(), signature.fBytes.size()), signature.fPicture);
 	}
 }
 
