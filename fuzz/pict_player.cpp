@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		__builtin_trap();
 	const ulmo::VPictureCodec& codec = GetPICTCodec();
 	ulmo::VRefPtr<ulmo::VImage> decoded;
-	if (codec.HasSignature(data, size) && codec.Decode(data, size, decoded) == ulmo::VE_OK) {
+	if (codec.ValidateData(data, size) && codec.Decode(data, size, decoded) == ulmo::VE_OK) {
 		if (!decoded || decoded->GetWidth() != ulmo::sLONG(frame.GetWidth()) || decoded->GetHeight() != ulmo::sLONG(frame.GetHeight()))
 			__builtin_trap();
 	}

@@ -521,6 +521,7 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 		{ "image/x-nothing", picture, "c.bin", -1, {} },
 		{ "image/png", nullptr, "d.png", -50, {} },
 		{ "image/png", picture, "", -1, {} },
+		{ "com.apple.pict", picture, "e.pict", 0, std::vector<uBYTE>(512, 0) },
 	};
 	for (const Export& e : exports) {
 		UnicodeParamBlock out = block();

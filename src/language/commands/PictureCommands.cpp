@@ -104,7 +104,7 @@ void PictureDecodeFromBlob(CommandCallBlock& ioBlock)
 			SetSuccessFlag(ioBlock, 1);
 		return;
 	}
-	if (codec ? !codec->HasSignature(bytes.GetDataPtr(), bytes.GetDataSize()) : !named)
+	if (codec ? !codec->ValidateData(bytes.GetDataPtr(), bytes.GetDataSize()) : !named)
 		return;
 	VPicture picture;
 	if (VPicture::IsVPictureData(bytes.GetDataPtr(), bytes.GetDataSize())) {
@@ -225,7 +225,7 @@ void PictureFileRead(CommandCallBlock& ioBlock)
 }
 
 // Path (empty: the save dialog); picture; optional identifier (680): the codec of the
-// identifier, else of the file's extension, else PICT; a Mac picture file takes its header.
+// identifier, else of the file's extension, else PICT (VPictureCodec::EncodeToFile).
 void PictureFileWrite(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
@@ -241,12 +241,8 @@ void PictureFileWrite(CommandCallBlock& ioBlock)
 	if (extension.empty())
 		extension = "pic";
 	const VPictureCodec* codec = !identifier.IsEmpty() ? CodecOfIdentifier(identifier) : VPictureCodec::FindCodecByExtension(extension);
-	std::vector<uBYTE> bytes;
 	StErrorContextInstaller errors(false);
-	bool written = codec && picture.EncodeWith(*codec, bytes) == VE_OK && !bytes.empty();
-	if (written && codec == VPictureCodec::FindCodecByExtension("pict"))
-		bytes.insert(bytes.begin(), kPictFileHeaderSize, 0);
-	written = written && (!file->Exists() || file->Delete() == VE_OK) && file->SetContent(bytes.data(), bytes.size()) == VE_OK;
+	const bool written = codec && codec->EncodeToFile(picture, -1, *file) == VE_OK;
 	SetLastDocumentPath(ioBlock, written ? PosixPathOf(*file) : VString());
 	if (written)
 		SetSuccessFlag(ioBlock, 1);
@@ -593,7 +589,7 @@ void PictureDocumentCompress(CommandCallBlock& ioBlock)
 	std::vector<uBYTE> file, compressed;
 	VError error = ReadDocument(*document, file);
 	if (error == VE_OK)
-		error = CompressPictureFile(file, settings, compressed);
+		error = CompressPictureFileWithSettings(file, settings, compressed);
 	if (error == VE_OK)
 		error = RewriteDocument(*document, compressed);
 	if (error != VE_OK)
@@ -614,7 +610,7 @@ void PictureDocumentRead(CommandCallBlock& ioBlock)
 	VError error = ReadDocument(*document, file);
 	const uBYTE* pict = file.data() + std::min(file.size(), kPictFileHeaderSize);
 	const size_t size = file.size() - std::min(file.size(), kPictFileHeaderSize);
-	if (error == VE_OK && (file.size() <= kPictFileHeaderSize || !GetPICTCodec().HasSignature(pict, size)))
+	if (error == VE_OK && (file.size() <= kPictFileHeaderSize || !GetPICTCodec().ValidateData(pict, size)))
 		error = VE_PICTURE_UNKNOWN_FORMAT;
 	VPicture picture;
 	if (error == VE_OK && type == 0) {
@@ -660,8 +656,8 @@ void PictureDocumentWrite(CommandCallBlock& ioBlock)
 void PictureExportTypesList(CommandCallBlock& ioBlock)
 {
 	std::vector<VString> types, names;
-	for (const VQTComponentRecord& exporter : ListGraphicsExporters(0x67726578)) { // 'grex'
-		const char type[5] = { char(exporter.fSubType >> 24), char(exporter.fSubType >> 16), char(exporter.fSubType >> 8), char(exporter.fSubType), 0 };
+	for (const VQT_IEComponentInfo& exporter : ListQuickTimeComponents(0x67726578)) { // 'grex'
+		const char type[5] = { char(exporter.fComponentSubType >> 24), char(exporter.fComponentSubType >> 16), char(exporter.fComponentSubType >> 8), char(exporter.fComponentSubType), 0 };
 		types.emplace_back(type);
 		names.emplace_back(exporter.fName.c_str());
 	}

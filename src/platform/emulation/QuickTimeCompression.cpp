@@ -100,7 +100,7 @@ VError CompressPictureData(const VImage& inImage, const VQTSpatialSettings& inSe
 	return VE_OK;
 }
 
-VError CompressPictureFile(const std::vector<uBYTE>& inFile, const VQTSpatialSettings& inSettings, std::vector<uBYTE>& outFile)
+VError CompressPictureFileWithSettings(const std::vector<uBYTE>& inFile, const VQTSpatialSettings& inSettings, std::vector<uBYTE>& outFile)
 {
 	outFile.clear();
 	if (inFile.size() <= kFileHeaderSize)
@@ -121,11 +121,11 @@ VError CompressPictureFile(const std::vector<uBYTE>& inFile, const VQTSpatialSet
 	return VE_OK;
 }
 
-std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType)
+std::vector<VQT_IEComponentInfo> ListQuickTimeComponents(uint32_t inComponentType)
 {
 	struct Exporter {
 		std::string_view fCodec; // the codec's name
-		uint32_t fSubType;
+		uint32_t fComponentSubType;
 		const char* fName;
 	};
 	static constexpr Exporter kExporters[] = {
@@ -133,14 +133,14 @@ std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType)
 		{ "tiff", MakeType("TIFF"), "TIFF" }, { "bmp", MakeType("BMPf"), "BMP" }, { "webp", MakeType("WEBP"), "WebP" },
 		{ "jpeg2000", MakeType("jp2 "), "JPEG 2000" }, { "pict", MakeType("PICT"), "PICT" },
 	};
-	std::vector<VQTComponentRecord> exporters;
+	std::vector<VQT_IEComponentInfo> exporters;
 	if (inComponentType != MakeType("grex"))
 		return exporters;
 	const std::vector<const VPictureCodec*> codecs = VPictureCodec::GetCodecList(false);
 	for (const Exporter& exporter : kExporters) {
 		const bool present = std::any_of(codecs.begin(), codecs.end(), [&](const VPictureCodec* inCodec) { return inCodec->GetName() == exporter.fCodec; });
 		if (present)
-			exporters.push_back({ exporter.fSubType, exporter.fName });
+			exporters.push_back({ exporter.fComponentSubType, exporter.fName });
 	}
 	return exporters;
 }

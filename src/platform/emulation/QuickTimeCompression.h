@@ -31,17 +31,17 @@ struct VQTSpatialSettings {
 // A Mac picture file's bytes (its 512-byte header, then the picture) with their picture
 // compressed by the settings: the file as it is written back. Any picture file the codecs read
 // is taken; its header is kept.
-[[nodiscard]] ulmo::VError CompressPictureFile(const std::vector<ulmo::uBYTE>& inFile, const VQTSpatialSettings& inSettings, std::vector<ulmo::uBYTE>& outFile);
+[[nodiscard]] ulmo::VError CompressPictureFileWithSettings(const std::vector<ulmo::uBYTE>& inFile, const VQTSpatialSettings& inSettings, std::vector<ulmo::uBYTE>& outFile);
 
 // A graphics exporter: its subtype (the format's Mac file type) and name.
-struct VQTComponentRecord {
-	uint32_t fSubType = 0;
+struct VQT_IEComponentInfo {
+	uint32_t fComponentSubType = 0;
 	std::string fName;
 };
 
 // The components of the type: graphics exporters ('grex') for every format a codec writes;
 // none for another type.
-std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType);
+std::vector<VQT_IEComponentInfo> ListQuickTimeComponents(uint32_t inComponentType);
 
 // The layer started when a database opens (once; later calls answer the same): its version is
 // stored and the picture player's QuickTime image opcodes go to QuickTime's callback

@@ -81,7 +81,7 @@ const VPictureCodec* QuickTimeCodec(const QuickTimeImage& inImage)
 		codec = &VPictureCodec::GetJPEGCodec();
 	else if (inImage.fCodec == "png ")
 		codec = &VPictureCodec::GetPNGCodec();
-	return codec && codec->HasSignature(inImage.fData, inImage.fSize) ? codec : nullptr;
+	return codec && codec->ValidateData(inImage.fData, inImage.fSize) ? codec : nullptr;
 }
 
 // A 32-bit raw image: rows of its width's pixels, the first byte of each unused.

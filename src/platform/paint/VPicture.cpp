@@ -305,37 +305,7 @@ bool VPicture::GetPartRects(VRect& outFirst, VRect& outSecond) const
 
 VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality) const
 {
-	outBytes.clear();
-	if (&inCodec == &VPictureCodec::GetQPCTCodec()) {
-		WriteVPictureData(outBytes);
-		return VE_OK;
-	}
-	if (IsEmpty())
-		return VE_OK;
-	if (inCodec.GetName() == "pict" && VPictureData::sQDBridge) {
-		StErrorContextInstaller errors;
-		char** handle = VPictureData::sQDBridge->CreatePicHandleFromPicture(*this, &fSettings);
-		if (!handle)
-			return errors.GetLastError() != VE_OK ? errors.GetLastError() : vThrowError(VE_PICTURE_CANNOT_ENCODE);
-		outBytes.assign(reinterpret_cast<const uBYTE*>(*handle), reinterpret_cast<const uBYTE*>(*handle) + GetHandleSize(handle));
-		DisposeHandle(handle);
-		// The header words big-endian, as the data keeps them.
-		for (size_t i = 0; i + 1 < outBytes.size() && i < 10; i += 2) {
-			uint16_t word;
-			std::memcpy(&word, outBytes.data() + i, 2);
-			outBytes[i] = uBYTE(word >> 8);
-			outBytes[i + 1] = uBYTE(word);
-		}
-		return VE_OK;
-	}
-	if (fComposition == PC_NONE && fSettings.IsPlain() && fData->GetCodec() == &inCodec && inQuality < 0) {
-		outBytes = fData->GetBytes();
-		return VE_OK;
-	}
-	VRefPtr<VImage> image;
-	if (VError error = RenderImage(image); error != VE_OK)
-		return error;
-	return inQuality < 0 ? inCodec.Encode(*image, outBytes) : inCodec.EncodeWithQuality(*image, inQuality, outBytes);
+	return inCodec.EncodeToBlob(*this, inQuality, outBytes);
 }
 
 VError VPicture::RenderImage(VRefPtr<VImage>& outImage) const

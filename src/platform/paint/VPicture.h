@@ -156,11 +156,12 @@ public:
 	// The same with white as the transparent colour (VPictureData::GetImageWithoutWhite).
 	[[nodiscard]] VError GetImageWithoutWhite(VRefPtr<VImage>& outImage) const;
 
-	// The bytes in the codec's format: the data's own when it is of that format, else the
-	// picture (composed ones drawn at their natural size) encoded by the codec; Mac pictures
-	// come from the QuickDraw bridge when one is installed. Empty for an
-	// empty picture; the decoding or encoding error otherwise. A quality from 0 to 1 (a lossy
-	// codec's) encodes the image again even when the data is of that format already.
+	// The bytes in the codec's format (VPictureCodec::EncodeToBlob): the data's own when it is of
+	// that format, else the picture (composed ones drawn at their natural size) encoded by the
+	// codec; Mac pictures come from the QuickDraw bridge when one is installed, our own format
+	// holds the picture as it is. Empty for an empty picture; the decoding or encoding error
+	// otherwise. A quality from 0 to 1 (a lossy codec's) encodes the image again even when the
+	// data is of that format already.
 	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality = -1) const;
 	// The picture as one image: its data's, or, composed or with drawing settings, the picture
 	// drawn at its natural size.

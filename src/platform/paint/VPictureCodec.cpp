@@ -1,5 +1,10 @@
 #include "platform/paint/VPictureCodec.h"
 
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -88,11 +93,11 @@ const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIde
 const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount)
 {
 	for (const VPictureCodec* codec : GetBuiltInCodecs()) {
-		if (codec->HasSignature(inBytes, inCount))
+		if (codec->ValidateData(inBytes, inCount))
 			return codec;
 	}
 	for (const RegisteredCodec& registered : RegisteredCodecs()) {
-		if (registered.fCodec->HasSignature(inBytes, inCount))
+		if (registered.fCodec->ValidateData(inBytes, inCount))
 			return registered.fCodec;
 	}
 	return nullptr;
@@ -112,6 +117,40 @@ const VPictureCodec* VPictureCodec::FindCodecByExtension(std::string_view inExte
 				return registered.fCodec;
 	}
 	return nullptr;
+}
+
+VError VPictureCodec::EncodeToBlob(const VPicture& inPicture, double inQuality, std::vector<uBYTE>& outBytes) const
+{
+	outBytes.clear();
+	if (inPicture.IsEmpty())
+		return VE_OK;
+	const VPictureData* data = inPicture.GetData();
+	if (data && inPicture.GetComposition() == PC_NONE && inPicture.GetSettings().IsPlain() && data->GetCodec() == this && inQuality < 0) {
+		outBytes = data->GetBytes();
+		return VE_OK;
+	}
+	VRefPtr<VImage> image;
+	if (VError error = inPicture.RenderImage(image); error != VE_OK)
+		return error;
+	return inQuality < 0 ? Encode(*image, outBytes) : EncodeWithQuality(*image, inQuality, outBytes);
+}
+
+VError VPictureCodec::EncodeToFile(const VPicture& inPicture, double inQuality, const VFile& inFile) const
+{
+	std::vector<uBYTE> bytes;
+	if (VError error = EncodeToBlob(inPicture, inQuality, bytes); error != VE_OK)
+		return error;
+	if (bytes.empty())
+		return vThrowError(VE_PICTURE_CANNOT_ENCODE);
+	return WriteFileContent(inFile, bytes);
+}
+
+VError VPictureCodec::WriteFileContent(const VFile& inFile, const std::vector<uBYTE>& inBytes)
+{
+	if (inFile.Exists())
+		if (VError error = inFile.Delete(); error != VE_OK)
+			return error;
+	return inFile.SetContent(inBytes.data(), inBytes.size());
 }
 
 } // namespace ulmo

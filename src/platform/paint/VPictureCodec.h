@@ -17,7 +17,9 @@ typedef struct _cairo cairo_t;
 
 namespace ulmo {
 
+class VFile;
 class VImage;
+class VPicture;
 
 class VPictureCodec {
 public:
@@ -54,7 +56,8 @@ public:
 	// "png", "jpeg", "gif", "tiff", "webp", "bmp", "svg", "jpeg2000", "qpct"
 	virtual std::string_view GetName() const = 0;
 	virtual std::string_view GetMIMEType() const = 0;
-	virtual bool HasSignature(const void* inBytes, VSize inCount) const = 0;
+	// Whether the data is of this codec's format, by its signature or header.
+	virtual bool ValidateData(const void* inBytes, VSize inCount) const = 0;
 	// The dimensions the data claims, read from its header only.
 	[[nodiscard]] virtual VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const = 0;
 	// VE_PICTURE_BAD_DATA, VE_PICTURE_TRUNCATED or VE_PICTURE_TOO_LARGE thrown on failure.
@@ -66,6 +69,19 @@ public:
 	// context's own resolution; a raster format (its image is drawn instead) and data that does
 	// not draw answer false.
 	virtual bool RenderVectors(const void* inBytes, VSize inCount, cairo_t* inCairo, double inLeft, double inTop, double inWidth, double inHeight) const { return false; }
+
+	// The picture (its data, parts and drawing settings) as bytes of this codec: the data as it
+	// is when it is of this codec, drawn plainly and no quality is asked, else the picture drawn
+	// at its natural size and encoded (with the quality, from 0 to 1, when one is given).
+	// Empty for an empty picture.
+	[[nodiscard]] virtual VError EncodeToBlob(const VPicture& inPicture, double inQuality, std::vector<uBYTE>& outBytes) const;
+	// The same bytes as the file's whole content (a file already there is replaced); nothing is
+	// written on an error (VE_PICTURE_CANNOT_ENCODE thrown for no bytes).
+	[[nodiscard]] virtual VError EncodeToFile(const VPicture& inPicture, double inQuality, const VFile& inFile) const;
+
+protected:
+	// The bytes as the file's whole content.
+	[[nodiscard]] static VError WriteFileContent(const VFile& inFile, const std::vector<uBYTE>& inBytes);
 };
 
 } // namespace ulmo

@@ -113,7 +113,7 @@ class VBMPCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "bmp"; }
 	std::string_view GetMIMEType() const override { return "image/bmp"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		const auto* bytes = static_cast<const uBYTE*>(inBytes);
 		if (!bytes || inCount < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')

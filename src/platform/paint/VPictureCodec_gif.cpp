@@ -79,7 +79,7 @@ class VGIFCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "gif"; }
 	std::string_view GetMIMEType() const override { return "image/gif"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		return inBytes && inCount >= 6 && (std::memcmp(inBytes, "GIF87a", 6) == 0 || std::memcmp(inBytes, "GIF89a", 6) == 0);
 	}

@@ -204,7 +204,7 @@ class VJPEG2000Codec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "jpeg2000"; }
 	std::string_view GetMIMEType() const override { return "image/jp2"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override { return FormatOf(inBytes, inCount) != OPJ_CODEC_UNKNOWN; }
+	bool ValidateData(const void* inBytes, VSize inCount) const override { return FormatOf(inBytes, inCount) != OPJ_CODEC_UNKNOWN; }
 
 	VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const override
 	{

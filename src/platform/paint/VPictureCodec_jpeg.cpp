@@ -161,7 +161,7 @@ class VJPEGCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "jpeg"; }
 	std::string_view GetMIMEType() const override { return "image/jpeg"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		const auto* bytes = static_cast<const uBYTE*>(inBytes);
 		return bytes && inCount >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;

@@ -32,7 +32,7 @@ class VPNGCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "png"; }
 	std::string_view GetMIMEType() const override { return "image/png"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		return inBytes && inCount >= sizeof(kPNGSignature) && std::memcmp(inBytes, kPNGSignature, sizeof(kPNGSignature)) == 0;
 	}

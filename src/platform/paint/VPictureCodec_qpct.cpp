@@ -192,7 +192,7 @@ class VQPCTCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "qpct"; }
 	std::string_view GetMIMEType() const override { return "image/x-qpct"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override { return VPicture::IsVPictureData(inBytes, inCount); }
+	bool ValidateData(const void* inBytes, VSize inCount) const override { return VPicture::IsVPictureData(inBytes, inCount); }
 	VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const override
 	{
 		outWidth = outHeight = 0;
@@ -221,6 +221,13 @@ public:
 		if (VError error = picture.SetImage(inImage, GetPNGCodec()); error != VE_OK)
 			return error;
 		picture.WriteVPictureData(outBytes);
+		return VE_OK;
+	}
+	// Any picture as it is, empty ones too.
+	VError EncodeToBlob(const VPicture& inPicture, double, std::vector<uBYTE>& outBytes) const override
+	{
+		outBytes.clear();
+		inPicture.WriteVPictureData(outBytes);
 		return VE_OK;
 	}
 };

@@ -106,7 +106,7 @@ public:
 	std::string_view GetMIMEType() const override { return "image/svg+xml"; }
 
 	// The root element is svg (with or without a prefix).
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		if (!inBytes)
 			return false;

@@ -133,7 +133,7 @@ class VTIFFCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "tiff"; }
 	std::string_view GetMIMEType() const override { return "image/tiff"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		const auto* bytes = static_cast<const uBYTE*>(inBytes);
 		return bytes && inCount >= 4

@@ -21,7 +21,7 @@ class VWebPCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "webp"; }
 	std::string_view GetMIMEType() const override { return "image/webp"; }
-	bool HasSignature(const void* inBytes, VSize inCount) const override
+	bool ValidateData(const void* inBytes, VSize inCount) const override
 	{
 		const auto* bytes = static_cast<const uBYTE*>(inBytes);
 		return bytes && inCount >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0;

@@ -206,11 +206,12 @@ bool ReadPictureFile(const VString& inPosixPath, VPicture& outPicture, uLONG8& o
 	std::vector<uBYTE> bytes(size);
 	if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
 		return false;
-	// A Mac picture file opens with 512 bytes of its own before the picture.
-	constexpr size_t kPictFileHeader = 512;
+	// A Mac picture file opens with 512 bytes of its own before the picture, and holds more than
+	// the 20 bytes after them that its header takes.
+	constexpr size_t kPictFileHeader = 512, kPictFileLeast = 533;
 	size_t start = 0;
 	const VPictureCodec* afterHeader = VPictureCodec::FindCodec(bytes.data() + std::min(bytes.size(), kPictFileHeader), bytes.size() - std::min(bytes.size(), kPictFileHeader));
-	if (!VPictureCodec::FindCodec(bytes.data(), bytes.size()) && afterHeader && afterHeader == VPictureCodec::FindCodecByExtension("pict"))
+	if (bytes.size() >= kPictFileLeast && !VPictureCodec::FindCodec(bytes.data(), bytes.size()) && afterHeader && afterHeader == VPictureCodec::FindCodecByExtension("pict"))
 		start = kPictFileHeader;
 	VPicture picture;
 	picture.EncapsulateBlob(bytes.data() + start, bytes.size() - start);

@@ -10,6 +10,8 @@
 
 #include "runtime/memory/MemHandles.h"
 
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -144,18 +146,6 @@ void DuplicatePicture(PluginCall& ioCall, bool inFullCopy)
 	block.picture = AdoptPluginPicture(std::move(copy));
 }
 
-int32_t WriteWholeFile(const std::string& inPath, const std::vector<uBYTE>& inBytes)
-{
-	// An existing file is replaced.
-	if (std::remove(inPath.c_str()) != 0 && errno != ENOENT)
-		return -1;
-	FILE* file = std::fopen(inPath.c_str(), "wb");
-	if (!file)
-		return -1;
-	const bool written = std::fwrite(inBytes.data(), 1, inBytes.size(), file) == inBytes.size();
-	return std::fclose(file) == 0 && written ? 0 : -1;
-}
-
 void ExportPictureToFile(PluginCall& ioCall)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
@@ -167,12 +157,14 @@ void ExportPictureToFile(PluginCall& ioCall)
 	const std::string identifier = GetUniText(block.uniText2).ToUTF8();
 	const std::string path = InlineStringToString(block.uniString).ToUTF8();
 	const VPictureCodec* codec = identifier.empty() ? nullptr : VPictureCodec::FindCodecByIdentifier(identifier);
-	std::vector<uBYTE> bytes;
-	if (path.empty() || !codec || picture->EncodeWith(*codec, bytes) != 0 || bytes.empty()) {
+	if (path.empty() || !codec) {
 		block.classic.long1 = -1;
 		return;
 	}
-	block.classic.long1 = WriteWholeFile(path, bytes);
+	// The codec's file: a Mac picture's takes its header.
+	StErrorContextInstaller errors(false);
+	const VRefPtr<VFile> file(new VFile(VString(path.c_str()), FPS_POSIX), false);
+	block.classic.long1 = codec->EncodeToFile(*picture, -1, *file) == VE_OK ? 0 : -1;
 }
 
 // Conversions to Windows' objects: nothing to convert to.

@@ -88,7 +88,7 @@ TEST_F(LegacyPicture, QuickTimeImagesAreTakenOutAsTheyStand)
 TEST_F(LegacyPicture, BitMapsAreDrawnIntoAPNG)
 {
 	const std::string converted = ConvertLegacyPicture(Picture("bitmap"));
-	ASSERT_TRUE(VPictureCodec::GetPNGCodec().HasSignature(converted.data(), converted.size()));
+	ASSERT_TRUE(VPictureCodec::GetPNGCodec().ValidateData(converted.data(), converted.size()));
 	VRefPtr<VImage> image;
 	ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(converted.data(), converted.size(), image), VE_OK);
 	ASSERT_EQ(image->GetWidth(), 16);

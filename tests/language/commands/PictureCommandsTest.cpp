@@ -132,10 +132,10 @@ picture_properties_get($fromWebp;$ww;$wh)
 		const std::vector<uBYTE> file = ReadBytes(folder.Path(name));
 		ASSERT_GT(file.size(), 512u);
 		EXPECT_EQ(std::vector<uBYTE>(file.begin(), file.begin() + 512), std::vector<uBYTE>(512, 0));
-		EXPECT_TRUE(GetPICTCodec().HasSignature(file.data() + 512, file.size() - 512));
+		EXPECT_TRUE(GetPICTCodec().ValidateData(file.data() + 512, file.size() - 512));
 	}
 	const std::vector<uBYTE> named = ReadBytes(folder.Path("named"));
-	EXPECT_TRUE(VPictureCodec::GetJPEGCodec().HasSignature(named.data(), named.size()));
+	EXPECT_TRUE(VPictureCodec::GetJPEGCodec().ValidateData(named.data(), named.size()));
 	// Its own format: the JPEG as read. The PICT and the converted PNG decode at the size.
 	EXPECT_EQ(ReadBytes(folder.Path("same.jpg")), jpeg);
 	const std::vector<uBYTE> pict = ReadBytes(folder.Path("out.pict"));
@@ -143,7 +143,7 @@ picture_properties_get($fromWebp;$ww;$wh)
 	ASSERT_EQ(GetPICTCodec().Decode(pict.data(), pict.size(), decoded), VE_OK);
 	EXPECT_EQ(decoded->GetWidth(), 30);
 	const std::vector<uBYTE> png = ReadBytes(folder.Path("out.png"));
-	ASSERT_TRUE(VPictureCodec::GetPNGCodec().HasSignature(png.data(), png.size()));
+	ASSERT_TRUE(VPictureCodec::GetPNGCodec().ValidateData(png.data(), png.size()));
 	ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(png.data(), png.size(), decoded), VE_OK);
 	EXPECT_EQ(decoded->GetHeight(), 20);
 }

@@ -1,6 +1,7 @@
 #include "pictures/bridge/VPictureQDBridge.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using ulmo::VColor;
@@ -362,6 +364,20 @@ TEST(PictureQDBridgeTest, PicturesBecomeMacPicturesAsTheyAreOrDrawnUnderTheirSet
 	std::vector<uint8_t> encoded;
 	ASSERT_EQ(pict.EncodeWith(GetPICTCodec(), encoded), ulmo::VE_OK);
 	EXPECT_EQ(encoded, vector);
+	// A Mac picture file: 512 zero bytes, then the same picture, read back at its size.
+	const std::string path = testing::TempDir() + "qz-bridge-" + std::to_string(::getpid()) + ".pict";
+	const ulmo::VRefPtr<ulmo::VFile> file(new ulmo::VFile(ulmo::VString(path.c_str()), ulmo::FPS_POSIX), false);
+	ASSERT_EQ(GetPICTCodec().EncodeToFile(pict, -1, *file), ulmo::VE_OK);
+	std::ifstream written(path, std::ios::binary);
+	const std::vector<uint8_t> content { std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>() };
+	std::remove(path.c_str());
+	ASSERT_EQ(content.size(), 512 + vector.size());
+	EXPECT_EQ(std::vector<uint8_t>(content.begin(), content.begin() + 512), std::vector<uint8_t>(512, 0));
+	EXPECT_EQ(std::vector<uint8_t>(content.begin() + 512, content.end()), vector);
+	ulmo::sLONG width = 0, height = 0;
+	ASSERT_EQ(GetPICTCodec().ReadDimensions(content.data() + 512, content.size() - 512, width, height), ulmo::VE_OK);
+	EXPECT_EQ(width, 30);
+	EXPECT_EQ(height, 20);
 
 	// Scaled by its settings, and a PNG picture: drawn on white and written as a pixel map.
 	VPicture scaled = pict;

@@ -9,7 +9,9 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureProxyCache.h"
 #include "platform/paint/VRegion.h"
 
 #include "support/PictWriter.h"
@@ -22,6 +24,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -310,8 +314,33 @@ TEST(QuickDrawPicture, ThePICTCodecReadsPicturesAndWritesImages)
 	};
 	for (const SignatureCase& signature : signatures) {
 		SCOPED_TRACE(signature.fWhat);
-		EXPECT_EQ(GetPICTCodec().HasSignature(signature.fBytes.data(), signature.fBytes.size()), signature.fPicture);
+		EXPECT_EQ(GetPICTCodec().ValidateData(signature.fBytes.data(), signature.fBytes.size()), signature.fPicture);
 	}
+}
+
+// A Mac picture file holds more than its 512-byte header and the 20 bytes of a picture's
+// header after it.
+TEST(QuickDrawPicture, PictureFilesAreRecognisedPastTheirHeader)
+{
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qz-pict-files-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	for (const size_t size : { size_t(532), size_t(533) }) {
+		std::vector<uBYTE> file(size, 0);
+		for (const auto& [at, byte] : { std::pair{ 522, 0x00 }, { 523, 0x11 }, { 524, 0x02 }, { 525, 0xFF }, { 528, 0xFF }, { 529, 0xFE } })
+			file[size_t(at)] = uBYTE(byte);
+		const std::string path = (folder / ("p" + std::to_string(size))).string();
+		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+		VPicture picture;
+		uLONG8 stamp = 0;
+		const bool read = ReadPictureFile(VString(path.c_str()), picture, stamp);
+		EXPECT_EQ(read, size == 533) << size;
+		if (read) {
+			ASSERT_TRUE(picture.GetData());
+			EXPECT_EQ(picture.GetData()->GetCodec(), &GetPICTCodec());
+			EXPECT_EQ(picture.GetDataSize(), size - 512);
+		}
+	}
+	std::filesystem::remove_all(folder);
 }
 
 TEST(QuickDrawPicture, OpcodeLengthsFollowTheTable)

@@ -3,6 +3,7 @@
 // allocation, truncated and damaged data reported as errors.
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace ulmo;
 
@@ -299,7 +302,7 @@ TEST(PictureCodecTest, PicturesEncodeIntoTheAskedFormat)
 	// Another: decoded and encoded again, the same size.
 	ASSERT_EQ(picture.EncodeWith(jpeg, bytes), VE_OK);
 	sLONG width = 0, height = 0;
-	ASSERT_TRUE(jpeg.HasSignature(bytes.data(), bytes.size()));
+	ASSERT_TRUE(jpeg.ValidateData(bytes.data(), bytes.size()));
 	ASSERT_EQ(jpeg.ReadDimensions(bytes.data(), bytes.size(), width, height), VE_OK);
 	EXPECT_EQ(width, 8);
 	EXPECT_EQ(height, 4);
@@ -319,6 +322,38 @@ TEST(PictureCodecTest, PicturesEncodeIntoTheAskedFormat)
 	VPicture unknown;
 	unknown.EncapsulateBlob("not a picture", 13);
 	EXPECT_NE(unknown.EncodeWith(png, bytes), VE_OK);
+}
+
+// A file written by a codec holds its bytes alone, whatever was there before; a picture the
+// codec cannot write leaves the file as it was.
+TEST(PictureCodecTest, PicturesAreWrittenAsWholeFilesOrNotAtAll)
+{
+	qztest::TempFolder folder("qz-codec-file");
+	const auto contentOf = [&](const char* inName) {
+		std::ifstream in(folder.Path(inName), std::ios::binary);
+		return std::vector<uBYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	const auto fileAt = [&](const char* inName) { return VRefPtr<VFile>(new VFile(VString(folder.Path(inName).c_str()), FPS_POSIX), false); };
+	const std::vector<uBYTE> longer(100000, 0xAB);
+	for (const char* name : { "a.png", "b.svg", "c.png" })
+		std::ofstream(folder.Path(name), std::ios::binary).write(reinterpret_cast<const char*>(longer.data()), std::streamsize(longer.size()));
+
+	const VPictureCodec& png = VPictureCodec::GetPNGCodec();
+	VPicture picture;
+	ASSERT_EQ(picture.SetImage(*Sample(8, 4), VPictureCodec::GetJPEGCodec()), VE_OK);
+	std::vector<uBYTE> blob;
+	ASSERT_EQ(png.EncodeToBlob(picture, -1, blob), VE_OK);
+	ASSERT_TRUE(png.ValidateData(blob.data(), blob.size()));
+	ASSERT_EQ(png.EncodeToFile(picture, -1, *fileAt("a.png")), VE_OK);
+	EXPECT_EQ(contentOf("a.png"), blob);
+
+	StErrorContextInstaller errors(false);
+	EXPECT_EQ(VPictureCodec::GetSVGCodec().EncodeToFile(picture, -1, *fileAt("b.svg")), VE_PICTURE_CANNOT_ENCODE);
+	EXPECT_EQ(png.EncodeToFile(VPicture(), -1, *fileAt("c.png")), VE_PICTURE_CANNOT_ENCODE);
+	EXPECT_EQ(contentOf("b.svg"), longer);
+	EXPECT_EQ(contentOf("c.png"), longer);
+	// A file in a folder that is not there is the file system's error.
+	EXPECT_NE(png.EncodeToFile(picture, -1, *fileAt("missing/d.png")), VE_OK);
 }
 
 namespace {

@@ -64,7 +64,7 @@ TEST(SVGPictureTest, TheRootElementMakesTheSignature)
 		{ "", false },
 	};
 	for (const Row& row : rows) {
-		EXPECT_EQ(SVG().HasSignature(row.fText.data(), row.fText.size()), row.fSVG) << row.fText;
+		EXPECT_EQ(SVG().ValidateData(row.fText.data(), row.fText.size()), row.fSVG) << row.fText;
 		EXPECT_EQ(VPictureCodec::FindCodec(row.fText.data(), row.fText.size()) == &SVG(), row.fSVG) << row.fText;
 	}
 	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".SVG"), &SVG());
@@ -97,7 +97,7 @@ TEST(SVGPictureTest, DecodedAtItsOwnSizeAndNeverWritten)
 	ASSERT_EQ(picture.EncodeWith(SVG(), bytes), VE_OK);
 	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kDrawing);
 	ASSERT_EQ(picture.EncodeWith(VPictureCodec::GetPNGCodec(), bytes), VE_OK);
-	EXPECT_TRUE(VPictureCodec::GetPNGCodec().HasSignature(bytes.data(), bytes.size()));
+	EXPECT_TRUE(VPictureCodec::GetPNGCodec().ValidateData(bytes.data(), bytes.size()));
 }
 
 TEST(SVGPictureTest, DamagedHugeOrSizelessDocumentsAreErrors)
