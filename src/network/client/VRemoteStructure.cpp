@@ -1,5 +1,7 @@
 #include "network/client/VRemoteStructure.h"
 
+#include "language/context/VClientToClientRemote.h"
+#include "network/server/VClientToClientCalls.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzClientRequest.h"
 #include "network/client/VQzNetworkManager.h"
@@ -269,6 +271,8 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 		const VResourceAction* action = message.GetResourceAction();
 		if (action && fManager && ApplyPushedResourceAction(*fManager, *action))
 			fApplied.fetch_add(1);
+		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kClientCallPendingKind))
+			VClientToClientRemote::Get().NotifyMethodPending();
 		VResourceFolderChangeNotification change;
 		// The copy is brought up to date in the owner's task, never on this one.
 		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)

@@ -6,6 +6,7 @@
 // connections.
 
 #include "network/client/ServerMessages.h"
+#include "network/server/VClientToClientCalls.h"
 #include "network/server/VPostponedConnections.h"
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
@@ -231,6 +232,7 @@ public:
 	void FinishShutdown(const std::optional<VServerRestart>& inRestart);
 	void SetMaxSleepSeconds(ulmo::uLONG inSeconds) { fSettings.fMaxSleepSeconds = inSeconds; }
 	uint64_t GetRequestCount() const { return fRequestCount.load(); }
+	const VClientToClientRegistry& GetClientCalls() const { return fClientCalls; }
 
 private:
 	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;
@@ -291,6 +293,12 @@ private:
 	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
 	void AnswerStatus(VQzRequestReply& ioRequest);
+	// 74 to 78: client-to-client calls, a method run only when both the caller's user and
+	// the target's may run it.
+	void ServeClientCallRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// A project method of the served database (no compiler method) whose owner group takes
+	// the user; false without a served database.
+	bool UserMayRunProjectMethod(const VQzServerUser* inUser, const ulmo::VString& inMethod);
 
 	struct UserOutbox {
 		VServerMessageBox fBox;
@@ -309,6 +317,7 @@ private:
 	std::unique_ptr<DBQzRequestEntry> fEngine;
 	VQzDatabase* fServedDatabase = nullptr;
 	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
+	VClientToClientRegistry fClientCalls;
 	VQzUserLockManager* fDesignLocks = nullptr;
 	// The design locks each user holds, under fMutex.
 	std::map<const VQzServerUser*, std::set<ulmo::VUUID>> fUserDesignLocks;
