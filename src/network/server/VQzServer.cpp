@@ -712,6 +712,13 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 
 	VValueBag answer;
 	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
+	answer.SetLong8("max_client_version", sLONG8(ReleaseLineOf(kQzClientVersion)));
+	answer.SetLong8("base_version", sLONG8(fSettings.fBaseVersion));
+	answer.SetLong8("min_base_version", sLONG8(fSettings.fMinBaseVersion));
+	answer.SetLong8("max_base_version", sLONG8(fSettings.fMaxBaseVersion));
+	VString signature;
+	signature.FromUTF8(fSettings.fEngineSignature);
+	answer.SetString("engine_signature", signature);
 	VString name;
 	name.FromUTF8(fSettings.fDatabaseName);
 	answer.SetString("database_name", name);

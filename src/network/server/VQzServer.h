@@ -5,6 +5,7 @@
 // It keeps the users (network/users) and pushes their message boxes on their service
 // connections.
 
+#include "network/client/ClientVersions.h"
 #include "network/client/ServerMessages.h"
 #include "network/server/VClientToClientCalls.h"
 #include "network/server/VPostponedConnections.h"
@@ -46,8 +47,6 @@ constexpr int16_t kReplyNotLoggedIn = -54;
 constexpr int16_t kReplyBadPassword = -9978;
 constexpr int16_t kReplyTooLarge = -108;
 constexpr int16_t kReplyUnknownUser = 1515;
-// The oldest client version this server serves.
-constexpr uint32_t kMinClientVersion = 0xF0011700u;
 
 // Request codes served here.
 enum : int16_t {
@@ -110,6 +109,13 @@ struct VQzServerSettings {
 	// library's (KRB5_KTNAME or the system's keytab).
 	bool fSignOnAuthenticate = false;
 	std::string fSignOnServicePrincipal;
+	// The served application's build ("BuildCurrentVers") and the range of client builds it
+	// works with, and its signature ("BuildHardLink"); 0 and empty for an application not
+	// built for its clients, which every client of a fitting version opens.
+	uint32_t fBaseVersion = 0;
+	uint32_t fMinBaseVersion = 0;
+	uint32_t fMaxBaseVersion = 0;
+	std::string fEngineSignature;
 };
 
 // The server's shutdown progress as its operator would see it.
