@@ -109,6 +109,15 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 		check(lines[1]["status"] == 0, "request 52 after login")
 		code, lines = connect("--user", "ann", "--password-file", passwords["wrong"])
 		check(code == 1 and lines == [{"error": -9978}], f"a wrong password: {lines}")
+		# Builds the server does not work with are refused before the login; the server offers
+		# no upgrade ("max_base_version" 0): -10004.
+		for version, base, expected in (("F0011700", "0", None), ("F0011701", "0", None), ("00001700", "0", -10004), ("F0021700", "0", -10004),
+				("F0011600", "0", -10004), ("F0011700", "5", -10004)):
+			code, lines = connect("--user", "ann", "--password-file", passwords["ann"], "--client-version", version, "--base-version", base)
+			if expected is None:
+				check(code == 0 and lines[0]["max_client_version"] == 0xF0011700 and lines[0]["max_base_version"] == 0, f"client {version} served: {lines}")
+			else:
+				check(code == 1 and lines == [{"error": expected}], f"client {version} of base {base} refused: {lines}")
 		for request, expected in ((777, -50), (20000, -50)):
 			code, lines = connect("--user", "ann", "--password-file", passwords["ann"], "--request", str(request))
 			check(lines[-1]["status"] == expected, f"request {request} after login: {lines[-1]}")

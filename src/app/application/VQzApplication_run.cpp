@@ -26,6 +26,7 @@
 #include "forms/dialogs/MaintenanceCentreDialog.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
+#include "language/context/VClientToClientRemote.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VFolder.h"
@@ -264,8 +265,12 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 					CreateMainFrameWindow(name, bounds.Get());
 					(void)SetMainWindowRightToLeft(IsRightToLeftInterface(), GetOpenDatabase()->GetObjectInversion());
 				}
-				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere(), GetStartupOptions()))
+				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere(), GetStartupOptions())) {
+					// A client that registers by itself takes the login user name.
+					if (VQzDatabase* database = GetOpenDatabase(); database && database->IsApplicationRemote() && database->GetCachedSettings().fAutoRegisterClients)
+						(void)VClientToClientRemote::Get().Register(nullptr, false);
 					RunOnStartup(inProcess);
+				}
 				else
 					SetExitStatus(kQzExitFailure);
 			}
@@ -433,6 +438,8 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 	WaitForExitMethodProcess();
 	if (fOpened)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);
+	// The client-to-client process leaves the server's list before the processes stop.
+	(void)VClientToClientRemote::Get().Unregister();
 	// Process 1 ends before the database closes under it: its contexts go with it.
 	StopProcesses(inFinal, ok);
 	(void)QuitPHPInterpreters(true, true);

@@ -263,6 +263,10 @@ public:
 	bool IsLocal() const { return !fRemote; }
 	// Made at construction: the design locks' manager follows (a client's asks the server).
 	void SetApplicationRemote(bool inRemote);
+	// The name this client is registered under for client-to-client calls, empty when it is
+	// not (set and read by its cooperative processes).
+	void SetRegisteredClientName(const ulmo::VString& inName) { fRegisteredClientName = inName; }
+	void GetRegisteredClientName(ulmo::VString& outName) const { outName = fRegisteredClientName; }
 	// Values go to data sources in the database's legacy form (adds to the mode flags).
 	bool UsesLegacyValueForms() const { return fLegacyValueForms; }
 	void SetLegacyValueForms(bool inLegacy) { fLegacyValueForms = inLegacy; }
@@ -361,6 +365,7 @@ private:
 	bool fUnicodeMode = true;
 	bool fCompiled = false;
 	bool fRemote = false;
+	ulmo::VString fRegisteredClientName;
 	ulmo::sLONG fTextRenderingOverride = 0; // 0 automatic, 1 modern, else legacy
 	bool fLegacyValueForms = false;
 	bool fDotSyntax = false;

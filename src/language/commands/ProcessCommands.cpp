@@ -17,6 +17,7 @@
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VCodeDescriptor.h"
+#include "language/context/VClientToClientRemote.h"
 #include "language/context/VDBLanguageContext.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
@@ -34,6 +35,8 @@
 #include "platform/base/VInlineString.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VStream.h"
+#include "platform/base/VSystem.h"
+#include "platform/wire/net/UlmoWireTools.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -1417,27 +1420,83 @@ void ExecuteOnServer(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, reply && reply->GetLastError() == VE_OK ? -number : 0);
 }
 
-// No client to ask: not done.
+// Client name; method name; the call's values. Locally nothing is asked: not done.
 void ExecuteOnClient(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (!database || !database->IsApplicationRemote()) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	VString client, method;
+	GetParamString(ioBlock, 1, client);
+	GetParamString(ioBlock, 2, method);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VDBLanguageContext* caller = GetCommandContext(ioBlock);
+	VPtrStream values;
+	(void)values.OpenWriting();
+	for (int32_t n = 3; n <= ioBlock.count; ++n) {
+		VariableDescriptor anonymous;
+		anonymous.fScope = kAnonymousValueRecord;
+		StParamValue value(ioBlock, n);
+		// A value that cannot be written stops the call.
+		if (value.GetReadResult() != 0 || WriteVariableToHandleStream(values, anonymous, &value.Get(), caller) != VE_OK) {
+			(void)values.CloseWriting();
+			SetSuccessFlag(ioBlock, 0);
+			return;
+		}
+	}
+	(void)values.CloseWriting();
+	VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestExecuteOnClient), false);
+	VStream* output = request ? request->GetOutputStream() : nullptr;
+	if (!output) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	VString user, host;
+	VSystem::GetLoginUserName(user);
+	VSystem::GetHostName(host);
+	(void)output->PutValue(client, false);
+	(void)output->PutValue(method, false);
+	output->PutLong(sLONG(std::max<int32_t>(ioBlock.count - 2, 0)));
+	output->PutLong(sLONG(values.GetDataSize()));
+	if (values.GetDataSize() > 0)
+		(void)output->PutData(values.GetDataPtr(), values.GetDataSize());
+	(void)output->PutValue(user + VString("@") + host, false);
+	(void)output->PutValue(VString(GetFirstLocalAddress()), false);
+	int16_t status = -1;
+	if (output->GetLastError() == VE_OK)
+		(void)SendRemoteRequest(*request, status);
+	SetSuccessFlag(ioBlock, status == 0 ? 1 : 0);
 }
 
-// Client-to-client calls need the client-to-client service of a remote database; locally
-// nothing happens, and a remote database without that service is not registered.
+// Optional name; optional period in seconds or `*`; optional `*`: the client registers for
+// client-to-client calls, "$" before its name with the `*` (a local registration). Only a
+// remote application registers. The polling period is not kept: the registration process
+// waits on the server's notices.
 void RegisterClient(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
-	if (database && database->IsApplicationRemote())
-		SetSuccessFlag(ioBlock, 0);
+	if (!database || !database->IsApplicationRemote())
+		return;
+	VString name;
+	if (ioBlock.count >= 1)
+		GetParamString(ioBlock, 1, name);
+	const bool local = (ioBlock.count == 2 && IsStarParam(ioBlock, 2)) || (ioBlock.count >= 3 && IsStarParam(ioBlock, 3));
+	if (ioBlock.count == 2 && !local)
+		(void)GetParamLong(ioBlock, 2);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	SetSuccessFlag(ioBlock, VClientToClientRemote::Get().Register(ioBlock.count >= 1 ? &name : nullptr, local) ? 1 : 0);
 }
 
-// No client-to-client process runs without that service: nothing stopped.
+// Stops the client's registration process and waits for its end: done when one ran.
 void UnregisterClient(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	if (database && database->IsApplicationRemote())
-		SetSuccessFlag(ioBlock, 0);
+		SetSuccessFlag(ioBlock, VClientToClientRemote::Get().Unregister() ? 1 : 0);
 }
 
 // Text array (out); long array (out): the clients the server lists.

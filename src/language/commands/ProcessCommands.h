@@ -25,6 +25,7 @@ constexpr int32_t kRequestStartServerProcess = 65;
 constexpr int32_t kRequestSetServerProcessVariables = 68;
 constexpr int32_t kRequestGetServerProcessVariables = 69;
 constexpr int32_t kRequestListClients = 76;
+constexpr int32_t kRequestExecuteOnClient = 77;
 
 // Posted to the main task: the call for the form of the window of the reference. Executed
 // there, it goes to the window's form record; without one it is dropped.

@@ -9,6 +9,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
+#include "platform/base/VSystem.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/negotiate/VNegotiate.h"
@@ -194,6 +195,15 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	gethostname(machine, sizeof machine - 1);
 	clientBag.SetString("machine_name", TextOf(machine));
 	clientBag.SetBool("sso_protocol", true);
+	VString text;
+	VSystem::GetHostName(text);
+	clientBag.SetString("host_name", text);
+	VSystem::GetLoginUserName(text);
+	clientBag.SetString("user_name", text);
+	clientBag.SetString("system_login_name", text);
+	clientBag.SetString("task_name", TextOf(inLogin.fTaskName));
+	clientBag.SetLong("host_type", 1);
+	clientBag.SetLong8("client_version", sLONG8(inLogin.fBuild.fClientVersion));
 	if (clientBag.WriteToStream(open.GetOutputStream()) != VE_OK)
 		return kNetErrorMemory;
 	if (int16_t code = CodeOf(open.SendRequest()); code != 0)
@@ -203,6 +213,10 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	if (outAnswer.GetBoolOrDefault("sso_authenticate", false)) {
 		if (int16_t error = session->SignOn(outAnswer); error != 0)
 			return error;
+	}
+	if (int16_t refused = CheckServerCompatibility(outAnswer, inLogin.fBuild); refused != 0) {
+		LogNetworkEvent(5, std::string("Qz client, connection refused: ") + CompatibilityRefusalText(refused), VE_OK, session->fConnection);
+		return refused;
 	}
 
 	VQzClientRequest login(session->fConnection, kAuthenticateClient, false, false);

@@ -4,6 +4,7 @@
 // against the trust, the opening request (13) with the client's bag, the login (14), and the
 // service connection (15) on which the server's boxes arrive and are executed in order.
 
+#include "network/client/ClientVersions.h"
 #include "network/client/ServerMessages.h"
 #include "network/client/VQzClientRequest.h"
 #include "platform/base/VUUID.h"
@@ -33,6 +34,8 @@ struct VServerLogin {
 	std::string fPersistentPeerID;
 	ulmo::VTLSTrust fTrust;
 	ulmo::sLONG fTimeoutMs = 30000;
+	// Checked against the server's ranges before the login.
+	VClientBuild fBuild;
 };
 
 // A sign-on the client could not make or the server refused.
@@ -48,6 +51,8 @@ public:
 	// negotiate handshake toward "sso_spn", one request 99 per step each on a new connection,
 	// the last one kept for the login; a failed handshake ends the login with
 	// kSignOnRefused. The answer then also holds "sso_login", "sso_domain", "sso_kerberos".
+	// A build the server does not work with (CheckServerCompatibility) is refused before any
+	// password is sent.
 	static int16_t ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, ulmo::VValueBag& outAnswer);
 
 	// Opens the service connection and starts receiving the server's boxes, executed in

@@ -1,5 +1,7 @@
 #include "network/client/VRemoteStructure.h"
 
+#include "language/context/VClientToClientRemote.h"
+#include "network/server/VClientToClientCalls.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzClientRequest.h"
 #include "network/client/VQzNetworkManager.h"
@@ -26,12 +28,14 @@ constexpr int kBusyAttempts = 200;
 
 class VSessionResourceRequest final : public IResourceRequest {
 public:
-	VSessionResourceRequest(VQzConnection* inConnection, int16_t inCode)
+	VSessionResourceRequest(VQzConnection* inConnection, int16_t inCode, VQzNetworkManager* inNetwork)
 		: fRequest(inConnection, inCode, false, false)
+		, fNetwork(inNetwork)
 	{}
 	VStream& GetOutputStream() override { return *fRequest.GetOutputStream(); }
 	int16_t Send() override
 	{
+		StNetworkExchange turn(fNetwork);
 		(void)fRequest.SendRequest();
 		return fRequest.GetErrorCode();
 	}
@@ -41,6 +45,7 @@ public:
 
 private:
 	VQzClientRequest fRequest;
+	VQzNetworkManager* const fNetwork;
 };
 
 std::string SafeStep(const std::string& inText)
@@ -115,7 +120,7 @@ std::unique_ptr<IResourceRequest> VSessionResourceServer::MakeResourceRequest(in
 {
 	if (!fSession.GetConnection())
 		return nullptr;
-	return std::make_unique<VSessionResourceRequest>(fSession.GetConnection(), inCode);
+	return std::make_unique<VSessionResourceRequest>(fSession.GetConnection(), inCode, fNetwork);
 }
 
 VRemoteStructure::~VRemoteStructure()
@@ -140,6 +145,7 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	structure->fManager = &inManager;
 	if (int16_t error = VQzServerSession::ConnectToServer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
 		return error;
+	structure->fNetwork = std::make_unique<VQzNetworkManager>(*structure->fSession);
 	VTime serverTime;
 	if (structure->fAnswer.GetTime("time", serverTime))
 		structure->fServerTimeDifference = serverTime.GetMillisecondsSince1970() - VTime::Now().GetMillisecondsSince1970();
@@ -151,7 +157,7 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	// The pushed actions flow before the copy is brought up to date: none is missed between.
 	if (int16_t error = structure->fSession->OpenServiceConnection(*structure); error != 0)
 		return error;
-	structure->fResourceServer = std::make_unique<VSessionResourceServer>(*structure->fSession);
+	structure->fResourceServer = std::make_unique<VSessionResourceServer>(*structure->fSession, structure->fNetwork.get());
 	VString uuidText;
 	VUUID databaseUUID(false);
 	if (structure->fAnswer.GetString("database_uuid", uuidText))
@@ -181,8 +187,6 @@ CDBQzDatabase* VRemoteStructure::OpenEngineBase(VError& outError)
 	outError = VE_OK;
 	if (fEngineBase)
 		return fEngineBase.Get();
-	if (!fNetwork)
-		fNetwork = std::make_unique<VQzNetworkManager>(*fSession);
 	fCatalogFile = fCacheFolder / (SafeStep(fDatabaseName) + ".QzCatalog");
 	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
 	CDBQzDatabase* opened = nullptr;
@@ -248,7 +252,11 @@ int16_t VRemoteStructure::Idle()
 	// Another process's idle may be synchronising: the copy is one folder.
 	if (fSyncing.exchange(true))
 		return 0;
-	int16_t error = SyncResourcesFolder(false);
+	int16_t error = 0;
+	{
+		StNetworkExchange turn(fNetwork.get());
+		error = SyncResourcesFolder(false);
+	}
 	fSyncing.store(false);
 	if (error != 0)
 		return fResourcesSync.fBusy ? 0 : error;
@@ -260,6 +268,7 @@ int16_t VRemoteStructure::Idle()
 
 VError VRemoteStructure::NotifyFolderChanged(bool inNow)
 {
+	StNetworkExchange turn(fNetwork.get());
 	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
 }
 
@@ -269,6 +278,8 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 		const VResourceAction* action = message.GetResourceAction();
 		if (action && fManager && ApplyPushedResourceAction(*fManager, *action))
 			fApplied.fetch_add(1);
+		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kClientCallPendingKind))
+			VClientToClientRemote::Get().NotifyMethodPending();
 		VResourceFolderChangeNotification change;
 		// The copy is brought up to date in the owner's task, never on this one.
 		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)

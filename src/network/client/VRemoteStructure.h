@@ -29,13 +29,16 @@ std::filesystem::path RetainClientCacheFolder(const std::string& inDatabaseName,
 // The resource requests on a session's connection.
 class VSessionResourceServer final : public IResourceServer {
 public:
-	explicit VSessionResourceServer(VQzServerSession& inSession)
+	// Each request takes the manager's turn when one is given.
+	explicit VSessionResourceServer(VQzServerSession& inSession, VQzNetworkManager* inNetwork = nullptr)
 		: fSession(inSession)
+		, fNetwork(inNetwork)
 	{}
 	std::unique_ptr<IResourceRequest> MakeResourceRequest(int16_t inCode) override;
 
 private:
 	VQzServerSession& fSession;
+	VQzNetworkManager* const fNetwork;
 };
 
 struct VRemoteStructureOptions {
@@ -86,8 +89,7 @@ public:
 	// base context of it works in a twin of its own on the server. Null with the error.
 	CDBQzDatabase* OpenEngineBase(ulmo::VError& outError);
 	const std::filesystem::path& GetCatalogFile() const { return fCatalogFile; }
-	// The engine base's requests' manager, which every request of the application shares
-	// (null before OpenEngineBase).
+	// The manager of the session's requests, which every request of the application shares.
 	VQzNetworkManager* GetNetworkManager() const { return fNetwork.get(); }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "network/client/ClientVersions.h"
 #include "network/client/VRemoteStructure.h"
 #include "network/client/VSessionServerRequests.h"
 #include "platform/base/VServiceSlot.h"
@@ -61,7 +62,10 @@ public:
 		std::unique_ptr<VRemoteStructure> structure;
 		std::string folder;
 		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure, &folder); code != 0) {
-			outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
+			if (const char* refusal = CompatibilityRefusalText(code); *refusal)
+				outReason = std::string(refusal) + ": " + std::to_string(code);
+			else
+				outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
 			return false;
 		}
 		VError error = VE_OK;

@@ -15,6 +15,8 @@
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VServerTwin.h"
 #include "database/application/ServerRequests.h"
+#include "database/application/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -131,6 +133,7 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 	if (fEngine)
 		fEngine->CloseTwinsOfConnection(ioSession.fProcessNumber);
 	fSemaphores->ReleaseAllOfOwner(ioSession.fProcessNumber);
+	fClientCalls.ForgetConnection(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
 		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
 		Detach(*ioSession.fUser);
@@ -539,6 +542,10 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		ServeExecuteOnServerRequest(ioRequest, ioSession);
 		return true;
 	}
+	if (ioRequest.GetCode() >= kRequestRegisterClient && ioRequest.GetCode() <= kRequestFetchClientCall) {
+		ServeClientCallRequest(ioRequest, ioSession);
+		return true;
+	}
 	if (ioRequest.GetCode() == kRequestSetProcessVariables || ioRequest.GetCode() == kRequestGetProcessVariables) {
 		if (!ioSession.fUser)
 			return false;
@@ -618,6 +625,61 @@ void VQzServer::ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClien
 		ioRequest.SetReplyStatus(code);
 }
 
+bool VQzServer::UserMayRunProjectMethod(const VQzServerUser* inUser, const VString& inMethod)
+{
+	VRefPtr<VMethodInfo_resource> method(fServedDatabase && inUser ? fServedDatabase->FindOwnMethodByName(inMethod) : nullptr, false);
+	if (!method || method->IsCompilerMethod())
+		return false;
+	if (method->GetOwnerGroup() == 0)
+		return true;
+	VRefPtr<VSecurityToken> token(fPasswords.RetainUserToken(inUser->GetUserNumber()), false);
+	return token && token->BelongsToGroup(method->GetOwnerGroup());
+}
+
+void VQzServer::ServeClientCallRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VClientCallSender sender;
+	sender.fConnectionKey = ioSession.fProcessNumber;
+	sender.fUser = ioSession.fUser.Get();
+	sender.fConnectionUUID = ioSession.fConnection->GetClientUUID();
+	sender.fPeerAddress = VString(ioSession.fConnection->GetPeerIP());
+	const std::string userName = ioSession.fUser ? ioSession.fUser->GetUserName() : std::string();
+	int16_t code = 0;
+	switch (ioRequest.GetCode()) {
+		case kRequestRegisterClient:
+			code = ioSession.fUser ? fClientCalls.HandleRegisterClientRequest(ioRequest.GetRequestStream(), ioRequest.GetReplyStream(), sender) : kErrorMethodAccessDenied;
+			break;
+		case kRequestUnregisterClient:
+			code = fClientCalls.HandleUnregisterClientRequest(sender);
+			break;
+		case kRequestListRegisteredClients:
+			code = fClientCalls.HandleListRegisteredClientsRequest(ioRequest.GetReplyStream());
+			break;
+		case kRequestExecuteOnClient:
+			code = fClientCalls.HandleExecuteOnClientRequest(
+				ioRequest.GetRequestStream(), sender, [this](VQzServerUser* inUser, const VString& inMethod) { return UserMayRunProjectMethod(inUser, inMethod); },
+				[this](VQzServerUser* inUser, sLONG) {
+					VValueBag bag;
+					bag.SetString("kind", VString(kClientCallPendingKind));
+					if (inUser)
+						(void)PushMessage(*inUser, VServerMessage(bag));
+				});
+			if (code == kErrorMethodAccessDenied)
+				LogNetworkEvent(5, "Qz server, client-to-client call refused for user (" + userName + ")", VE_OK, ioSession.fConnection);
+			break;
+		default:
+			code = fClientCalls.HandleFetchClientCallRequest(ioRequest.GetReplyStream(), sender, [this, &ioSession, &userName](VQzServerUser* inUser, const VString& inMethod) {
+				if (UserMayRunProjectMethod(inUser, inMethod))
+					return true;
+				LogNetworkEvent(5, "Qz server, client-to-client call not handed to user (" + userName + ")", VE_OK, ioSession.fConnection);
+				return false;
+			});
+			break;
+	}
+	if (code != 0)
+		ioRequest.SetReplyStatus(code);
+}
+
 void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VQzConnection& connection = *ioSession.fConnection;
@@ -650,6 +712,13 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 
 	VValueBag answer;
 	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
+	answer.SetLong8("max_client_version", sLONG8(ReleaseLineOf(kQzClientVersion)));
+	answer.SetLong8("base_version", sLONG8(fSettings.fBaseVersion));
+	answer.SetLong8("min_base_version", sLONG8(fSettings.fMinBaseVersion));
+	answer.SetLong8("max_base_version", sLONG8(fSettings.fMaxBaseVersion));
+	VString signature;
+	signature.FromUTF8(fSettings.fEngineSignature);
+	answer.SetString("engine_signature", signature);
 	VString name;
 	name.FromUTF8(fSettings.fDatabaseName);
 	answer.SetString("database_name", name);

@@ -5,7 +5,9 @@
 // It keeps the users (network/users) and pushes their message boxes on their service
 // connections.
 
+#include "network/client/ClientVersions.h"
 #include "network/client/ServerMessages.h"
+#include "network/server/VClientToClientCalls.h"
 #include "network/server/VPostponedConnections.h"
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
@@ -45,8 +47,6 @@ constexpr int16_t kReplyNotLoggedIn = -54;
 constexpr int16_t kReplyBadPassword = -9978;
 constexpr int16_t kReplyTooLarge = -108;
 constexpr int16_t kReplyUnknownUser = 1515;
-// The oldest client version this server serves.
-constexpr uint32_t kMinClientVersion = 0xF0011700u;
 
 // Request codes served here.
 enum : int16_t {
@@ -109,6 +109,13 @@ struct VQzServerSettings {
 	// library's (KRB5_KTNAME or the system's keytab).
 	bool fSignOnAuthenticate = false;
 	std::string fSignOnServicePrincipal;
+	// The served application's build ("BuildCurrentVers") and the range of client builds it
+	// works with, and its signature ("BuildHardLink"); 0 and empty for an application not
+	// built for its clients, which every client of a fitting version opens.
+	uint32_t fBaseVersion = 0;
+	uint32_t fMinBaseVersion = 0;
+	uint32_t fMaxBaseVersion = 0;
+	std::string fEngineSignature;
 };
 
 // The server's shutdown progress as its operator would see it.
@@ -231,6 +238,7 @@ public:
 	void FinishShutdown(const std::optional<VServerRestart>& inRestart);
 	void SetMaxSleepSeconds(ulmo::uLONG inSeconds) { fSettings.fMaxSleepSeconds = inSeconds; }
 	uint64_t GetRequestCount() const { return fRequestCount.load(); }
+	const VClientToClientRegistry& GetClientCalls() const { return fClientCalls; }
 
 private:
 	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;
@@ -291,6 +299,12 @@ private:
 	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
 	void AnswerStatus(VQzRequestReply& ioRequest);
+	// 74 to 78: client-to-client calls, a method run only when both the caller's user and
+	// the target's may run it.
+	void ServeClientCallRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// A project method of the served database (no compiler method) whose owner group takes
+	// the user; false without a served database.
+	bool UserMayRunProjectMethod(const VQzServerUser* inUser, const ulmo::VString& inMethod);
 
 	struct UserOutbox {
 		VServerMessageBox fBox;
@@ -309,6 +323,7 @@ private:
 	std::unique_ptr<DBQzRequestEntry> fEngine;
 	VQzDatabase* fServedDatabase = nullptr;
 	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
+	VClientToClientRegistry fClientCalls;
 	VQzUserLockManager* fDesignLocks = nullptr;
 	// The design locks each user holds, under fMutex.
 	std::map<const VQzServerUser*, std::set<ulmo::VUUID>> fUserDesignLocks;

@@ -117,6 +117,17 @@ std::string GetFirstResolvedAddress(const std::string& inName)
 	return first;
 }
 
+std::string GetFirstLocalAddress()
+{
+	std::vector<std::string> own;
+	if (GetHostIPs(own, kFamilyV4) != 0 || own.empty()) {
+		own.clear();
+		if (GetHostIPs(own, kFamilyAny) != 0)
+			return std::string();
+	}
+	return own.empty() ? std::string() : own.front();
+}
+
 std::string BeautifyIPString(const std::string& inIP)
 {
 	return VNetAddress(inIP, -1).GetIP();

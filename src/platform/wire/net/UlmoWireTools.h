@@ -23,6 +23,9 @@ bool ParseTransportAddress(const std::string& inText, std::string& outHost, int3
 // 0, or the errno of the failure.
 int GetHostIPs(std::vector<std::string>& outIPs, int32_t inFamilies);
 
+// The host's first interface address, IPv4 first and loop-backs last; empty when it has none.
+std::string GetFirstLocalAddress();
+
 // The first address the name resolves to (a numeric address is its own), canonical; empty
 // when it resolves to none. IPv4 addresses are preferred.
 std::string GetFirstResolvedAddress(const std::string& inName);

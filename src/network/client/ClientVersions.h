@@ -1,0 +1,55 @@
+#pragma once
+
+// Which clients a server works with: the client's build against the server's ranges, and the
+// application's build against the server's application.
+
+#include "platform/base/VString.h"
+
+#include <cstdint>
+
+namespace ulmo {
+class VValueBag;
+}
+
+// This program's client version, sent with the login as "client_version"; the server serves
+// clients from kMinClientVersion up to its own release line.
+constexpr uint32_t kQzClientVersion = 0xF0011700u;
+constexpr uint32_t kMinClientVersion = 0xF0011700u;
+
+// Refusals of the compatibility check.
+constexpr int16_t kIncompatibleBuild = -9956;
+constexpr int16_t kIncompatibleNoUpgrade = -10004;
+constexpr int16_t kServerInMaintenance = -10516;
+
+// The version with its low 8 bits 0: the release line it belongs to.
+constexpr uint32_t ReleaseLineOf(uint32_t inVersion)
+{
+	return inVersion & ~uint32_t(0xFF);
+}
+
+// Versions compare by their low 16 bits first, then by their high 16 bits.
+constexpr bool VersionAtLeast(uint32_t inVersion, uint32_t inOther)
+{
+	const uint32_t low = inVersion & 0xFFFF, otherLow = inOther & 0xFFFF;
+	return low != otherLow ? low > otherLow : (inVersion >> 16) >= (inOther >> 16);
+}
+
+// What the client knows of its own build: its version, the version of the application it
+// was built with ("BuildCurrentVers") and the signature of that build ("BuildHardLink"),
+// both empty for a client that opens any server's application.
+struct VClientBuild {
+	uint32_t fClientVersion = kQzClientVersion;
+	uint32_t fBaseVersion = 0;
+	ulmo::VString fHardLink;
+};
+
+// The login answer's ranges against the build: 0; kIncompatibleBuild for another
+// application's signature, or for a build outside the ranges when the server names an
+// application range (the upgrade finds no information: no upgrade is fetched);
+// kIncompatibleNoUpgrade for a build outside them when the server offers no upgrade
+// ("max_base_version" 0); kServerInMaintenance for a compatible client of a server in
+// maintenance.
+int16_t CheckServerCompatibility(const ulmo::VValueBag& inAnswer, const VClientBuild& inBuild);
+
+// The reason a refusal gives its user.
+const char* CompatibilityRefusalText(int16_t inCode);
