@@ -187,7 +187,8 @@ TEST_F(FileDialogTest, ATypedNameIsTheFoldersEntryUnlessItIsAFullPath)
 	for (const Case& c : cases) {
 		VFilePath path;
 		EXPECT_EQ(ResolveTypedFileName(Folder(), VString(c.fTyped), path), c.fResolved) << c.fTyped;
-		if (c.fResolved)
+		if (c.fResolved) {
 			EXPECT_EQ(path.GetPath().ToUTF8(), c.fPath) << c.fTyped;
+		}
 	}
 }
