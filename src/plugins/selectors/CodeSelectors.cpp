@@ -18,6 +18,8 @@
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
+#include "runtime/memory/MemHandleRooms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,19 +211,32 @@ void CallMethod(PluginCall& ioCall, VMethodInfo_resource* inMethod)
 		return;
 	}
 	auto* cells = static_cast<LanguageValue*>(block.handle);
-	StLanguageValue ownResult;
 	const int32_t count = cells ? std::max<int32_t>(block.long2, 0) : 0;
-	std::vector<LanguageValue*> passed;
-	passed.push_back(cells ? &cells[0] : &ownResult.Get());
-	for (int32_t i = 1; i <= count; ++i)
-		passed.push_back(&cells[i]);
-	if (ioCall.fFromClassic)
-		for (LanguageValue* cell : passed)
-			(void)ConvertLanguageValueTextForm(*cell, true, true, nullptr);
-	block.error = context->ExecuteMethodByRef(inMethod, count, passed.data(), nullptr, nullptr, 0, 0);
-	if (ioCall.fFromClassic)
-		for (LanguageValue* cell : passed)
-			(void)ConvertLanguageValueTextForm(*cell, false, true, nullptr);
+	// A method takes its result and parameters as the cells of one memory handle: the
+	// plug-in's cells move into a list's for the run and back after it.
+	VLanguageParameterList list(count + 1, lkUndefined);
+	if (list.GetCount() != count + 1) {
+		block.error = -108;
+		return;
+	}
+	const auto move = [](LanguageValue& ioFrom, LanguageValue& outTo) {
+		CopyLanguageValue(ioFrom, outTo);
+		outTo.fMode = 0;
+		ioFrom.fKind = lkUndefined;
+	};
+	for (int32_t i = 0; cells && i <= count; ++i) {
+		move(cells[i], *list.GetCell(i));
+		if (ioCall.fFromClassic)
+			(void)ConvertLanguageValueTextForm(*list.GetCell(i), true, true, nullptr);
+	}
+	LockMemHandleInLine(list.GetCells());
+	block.error = context->ExecuteMethodByRef(inMethod, count, reinterpret_cast<LanguageValue**>(list.GetCells()), nullptr, nullptr, 0, 0);
+	UnlockMemHandleInLine(list.GetCells());
+	for (int32_t i = 0; cells && i <= count; ++i) {
+		if (ioCall.fFromClassic)
+			(void)ConvertLanguageValueTextForm(*list.GetCell(i), false, true, nullptr);
+		move(*list.GetCell(i), cells[i]);
+	}
 }
 
 void CallMethodByNumber(PluginCall& ioCall)
