@@ -380,7 +380,9 @@ TEST(PluginTokens, TextsBecomeTokensAndTokensTexts)
 	ClassicParamBlock none{};
 	(void)PluginCallbackClassic(116, &none);
 	EXPECT_EQ(none.error, -109);
-	EXPECT_EQ(none.handle, nullptr);
+	// The block is packed: its address fields are read by value.
+	const void* noText = none.handle;
+	EXPECT_EQ(noText, nullptr);
 	plugin.reset();
 	host.StopBeingHost();
 }
