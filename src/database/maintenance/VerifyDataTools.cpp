@@ -1,10 +1,13 @@
 #include "database/maintenance/VerifyDataTools.h"
 
+#include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase.h"
 #include "database/opening/VMaintenanceTools.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "security/VSecurityManager.h"
+#include "values/tokens/VQzTokens.h"
 
 #include "platform/base/VFile.h"
 
@@ -23,6 +26,8 @@ constexpr sLONG kTableFailed = 14;
 constexpr sLONG kTableCanceled = 19;
 constexpr sLONG kProjectTitle = 10;
 constexpr sLONG kProjectNotOpened = 12;
+constexpr sLONG kMethodNotRead = 15;
+constexpr sLONG kMethodListNotRead = 16;
 constexpr sLONG kRecordsPhase = 4;
 constexpr sLONG kIndexesPhase = 8;
 constexpr sLONG kSecurityEntries = 8020;
@@ -157,10 +162,34 @@ void VerifyDataTools::VerifyProject()
 	} else {
 		VToolLogEntries entries(*this);
 		(void)CheckDuplicateResources(store, entries);
+		VerifyMethodCode(store);
 		VerifyUsersAndGroups(store, *this);
 		store->CloseAndDelete(false);
 	}
 	EndLogElement();
+}
+
+void VerifyDataTools::VerifyMethodCode(CPseudoResDBQz* inStore)
+{
+	VQzDatabase database(inStore->GetResourceDatabase());
+	database.SetResourceContainer(inStore);
+	if (!database.InitMethodList()) {
+		WriteErrorEntry(kEntries, kMethodListNotRead, VString());
+		return;
+	}
+	VMethodList_resource* list = database.GetMethodList();
+	for (sLONG n = 1, count = list->CountMethods(); n <= count && !IsStopped(); ++n) {
+		MethodListEntry entry;
+		if (!list->GetEntry(n, entry))
+			continue;
+		sWORD err = 0;
+		VRefPtr<VQzTokens> tokens(database.RetainMethodTokens(entry.GetCodeID(), &err), false);
+		if (!tokens) {
+			VString name;
+			entry.GetName(name);
+			WriteErrorEntry(kEntries, kMethodNotRead, name);
+		}
+	}
 }
 
 bool VerifyDataTools::CountTables(std::vector<sLONG>& outTables)

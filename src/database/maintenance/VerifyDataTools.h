@@ -6,6 +6,8 @@
 
 #include "database/maintenance/GenericDataTools.h"
 
+class CPseudoResDBQz;
+
 class VerifyDataTools : public GenericDataTools {
 public:
 	using GenericDataTools::GenericDataTools;
@@ -30,6 +32,8 @@ protected:
 private:
 	// The project's check: the structure's resources, each one there once.
 	void VerifyProject();
+	// Every project method's code read whole; one that cannot be read is an error entry.
+	void VerifyMethodCode(CPseudoResDBQz* inStore);
 	void VerifyRecords();
 	void VerifyIndexes();
 	void VerifyIndexList(const std::vector<ulmo::sLONG>& inIndexes);

@@ -188,6 +188,26 @@ with tempfile.TemporaryDirectory() as work:
     check(status == 1 and out["sound"] is False, f"a self-member group's error gave {status} {out}")
     check(open(guarded, "rb").read() == kept, "the project check wrote the users store")
 
+    # The project check reads every method's code: a method whose code is damaged is an error
+    # naming it; the others read whole give none.
+    coded = os.path.join(work, "coded", "App.QzB")
+    os.makedirs(os.path.dirname(coded))
+    run(QZAPP, "new", coded, expect=0)
+    text = os.path.join(work, "coded", "m.txt")
+    with open(text, "w") as out:
+        out.write("$a:=1\n")
+    for name in ("Sound", "Broken"):
+        run(QZAPP, "method", "put", coded, name, text, expect=0)
+    status, out = verify(coded, "", "--options", "0x2000")
+    entries = [e.text or "" for e in ET.parse(out["log"]).getroot().iter("error")]
+    check(status == 0 and entries == [], f"methods read whole gave {status} {entries}")
+    listed = dict(line.split("\t") for line in run(QZAPP, "method", "list", coded).stdout.splitlines())
+    table = "t" + sql(coded, "select number from qz_tables where name = 'Resources'").strip()
+    sql(coded, f"update {table} set f3 = x'00010203' where f1 = {method} and f2 = {int(listed['Broken'])};")
+    status, out = verify(coded, "", "--options", "0x2000")
+    entries = [e.text or "" for e in ET.parse(out["log"]).getroot().iter("error")]
+    check(status == 1 and len(entries) == 1 and "Broken" in entries[0] and "Sound" not in entries[0], f"a damaged method's code gave {status} {entries}")
+
     # --- The commands, in an application whose method Prog hears the progress.
     app = os.path.join(work, "app")
     os.makedirs(os.path.join(app, "src", "methods"))
