@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	ulmo::StErrorContextInstaller errors(false);
 	ulmo::VRect frame;
-	// Large frames cost their pixels on every input; the limits have their unit tests.
-	if (!GetPictureFrame(data, size, frame) || frame.GetWidth() * frame.GetHeight() > 256 * 256)
+	// Large frames cost their pixels on every input, and an image has no side past its
+	// limit (only the recording would play those); the limits have their unit tests.
+	if (!GetPictureFrame(data, size, frame) || frame.GetWidth() * frame.GetHeight() > 256 * 256 || frame.GetWidth() > ulmo::VImage::kMaxDimension
+		|| frame.GetHeight() > ulmo::VImage::kMaxDimension)
 		return 0;
 	ulmo::VRefPtr<ulmo::VImage> image = RenderPicture(data, size);
 	ulmo::VRecordingGraphicContext recording;
