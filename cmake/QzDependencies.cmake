@@ -18,11 +18,13 @@ pkg_check_modules(QZ_GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(QZ_HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 # ODBC: the unixODBC driver manager, called directly.
 pkg_check_modules(QZ_ODBC REQUIRED IMPORTED_TARGET odbc)
-# The SQL connector: PostgreSQL's protocol, through libpq (its header for platform/sql only).
+# The SQL connector: PostgreSQL's protocol, through libpq (its header for platform/sql only; the
+# library is opened at the first connection).
 pkg_check_modules(QZ_PQ REQUIRED IMPORTED_TARGET libpq)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+# TIFF and WebP: their headers; the libraries are opened at the first picture of their kind.
 find_package(TIFF REQUIRED)
 pkg_check_modules(QZ_WEBP REQUIRED IMPORTED_TARGET libwebp)
 # JPEG 2000: libopenjp2's header only; the library is opened at the first JPEG 2000 picture.
@@ -50,7 +52,7 @@ target_compile_definitions(qz_deps INTERFACE
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
   Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_GUMBO PkgConfig::QZ_HUNSPELL PkgConfig::QZ_ODBC PNG::PNG JPEG::JPEG
-  GIF::GIF TIFF::TIFF PkgConfig::QZ_WEBP crypt ${CMAKE_DL_LIBS})
+  GIF::GIF crypt ${CMAKE_DL_LIBS})
 # OpenSSL's headers for every object library; the runtime library itself links libssl for the
 # HTTPS listener (src/CMakeLists.txt), and the digests still open libcrypto by name
 # (platform/base/VChecksum.cpp), which then finds the one already mapped.

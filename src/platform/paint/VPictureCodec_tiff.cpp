@@ -3,6 +3,7 @@
 // premultiplied), written as LZW-compressed 8-bit RGBA with associated alpha. libtiff's
 // messages are kept for the error rather than printed, and its allocations are bounded.
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintTIFF.h"
@@ -19,6 +20,59 @@
 namespace ulmo {
 
 namespace {
+
+// libtiff, opened at the first TIFF read or written: it maps some eight libraries of its own
+// (its compressions), which every program would otherwise load at its start.
+struct TIFFFunctions {
+	decltype(&::TIFFOpenOptionsAlloc) fOpenOptionsAlloc = nullptr;
+	decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) fOpenOptionsSetErrorHandlerExtR = nullptr;
+	decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) fOpenOptionsSetWarningHandlerExtR = nullptr;
+	decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) fOpenOptionsSetMaxSingleMemAlloc = nullptr;
+	decltype(&::TIFFClientOpenExt) fClientOpenExt = nullptr;
+	decltype(&::TIFFOpenOptionsFree) fOpenOptionsFree = nullptr;
+	decltype(&::TIFFGetField) fGetField = nullptr;
+	decltype(&::TIFFClose) fClose = nullptr;
+	decltype(&::TIFFReadRGBAImageOriented) fReadRGBAImageOriented = nullptr;
+	decltype(&::TIFFSetField) fSetField = nullptr;
+	decltype(&::TIFFDefaultStripSize) fDefaultStripSize = nullptr;
+	decltype(&::TIFFWriteScanline) fWriteScanline = nullptr;
+	decltype(&::TIFFWriteDirectory) fWriteDirectory = nullptr;
+};
+
+const TIFFFunctions* OpenTIFFFunctions()
+{
+	static TIFFFunctions library;
+	void* handle = ::dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	const bool bound = ResolveLibraryFunction(handle, "TIFFOpenOptionsAlloc", library.fOpenOptionsAlloc)
+		&& ResolveLibraryFunction(handle, "TIFFOpenOptionsSetErrorHandlerExtR", library.fOpenOptionsSetErrorHandlerExtR)
+		&& ResolveLibraryFunction(handle, "TIFFOpenOptionsSetWarningHandlerExtR", library.fOpenOptionsSetWarningHandlerExtR)
+		&& ResolveLibraryFunction(handle, "TIFFOpenOptionsSetMaxSingleMemAlloc", library.fOpenOptionsSetMaxSingleMemAlloc)
+		&& ResolveLibraryFunction(handle, "TIFFClientOpenExt", library.fClientOpenExt)
+		&& ResolveLibraryFunction(handle, "TIFFOpenOptionsFree", library.fOpenOptionsFree)
+		&& ResolveLibraryFunction(handle, "TIFFGetField", library.fGetField)
+		&& ResolveLibraryFunction(handle, "TIFFClose", library.fClose)
+		&& ResolveLibraryFunction(handle, "TIFFReadRGBAImageOriented", library.fReadRGBAImageOriented)
+		&& ResolveLibraryFunction(handle, "TIFFSetField", library.fSetField)
+		&& ResolveLibraryFunction(handle, "TIFFDefaultStripSize", library.fDefaultStripSize)
+		&& ResolveLibraryFunction(handle, "TIFFWriteScanline", library.fWriteScanline)
+		&& ResolveLibraryFunction(handle, "TIFFWriteDirectory", library.fWriteDirectory);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const TIFFFunctions* GetTIFFFunctions()
+{
+	static const TIFFFunctions* sLibrary = OpenTIFFFunctions();
+	return sLibrary;
+}
+
+// Its functions, once GetTIFFFunctions() has answered.
+const TIFFFunctions& Tiff()
+{
+	return *GetTIFFFunctions();
+}
 
 // The bytes libtiff reads or writes, with the position and the first message it gave.
 struct TIFFMemory {
@@ -95,15 +149,19 @@ int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // Opened over the memory, reading ("r") or writing ("w"); null when libtiff refuses.
 TIFF* OpenTIFF(TIFFMemory& ioMemory, const char* inMode)
 {
-	TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+	if (!GetTIFFFunctions()) {
+		ioMemory.fMessage = "libtiff.so.6 cannot be loaded";
+		return nullptr;
+	}
+	TIFFOpenOptions* options = Tiff().fOpenOptionsAlloc();
 	if (!options)
 		return nullptr;
-	TIFFOpenOptionsSetErrorHandlerExtR(options, KeepMessage, &ioMemory);
-	TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
+	Tiff().fOpenOptionsSetErrorHandlerExtR(options, KeepMessage, &ioMemory);
+	Tiff().fOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
 	// No single block beyond the largest image's pixels.
-	TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(VImage::kMaxPixels * 4));
-	TIFF* tiff = TIFFClientOpenExt("memory", inMode, &ioMemory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
-	TIFFOpenOptionsFree(options);
+	Tiff().fOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(VImage::kMaxPixels * 4));
+	TIFF* tiff = Tiff().fClientOpenExt("memory", inMode, &ioMemory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
+	Tiff().fOpenOptionsFree(options);
 	return tiff;
 }
 
@@ -122,7 +180,7 @@ VError OpenWithDimensions(TIFFMemory& ioMemory, TIFF*& outTIFF, sLONG& outWidth,
 	if (!outTIFF)
 		return ThrowTIFFError(ioMemory);
 	uint32_t width = 0, height = 0;
-	if (!TIFFGetField(outTIFF, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(outTIFF, TIFFTAG_IMAGELENGTH, &height))
+	if (!Tiff().fGetField(outTIFF, TIFFTAG_IMAGEWIDTH, &width) || !Tiff().fGetField(outTIFF, TIFFTAG_IMAGELENGTH, &height))
 		return vThrowError(VE_PICTURE_BAD_DATA);
 	outWidth = sLONG(std::min<uint32_t>(width, 0x7FFFFFFF));
 	outHeight = sLONG(std::min<uint32_t>(height, 0x7FFFFFFF));
@@ -147,7 +205,7 @@ public:
 		TIFF* tiff = nullptr;
 		const VError error = OpenWithDimensions(memory, tiff, outWidth, outHeight);
 		if (tiff)
-			TIFFClose(tiff);
+			Tiff().fClose(tiff);
 		return error;
 	}
 
@@ -159,23 +217,23 @@ public:
 		TIFF* tiff = nullptr;
 		if (VError error = OpenWithDimensions(memory, tiff, width, height); error != VE_OK) {
 			if (tiff)
-				TIFFClose(tiff);
+				Tiff().fClose(tiff);
 			return error;
 		}
 		if (!VImage::FitsLimits(width, height)) {
-			TIFFClose(tiff);
+			Tiff().fClose(tiff);
 			return vThrowError(VE_PICTURE_TOO_LARGE, VString(std::to_string(width) + "x" + std::to_string(height)));
 		}
 		VRefPtr<VImage> result = VImage::Create(width, height);
 		if (!result || result->GetStride() != width * 4) {
-			TIFFClose(tiff);
+			Tiff().fClose(tiff);
 			return result ? vThrowError(VE_PICTURE_BAD_DATA) : vGetLastError();
 		}
 		// Read into the image's own rows, then libtiff's packed A, B, G, R (premultiplied)
 		// turned into native A, R, G, B in place.
 		auto* raster = reinterpret_cast<uint32_t*>(result->GetData());
-		const int read = TIFFReadRGBAImageOriented(tiff, uint32_t(width), uint32_t(height), raster, ORIENTATION_TOPLEFT, 0);
-		TIFFClose(tiff);
+		const int read = Tiff().fReadRGBAImageOriented(tiff, uint32_t(width), uint32_t(height), raster, ORIENTATION_TOPLEFT, 0);
+		Tiff().fClose(tiff);
 		if (!read)
 			return ThrowTIFFError(memory);
 		for (size_t i = 0, count = size_t(width) * size_t(height); i < count; ++i) {
@@ -199,21 +257,21 @@ bool WriteTIFFDirectory(TIFF* ioTIFF, const VImage& inImage, bool inOpaque, uint
 	const uint32_t width = uint32_t(inImage.GetWidth()), height = uint32_t(inImage.GetHeight());
 	const uint16_t samples = inOpaque ? 3 : 4;
 	const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
-	TIFFSetField(ioTIFF, TIFFTAG_IMAGEWIDTH, width);
-	TIFFSetField(ioTIFF, TIFFTAG_IMAGELENGTH, height);
-	TIFFSetField(ioTIFF, TIFFTAG_BITSPERSAMPLE, 8);
-	TIFFSetField(ioTIFF, TIFFTAG_SAMPLESPERPIXEL, samples);
+	Tiff().fSetField(ioTIFF, TIFFTAG_IMAGEWIDTH, width);
+	Tiff().fSetField(ioTIFF, TIFFTAG_IMAGELENGTH, height);
+	Tiff().fSetField(ioTIFF, TIFFTAG_BITSPERSAMPLE, 8);
+	Tiff().fSetField(ioTIFF, TIFFTAG_SAMPLESPERPIXEL, samples);
 	if (!inOpaque)
-		TIFFSetField(ioTIFF, TIFFTAG_EXTRASAMPLES, 1, &extra);
-	TIFFSetField(ioTIFF, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-	TIFFSetField(ioTIFF, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-	TIFFSetField(ioTIFF, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-	TIFFSetField(ioTIFF, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-	TIFFSetField(ioTIFF, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-	TIFFSetField(ioTIFF, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(ioTIFF, 0));
+		Tiff().fSetField(ioTIFF, TIFFTAG_EXTRASAMPLES, 1, &extra);
+	Tiff().fSetField(ioTIFF, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+	Tiff().fSetField(ioTIFF, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+	Tiff().fSetField(ioTIFF, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+	Tiff().fSetField(ioTIFF, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+	Tiff().fSetField(ioTIFF, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+	Tiff().fSetField(ioTIFF, TIFFTAG_ROWSPERSTRIP, Tiff().fDefaultStripSize(ioTIFF, 0));
 	if (inPages > 1) {
-		TIFFSetField(ioTIFF, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-		TIFFSetField(ioTIFF, TIFFTAG_PAGENUMBER, inPage, inPages);
+		Tiff().fSetField(ioTIFF, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+		Tiff().fSetField(ioTIFF, TIFFTAG_PAGENUMBER, inPage, inPages);
 	}
 	std::vector<uBYTE> line(size_t(width) * samples);
 	for (uint32_t y = 0; y < height; ++y) {
@@ -225,10 +283,10 @@ bool WriteTIFFDirectory(TIFF* ioTIFF, const VImage& inImage, bool inOpaque, uint
 			if (!inOpaque)
 				out[3] = uBYTE(p >> 24);
 		}
-		if (TIFFWriteScanline(ioTIFF, line.data(), y, 0) != 1)
+		if (Tiff().fWriteScanline(ioTIFF, line.data(), y, 0) != 1)
 			return false;
 	}
-	return TIFFWriteDirectory(ioTIFF) == 1;
+	return Tiff().fWriteDirectory(ioTIFF) == 1;
 }
 
 } // namespace
@@ -245,7 +303,7 @@ VError EncodeTIFFPages(int inPageCount, const std::function<const VImage*(int)>&
 		const VImage* image = inPage(page);
 		written = image && WriteTIFFDirectory(tiff, *image, inOpaque, uint16_t(std::min(page, 0xFFFF)), uint16_t(std::min(inPageCount, 0xFFFF)));
 	}
-	TIFFClose(tiff);
+	Tiff().fClose(tiff);
 	if (!written) {
 		outBytes.clear();
 		return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));

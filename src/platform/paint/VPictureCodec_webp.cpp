@@ -1,6 +1,7 @@
 // WebP through libwebp: decoded to straight BGRA, encoded losslessly so that a picture written
 // and read again keeps its pixels.
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
@@ -16,6 +17,42 @@
 namespace ulmo {
 
 namespace {
+
+// libwebp, opened at the first WebP picture read or written: no other use maps it.
+struct WebPFunctions {
+	decltype(&::WebPDecodeBGRAInto) fDecodeBGRAInto = nullptr;
+	decltype(&::WebPEncodeLosslessBGRA) fEncodeLosslessBGRA = nullptr;
+	decltype(&::WebPEncodeBGRA) fEncodeBGRA = nullptr;
+	decltype(&::WebPFree) fFree = nullptr;
+	decltype(&::WebPGetFeaturesInternal) fGetFeaturesInternal = nullptr;
+};
+
+const WebPFunctions* OpenWebPFunctions()
+{
+	static WebPFunctions library;
+	void* handle = ::dlopen("libwebp.so.7", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	const bool bound = ResolveLibraryFunction(handle, "WebPDecodeBGRAInto", library.fDecodeBGRAInto)
+		&& ResolveLibraryFunction(handle, "WebPEncodeLosslessBGRA", library.fEncodeLosslessBGRA)
+		&& ResolveLibraryFunction(handle, "WebPEncodeBGRA", library.fEncodeBGRA)
+		&& ResolveLibraryFunction(handle, "WebPFree", library.fFree)
+		&& ResolveLibraryFunction(handle, "WebPGetFeaturesInternal", library.fGetFeaturesInternal);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const WebPFunctions* GetWebPFunctions()
+{
+	static const WebPFunctions* sLibrary = OpenWebPFunctions();
+	return sLibrary;
+}
+
+// Its functions, once GetWebPFunctions() has answered.
+const WebPFunctions& WebP()
+{
+	return *GetWebPFunctions();
+}
 
 class VWebPCodec final : public VPictureCodec {
 public:
@@ -50,7 +87,7 @@ public:
 			return vGetLastError();
 		uBYTE* rows = result->GetData();
 		const size_t size = size_t(result->GetStride()) * size_t(result->GetHeight());
-		if (!WebPDecodeBGRAInto(static_cast<const uint8_t*>(inBytes), inCount, rows, size, result->GetStride())) {
+		if (!WebP().fDecodeBGRAInto(static_cast<const uint8_t*>(inBytes), inCount, rows, size, result->GetStride())) {
 			// The RIFF header's size tells data cut short from damaged data.
 			const auto* bytes = static_cast<const uBYTE*>(inBytes);
 			const uint64_t claimed = uint64_t(bytes[4]) | uint64_t(bytes[5]) << 8 | uint64_t(bytes[6]) << 16 | uint64_t(bytes[7]) << 24;
@@ -67,18 +104,22 @@ public:
 	// Without a quality (below 0) lossless.
 	VError EncodeWithQuality(const VImage& inImage, double inQuality, std::vector<uBYTE>& outBytes) const override
 	{
+		if (!GetWebPFunctions()) {
+			outBytes.clear();
+			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString("libwebp.so.7 cannot be loaded"));
+		}
 		const std::vector<uBYTE> straight = StraightBGRARows(inImage);
 		uint8_t* encoded = nullptr;
 		const int width = inImage.GetWidth(), height = inImage.GetHeight();
-		const size_t size = inQuality < 0 ? WebPEncodeLosslessBGRA(straight.data(), width, height, width * 4, &encoded)
-										  : WebPEncodeBGRA(straight.data(), width, height, width * 4, float(std::min(inQuality, 1.0) * 100), &encoded);
+		const size_t size = inQuality < 0 ? WebP().fEncodeLosslessBGRA(straight.data(), width, height, width * 4, &encoded)
+										  : WebP().fEncodeBGRA(straight.data(), width, height, width * 4, float(std::min(inQuality, 1.0) * 100), &encoded);
 		if (size == 0) {
-			WebPFree(encoded);
+			WebP().fFree(encoded);
 			outBytes.clear();
 			return vThrowError(VE_PICTURE_CANNOT_ENCODE);
 		}
 		outBytes.assign(encoded, encoded + size);
-		WebPFree(encoded);
+		WebP().fFree(encoded);
 		return VE_OK;
 	}
 
@@ -88,7 +129,9 @@ private:
 	{
 		if (!inBytes || inCount < 12)
 			return vThrowError(VE_PICTURE_TRUNCATED);
-		switch (WebPGetFeatures(static_cast<const uint8_t*>(inBytes), inCount, &outFeatures)) {
+		if (!GetWebPFunctions())
+			return vThrowError(VE_PICTURE_UNKNOWN_FORMAT, VString("libwebp.so.7 cannot be loaded"));
+		switch (WebP().fGetFeaturesInternal(static_cast<const uint8_t*>(inBytes), inCount, &outFeatures, WEBP_DECODER_ABI_VERSION)) {
 			case VP8_STATUS_OK: return VE_OK;
 			case VP8_STATUS_NOT_ENOUGH_DATA: return vThrowError(VE_PICTURE_TRUNCATED);
 			default: return vThrowError(VE_PICTURE_BAD_DATA);

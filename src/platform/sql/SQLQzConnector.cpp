@@ -1,5 +1,6 @@
 #include "platform/sql/SQLQzConnector.h"
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
@@ -15,6 +16,62 @@
 using namespace ulmo;
 
 namespace {
+
+// PostgreSQL's client library, opened at the first connection: it maps some twenty libraries
+// of its own (Kerberos, LDAP, TLS), which every program would otherwise load at its start.
+struct PostgresFunctions {
+	decltype(&::PQconnectdbParams) fConnectdbParams = nullptr;
+	decltype(&::PQstatus) fStatus = nullptr;
+	decltype(&::PQerrorMessage) fErrorMessage = nullptr;
+	decltype(&::PQsetClientEncoding) fSetClientEncoding = nullptr;
+	decltype(&::PQfinish) fFinish = nullptr;
+	decltype(&::PQexecParams) fExecParams = nullptr;
+	decltype(&::PQresultStatus) fResultStatus = nullptr;
+	decltype(&::PQresultErrorField) fResultErrorField = nullptr;
+	decltype(&::PQclear) fClear = nullptr;
+	decltype(&::PQntuples) fNtuples = nullptr;
+	decltype(&::PQnfields) fNfields = nullptr;
+	decltype(&::PQcmdTuples) fCmdTuples = nullptr;
+	decltype(&::PQfname) fFname = nullptr;
+	decltype(&::PQftype) fFtype = nullptr;
+	decltype(&::PQgetisnull) fGetisnull = nullptr;
+	decltype(&::PQgetvalue) fGetvalue = nullptr;
+	decltype(&::PQgetlength) fGetlength = nullptr;
+	decltype(&::PQunescapeBytea) fUnescapeBytea = nullptr;
+	decltype(&::PQfreemem) fFreemem = nullptr;
+};
+
+const PostgresFunctions* OpenPostgresLibrary()
+{
+	static PostgresFunctions library;
+	void* handle = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	const bool bound = ResolveLibraryFunction(handle, "PQconnectdbParams", library.fConnectdbParams) && ResolveLibraryFunction(handle, "PQstatus", library.fStatus)
+		&& ResolveLibraryFunction(handle, "PQerrorMessage", library.fErrorMessage) && ResolveLibraryFunction(handle, "PQsetClientEncoding", library.fSetClientEncoding)
+		&& ResolveLibraryFunction(handle, "PQfinish", library.fFinish) && ResolveLibraryFunction(handle, "PQexecParams", library.fExecParams)
+		&& ResolveLibraryFunction(handle, "PQresultStatus", library.fResultStatus) && ResolveLibraryFunction(handle, "PQresultErrorField", library.fResultErrorField)
+		&& ResolveLibraryFunction(handle, "PQclear", library.fClear) && ResolveLibraryFunction(handle, "PQntuples", library.fNtuples)
+		&& ResolveLibraryFunction(handle, "PQnfields", library.fNfields) && ResolveLibraryFunction(handle, "PQcmdTuples", library.fCmdTuples)
+		&& ResolveLibraryFunction(handle, "PQfname", library.fFname) && ResolveLibraryFunction(handle, "PQftype", library.fFtype)
+		&& ResolveLibraryFunction(handle, "PQgetisnull", library.fGetisnull) && ResolveLibraryFunction(handle, "PQgetvalue", library.fGetvalue)
+		&& ResolveLibraryFunction(handle, "PQgetlength", library.fGetlength) && ResolveLibraryFunction(handle, "PQunescapeBytea", library.fUnescapeBytea)
+		&& ResolveLibraryFunction(handle, "PQfreemem", library.fFreemem);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const PostgresFunctions* GetPostgresLibrary()
+{
+	static const PostgresFunctions* sLibrary = OpenPostgresLibrary();
+	return sLibrary;
+}
+
+// The library's functions: results and connections exist only once it has loaded.
+const PostgresFunctions& Postgres()
+{
+	return *GetPostgresLibrary();
+}
 
 // PostgreSQL's type numbers of the columns read as other than texts.
 constexpr Oid kBoolType = 16;
@@ -135,29 +192,29 @@ VSQLQzResultSet::VSQLQzResultSet(pg_result* inResult)
 
 VSQLQzResultSet::~VSQLQzResultSet()
 {
-	PQclear(fResult);
+	Postgres().fClear(fResult);
 }
 
 int64_t VSQLQzResultSet::CountRows() const
 {
-	return PQntuples(fResult);
+	return Postgres().fNtuples(fResult);
 }
 
 int32_t VSQLQzResultSet::CountColumns() const
 {
-	return PQnfields(fResult);
+	return Postgres().fNfields(fResult);
 }
 
 int64_t VSQLQzResultSet::CountChangedRows() const
 {
-	const char* count = PQcmdTuples(fResult);
+	const char* count = Postgres().fCmdTuples(fResult);
 	return count && *count ? std::strtoll(count, nullptr, 10) : 0;
 }
 
 VString VSQLQzResultSet::GetColumnName(int32_t inColumn) const
 {
 	VString name;
-	if (const char* text = PQfname(fResult, inColumn))
+	if (const char* text = Postgres().fFname(fResult, inColumn))
 		name.FromUTF8(text);
 	return name;
 }
@@ -165,27 +222,27 @@ VString VSQLQzResultSet::GetColumnName(int32_t inColumn) const
 std::unique_ptr<VValueSingle> VSQLQzResultSet::GetValue(int64_t inRow, int32_t inColumn) const
 {
 	const int row = int(inRow);
-	if (row < 0 || row >= PQntuples(fResult) || inColumn < 0 || inColumn >= PQnfields(fResult) || PQgetisnull(fResult, row, inColumn))
+	if (row < 0 || row >= Postgres().fNtuples(fResult) || inColumn < 0 || inColumn >= Postgres().fNfields(fResult) || Postgres().fGetisnull(fResult, row, inColumn))
 		return nullptr;
-	const char* text = PQgetvalue(fResult, row, inColumn);
-	switch (PQftype(fResult, inColumn)) {
+	const char* text = Postgres().fGetvalue(fResult, row, inColumn);
+	switch (Postgres().fFtype(fResult, inColumn)) {
 		case kBoolType: return std::make_unique<VBoolean>(text[0] == 't');
 		case kInt2Type: case kInt4Type: case kInt8Type: return std::make_unique<VLong8>(std::strtoll(text, nullptr, 10));
 		case kFloat4Type: case kFloat8Type: case kNumericType: return std::make_unique<VReal>(std::strtod(text, nullptr));
 		case kByteaType: {
 			size_t length = 0;
-			unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+			unsigned char* bytes = Postgres().fUnescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
 			auto blob = std::make_unique<VBlobWithPtr>(bytes, bytes ? VSize(length) : 0);
-			PQfreemem(bytes);
+			Postgres().fFreemem(bytes);
 			return blob;
 		}
 		case kDateType: case kTimeType: case kTimestampType: case kTimestampZoneType:
-			if (std::unique_ptr<VValueSingle> value = ParseDateTimeText(PQftype(fResult, inColumn), text))
+			if (std::unique_ptr<VValueSingle> value = ParseDateTimeText(Postgres().fFtype(fResult, inColumn), text))
 				return value;
 			[[fallthrough]];
 		default: {
 			auto value = std::make_unique<VString>();
-			value->FromUTF8(std::string(text, size_t(PQgetlength(fResult, row, inColumn))));
+			value->FromUTF8(std::string(text, size_t(Postgres().fGetlength(fResult, row, inColumn))));
 			return value;
 		}
 	}
@@ -237,7 +294,7 @@ CSQLQzConnection::~CSQLQzConnection()
 void CSQLQzConnection::Disconnect()
 {
 	if (fConnection)
-		PQfinish(fConnection);
+		Postgres().fFinish(fConnection);
 	fConnection = nullptr;
 }
 
@@ -256,14 +313,14 @@ VError CSQLQzConnection::Execute(const std::string& inStatement, const std::vect
 			values[i] = texts[i].c_str();
 		}
 	const std::string statement = NumberedParametersForServer(inStatement);
-	pg_result* result = PQexecParams(fConnection, statement.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-	const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+	pg_result* result = Postgres().fExecParams(fConnection, statement.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+	const ExecStatusType status = result ? Postgres().fResultStatus(result) : PGRES_FATAL_ERROR;
 	if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
 		// The server's own words, without the severity and the position lines.
-		const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-		outMessage.FromUTF8(primary ? primary : PQerrorMessage(fConnection));
-		PQclear(result);
-		return PQstatus(fConnection) == CONNECTION_OK ? kSQLConnectorExecutionFailed : kSQLConnectorNotConnected;
+		const char* primary = result ? Postgres().fResultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+		outMessage.FromUTF8(primary ? primary : Postgres().fErrorMessage(fConnection));
+		Postgres().fClear(result);
+		return Postgres().fStatus(fConnection) == CONNECTION_OK ? kSQLConnectorExecutionFailed : kSQLConnectorNotConnected;
 	}
 	outResult = VRefPtr<VSQLQzResultSet>(new VSQLQzResultSet(result), false);
 	return VE_OK;
@@ -273,6 +330,10 @@ CSQLQzConnection* SQLQzConnector::Connect(const std::string& inAddress, uint16_t
 	VError& outError, VString& outMessage)
 {
 	outError = kSQLConnectorLoginRefused;
+	if (!GetPostgresLibrary()) {
+		outMessage = VString("The PostgreSQL client library (libpq.so.5) cannot be loaded.");
+		return nullptr;
+	}
 	if (!inUseTLS && !inPassword.IsEmpty() && !IsLoopbackHost(inAddress)) {
 		outMessage = VString("A password is sent only over TLS or to this machine.");
 		return nullptr;
@@ -288,14 +349,14 @@ CSQLQzConnection* SQLQzConnector::Connect(const std::string& inAddress, uint16_t
 	const char* keys[] = { "host", "port", "user", "password", "dbname", "connect_timeout", "sslmode", "application_name", nullptr };
 	const char* values[] = { inAddress.c_str(), port.c_str(), user.c_str(), password.c_str(), database, timeout.c_str(),
 		inUseTLS ? "verify-full" : "disable", "qz", nullptr };
-	pg_conn* connection = PQconnectdbParams(keys, values, 0);
+	pg_conn* connection = Postgres().fConnectdbParams(keys, values, 0);
 	std::fill(password.begin(), password.end(), '\0');
-	if (!connection || PQstatus(connection) != CONNECTION_OK) {
-		outMessage.FromUTF8(connection ? PQerrorMessage(connection) : "no memory for the connection");
-		PQfinish(connection);
+	if (!connection || Postgres().fStatus(connection) != CONNECTION_OK) {
+		outMessage.FromUTF8(connection ? Postgres().fErrorMessage(connection) : "no memory for the connection");
+		Postgres().fFinish(connection);
 		return nullptr;
 	}
-	PQsetClientEncoding(connection, "UTF8");
+	Postgres().fSetClientEncoding(connection, "UTF8");
 	outError = VE_OK;
 	return new CSQLQzConnection(connection);
 }
