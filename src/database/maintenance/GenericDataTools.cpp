@@ -29,8 +29,6 @@ constexpr sLONG kUnlistedWarningsTitle = 13;
 constexpr sLONG kNamedObjectPhase = 32;
 constexpr sLONG kInterrupted = -128;
 
-sLONG8 sLastReportedPercentage = 0;
-
 // The project method of the host database, called through the method runner.
 class VLanguageProgressMethod : public IDataToolsProgressMethod {
 public:
@@ -268,17 +266,12 @@ VError GenericDataTools::GetStopError() const
 	return fStopCode == kInterrupted ? VE_USER_ABORT : VError(sLONG8(fStopCode));
 }
 
-void GenericDataTools::ResetLastReportedPercentage()
-{
-	sLastReportedPercentage = 0;
-}
-
 void GenericDataTools::SetProgress(sLONG8 inCurrent, sLONG8 inMaximum)
 {
 	const sLONG8 percentage = inMaximum <= 0 ? 0 : sLONG8(double(inCurrent) / double(inMaximum) * 100.0);
-	if (percentage == sLastReportedPercentage)
+	if (percentage == fLastReportedPercentage)
 		return;
-	sLastReportedPercentage = percentage;
+	fLastReportedPercentage = percentage;
 	CallProgressMethod(1, fPhase, fCurrentTitle, sLONG(percentage), 0);
 }
 

@@ -121,8 +121,6 @@ public:
 	ulmo::sLONG GetPhase() const { return fPhase; }
 	const ulmo::VString& GetCurrentTitle() const { return fCurrentTitle; }
 	void SetCurrentTitle(const ulmo::VString& inTitle) { fCurrentTitle = inTitle; }
-	// The percentage last reported, shared by every run of the process.
-	static void ResetLastReportedPercentage();
 
 	// --- The log
 	ulmo::VError OpenLog();
@@ -185,6 +183,8 @@ private:
 	ulmo::sLONG fDepth = 0;
 	ulmo::VString fCurrentTitle;
 	ulmo::sLONG fPhase = 0;
+	// The percentage this run reported last: the method hears each change once.
+	ulmo::sLONG8 fLastReportedPercentage = 0;
 	bool fStopped = false;
 	ulmo::sLONG fStopCode = 0;
 	bool fErrorsWritten = false;

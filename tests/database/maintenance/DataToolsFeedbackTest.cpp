@@ -109,6 +109,24 @@ TEST_F(DataToolsFeedback, ACompactionCarriesPastOnlyProblem143AndARepairLogsErro
 	}
 }
 
+// Each run reports its own percentages: one run's last share does not silence another's.
+TEST_F(DataToolsFeedback, EachRunReportsEachChangeOfItsOwnPercentage)
+{
+	MakeBase();
+	RecordingMethod first, second;
+	CompactDataTools one(Structure(), Data(), fFolder.Path("one.QzD"));
+	CompactDataTools other(Structure(), Data(), fFolder.Path("other.QzD"));
+	one.SetProgressMethod(&first);
+	other.SetProgressMethod(&second);
+	for (sLONG8 done : { 25, 50, 50 })
+		one.SetProgress(done, 100);
+	other.SetProgress(50, 100);
+	other.SetProgress(50, 100);
+	other.SetProgress(100, 100);
+	EXPECT_EQ(first.fKinds, std::vector<sLONG>({ 1, 1 }));
+	EXPECT_EQ(second.fKinds, std::vector<sLONG>({ 1, 1 }));
+}
+
 TEST_F(DataToolsFeedback, TitlesShowTheirControlCharactersAndEntriesReplaceThem)
 {
 	MakeBase();
@@ -147,7 +165,6 @@ TEST_F(DataToolsFeedback, AStoppedOrFailedCompactionLeavesTheDataFileInPlace)
 		tool.SetReplaceOption(true);
 		RecordingMethod method(test.fStopAt);
 		tool.SetProgressMethod(&method);
-		GenericDataTools::ResetLastReportedPercentage();
 		const VError result = tool.Run();
 		const std::string log = LogText("Compact");
 		EXPECT_NE(log.find(test.fLogged), std::string::npos) << log;
