@@ -39,6 +39,13 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 	app = build_looping_shop(folder, SHOP, QZAPP)
 	base = os.path.dirname(app)
 	users, passwords = make_users(folder, more_users=(("carl", "third"),))
+
+	def df_available():
+		return int(subprocess.run(["df", "-B1", "--output=avail", base], capture_output=True, text=True).stdout.split()[-1])
+
+	# Other programs may write to the disk meanwhile: the server's figure lies between df's
+	# before the server starts and after it has measured.
+	available_before = df_available()
 	log = open(os.path.join(folder, "server.log"), "w+")
 	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)
 	listener = None
@@ -68,9 +75,10 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 			drive[:] = monitor("ann", "--polls", "2", "--interval", "200").get("values", {}).get("_Moni_C_HardDriveTable", [])
 			return len(drive) == 3 and drive[0] > 0
 		check(wait_for(drive_measured, 30), f"the server measures its disk: {drive}")
-		available = int(subprocess.run(["df", "-B1", "--output=avail", data_file], capture_output=True, text=True).stdout.split()[-1])
+		available_after = df_available()
+		low, high = min(available_before, available_after), max(available_before, available_after)
 		check(len(drive) == 3 and drive[0] == os.stat(data_file).st_size, f"the database size {drive} is the data file's {os.stat(data_file).st_size}")
-		check(len(drive) == 3 and abs(drive[2] - available) <= available / 100, f"the free size {drive} is df's {available}")
+		check(len(drive) == 3 and low - low / 100 <= drive[2] <= high + high / 100, f"the free size {drive} is df's {low}..{high}")
 		addresses = monitor("ann", "--polls", "1").get("values", {}).get("Moni_C_IPaddress", "")
 		check("127.0.0.1" in addresses.split(", "), f"the server's addresses: {addresses}")
 
