@@ -148,6 +148,52 @@ picture_properties_get($fromWebp;$ww;$wh)
 	EXPECT_EQ(decoded->GetHeight(), 20);
 }
 
+// The document path the picture files leave: the file opened, even one no codec reads; empty
+// for a missing file and after a write that fails, which leaves the file there as it was.
+TEST(PictureCommands, PictureFilesLeaveTheirDocumentPath)
+{
+	qztest::TempFolder folder("qz-picture-document");
+	VRefPtr<VImage> image = VImage::CreateFilled(6, 4, VColor::FromRGB(0x2060A0));
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), VE_OK);
+	std::ofstream(folder.Path("in.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+$readDoc:=Document
+picture_file_read("{dir}/text.txt";$t)
+$textOK:=OK
+$textDoc:=Document
+$textSize:=picture_data_size($t)
+picture_file_read("{dir}/missing.png";$m)
+$missingOK:=OK
+$missingDoc:="["+Document+"]"
+picture_file_write("{dir}/out.png";$p)
+$writeDoc:=Document
+picture_file_write("{dir}/out.png";$t;"image/png")
+$emptyOK:=OK
+$emptyDoc:="["+Document+"]"
+picture_file_write("{dir}/out.png";$p;"x-none/kind")
+$unknownOK:=OK
+$unknownDoc:="["+Document+"]"
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$readDoc=" + folder.Path("in.png"),
+		"$textOK=0",
+		"$textDoc=" + folder.Path("text.txt"),
+		"$textSize=0",
+		"$missingOK=0",
+		"$missingDoc=[]",
+		"$writeDoc=" + folder.Path("out.png"),
+		"$emptyOK=0",
+		"$emptyDoc=[]",
+		"$unknownOK=0",
+		"$unknownDoc=[]",
+	});
+	const std::vector<uBYTE> written = ReadBytes(folder.Path("out.png"));
+	EXPECT_TRUE(VPictureCodec::GetPNGCodec().ValidateData(written.data(), written.size()));
+}
+
 } // namespace
 
 // The codecs listed with their names, the every-codec list (*) holding the older formats'
@@ -223,7 +269,7 @@ void WriteHalvesPNG(const std::string& inPath)
 VRefPtr<VImage> DecodeFile(const std::string& inPath)
 {
 	const std::vector<uBYTE> bytes = ReadBytes(inPath);
-	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size());
 	VRefPtr<VImage> image;
 	if (codec && codec->Decode(bytes.data(), bytes.size(), image) != VE_OK)
 		image = nullptr;
