@@ -353,7 +353,7 @@ bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock)
 bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
-	if (!database || !database->IsComponent() || database->GetComponentCommandFlag())
+	if (!database || !database->IsComponent() || database->IsOpenToStructureCommands())
 		return true;
 	PushRuntimeError(nullptr, NewNamedCommandError(kErrorNotInComponent, ioBlock), false);
 	return false;
