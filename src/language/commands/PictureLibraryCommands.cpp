@@ -23,13 +23,10 @@ namespace {
 constexpr sLONG kMaxLibraryNumber = 32767;
 constexpr sLONG kResMessageWrite = 112; // "The resource could not be written."
 
-// The library of the method's database; the host's for the internal dialogs, a component open
-// to structure commands and a method of no database. Null for a database without resources.
+// The library of the command's structure database; null for a database without resources.
 VPictureLibrary* GetCommandPictureLibrary(const CommandCallBlock& inBlock)
 {
-	VQzDatabase* database = inBlock.frame ? inBlock.frame->GetDatabase() : nullptr;
-	if (!database || database->IsInternalDialogs() || (database->IsComponent() && database->IsOpenToStructureCommands()))
-		database = VQzDatabase::GetHostDatabase();
+	VQzDatabase* database = GetCommandStructureDatabase(inBlock);
 	VPictureLibraryAccess* access = database ? database->GetPictureLibrary() : nullptr;
 	return access ? &access->GetLibrary() : nullptr;
 }

@@ -344,6 +344,14 @@ VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock)
 	return database ? database->GetApplication() : nullptr;
 }
 
+VQzDatabase* GetCommandStructureDatabase(const CommandCallBlock& inBlock)
+{
+	VQzDatabase* database = inBlock.frame ? inBlock.frame->GetDatabase() : nullptr;
+	if (!database || database->IsInternalDialogs())
+		return VQzDatabase::GetHostDatabase();
+	return database->IsComponent() && database->IsOpenToStructureCommands() ? database->GetApplication() : database;
+}
+
 bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* application = GetCommandApplicationDatabase(ioBlock);

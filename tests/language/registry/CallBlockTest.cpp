@@ -169,6 +169,8 @@ TEST_F(CallBlockCoreTest, ComponentAndRemoteChecksNameTheCommand)
 		fHarness.fComponents[0].SetOpenToStructureCommands(c.fAllowedFlag);
 		fHarness.fHost.SetApplicationRemote(c.fRemote);
 		EXPECT_EQ(GetCommandApplicationDatabase(block), &fHarness.fHost);
+		// A component closed to structure commands keeps its own picture library.
+		EXPECT_EQ(GetCommandStructureDatabase(block), c.fFrame == &componentFrame && !c.fAllowedFlag ? &fHarness.fComponents[0] : c.fFrame->GetDatabase()->GetApplication());
 		EXPECT_EQ(IsCommandDatabaseRemote(block), c.fRemote);
 		EXPECT_EQ(CheckCommandAllowedInComponent(block), c.fInComponent);
 		EXPECT_EQ(CheckCommandNotRemote(block), c.fNotRemote);
