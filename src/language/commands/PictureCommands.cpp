@@ -134,8 +134,14 @@ bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::
 		}
 		return inPicture.EncodeWith(*data->GetCodec(), outBytes, inQuality) == VE_OK && !outBytes.empty();
 	}
-	if (IsRawDataIdentifier(inIdentifier) && inPicture.IsEmpty()) {
+	if (IsRawDataIdentifier(inIdentifier)) {
+		// Raw data: the bytes of a picture of one data as they are, none of an empty one.
 		outBytes.clear();
+		if (inPicture.IsEmpty())
+			return true;
+		if (inPicture.CountPictureData() != 1 || !inPicture.GetParts().empty())
+			return false;
+		outBytes = inPicture.GetPictureData(1)->GetBytes();
 		return true;
 	}
 	const VPictureCodec* codec = CodecOfIdentifier(inIdentifier);

@@ -194,6 +194,41 @@ $unknownDoc:="["+Document+"]"
 	EXPECT_TRUE(VPictureCodec::GetPNGCodec().ValidateData(written.data(), written.size()));
 }
 
+// "blob" names raw data: bytes no codec reads come back as they went in, a picture of one data
+// gives its data's bytes whatever its format, an empty one an empty BLOB, a composed one none.
+TEST(PictureCommands, RawDataTravelsUnderTheBlobIdentifier)
+{
+	qztest::TempFolder folder("qz-picture-raw");
+	VRefPtr<VImage> image = VImage::CreateFilled(6, 4, VColor::FromRGB(0x2060A0));
+	std::vector<uBYTE> jpeg;
+	ASSERT_EQ(VPictureCodec::GetJPEGCodec().Encode(*image, jpeg), VE_OK);
+	std::ofstream(folder.Path("in.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	const std::string output = qztest::RunMethod(Expand(R"(
+blob_read_document("{dir}/text.txt";$tb)
+picture_decode_from_blob($tb;$raw;"blob")
+$rawOK:=OK
+picture_encode_to_blob($raw;$back;"blob")
+$backOK:=OK
+blob_write_document("{dir}/back.txt";$back)
+blob_read_document("{dir}/in.jpg";$jb)
+picture_decode_from_blob($jb;$jpeg)
+picture_encode_to_blob($jpeg;$jpegRaw;"blob")
+$jpegOK:=OK
+blob_write_document("{dir}/raw.jpg";$jpegRaw)
+variable_declare_picture($empty)
+picture_encode_to_blob($empty;$none;"blob")
+$emptyOK:=OK
+$emptySize:=blob_size_get($none)
+picture_combine($both;$jpeg;1;$jpeg)
+picture_encode_to_blob($both;$composed;"blob")
+$composedOK:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, { "$rawOK=1", "$backOK=1", "$jpegOK=1", "$emptyOK=1", "$emptySize=0", "$composedOK=0" });
+	EXPECT_EQ(ReadBytes(folder.Path("back.txt")), (std::vector<uBYTE> { 'h', 'e', 'l', 'l', 'o' }));
+	EXPECT_EQ(ReadBytes(folder.Path("raw.jpg")), jpeg);
+}
+
 } // namespace
 
 // The codecs listed with their names, the every-codec list (*) holding the older formats'
