@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (size > (1 << 20))
 		return 0;
 	ulmo::StErrorContextInstaller errors(false);
-	const ulmo::VPictureCodec* codec = ulmo::VPictureCodec::FindCodec(data, size);
+	const ulmo::VPictureCodec* codec = ulmo::VPictureCodecFactory::RetainDecoder(data, size);
 	// PNG and JPEG have targets of their own.
 	if (!codec || codec == &ulmo::VPictureCodec::GetPNGCodec() || codec == &ulmo::VPictureCodec::GetJPEGCodec())
 		return 0;

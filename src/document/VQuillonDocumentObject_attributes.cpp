@@ -133,7 +133,7 @@ bool ReadPictureValue(const VJSONValue& inValue, VDocText& ioDocument, VString& 
 	} else {
 		return false;
 	}
-	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size());
 	if (!codec)
 		return false;
 	const std::string type(codec->GetMIMEType());

@@ -119,7 +119,7 @@ int Convert(const std::string& inPath, const std::string& inOut, const std::stri
 {
 	if (inCodec.empty() && ExtensionOf(inOut) == "emf")
 		return ConvertToMetafile(inPath, inOut);
-	const VPictureCodec* codec = inCodec.empty() ? VPictureCodec::FindCodecByExtension(ExtensionOf(inOut)) : VPictureCodec::FindCodecByIdentifier(inCodec);
+	const VPictureCodec* codec = inCodec.empty() ? VPictureCodecFactory::RetainDecoderForExtension(ExtensionOf(inOut)) : VPictureCodecFactory::RetainEncoderByIdentifier(inCodec);
 	if (!codec)
 		return qzapp::Fail("no codec for " + (inCodec.empty() ? inOut : inCodec));
 	VPicture picture;

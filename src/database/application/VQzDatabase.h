@@ -249,8 +249,8 @@ public:
 	VQzDatabase* GetApplication() { return fApplication ? fApplication : this; }
 	bool IsComponent() const { return fApplication != nullptr; }
 	// Whether a component may run the commands that are closed to components.
-	bool GetComponentCommandFlag() const { return fComponentCommandFlag; }
-	void SetComponentCommandFlag(bool inAllowed) { fComponentCommandFlag = inAllowed; }
+	bool IsOpenToStructureCommands() const { return fComponentCommandFlag; }
+	void SetOpenToStructureCommands(bool inAllowed) { fComponentCommandFlag = inAllowed; }
 
 	bool IsUnicodeMode() const { return fUnicodeMode; }
 	void SetUnicodeMode(bool inUnicode) { fUnicodeMode = inUnicode; }

@@ -3,6 +3,7 @@
 #include "runtime/dialogs/StandardDialogs.h"
 
 #include "platform/base/VFile.h"
+#include "platform/emulation/QuickTimeCompression.h"
 #include "platform/base/VValueBag.h"
 
 #include <algorithm>
@@ -165,11 +166,12 @@ bool VDatabaseConverter2004::Load(const VOldResourceContainer& inContainer)
 		}
 	}
 	ReadTrash(inContainer);
-	// Comments and tips are read as the catalog is built, after the container may be gone.
+	// Comments, tips and compression settings are read as the catalog is built, after the
+	// container may be gone.
 	fSideResources.clear();
 	for (const MacResourceRecord& record : inContainer.GetFork().fResources) {
 		uint16_t high = uint16_t(record.fType >> 16);
-		if (high == ('H' << 8 | 'E') || high == ('F' << 8 | 'i') || record.fType == MakeResType("FIHE")) {
+		if (high == ('H' << 8 | 'E') || high == ('F' << 8 | 'i') || high == ('Q' << 8 | 'T') || record.fType == MakeResType("FIHE")) {
 			VOldBytes bytes = inContainer.Get(record.fType, record.fID);
 			fSideResources[{ record.fType, record.fID }].assign(bytes.Span().begin(), bytes.Span().end());
 		}
@@ -514,6 +516,20 @@ void VDatabaseConverter2004::AddField(VValueBag& ioTable, const Table& inTable, 
 	AddFieldExtra(*field, inTable, inField);
 }
 
+// A picture field stored compressed, with the compression settings of its "QT" resource when
+// that holds a settings record.
+void VDatabaseConverter2004::AddCompressionSettings(VValueBag& ioExtra, const Table& inTable, sLONG inField) const
+{
+	ioExtra.SetBool("compressed", true);
+	VOldBytes record = SideResource(SideType('Q', 'T', inTable.fResourceID), int16_t(inField));
+	if (record.GetSize() != VQTSpatialSettings::kRecordSize)
+		return;
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	VString kind;
+	VQTSpatialSettings::FromRecord(record.Span().data(), record.GetSize()).SaveToBag(*settings, kind);
+	ioExtra.AddElement(kind, settings.Get());
+}
+
 void VDatabaseConverter2004::AddFieldExtra(VValueBag& ioField, const Table& inTable, sLONG inField)
 {
 	VOldBytes bytes = inTable.Field(inField);
@@ -532,7 +548,7 @@ void VDatabaseConverter2004::AddFieldExtra(VValueBag& ioField, const Table& inTa
 			extra->SetBool("mandatory", true);
 		if (old == 3) {
 			if (bytes.Word(kFPicture) & 0x8000)
-				extra->SetBool("compressed", true);
+				AddCompressionSettings(*extra, inTable, inField);
 		} else if ((flags & kHasEnum) && bytes.Word(kFEnum) != 0xFFFF) {
 			extra->SetLong("enumeration_id", bytes.Word(kFEnum));
 		}

@@ -78,6 +78,7 @@ private:
 	void AddTable(ulmo::VValueBag& ioBase, const Table& inTable);
 	void AddField(ulmo::VValueBag& ioTable, const Table& inTable, ulmo::sLONG inField, ulmo::sLONG inID);
 	void AddFieldExtra(ulmo::VValueBag& ioField, const Table& inTable, ulmo::sLONG inField);
+	void AddCompressionSettings(ulmo::VValueBag& ioExtra, const Table& inTable, ulmo::sLONG inField) const;
 	void AddIdField(ulmo::VValueBag& ioTable, const Table& inTable);
 	void AddFieldRef(ulmo::VValueBag& ioParent, const Table& inTable, ulmo::sLONG inField);
 	void AddIdFieldRef(ulmo::VValueBag& ioParent, const Table& inSubtable);

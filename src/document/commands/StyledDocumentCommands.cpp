@@ -359,7 +359,7 @@ bool ReadPictureSource(CommandCallBlock& ioBlock, int32_t inNumber, VDocImage& o
 	} else {
 		return false;
 	}
-	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size());
 	if (!codec)
 		return false;
 	outImage.fMIMEType = std::string(codec->GetMIMEType());

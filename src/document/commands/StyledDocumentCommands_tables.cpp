@@ -141,7 +141,7 @@ bool ReadCellValue(CommandCallBlock& ioBlock, int32_t inNumber, VDocText& ioDocu
 		if (!GetParamPicture(ioBlock, inNumber, picture) || !picture.GetData())
 			return false;
 		const std::vector<uBYTE>& bytes = picture.GetData()->GetBytes();
-		const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+		const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size());
 		if (!codec)
 			return false;
 		const std::string type(codec->GetMIMEType());

@@ -55,7 +55,7 @@ bool ReadPicturePath(const VFile& inFile, VPicture& outPicture, uLONG8& outStamp
 
 const VPictureCodec* CodecOfIdentifier(const VString& inIdentifier)
 {
-	return VPictureCodec::FindCodecByIdentifier(inIdentifier.ToUTF8());
+	return VPictureCodecFactory::RetainEncoderByIdentifier(inIdentifier.ToUTF8());
 }
 
 // Picture (356): the size of its stored data.
@@ -73,19 +73,15 @@ void PicturePropertiesGet(CommandCallBlock& ioBlock)
 {
 	VPicture picture;
 	(void)GetParamPicture(ioBlock, 1, picture);
-	double width = 0, height = 0;
 	StErrorContextInstaller errors(false);
-	if (!picture.GetNaturalSize(width, height))
-		width = height = 0;
-	SetParamLong(ioBlock, 2, int32_t(width));
-	SetParamLong(ioBlock, 3, int32_t(height));
-	const VPictureDrawingSettings& settings = picture.GetSettings();
+	SetParamLong(ioBlock, 2, picture.GetWidth());
+	SetParamLong(ioBlock, 3, picture.GetHeight());
 	if (ioBlock.count >= 4)
-		SetParamLong(ioBlock, 4, int32_t(settings.fTranslateX));
+		SetParamLong(ioBlock, 4, picture.GetPicEnd_PosX());
 	if (ioBlock.count >= 5)
-		SetParamLong(ioBlock, 5, int32_t(settings.fTranslateY));
+		SetParamLong(ioBlock, 5, picture.GetPicEnd_PosY());
 	if (ioBlock.count >= 6)
-		SetParamLong(ioBlock, 6, settings.fMode);
+		SetParamLong(ioBlock, 6, picture.GetPicEnd_TransfertMode());
 }
 
 // Blob; picture; optional identifier (682). Without one the bytes must be of a codec's; an
@@ -98,7 +94,7 @@ void PictureDecodeFromBlob(CommandCallBlock& ioBlock)
 		return;
 	VString identifier;
 	const bool named = ioBlock.count >= 3 && GetParamStringIfText(ioBlock, 3, identifier) && !identifier.IsEmpty();
-	const VPictureCodec* codec = named ? CodecOfIdentifier(identifier) : VPictureCodec::FindCodec(bytes.GetDataPtr(), bytes.GetDataSize());
+	const VPictureCodec* codec = named ? CodecOfIdentifier(identifier) : VPictureCodecFactory::RetainDecoder(bytes.GetDataPtr(), bytes.GetDataSize());
 	if (bytes.GetDataSize() == 0) {
 		if (named && IsRawDataIdentifier(identifier) && SetParamPicture(ioBlock, 2, VPicture()))
 			SetSuccessFlag(ioBlock, 1);
@@ -138,8 +134,14 @@ bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::
 		}
 		return inPicture.EncodeWith(*data->GetCodec(), outBytes, inQuality) == VE_OK && !outBytes.empty();
 	}
-	if (IsRawDataIdentifier(inIdentifier) && inPicture.IsEmpty()) {
+	if (IsRawDataIdentifier(inIdentifier)) {
+		// Raw data: the bytes of a picture of one data as they are, none of an empty one.
 		outBytes.clear();
+		if (inPicture.IsEmpty())
+			return true;
+		if (inPicture.CountPictureData() != 1 || !inPicture.GetParts().empty())
+			return false;
+		outBytes = inPicture.GetPictureData(1)->GetBytes();
 		return true;
 	}
 	const VPictureCodec* codec = CodecOfIdentifier(inIdentifier);
@@ -218,10 +220,12 @@ void PictureFileRead(CommandCallBlock& ioBlock)
 		return;
 	VPicture picture;
 	uLONG8 stamp = 0;
-	const bool read = file->Exists() && ReadPicturePath(*file, picture, stamp);
+	const bool exists = file->Exists();
+	const bool read = exists && ReadPicturePath(*file, picture, stamp);
 	if (SetParamPicture(ioBlock, 2, read ? picture : VPicture()) && read && !picture.IsEmpty())
 		SetSuccessFlag(ioBlock, 1);
-	SetLastDocumentPath(ioBlock, read ? PosixPathOf(*file) : VString());
+	// The file opened, whether or not a codec read it.
+	SetLastDocumentPath(ioBlock, exists ? PosixPathOf(*file) : VString());
 }
 
 // Path (empty: the save dialog); picture; optional identifier (680): the codec of the
@@ -240,7 +244,7 @@ void PictureFileWrite(CommandCallBlock& ioBlock)
 	std::string extension = std::filesystem::path(file->GetPath().GetNativePath()).extension().string();
 	if (extension.empty())
 		extension = "pic";
-	const VPictureCodec* codec = !identifier.IsEmpty() ? CodecOfIdentifier(identifier) : VPictureCodec::FindCodecByExtension(extension);
+	const VPictureCodec* codec = !identifier.IsEmpty() ? CodecOfIdentifier(identifier) : VPictureCodecFactory::RetainDecoderForExtension(extension);
 	StErrorContextInstaller errors(false);
 	const bool written = codec && codec->EncodeToFile(picture, -1, *file) == VE_OK;
 	SetLastDocumentPath(ioBlock, written ? PosixPathOf(*file) : VString());
@@ -254,7 +258,7 @@ void PictureCodecsList(CommandCallBlock& ioBlock)
 {
 	const bool every = ioBlock.count >= 2 && IsParamStar(ioBlock, ioBlock.count);
 	std::vector<VString> identifiers, names;
-	for (const VPictureCodec* codec : VPictureCodec::GetCodecList(!every)) {
+	for (const VPictureCodec* codec : VPictureCodecFactory::GetCodecList(!every)) {
 		identifiers.emplace_back(std::string(codec->GetMIMEType()).c_str());
 		names.emplace_back(std::string(codec->GetName()).c_str());
 	}
@@ -505,13 +509,10 @@ uint32_t NormalizeCompressorType(uint32_t inType)
 	return inType;
 }
 
-// Type and quality parameters as spatial settings (depth 0).
+// Type and quality parameters as spatial settings (any compressor of the type, its own depth).
 VQTSpatialSettings SpatialSettingsOf(uint32_t inType, int32_t inQuality)
 {
-	VQTSpatialSettings settings;
-	settings.fCodecType = inType;
-	settings.fSpatialQuality = uint32_t(std::max(inQuality, 0));
-	return settings;
+	return VQTSpatialSettings(inType, 0, 0, uint32_t(std::max(inQuality, 0)));
 }
 
 // A compression's failure raised with the message of the command family: a type no compressor

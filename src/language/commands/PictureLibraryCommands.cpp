@@ -3,13 +3,17 @@
 
 #include "database/application/PictureLibraryAccess.h"
 #include "database/application/VQzDatabase.h"
+#include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/VDataSource_array_link.h"
 #include "pictures/library/VPictureLibrary.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/paint/VPicture.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 using namespace ulmo;
@@ -17,14 +21,12 @@ using namespace ulmo;
 namespace {
 
 constexpr sLONG kMaxLibraryNumber = 32767;
+constexpr sLONG kResMessageWrite = 112; // "The resource could not be written."
 
-// The library of the method's database, else of the host's; null for a database without
-// resources.
+// The library of the command's structure database; null for a database without resources.
 VPictureLibrary* GetCommandPictureLibrary(const CommandCallBlock& inBlock)
 {
-	VQzDatabase* database = inBlock.frame ? inBlock.frame->GetDatabase() : nullptr;
-	if (!database)
-		database = VQzDatabase::GetHostDatabase();
+	VQzDatabase* database = GetCommandStructureDatabase(inBlock);
 	VPictureLibraryAccess* access = database ? database->GetPictureLibrary() : nullptr;
 	return access ? &access->GetLibrary() : nullptr;
 }
@@ -87,14 +89,30 @@ void PictureLibrarySet(CommandCallBlock& ioBlock)
 	sLONG number = GetParamLong(ioBlock, 2);
 	(void)GetParamString(ioBlock, 3, name);
 	VPictureLibrary* library = GetCommandPictureLibrary(ioBlock);
-	VQzUserLock* lock = library ? library->LockLibrary(nullptr) : nullptr;
-	if (!lock)
+	VQzUserLock* lock = library ? library->LockForChange() : nullptr;
+	if (!lock) {
+		// No library, or another user changes it.
+		ThrowLanguageError(GetCommandContext(ioBlock), kResMessageWrite, kErrorStructureLocked);
 		return;
+	}
 	// No number (0) stands for a new one, unless an entry bears the name.
 	sLONG named = 0;
 	const VPictureLibrary::StoreMode mode = number < 1 && !library->FindLibraryPictureByName(name, named) ? VPictureLibrary::kStoreUnderNewNumber : VPictureLibrary::kStoreByName;
-	if (number >= 0 && number <= kMaxLibraryNumber && library->StorePicture(lock, number, name, picture, mode) == VE_OK)
-		SetSuccessFlag(ioBlock, 1);
+	if (number >= 0 && number <= kMaxLibraryNumber) {
+		VError error = VE_OK;
+		{
+			StErrorContextInstaller errors(false);
+			error = library->StorePicture(lock, number, name, picture, mode);
+		}
+		if (error == VE_OK) {
+			SetSuccessFlag(ioBlock, 1);
+		} else {
+			// The container's refusal (a structure opened read-only), else the picture another
+			// user holds.
+			const int16_t written = library->GetLastResourceError();
+			ThrowLanguageError(GetCommandContext(ioBlock), kResMessageWrite, written != 0 ? written : kErrorStructureLocked);
+		}
+	}
 	VPictureLibrary::ReleaseLock(lock);
 }
 
@@ -105,11 +123,11 @@ void PictureLibraryRemove(CommandCallBlock& ioBlock)
 	if (!CheckCommandAllowedInComponent(ioBlock))
 		return;
 	VPictureLibrary* library = GetCommandPictureLibrary(ioBlock);
-	VQzUserLock* lock = library ? library->LockLibrary(nullptr) : nullptr;
+	VQzUserLock* lock = library ? library->LockForChange() : nullptr;
 	if (!lock)
 		return;
 	const sLONG number = GetParamLibraryNumber(ioBlock, 1, *library);
-	if (number >= 0 && library->HasPicture(number) && library->DeletePicture(lock, nullptr, number) == VE_OK)
+	if (number >= 0 && library->HasPicture(number) && library->RemovePicture(lock, number) == VE_OK)
 		SetSuccessFlag(ioBlock, 1);
 	VPictureLibrary::ReleaseLock(lock);
 }

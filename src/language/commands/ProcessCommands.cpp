@@ -191,7 +191,7 @@ void EventCallMethodGet(CommandCallBlock& ioBlock)
 	VString method;
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	// A component that may not install one learns of none.
-	bool allowed = !database || !database->IsComponent() || database->GetComponentCommandFlag();
+	bool allowed = !database || !database->IsComponent() || database->IsOpenToStructureCommands();
 	if (database && allowed)
 		database->GetEventCallController()->GetRunningMethodName(method);
 	SetResultString(ioBlock, method);

@@ -344,6 +344,14 @@ VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock)
 	return database ? database->GetApplication() : nullptr;
 }
 
+VQzDatabase* GetCommandStructureDatabase(const CommandCallBlock& inBlock)
+{
+	VQzDatabase* database = inBlock.frame ? inBlock.frame->GetDatabase() : nullptr;
+	if (!database || database->IsInternalDialogs())
+		return VQzDatabase::GetHostDatabase();
+	return database->IsComponent() && database->IsOpenToStructureCommands() ? database->GetApplication() : database;
+}
+
 bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* application = GetCommandApplicationDatabase(ioBlock);
@@ -353,7 +361,7 @@ bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock)
 bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
-	if (!database || !database->IsComponent() || database->GetComponentCommandFlag())
+	if (!database || !database->IsComponent() || database->IsOpenToStructureCommands())
 		return true;
 	PushRuntimeError(nullptr, NewNamedCommandError(kErrorNotInComponent, ioBlock), false);
 	return false;

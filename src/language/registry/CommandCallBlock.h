@@ -164,4 +164,8 @@ bool CheckCommandNotRemote(CommandCallBlock& ioBlock);
 // The same check under the commands' own name.
 inline bool CheckCommandRunsLocally(CommandCallBlock& ioBlock) { return CheckCommandNotRemote(ioBlock); }
 VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock);
+// The database whose structure-level data (the picture library) the command reads and changes:
+// the method's, the host's for the internal dialogs, a component open to structure commands
+// and a method of no database.
+VQzDatabase* GetCommandStructureDatabase(const CommandCallBlock& inBlock);
 bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock);

@@ -48,9 +48,12 @@ bool ReadResource(CPseudoResContainer& ioContainer, OsType inType, sLONG inID, s
 	return true;
 }
 
-bool WriteResource(CPseudoResContainer& ioContainer, OsType inType, sLONG inID, const std::vector<uBYTE>& inBytes)
+bool WriteResource(CPseudoResContainer& ioContainer, OsType inType, sLONG inID, const std::vector<uBYTE>& inBytes, int16_t* outError = nullptr)
 {
-	return ioContainer.AddResourceData(inBytes.data(), sLONG(inBytes.size()), inType, inID, nullptr, nullptr, true) == kPseudoResOK;
+	const int16_t error = ioContainer.AddResourceData(inBytes.data(), sLONG(inBytes.size()), inType, inID, nullptr, nullptr, true);
+	if (outError)
+		*outError = error;
+	return error == kPseudoResOK;
 }
 
 bool ReadBag(const std::vector<uBYTE>& inBytes, VValueBag& outBag)
@@ -310,12 +313,15 @@ VError VPictureLibrary::StorePicture(VQzUserLock* inLock, sLONG& ioNumber, const
 	} else if ((error = AddEntry(number, inName)) == VE_OK) {
 		std::vector<uBYTE> bytes;
 		error = VPictureValue::GetStoredBytes(inPicture, bytes);
-		if (error == VE_OK && !WriteResource(*fContainer, kPictureType, number, bytes))
+		if (error == VE_OK && !WriteResource(*fContainer, kPictureType, number, bytes, &fLastResourceError))
 			error = kPictureLibraryNoMemory;
 		if (error == VE_OK) {
 			fLastNumber = number;
 			saveList = true;
 			UpdateThumbnail(inPicture, number);
+		} else {
+			// No entry without its picture.
+			(void)RemoveEntry(number);
 		}
 	}
 	if (saveList)
@@ -334,7 +340,7 @@ VError VPictureLibrary::ReplacePicture(VQzUserLock* inLock, sLONG inNumber, cons
 	if (HasPicture(inNumber) && fContainer->HasResource(kPictureType, inNumber)) {
 		std::vector<uBYTE> bytes;
 		error = VPictureValue::GetStoredBytes(inPicture, bytes);
-		if (error == VE_OK && !WriteResource(*fContainer, kPictureType, inNumber, bytes))
+		if (error == VE_OK && !WriteResource(*fContainer, kPictureType, inNumber, bytes, &fLastResourceError))
 			error = kPictureLibraryNoMemory;
 		if (error == VE_OK) {
 			UpdateThumbnail(inPicture, inNumber);

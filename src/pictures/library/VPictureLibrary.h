@@ -12,6 +12,7 @@
 #include "platform/base/VString.h"
 #include "platform/paint/VPictureProxyCache.h"
 
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -113,6 +114,9 @@ public:
 
 	// Retained locks, or null when refused (or without a lock manager).
 	VQzUserLock* LockLibrary(VQzUserLock* inExisting);
+	// The library's lock for a change from outside the library (the commands), shown to the user
+	// by no dialog: LockLibrary anew.
+	VQzUserLock* LockForChange() { return LockLibrary(nullptr); }
 	VQzUserLock* LockPicture(ulmo::sLONG inNumber, VQzUserLock* inExisting);
 	static void ReleaseLock(VQzUserLock* inLock);
 
@@ -122,7 +126,13 @@ public:
 	// lock is refused, kPictureLibraryLocked for the picture's.
 	[[nodiscard]] ulmo::VError StorePicture(VQzUserLock* inLock, ulmo::sLONG& ioNumber, const ulmo::VString& inName, const ulmo::VPicture& inPicture, StoreMode inMode);
 	[[nodiscard]] ulmo::VError ReplacePicture(VQzUserLock* inLock, ulmo::sLONG inNumber, const ulmo::VPicture& inPicture);
+	// The container's answer to the last picture written by the two above (0: written; the
+	// pseudo-resources' codes, kPseudoResReadOnly for a structure opened read-only).
+	int16_t GetLastResourceError() const { return fLastResourceError; }
 	[[nodiscard]] ulmo::VError DeletePicture(VQzUserLock* inLibraryLock, VQzUserLock* inPictureLock, ulmo::sLONG inNumber);
+	// The entry removed by a holder of the library's lock (LockForChange): DeletePicture, its
+	// picture's lock taken for the step.
+	[[nodiscard]] ulmo::VError RemovePicture(VQzUserLock* inLibraryLock, ulmo::sLONG inNumber) { return DeletePicture(inLibraryLock, nullptr, inNumber); }
 	// Nothing changes when the lock is refused or the number is not in the library.
 	void RenamePicture(VQzUserLock* inLock, ulmo::sLONG inNumber, const ulmo::VString& inName, bool inSave);
 	// The in-memory steps of the above, without locks or storage.
@@ -157,6 +167,7 @@ private:
 	std::unordered_multimap<std::u16string, VPictureLibraryEntry*> fEntriesByName; // lower-case names
 	ulmo::uLONG fListStamp = 1;
 	ulmo::sLONG fLastNumber = -1;
+	int16_t fLastResourceError = 0;
 	ulmo::sLONG fCount = 0;
 	bool fConverting = false;
 	ulmo::VRefPtr<VQzPictureProxyCache_PictLib> fPictureCache;

@@ -1,6 +1,8 @@
 #include "platform/emulation/QuickTimeCompression.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickTimeImageOpcode.h"
 #include "platform/paint/VImage.h"
@@ -69,6 +71,25 @@ void WriteImageDescription(PictBytesWriter& ioPict, uint32_t inCodecType, uint16
 
 } // namespace
 
+VQTSpatialSettings VQTSpatialSettings::FromRecord(const uBYTE* inBytes, size_t inCount)
+{
+	if (!inBytes || inCount != kRecordSize)
+		return VQTSpatialSettings();
+	const auto longAt = [inBytes](size_t inAt) { return (uint32_t(inBytes[inAt]) << 24) | (uint32_t(inBytes[inAt + 1]) << 16) | (uint32_t(inBytes[inAt + 2]) << 8) | inBytes[inAt + 3]; };
+	return VQTSpatialSettings(longAt(0), longAt(4), int16_t((inBytes[8] << 8) | inBytes[9]), longAt(10));
+}
+
+void VQTSpatialSettings::SaveToBag(VValueBag& ioBag, VString& outKind) const
+{
+	const char type[5] = { char(fCodecType >> 24), char(fCodecType >> 16), char(fCodecType >> 8), char(fCodecType), 0 };
+	VString codecType;
+	codecType.FromBlock(type, 4, VTC_MacOSAnsi);
+	ioBag.SetString("codec_type", codecType);
+	ioBag.SetLong("depth", fDepth);
+	ioBag.SetLong("spatial_quality", sLONG(fSpatialQuality));
+	outKind = VString("qt_spatial_settings");
+}
+
 VError CompressPictureData(const VImage& inImage, const VQTSpatialSettings& inSettings, std::vector<uBYTE>& outPict)
 {
 	outPict.clear();
@@ -107,7 +128,7 @@ VError CompressPictureFileWithSettings(const std::vector<uBYTE>& inFile, const V
 		return vThrowError(VE_PICTURE_TRUNCATED);
 	const uBYTE* picture = inFile.data() + kFileHeaderSize;
 	const size_t size = inFile.size() - kFileHeaderSize;
-	const VPictureCodec* codec = VPictureCodec::FindCodec(picture, size);
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(picture, size);
 	if (!codec)
 		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
 	VRefPtr<VImage> image;
@@ -136,7 +157,7 @@ std::vector<VQT_IEComponentInfo> ListQuickTimeComponents(uint32_t inComponentTyp
 	std::vector<VQT_IEComponentInfo> exporters;
 	if (inComponentType != MakeType("grex"))
 		return exporters;
-	const std::vector<const VPictureCodec*> codecs = VPictureCodec::GetCodecList(false);
+	const std::vector<const VPictureCodec*> codecs = VPictureCodecFactory::GetCodecList(false);
 	for (const Exporter& exporter : kExporters) {
 		const bool present = std::any_of(codecs.begin(), codecs.end(), [&](const VPictureCodec* inCodec) { return inCodec->GetName() == exporter.fCodec; });
 		if (present)

@@ -14,13 +14,31 @@
 
 namespace ulmo {
 class VImage;
+class VString;
+class VValueBag;
 }
 
-// The spatial compression settings the compressors take: the compressor's four-character type
-// and the spatial quality, from 0 (lowest) to 1024 (lossless). The depth is the compressor's
-// own (24 bits for JPEG, 32 for raw pixels), and any compressor of the type serves.
+// The spatial compression settings the compressors take: the compressor's four-character type,
+// the compressor (0: any of the type), the depth (0: the compressor's own, 24 bits for JPEG, 32
+// for raw pixels) and the spatial quality, from 0 (lowest) to 1024 (lossless).
 struct VQTSpatialSettings {
+	// The settings record as Mac resources keep it: type, compressor, depth, quality, big-endian.
+	static constexpr size_t kRecordSize = 14;
+
+	VQTSpatialSettings() = default;
+	VQTSpatialSettings(uint32_t inCodecType, uint32_t inCodec, int16_t inDepth, uint32_t inSpatialQuality)
+		: fCodecType(inCodecType), fCodec(inCodec), fDepth(inDepth), fSpatialQuality(inSpatialQuality)
+	{}
+	// From a settings record; all zero when the bytes are not one (another size).
+	static VQTSpatialSettings FromRecord(const ulmo::uBYTE* inBytes, size_t inCount);
+
+	// The bag form: "codec_type" (four characters), "depth" and "spatial_quality"; outKind is
+	// the element name the bag goes under ("qt_spatial_settings").
+	void SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
+
 	uint32_t fCodecType = 0;
+	uint32_t fCodec = 0;
+	int16_t fDepth = 0;
 	uint32_t fSpatialQuality = 0;
 };
 

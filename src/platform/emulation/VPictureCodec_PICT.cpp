@@ -133,7 +133,7 @@ const VPictureCodec_PICT& GetPICTCodec()
 namespace {
 
 const bool sPICTCodecRegistered = [] {
-	VPictureCodec::RegisterCodec(GetPICTCodec(), { "pict", "pct", "pic" }, { "com.apple.pict", "image/x-pict", "image/x-macpict" });
+	VPictureCodecFactory::RegisterCodec(GetPICTCodec(), { "pict", "pct", "pic" }, { "com.apple.pict", "image/x-pict", "image/x-macpict" });
 	return true;
 }();
 

@@ -20,7 +20,7 @@ bool VPictureData::IsMacPicture() const { return fCodec && fCodec->GetName() == 
 
 VPictureData::VPictureData(std::vector<uBYTE> inBytes)
 	: fBytes(std::move(inBytes))
-	, fCodec(VPictureCodec::FindCodec(fBytes.data(), fBytes.size()))
+	, fCodec(VPictureCodecFactory::RetainDecoder(fBytes.data(), fBytes.size()))
 {}
 
 VPictureData::~VPictureData() = default;
@@ -208,6 +208,18 @@ bool VPicture::GetNaturalSize(double& outWidth, double& outHeight) const
 	outWidth = frame.GetWidth();
 	outHeight = frame.GetHeight();
 	return true;
+}
+
+sLONG VPicture::GetWidth() const
+{
+	double width = 0, height = 0;
+	return GetNaturalSize(width, height) ? sLONG(width) : 0;
+}
+
+sLONG VPicture::GetHeight() const
+{
+	double width = 0, height = 0;
+	return GetNaturalSize(width, height) ? sLONG(height) : 0;
 }
 
 VError VPicture::BuildThumbnail(sLONG inWidth, sLONG inHeight, PictureThumbnailMode inMode, bool inTransparentUnder, const VColor& inBackground, VPicture& outThumbnail) const

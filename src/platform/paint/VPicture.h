@@ -169,6 +169,13 @@ public:
 	// The natural size: the frame's (the image's, or the parts' put together, under the
 	// matrix); false when a part's data cannot be decoded.
 	bool GetNaturalSize(double& outWidth, double& outHeight) const;
+	// The natural size in whole pixels; 0 when it cannot be had.
+	sLONG GetWidth() const;
+	sLONG GetHeight() const;
+	// Where the picture is drawn from (its drawing settings' offsets) and its transfer mode.
+	sLONG GetPicEnd_PosX() const { return sLONG(fSettings.fTranslateX); }
+	sLONG GetPicEnd_PosY() const { return sLONG(fSettings.fTranslateY); }
+	sLONG GetPicEnd_TransfertMode() const { return fSettings.fMode; }
 	// The frame the picture is drawn in, in its own coordinates: the data's rectangle under the
 	// matrix, widened to take in the origin. False as GetNaturalSize.
 	bool GetFrame(VRect& outFrame) const;

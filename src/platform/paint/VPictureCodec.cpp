@@ -50,13 +50,13 @@ constexpr BuiltInExtension kBuiltInExtensions[] = {
 
 } // namespace
 
-const std::vector<const VPictureCodec*>& VPictureCodec::GetBuiltInCodecs()
+const std::vector<const VPictureCodec*>& VPictureCodecFactory::GetBuiltInCodecs()
 {
-	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec(), &GetSVGCodec(), &GetJPEG2000Codec(), &GetQPCTCodec() };
+	static const std::vector<const VPictureCodec*> sCodecs = { &VPictureCodec::GetPNGCodec(), &VPictureCodec::GetJPEGCodec(), &VPictureCodec::GetGIFCodec(), &VPictureCodec::GetTIFFCodec(), &VPictureCodec::GetWebPCodec(), &VPictureCodec::GetBMPCodec(), &VPictureCodec::GetSVGCodec(), &VPictureCodec::GetJPEG2000Codec(), &VPictureCodec::GetQPCTCodec() };
 	return sCodecs;
 }
 
-std::vector<const VPictureCodec*> VPictureCodec::GetCodecList(bool inBuiltInOnly)
+std::vector<const VPictureCodec*> VPictureCodecFactory::GetCodecList(bool inBuiltInOnly)
 {
 	std::vector<const VPictureCodec*> codecs = GetBuiltInCodecs();
 	if (!inBuiltInOnly)
@@ -66,7 +66,7 @@ std::vector<const VPictureCodec*> VPictureCodec::GetCodecList(bool inBuiltInOnly
 	return codecs;
 }
 
-void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames)
+void VPictureCodecFactory::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames)
 {
 	RegisteredCodec registered { &inCodec, {}, {} };
 	for (std::string_view extension : inExtensions)
@@ -76,7 +76,7 @@ void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer
 	RegisteredCodecs().push_back(std::move(registered));
 }
 
-const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIdentifier)
+const VPictureCodec* VPictureCodecFactory::RetainEncoderByIdentifier(std::string_view inIdentifier)
 {
 	const std::string lower = Lower(inIdentifier);
 	for (const VPictureCodec* codec : GetBuiltInCodecs()) {
@@ -87,10 +87,10 @@ const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIde
 		if (lower == Lower(registered.fCodec->GetMIMEType()) || std::find(registered.fOtherNames.begin(), registered.fOtherNames.end(), lower) != registered.fOtherNames.end())
 			return registered.fCodec;
 	}
-	return FindCodecByExtension(lower);
+	return RetainDecoderForExtension(lower);
 }
 
-const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount)
+const VPictureCodec* VPictureCodecFactory::RetainDecoder(const void* inBytes, VSize inCount)
 {
 	for (const VPictureCodec* codec : GetBuiltInCodecs()) {
 		if (codec->ValidateData(inBytes, inCount))
@@ -103,7 +103,7 @@ const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount
 	return nullptr;
 }
 
-const VPictureCodec* VPictureCodec::FindCodecByExtension(std::string_view inExtension)
+const VPictureCodec* VPictureCodecFactory::RetainDecoderForExtension(std::string_view inExtension)
 {
 	if (!inExtension.empty() && inExtension.front() == '.')
 		inExtension.remove_prefix(1);

@@ -36,23 +36,6 @@ public:
 	// Our own format ("qpct"), holding a whole picture of any number of picture data
 	// (VPicture::WriteVPictureData); decoded, the picture drawn.
 	static const VPictureCodec& GetQPCTCodec();
-	// The codecs of the drawing library itself, in the order the searches try them.
-	static const std::vector<const VPictureCodec*>& GetBuiltInCodecs();
-	// The codecs pictures are read and written with: the built-in ones, then, with the flag
-	// off, those registered beside them (the older formats').
-	static std::vector<const VPictureCodec*> GetCodecList(bool inBuiltInOnly);
-	// The codec whose signature the data starts with; null when none.
-	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
-	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", "svg", "jp2", "j2k", "j2c", "qpct", those of the
-	// codecs registered, any case, with or without the dot); null when none.
-	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
-	// By identifier: a MIME type, a file extension or another name a codec registered with
-	// ("com.apple.pict"), any case; null when none.
-	static const VPictureCodec* FindCodecByIdentifier(std::string_view inIdentifier);
-	// A codec of another platform library (PICT) joins the searches, after the built-in ones; made
-	// once when its library loads, it lives as long as the program.
-	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
-
 	// "png", "jpeg", "gif", "tiff", "webp", "bmp", "svg", "jpeg2000", "qpct"
 	virtual std::string_view GetName() const = 0;
 	virtual std::string_view GetMIMEType() const = 0;
@@ -82,6 +65,29 @@ public:
 protected:
 	// The bytes as the file's whole content.
 	[[nodiscard]] static VError WriteFileContent(const VFile& inFile, const std::vector<uBYTE>& inBytes);
+};
+
+// The codecs pictures are read and written with, and their searches. Codecs live as long as the
+// program, so what a search answers needs no release.
+class VPictureCodecFactory {
+public:
+	// The codecs of the drawing library itself, in the order the searches try them.
+	static const std::vector<const VPictureCodec*>& GetBuiltInCodecs();
+	// The built-in ones, then, with the flag off, those registered beside them (the older
+	// formats').
+	static std::vector<const VPictureCodec*> GetCodecList(bool inBuiltInOnly);
+	// The codec whose signature the data starts with; null when none.
+	static const VPictureCodec* RetainDecoder(const void* inBytes, VSize inCount);
+	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", "svg", "jp2",
+	// "j2k", "j2c", "qpct", those of the codecs registered, any case, with or without the dot);
+	// null when none.
+	static const VPictureCodec* RetainDecoderForExtension(std::string_view inExtension);
+	// By identifier: a MIME type, a file extension or another name a codec registered with
+	// ("com.apple.pict"), any case; null when none. It decodes too; SVG's never encodes.
+	static const VPictureCodec* RetainEncoderByIdentifier(std::string_view inIdentifier);
+	// A codec of another platform library (PICT) joins the searches, after the built-in ones;
+	// made once when its library loads, it lives as long as the program.
+	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
 };
 
 } // namespace ulmo

@@ -210,8 +210,8 @@ bool ReadPictureFile(const VString& inPosixPath, VPicture& outPicture, uLONG8& o
 	// the 20 bytes after them that its header takes.
 	constexpr size_t kPictFileHeader = 512, kPictFileLeast = 533;
 	size_t start = 0;
-	const VPictureCodec* afterHeader = VPictureCodec::FindCodec(bytes.data() + std::min(bytes.size(), kPictFileHeader), bytes.size() - std::min(bytes.size(), kPictFileHeader));
-	if (bytes.size() >= kPictFileLeast && !VPictureCodec::FindCodec(bytes.data(), bytes.size()) && afterHeader && afterHeader == VPictureCodec::FindCodecByExtension("pict"))
+	const VPictureCodec* afterHeader = VPictureCodecFactory::RetainDecoder(bytes.data() + std::min(bytes.size(), kPictFileHeader), bytes.size() - std::min(bytes.size(), kPictFileHeader));
+	if (bytes.size() >= kPictFileLeast && !VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size()) && afterHeader && afterHeader == VPictureCodecFactory::RetainDecoderForExtension("pict"))
 		start = kPictFileHeader;
 	VPicture picture;
 	picture.EncapsulateBlob(bytes.data() + start, bytes.size() - start);

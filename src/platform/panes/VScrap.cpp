@@ -225,7 +225,7 @@ bool VScrap::GetPicture(VPicture& outPicture) const
 {
 	std::vector<uint8_t> bytes;
 	outPicture = VPicture();
-	if (!GetData(VString(kScrapPictureKind), bytes) || !VPictureCodec::FindCodec(bytes.data(), bytes.size()))
+	if (!GetData(VString(kScrapPictureKind), bytes) || !VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size()))
 		return false;
 	outPicture.EncapsulateBlob(bytes.data(), bytes.size());
 	return true;

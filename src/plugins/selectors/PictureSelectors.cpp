@@ -156,7 +156,7 @@ void ExportPictureToFile(PluginCall& ioCall)
 	}
 	const std::string identifier = GetUniText(block.uniText2).ToUTF8();
 	const std::string path = InlineStringToString(block.uniString).ToUTF8();
-	const VPictureCodec* codec = identifier.empty() ? nullptr : VPictureCodec::FindCodecByIdentifier(identifier);
+	const VPictureCodec* codec = identifier.empty() ? nullptr : VPictureCodecFactory::RetainEncoderByIdentifier(identifier);
 	if (path.empty() || !codec) {
 		block.classic.long1 = -1;
 		return;

@@ -49,7 +49,7 @@ void SetWindowIcons(VWindow* inWindow, int16_t inIconResource)
 		return;
 	HLock(resource);
 	const VSize count = VSize(GetHandleSize(resource));
-	const VPictureCodec* codec = VPictureCodec::FindCodec(*resource, count);
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(*resource, count);
 	VRefPtr<VImage> picture;
 	bool decoded = codec && codec->Decode(*resource, count, picture) == VE_OK && picture;
 	HUnlock(resource);

@@ -402,7 +402,7 @@ VValueSingle* VODBCRecordSet::ReadColumnValue(uint16_t inNumber, bool inPicture)
 	const VBlob& blob = static_cast<const VBlob&>(*value);
 	std::vector<uBYTE> bytes(blob.GetSize());
 	VPicture picture;
-	if (!bytes.empty() && blob.GetData(bytes.data(), VSize(bytes.size())) == VE_OK && VPictureCodec::FindCodec(bytes.data(), VSize(bytes.size())))
+	if (!bytes.empty() && blob.GetData(bytes.data(), VSize(bytes.size())) == VE_OK && VPictureCodecFactory::RetainDecoder(bytes.data(), VSize(bytes.size())))
 		picture.EncapsulateBlob(bytes.data(), VSize(bytes.size()));
 	VPictureValue& kept = KeptAs<VPictureValue>(fPictureValue);
 	kept.SetPicture(picture);

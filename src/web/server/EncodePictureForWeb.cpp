@@ -36,7 +36,7 @@ VError EncodePictureForWeb(const VPicture* inPicture, const VString& inCodec, st
 		if (!codec)
 			return VE_OK; // a transformed GIF: no GIF encoder
 	} else {
-		codec = VPictureCodec::FindCodecByExtension(inCodec.ToUTF8());
+		codec = VPictureCodecFactory::RetainDecoderForExtension(inCodec.ToUTF8());
 		if (!codec)
 			return VE_OK;
 	}

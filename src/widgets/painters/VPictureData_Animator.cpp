@@ -53,7 +53,7 @@ VRefPtr<VImage> GetPictureProxyByName(const VString& inName)
 	if (!file)
 		return nullptr;
 	const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), VSize(bytes.size()));
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(bytes.data(), VSize(bytes.size()));
 	VRefPtr<VImage> image;
 	if (codec == nullptr || codec->Decode(bytes.data(), VSize(bytes.size()), image) != VE_OK)
 		return nullptr;

@@ -187,6 +187,28 @@ TEST_F(ConvertOldStructure, QzappConvertReplacesTheOldFilesOnlyWhenItSucceeded)
 	EXPECT_FALSE(fs::exists(fFolder / "Replaced Files 2"));
 }
 
+// Picture fields stored compressed keep their compression settings in the catalog, read with
+// xmllint: those of a settings record, none from a record of another size or for a field not
+// compressed.
+TEST_F(ConvertOldStructure, CompressedPictureFieldsKeepTheirCompressionSettings)
+{
+	const std::string old = Write("compressed");
+	int status = -1;
+	const std::string output = Convert(old, status);
+	ASSERT_EQ(status, 0) << output;
+	const std::string catalog = (fFolder / "catalog.xml").string();
+	const std::string scan = "/base/table[@name=\"Photos\"]/field[@name=\"Scan\"]/field_extra";
+	EXPECT_EQ(XPath(catalog, "string(" + scan + "/@compressed)"), "true");
+	EXPECT_EQ(XPath(catalog, "count(" + scan + "/qt_spatial_settings)"), "1");
+	EXPECT_EQ(XPath(catalog, "string(" + scan + "/qt_spatial_settings/@codec_type)"), "jpeg");
+	EXPECT_EQ(XPath(catalog, "string(" + scan + "/qt_spatial_settings/@depth)"), "24");
+	EXPECT_EQ(XPath(catalog, "string(" + scan + "/qt_spatial_settings/@spatial_quality)"), "512");
+	const std::string photo = "/base/table[@name=\"Photos\"]/field[@name=\"Photo\"]/field_extra";
+	EXPECT_EQ(XPath(catalog, "string(" + photo + "/@compressed)"), "true");
+	EXPECT_EQ(XPath(catalog, "count(" + photo + "/qt_spatial_settings)"), "0");
+	EXPECT_EQ(XPath(catalog, "count(/base/table[@name=\"Photos\"]/field[@name=\"Plain\"]/field_extra/qt_spatial_settings)"), "0");
+}
+
 // The old resources as the converted structure holds them, read with qzapp res as a user
 // would: dropped, copied with their names, converted, and in the processor's byte order.
 TEST_F(ConvertOldStructure, TheConvertedStructureHoldsTheFilteredResources)

@@ -148,6 +148,87 @@ picture_properties_get($fromWebp;$ww;$wh)
 	EXPECT_EQ(decoded->GetHeight(), 20);
 }
 
+// The document path the picture files leave: the file opened, even one no codec reads; empty
+// for a missing file and after a write that fails, which leaves the file there as it was.
+TEST(PictureCommands, PictureFilesLeaveTheirDocumentPath)
+{
+	qztest::TempFolder folder("qz-picture-document");
+	VRefPtr<VImage> image = VImage::CreateFilled(6, 4, VColor::FromRGB(0x2060A0));
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), VE_OK);
+	std::ofstream(folder.Path("in.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+$readDoc:=Document
+picture_file_read("{dir}/text.txt";$t)
+$textOK:=OK
+$textDoc:=Document
+$textSize:=picture_data_size($t)
+picture_file_read("{dir}/missing.png";$m)
+$missingOK:=OK
+$missingDoc:="["+Document+"]"
+picture_file_write("{dir}/out.png";$p)
+$writeDoc:=Document
+picture_file_write("{dir}/out.png";$t;"image/png")
+$emptyOK:=OK
+$emptyDoc:="["+Document+"]"
+picture_file_write("{dir}/out.png";$p;"x-none/kind")
+$unknownOK:=OK
+$unknownDoc:="["+Document+"]"
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$readDoc=" + folder.Path("in.png"),
+		"$textOK=0",
+		"$textDoc=" + folder.Path("text.txt"),
+		"$textSize=0",
+		"$missingOK=0",
+		"$missingDoc=[]",
+		"$writeDoc=" + folder.Path("out.png"),
+		"$emptyOK=0",
+		"$emptyDoc=[]",
+		"$unknownOK=0",
+		"$unknownDoc=[]",
+	});
+	const std::vector<uBYTE> written = ReadBytes(folder.Path("out.png"));
+	EXPECT_TRUE(VPictureCodec::GetPNGCodec().ValidateData(written.data(), written.size()));
+}
+
+// "blob" names raw data: bytes no codec reads come back as they went in, a picture of one data
+// gives its data's bytes whatever its format, an empty one an empty BLOB, a composed one none.
+TEST(PictureCommands, RawDataTravelsUnderTheBlobIdentifier)
+{
+	qztest::TempFolder folder("qz-picture-raw");
+	VRefPtr<VImage> image = VImage::CreateFilled(6, 4, VColor::FromRGB(0x2060A0));
+	std::vector<uBYTE> jpeg;
+	ASSERT_EQ(VPictureCodec::GetJPEGCodec().Encode(*image, jpeg), VE_OK);
+	std::ofstream(folder.Path("in.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	const std::string output = qztest::RunMethod(Expand(R"(
+blob_read_document("{dir}/text.txt";$tb)
+picture_decode_from_blob($tb;$raw;"blob")
+$rawOK:=OK
+picture_encode_to_blob($raw;$back;"blob")
+$backOK:=OK
+blob_write_document("{dir}/back.txt";$back)
+blob_read_document("{dir}/in.jpg";$jb)
+picture_decode_from_blob($jb;$jpeg)
+picture_encode_to_blob($jpeg;$jpegRaw;"blob")
+$jpegOK:=OK
+blob_write_document("{dir}/raw.jpg";$jpegRaw)
+variable_declare_picture($empty)
+picture_encode_to_blob($empty;$none;"blob")
+$emptyOK:=OK
+$emptySize:=blob_size_get($none)
+picture_combine($both;$jpeg;1;$jpeg)
+picture_encode_to_blob($both;$composed;"blob")
+$composedOK:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, { "$rawOK=1", "$backOK=1", "$jpegOK=1", "$emptyOK=1", "$emptySize=0", "$composedOK=0" });
+	EXPECT_EQ(ReadBytes(folder.Path("back.txt")), (std::vector<uBYTE> { 'h', 'e', 'l', 'l', 'o' }));
+	EXPECT_EQ(ReadBytes(folder.Path("raw.jpg")), jpeg);
+}
+
 } // namespace
 
 // The codecs listed with their names, the every-codec list (*) holding the older formats'
@@ -223,7 +304,7 @@ void WriteHalvesPNG(const std::string& inPath)
 VRefPtr<VImage> DecodeFile(const std::string& inPath)
 {
 	const std::vector<uBYTE> bytes = ReadBytes(inPath);
-	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size());
 	VRefPtr<VImage> image;
 	if (codec && codec->Decode(bytes.data(), bytes.size(), image) != VE_OK)
 		image = nullptr;

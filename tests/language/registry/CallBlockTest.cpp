@@ -166,9 +166,11 @@ TEST_F(CallBlockCoreTest, ComponentAndRemoteChecksNameTheCommand)
 	};
 	for (const auto& c : cases) {
 		block.frame = c.fFrame;
-		fHarness.fComponents[0].SetComponentCommandFlag(c.fAllowedFlag);
+		fHarness.fComponents[0].SetOpenToStructureCommands(c.fAllowedFlag);
 		fHarness.fHost.SetApplicationRemote(c.fRemote);
 		EXPECT_EQ(GetCommandApplicationDatabase(block), &fHarness.fHost);
+		// A component closed to structure commands keeps its own picture library.
+		EXPECT_EQ(GetCommandStructureDatabase(block), c.fFrame == &componentFrame && !c.fAllowedFlag ? &fHarness.fComponents[0] : c.fFrame->GetDatabase()->GetApplication());
 		EXPECT_EQ(IsCommandDatabaseRemote(block), c.fRemote);
 		EXPECT_EQ(CheckCommandAllowedInComponent(block), c.fInComponent);
 		EXPECT_EQ(CheckCommandNotRemote(block), c.fNotRemote);
@@ -184,7 +186,7 @@ TEST_F(CallBlockCoreTest, ComponentAndRemoteChecksNameTheCommand)
 	fHarness.fHost.SetApplicationRemote(false);
 	block.commandNumber = 7;
 	block.frame = &componentFrame;
-	fHarness.fComponents[0].SetComponentCommandFlag(false);
+	fHarness.fComponents[0].SetOpenToStructureCommands(false);
 	EXPECT_FALSE(CheckCommandAllowedInComponent(block));
 	VString name("unset");
 	VErrorTaskContext::GetCurrent()->GetContext()->GetLast()->GetBag()->GetString("command_name", name);

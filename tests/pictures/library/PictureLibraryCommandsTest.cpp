@@ -100,4 +100,50 @@ picture_library_list($after;$afterNames)
 	EXPECT_EQ(identified, "PNG 69x60");
 }
 
+// A store the structure refuses (opened read-only) raises the container's error and leaves the
+// list as it was, a new name included; a method with no library to store into raises
+// "structure locked".
+TEST(PictureLibraryCommands, RefusedStoresRaiseAnErrorAndLeaveTheListAlone)
+{
+	qztest::TempFolder folder("qz-picture-library-refused");
+	const std::string structure = Quote(folder.Path("App.QzB"));
+	qztest::WriteFile(folder.Path("small.pict"), RedPict(4, 2));
+	const std::string read = "error_method_set(\"Catch\")\nblob_read_document(\"" + folder.Path("small.pict") + "\";$b)\npicture_decode_from_blob($b;$p)\n";
+	const std::string store = "<>err:=0\npicture_library_set($p;0;\"{name}\")\n${name}:=OK\n${name}Err:=<>err\n";
+	const auto stores = [&](std::initializer_list<std::string> inNames) {
+		std::string text = read;
+		for (const std::string& name : inNames)
+			for (std::string line = store; ; ) {
+				const size_t at = line.find("{name}");
+				if (at == std::string::npos) {
+					text += line;
+					break;
+				}
+				line.replace(at, 6, name);
+			}
+		return text + "picture_library_list($numbers;$names)\n";
+	};
+	qztest::WriteFile(folder.Path("first.txt"), stores({ "Logo", "Other" }));
+	qztest::WriteFile(folder.Path("again.txt"), stores({ "Logo", "Third" }));
+	qztest::WriteFile(folder.Path("catch.txt"), "<>err:=Error\n");
+	const std::string qzapp = std::string(QZ_QZAPP_PATH);
+	ASSERT_EQ(RunCommand(qzapp + " new " + structure + " 2>/dev/null").fStatus, 0);
+	for (const char* name : { "first", "again", "catch" })
+		ASSERT_EQ(RunCommand(qzapp + " method put " + structure + " " + (std::string(name) == "catch" ? "Catch" : name) + " " + Quote(folder.Path(std::string(name) + ".txt")) + " 2>/dev/null").fStatus, 0);
+	const std::string qzlang = std::string(QZ_QZLANG_PATH) + " run ";
+	const qztest::CommandResult writable = RunCommand(qzlang + "--writable --structure " + structure + " first 2>/dev/null");
+	ASSERT_EQ(writable.fStatus, 0) << writable.fOutput;
+	ExpectLines(writable.fOutput, { "$Logo=1", "$LogoErr=0", "$Other=1", "$numbers=[1;2]" });
+	// Read-only: neither a picture under a name the library has nor a new one is stored.
+	const qztest::CommandResult readOnly = RunCommand(qzlang + "--structure " + structure + " again 2>/dev/null");
+	ASSERT_EQ(readOnly.fStatus, 0) << readOnly.fOutput;
+	ExpectLines(readOnly.fOutput, { "$Logo=0", "$LogoErr=-8", "$Third=0", "$ThirdErr=-8", "$numbers=[1;2]", "$names=[Logo;Other]" });
+
+	// No structure, no library.
+	qztest::WriteFile(folder.Path("none.qz"), stores({ "None" }));
+	qztest::WriteFile(folder.Path("catch.qz"), "<>err:=Error\n");
+	const qztest::CommandResult none = RunCommand(qzlang + "--method Catch=" + Quote(folder.Path("catch.qz")) + " " + Quote(folder.Path("none.qz")) + " 2>/dev/null");
+	ExpectLines(none.fOutput, { "$None=0", "$NoneErr=-9762", "$numbers=[]" });
+}
+
 } // namespace

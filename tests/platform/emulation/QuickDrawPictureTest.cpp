@@ -278,8 +278,8 @@ TEST(QuickDrawPicture, ThePICTCodecReadsPicturesAndWritesImages)
 	EXPECT_EQ(Word(pict, copy), 0x009A);
 	EXPECT_EQ(Word(pict, copy + 6), 0x8028);
 	EXPECT_EQ(Word(pict, copy + 18), 4);
-	EXPECT_EQ(VPictureCodec::FindCodec(pict.data(), pict.size()), &GetPICTCodec());
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".PCT"), &GetPICTCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoder(pict.data(), pict.size()), &GetPICTCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension(".PCT"), &GetPICTCodec());
 	VRefPtr<VImage> back;
 	ASSERT_EQ(GetPICTCodec().Decode(pict.data(), pict.size(), back), VE_OK);
 	ASSERT_EQ(back->GetWidth(), 10);

@@ -88,7 +88,7 @@ TEST(PictureCodecTest, RoundTripsKeepPixels)
 {
 	VRefPtr<VImage> image = Sample(16, 8);
 	std::vector<uBYTE> png = Encoded(VPictureCodec::GetPNGCodec(), *image);
-	EXPECT_EQ(VPictureCodec::FindCodec(png.data(), png.size()), &VPictureCodec::GetPNGCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoder(png.data(), png.size()), &VPictureCodec::GetPNGCodec());
 	VRefPtr<VImage> back;
 	ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(png.data(), png.size(), back), VE_OK);
 	ASSERT_EQ(back->GetWidth(), 16);
@@ -98,7 +98,7 @@ TEST(PictureCodecTest, RoundTripsKeepPixels)
 
 	// JPEG is lossy and opaque: colours come back near, translucency over black.
 	std::vector<uBYTE> jpeg = Encoded(VPictureCodec::GetJPEGCodec(), *image);
-	EXPECT_EQ(VPictureCodec::FindCodec(jpeg.data(), jpeg.size()), &VPictureCodec::GetJPEGCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoder(jpeg.data(), jpeg.size()), &VPictureCodec::GetJPEGCodec());
 	sLONG width = 0, height = 0;
 	ASSERT_EQ(VPictureCodec::GetJPEGCodec().ReadDimensions(jpeg.data(), jpeg.size(), width, height), VE_OK);
 	EXPECT_EQ(width, 16);
@@ -139,7 +139,7 @@ TEST(PictureCodecTest, EachFormatRoundTripsAndReadsWhatImageMagickWrites)
 		SCOPED_TRACE(std::string(c.fCodec.GetName()));
 		const VImage& given = c.fKeepsAlpha ? *image : *opaque;
 		std::vector<uBYTE> bytes = Encoded(c.fCodec, given);
-		EXPECT_EQ(VPictureCodec::FindCodec(bytes.data(), bytes.size()), &c.fCodec);
+		EXPECT_EQ(VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size()), &c.fCodec);
 		sLONG width = 0, height = 0;
 		ASSERT_EQ(c.fCodec.ReadDimensions(bytes.data(), bytes.size(), width, height), VE_OK);
 		EXPECT_EQ(std::make_pair(width, height), std::make_pair(10, 6));
@@ -174,7 +174,7 @@ TEST(PictureCodecTest, EachFormatRoundTripsAndReadsWhatImageMagickWrites)
 		SCOPED_TRACE(target + " " + w.fOptions + " " + w.fPrefix);
 		const std::string file = qztest::ReadFile(target);
 		ASSERT_FALSE(file.empty());
-		const VPictureCodec* codec = VPictureCodec::FindCodec(file.data(), file.size());
+		const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(file.data(), file.size());
 		ASSERT_TRUE(codec);
 		VRefPtr<VImage> read;
 		ASSERT_EQ(codec->Decode(file.data(), file.size(), read), VE_OK);
@@ -241,7 +241,7 @@ TEST(PictureCodecTest, TruncatedAndDamagedDataAreErrors)
 	};
 	VRefPtr<VImage> image = Sample(32, 32);
 	std::vector<Case> cases;
-	for (const VPictureCodec* codec : VPictureCodec::GetBuiltInCodecs())
+	for (const VPictureCodec* codec : VPictureCodecFactory::GetBuiltInCodecs())
 		if (codec != &VPictureCodec::GetSVGCodec()) // read only: SVGPictureTest
 			cases.push_back({ codec, Encoded(*codec, *image) });
 	for (const Case& c : cases) {
@@ -259,12 +259,12 @@ TEST(PictureCodecTest, TruncatedAndDamagedDataAreErrors)
 		EXPECT_TRUE(error == VE_PICTURE_BAD_DATA || error == VE_PICTURE_TRUNCATED) << error;
 	}
 	const char text[] = "GIF88a";
-	EXPECT_EQ(VPictureCodec::FindCodec(text, sizeof(text)), nullptr);
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".JPG"), &VPictureCodec::GetJPEGCodec());
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension("png"), &VPictureCodec::GetPNGCodec());
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension("TIF"), &VPictureCodec::GetTIFFCodec());
-	EXPECT_EQ(VPictureCodec::FindCodecByIdentifier("image/webp"), &VPictureCodec::GetWebPCodec());
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension("xcf"), nullptr);
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoder(text, sizeof(text)), nullptr);
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension(".JPG"), &VPictureCodec::GetJPEGCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension("png"), &VPictureCodec::GetPNGCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension("TIF"), &VPictureCodec::GetTIFFCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainEncoderByIdentifier("image/webp"), &VPictureCodec::GetWebPCodec());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension("xcf"), nullptr);
 }
 
 TEST(PictureCodecTest, APNGFileIsWrittenWholeOrNotAtAll)
@@ -394,9 +394,9 @@ TEST(PictureCodecTest, OurOwnFormatKeepsAWholePicture)
 	std::vector<uBYTE> bytes;
 	ASSERT_EQ(whole.EncodeWith(qpct, bytes), VE_OK);
 	ASSERT_TRUE(VPicture::IsVPictureData(bytes.data(), bytes.size()));
-	EXPECT_EQ(VPictureCodec::FindCodec(bytes.data(), bytes.size()), &qpct);
-	EXPECT_EQ(VPictureCodec::FindCodecByIdentifier("image/x-qpct"), &qpct);
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".qpct"), &qpct);
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoder(bytes.data(), bytes.size()), &qpct);
+	EXPECT_EQ(VPictureCodecFactory::RetainEncoderByIdentifier("image/x-qpct"), &qpct);
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension(".qpct"), &qpct);
 
 	VPicture back;
 	back.EncapsulateBlob(bytes.data(), bytes.size());

@@ -65,10 +65,10 @@ TEST(SVGPictureTest, TheRootElementMakesTheSignature)
 	};
 	for (const Row& row : rows) {
 		EXPECT_EQ(SVG().ValidateData(row.fText.data(), row.fText.size()), row.fSVG) << row.fText;
-		EXPECT_EQ(VPictureCodec::FindCodec(row.fText.data(), row.fText.size()) == &SVG(), row.fSVG) << row.fText;
+		EXPECT_EQ(VPictureCodecFactory::RetainDecoder(row.fText.data(), row.fText.size()) == &SVG(), row.fSVG) << row.fText;
 	}
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".SVG"), &SVG());
-	EXPECT_EQ(VPictureCodec::FindCodecByIdentifier("image/svg+xml"), &SVG());
+	EXPECT_EQ(VPictureCodecFactory::RetainDecoderForExtension(".SVG"), &SVG());
+	EXPECT_EQ(VPictureCodecFactory::RetainEncoderByIdentifier("image/svg+xml"), &SVG());
 }
 
 TEST(SVGPictureTest, DecodedAtItsOwnSizeAndNeverWritten)

@@ -69,7 +69,7 @@ bool BlobAsPicture(const VValueSingle& inValue, VPicture& outPicture)
 			return false;
 		direct = &bytes;
 	}
-	const VPictureCodec* codec = VPictureCodec::FindCodec(direct->GetDataPtr(), size);
+	const VPictureCodec* codec = VPictureCodecFactory::RetainDecoder(direct->GetDataPtr(), size);
 	sLONG width = 0, height = 0;
 	if (!codec || codec->ReadDimensions(direct->GetDataPtr(), size, width, height) != VE_OK)
 		return false;
