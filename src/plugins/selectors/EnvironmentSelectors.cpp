@@ -1,26 +1,41 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
-// the executable (335), the structure's folder (411), the special folders (427, 551), memory handles (434), a file's MD5 digest
-// (606), new UUIDs (656) and stored value bags as XML (657). Paths are the system's full
-// paths; texts longer than the block's fields are cut at 255 units.
+// the executable (335), the structure's folder (411), the special folders (427, 551), the
+// plug-in list (64, 169, 176), the users and groups (112, 145), memory handles (434), block
+// compression (441), a file's MD5 digest (606), new UUIDs (656), stored value bags as XML
+// (657) and opening through the desktop (264). Paths are the system's full paths; texts
+// longer than the block's fields are cut at 255 units.
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/host/VApplicationPlugins.h"
+#include "plugins/host/VQzPluginList.h"
 #include "plugins/selectors/SelectorSupport.h"
+
+#include "backup/archive/ARCodec.h"
+#include "backup/archive/LZ3ACodec.h"
 
 #include "database/application/VQzDatabase.h"
 #include "database/opening/XMLBagFile.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
+#include "security/VSecurityManager.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VChecksum.h"
 #include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzBagCoding.h"
+#include "platform/link/VShellServices.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace ulmo;
 
@@ -241,8 +256,167 @@ void NewUUIDText(PluginCall& ioCall)
 	SetUniText(text, ioCall.Unicode().uniText1);
 }
 
+// --- The plug-in list
+
+// 169: plug-in `long1` (its number, from 1): its id into `long1`, its kind into `long2`, its
+// data (what its entry keeps) into `handle`, its flags into `long4`, 3 into `long3`, its name
+// into uniText1; all 0 and empty for a number the list does not have.
+void GetPluginInfo(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
+	const VQzPluginList* list = GetApplicationPluginList();
+	const VQzPlugin* plugin = list && c.long1 > 0 ? list->GetPlugin(c.long1) : nullptr;
+	c.long1 = plugin ? plugin->fId : 0;
+	c.long2 = plugin ? plugin->fKind : 0;
+	c.long3 = 3;
+	c.long4 = plugin ? plugin->fFlags : 0;
+	c.handle = plugin ? reinterpret_cast<void*>(plugin->fData) : nullptr;
+	SetUniText(plugin ? plugin->fName : VString(), block.uniText1);
+}
+
+// 64: the number of the plug-in whose id is the low 16 bits of `long1` into `long2` (0 when
+// none), its data into `handle` (null when none).
+void FindPluginByKey(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const VQzPluginList* list = GetApplicationPluginList();
+	const VQzPlugin* plugin = list ? list->FindPluginById(int16_t(block.long1)) : nullptr;
+	block.long2 = plugin ? plugin->fNumber : 0;
+	block.handle = plugin ? reinterpret_cast<void*>(plugin->fData) : nullptr;
+}
+
+void ClearPluginInfo(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.long1 = 0;
+	block.classic.long2 = 0;
+	block.uniText1[0] = 0;
+}
+
+// --- Users and groups
+
+constexpr int32_t kListedNameSize = 32;
+
+// 145 and 112: the names of the users then of the groups of the structure's first (145) or
+// second (112) provider: their counts into `long1` and `long2`; the names into the text array
+// cell at `handle`, or for the classic entry a new handle of 32-byte Pascal names (Mac
+// characters, cut at 31) into `handle`.
+void ListUsersAndGroups(PluginCall& ioCall, sLONG inKind)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VSecurityManager* manager = database ? database->GetSecurityManager() : nullptr;
+	block.long1 = block.long2 = 0;
+	if (!manager) {
+		if (ioCall.fFromClassic)
+			block.handle = nullptr;
+		block.error = -1;
+		return;
+	}
+	manager->ReloadChangedParts();
+	std::vector<VSecurityID> users;
+	std::vector<VSecurityID> groups;
+	(void)manager->GetUserList(inKind, users);
+	(void)manager->GetItemList(inKind, groups);
+	block.long1 = int32_t(users.size());
+	block.long2 = int32_t(groups.size());
+	std::vector<VString> names;
+	for (const auto* items : { &users, &groups })
+		for (const VSecurityID& item : *items)
+			names.push_back(item.fName);
+	if (ioCall.fFromClassic) {
+		MemHandle handle = NewMemHandle(int32_t(names.size()) * kListedNameSize);
+		block.handle = handle;
+		if (!handle) {
+			block.error = -108;
+			return;
+		}
+		std::memset(*handle, 0, names.size() * kListedNameSize);
+		for (size_t i = 0; i < names.size(); ++i)
+			CopyStringToPascal(names[i], reinterpret_cast<uint8_t*>(*handle + i * kListedNameSize), kListedNameSize);
+		return;
+	}
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if (!cell) {
+		block.error = -1;
+		return;
+	}
+	ClearLanguageValue(*cell);
+	block.error = int16_t(MakeLanguageArrayValue(*cell, lkUnicodeTextArray, 0, int32_t(names.size())));
+	for (size_t i = 0; block.error == 0 && i < names.size(); ++i)
+		block.error = int16_t(SetTextArrayElement(*cell, int32_t(i + 1), names[i]));
+}
+
+// --- Block compression
+
+constexpr int32_t kLargestExpansion = 256 * 1024 * 1024;
+
+// 441: `byte1` not 0 compresses, 0 expands, the `long2` bytes at `pointer1` into the area at
+// `pointer2` of `long4` bytes, by the first method (AR) or, with `handle` 1, the second (LZ3A).
+// The result into `long5` (0, or the codec's error: -1 the area is too small, -3 damaged data,
+// -108 no memory) and the length written into `long4`. An expansion writes at most `long4`
+// bytes and never more than 256 MiB. The classic block has no room for the addresses: the
+// classic entry answers -1.
+void CompressBlock(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
+	const auto* source = static_cast<const uint8_t*>(block.pointer1);
+	auto* destination = static_cast<uint8_t*>(block.pointer2);
+	const bool second = reinterpret_cast<intptr_t>(c.handle) == 1;
+	const int32_t length = c.long2;
+	const int32_t capacity = std::min(c.long4, kLargestExpansion);
+	if (!source || !destination || length < 0 || capacity < 0) {
+		c.long5 = -1;
+		c.error = -1;
+		return;
+	}
+	int32_t result = 0;
+	if (c.byte1 != 0) {
+		if (second) {
+			// The codec writes up to the input and its margin: through a buffer of that size.
+			std::vector<uint8_t> out(size_t(length) + kLZ3AOutputMargin);
+			result = CompressLZ3A(source, out.data(), length);
+			if (result > capacity)
+				result = kAROverflow;
+			else if (result >= 0)
+				std::memcpy(destination, out.data(), size_t(result));
+		} else {
+			result = CompressAR(source, destination, length, capacity);
+		}
+	} else {
+		result = second ? ExpandLZ3A(source, destination, capacity, length) : ExpandAR(source, destination, capacity, length);
+	}
+	c.long5 = result < 0 ? result : 0;
+	if (result >= 0)
+		c.long4 = result;
+}
+
+// --- Opening through the desktop
+
+// 264: the text of uniString (the classic entry: of the Mac text handle in `handle`) opened as
+// the desktop opens it: with `long1` "URL " as a URL, percent-encoded when `long2` is not 0;
+// else as it stands (a URL or a file's path). An empty text opens nothing.
+void OpenURLForPlugin(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const std::string text = InlineStringToString(block.uniString).ToUTF8();
+	if (text.empty())
+		return;
+	const int16_t error = block.classic.long1 == int32_t(0x55524C20) ? OpenURLWithShell(text, block.classic.long2 != 0) : ShellOpen(text);
+	block.classic.error = error;
+}
+
 constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 56, &GetEnvironment },
+	{ 64, &FindPluginByKey },
+	{ 112, [](PluginCall& ioCall) { ListUsersAndGroups(ioCall, 1); } },
+	{ 145, [](PluginCall& ioCall) { ListUsersAndGroups(ioCall, 0); } },
+	{ 169, &GetPluginInfo },
+	{ 176, &ClearPluginInfo },
+	{ 264, &OpenURLForPlugin },
+	{ 441, &CompressBlock },
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
 	{ 335, &GetExecutablePathForPlugin },

@@ -1,0 +1,191 @@
+// Windows and events a plug-in reaches through the callback entries on a headless desk: its
+// own windows made, found by their native handles and closed (379, 161, 690), events posted to
+// a process (165), the process taking every mouse event (567), the toolbar's state (178), the
+// main window (719) and the forms called (135).
+
+#include "../support/DialogProcessFixture.h"
+
+#include "plugins/entry/PluginEntry.h"
+
+#include "forms/entry/saisierec.h"
+#include "platform/emulation/MacWindows.h"
+#include "resources/MacGeometry.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+using PluginWindowSelectors = DialogProcessFixture;
+using PluginEventSelectors = WindowEventsFixture;
+
+// A 16-byte event record as a plug-in builds it.
+struct EventRecordBytes {
+	uint8_t fBytes[16] = {};
+	EventRecordBytes(uint16_t inKind, uint32_t inMessage, int16_t inV, int16_t inH, uint16_t inModifiers)
+	{
+		std::memcpy(fBytes, &inKind, 2);
+		std::memcpy(fBytes + 2, &inMessage, 4);
+		std::memcpy(fBytes + 10, &inV, 2);
+		std::memcpy(fBytes + 12, &inH, 2);
+		std::memcpy(fBytes + 14, &inModifiers, 2);
+	}
+};
+
+} // namespace
+
+// 379 makes a visible window of the calling process with the plug-in's title at the Mac
+// rectangle it gives; 161 finds its native handle (the front window's without a record); 690
+// closes it. No rectangle, or an empty one, makes nothing.
+TEST_F(PluginWindowSelectors, APluginsWindowIsMadeFoundAndClosed)
+{
+	RunInDialogTask([](VQzTask* inProcess) {
+		MacRect bounds{ 100, 120, 300, 420 };
+		UnicodeParamBlock block{};
+		block.classic.textHandle = &bounds;
+		block.classic.long3 = 1;
+		const char16_t title[] = u"Plugged";
+		std::memcpy(block.uniText1, title, sizeof title);
+		(void)PluginCallbackUnicode(379, &block);
+		ASSERT_EQ(block.classic.error, 0);
+		auto* record = static_cast<WindowRecord*>(block.classic.handle);
+		ASSERT_NE(record, nullptr);
+		VWindow* window = MakeWindowFromMacWindow(record);
+		ASSERT_NE(window, nullptr);
+		EXPECT_TRUE(window->IsVisible());
+		EXPECT_EQ(window->GetContentRect(), (VRect{ 120, 100, 420, 300 }));
+		EXPECT_EQ(GetWindowProcess(window), inProcess->GetNumber());
+		EXPECT_EQ(record->fGoAwayFlag, 1);
+
+		ClassicParamBlock classic{};
+		classic.handle = record;
+		(void)PluginCallbackClassic(161, &classic);
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(classic.handle), window->GetNativeHandle());
+		classic = {};
+		(void)PluginCallbackClassic(161, &classic);
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(classic.handle), EmuGetNativeHandleOfWindow(MacFrontWindow()));
+		EXPECT_EQ(classic.long1, 0) << "no main window in single-window mode";
+
+		classic = {};
+		classic.handle = record;
+		(void)PluginCallbackClassic(690, &classic);
+		EXPECT_EQ(classic.error, 0);
+		EXPECT_EQ(EmuGetNativeHandleOfWindow(record), 0u) << "the record is freed";
+
+		MacRect empty{ 10, 10, 10, 50 };
+		for (MacRect* given : { static_cast<MacRect*>(nullptr), &empty }) {
+			UnicodeParamBlock none{};
+			none.classic.textHandle = given;
+			(void)PluginCallbackUnicode(379, &none);
+			EXPECT_EQ(none.classic.handle, nullptr);
+		}
+	});
+}
+
+// 690 closes only the windows plug-ins made: a window of the language's stays, and so does a
+// record no window has.
+TEST_F(PluginWindowSelectors, OnlyAPluginsOwnWindowsAreClosed)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VWindow* window = OpenStackWindow(inContext, MacRect{ 50, 50, 150, 250 });
+		ASSERT_NE(window, nullptr);
+		ClassicParamBlock block{};
+		block.handle = GetMacWindowOfWindow(window);
+		ASSERT_NE(block.handle, nullptr);
+		(void)PluginCallbackClassic(690, &block);
+		EXPECT_NE(MakeWindowFromMacWindow(static_cast<WindowRecord*>(block.handle)), nullptr);
+		EXPECT_TRUE(window->IsVisible());
+		WindowRecord stale{};
+		block = {};
+		block.handle = &stale;
+		(void)PluginCallbackClassic(690, &block);
+		EXPECT_EQ(block.error, 0);
+	});
+}
+
+// 165 posts a copy of the record to the process: a key as its Mac character, a click at its
+// global point; other kinds and processes there are not post nothing.
+TEST_F(PluginEventSelectors, EventsPostedToAProcessReachItsQueue)
+{
+	const sLONG listener = StartListener();
+	ASSERT_GT(listener, 0);
+	const EventRecordBytes key(3, 'a', 0, 0, 0x200);
+	const EventRecordBytes click(1, 0, 40, 30, 0);
+	const EventRecordBytes update(6, 0, 0, 0, 0);
+	for (const auto& [record, process] : { std::pair{ &update, listener }, std::pair{ &key, sLONG(9999) }, std::pair{ &key, listener }, std::pair{ &click, listener } }) {
+		ClassicParamBlock block{};
+		block.handle = const_cast<uint8_t*>(record->fBytes);
+		block.long1 = process;
+		(void)PluginCallbackClassic(165, &block);
+		EXPECT_EQ(block.error, 0);
+	}
+	ASSERT_TRUE(RunUntil([&] { return fTaken.size() >= 2; }));
+	fScheduler->MainIdlePass(false, true);
+	ASSERT_EQ(fTaken.size(), 2u);
+	EXPECT_EQ(fTaken[0].fProcess, listener);
+	EXPECT_TRUE(fTaken[0].fEvent.IsKey());
+	EXPECT_EQ(fTaken[0].fEvent.fInput.fKey, uint32_t('a'));
+	EXPECT_NE(fTaken[0].fEvent.fInput.fModifiers & kShiftKey, 0u);
+	EXPECT_TRUE(fTaken[1].fEvent.IsMouseDown());
+	EXPECT_EQ(fTaken[1].fEvent.fInput.fWhere, (VPoint{ 30, 40 }));
+}
+
+// 567 names the process taking every mouse event, -1 for none.
+TEST_F(PluginEventSelectors, TheMouseOwnerIsTheEventOwnerProcess)
+{
+	for (const sLONG owner : { sLONG(-1), sLONG(7) }) {
+		EventOwnerProcess.store(owner);
+		ClassicParamBlock block{};
+		(void)PluginCallbackClassic(567, &block);
+		EXPECT_EQ(block.long1, owner);
+	}
+	EventOwnerProcess.store(-1);
+}
+
+// 178 tells whether the toolbar window shows, with its height; 179 changes nothing; 719
+// answers the main window (none in single-window mode) and -1 without a window manager.
+TEST_F(PluginEventSelectors, ToolbarAndMainWindow)
+{
+	ClassicParamBlock block{};
+	(void)PluginCallbackClassic(178, &block);
+	EXPECT_EQ(block.long1, 0);
+	VWindow* toolbar = NewWindow(1, VRect::FromSize(0, 0, 800, 48), kToolbarWindowKind);
+	block = {};
+	(void)PluginCallbackClassic(178, &block);
+	EXPECT_EQ(block.long1, 1);
+	EXPECT_EQ(block.long2, int32_t(toolbar->GetContentRect().GetHeight()));
+	block = {};
+	block.long1 = 2;
+	(void)PluginCallbackClassic(179, &block);
+	EXPECT_EQ(block.error, 0);
+	EXPECT_TRUE(toolbar->IsVisible());
+
+	block = {};
+	(void)PluginCallbackClassic(719, &block);
+	EXPECT_EQ(block.error, 0);
+	EXPECT_EQ(block.long1, 0);
+	VQzWindowManager::SetApplicationManager(nullptr);
+	block = {};
+	(void)PluginCallbackClassic(719, &block);
+	EXPECT_EQ(block.error, -1);
+	VQzWindowManager::SetApplicationManager(&fManager);
+}
+
+// 135 with -1 makes every form read its values again (the refresh counter moves); another
+// number asks that process's forms for an outside call and moves nothing.
+TEST(PluginFormSelectors, MinusOneRefreshesEveryForm)
+{
+	const uint32_t before = saisierec::GetRefreshCounter();
+	ClassicParamBlock block{};
+	block.long1 = 12345;
+	(void)PluginCallbackClassic(135, &block);
+	EXPECT_EQ(saisierec::GetRefreshCounter(), before);
+	block.long1 = -1;
+	(void)PluginCallbackClassic(135, &block);
+	EXPECT_NE(saisierec::GetRefreshCounter(), before);
+}
