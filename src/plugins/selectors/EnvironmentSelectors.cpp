@@ -2,7 +2,8 @@
 // the executable (335), the structure's folder (411), the special folders (427, 551), the
 // plug-in list (64, 169, 176), the users and groups (112, 145), memory handles (434), block
 // compression (441), a file's MD5 digest (606), new UUIDs (656), stored value bags as XML
-// (657) and opening through the desktop (264). Paths are the system's full paths; texts
+// (657), opening through the desktop (264) and the server's Resources files for a client
+// (100, 101). Paths are the system's full paths; texts
 // longer than the block's fields are cut at 255 units.
 
 #include "plugins/entry/InlineString.h"
@@ -14,6 +15,8 @@
 #include "backup/archive/LZ3ACodec.h"
 
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/XMLBagFile.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/memory/MemHandles.h"
@@ -29,6 +32,7 @@
 #include "platform/link/VShellServices.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <cstring>
 #include <filesystem>
@@ -207,21 +211,61 @@ bool IsSafeServerFileName(const VString& inName)
 	return true;
 }
 
-// 100 and 101: files of the server's synchronised resources, for a client. The name is
-// checked before anything is asked (-108 empty, -43 leaving the folder); the application
-// never runs as a client of a server here, so a sound name gives -1.
+// The session of a remote application with its server; null for a local one.
+IRemoteStructureSession* GetRemoteApplicationSession()
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	auto* application = database ? dynamic_cast<VQzDatabase_application_impl*>(database->GetApplication()) : nullptr;
+	return application ? application->GetRemoteSession() : nullptr;
+}
+
+// 100 and 101: a file of the server's Resources folder, for a client: the name in uniText1 is
+// checked before anything is asked (-108 empty, -43 leaving the folder); a local application
+// has no server (-1). 100 reads it into a new handle in `handle` (null for an empty file), 101
+// writes the first `long2` bytes of the handle in `handle` (-50 for a length the handle does
+// not hold). The server's answer is the result.
 void ServerFile(PluginCall& ioCall, bool inRead)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
-	if (inRead)
-		block.classic.handle = nullptr;
+	ClassicParamBlock& c = block.classic;
+	if (inRead) {
+		c.handle = nullptr;
+		c.long3 = c.long4 = 0;
+	}
 	const VString name = GetUniText(block.uniText1);
-	if (name.IsEmpty())
-		block.classic.error = -108;
-	else if (!IsSafeServerFileName(name))
-		block.classic.error = kFileNotFound;
-	else
-		block.classic.error = -1;
+	if (name.IsEmpty()) {
+		c.error = -108;
+		return;
+	}
+	if (!IsSafeServerFileName(name)) {
+		c.error = kFileNotFound;
+		return;
+	}
+	IRemoteStructureSession* session = GetRemoteApplicationSession();
+	if (!session) {
+		c.error = -1;
+		return;
+	}
+	if (!inRead) {
+		auto handle = static_cast<MemHandle>(c.handle);
+		if (!handle || c.long2 < 0 || c.long2 > GetMemHandleSize(handle)) {
+			c.error = -50;
+			return;
+		}
+		c.error = session->WriteResourcesFile(name.ToUTF8(), std::string(*handle, size_t(c.long2)));
+		return;
+	}
+	std::string bytes;
+	c.error = session->ReadResourcesFile(name.ToUTF8(), bytes);
+	if (c.error != 0 || bytes.empty())
+		return;
+	MemHandle handle = bytes.size() <= size_t(INT32_MAX) ? NewMemHandle(int32_t(bytes.size())) : nullptr;
+	if (!handle) {
+		c.error = -108;
+		return;
+	}
+	std::memcpy(*handle, bytes.data(), bytes.size());
+	c.handle = handle;
 }
 
 // 657: the stored value bag of `long2` bytes at `textHandle` as XML (root "bag"), UTF-16 with
