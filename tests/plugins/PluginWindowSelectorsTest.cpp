@@ -6,6 +6,7 @@
 #include "../support/DialogProcessFixture.h"
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/selectors/PluginDialogs.h"
 
 #include "forms/entry/saisierec.h"
 #include "platform/emulation/MacWindows.h"
@@ -105,6 +106,96 @@ TEST_F(PluginWindowSelectors, OnlyAPluginsOwnWindowsAreClosed)
 		block.handle = &stale;
 		(void)PluginCallbackClassic(690, &block);
 		EXPECT_EQ(block.error, 0);
+	});
+}
+
+// 66 titles the window of a running form by its record (an empty title is one space); a window
+// without a form keeps its title. 68 draws the running form's window again.
+TEST_F(PluginWindowSelectors, ARunningFormsWindowIsTitledAndRedrawn)
+{
+	int32_t number = 0;
+	bool done = false;
+	std::vector<std::string> titles;
+	bool redrawn = false;
+	std::string plainTitle;
+	RunInDialogTask(
+		[&](VQzTask* inProcess) {
+			VQzPluginContext plugin(1, inProcess->GetLanguageContext());
+			VWindow* plain = OpenStackWindow(inProcess->GetLanguageContext(), MacRect{ 50, 50, 150, 250 });
+			ASSERT_NE(plain, nullptr);
+			ClassicParamBlock classic{};
+			classic.handle = GetMacWindowOfWindow(plain);
+			classic.text[0] = 1;
+			classic.text[1] = 'x';
+			(void)PluginCallbackClassic(66, &classic);
+			plainTitle = plain->GetTitle().ToUTF8();
+			UnicodeParamBlock open{};
+			const char16_t form[] = u"Ask2";
+			std::memcpy(open.uniText1, form, sizeof form);
+			(void)PluginCallbackUnicode(201, &open);
+			number = open.classic.long1;
+			UnicodeParamBlock step{};
+			step.classic.long1 = number;
+			(void)PluginCallbackUnicode(203, &step);
+			UnicodeParamBlock close{};
+			close.classic.long1 = number;
+			(void)PluginCallbackUnicode(336, &close);
+		},
+		[&] {
+			// While the dialog runs: titled twice, redrawn, then cancelled.
+			DialQzRec* record = number ? FindPluginDialog(number) : nullptr;
+			VWindow* window = record ? record->GetWindow() : nullptr;
+			if (!window || !window->IsVisible() || !record->GetEntry() || done)
+				return;
+			done = true;
+			for (const char16_t* given : { u"Renamed", u"" }) {
+				UnicodeParamBlock block{};
+				block.classic.handle = GetMacWindowOfWindow(window);
+				std::memcpy(block.uniText1, given, std::char_traits<char16_t>::length(given) * 2);
+				block.classic.short1 = 5;
+				(void)PluginCallbackUnicode(66, &block);
+				titles.push_back(window->GetTitle().ToUTF8() + (block.classic.short1 == 0 ? "" : "?"));
+			}
+			window->ValidateAll();
+			ClassicParamBlock classic{};
+			classic.handle = GetMacWindowOfWindow(window);
+			(void)PluginCallbackClassic(68, &classic);
+			redrawn = !window->GetInvalidRegion().IsEmpty();
+			const VRect content = window->GetContentRect();
+			const VPoint where{ content.fLeft + 250, content.fTop + 97 };
+			VWindowMgr::Get().InjectMouseDown(where);
+			VWindowMgr::Get().InjectMouseUp(where);
+		});
+	EXPECT_EQ(plainTitle, "Host");
+	EXPECT_EQ(titles, (std::vector<std::string>{ "Renamed", " " }));
+	EXPECT_TRUE(redrawn);
+}
+
+// 361 gives the caller's next event as a record, zeroed when none waits or for another
+// process.
+TEST_F(PluginWindowSelectors, TheNextEventIsTheCallersOwn)
+{
+	RunInDialogTask([](VQzTask* inProcess) {
+		uint8_t record[16];
+		std::memset(record, 0xEE, sizeof record);
+		ClassicParamBlock block{};
+		block.handle = record;
+		(void)PluginCallbackClassic(361, &block);
+		EXPECT_EQ(std::vector<uint8_t>(record, record + 16), std::vector<uint8_t>(16, 0)) << "none waits";
+		const EventRecordBytes key(3, 'q', 0, 0, 0);
+		ClassicParamBlock post{};
+		post.handle = const_cast<uint8_t*>(key.fBytes);
+		post.long1 = inProcess->GetNumber();
+		(void)PluginCallbackClassic(165, &post);
+		block.long2 = inProcess->GetNumber() + 1;
+		(void)PluginCallbackClassic(361, &block);
+		EXPECT_EQ(record[0], 0) << "another process's";
+		block.long2 = inProcess->GetNumber();
+		(void)PluginCallbackClassic(361, &block);
+		uint16_t what = 0;
+		std::memcpy(&what, record, 2);
+		EXPECT_EQ(what, 3);
+		EXPECT_EQ(record[2], 'q');
 	});
 }
 

@@ -1,8 +1,8 @@
 // Processes for plug-ins: a process that runs a routine of the plug-in (85, 158), pausing,
 // resuming, delaying, yielding and counting processes, bringing one to the front, what a
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
-// (23), the forms of a process called (135), an event posted to one (165) and the process
-// taking every mouse event (567). Process numbers are in `long1`.
+// (23), the forms of a process called (135), an event posted to one (165), whether the caller
+// prints with a form (550) and the process taking every mouse event (567). Process numbers are in `long1`.
 
 #include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VQzPluginList.h"
@@ -230,6 +230,7 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 255, &CheckStackSpace },
 	{ 414, &IsProcessDying },
 	{ 535, &GetCallerKind },
+	{ 550, [](PluginCall& ioCall) { VQzTask* process = GetCurrentProcessContext(); ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0; } },
 	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
 };
 

@@ -1,17 +1,26 @@
 // Windows for plug-ins, by their emulation records (in `handle`): the process that owns a
 // window (90) and a new owner for one (92), the active window (420), a window activated,
 // brought to the front, shown, hidden, moved and resized (421, 684, 688, 689, 691, 692); the
-// plug-in's own windows made and closed (379, 690), native handles (161, 719), the toolbar's
+// title and redraw of a form's window (66, 68), the plug-in's own windows made and closed
+// (379, 690), native handles (161, 719), a process's next event (361), the toolbar's
 // state (178); and the user's alerts, confirmation and text request (248, 249, 250, 407).
 
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/entry/VFrameEntryContexts.h"
+#include "forms/entry/saisierec.h"
 #include "resources/MacGeometry.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/events/MacEventRecords.h"
 #include "runtime/dialogs/StandardDialogs.h"
 #include "runtime/text/MacText.h"
+#include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 
@@ -218,6 +227,88 @@ void GetMainWindow(PluginCall& ioCall)
 	block.long1 = int32_t(MainNativeWindow());
 }
 
+// --- Form windows
+
+// The running form of a window: an entry form's, or a dialog's; null for none.
+saisierec* FormEntryOfWindow(VWindow* inWindow)
+{
+	if (saisierec* entry = FindEntryFormOfWindow(GetWindowReference(inWindow)))
+		return entry;
+	const DialQzRec* record = GetDialogRecordOfWindow(inWindow);
+	return record ? GetRunningDialogEntry(record) : nullptr;
+}
+
+// The window of the emulation record in `handle`, else in `textHandle`, that shows a form;
+// null for none.
+VWindow* FormWindowOfBlock(const ClassicParamBlock& inBlock)
+{
+	for (const void* record : { inBlock.handle, inBlock.textHandle }) {
+		VWindow* window = record ? MakeWindowFromMacWindow(static_cast<const WindowRecord*>(record)) : nullptr;
+		if (window && (GetWindowFormRecord(window) || FormEntryOfWindow(window)))
+			return window;
+	}
+	return nullptr;
+}
+
+// 66: the form window of the record in `handle` (else in `textHandle`) takes the title
+// uniText1 (the classic entry: `text`; an empty one becomes " "), and the shell's lists of
+// windows follow; `short1` 0.
+void SetWindowTitleForPlugin(PluginCall& ioCall)
+{
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
+	block.short1 = 0;
+	VWindow* window = FormWindowOfBlock(block);
+	if (!window)
+		return;
+	VString title = GetUniText(unicode.uniText1);
+	if (title.IsEmpty())
+		title = " ";
+	window->SetTitle(title);
+	WindowTitlesSlot().Get().WindowTitleChanged(GetWindowReference(window));
+}
+
+// 68: the running form of the window of the record in `handle` is drawn again whole.
+void RedrawFormWindow(PluginCall& ioCall)
+{
+	VWindow* window = FormWindowOfBlock(ioCall.Classic());
+	saisierec* entry = window ? FormEntryOfWindow(window) : nullptr;
+	if (!entry)
+		return;
+	entry->Invalidate();
+	window->InvalidateContent();
+}
+
+// --- Events
+
+constexpr size_t kEventRecordSize = 16;
+
+// 361: the calling process's next event (`long2`: its number, or 0) as a 16-byte event record
+// (kind, message, ticks, vertical and horizontal global point, modifiers) at `handle`: keys,
+// clicks and the wheel; a zeroed record when none waits, for another kind of event, or for
+// another process, whose events are its own to take.
+void GetNextPluginEvent(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* out = static_cast<uint8_t*>(block.handle);
+	if (!out)
+		return;
+	std::memset(out, 0, kEventRecordSize);
+	const sLONG caller = CurrentProcessNumber.load();
+	if (block.long2 != 0 && block.long2 != caller)
+		return;
+	VQzEvent event;
+	MacEventRecord record;
+	if (!ProcessEventsSlot().Get().GetNextProcessEvent(0, event) || !FillFromToolkitEvent(event.fInput, uint32_t(VSystem::GetTickCount()), record))
+		return;
+	std::memcpy(out, &record.fWhat, 2);
+	std::memcpy(out + 2, &record.fMessage, 4);
+	std::memcpy(out + 6, &record.fWhen, 4);
+	std::memcpy(out + 10, &record.fWhereV, 2);
+	std::memcpy(out + 12, &record.fWhereH, 2);
+	std::memcpy(out + 14, &record.fModifiers, 2);
+}
+
 // --- The toolbar
 
 // 178: `long1` 1 while the application's toolbar window shows, with its height in `long2`.
@@ -285,11 +376,14 @@ void RequestText(PluginCall& ioCall)
 }
 
 constexpr SelectorHandlerRow kWindowSelectors[] = {
+	{ 66, &SetWindowTitleForPlugin },
+	{ 68, &RedrawFormWindow },
 	{ 90, &GetWindowOwner },
 	{ 92, &SetWindowProcessForPlugin },
 	{ 161, &GetNativeWindow },
 	{ 178, &GetToolbarState },
 	{ 248, &ShowAlertTextClassic },
+	{ 361, &GetNextPluginEvent },
 	{ 379, &NewPluginWindow },
 	{ 407, &RequestText },
 	{ 690, &DisposePluginWindow },
