@@ -602,6 +602,7 @@ group_list_get($names;$ids)
 event_log_write(1;"group list "+value_to_text(array_size($names)))
 event_log_write(1;"open "+Probe_Call(264;0;"us=https://example.org/a b|l1='URL '|l2=1")+" "+Probe_Call(264;0;"us=/tmp/plain file.txt")+" "+Probe_Call(264;1;"hh=https://example.org/c|l1='URL '")+" "+Probe_Call(264;0;""))
 event_log_write(1;"events "+Probe_Call(567;1;"")+" | "+Probe_Call(178;1;""))
+event_log_write(1;"addresses "+Probe_Call(437;1;"hx=1"))
 QZM
 rm -rf out
 build
@@ -631,7 +632,7 @@ user list 2
 group list 0
 open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
 events 0 l1=-1 | 0'
-[ "$(grep -v '^types \|^time ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^types \|^time \|^addresses ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
 "$QZAPP" res list out/Entries.qzbase/Entries.QzB | grep -Eq "^TEXT[[:space:]]+300[[:space:]].*renamed$" || fail "319's name is not in the structure"
 # The changed times are this run's, in seconds since 1970, through both entries; none without a
 # container.
@@ -641,6 +642,14 @@ for time in $times; do
 	[ "$time" -ge "$((before - 5))" ] && [ "$time" -le "$(($(date +%s) + 5))" ] || fail "a resource's time: $(grep '^time ' run.out), the run started at $before"
 done
 grep -q ' | -5 l1=1413830740 l2=300$' <<<"$(grep '^time ' run.out)" || fail "417 without a container: $(grep '^time ' run.out)"
+# The machine's addresses as the system lists them (hostname -I leaves out the loopback ones),
+# the loopback last.
+addresses=$(sed -n 's/^addresses 0 l3=[0-9]* h=1 hx=//p' run.out | xxd -r -p | tr '\0' '\n')
+[ "$(grep -c . <<<"$addresses")" = "$(sed -n 's/^addresses 0 l3=\([0-9]*\) .*/\1/p' run.out)" ] || fail "437's count: $(grep '^addresses ' run.out)"
+for address in $(hostname -I 2>/dev/null); do
+	grep -qx "$address" <<<"$addresses" || fail "437 lacks $address: $addresses"
+done
+[ "$(tail -n 1 <<<"$addresses")" = "::1" ] || [ "$(tail -n 1 <<<"$addresses")" = "127.0.0.1" ] || fail "437's loopback is not last: $addresses"
 # The desktop's opener got the URL encoded, the path and the classic entry's URL as they were
 # (each opener runs on its own: in any order, maybe after the run).
 for _ in $(seq 50); do [ "$(wc -l <opened.txt 2>/dev/null)" = 3 ] && break; sleep 0.1; done

@@ -1,6 +1,7 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
 // the executable (335), the structure's folder (411), the special folders (427, 551), the
-// plug-in list (64, 169, 176), the users and groups (112, 145), memory handles (434), block
+// plug-in list (64, 169, 176), the users and groups (112, 145), the machine's addresses (437),
+// memory handles (434), block
 // compression (441), a file's MD5 digest (606), new UUIDs (656), stored value bags as XML
 // (657), opening through the desktop (264) and the server's Resources files for a client
 // (100, 101). Paths are the system's full paths; texts
@@ -30,6 +31,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzBagCoding.h"
 #include "platform/link/VShellServices.h"
+#include "platform/wire/net/UlmoWireTools.h"
 
 #include <algorithm>
 #include <climits>
@@ -392,6 +394,34 @@ void ListUsersAndGroups(PluginCall& ioCall, sLONG inKind)
 		block.error = int16_t(SetTextArrayElement(*cell, int32_t(i + 1), names[i]));
 }
 
+// --- The machine's addresses
+
+// 437: the machine's network addresses (IPv4 and IPv6, the loopback ones last) as
+// zero-terminated texts one after another in a new handle in `handle`, their count into
+// `long3`; -1 when the system cannot list them.
+void GetHostAddressList(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.handle = nullptr;
+	block.long3 = 0;
+	std::vector<std::string> addresses;
+	if (GetHostIPs(addresses, kFamilyAny) != 0) {
+		block.error = -1;
+		return;
+	}
+	std::string joined;
+	for (const std::string& address : addresses)
+		joined.append(address).push_back('\0');
+	MemHandle handle = NewMemHandle(int32_t(joined.size()));
+	if (!handle) {
+		block.error = -108;
+		return;
+	}
+	std::memcpy(*handle, joined.data(), joined.size());
+	block.handle = handle;
+	block.long3 = int32_t(addresses.size());
+}
+
 // --- Block compression
 
 constexpr int32_t kLargestExpansion = 256 * 1024 * 1024;
@@ -460,6 +490,7 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 169, &GetPluginInfo },
 	{ 176, &ClearPluginInfo },
 	{ 264, &OpenURLForPlugin },
+	{ 437, &GetHostAddressList },
 	{ 441, &CompressBlock },
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
