@@ -374,8 +374,14 @@ void GetResourceTime(PluginCall& ioCall)
 	ClassicParamBlock& block = ioCall.fFromClassic ? ioCall.Classic() : ioCall.Unicode().classic;
 	auto type = ResType(uint32_t(ioCall.fFromClassic ? block.long5 : block.long1));
 	sLONG number = ioCall.fFromClassic ? block.short1 : block.long2;
-	int32_t& time = ioCall.fFromClassic ? block.long1 : block.long3;
-	time = 0;
+	// The block is packed: its slots are written by value, never bound.
+	const auto setTime = [&](int32_t inTime) {
+		if (ioCall.fFromClassic)
+			block.long1 = inTime;
+		else
+			block.long3 = inTime;
+	};
+	setTime(0);
 	CPseudoResContainer* container = nullptr;
 	if (block.handle) {
 		container = HandleContainer(block.handle);
@@ -389,7 +395,7 @@ void GetResourceTime(PluginCall& ioCall)
 		block.error = kNoResource;
 		return;
 	}
-	time = int32_t(changed.GetMillisecondsSince1970() / 1000);
+	setTime(int32_t(changed.GetMillisecondsSince1970() / 1000));
 }
 
 // 314: the resource handle in `handle` written back by its container; without one, resource
