@@ -5,11 +5,13 @@
 
 #include "../support/DialogProcessFixture.h"
 
+#include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/PluginDialogs.h"
 
 #include "forms/entry/saisierec.h"
 #include "platform/emulation/MacWindows.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "resources/MacGeometry.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -265,6 +267,46 @@ TEST_F(PluginEventSelectors, ToolbarAndMainWindow)
 	(void)PluginCallbackClassic(719, &block);
 	EXPECT_EQ(block.error, -1);
 	VQzWindowManager::SetApplicationManager(&fManager);
+}
+
+// 305 shows a tip over a rectangle of the front window: placed by default at its left edge,
+// or at the point given with 'WHER'; the classic text is `text` with 'TIPS', else `name`.
+TEST_F(PluginEventSelectors, ATipShowsOverTheFrontWindow)
+{
+	VWindow* window = NewWindow(1, VRect::FromSize(100, 100, 400, 300));
+	const VRect& content = window->GetContentRect();
+	MacRect rect{ 10, 20, 30, 120 };
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	ClassicParamBlock block{};
+	block.textHandle = &rect;
+	block.long5 = 0x54495053;
+	block.text[0] = 4;
+	std::memcpy(block.text + 1, "Hint", 4);
+	block.name[0] = 2;
+	std::memcpy(block.name + 1, "No", 2);
+	(void)PluginCallbackClassic(305, &block);
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText().ToUTF8(), "Hint");
+	EXPECT_EQ(tips.GetTipWindow()->GetFrame().fLeft, content.fLeft + 20 - 3);
+	EXPECT_EQ(tips.GetTipWindow()->GetParent(), window);
+
+	block.long5 = 0;
+	block.long2 = 0x57484552;
+	block.long3 = 50;
+	block.long4 = 60;
+	(void)PluginCallbackClassic(305, &block);
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText().ToUTF8(), "No");
+	EXPECT_EQ(tips.GetTipWindow()->GetFrame().fLeft, content.fLeft + 50);
+	EXPECT_EQ(tips.GetTipWindow()->GetFrame().fTop, content.fTop + 60);
+
+	UnicodeParamBlock unicode{};
+	unicode.classic.textHandle = &rect;
+	ASSERT_TRUE(FillInlineString(unicode.uniString, VString("Über")));
+	(void)PluginCallbackUnicode(305, &unicode);
+	EXPECT_EQ(tips.GetTipText().ToUTF8(), "Über");
+	ReleaseInlineString(unicode.uniString);
+	tips.CloseTip(0);
 }
 
 // 135 with -1 makes every form read its values again (the refresh counter moves); another

@@ -2,10 +2,13 @@
 // window (90) and a new owner for one (92), the active window (420), a window activated,
 // brought to the front, shown, hidden, moved and resized (421, 684, 688, 689, 691, 692); the
 // title and redraw of a form's window (66, 68), the plug-in's own windows made and closed
-// (379, 690), native handles (161, 719), a process's next event (361), the toolbar's
+// (379, 690), native handles (161, 719), a process's next event (361), tips (305), the toolbar's
 // state (178); and the user's alerts, confirmation and text request (248, 249, 250, 407).
 
+#include "plugins/entry/InlineString.h"
 #include "plugins/selectors/SelectorSupport.h"
+
+#include "language/context/VDBLanguageContext.h"
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/VFrameEntryContexts.h"
@@ -16,12 +19,14 @@
 #include "runtime/dialogs/StandardDialogs.h"
 #include "runtime/text/MacText.h"
 #include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
 
 #include "platform/base/VSystem.h"
 #include "platform/emulation/MacWindows.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -309,6 +314,47 @@ void GetNextPluginEvent(PluginCall& ioCall)
 	std::memcpy(out + 14, &record.fModifiers, 2);
 }
 
+VString PascalTextAt(const void* inText);
+
+// --- Tips
+
+constexpr int32_t kTipWhere = 0x57484552; // 'WHER'
+constexpr int32_t kTipText = 0x54495053; // 'TIPS'
+
+// 305: a tip over the Mac rectangle at `textHandle` (local to the window of the calling
+// process's front window, else the front window): with `long2` 'WHER' its top left at the
+// local point (`long3` horizontal, `long4` vertical), else placed by default. The text: the
+// Unicode entry's uniString; the classic entry's Pascal `text` with `long5` 'TIPS', else its
+// Pascal `name`. Without a rectangle nothing shows.
+void ShowToolTip(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.fFromClassic ? ioCall.Classic() : ioCall.Unicode().classic;
+	const auto* given = static_cast<const MacRect*>(block.textHandle);
+	if (!given)
+		return;
+	const MacRect rect = *given;
+	VString text;
+	if (!ioCall.fFromClassic)
+		text = InlineStringToString(ioCall.Unicode().uniString);
+	else if (block.long5 == kTipText)
+		text = PascalTextAt(block.text);
+	else
+		text = PascalTextAt(block.name);
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	VWindow* window = context && context->GetWindowStack() ? context->GetWindowStack()->GetFrontWindow() : nullptr;
+	if (!window)
+		window = GetFrontManagedWindow(false);
+	const bool placed = block.long2 == kTipWhere;
+	VPoint where{ placed ? double(block.long3) : 0, placed ? double(block.long4) : 0 };
+	VRect area = ConvertMacRectToVRect(rect);
+	if (window) {
+		const VRect& content = window->GetContentRect();
+		area = area.Offset(content.fLeft, content.fTop);
+		where = { where.fX + content.fLeft, where.fY + content.fTop };
+	}
+	VToolTipsManager::Get().CreateTipWithGlobalCoords(window, text, area, !placed, where.fX, where.fY);
+}
+
 // --- The toolbar
 
 // 178: `long1` 1 while the application's toolbar window shows, with its height in `long2`.
@@ -383,6 +429,7 @@ constexpr SelectorHandlerRow kWindowSelectors[] = {
 	{ 161, &GetNativeWindow },
 	{ 178, &GetToolbarState },
 	{ 248, &ShowAlertTextClassic },
+	{ 305, &ShowToolTip },
 	{ 361, &GetNextPluginEvent },
 	{ 379, &NewPluginWindow },
 	{ 407, &RequestText },
