@@ -600,6 +600,9 @@ user_list_get($names;$ids)
 event_log_write(1;"user list "+value_to_text(array_size($names)))
 group_list_get($names;$ids)
 event_log_write(1;"group list "+value_to_text(array_size($names)))
+array_declare_text(vListed;0)
+$listed:=Probe_Call(145;0;"cell=vListed")
+event_log_write(1;"users cell "+$listed+" "+value_to_text(array_size(vListed))+" "+vListed{1}+" "+vListed{2})
 event_log_write(1;"open "+Probe_Call(264;0;"us=https://example.org/a b|l1='URL '|l2=1")+" "+Probe_Call(264;0;"us=/tmp/plain file.txt")+" "+Probe_Call(264;1;"hh=https://example.org/c|l1='URL '")+" "+Probe_Call(264;0;""))
 event_log_write(1;"events "+Probe_Call(567;1;"")+" | "+Probe_Call(178;1;""))
 event_log_write(1;"addresses "+Probe_Call(437;1;"hx=1"))
@@ -630,6 +633,7 @@ list 0 l1=15500 l2=2 l3=3 l4=31 u1=Sample | 0 l3=3 | 0
 users 0 l1=2 h=1 hx=0844657369676e657200000000000000000000000000000000000000000000000d41646d696e6973747261746f72000000000000000000000000000000000000 | 0 h=1 hx=
 user list 2
 group list 0
+users cell 0 l1=2 2 Designer Administrator
 open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
 events 0 l1=-1 | 0'
 [ "$(grep -v '^types \|^time \|^addresses ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"

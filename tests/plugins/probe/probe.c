@@ -819,7 +819,8 @@ static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
  * C+4), b1 b2 b3, l1 to l5, s1 s2 (numbers; 0x for hex, 'ABCD' for a four-character code), h
  * (a number as the handle), u1 u2 (uniText1, uniText2; the classic entry: the Pascal text and
  * name), us (uniString), hh (a new handle of the text's bytes), hr (the handle of the
- * resource 'TEXT' of that number, 313), th (textHandle: the text, zero-terminated). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
+ * resource 'TEXT' of that number, 313), th (textHandle: the text, zero-terminated), cell (an
+ * empty value cell as the handle, which becomes the process variable of that name after). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
  * text, name when not empty), "h=1" for a handle that is an address, and with "hx=1" the
  * handle's bytes in hex (then the handle is disposed of). */
 static char sCallText[4][600];
@@ -859,6 +860,10 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	char out[2400];
 	int dump = 0;
 	int texts = 0;
+	char cellName[64] = "";
+	QzValueCell cell;
+	memset(&cell, 0, sizeof cell);
+	cell.kind = QZ_CELL_EMPTY;
 	Clear(&block);
 	memset(c, 0, sizeof *c);
 	int32_t length = inSettings->characters ? inSettings->length : 0;
@@ -889,6 +894,10 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 		else if (!strcmp(word, "s2")) c->short2 = (int16_t)number;
 		else if (!strcmp(word, "h")) c->handle = (void*)(intptr_t)number;
 		else if (!strcmp(word, "hx")) dump = (int)number;
+		else if (!strcmp(word, "cell")) {
+			snprintf(cellName, sizeof cellName, "%s", value);
+			c->handle = &cell;
+		}
 		else if (!strcmp(word, "hr")) {
 			UnicodeParamBlock get;
 			Clear(&get);
@@ -939,6 +948,18 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	else
 		sUnicode(inSelector, &block);
 	snprintf(out, sizeof out, "%d", c->error);
+	if (cellName[0]) {
+		/* The cell the selector filled becomes the process variable named, then is emptied. */
+		UnicodeParamBlock assign;
+		Clear(&assign);
+		AsciiToUniText(assign.uniText1, cellName);
+		assign.classic.handle = &cell;
+		sUnicode(20, &assign);
+		Clear(&assign);
+		assign.pointer1 = &cell;
+		sUnicode(410, &assign);
+		c->handle = NULL;
+	}
 	AppendSlot(out, sizeof out, "t", c->tableNumber);
 	AppendSlot(out, sizeof out, "f", c->fieldNumber);
 	AppendSlot(out, sizeof out, "r", c->recordNumber);
