@@ -574,4 +574,90 @@ command 0 68 0 0 | 0 68 68 0 record_create | 0 0 0 0 | 0 0 0 0'
 grep -qx "alert: plug-in alert" run.err || fail "the plug-in's alert: $(cat run.err)"
 grep -qx "alert: go on? (answered no)" run.err || fail "the plug-in's confirmation: $(cat run.err)"
 
+# Resources, the plug-in list, users, the desktop's opener and the calling plug-in through
+# Probe_Call ("error key=value ..."; hx the handle's bytes).
+mkdir -p bin
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened.txt"\n' "$WORK" >bin/xdg-open
+chmod +x bin/xdg-open
+cat >src/database/onStartup.qzm <<'QZM'
+event_log_write(1;"types "+Probe_Call(326;0;"hx=1"))
+event_log_write(1;"status "+Probe_Call(312;1;"l1='TEXT'|l2=300")+" | "+Probe_Call(312;1;"l1='TEXT'|l2=302")+" | "+Probe_Call(313;1;"l1='TEXT'|l2=302")+" | "+Probe_Call(312;1;"l1='TEXT'|l2=999"))
+event_log_write(1;"info "+Probe_Call(318;0;"l1='TEXT'|l2=300")+" | "+Probe_Call(318;0;"l1='TEXT'|u1=second")+" | "+Probe_Call(318;0;"hr=300")+" | "+Probe_Call(318;0;"h=77"))
+event_log_write(1;"renamed "+Probe_Call(319;0;"hr=300|u1=renamed")+" "+Probe_Call(318;0;"l1='TEXT'|l2=300")+" | "+Probe_Call(319;0;"t=999|l1='TEXT'|l2=300|u1=x"))
+event_log_write(1;"time "+Probe_Call(417;0;"hr=300")+" | "+Probe_Call(417;1;"hr=301|l5='TEXT'|s1=301")+" | "+Probe_Call(417;0;"l1='TEXT'|l2=300"))
+event_log_write(1;"handles "+Probe_Call(314;1;"hr=300")+" | "+Probe_Call(322;1;"hr=300|b1=1")+" "+Probe_Call(322;1;"hr=300")+" | "+Probe_Call(316;1;"hr=300")+" | "+Probe_Call(316;1;"h=77"))
+event_log_write(1;"type entry "+Probe_Call(325;1;"l1=1")+" | "+Probe_Call(325;1;"l1=999"))
+$path:=temporary_folder_path+"extra.rsrc"
+$ref:=resource_file_create($path)
+event_log_write(1;"file "+Probe_Call(342;0;"us="+$path)+" "+Probe_Call(342;0;"us=/nowhere/none.rsrc")+" | "+Probe_Call(439;1;"t=5"))
+event_log_write(1;"refs "+Probe_Call(347;1;""))
+event_log_write(1;"plugin "+Probe_Call(23;1;"")+" | "+Probe_Call(64;1;"l1=15600")+" | "+Probe_Call(64;1;"l1=1"))
+event_log_write(1;"list "+Probe_Call(169;0;"l1=4")+" | "+Probe_Call(169;1;"l1=99")+" | "+Probe_Call(176;1;"l1=3|u1=x"))
+event_log_write(1;"users "+Probe_Call(145;1;"hx=1")+" | "+Probe_Call(112;1;"hx=1"))
+array_declare_text($names;0)
+array_declare_long($ids;0)
+user_list_get($names;$ids)
+event_log_write(1;"user list "+value_to_text(array_size($names)))
+group_list_get($names;$ids)
+event_log_write(1;"group list "+value_to_text(array_size($names)))
+array_declare_text(vListed;0)
+$listed:=Probe_Call(145;0;"cell=vListed")
+event_log_write(1;"users cell "+$listed+" "+value_to_text(array_size(vListed))+" "+vListed{1}+" "+vListed{2})
+event_log_write(1;"open "+Probe_Call(264;0;"us=https://example.org/a b|l1='URL '|l2=1")+" "+Probe_Call(264;0;"us=/tmp/plain file.txt")+" "+Probe_Call(264;1;"hh=https://example.org/c|l1='URL '")+" "+Probe_Call(264;0;""))
+event_log_write(1;"events "+Probe_Call(567;1;"")+" | "+Probe_Call(178;1;""))
+event_log_write(1;"addresses "+Probe_Call(437;1;"hx=1"))
+QZM
+rm -rf out
+build
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 three.txt first >/dev/null || fail "qzapp res put 300"
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 301 three.txt second >/dev/null || fail "qzapp res put 301"
+: >empty.txt
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 302 empty.txt >/dev/null || fail "qzapp res put 302"
+before=$(date +%s)
+mkdir -p tmp
+TMPDIR="$WORK/tmp" PATH="$WORK/bin:$PATH" run
+# TEXT 300 and 301 as the structure holds them; the chain's types, 4 bytes each, as qzapp lists
+# them (and the engine's own record kind 1 first); 302 holds nothing.
+types=$(sed -n 's/^types 0 h=1 hx=//p' run.out | fold -w8 | while read -r word; do printf '%s' "$word" | xxd -r -p | rev; echo; done | tail -n +2 | tr '\n' ' ')
+listed=$("$QZAPP" res list out/Entries.qzbase/Entries.QzB | awk -F'\t' 'NF >= 4 {print $1}' | sort -u | tr '\n' ' ')
+[ "$types" = "$listed" ] || fail "the types 326 gave: $types, qzapp lists: $listed"
+expected='status 0 l1=1413830740 l2=300 h=1 | 0 l1=1413830740 l2=302 h=1 | 0 l1=1413830740 l2=302 h=1 | -5 l1=1413830740 l2=999
+info 0 l1=1413830740 l2=300 u1=first | 0 l1=1413830740 l2=301 u1=second | 0 l1=1413830740 l2=300 l5=300 h=1 u1=first | -4 h=77
+renamed 0 h=1 u1=renamed 0 l1=1413830740 l2=300 u1=renamed | -4 t=999 l1=1413830740 l2=300 u1=x
+handles 0 h=1 | 0 b1=1 h=1 0 h=1 | 0 h=1 | -4 h=77
+type entry 0 l1=1 h=1 | -5 l1=999
+file 0 t=1 f=-1 us='"$WORK/tmp/extra.rsrc"' -43 t=-1 f=-1 us=/nowhere/none.rsrc | 0 t=5
+refs 0 t=-1 f=1
+plugin 0 l1=15600 | 0 l1=15600 l2=3 | 0 l1=1
+list 0 l1=15500 l2=2 l3=3 l4=31 u1=Sample | 0 l3=3 | 0
+users 0 l1=2 h=1 hx=0844657369676e657200000000000000000000000000000000000000000000000d41646d696e6973747261746f72000000000000000000000000000000000000 | 0 h=1 hx=
+user list 2
+group list 0
+users cell 0 l1=2 2 Designer Administrator
+open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
+events 0 l1=-1 | 0'
+[ "$(grep -v '^types \|^time \|^addresses ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
+"$QZAPP" res list out/Entries.qzbase/Entries.QzB | grep -Eq "^TEXT[[:space:]]+300[[:space:]].*renamed$" || fail "319's name is not in the structure"
+# The changed times are this run's, in seconds since 1970, through both entries; none without a
+# container.
+times=$(grep '^time ' run.out | cut -d'|' -f1,2 | grep -o ' l[13]=[0-9]*' | cut -d= -f2)
+[ "$(wc -l <<<"$times")" = 2 ] || fail "417's times: $(grep '^time ' run.out)"
+for time in $times; do
+	[ "$time" -ge "$((before - 5))" ] && [ "$time" -le "$(($(date +%s) + 5))" ] || fail "a resource's time: $(grep '^time ' run.out), the run started at $before"
+done
+grep -q ' | -5 l1=1413830740 l2=300$' <<<"$(grep '^time ' run.out)" || fail "417 without a container: $(grep '^time ' run.out)"
+# The machine's addresses as the system lists them (hostname -I leaves out the loopback ones),
+# the loopback last.
+addresses=$(sed -n 's/^addresses 0 l3=[0-9]* h=1 hx=//p' run.out | xxd -r -p | tr '\0' '\n')
+[ "$(grep -c . <<<"$addresses")" = "$(sed -n 's/^addresses 0 l3=\([0-9]*\) .*/\1/p' run.out)" ] || fail "437's count: $(grep '^addresses ' run.out)"
+for address in $(hostname -I 2>/dev/null); do
+	grep -qx "$address" <<<"$addresses" || fail "437 lacks $address: $addresses"
+done
+[ "$(tail -n 1 <<<"$addresses")" = "::1" ] || [ "$(tail -n 1 <<<"$addresses")" = "127.0.0.1" ] || fail "437's loopback is not last: $addresses"
+# The desktop's opener got the URL encoded, the path and the classic entry's URL as they were
+# (each opener runs on its own: in any order, maybe after the run).
+for _ in $(seq 50); do [ "$(wc -l <opened.txt 2>/dev/null)" = 3 ] && break; sleep 0.1; done
+[ "$(sort opened.txt)" = "/tmp/plain file.txt
+https://example.org/a%20b
+https://example.org/c" ] || fail "the desktop was asked to open: $(cat opened.txt 2>&1)"
 exit $((failures > 0))

@@ -31,6 +31,10 @@ public:
 	// Tells the server that this client changed the server's Resources folder (request 90),
 	// for its clients to bring their copies up to date; 0, or the request's error.
 	virtual int16_t NotifyResourcesFolderChanged(bool inNow) = 0;
+	// A file of the server's Resources folder read or written by its name there (a path
+	// inside the folder); 0, or the request's error (-1 when it has no code).
+	virtual int16_t ReadResourcesFile(const std::string& inName, std::string& outBytes) = 0;
+	virtual int16_t WriteResourcesFile(const std::string& inName, const std::string& inBytes) = 0;
 };
 
 struct VRemoteStructureOpened {

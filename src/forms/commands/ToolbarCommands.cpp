@@ -3,7 +3,6 @@
 
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ResultSetters.h"
-#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
@@ -11,15 +10,6 @@
 using namespace ulmo;
 
 namespace {
-
-// The first toolbar window front to back (a visible one when asked); null when none.
-VWindow* FindToolbarWindow(bool inVisibleOnly)
-{
-	for (VWindow* window : VWindowMgr::Get().GetWindows())
-		if ((!inVisibleOnly || window->IsVisible()) && GetWindowStateOfWindow(window) && GetWindowKind(window) == kToolbarWindowKind)
-			return window;
-	return nullptr;
-}
 
 void ToolbarShow(CommandCallBlock&)
 {

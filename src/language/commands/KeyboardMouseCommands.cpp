@@ -3,6 +3,8 @@
 // clicks, keys and events posted to a process as the user would make them (466, 465, 467),
 // the cursor (469) and the colour picker (956).
 
+#include "language/commands/PostedEvents.h"
+
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandRows.h"
@@ -372,31 +374,7 @@ void PostEventCommand(CommandCallBlock& ioBlock)
 	(void)GetOptionalParamLong(ioBlock, 7, process);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	VPaneEvent event;
-	sLONG target = process;
-	switch (kind) {
-		case kPostMouseDown:
-		case kPostMouseUp: {
-			event = MakeMouseEvent(kind == kPostMouseDown ? kMouseDownEvent : kMouseUpEvent, where, 1);
-			if (target == 0) {
-				const VWindow* hit = VWindowMgr::Get().FindWindowByHit(where);
-				target = hit ? GetWindowProcess(hit) : -1;
-			}
-			break;
-		}
-		case kPostKeyDown:
-		case kPostKeyUp:
-		case kPostAutoKey:
-			if (!MakeKeyEvent(message, modifiers, IsCommandUnicodeMode(ioBlock), kind != kPostKeyUp, event))
-				return;
-			event.fAutoRepeat = kind == kPostAutoKey;
-			if (target == 0)
-				target = KeyTargetProcess();
-			break;
-		default: return;
-	}
-	if (target >= 0)
-		PostInputToProcess(target, event);
+	(void)PostLanguageEvent(kind, message, where, modifiers, process, IsCommandUnicodeMode(ioBlock));
 }
 
 // 469: the cursor of the number (0 when absent) over the window under the mouse.
@@ -443,6 +421,41 @@ void SelectColor(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, accepted ? int32_t(uLONG(chosen.fRed) << 16 | uLONG(chosen.fGreen) << 8 | chosen.fBlue) : -1);
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }
+
+} // namespace
+
+bool PostLanguageEvent(int32_t inKind, int32_t inMessage, const VPoint& inWhere, int32_t inModifiers, sLONG inProcess, bool inUnicode)
+{
+	VPaneEvent event;
+	sLONG target = inProcess;
+	switch (inKind) {
+		case kPostMouseDown:
+		case kPostMouseUp: {
+			event = MakeMouseEvent(inKind == kPostMouseDown ? kMouseDownEvent : kMouseUpEvent, inWhere, 1);
+			if (target == 0) {
+				const VWindow* hit = VWindowMgr::Get().FindWindowByHit(inWhere);
+				target = hit ? GetWindowProcess(hit) : -1;
+			}
+			break;
+		}
+		case kPostKeyDown:
+		case kPostKeyUp:
+		case kPostAutoKey:
+			if (!MakeKeyEvent(inMessage, inModifiers, inUnicode, inKind != kPostKeyUp, event))
+				return false;
+			event.fAutoRepeat = inKind == kPostAutoKey;
+			if (target == 0)
+				target = KeyTargetProcess();
+			break;
+		default: return false;
+	}
+	if (target < 0)
+		return false;
+	PostInputToProcess(target, event);
+	return true;
+}
+
+namespace {
 
 const CommandRow kKeyboardMouseRows[] = {
 	{ 543, &IsShiftDown, kCommandPreemptive | kCommandSideEffectFree },

@@ -272,6 +272,18 @@ VError VRemoteStructure::NotifyFolderChanged(bool inNow)
 	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
 }
 
+VError VRemoteStructure::ReadResourcesFile(const std::string& inName, std::string& outBytes)
+{
+	StNetworkExchange turn(fNetwork.get());
+	return ReadRemoteFile(*fSession, kFolderKindResources, inName, outBytes);
+}
+
+VError VRemoteStructure::WriteResourcesFile(const std::string& inName, const std::string& inBytes)
+{
+	StNetworkExchange turn(fNetwork.get());
+	return WriteRemoteFile(*fSession, kFolderKindResources, inName, inBytes);
+}
+
 void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 {
 	for (const VServerMessage& message : inBox.GetMessages()) {

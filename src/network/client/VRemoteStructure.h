@@ -83,6 +83,9 @@ public:
 	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
 	// Tells the server (request 90) that this client changed its Resources folder.
 	ulmo::VError NotifyFolderChanged(bool inNow);
+	// A file of the server's Resources folder by its path there (requests 42 and 43).
+	ulmo::VError ReadResourcesFile(const std::string& inName, std::string& outBytes);
+	ulmo::VError WriteResourcesFile(const std::string& inName, const std::string& inBytes);
 
 	// The server's records as a remote database over a copy of the server's catalog in the
 	// cache folder ("<name>.QzCatalog", no data file beside it), made at the first call; each

@@ -20,6 +20,15 @@ namespace {
 
 // While the application is open the language's and the database's server requests travel on
 // its session (the program's stand-in had no server).
+// 0, the error's code, or -1 for an error without one.
+int16_t ResultCode(VError inError)
+{
+	if (inError == VE_OK)
+		return 0;
+	const auto code = int16_t(NATIVE_ERRCODE_FROM_VERROR(inError));
+	return code != 0 ? code : int16_t(-1);
+}
+
 class VRemoteApplicationSession final : public IRemoteStructureSession {
 public:
 	VRemoteApplicationSession(std::unique_ptr<VRemoteStructure> inStructure, VQzNetworkManager& inNetwork)
@@ -30,9 +39,10 @@ public:
 	void Idle() override { (void)fStructure->Idle(); }
 	int16_t NotifyResourcesFolderChanged(bool inNow) override
 	{
-		VError error = fStructure->NotifyFolderChanged(inNow);
-		return error == VE_OK ? int16_t(0) : int16_t(NATIVE_ERRCODE_FROM_VERROR(error));
+		return ResultCode(fStructure->NotifyFolderChanged(inNow));
 	}
+	int16_t ReadResourcesFile(const std::string& inName, std::string& outBytes) override { return ResultCode(fStructure->ReadResourcesFile(inName, outBytes)); }
+	int16_t WriteResourcesFile(const std::string& inName, const std::string& inBytes) override { return ResultCode(fStructure->WriteResourcesFile(inName, inBytes)); }
 
 private:
 	std::unique_ptr<VRemoteStructure> fStructure;

@@ -51,19 +51,32 @@ void VToolTipsManager::ShowTip(VFrame* inFrame, const VRect& inRect, const VStri
 	VWindow* owner = inFrame ? inFrame->GetWindow() : nullptr;
 	if (!owner)
 		return;
+	// Over the frame's rectangle, in global coordinates.
+	const VRect& content = owner->GetContentRect();
+	CreateTipWithGlobalCoords(owner, inText, inFrame->FrameToHwnd(inRect).Offset(content.fLeft, content.fTop), true, 0, 0);
+	if (fWindow)
+		fCustomData = inCustomData;
+}
+
+void VToolTipsManager::CreateTipWithGlobalCoords(VWindow* inWindow, const VString& inText, const VRect& inGlobalRect, bool inDefaultPlacement, double inH, double inV)
+{
+	CloseTip(0);
+	if (!inWindow)
+		return;
 	VFont font;
 	VTextMetrics metrics = font.MeasureText(inText);
-	// Over the frame's rectangle, in global coordinates.
-	VRect inWindow = inFrame->FrameToHwnd(inRect);
-	const VRect& content = owner->GetContentRect();
-	double left = std::floor(content.fLeft + inWindow.fLeft - kTipPadding);
-	double top = std::floor(content.fTop + inWindow.fTop + (inWindow.GetHeight() - metrics.fHeight) / 2 - 2);
+	double left = std::floor(inGlobalRect.fLeft - kTipPadding);
+	double top = std::floor(inGlobalRect.fTop + (inGlobalRect.GetHeight() - metrics.fHeight) / 2 - 2);
+	if (!inDefaultPlacement) {
+		left = std::floor(inH);
+		top = std::floor(inV);
+	}
 	VRect frame = VRect::FromSize(left, top, std::ceil(metrics.fWidth + 2 * kTipPadding), std::ceil(metrics.fHeight + 4));
 	VWindowMgr& server = VWindowMgr::Get();
-	fWindow = server.NewWindow(frame, frame, kTipWindowLayer, owner);
+	fWindow = server.NewWindow(frame, frame, kTipWindowLayer, inWindow);
 	fWindow->SetStyle(kWindowPopupStyle);
 	fText = inText;
-	fCustomData = inCustomData;
+	fCustomData = nullptr;
 	{
 		std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
 		VRect bounds = VRect::FromSize(0, 0, frame.GetWidth(), frame.GetHeight());

@@ -24,6 +24,10 @@ public:
 	// Shows the text over a rectangle of the frame, replacing an open tip; the custom data
 	// says whose tip it is (compared, never read).
 	void ShowTip(VFrame* inFrame, const VRect& inRect, const VString& inText, const void* inCustomData = nullptr);
+	// Shows the text over a rectangle of the window in global coordinates, replacing an open
+	// tip: by default at the rectangle's left edge, centred on it vertically; else its top left
+	// at the global point (inH, inV). Nothing without a window.
+	void CreateTipWithGlobalCoords(VWindow* inWindow, const VString& inText, const VRect& inGlobalRect, bool inDefaultPlacement, double inH, double inV);
 	// Closes the open tip (the option is the toolkit's: 0 at once).
 	void CloseTip(sLONG inOption);
 	bool IsTipShown() const { return fWindow != nullptr; }

@@ -1,26 +1,47 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
-// the executable (335), the structure's folder (411), the special folders (427, 551), memory handles (434), a file's MD5 digest
-// (606), new UUIDs (656) and stored value bags as XML (657). Paths are the system's full
-// paths; texts longer than the block's fields are cut at 255 units.
+// the executable (335), the structure's folder (411), the special folders (427, 551), the
+// plug-in list (64, 169, 176), the users and groups (112, 145), the machine's addresses (437),
+// memory handles (434), block
+// compression (441), a file's MD5 digest (606), new UUIDs (656), stored value bags as XML
+// (657), opening through the desktop (264) and the server's Resources files for a client
+// (100, 101). Paths are the system's full paths; texts
+// longer than the block's fields are cut at 255 units.
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/host/VApplicationPlugins.h"
+#include "plugins/host/VQzPluginList.h"
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "backup/archive/ARCodec.h"
+#include "backup/archive/LZ3ACodec.h"
+
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/XMLBagFile.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
+#include "security/VSecurityManager.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VChecksum.h"
 #include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzBagCoding.h"
+#include "platform/link/VShellServices.h"
+#include "platform/wire/net/UlmoWireTools.h"
+
+#include <algorithm>
+#include <climits>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace ulmo;
 
@@ -192,21 +213,61 @@ bool IsSafeServerFileName(const VString& inName)
 	return true;
 }
 
-// 100 and 101: files of the server's synchronised resources, for a client. The name is
-// checked before anything is asked (-108 empty, -43 leaving the folder); the application
-// never runs as a client of a server here, so a sound name gives -1.
+// The session of a remote application with its server; null for a local one.
+IRemoteStructureSession* GetRemoteApplicationSession()
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	auto* application = database ? dynamic_cast<VQzDatabase_application_impl*>(database->GetApplication()) : nullptr;
+	return application ? application->GetRemoteSession() : nullptr;
+}
+
+// 100 and 101: a file of the server's Resources folder, for a client: the name in uniText1 is
+// checked before anything is asked (-108 empty, -43 leaving the folder); a local application
+// has no server (-1). 100 reads it into a new handle in `handle` (null for an empty file), 101
+// writes the first `long2` bytes of the handle in `handle` (-50 for a length the handle does
+// not hold). The server's answer is the result.
 void ServerFile(PluginCall& ioCall, bool inRead)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
-	if (inRead)
-		block.classic.handle = nullptr;
+	ClassicParamBlock& c = block.classic;
+	if (inRead) {
+		c.handle = nullptr;
+		c.long3 = c.long4 = 0;
+	}
 	const VString name = GetUniText(block.uniText1);
-	if (name.IsEmpty())
-		block.classic.error = -108;
-	else if (!IsSafeServerFileName(name))
-		block.classic.error = kFileNotFound;
-	else
-		block.classic.error = -1;
+	if (name.IsEmpty()) {
+		c.error = -108;
+		return;
+	}
+	if (!IsSafeServerFileName(name)) {
+		c.error = kFileNotFound;
+		return;
+	}
+	IRemoteStructureSession* session = GetRemoteApplicationSession();
+	if (!session) {
+		c.error = -1;
+		return;
+	}
+	if (!inRead) {
+		auto handle = static_cast<MemHandle>(c.handle);
+		if (!handle || c.long2 < 0 || c.long2 > GetMemHandleSize(handle)) {
+			c.error = -50;
+			return;
+		}
+		c.error = session->WriteResourcesFile(name.ToUTF8(), std::string(*handle, size_t(c.long2)));
+		return;
+	}
+	std::string bytes;
+	c.error = session->ReadResourcesFile(name.ToUTF8(), bytes);
+	if (c.error != 0 || bytes.empty())
+		return;
+	MemHandle handle = bytes.size() <= size_t(INT32_MAX) ? NewMemHandle(int32_t(bytes.size())) : nullptr;
+	if (!handle) {
+		c.error = -108;
+		return;
+	}
+	std::memcpy(*handle, bytes.data(), bytes.size());
+	c.handle = handle;
 }
 
 // 657: the stored value bag of `long2` bytes at `textHandle` as XML (root "bag"), UTF-16 with
@@ -241,8 +302,196 @@ void NewUUIDText(PluginCall& ioCall)
 	SetUniText(text, ioCall.Unicode().uniText1);
 }
 
+// --- The plug-in list
+
+// 169: plug-in `long1` (its number, from 1): its id into `long1`, its kind into `long2`, its
+// data (what its entry keeps) into `handle`, its flags into `long4`, 3 into `long3`, its name
+// into uniText1; all 0 and empty for a number the list does not have.
+void GetPluginInfo(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
+	const VQzPluginList* list = GetApplicationPluginList();
+	const VQzPlugin* plugin = list && c.long1 > 0 ? list->GetPlugin(c.long1) : nullptr;
+	c.long1 = plugin ? plugin->fId : 0;
+	c.long2 = plugin ? plugin->fKind : 0;
+	c.long3 = 3;
+	c.long4 = plugin ? plugin->fFlags : 0;
+	c.handle = plugin ? reinterpret_cast<void*>(plugin->fData) : nullptr;
+	SetUniText(plugin ? plugin->fName : VString(), block.uniText1);
+}
+
+// 64: the number of the plug-in whose id is the low 16 bits of `long1` into `long2` (0 when
+// none), its data into `handle` (null when none).
+void FindPluginByKey(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const VQzPluginList* list = GetApplicationPluginList();
+	const VQzPlugin* plugin = list ? list->FindPluginById(int16_t(block.long1)) : nullptr;
+	block.long2 = plugin ? plugin->fNumber : 0;
+	block.handle = plugin ? reinterpret_cast<void*>(plugin->fData) : nullptr;
+}
+
+void ClearPluginInfo(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.long1 = 0;
+	block.classic.long2 = 0;
+	block.uniText1[0] = 0;
+}
+
+// --- Users and groups
+
+constexpr int32_t kListedNameSize = 32;
+
+// 145 and 112: the names of the users then of the groups of the structure's first (145) or
+// second (112) provider: their counts into `long1` and `long2`; the names into the text array
+// cell at `handle`, or for the classic entry a new handle of 32-byte Pascal names (Mac
+// characters, cut at 31) into `handle`.
+void ListUsersAndGroups(PluginCall& ioCall, sLONG inKind)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VSecurityManager* manager = database ? database->GetSecurityManager() : nullptr;
+	block.long1 = block.long2 = 0;
+	if (!manager) {
+		if (ioCall.fFromClassic)
+			block.handle = nullptr;
+		block.error = -1;
+		return;
+	}
+	manager->ReloadChangedParts();
+	std::vector<VSecurityID> users;
+	std::vector<VSecurityID> groups;
+	(void)manager->GetUserList(inKind, users);
+	(void)manager->GetItemList(inKind, groups);
+	block.long1 = int32_t(users.size());
+	block.long2 = int32_t(groups.size());
+	std::vector<VString> names;
+	for (const auto* items : { &users, &groups })
+		for (const VSecurityID& item : *items)
+			names.push_back(item.fName);
+	if (ioCall.fFromClassic) {
+		MemHandle handle = NewMemHandle(int32_t(names.size()) * kListedNameSize);
+		block.handle = handle;
+		if (!handle) {
+			block.error = -108;
+			return;
+		}
+		std::memset(*handle, 0, names.size() * kListedNameSize);
+		for (size_t i = 0; i < names.size(); ++i)
+			CopyStringToPascal(names[i], reinterpret_cast<uint8_t*>(*handle + i * kListedNameSize), kListedNameSize);
+		return;
+	}
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if (!cell) {
+		block.error = -1;
+		return;
+	}
+	ClearLanguageValue(*cell);
+	block.error = int16_t(MakeLanguageArrayValue(*cell, lkUnicodeTextArray, 0, int32_t(names.size())));
+	for (size_t i = 0; block.error == 0 && i < names.size(); ++i)
+		block.error = int16_t(SetTextArrayElement(*cell, int32_t(i + 1), names[i]));
+}
+
+// --- The machine's addresses
+
+// 437: the machine's network addresses (IPv4 and IPv6, the loopback ones last) as
+// zero-terminated texts one after another in a new handle in `handle`, their count into
+// `long3`; -1 when the system cannot list them.
+void GetHostAddressList(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.handle = nullptr;
+	block.long3 = 0;
+	std::vector<std::string> addresses;
+	if (GetHostIPs(addresses, kFamilyAny) != 0) {
+		block.error = -1;
+		return;
+	}
+	std::string joined;
+	for (const std::string& address : addresses)
+		joined.append(address).push_back('\0');
+	MemHandle handle = NewMemHandle(int32_t(joined.size()));
+	if (!handle) {
+		block.error = -108;
+		return;
+	}
+	std::memcpy(*handle, joined.data(), joined.size());
+	block.handle = handle;
+	block.long3 = int32_t(addresses.size());
+}
+
+// --- Block compression
+
+constexpr int32_t kLargestExpansion = 256 * 1024 * 1024;
+
+// 441: `byte1` not 0 compresses, 0 expands, the `long2` bytes at `pointer1` into the area at
+// `pointer2` of `long4` bytes, by the first method (AR) or, with `handle` 1, the second (LZ3A).
+// The result into `long5` (0, or the codec's error: -1 the area is too small, -3 damaged data,
+// -108 no memory) and the length written into `long4`. An expansion writes at most `long4`
+// bytes and never more than 256 MiB. The classic block has no room for the addresses: the
+// classic entry answers -1.
+void CompressBlock(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
+	const auto* source = static_cast<const uint8_t*>(block.pointer1);
+	auto* destination = static_cast<uint8_t*>(block.pointer2);
+	const bool second = reinterpret_cast<intptr_t>(c.handle) == 1;
+	const int32_t length = c.long2;
+	const int32_t capacity = std::min(c.long4, kLargestExpansion);
+	if (!source || !destination || length < 0 || capacity < 0) {
+		c.long5 = -1;
+		c.error = -1;
+		return;
+	}
+	int32_t result = 0;
+	if (c.byte1 != 0) {
+		if (second) {
+			// The codec writes up to the input and its margin: through a buffer of that size.
+			std::vector<uint8_t> out(size_t(length) + kLZ3AOutputMargin);
+			result = CompressLZ3A(source, out.data(), length);
+			if (result > capacity)
+				result = kAROverflow;
+			else if (result >= 0)
+				std::memcpy(destination, out.data(), size_t(result));
+		} else {
+			result = CompressAR(source, destination, length, capacity);
+		}
+	} else {
+		result = second ? ExpandLZ3A(source, destination, capacity, length) : ExpandAR(source, destination, capacity, length);
+	}
+	c.long5 = result < 0 ? result : 0;
+	if (result >= 0)
+		c.long4 = result;
+}
+
+// --- Opening through the desktop
+
+// 264: the text of uniString (the classic entry: of the Mac text handle in `handle`) opened as
+// the desktop opens it: with `long1` "URL " as a URL, percent-encoded when `long2` is not 0;
+// else as it stands (a URL or a file's path). An empty text opens nothing.
+void OpenURLForPlugin(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const std::string text = InlineStringToString(block.uniString).ToUTF8();
+	if (text.empty())
+		return;
+	const int16_t error = block.classic.long1 == int32_t(0x55524C20) ? OpenURLWithShell(text, block.classic.long2 != 0) : ShellOpen(text);
+	block.classic.error = error;
+}
+
 constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 56, &GetEnvironment },
+	{ 64, &FindPluginByKey },
+	{ 112, [](PluginCall& ioCall) { ListUsersAndGroups(ioCall, 1); } },
+	{ 145, [](PluginCall& ioCall) { ListUsersAndGroups(ioCall, 0); } },
+	{ 169, &GetPluginInfo },
+	{ 176, &ClearPluginInfo },
+	{ 264, &OpenURLForPlugin },
+	{ 437, &GetHostAddressList },
+	{ 441, &CompressBlock },
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
 	{ 335, &GetExecutablePathForPlugin },

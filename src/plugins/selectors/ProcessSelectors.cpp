@@ -1,7 +1,8 @@
 // Processes for plug-ins: a process that runs a routine of the plug-in (85, 158), pausing,
 // resuming, delaying, yielding and counting processes, bringing one to the front, what a
-// process is (94, 414) and what calls (535), the stack left (255). Process numbers are in
-// `long1`.
+// process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
+// (23), the forms of a process called (135), an event posted to one (165), whether the caller
+// prints with a form (550) and the process taking every mouse event (567). Process numbers are in `long1`.
 
 #include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VQzPluginList.h"
@@ -10,14 +11,19 @@
 #include "widgets/treeview/VTreeViewStack.h"
 
 #include "database/application/VQzDatabase.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/VFrameEntryContexts.h"
+#include "language/commands/PostedEvents.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -160,7 +166,54 @@ void SetMessagesShown(PluginCall& ioCall)
 		process->SetMessagesOff(ioCall.Classic().long1 == 0 ? 1 : 0);
 }
 
+// 23: the id of the plug-in that calls into `long1` (its own resources' id), 0 outside a
+// plug-in's call.
+void GetCurrentPluginResourceId(PluginCall& ioCall)
+{
+	const VQzPluginContext* running = VQzPluginContext::GetCurrent();
+	const VQzPluginList* list = GetApplicationPluginList();
+	const VQzPlugin* plugin = running && list ? list->GetPlugin(running->GetPluginNumber()) : nullptr;
+	ioCall.Classic().long1 = plugin ? plugin->fId : 0;
+}
+
+// 135: with `long1` -1 every form reads its values again; else the forms of process `long1`
+// get an outside call at their next turn.
+void MarkProcessWindows(PluginCall& ioCall)
+{
+	const sLONG process = ioCall.Classic().long1;
+	if (process == -1)
+		NotifyProcessForms(-1);
+	else
+		(void)RequestProcessOutsideCalls(process);
+}
+
+// 165: a copy of the 16-byte event record at `handle` (kind, message, ticks, vertical and
+// horizontal global point, modifiers) posted to process `long1` (16 bits; -2 the design
+// process): clicks (1, 2) and keys (3 to 5, the Mac character in the message's low byte).
+// Nothing for other kinds or a process there is not.
+void SendEventToProcess(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const auto* record = static_cast<const uint8_t*>(block.handle);
+	sLONG process = int16_t(block.long1);
+	if (process == -2)
+		process = GetDesignProcessNumber();
+	if (!record || process < 1 || !ProcessExists(process))
+		return;
+	uint16_t kind = 0;
+	uint32_t message = 0;
+	int16_t v = 0, h = 0;
+	uint16_t modifiers = 0;
+	std::memcpy(&kind, record, sizeof kind);
+	std::memcpy(&message, record + 2, sizeof message);
+	std::memcpy(&v, record + 10, sizeof v);
+	std::memcpy(&h, record + 12, sizeof h);
+	std::memcpy(&modifiers, record + 14, sizeof modifiers);
+	(void)PostLanguageEvent(kind, int32_t(message & 0xFF), VPoint{ double(h), double(v) }, modifiers, process, false);
+}
+
 constexpr SelectorHandlerRow kProcessSelectors[] = {
+	{ 23, &GetCurrentPluginResourceId },
 	{ 57, &SetMessagesShown },
 	{ 85, &NewPluginProcess },
 	{ 87, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) PauseProcess(ioCall.Classic().long1); } },
@@ -171,10 +224,14 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 95, &CountProcessesForPlugin },
 	{ 97, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) BringProcessToFront(ioCall.Classic().long1, VQzDatabase::GetHostDatabase()); } },
 	{ 122, [](PluginCall&) { VTask::YieldNow(); } },
+	{ 135, &MarkProcessWindows },
 	{ 158, &NewPluginProcess },
+	{ 165, &SendEventToProcess },
 	{ 255, &CheckStackSpace },
 	{ 414, &IsProcessDying },
 	{ 535, &GetCallerKind },
+	{ 550, [](PluginCall& ioCall) { VQzTask* process = GetCurrentProcessContext(); ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0; } },
+	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
 };
 
 const StSelectorFamily sProcessFamily(kProcessSelectors);

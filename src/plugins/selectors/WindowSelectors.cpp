@@ -1,13 +1,37 @@
 // Windows for plug-ins, by their emulation records (in `handle`): the process that owns a
 // window (90) and a new owner for one (92), the active window (420), a window activated,
-// brought to the front, shown, hidden, moved and resized (421, 684, 688, 689, 691, 692); and
-// the user's alert and confirmation (249, 250).
+// brought to the front, shown, hidden, moved and resized (421, 684, 688, 689, 691, 692); the
+// title and redraw of a form's window (66, 68), the plug-in's own windows made and closed
+// (379, 690), native handles (161, 719), a process's next event (361), tips (305), the toolbar's
+// state (178); and the user's alerts, confirmation and text request (248, 249, 250, 407).
 
+#include "plugins/entry/InlineString.h"
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "language/context/VDBLanguageContext.h"
+
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/entry/VFrameEntryContexts.h"
+#include "forms/entry/saisierec.h"
+#include "resources/MacGeometry.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/events/MacEventRecords.h"
 #include "runtime/dialogs/StandardDialogs.h"
 #include "runtime/text/MacText.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
+
+#include "platform/base/VSystem.h"
+#include "platform/emulation/MacWindows.h"
+#include "platform/panes/VToolTipsManager.h"
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
 
 using namespace ulmo;
 
@@ -116,9 +140,301 @@ void ShowConfirm(PluginCall& ioCall)
 	block.long2 = StandardDialogsSlot().Get().ShowConfirmDialogWithTitles(DialogText(ioCall), VString(), VString()) ? 1 : 0;
 }
 
+// 248 through the classic entry: the alert of the Pascal text at `textHandle`. Through the
+// Unicode entry 248 is the formula editor, which plug-ins cannot open here: -1.
+void ShowAlertTextClassic(PluginCall& ioCall)
+{
+	if (!ioCall.fFromClassic) {
+		ioCall.Unicode().classic.error = -1;
+		return;
+	}
+	ShowAlertText(ioCall);
+}
+
+// --- Windows of the plug-in's own
+
+// The windows 379 made, by record, with their native handles (a record freed and made again
+// at the same address is another window). Main task only.
+std::map<WindowRecord*, uintptr_t>& PluginWindows()
+{
+	static std::map<WindowRecord*, uintptr_t> sWindows;
+	return sWindows;
+}
+
+// 379: a new visible window in front of all, its content the Mac rectangle (global) at
+// `textHandle`, of the definition code `long2`, with a close box when `long3` is not 0, the
+// reference value `long4`, titled uniText1 (the classic entry: `text`): its record into
+// `handle`, null when none was made (no rectangle, an empty one).
+void NewPluginWindow(PluginCall& ioCall)
+{
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
+	const auto* bounds = static_cast<const MacRect*>(block.textHandle);
+	block.handle = nullptr;
+	if (!bounds)
+		return;
+	const MacRect rect = *bounds;
+	if (IsMacRectEmpty(rect))
+		return;
+	WindowRecord* record = NewCWindow(ConvertMacRectToVRect(rect), GetUniText(unicode.uniText1), true, int16_t(block.long2), kInFrontOfAllWindows, block.long3 != 0, block.long4);
+	if (const uintptr_t native = EmuGetNativeHandleOfWindow(record))
+		PluginWindows()[record] = native;
+	block.handle = record;
+}
+
+// 690: the window of the record in `handle` closed and its record freed, when a plug-in made
+// it with 379; any other window (a form's, the language's) is left to its owner.
+void DisposePluginWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* record = static_cast<WindowRecord*>(block.handle);
+	auto& windows = PluginWindows();
+	const auto found = windows.find(record);
+	if (found == windows.end())
+		return;
+	const bool live = EmuGetNativeHandleOfWindow(record) == found->second;
+	windows.erase(found);
+	if (!live)
+		return;
+	MacDisposeWindow(record);
+	block.handle = nullptr;
+}
+
+// The native handle of the application's main window (the frame of the MDI children); 0 in
+// single-window mode.
+intptr_t MainNativeWindow()
+{
+	VWindow* frame = GetMDIClientWindow();
+	return frame ? intptr_t(frame->GetNativeHandle()) : 0;
+}
+
+// 161: the native handle of the window of the record in `handle` (of the front window when
+// null; 0 for none) into `handle`, the main window's into `long1`.
+void GetNativeWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* record = static_cast<WindowRecord*>(block.handle);
+	if (!record)
+		record = MacFrontWindow();
+	block.handle = reinterpret_cast<void*>(EmuGetNativeHandleOfWindow(record));
+	block.long1 = int32_t(MainNativeWindow());
+}
+
+// 719: the main window's native handle into `long1`; -1 without a window manager.
+void GetMainWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	if (!VQzWindowManager::GetApplicationManager()) {
+		block.long1 = 0;
+		block.error = -1;
+		return;
+	}
+	block.long1 = int32_t(MainNativeWindow());
+}
+
+// --- Form windows
+
+// The running form of a window: an entry form's, or a dialog's; null for none.
+saisierec* FormEntryOfWindow(VWindow* inWindow)
+{
+	if (saisierec* entry = FindEntryFormOfWindow(GetWindowReference(inWindow)))
+		return entry;
+	const DialQzRec* record = GetDialogRecordOfWindow(inWindow);
+	return record ? GetRunningDialogEntry(record) : nullptr;
+}
+
+// The window of the emulation record in `handle`, else in `textHandle`, that shows a form;
+// null for none.
+VWindow* FormWindowOfBlock(const ClassicParamBlock& inBlock)
+{
+	for (const void* record : { inBlock.handle, inBlock.textHandle }) {
+		VWindow* window = record ? MakeWindowFromMacWindow(static_cast<const WindowRecord*>(record)) : nullptr;
+		if (window && (GetWindowFormRecord(window) || FormEntryOfWindow(window)))
+			return window;
+	}
+	return nullptr;
+}
+
+// 66: the form window of the record in `handle` (else in `textHandle`) takes the title
+// uniText1 (the classic entry: `text`; an empty one becomes " "), and the shell's lists of
+// windows follow; `short1` 0.
+void SetWindowTitleForPlugin(PluginCall& ioCall)
+{
+	UnicodeParamBlock& unicode = ioCall.Unicode();
+	ClassicParamBlock& block = unicode.classic;
+	block.short1 = 0;
+	VWindow* window = FormWindowOfBlock(block);
+	if (!window)
+		return;
+	VString title = GetUniText(unicode.uniText1);
+	if (title.IsEmpty())
+		title = " ";
+	window->SetTitle(title);
+	WindowTitlesSlot().Get().WindowTitleChanged(GetWindowReference(window));
+}
+
+// 68: the running form of the window of the record in `handle` is drawn again whole.
+void RedrawFormWindow(PluginCall& ioCall)
+{
+	VWindow* window = FormWindowOfBlock(ioCall.Classic());
+	saisierec* entry = window ? FormEntryOfWindow(window) : nullptr;
+	if (!entry)
+		return;
+	entry->Invalidate();
+	window->InvalidateContent();
+}
+
+// --- Events
+
+constexpr size_t kEventRecordSize = 16;
+
+// 361: the calling process's next event (`long2`: its number, or 0) as a 16-byte event record
+// (kind, message, ticks, vertical and horizontal global point, modifiers) at `handle`: keys,
+// clicks and the wheel; a zeroed record when none waits, for another kind of event, or for
+// another process, whose events are its own to take.
+void GetNextPluginEvent(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* out = static_cast<uint8_t*>(block.handle);
+	if (!out)
+		return;
+	std::memset(out, 0, kEventRecordSize);
+	const sLONG caller = CurrentProcessNumber.load();
+	if (block.long2 != 0 && block.long2 != caller)
+		return;
+	VQzEvent event;
+	MacEventRecord record;
+	if (!ProcessEventsSlot().Get().GetNextProcessEvent(0, event) || !FillFromToolkitEvent(event.fInput, uint32_t(VSystem::GetTickCount()), record))
+		return;
+	std::memcpy(out, &record.fWhat, 2);
+	std::memcpy(out + 2, &record.fMessage, 4);
+	std::memcpy(out + 6, &record.fWhen, 4);
+	std::memcpy(out + 10, &record.fWhereV, 2);
+	std::memcpy(out + 12, &record.fWhereH, 2);
+	std::memcpy(out + 14, &record.fModifiers, 2);
+}
+
+VString PascalTextAt(const void* inText);
+
+// --- Tips
+
+constexpr int32_t kTipWhere = 0x57484552; // 'WHER'
+constexpr int32_t kTipText = 0x54495053; // 'TIPS'
+
+// 305: a tip over the Mac rectangle at `textHandle` (local to the window of the calling
+// process's front window, else the front window): with `long2` 'WHER' its top left at the
+// local point (`long3` horizontal, `long4` vertical), else placed by default. The text: the
+// Unicode entry's uniString; the classic entry's Pascal `text` with `long5` 'TIPS', else its
+// Pascal `name`. Without a rectangle nothing shows.
+void ShowToolTip(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.fFromClassic ? ioCall.Classic() : ioCall.Unicode().classic;
+	const auto* given = static_cast<const MacRect*>(block.textHandle);
+	if (!given)
+		return;
+	const MacRect rect = *given;
+	VString text;
+	if (!ioCall.fFromClassic)
+		text = InlineStringToString(ioCall.Unicode().uniString);
+	else if (block.long5 == kTipText)
+		text = PascalTextAt(block.text);
+	else
+		text = PascalTextAt(block.name);
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	VWindow* window = context && context->GetWindowStack() ? context->GetWindowStack()->GetFrontWindow() : nullptr;
+	if (!window)
+		window = GetFrontManagedWindow(false);
+	const bool placed = block.long2 == kTipWhere;
+	VPoint where{ placed ? double(block.long3) : 0, placed ? double(block.long4) : 0 };
+	VRect area = ConvertMacRectToVRect(rect);
+	if (window) {
+		const VRect& content = window->GetContentRect();
+		area = area.Offset(content.fLeft, content.fTop);
+		where = { where.fX + content.fLeft, where.fY + content.fTop };
+	}
+	VToolTipsManager::Get().CreateTipWithGlobalCoords(window, text, area, !placed, where.fX, where.fY);
+}
+
+// --- The toolbar
+
+// 178: `long1` 1 while the application's toolbar window shows, with its height in `long2`.
+void GetToolbarState(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VWindow* toolbar = FindToolbarWindow(true);
+	block.long1 = toolbar ? 1 : 0;
+	block.long2 = toolbar ? int32_t(toolbar->GetContentRect().GetHeight()) : 0;
+}
+
+// --- The text request
+
+constexpr size_t kRequestedUnits = 510;
+
+// A NUL-terminated UTF-16 text at the address, at most inMost units; empty for null.
+VString UniTextAt(const void* inText, size_t inMost)
+{
+	const auto* units = static_cast<const UniChar*>(inText);
+	if (!units)
+		return VString();
+	size_t length = 0;
+	while (length < inMost && units[length] != 0)
+		++length;
+	return VString(units, VIndex(length));
+}
+
+VString PascalTextAt(const void* inText)
+{
+	VString text;
+	if (const auto* pascal = static_cast<const uint8_t*>(inText))
+		(void)CopyMacTextToString(pascal + 1, pascal[0], text);
+	return text;
+}
+
+// 407: the text request dialog: the message at `pointer1`, the value at `pointer2` (a buffer
+// of 511 units, written back as at most 510 and a NUL), the OK and Cancel labels at `pointer3`
+// and `handle` (null: the dialog's own), all NUL-terminated UTF-16. The classic entry: the
+// message at `textHandle` and the value at `handle` (a 256-byte buffer), Pascal strings of Mac
+// characters, the dialog's own labels. `byte1` 1 when the user accepted; the value is written
+// back in every case.
+void RequestText(PluginCall& ioCall)
+{
+	VString message, value, ok, cancel;
+	if (ioCall.fFromClassic) {
+		ClassicParamBlock& block = ioCall.Classic();
+		message = PascalTextAt(block.textHandle);
+		value = PascalTextAt(block.handle);
+		block.byte1 = StandardDialogsSlot().Get().RequestTextDialog(message, value, ok, cancel) ? 1 : 0;
+		if (auto* buffer = static_cast<uint8_t*>(block.handle))
+			CopyStringToPascal(value, buffer, 256);
+		return;
+	}
+	UnicodeParamBlock& block = ioCall.Unicode();
+	message = UniTextAt(block.pointer1, 32767);
+	value = UniTextAt(block.pointer2, kRequestedUnits);
+	ok = UniTextAt(block.pointer3, 255);
+	cancel = UniTextAt(block.classic.handle, 255);
+	block.classic.byte1 = StandardDialogsSlot().Get().RequestTextDialog(message, value, ok, cancel) ? 1 : 0;
+	if (auto* buffer = static_cast<uint16_t*>(block.pointer2)) {
+		const size_t length = std::min<size_t>(size_t(std::max(value.GetLength(), 0)), kRequestedUnits);
+		std::memcpy(buffer, value.GetCPointer(), length * sizeof(uint16_t));
+		buffer[length] = 0;
+	}
+}
+
 constexpr SelectorHandlerRow kWindowSelectors[] = {
+	{ 66, &SetWindowTitleForPlugin },
+	{ 68, &RedrawFormWindow },
 	{ 90, &GetWindowOwner },
 	{ 92, &SetWindowProcessForPlugin },
+	{ 161, &GetNativeWindow },
+	{ 178, &GetToolbarState },
+	{ 248, &ShowAlertTextClassic },
+	{ 305, &ShowToolTip },
+	{ 361, &GetNextPluginEvent },
+	{ 379, &NewPluginWindow },
+	{ 407, &RequestText },
+	{ 690, &DisposePluginWindow },
+	{ 719, &GetMainWindow },
 	{ 249, &ShowAlertText },
 	{ 250, &ShowConfirm },
 	{ 420, &GetActiveWindow },

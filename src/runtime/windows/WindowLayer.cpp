@@ -140,6 +140,14 @@ VWindow* GetFrontManagedWindow(bool inWithToolbars)
 	return FrontManaged([&](VWindow* inWindow, const VQzWindowState& inState) { return (inWithToolbars || inState.GetLevel() != kToolbarWindowKind) && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });
 }
 
+VWindow* FindToolbarWindow(bool inVisibleOnly)
+{
+	for (VWindow* window : VWindowMgr::Get().GetWindows())
+		if ((!inVisibleOnly || window->IsVisible()) && GetWindowStateOfWindow(window) && GetWindowKind(window) == kToolbarWindowKind)
+			return window;
+	return nullptr;
+}
+
 VWindow* GetFrontDocumentWindow()
 {
 	return FrontManaged([](VWindow* inWindow, const VQzWindowState& inState) { return IsDocumentKind(inState.GetLevel()) && (inWindow->GetStyle() & kWindowPopupStyle) == 0; });

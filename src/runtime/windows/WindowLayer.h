@@ -106,6 +106,9 @@ void ForgetWindowForEvents(const ulmo::VWindow* inWindow);
 // Front to back, the first visible window with a state of a kind other than toolbar (with
 // inWithToolbars, any kind).
 ulmo::VWindow* GetFrontManagedWindow(bool inWithToolbars);
+// The first window of the toolbar kind front to back (a visible one with inVisibleOnly);
+// null when none.
+ulmo::VWindow* FindToolbarWindow(bool inVisibleOnly);
 // The same of kind 1 or 4, and of kind 1, 4, 5 or 6.
 ulmo::VWindow* GetFrontDocumentWindow();
 ulmo::VWindow* GetFrontDocumentLikeWindow();

@@ -814,6 +814,201 @@ static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
 	ReturnAscii(ioResult, out);
 }
 
+/* Probe_Call(selector; entry; settings): any selector through the Unicode entry (entry 0) or
+ * the classic one (1), the block set from "key=value" words separated by '|': t f r (C+0, C+2,
+ * C+4), b1 b2 b3, l1 to l5, s1 s2 (numbers; 0x for hex, 'ABCD' for a four-character code), h
+ * (a number as the handle), u1 u2 (uniText1, uniText2; the classic entry: the Pascal text and
+ * name), us (uniString), hh (a new handle of the text's bytes), hr (the handle of the
+ * resource 'TEXT' of that number, 313), th (textHandle: the text, zero-terminated), cell (an
+ * empty value cell as the handle, which becomes the process variable of that name after). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
+ * text, name when not empty), "h=1" for a handle that is an address, and with "hx=1" the
+ * handle's bytes in hex (then the handle is disposed of). */
+static char sCallText[4][600];
+static int64_t CallNumber(const char* inText)
+{
+	if (inText[0] == '\'' && strlen(inText) >= 5)
+		return (int64_t)(((uint32_t)(uint8_t)inText[1] << 24) | ((uint32_t)(uint8_t)inText[2] << 16) | ((uint32_t)(uint8_t)inText[3] << 8) | (uint32_t)(uint8_t)inText[4]);
+	return strtoll(inText, NULL, 0);
+}
+static void AppendSlot(char* ioOut, size_t inSize, const char* inKey, int64_t inValue)
+{
+	if (inValue != 0)
+		snprintf(ioOut + strlen(ioOut), inSize - strlen(ioOut), " %s=%lld", inKey, (long long)inValue);
+}
+static void AppendUni(char* ioOut, size_t inSize, const char* inKey, const uint16_t* inText, int32_t inLength)
+{
+	if (inLength <= 0)
+		return;
+	snprintf(ioOut + strlen(ioOut), inSize - strlen(ioOut), " %s=", inKey);
+	size_t at = strlen(ioOut);
+	for (int32_t i = 0; i < inLength && at + 2 < inSize; ++i)
+		ioOut[at++] = inText[i] < 128 ? (char)inText[i] : '?';
+	ioOut[at] = 0;
+}
+static int32_t UniLength(const uint16_t* inText)
+{
+	int32_t length = 0;
+	while (length < 255 && inText[length])
+		++length;
+	return length;
+}
+static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSettings, QzInlineString* ioResult)
+{
+	UnicodeParamBlock block;
+	ClassicParamBlock* c = inEntry ? (ClassicParamBlock*)malloc(sizeof(ClassicParamBlock) + 64) : &block.classic;
+	char settings[1200];
+	char out[2400];
+	int dump = 0;
+	int texts = 0;
+	char cellName[64] = "";
+	QzValueCell cell;
+	memset(&cell, 0, sizeof cell);
+	cell.kind = QZ_CELL_EMPTY;
+	Clear(&block);
+	memset(c, 0, sizeof *c);
+	int32_t length = inSettings->characters ? inSettings->length : 0;
+	if (length > (int32_t)sizeof settings - 1)
+		length = (int32_t)sizeof settings - 1;
+	for (int32_t i = 0; i < length; ++i)
+		settings[i] = (char)inSettings->characters[i];
+	settings[length] = 0;
+	for (char* word = strtok(settings, "|"); word; word = strtok(NULL, "|")) {
+		char* equal = strchr(word, '=');
+		if (!equal)
+			continue;
+		*equal = 0;
+		const char* value = equal + 1;
+		const int64_t number = CallNumber(value);
+		if (!strcmp(word, "t")) c->tableNumber = (int16_t)number;
+		else if (!strcmp(word, "f")) c->fieldNumber = (int16_t)number;
+		else if (!strcmp(word, "r")) c->recordNumber = (int32_t)number;
+		else if (!strcmp(word, "b1")) c->byte1 = (uint8_t)number;
+		else if (!strcmp(word, "b2")) c->byte2 = (uint8_t)number;
+		else if (!strcmp(word, "b3")) c->byte3 = (uint8_t)number;
+		else if (!strcmp(word, "l1")) c->long1 = (int32_t)number;
+		else if (!strcmp(word, "l2")) c->long2 = (int32_t)number;
+		else if (!strcmp(word, "l3")) c->long3 = (int32_t)number;
+		else if (!strcmp(word, "l4")) c->long4 = (int32_t)number;
+		else if (!strcmp(word, "l5")) c->long5 = (int32_t)number;
+		else if (!strcmp(word, "s1")) c->short1 = (int16_t)number;
+		else if (!strcmp(word, "s2")) c->short2 = (int16_t)number;
+		else if (!strcmp(word, "h")) c->handle = (void*)(intptr_t)number;
+		else if (!strcmp(word, "hx")) dump = (int)number;
+		else if (!strcmp(word, "cell")) {
+			snprintf(cellName, sizeof cellName, "%s", value);
+			c->handle = &cell;
+		}
+		else if (!strcmp(word, "hr")) {
+			UnicodeParamBlock get;
+			Clear(&get);
+			get.classic.long1 = 0x54455854;
+			get.classic.long2 = (int32_t)number;
+			sUnicode(313, &get);
+			c->handle = get.classic.handle;
+		}
+		else if (!strcmp(word, "u1") || !strcmp(word, "u2")) {
+			uint8_t* pascal = word[1] == '1' ? c->text : c->name;
+			size_t most = word[1] == '1' ? 255 : 80;
+			if (inEntry) {
+				size_t n = strlen(value) < most ? strlen(value) : most;
+				pascal[0] = (uint8_t)n;
+				memcpy(pascal + 1, value, n);
+			} else {
+				AsciiToUniText(word[1] == '1' ? block.uniText1 : block.uniText2, value);
+			}
+		} else if (!strcmp(word, "us")) {
+			uint16_t text[300];
+			AsciiToUniText(text, value);
+			UnicodeParamBlock make;
+			Clear(&make);
+			make.classic.handle = text;
+			sUnicode(612, &make);
+			block.uniString = make.uniString;
+		} else if (!strcmp(word, "hh") || !strcmp(word, "th")) {
+			if (texts < 4) {
+				snprintf(sCallText[texts], sizeof sCallText[texts], "%s", value);
+				if (!strcmp(word, "th")) {
+					c->textHandle = sCallText[texts];
+				} else {
+					UnicodeParamBlock memory;
+					Clear(&memory);
+					memory.classic.long1 = 1;
+					memory.classic.long2 = (int32_t)strlen(value);
+					sUnicode(434, &memory);
+					if (memory.classic.handle)
+						memcpy(*(char**)memory.classic.handle, value, strlen(value));
+					c->handle = memory.classic.handle;
+				}
+				++texts;
+			}
+		}
+	}
+	if (inEntry)
+		sClassic(inSelector, c);
+	else
+		sUnicode(inSelector, &block);
+	snprintf(out, sizeof out, "%d", c->error);
+	if (cellName[0]) {
+		/* The cell the selector filled becomes the process variable named, then is emptied. */
+		UnicodeParamBlock assign;
+		Clear(&assign);
+		AsciiToUniText(assign.uniText1, cellName);
+		assign.classic.handle = &cell;
+		sUnicode(20, &assign);
+		Clear(&assign);
+		assign.pointer1 = &cell;
+		sUnicode(410, &assign);
+		c->handle = NULL;
+	}
+	AppendSlot(out, sizeof out, "t", c->tableNumber);
+	AppendSlot(out, sizeof out, "f", c->fieldNumber);
+	AppendSlot(out, sizeof out, "r", c->recordNumber);
+	AppendSlot(out, sizeof out, "b1", c->byte1);
+	AppendSlot(out, sizeof out, "b2", c->byte2);
+	AppendSlot(out, sizeof out, "l1", c->long1);
+	AppendSlot(out, sizeof out, "l2", c->long2);
+	AppendSlot(out, sizeof out, "l3", c->long3);
+	AppendSlot(out, sizeof out, "l4", c->long4);
+	AppendSlot(out, sizeof out, "l5", c->long5);
+	AppendSlot(out, sizeof out, "s1", c->short1);
+	const intptr_t handle = (intptr_t)c->handle;
+	if (handle != 0 && (handle < 0 || handle > 0xFFFFFFFFll || dump))
+		strcat(out, " h=1");
+	else
+		AppendSlot(out, sizeof out, "h", handle);
+	if (inEntry) {
+		uint16_t text[256];
+		for (int i = 0; i < c->text[0]; ++i)
+			text[i] = c->text[1 + i];
+		AppendUni(out, sizeof out, "text", text, c->text[0]);
+		for (int i = 0; i < c->name[0] && i < 81; ++i)
+			text[i] = c->name[1 + i];
+		AppendUni(out, sizeof out, "name", text, c->name[0] < 81 ? c->name[0] : 81);
+	} else {
+		AppendUni(out, sizeof out, "u1", block.uniText1, UniLength(block.uniText1));
+		AppendUni(out, sizeof out, "u2", block.uniText2, UniLength(block.uniText2));
+		AppendUni(out, sizeof out, "us", block.uniString.characters, block.uniString.characters ? block.uniString.length : 0);
+		if (block.uniString.characters)
+			sUnicode(614, &block);
+	}
+	if (dump && c->handle) {
+		UnicodeParamBlock memory;
+		Clear(&memory);
+		memory.classic.handle = c->handle;
+		memory.classic.long1 = 4;
+		sUnicode(434, &memory);
+		strcat(out, " hx=");
+		const uint8_t* bytes = *(const uint8_t**)c->handle;
+		for (int32_t i = 0; i < memory.classic.long2 && strlen(out) + 3 < sizeof out; ++i)
+			snprintf(out + strlen(out), sizeof out - strlen(out), "%02x", bytes[i]);
+		memory.classic.long1 = 2;
+		sUnicode(434, &memory);
+	}
+	if (inEntry)
+		free(c);
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -998,6 +1193,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 34: Call(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 32: Picture(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3], (QzInlineString*)parameters[4]); break;
 		default: break;
 	}

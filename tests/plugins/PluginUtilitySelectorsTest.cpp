@@ -1,0 +1,201 @@
+// Utilities a plug-in calls without an application: block compression and expansion by both
+// methods (441), the text request (407), the classic alert (248) and the plug-in list's
+// answers outside a database (169, 64, 176).
+
+#include "plugins/entry/PluginEntry.h"
+
+#include "runtime/dialogs/StandardDialogs.h"
+
+#include "platform/base/VString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Text with repeats, so that both methods shrink it.
+std::vector<uint8_t> Sample()
+{
+	std::string text;
+	for (int i = 0; i < 200; ++i)
+		text += "the plug-in's block " + std::to_string(i % 7) + "; ";
+	return { text.begin(), text.end() };
+}
+
+// 441 through the Unicode entry: the result code (long5) and the length written (long4).
+struct BlockResult {
+	int32_t fResult;
+	int32_t fLength;
+	int16_t fError;
+};
+
+BlockResult RunBlock(bool inCompress, intptr_t inMethod, const std::vector<uint8_t>& inSource, std::vector<uint8_t>& ioDestination)
+{
+	UnicodeParamBlock block{};
+	block.classic.byte1 = inCompress ? 1 : 0;
+	block.classic.handle = reinterpret_cast<void*>(inMethod);
+	block.pointer1 = const_cast<uint8_t*>(inSource.data());
+	block.pointer2 = ioDestination.data();
+	block.classic.long2 = int32_t(inSource.size());
+	block.classic.long4 = int32_t(ioDestination.size());
+	(void)PluginCallbackUnicode(441, &block);
+	return { block.classic.long5, block.classic.long4, block.classic.error };
+}
+
+// Records the text request and answers it.
+class RequestAnswer final : public IStandardDialogs {
+public:
+	void ShowAlertWithButtonTitle(const VString& inText, const VString&) override { fAlert = inText.ToUTF8(); }
+	bool ShowConfirmDialogWithTitles(const VString&, const VString&, const VString&) override { return false; }
+	bool RequestTextDialog(const VString& inMessage, VString& ioText, const VString& inOK, const VString& inCancel) override
+	{
+		fMessage = inMessage.ToUTF8();
+		fGiven = ioText.ToUTF8();
+		fOK = inOK.ToUTF8();
+		fCancel = inCancel.ToUTF8();
+		ioText = VString(fAnswer.c_str());
+		return fAccept;
+	}
+	std::string fAlert, fMessage, fGiven, fOK, fCancel, fAnswer;
+	bool fAccept = true;
+};
+
+} // namespace
+
+// Compressed by either method and expanded again, the bytes come back; an area too small for
+// the result gives the codec's error and writes no length.
+TEST(PluginBlockCompression, BothMethodsRoundTrip)
+{
+	const std::vector<uint8_t> source = Sample();
+	for (const intptr_t method : { intptr_t(0), intptr_t(1) }) {
+		std::vector<uint8_t> packed(source.size() * 2 + 64);
+		const BlockResult compressed = RunBlock(true, method, source, packed);
+		ASSERT_EQ(compressed.fResult, 0) << method;
+		ASSERT_GT(compressed.fLength, 0) << method;
+		EXPECT_LT(compressed.fLength, int32_t(source.size())) << method;
+		packed.resize(size_t(compressed.fLength));
+		std::vector<uint8_t> back(source.size());
+		const BlockResult expanded = RunBlock(false, method, packed, back);
+		ASSERT_EQ(expanded.fResult, 0) << method;
+		EXPECT_EQ(expanded.fLength, int32_t(source.size())) << method;
+		EXPECT_EQ(back, source) << method;
+
+		std::vector<uint8_t> small(8);
+		const BlockResult tooSmall = RunBlock(true, method, source, small);
+		EXPECT_LT(tooSmall.fResult, 0) << method;
+		EXPECT_EQ(tooSmall.fLength, 8) << method;
+	}
+	// The second method's items would write past a smaller area: damaged, nothing more written.
+	std::vector<uint8_t> packed(source.size() * 2 + 64);
+	const BlockResult compressed = RunBlock(true, 1, source, packed);
+	packed.resize(size_t(compressed.fLength));
+	std::vector<uint8_t> out(64);
+	const BlockResult expanded = RunBlock(false, 1, packed, out);
+	EXPECT_EQ(expanded.fResult, -3);
+	EXPECT_EQ(expanded.fLength, 64);
+}
+
+// Without addresses nothing is read or written; the classic block has no room for them.
+TEST(PluginBlockCompression, MissingAddressesAndTheClassicEntryFail)
+{
+	const std::vector<uint8_t> source = Sample();
+	UnicodeParamBlock block{};
+	block.classic.byte1 = 1;
+	block.pointer1 = const_cast<uint8_t*>(source.data());
+	block.classic.long2 = int32_t(source.size());
+	block.classic.long4 = 100;
+	(void)PluginCallbackUnicode(441, &block);
+	EXPECT_EQ(block.classic.error, -1);
+	ClassicParamBlock classic{};
+	(void)PluginCallbackClassic(441, &classic);
+	EXPECT_EQ(classic.error, -1);
+}
+
+// 407 shows the message with the given value and labels and writes the answer back, accepted
+// or not; the classic entry takes Pascal texts. 248 through the classic entry is an alert.
+TEST(PluginUserDialogs, TheTextRequestWritesItsAnswerBack)
+{
+	RequestAnswer answer;
+	IStandardDialogs* previous = StandardDialogsSlot().Install(&answer);
+	char16_t message[] = u"Name?";
+	char16_t value[511] = u"old";
+	char16_t ok[] = u"Take";
+	answer.fAnswer = "new name";
+	UnicodeParamBlock block{};
+	block.pointer1 = message;
+	block.pointer2 = value;
+	block.pointer3 = ok;
+	(void)PluginCallbackUnicode(407, &block);
+	EXPECT_EQ(block.classic.byte1, 1);
+	EXPECT_EQ(answer.fMessage, "Name?");
+	EXPECT_EQ(answer.fGiven, "old");
+	EXPECT_EQ(answer.fOK, "Take");
+	EXPECT_EQ(answer.fCancel, "");
+	EXPECT_EQ(std::u16string(value), u"new name");
+
+	answer.fAccept = false;
+	answer.fAnswer = std::string(600, 'x');
+	(void)PluginCallbackUnicode(407, &block);
+	EXPECT_EQ(block.classic.byte1, 0);
+	EXPECT_EQ(std::u16string(value), std::u16string(510, u'x')) << "cut to the buffer";
+
+	uint8_t pascalMessage[] = "\x04Why?";
+	uint8_t pascalValue[256] = "\x02no";
+	answer.fAnswer = "because";
+	answer.fAccept = true;
+	ClassicParamBlock classic{};
+	classic.textHandle = pascalMessage;
+	classic.handle = pascalValue;
+	(void)PluginCallbackClassic(407, &classic);
+	EXPECT_EQ(classic.byte1, 1);
+	EXPECT_EQ(answer.fMessage, "Why?");
+	EXPECT_EQ(answer.fGiven, "no");
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascalValue + 1), pascalValue[0]), "because");
+
+	uint8_t alert[] = "\x0bplugged in!";
+	classic = {};
+	classic.textHandle = alert;
+	(void)PluginCallbackClassic(248, &classic);
+	EXPECT_EQ(classic.error, 0);
+	EXPECT_EQ(answer.fAlert, "plugged in!");
+	answer.fAlert.clear();
+	block = {};
+	(void)PluginCallbackUnicode(248, &block);
+	EXPECT_EQ(block.classic.error, -1) << "the formula editor is not a plug-in's";
+	EXPECT_EQ(answer.fAlert, "");
+	StandardDialogsSlot().Install(previous);
+}
+
+// Without an application the list has no plug-ins: 169 answers zeros (and 3), 64 no number;
+// 176 empties the slots it names.
+TEST(PluginListSelectors, WithoutAnApplicationNothingIsListed)
+{
+	UnicodeParamBlock block{};
+	block.classic.long1 = 1;
+	block.classic.long2 = 9;
+	block.uniText1[0] = u'x';
+	(void)PluginCallbackUnicode(169, &block);
+	EXPECT_EQ(block.classic.long1, 0);
+	EXPECT_EQ(block.classic.long2, 0);
+	EXPECT_EQ(block.classic.long3, 3);
+	EXPECT_EQ(block.uniText1[0], 0);
+	ClassicParamBlock classic{};
+	classic.long1 = 15600;
+	classic.long2 = 5;
+	(void)PluginCallbackClassic(64, &classic);
+	EXPECT_EQ(classic.long2, 0);
+	EXPECT_EQ(classic.handle, nullptr);
+	classic = {};
+	classic.long1 = classic.long2 = 7;
+	classic.text[0] = 1;
+	classic.text[1] = 'a';
+	(void)PluginCallbackClassic(176, &classic);
+	EXPECT_EQ(classic.long1, 0);
+	EXPECT_EQ(classic.long2, 0);
+	EXPECT_EQ(classic.text[0], 0);
+}
