@@ -54,8 +54,8 @@ with tempfile.TemporaryDirectory() as work:
 texts = [c for c in calls if c["op"] == "DrawText"]
 shown = [c["text"] for c in texts]
 check("headers drawn once each", [t for t in shown if t in ("Name", "Secret", "Amount", "Note")], ["Name", "Secret", "Amount", "Note"])
-check("cells in row order", [t for t in shown if t not in ("Name", "Secret", "Amount", "Note")],
-	["Ada", "****", "1,234.50", "A note far", "too long", "Brian", "**", "7.00", "ok"])
+check("cells in column order", [t for t in shown if t not in ("Name", "Secret", "Amount", "Note")],
+	["Ada", "Brian", "****", "**", "1,234.50", "7.00", "A note far", "too long", "ok"])
 at = {c["text"]: c["args"] for c in texts}
 # The list box is at x 10; its first column's text starts 2 pixels in, its fourth's at 262.
 check("text inset", at["Ada"][0], 12.0)
@@ -117,6 +117,25 @@ check("leaves indented by 30", rows_at["1"][0], 42.0)
 verticals = {c["args"][1] for c in tree if c["op"] == "FillRect" and c["args"][2] - c["args"][0] == 1 and c["color"] == "#aaaaaa" and c["args"][1] < 127}
 check("no vertical lines on break rows", sorted(verticals), [47.0, 67.0, 107.0])
 check("a note in its data row's display row", rows_at["one"][1] == rows_at["1"][1] and rows_at["three"][1] - rows_at["one"][1] == 60.0, True)
+
+# A break row spans the columns: with a first column 40 wide its label goes on across the
+# second column (from x 50), drawn after that column's background, so its letters show there
+# in the picture; the data rows' notes stay in their own column.
+with tempfile.TemporaryDirectory() as work:
+	png = os.path.join(work, "narrow.png")
+	_, narrow = drawn("hierarchy-narrow.json", "--png", png, values="hierarchy-narrow-values.json")
+	label = [c for c in narrow if c["op"] == "DrawText" and c["text"] == "Wolverhampton"]
+	check("the break label drawn once", len(label), 1)
+	check("the break label's clip past the first column", bool(label) and label[0]["clip"][0][2] > 150, True)
+
+	def darkest(x, y, w, h):
+		out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"], capture_output=True, text=True).stdout
+		return float(out or 1)
+
+	# Row 1 (the break row, y 27 to 47) in the second column: the label's letters.
+	check("the break label shows over the second column", darkest(52, 29, 60, 16) < 0.5, True)
+	# Past the label's end the row is blank.
+	check("past the label, the row's background", darkest(200, 29, 100, 16) > 0.8, True)
 
 # Row styles of the list box: row 3's background red in both columns, row 2's text blue.
 _, styled = drawn("styles.json", values="styles-vars.json")

@@ -637,15 +637,26 @@ bool VGridView::ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t
 	VCellScrolledView* user = GetUserFrame();
 	if (!user || !IsColumnIndexValid(inColumn) || !IsColVisible(inColumn) || inColumn <= GetLockedColumnCount())
 		return false;
-	// The column's left edge in sight, or its right edge when it ends past the pane, unless
-	// that would hide its left edge (a column wider than the pane).
 	const double left = GetCellLeft(inColumn);
-	const double right = left + GetGridColumn(inColumn)->GetWidth();
+	const VRect column = VRect::FromSize(left, user->GetVirtualY(), GetGridColumn(inColumn)->GetWidth(), 0);
+	if (!inAlignLeft)
+		return ScrollRectIntoView(column, inRedrawMode);
+	const sLONG distance = sLONG(std::lround(left - user->GetVirtualX()));
+	return distance != 0 && Scroll(kScrollUnitPixel, distance, 0, inRedrawMode != 0);
+}
+
+bool VGridView::ScrollRectIntoView(const VRect& inRect, int32_t inRedrawMode)
+{
+	VCellScrolledView* user = GetUserFrame();
+	if (!user)
+		return false;
+	// The left edge in sight, or the right edge when it ends past the pane, unless that would
+	// hide the left edge (a rectangle wider than the pane).
 	double x = user->GetVirtualX();
-	if (inAlignLeft || left < x)
-		x = left;
-	else if (right > x + user->GetWidth())
-		x = std::min(left, right - user->GetWidth());
+	if (inRect.fLeft < x)
+		x = inRect.fLeft;
+	else if (inRect.fRight > x + user->GetWidth())
+		x = std::min(inRect.fLeft, inRect.fRight - user->GetWidth());
 	const sLONG distance = sLONG(std::lround(x - user->GetVirtualX()));
 	return distance != 0 && Scroll(kScrollUnitPixel, distance, 0, inRedrawMode != 0);
 }
@@ -687,7 +698,7 @@ void VGridView::InvalidateArea(const VRect& inArea)
 	(void)Ask([&](IGridViewController& inController) { return inController.InvalidateArea(inArea); });
 }
 
-bool VGridView::IsFullWidthRow(int32_t inRow) const
+bool VGridView::IsFullWidthRow(sLONG inRow) const
 {
 	bool spans = false;
 	(void)Ask([&](IGridViewController& inController) { return inController.IsRowSpanningColumns(inRow, spans); });
@@ -971,6 +982,15 @@ bool VGridView::GrowColumns(double)
 	return changed;
 }
 
+void VGridView::RestoreColumnWidths()
+{
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (VGridColumn* column = GetGridColumn(i); column->GetDefaultWidth() > 0)
+			column->SetWidth(column->GetDefaultWidth());
+	UpdateFillerColumn();
+	DoColsWidthChanged(1);
+}
+
 void VGridView::UpdateFillerColumn()
 {
 	VCellColumn* filler = GetCellColumn(GetColumnCount() + 1);
@@ -1163,19 +1183,27 @@ void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledVi
 	if (!header)
 		return;
 	const VRect title = VLookHelper::DrawSortIndicator(ioFrame, inRect, header->GetSortOrder());
-	if (header->GetTitle().IsEmpty())
+	// The title as the column's item shows it (localized), else the header's own.
+	VString text;
+	const auto* pane = dynamic_cast<const VColHeaderScrolledView*>(&ioFrame);
+	if (!pane || !pane->GetItemTitle(inColumn, text)) {
+		text = header->GetTitle();
+		if (!text.IsEmpty())
+			(void)LocalizeItemText(text);
+	}
+	if (text.IsEmpty())
 		return;
 	// A header font of a style sheet (completed when the list box was built) draws the title;
 	// the frame's font stays.
 	VGridFont font;
 	header->GetFont(font);
 	if (font.GetStyleSheet() == VGridFont::kNoStyleSheet || font.GetName().IsEmpty()) {
-		ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
+		ioFrame.DrawTextBox(text, kAlignCenter, 1, title, 0);
 		return;
 	}
 	const VFont frameFont = ioFrame.GetFont();
 	ioFrame.SetFont(font.RetainFont());
-	ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
+	ioFrame.DrawTextBox(text, kAlignCenter, 1, title, 0);
 	ioFrame.SetFont(frameFont);
 }
 

@@ -205,6 +205,9 @@ public:
 	bool GrowColumns(double inDelta);
 	// Mode 2: the filler is as wide as the room the visible columns leave; else 0 and hidden.
 	void UpdateFillerColumn();
+	// Every column read with a width gets it back (its default width, when above 0), the filler
+	// follows, the panes are laid out again.
+	void RestoreColumnWidths();
 	// The column mode 1 widened in the scrolling pane, its own width and its width now; -1 for
 	// all three when none is.
 	void GetStretchedColumn(int32_t& outColumn, int32_t& outOwnWidth, int32_t& outWidth) const;
@@ -317,11 +320,15 @@ public:
 	// inAlignLeft, else only as far as brings it in sight. Locked and hidden columns never
 	// scroll. True when it moved.
 	bool ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t inRedrawMode);
+	// Across only: a rectangle of the scrolling body's content brought into sight as a column
+	// is. True when it moved.
+	bool ScrollRectIntoView(const ulmo::VRect& inRect, int32_t inRedrawMode);
 	bool Scroll(ulmo::sLONG inUnit, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRedraw) override;
 	// A wheel turn on the active pane: notches by rows, smooth deltas by pixels; true when it moved.
 	bool ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth);
 	virtual void InvalidateArea(const ulmo::VRect& inArea);
-	bool IsFullWidthRow(int32_t inRow) const;
+	// The controller's answer (a break row of a hierarchical list box spans the columns).
+	bool IsFullWidthRow(ulmo::sLONG inRow) const override;
 	// From the start row, by steps back or forward within the rows while a row is not shown:
 	// the row where the walk stopped, and whether it is shown.
 	bool FindVisibleRow(int32_t inStart, int32_t& outRow, bool inBackwards) const;
