@@ -85,7 +85,7 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	SetDrawGhostRowCell(true);
 	SetFixedColumns(0);
 	SetLockedColumns(0, false);
-	_InsertColumn(1, std::make_unique<VFakeColumn>());
+	InsertFillerColumn();
 	SetCellSelectionMode(kCellSelectionMultiple);
 	SetDefaultRowHeightPixels(kGridDefaultRowHeight);
 	// Rows and footers have margins of 2, headers of 1 and at least the look's header height.
@@ -327,6 +327,12 @@ std::pair<int32_t, int32_t> VGridView::GetColumnLimits(int32_t inPosition) const
 	if (const VGridColumn* column = GetGridColumn(inPosition))
 		column->GetLimits(minWidth, maxWidth);
 	return { int32_t(minWidth), int32_t(maxWidth) };
+}
+
+void VGridView::InsertFillerColumn()
+{
+	if (!GetFakeColumn())
+		_InsertColumn(GetColumnCount() + 1, std::make_unique<VFakeColumn>());
 }
 
 VFakeColumn* VGridView::GetFakeColumn() const { return dynamic_cast<VFakeColumn*>(GetCellColumn(GetColumnCount() + 1)); }

@@ -85,6 +85,8 @@ public:
 	// Minimum and maximum; 0 and 0 without such a column.
 	std::pair<int32_t, int32_t> GetColumnLimits(int32_t inPosition) const;
 	VFakeColumn* GetFakeColumn() const;
+	// The filler closes the columns (made once, at construction).
+	void InsertFillerColumn();
 	bool IsFillerEmpty() const;
 	bool IsPastLastColumn(int32_t inPosition) const { return inPosition == GetColumnCount() + 1; }
 	int32_t GetLastVisibleColumn() const;
