@@ -156,15 +156,16 @@ for scroll, thumb in ((0, [197.0, 27.0, 208.0, 27.0 + 43.0 * 43.0 / 60.0]), (20,
 _, fits = drawn("styles.json", values="styles-vars.json")
 check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [])
 
-# Footers 19 high at the list box's bottom (y 111 to 130): each fills with its own colour (the
+# Footers 16 high at the list box's bottom (y 114 to 130: one line of the footer font, 12
+# pixels, and margins of 2): each fills with its own colour (the
 # first "#ffcc00", the second the grid's white) less its right and top pixels, where its grid
 # lines go: the horizontal one along its top, the whole footer long, parting it from the rows.
 _, footed = drawn("footers-fill.json")
-in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 111 and c["args"][2] - c["args"][0] < 200 and unclipped(c)]
-check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 112.0, 99.0, 130.0], [100.0, 112.0, 189.0, 130.0]])
+in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 114 and c["args"][2] - c["args"][0] < 200 and unclipped(c)]
+check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 115.0, 99.0, 130.0], [100.0, 115.0, 189.0, 130.0]])
 check("footer fill colours", [color for args, color in in_footers if color in ("#ffcc00", "#ffffff")], ["#ffcc00", "#ffffff"])
 check("footer grid lines", sorted(args for args, color in in_footers if color == "#aaaaaa"),
-	[[10.0, 111.0, 100.0, 112.0], [99.0, 111.0, 100.0, 130.0], [100.0, 111.0, 190.0, 112.0], [189.0, 111.0, 190.0, 130.0]])
+	[[10.0, 114.0, 100.0, 115.0], [99.0, 114.0, 100.0, 130.0], [100.0, 114.0, 190.0, 115.0], [189.0, 114.0, 190.0, 130.0]])
 
 # Pictures, from a red 20 x 10 picture and a 40 x 40 white one with a blue square from (10, 10)
 # to (29, 29): each cell's picture placed by its column's picture format (top left by default,

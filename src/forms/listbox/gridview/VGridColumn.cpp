@@ -270,7 +270,12 @@ void VGridHeader::SetIconName(const VString& inName)
 
 void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
 
-void VGridHeader::SetFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
+void VGridHeader::SetFont(const VGridFont& inFont, uint32_t inMask)
+{
+	ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask);
+	if (VGridView* view = fColumn ? fColumn->GetGridView() : nullptr)
+		view->InvalidateHeaderLineHeight();
+}
 
 bool VGridHeader::RefreshTitleReferences(VFormContext* inForm)
 {
@@ -396,7 +401,12 @@ int32_t VGridFooter::CheckFooterContent(int32_t inCalculation) const
 
 void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultFooterFont(); }
 
-void VGridFooter::SetFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont()); }
+void VGridFooter::SetFont(const VGridFont& inFont, uint32_t inMask)
+{
+	fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont());
+	if (VGridView* view = fColumn ? fColumn->GetGridView() : nullptr)
+		view->InvalidateFooterLineHeight();
+}
 
 void VGridFooter::CopySettingsFrom(const VGridFooter* inOther)
 {
@@ -534,7 +544,12 @@ void VGridColumn::GetDefaultValuesText(VString& outText) const
 
 void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultCellFont(); }
 
-void VGridColumn::SetFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont()); }
+void VGridColumn::SetFont(const VGridFont& inFont, uint32_t inMask)
+{
+	fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont());
+	if (fView)
+		fView->InvalidateRowLineHeight();
+}
 
 void VGridColumn::ApplyWidthLimits()
 {

@@ -841,6 +841,8 @@ void VGridView::DoFinalizeInit()
 	for (int32_t i = 1; i <= std::min(fLockedColumns, GetColumnCount()); ++i)
 		GetGridColumn(i)->SetVGroup(kCellVGroupLocked);
 	VCellView::DoFinalizeInit();
+	// Geometry answers before the first draw.
+	UpdatePendingLineHeights();
 	ApplyScrollbarModes();
 	if (GetActivePane())
 		LinkColumnsToFrames();
@@ -1080,7 +1082,87 @@ void VGridView::ResolveColors()
 void VGridView::DoDraw()
 {
 	ResolveColors();
+	UpdatePendingLineHeights();
 	VCellView::DoDraw();
+}
+
+void VGridView::MeasureFontLine(const VGridFont& inFont, float& ioMaxHeight, float& ioLeading)
+{
+	const float height = float(inFont.RetainFont().MeasureText(VString()).fHeight);
+	if (height > ioMaxHeight) {
+		ioMaxHeight = height;
+		// Text layouts have no external leading.
+		ioLeading = 0;
+	}
+}
+
+void VGridView::UpdatePendingLineHeights()
+{
+	if (fRowLineHeightPending)
+		UpdateRowLineHeight();
+	if (fHeaderLineHeightPending)
+		UpdateHeaderLineHeight();
+	if (fFooterLineHeightPending)
+		UpdateFooterLineHeight();
+}
+
+void VGridView::UpdateRowLineHeight()
+{
+	float height = 0, leading = 0;
+	if (GetColumnCount() == 0)
+		MeasureFontLine(fFont, height, leading);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridFont font;
+		GetGridColumn(i)->GetFont(font);
+		MeasureFontLine(font, height, leading);
+	}
+	fRowLineHeightPending = false;
+	const int32_t line = int32_t(std::ceil(height));
+	if (line <= 0)
+		return;
+	fRowsDynamicHeight.SetLineMetrics(float(line), leading);
+	fRowsHeights->SetMetrics(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767), line, int32_t(leading),
+		fRowsDynamicHeight.GetUnit() == VGridDynamicHeight::kPixels ? kGridUnitPixels : kGridUnitLines);
+	SetRowHeight(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
+void VGridView::UpdateHeaderLineHeight()
+{
+	float height = 0, leading = 0;
+	if (GetColumnCount() == 0)
+		MeasureFontLine(fFont, height, leading);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridFont font;
+		GetGridHeader(i)->GetFont(font);
+		MeasureFontLine(font, height, leading);
+	}
+	fHeaderLineHeightPending = false;
+	if (const int32_t line = int32_t(std::ceil(height)); line > 0) {
+		fHeadersDynamicHeight.SetLineMetrics(float(line), leading);
+		if (fHeadersDynamicHeight.GetUnit() == VGridDynamicHeight::kLines)
+			SetColHeaderHeight(std::clamp(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+	}
+}
+
+void VGridView::UpdateFooterLineHeight()
+{
+	float height = 0, leading = 0;
+	if (GetColumnCount() == 0)
+		MeasureFontLine(GetDefaultFooterFont(), height, leading);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridFont font;
+		if (const VGridFooter* footer = GetGridFooter(i))
+			footer->GetFont(font);
+		else
+			font = GetDefaultFooterFont();
+		MeasureFontLine(font, height, leading);
+	}
+	fFooterLineHeightPending = false;
+	if (const int32_t line = int32_t(std::ceil(height)); line > 0) {
+		fFootersDynamicHeight.SetLineMetrics(float(line), leading);
+		if (fFootersDynamicHeight.GetUnit() == VGridDynamicHeight::kLines)
+			SetColFooterHeight(std::clamp(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+	}
 }
 
 // --- Painting
@@ -1295,6 +1377,8 @@ sLONG VGridView::DoFindCursorInColFooter(VCellScrolledView& ioFrame, const VPoin
 
 void VGridView::LoadFromBag(const VValueBag& inBag)
 {
+	// The fonts read give the lines their heights.
+	fRowLineHeightPending = fHeaderLineHeightPending = fFooterLineHeightPending = true;
 	if (inBag.GetLongOrDefault("bag_version", 0) < 1)
 		(void)Ask([&](IGridViewController& inController) { return inController.ConvertLegacySettings(); });
 	for (VIndex i = 1; i <= inBag.GetElementsCount("column"); ++i) {

@@ -153,6 +153,20 @@ public:
 	void SetVerticalGridColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
 	// Before a draw: grid lines without a colour of their own take the default one.
 	void ResolveColors();
+	// Fonts changed: the line heights are measured again before the next draw.
+	void InvalidateRowLineHeight() { fRowLineHeightPending = true; }
+	void InvalidateHeaderLineHeight() { fHeaderLineHeightPending = true; }
+	void InvalidateFooterLineHeight() { fFooterLineHeightPending = true; }
+	// The measures asked for since the last ones (all of them after construction).
+	void UpdatePendingLineHeights();
+	// A line of rows, headers or footers is the tallest line of their fonts (the columns',
+	// headers' and footers' own, else the defaults; the grid font without columns): heights
+	// given in lines follow it.
+	void UpdateRowLineHeight();
+	void UpdateHeaderLineHeight();
+	void UpdateFooterLineHeight();
+	// One line of the font, when taller than ioMaxHeight, becomes it, its leading ioLeading.
+	static void MeasureFontLine(const VGridFont& inFont, float& ioMaxHeight, float& ioLeading);
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
 	void SetGridFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
 	// A font naming a style sheet takes, through the controller, the style sheet's name and
@@ -462,6 +476,9 @@ private:
 	bool fMemorizeValue = false;
 	bool fQuickReportFeatures = false;
 	bool fTransparent = false;
+	bool fRowLineHeightPending = true;
+	bool fHeaderLineHeightPending = true;
+	bool fFooterLineHeightPending = true;
 	bool fHasHeaders = true;
 	bool fHasFooters = false;
 	bool fHierarchical = false;
