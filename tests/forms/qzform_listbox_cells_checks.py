@@ -54,8 +54,8 @@ with tempfile.TemporaryDirectory() as work:
 texts = [c for c in calls if c["op"] == "DrawText"]
 shown = [c["text"] for c in texts]
 check("headers drawn once each", [t for t in shown if t in ("Name", "Secret", "Amount", "Note")], ["Name", "Secret", "Amount", "Note"])
-check("cells in row order", [t for t in shown if t not in ("Name", "Secret", "Amount", "Note")],
-	["Ada", "****", "1,234.50", "A note far", "too long", "Brian", "**", "7.00", "ok"])
+check("cells in column order", [t for t in shown if t not in ("Name", "Secret", "Amount", "Note")],
+	["Ada", "Brian", "****", "**", "1,234.50", "7.00", "A note far", "too long", "ok"])
 at = {c["text"]: c["args"] for c in texts}
 # The list box is at x 10; its first column's text starts 2 pixels in, its fourth's at 262.
 check("text inset", at["Ada"][0], 12.0)
@@ -118,6 +118,25 @@ verticals = {c["args"][1] for c in tree if c["op"] == "FillRect" and c["args"][2
 check("no vertical lines on break rows", sorted(verticals), [47.0, 67.0, 107.0])
 check("a note in its data row's display row", rows_at["one"][1] == rows_at["1"][1] and rows_at["three"][1] - rows_at["one"][1] == 60.0, True)
 
+# A break row spans the columns: with a first column 40 wide its label goes on across the
+# second column (from x 50), drawn after that column's background, so its letters show there
+# in the picture; the data rows' notes stay in their own column.
+with tempfile.TemporaryDirectory() as work:
+	png = os.path.join(work, "narrow.png")
+	_, narrow = drawn("hierarchy-narrow.json", "--png", png, values="hierarchy-narrow-values.json")
+	label = [c for c in narrow if c["op"] == "DrawText" and c["text"] == "Wolverhampton"]
+	check("the break label drawn once", len(label), 1)
+	check("the break label's clip past the first column", bool(label) and label[0]["clip"][0][2] > 150, True)
+
+	def darkest(x, y, w, h):
+		out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"], capture_output=True, text=True).stdout
+		return float(out or 1)
+
+	# Row 1 (the break row, y 27 to 47) in the second column: the label's letters.
+	check("the break label shows over the second column", darkest(52, 29, 60, 16) < 0.5, True)
+	# Past the label's end the row is blank.
+	check("past the label, the row's background", darkest(200, 29, 100, 16) > 0.8, True)
+
 # Row styles of the list box: row 3's background red in both columns, row 2's text blue.
 _, styled = drawn("styles.json", values="styles-vars.json")
 red = sorted(c["args"][0] for c in styled if c["op"] == "FillRect" and c["color"] == "#ff0000")
@@ -137,15 +156,16 @@ for scroll, thumb in ((0, [197.0, 27.0, 208.0, 27.0 + 43.0 * 43.0 / 60.0]), (20,
 _, fits = drawn("styles.json", values="styles-vars.json")
 check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [])
 
-# Footers 19 high at the list box's bottom (y 111 to 130): each fills with its own colour (the
+# Footers 16 high at the list box's bottom (y 114 to 130: one line of the footer font, 12
+# pixels, and margins of 2): each fills with its own colour (the
 # first "#ffcc00", the second the grid's white) less its right and top pixels, where its grid
 # lines go: the horizontal one along its top, the whole footer long, parting it from the rows.
 _, footed = drawn("footers-fill.json")
-in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 111 and c["args"][2] - c["args"][0] < 200 and unclipped(c)]
-check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 112.0, 99.0, 130.0], [100.0, 112.0, 189.0, 130.0]])
+in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 114 and c["args"][2] - c["args"][0] < 200 and unclipped(c)]
+check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 115.0, 99.0, 130.0], [100.0, 115.0, 189.0, 130.0]])
 check("footer fill colours", [color for args, color in in_footers if color in ("#ffcc00", "#ffffff")], ["#ffcc00", "#ffffff"])
 check("footer grid lines", sorted(args for args, color in in_footers if color == "#aaaaaa"),
-	[[10.0, 111.0, 100.0, 112.0], [99.0, 111.0, 100.0, 130.0], [100.0, 111.0, 190.0, 112.0], [189.0, 111.0, 190.0, 130.0]])
+	[[10.0, 114.0, 100.0, 115.0], [99.0, 114.0, 100.0, 130.0], [100.0, 114.0, 190.0, 115.0], [189.0, 114.0, 190.0, 130.0]])
 
 # Pictures, from a red 20 x 10 picture and a 40 x 40 white one with a blue square from (10, 10)
 # to (29, 29): each cell's picture placed by its column's picture format (top left by default,

@@ -10,6 +10,7 @@
 #include "forms/commands/StyledDocumentRoutines.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "language/commands/CommandBodies.h"
@@ -61,6 +62,8 @@ sLONG LowerPosition(int32_t inLanguage)
 // 1's) read and written as text.
 struct StyledTextTarget {
 	VFormObject_TextEdit_MultiStyle* fInput = nullptr;
+	// A list box whose styled cell is being typed into: fView is its editor's.
+	VFormGrid* fListBox = nullptr;
 	VStyledTextEditView* fView = nullptr;
 	VRefPtr<VDataSource> fSource;
 	bool fKeepsRTF = false;
@@ -95,6 +98,8 @@ struct StyledTextTarget {
 			fView->EndGroupUndo();
 			if (fInput)
 				fInput->InvalidateCache();
+			if (fListBox)
+				fListBox->InvalidateCache();
 			return done;
 		}
 		VString text = inContent.Write();
@@ -137,7 +142,25 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 	std::vector<StyledTextTarget> targets;
 	StyledTextTarget focused;
 	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		// The focused list box's styled cell being typed into, designated by its column's name
+		// or the list box's.
+		if (auto* grid = dynamic_cast<VFormGrid*>(&ioObject)) {
+			int32_t column = 0, row = 0;
+			const GridItem part = grid->FindDesignatedItem(inRef);
+			if (!inDesignation.fByName || !IsFocused(ioBlock, *grid) || !grid->HasTextEditor() || !grid->IsEditorStyled() || !grid->GetEditedCell(column, row))
+				return;
+			if (part.fKind != kGridPartListBox && !(part.fKind == kGridPartColumn && part.fColumn == column))
+				return;
+			StyledTextTarget target;
+			target.fListBox = grid;
+			target.fView = grid->GetEditedTextView();
+			if (!inAll)
+				focused = target;
+			else
+				targets.push_back(std::move(target));
+			return;
+		}
 		auto* input = dynamic_cast<VFormObject_TextEdit_MultiStyle*>(&ioObject);
 		if (!input)
 			return;

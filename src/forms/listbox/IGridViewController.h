@@ -59,6 +59,8 @@ public:
 	virtual int32_t PaintCellsRestore(const Region&, Frame&, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PostDraw(const Region&) { return kGridAnswerNotHandled; }
 	virtual int32_t IsRowSpanningColumns(int32_t, bool&) { return kGridAnswerNotHandled; }
+	// How many steps a cell's content stands in (a hierarchical list box's first column).
+	virtual int32_t GetIndentLevel(int32_t, int32_t, int32_t&) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintColHeaderBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintColHeaderContent(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PaintColFooterBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }

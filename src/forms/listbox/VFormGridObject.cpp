@@ -106,6 +106,9 @@ void VFormGrid::BuildGridView()
 	// The lists the description gives its columns by number.
 	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
 		grid->ResolveDescriptionLists(record->fParts->fLists);
+	// Lists given by number are the database's.
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+		grid->GetGridColumn(i)->ResolveExcludedList(grid);
 	CompleteStyleSheetFonts(*grid);
 	grid->SetDrawGhostRowCell(!fHideEmptyRows);
 	SetHostedFrame(std::move(view));
@@ -138,14 +141,13 @@ void VFormGrid::Activate()
 		return;
 	BoundsChanged();
 	grid->FinalizeInit();
-	if (!fActivatedOnce)
-		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
-			VGridColumn* column = grid->GetGridColumn(i);
-			grid->SetColumnVisible(i, column->GetVisible(), false);
-			if (column->GetDefaultWidth() > 0)
-				column->SetWidth(column->GetDefaultWidth());
-		}
-	grid->DoColsWidthChanged(1);
+	if (!fActivatedOnce) {
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			grid->SetColumnVisible(i, grid->GetGridColumn(i)->GetVisible(), false);
+		grid->RestoreColumnWidths();
+	} else {
+		grid->DoColsWidthChanged(1);
+	}
 	bool redrawn = false;
 	(void)SynchronizeWithData(redrawn, fActivatedOnce ? 0 : 1);
 	RefreshAutomaticRowHeights(true);

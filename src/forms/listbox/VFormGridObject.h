@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace ulmo {
+class VStyledTextEditView;
 class VValueSingle;
 }
 class VQzPointer;
@@ -242,6 +243,8 @@ public:
 	bool IsCellVisible(int32_t inColumn, int32_t inRow, bool inWholly) const;
 	// The view is laid out again from the settings.
 	void RefreshView();
+	// The cells are drawn again at the next draw.
+	void InvalidateCache() override { Invalidate(); }
 	int32_t GetViewRefreshCount() const { return fViewRefreshes; }
 
 	// --- Columns: those a reference designates by their own, their header's or their
@@ -719,6 +722,14 @@ public:
 	// plus one); -1 and -2 when no cell is edited.
 	void GetTextSelection(int32_t& outStart, int32_t& outEnd) const;
 	void GetSelection(int32_t& outStart, int32_t& outEnd) const override { GetTextSelection(outStart, outEnd); }
+	// The edited cell's column is styled with the column's context menu on: a context click in
+	// its editor shows the menu of styles.
+	bool HasCellContextMenu() const;
+	// The edited cell's editor has a text view, and that view holds styled text.
+	bool HasTextEditor() const;
+	bool IsEditorStyled() const;
+	// The edited cell's text view (null without one): the styled text commands read and write it.
+	ulmo::VStyledTextEditView* GetEditedTextView() const;
 	// The column of the column event being raised; 0 for the list box's own events.
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.

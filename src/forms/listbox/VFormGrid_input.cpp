@@ -308,7 +308,7 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 		return kGridAnswerHandled;
 	}
 	// A context click in a styled editor shows its menu of styles.
-	if (inEvent.fButton == VMouseButton::kRight && fEditControl && fEditColumn == inColumn && fEditRow == inRow)
+	if (inEvent.fButton == VMouseButton::kRight && HasCellContextMenu() && fEditColumn == inColumn && fEditRow == inRow)
 		if (VGridInputMSContextMenu* menu = fEditControl->GetStyledTextMenu()) {
 			VQzDatabase* host = nullptr;
 			(void)GetDatabase(host);
@@ -539,6 +539,23 @@ bool VFormGrid::GetEditedText(VString& outText) const
 	}
 	outText = fEditControl->GetText();
 	return true;
+}
+
+bool VFormGrid::HasCellContextMenu() const
+{
+	const VGridView* grid = GetGridView();
+	const VGridColumn* column = grid && fEditControl ? grid->GetGridColumn(fEditColumn) : nullptr;
+	return column && column->HasStyledTextContextMenu();
+}
+
+VStyledTextEditView* VFormGrid::GetEditedTextView() const { return fEditControl && fEditColumn > 0 ? fEditControl->GetEditView() : nullptr; }
+
+bool VFormGrid::HasTextEditor() const { return GetEditedTextView() != nullptr; }
+
+bool VFormGrid::IsEditorStyled() const
+{
+	const VStyledTextEditView* view = GetEditedTextView();
+	return view && view->IsStyled();
 }
 
 void VFormGrid::GetTextSelection(int32_t& outStart, int32_t& outEnd) const

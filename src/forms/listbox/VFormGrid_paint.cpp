@@ -182,6 +182,8 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		colors->SetTextColors(plain, text);
 	VRect rect = inRect;
 	int32_t level = 0;
+	int32_t indent = 0;
+	(void)GetIndentLevel(inColumn, inRow, indent);
 	GridHierarchyCell tree;
 	if (inColumn == 1 && GetHierarchyCell(inRow, tree)) {
 		if (tree.fBreakRow) {
@@ -189,7 +191,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 			VGridControl* item = GetBreakRowItem(tree);
 			if (!item)
 				return kGridAnswerHandled;
-			const VRect bounds = GetBreakItemBounds(inRect, tree.fLevel);
+			const VRect bounds = GetBreakItemBounds(inRect, indent);
 			PrepareCellControl(*item, bounds, nullptr, font, text);
 			item->SetHighlighted(selected && SelectionState(*grid) == kPaintStatusActive);
 			DrawCellControl(*item, ioFrame, bounds);
@@ -205,7 +207,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		level = column->GetData()->GetLevelCount() - 1;
 		if (level < 1)
 			return kGridAnswerHandled;
-		rect.fLeft = std::min(rect.fRight, rect.fLeft + kHierarchyIndent * tree.fLevel);
+		rect.fLeft = std::min(rect.fRight, rect.fLeft + kHierarchyIndent * indent);
 	}
 	const int32_t dataRow = DisplayRowToDataRow(inRow);
 	if (dataRow < 1)

@@ -415,15 +415,6 @@ void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VForm
 			if (column->GetExcludedList() == number)
 				continue;
 			column->SetExcludedList(number);
-			// The list's reference, which the process's list registry holds; a list no registry
-			// took is let go at once.
-			VTree* list = number > 0 ? grid->GetChoiceList(number) : nullptr;
-			const int32_t reference = list ? list->GetListReference() : 0;
-			if (list && reference == 0) {
-				list->SetLanguageHeld(false);
-				VRefPtr<VTree> unheld(list, false);
-			}
-			column->SetExcludedListRef(reference);
 		} else if (inSelector == 0) {
 			column->GetCellDisplayer().SetChoiceListId(grid, number);
 		} else if (inSelector == 1) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <functional>
 #include <string>
@@ -40,6 +41,17 @@ public:
 		return fTakeMessages ? kGridAnswerHandled : kGridAnswerNotHandled;
 	}
 	bool fTakeMessages = true;
+	// A title ":key" reads as its key in capitals.
+	int32_t LocalizeText(VString& ioText, void*) override
+	{
+		if (ioText.GetLength() < 2 || ioText.GetUniChar(1) != ':')
+			return kGridAnswerNotHandled;
+		std::string key = ioText.ToUTF8().substr(1);
+		for (char& c : key)
+			c = char(std::toupper(static_cast<unsigned char>(c)));
+		ioText = VString(key.c_str());
+		return kGridAnswerHandled;
+	}
 	int32_t AllowsStyledTextTools(bool& outAllows) override
 	{
 		outAllows = true;
@@ -297,4 +309,20 @@ TEST_F(GridHeaderTest, TheHeaderShowsItsSortIndicator)
 	EXPECT_EQ(polygons(), 0);
 	fView.GetGridHeader(2)->SetSortIndicator(1);
 	EXPECT_EQ(polygons(), 1);
+}
+
+TEST_F(GridHeaderTest, AHeaderShowsItsTitleLocalized)
+{
+	fView.GetGridHeader(2)->SetTitle(VString(":total"));
+	fView.GetGridHeader(3)->SetTitle(VString());
+	VRecordingGraphicContext context;
+	fView.Draw(context);
+	std::vector<std::string> texts;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "DrawText")
+			texts.push_back(call.fText);
+	EXPECT_EQ(texts, (std::vector<std::string>{ "One", "TOTAL" }));
+	EXPECT_EQ(Items(kCellVGroupMain)[1].fTitle, "TOTAL");
+	// The header keeps the reference.
+	EXPECT_EQ(fView.GetGridHeader(2)->GetTitle().ToUTF8(), ":total");
 }

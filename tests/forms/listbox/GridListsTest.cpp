@@ -5,6 +5,7 @@
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "language/datasources/VDataSource.h"
@@ -385,4 +386,55 @@ TEST(GridCellValueListsTest, AJSONCellGivesItsListsToTheDisplayer)
 			provider->GetListItems(nullptr, nullptr, value.GetValueType(), nullptr, items);
 		EXPECT_EQ(Texts(items), c.fItems) << c.fJSON;
 	}
+}
+
+TEST(GridListDataProviderTest, AColumnHoldsItsExcludedListWithARetainOfItsOwn)
+{
+	NumberedListsController controller;
+	VGridView view(nullptr, &controller, 0);
+	view.InsertCols(1, 2);
+	VGridColumn& column = *view.GetGridColumn(1);
+	column.SetExcludedList(7);
+	EXPECT_EQ(controller.fAsked, std::vector<int32_t>{ 7 });
+	const VRefPtr<VTree> list(column.GetExcludedListTree());
+	ASSERT_TRUE(list);
+	EXPECT_EQ(list->GetCount(), 2);
+	EXPECT_EQ(list->GetRefCount(), 2);
+	// The same number again looks for nothing; a copy of the column holds a retain of its own.
+	column.SetExcludedList(7);
+	EXPECT_EQ(controller.fAsked.size(), 1u);
+	view.GetGridColumn(2)->CopySettingsFrom(column);
+	EXPECT_EQ(list->GetRefCount(), 3);
+	EXPECT_EQ(view.GetGridColumn(2)->GetExcludedList(), 7);
+	view.GetGridColumn(2)->ReleaseExcludedList();
+	EXPECT_EQ(list->GetRefCount(), 2);
+	// Another number lets the list go; with none the column holds nothing.
+	controller.fAnswer = kGridAnswerRefused;
+	column.SetExcludedList(8);
+	EXPECT_EQ(list->GetRefCount(), 1);
+	EXPECT_EQ(column.GetExcludedListTree(), nullptr);
+	EXPECT_EQ(column.GetExcludedList(), 8);
+	column.ReleaseExcludedList();
+	EXPECT_EQ(column.GetExcludedList(), -1);
+}
+
+TEST(GridListDataProviderTest, NumbersReadBeforeTheViewAreLookedUpWhenTheColumnHasIt)
+{
+	NumberedListsController controller;
+	VGridView view(nullptr, &controller, 0);
+	view.InsertCols(1, 1);
+	VGridColumn& column = *view.GetGridColumn(1);
+	VValueBag bag;
+	bag.AddNewElement("enterability")->SetLong("excluded_list", 4);
+	column.LoadFromBag(bag);
+	column.GetCellDisplayer().SetChoiceListId(nullptr, 5);
+	EXPECT_TRUE(controller.fAsked.empty());
+	EXPECT_FALSE(column.GetCellDisplayer().HasChoiceList());
+	column.ResolveExcludedList(&view);
+	EXPECT_EQ(controller.fAsked, (std::vector<int32_t>{ 5, 4 }));
+	EXPECT_TRUE(column.GetCellDisplayer().HasChoiceList());
+	ASSERT_NE(column.GetExcludedListTree(), nullptr);
+	// Once held, nothing is looked up again.
+	column.ResolveExcludedList(&view);
+	EXPECT_EQ(controller.fAsked.size(), 2u);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -754,4 +755,40 @@ TEST(VGridViewTest, TheStretchedColumnGetsItsOwnWidthBackBeforeColumnsChange)
 		EXPECT_EQ(f.Stretched(), -1);
 		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, 120 }));
 	}
+}
+
+TEST(VGridViewTest, HeightsInLinesFollowTheFontsLines)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 2);
+	view.SetCoordsBy(0, 0, 300, 200);
+	view.FinalizeInit();
+	view.SetRowHeights(2, VGridDynamicHeight::kLines);
+	view.SetHeaderHeight(1, VGridDynamicHeight::kLines);
+	VRecordingGraphicContext context;
+	view.Draw(context);
+	const double rows = view.GetDefaultRowHeightPixels();
+	const double header = view.GetColHeaderHeight();
+	// Two lines of the cell font and margins of 2; one line of the header font and margins of 1.
+	VGridFont font;
+	view.GetGridColumn(1)->GetFont(font);
+	const double line = std::ceil(font.RetainFont().MeasureText(VString()).fHeight);
+	EXPECT_EQ(rows, 2 * line + 4);
+	// A column in a 36-point font makes every row's lines that tall.
+	VGridFont large;
+	large.SetSize(36);
+	view.GetGridColumn(2)->SetFont(large, VGridFont::kCopySize);
+	view.Draw(context);
+	EXPECT_GT(view.GetDefaultRowHeightPixels(), 2 * (2 * line) + 4);
+	EXPECT_EQ(view.GetColHeaderHeight(), header);
+	VGridFont largeHeader;
+	largeHeader.SetSize(36);
+	view.GetGridHeader(1)->SetFont(largeHeader, VGridFont::kCopySize);
+	view.Draw(context);
+	EXPECT_GT(view.GetColHeaderHeight(), header + line);
+	// Rows given in pixels keep them.
+	view.SetRowHeights(25, VGridDynamicHeight::kPixels);
+	view.GetGridColumn(2)->SetFont(font, VGridFont::kCopySize);
+	view.Draw(context);
+	EXPECT_EQ(view.GetDefaultRowHeightPixels(), 25);
 }

@@ -408,10 +408,7 @@ void VLayoutGrid::BoundsChanged(const MacRect& inBounds)
 	const bool resized = inBounds.fRight - inBounds.fLeft != old.fRight - old.fLeft || inBounds.fBottom - inBounds.fTop != old.fBottom - old.fTop;
 	if (!view || !resized)
 		return;
-	for (int32_t i = 1; i <= fColumnCount; ++i)
-		if (VGridColumn* column = view->GetGridColumn(i); column->GetDefaultWidth() > 0)
-			column->SetWidth(column->GetDefaultWidth());
-	view->DoColsWidthChanged(1);
+	view->RestoreColumnWidths();
 }
 
 // --- Properties

@@ -61,15 +61,41 @@ void VColHeaderScrolledView::SyncHeaderItems(bool inRebuild)
 		if (!filler)
 			column->GetLimits(minimum, maximum);
 		fListHeader->SetLimits(id, minimum, maximum);
-		fListHeader->SetItemWidth(id, column->GetWidth());
 		fListHeader->SetItemResizable(id, resizable);
 		fListHeader->SetItemMovable(id, movable);
-		fListHeader->SetItemVisible(id, column->IsVisible());
-		if (!filler) {
-			fListHeader->SetItemTitle(id, header->GetTitle());
-			fListHeader->SetItemSortIndicator(id, header->GetSortOrder());
+		if (filler) {
+			fListHeader->SetItemWidth(id, column->GetWidth());
+			fListHeader->SetItemVisible(id, column->IsVisible());
+		} else {
+			UpdateHeaderItem(position, *header);
 		}
 	}
+}
+
+void VColHeaderScrolledView::UpdateHeaderItem(sLONG inColumn, const VGridHeader& inHeader)
+{
+	const VCellColumn* column = fGrid->IsColumnIndexValid(inColumn) ? fGrid->GetCellColumn(inColumn) : nullptr;
+	if (!column || !fListHeader->GetItemByID(column->GetHeaderItemID()))
+		return;
+	const sLONG id = column->GetHeaderItemID();
+	fListHeader->SetItemSortIndicator(id, inHeader.GetSortOrder() == 2 ? 2 : inHeader.GetSortOrder() == 1 ? 1 : 0);
+	if (column->GetWidth() > 0)
+		fListHeader->SetItemWidth(id, column->GetWidth());
+	fListHeader->SetItemVisible(id, column->IsVisible());
+	VString title = inHeader.GetTitle();
+	if (!title.IsEmpty())
+		(void)fGrid->LocalizeItemText(title);
+	fListHeader->SetItemTitle(id, title);
+}
+
+bool VColHeaderScrolledView::GetItemTitle(sLONG inColumn, VString& outTitle) const
+{
+	const VCellColumn* column = fGrid->GetCellColumn(inColumn);
+	const VListHeaderItem* item = column && HasColumn(column) ? fListHeader->GetItemByID(column->GetHeaderItemID()) : nullptr;
+	if (!item)
+		return false;
+	outTitle = item->fTitle;
+	return true;
 }
 
 void VColHeaderScrolledView::FitListHeader() { fListHeader->SetCoordsBy(0, 0, std::max(GetVirtualWidth(), GetWidth()), std::max(GetVirtualHeight(), GetHeight())); }

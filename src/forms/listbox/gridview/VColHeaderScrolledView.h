@@ -9,6 +9,7 @@
 #include "platform/panes/cells/VCellScrolledView.h"
 #include "platform/panes/cells/VListHeader.h"
 
+class VGridHeader;
 class VGridView;
 
 class VColHeaderScrolledView : public ulmo::VCellScrolledView, public ulmo::IListHeaderOwner {
@@ -20,6 +21,11 @@ public:
 	// the pane's columns in order, else updated (title, width, limits, flags, visibility, sort
 	// indicator).
 	void SyncHeaderItems(bool inRebuild);
+	// A column's item from its header: the title localized, the sort indicator, the width
+	// (when above 0) and the visibility. Nothing for the filler or a column without an item.
+	void UpdateHeaderItem(ulmo::sLONG inColumn, const VGridHeader& inHeader);
+	// The title the column's item shows; false when the column has no item here.
+	bool GetItemTitle(ulmo::sLONG inColumn, ulmo::VString& outTitle) const;
 	// The view's column an item stands for (0 when none).
 	ulmo::sLONG GetItemColumn(ulmo::sLONG inItemPosition) const;
 

@@ -10,7 +10,9 @@
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
 
 #include "platform/base/VValueBag.h"
 
@@ -268,7 +270,12 @@ void VGridHeader::SetIconName(const VString& inName)
 
 void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
 
-void VGridHeader::SetFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
+void VGridHeader::SetFont(const VGridFont& inFont, uint32_t inMask)
+{
+	ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask);
+	if (VGridView* view = fColumn ? fColumn->GetGridView() : nullptr)
+		view->InvalidateHeaderLineHeight();
+}
 
 bool VGridHeader::RefreshTitleReferences(VFormContext* inForm)
 {
@@ -394,7 +401,12 @@ int32_t VGridFooter::CheckFooterContent(int32_t inCalculation) const
 
 void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultFooterFont(); }
 
-void VGridFooter::SetFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont()); }
+void VGridFooter::SetFont(const VGridFont& inFont, uint32_t inMask)
+{
+	fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont());
+	if (VGridView* view = fColumn ? fColumn->GetGridView() : nullptr)
+		view->InvalidateFooterLineHeight();
+}
 
 void VGridFooter::CopySettingsFrom(const VGridFooter* inOther)
 {
@@ -532,7 +544,12 @@ void VGridColumn::GetDefaultValuesText(VString& outText) const
 
 void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultCellFont(); }
 
-void VGridColumn::SetFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont()); }
+void VGridColumn::SetFont(const VGridFont& inFont, uint32_t inMask)
+{
+	fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont());
+	if (fView)
+		fView->InvalidateRowLineHeight();
+}
 
 void VGridColumn::ApplyWidthLimits()
 {
@@ -561,6 +578,10 @@ void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
 	fDisplayer.CopyStyle(inOther.fDisplayer);
 	fEnterable = inOther.fEnterable;
 	fContextualMenu = inOther.fContextualMenu;
+	// The excluded list with a retain of this column's own.
+	fExcludedList = inOther.fExcludedList;
+	fExcludedListRef = inOther.fExcludedListRef;
+	fExcludedListTree = inOther.fExcludedListTree;
 	fEventMask = inOther.fEventMask;
 	VCellColumn::SetWidth(inOther.GetWidth());
 	fScript = inOther.fScript;
@@ -593,7 +614,10 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 	if (const VValueBag* entry = inBag.GetUniqueElement("enterability")) {
 		fEnterable = entry->GetBoolOrDefault("enterable", true);
 		fContextualMenu = entry->GetBoolOrDefault("contextualmenu", false);
-		SetExcludedListRef(entry->GetLongOrDefault("excluded_list_ref", 0));
+		// A description numbers its own lists: the reference is resolved with them, the
+		// number once the column has its view.
+		ReleaseExcludedList();
+		fExcludedListRef = entry->GetLongOrDefault("excluded_list_ref", 0);
 		fExcludedList = std::clamp<sLONG>(entry->GetLongOrDefault("excluded_list", -1), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
 		VString filter;
 		(void)entry->GetString("entry_filter", filter);
@@ -622,10 +646,55 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 		GetFooter()->LoadFromBag(*footer);
 }
 
+void VGridColumn::ReleaseExcludedList()
+{
+	fExcludedList = -1;
+	// The retain taken when the list was held goes back, and only that one.
+	fExcludedListTree = nullptr;
+	fExcludedListRef = 0;
+}
+
+void VGridColumn::HoldExcludedListOfNumber(const VGridView* inView)
+{
+	VTree* list = fExcludedList > 0 && inView ? inView->GetChoiceList(fExcludedList) : nullptr;
+	if (!list)
+		return;
+	fExcludedListRef = list->GetListReference();
+	// The process's list registry holds the list it made; one no registry took (no process to
+	// hold it) is the column's alone.
+	if (fExcludedListRef == 0)
+		list->SetLanguageHeld(false);
+	fExcludedListTree = VRefPtr<VTree>(list, fExcludedListRef != 0);
+}
+
+void VGridColumn::SetExcludedList(int16_t inNumber)
+{
+	if (fExcludedList == inNumber)
+		return;
+	ReleaseExcludedList();
+	fExcludedList = inNumber;
+	HoldExcludedListOfNumber(fView);
+}
+
 void VGridColumn::SetExcludedListRef(int32_t inReference)
 {
-	fExcludedListRef = inReference;
-	fExcludedListTree = nullptr;
+	if (fExcludedListRef == inReference && (fExcludedListTree || inReference == 0))
+		return;
+	ReleaseExcludedList();
+	if (inReference == 0)
+		return;
+	if (VRefPtr<VTree> list = GetTreeByListReference(inReference, fView ? fView->GetDatabase() : nullptr)) {
+		fExcludedListTree = list;
+		fExcludedListRef = inReference;
+	}
+}
+
+void VGridColumn::ResolveExcludedList(const VGridView* inView)
+{
+	if (VGridListDataProvider* lists = fDisplayer.GetListProvider())
+		lists->ResolveListNumbers(inView);
+	if (!fExcludedListTree && fExcludedList != -1)
+		HoldExcludedListOfNumber(inView);
 }
 
 void VGridColumn::ResolveDescriptionLists(const std::vector<VRefPtr<VTree>>& inLists)

@@ -253,12 +253,22 @@ public:
 	void ClearDefaultValues() { fDefaultValues.clear(); }
 	// Joined with carriage returns.
 	void GetDefaultValuesText(ulmo::VString& outText) const;
-	// The reference number of the list of values the column refuses (0 none).
+	// The list of values the column refuses, held by the column with one retain of its own
+	// while it is set: its reference number (0 none) and its choice list number (-1 none).
 	int32_t GetExcludedListRef() const { return fExcludedListRef; }
-	// The choice list number of the values refused (-1 none).
 	int16_t GetExcludedList() const { return int16_t(fExcludedList); }
-	void SetExcludedList(int16_t inNumber) { fExcludedList = inNumber; }
+	VTree* GetExcludedListTree() const { return fExcludedListTree.Get(); }
+	// Nothing when the number is the one set; else the held list is let go, the number kept
+	// and the database's list of that number held.
+	void SetExcludedList(int16_t inNumber);
+	// Nothing when the reference is the one held; else the held list is let go (the number
+	// with it) and the list of that reference held, when there is one.
 	void SetExcludedListRef(int32_t inReference);
+	// The view's lists for the cells (their numbers looked up), then a number without a held
+	// list looked up as SetExcludedList does.
+	void ResolveExcludedList(const VGridView* inView);
+	// No list held (its retain given back), the number -1.
+	void ReleaseExcludedList();
 	// A description's reference is the place of the list among the form's own lists: a copy
 	// of it becomes the column's (its reference the list's own, 0 for one of the form's).
 	void ResolveDescriptionLists(const std::vector<ulmo::VRefPtr<VTree>>& inLists);
@@ -311,6 +321,9 @@ public:
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
 
 private:
+	// The database's list of the excluded number, held with its reference.
+	void HoldExcludedListOfNumber(const VGridView* inView);
+
 	VGridView* fView;
 	ulmo::VString fName;
 	bool fEnterable = true;

@@ -133,7 +133,12 @@ void VGridListDataProvider::SetNumber(List& ioList, const VGridView* inView, int
 		return;
 	Clear(ioList);
 	ioList.fNumber = inNumber;
-	if (VTree* list = inNumber > 0 && inView ? inView->GetChoiceList(inNumber) : nullptr) {
+	HoldNumberedList(ioList, inView);
+}
+
+void VGridListDataProvider::HoldNumberedList(List& ioList, const VGridView* inView)
+{
+	if (VTree* list = ioList.fNumber > 0 && inView ? inView->GetChoiceList(ioList.fNumber) : nullptr) {
 		ioList.fReference = list->GetListReference();
 		// The process's list registry holds the list it made; one no registry took (no process
 		// to hold it) is the provider's alone.
@@ -208,14 +213,9 @@ void VGridListDataProvider::CopySettings(const VGridListDataProvider& inOther)
 
 void VGridListDataProvider::ResolveListNumbers(const VGridView* inView)
 {
-	for (List* list : { &fChoice, &fRequired, &fUnits }) {
-		if (list->fTree || list->fNumber == -1)
-			continue;
-		if (VTree* tree = list->fNumber > 0 && inView ? inView->GetChoiceList(list->fNumber) : nullptr) {
-			list->fTree = VRefPtr<VTree>(tree);
-			list->fReference = tree->GetListReference();
-		}
-	}
+	for (List* list : { &fChoice, &fRequired, &fUnits })
+		if (!list->fTree && list->fNumber != -1)
+			HoldNumberedList(*list, inView);
 }
 
 void VGridListDataProvider::ResolveDescriptionLists(const std::vector<VRefPtr<VTree>>& inLists)

@@ -142,6 +142,8 @@ private:
 		GridListFunction fFunction = nullptr;
 	};
 	void SetNumber(List& ioList, const VGridView* inView, int16_t inNumber);
+	// The database's list of the list's number held, with its reference.
+	static void HoldNumberedList(List& ioList, const VGridView* inView);
 	void SetReference(List& ioList, const VGridView* inView, int32_t inReference);
 	void SetTree(List& ioList, VTree* inList);
 	void SetFunction(List& ioList, const VGridView* inView, GridListFunction inFunction);

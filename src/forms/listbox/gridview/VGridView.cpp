@@ -85,7 +85,7 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	SetDrawGhostRowCell(true);
 	SetFixedColumns(0);
 	SetLockedColumns(0, false);
-	_InsertColumn(1, std::make_unique<VFakeColumn>());
+	InsertFillerColumn();
 	SetCellSelectionMode(kCellSelectionMultiple);
 	SetDefaultRowHeightPixels(kGridDefaultRowHeight);
 	// Rows and footers have margins of 2, headers of 1 and at least the look's header height.
@@ -327,6 +327,12 @@ std::pair<int32_t, int32_t> VGridView::GetColumnLimits(int32_t inPosition) const
 	if (const VGridColumn* column = GetGridColumn(inPosition))
 		column->GetLimits(minWidth, maxWidth);
 	return { int32_t(minWidth), int32_t(maxWidth) };
+}
+
+void VGridView::InsertFillerColumn()
+{
+	if (!GetFakeColumn())
+		_InsertColumn(GetColumnCount() + 1, std::make_unique<VFakeColumn>());
 }
 
 VFakeColumn* VGridView::GetFakeColumn() const { return dynamic_cast<VFakeColumn*>(GetCellColumn(GetColumnCount() + 1)); }
@@ -637,15 +643,26 @@ bool VGridView::ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t
 	VCellScrolledView* user = GetUserFrame();
 	if (!user || !IsColumnIndexValid(inColumn) || !IsColVisible(inColumn) || inColumn <= GetLockedColumnCount())
 		return false;
-	// The column's left edge in sight, or its right edge when it ends past the pane, unless
-	// that would hide its left edge (a column wider than the pane).
 	const double left = GetCellLeft(inColumn);
-	const double right = left + GetGridColumn(inColumn)->GetWidth();
+	const VRect column = VRect::FromSize(left, user->GetVirtualY(), GetGridColumn(inColumn)->GetWidth(), 0);
+	if (!inAlignLeft)
+		return ScrollRectIntoView(column, inRedrawMode);
+	const sLONG distance = sLONG(std::lround(left - user->GetVirtualX()));
+	return distance != 0 && Scroll(kScrollUnitPixel, distance, 0, inRedrawMode != 0);
+}
+
+bool VGridView::ScrollRectIntoView(const VRect& inRect, int32_t inRedrawMode)
+{
+	VCellScrolledView* user = GetUserFrame();
+	if (!user)
+		return false;
+	// The left edge in sight, or the right edge when it ends past the pane, unless that would
+	// hide the left edge (a rectangle wider than the pane).
 	double x = user->GetVirtualX();
-	if (inAlignLeft || left < x)
-		x = left;
-	else if (right > x + user->GetWidth())
-		x = std::min(left, right - user->GetWidth());
+	if (inRect.fLeft < x)
+		x = inRect.fLeft;
+	else if (inRect.fRight > x + user->GetWidth())
+		x = std::min(inRect.fLeft, inRect.fRight - user->GetWidth());
 	const sLONG distance = sLONG(std::lround(x - user->GetVirtualX()));
 	return distance != 0 && Scroll(kScrollUnitPixel, distance, 0, inRedrawMode != 0);
 }
@@ -687,7 +704,7 @@ void VGridView::InvalidateArea(const VRect& inArea)
 	(void)Ask([&](IGridViewController& inController) { return inController.InvalidateArea(inArea); });
 }
 
-bool VGridView::IsFullWidthRow(int32_t inRow) const
+bool VGridView::IsFullWidthRow(sLONG inRow) const
 {
 	bool spans = false;
 	(void)Ask([&](IGridViewController& inController) { return inController.IsRowSpanningColumns(inRow, spans); });
@@ -824,6 +841,8 @@ void VGridView::DoFinalizeInit()
 	for (int32_t i = 1; i <= std::min(fLockedColumns, GetColumnCount()); ++i)
 		GetGridColumn(i)->SetVGroup(kCellVGroupLocked);
 	VCellView::DoFinalizeInit();
+	// Geometry answers before the first draw.
+	UpdatePendingLineHeights();
 	ApplyScrollbarModes();
 	if (GetActivePane())
 		LinkColumnsToFrames();
@@ -971,6 +990,15 @@ bool VGridView::GrowColumns(double)
 	return changed;
 }
 
+void VGridView::RestoreColumnWidths()
+{
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (VGridColumn* column = GetGridColumn(i); column->GetDefaultWidth() > 0)
+			column->SetWidth(column->GetDefaultWidth());
+	UpdateFillerColumn();
+	DoColsWidthChanged(1);
+}
+
 void VGridView::UpdateFillerColumn()
 {
 	VCellColumn* filler = GetCellColumn(GetColumnCount() + 1);
@@ -1054,7 +1082,87 @@ void VGridView::ResolveColors()
 void VGridView::DoDraw()
 {
 	ResolveColors();
+	UpdatePendingLineHeights();
 	VCellView::DoDraw();
+}
+
+void VGridView::MeasureFontLine(const VGridFont& inFont, float& ioMaxHeight, float& ioLeading)
+{
+	const float height = float(inFont.RetainFont().MeasureText(VString()).fHeight);
+	if (height > ioMaxHeight) {
+		ioMaxHeight = height;
+		// Text layouts have no external leading.
+		ioLeading = 0;
+	}
+}
+
+void VGridView::UpdatePendingLineHeights()
+{
+	if (fRowLineHeightPending)
+		UpdateRowLineHeight();
+	if (fHeaderLineHeightPending)
+		UpdateHeaderLineHeight();
+	if (fFooterLineHeightPending)
+		UpdateFooterLineHeight();
+}
+
+void VGridView::UpdateRowLineHeight()
+{
+	float height = 0, leading = 0;
+	if (GetColumnCount() == 0)
+		MeasureFontLine(fFont, height, leading);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridFont font;
+		GetGridColumn(i)->GetFont(font);
+		MeasureFontLine(font, height, leading);
+	}
+	fRowLineHeightPending = false;
+	const int32_t line = int32_t(std::ceil(height));
+	if (line <= 0)
+		return;
+	fRowsDynamicHeight.SetLineMetrics(float(line), leading);
+	fRowsHeights->SetMetrics(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767), line, int32_t(leading),
+		fRowsDynamicHeight.GetUnit() == VGridDynamicHeight::kPixels ? kGridUnitPixels : kGridUnitLines);
+	SetRowHeight(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
+void VGridView::UpdateHeaderLineHeight()
+{
+	float height = 0, leading = 0;
+	if (GetColumnCount() == 0)
+		MeasureFontLine(fFont, height, leading);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridFont font;
+		GetGridHeader(i)->GetFont(font);
+		MeasureFontLine(font, height, leading);
+	}
+	fHeaderLineHeightPending = false;
+	if (const int32_t line = int32_t(std::ceil(height)); line > 0) {
+		fHeadersDynamicHeight.SetLineMetrics(float(line), leading);
+		if (fHeadersDynamicHeight.GetUnit() == VGridDynamicHeight::kLines)
+			SetColHeaderHeight(std::clamp(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+	}
+}
+
+void VGridView::UpdateFooterLineHeight()
+{
+	float height = 0, leading = 0;
+	if (GetColumnCount() == 0)
+		MeasureFontLine(GetDefaultFooterFont(), height, leading);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridFont font;
+		if (const VGridFooter* footer = GetGridFooter(i))
+			footer->GetFont(font);
+		else
+			font = GetDefaultFooterFont();
+		MeasureFontLine(font, height, leading);
+	}
+	fFooterLineHeightPending = false;
+	if (const int32_t line = int32_t(std::ceil(height)); line > 0) {
+		fFootersDynamicHeight.SetLineMetrics(float(line), leading);
+		if (fFootersDynamicHeight.GetUnit() == VGridDynamicHeight::kLines)
+			SetColFooterHeight(std::clamp(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+	}
 }
 
 // --- Painting
@@ -1163,19 +1271,27 @@ void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledVi
 	if (!header)
 		return;
 	const VRect title = VLookHelper::DrawSortIndicator(ioFrame, inRect, header->GetSortOrder());
-	if (header->GetTitle().IsEmpty())
+	// The title as the column's item shows it (localized), else the header's own.
+	VString text;
+	const auto* pane = dynamic_cast<const VColHeaderScrolledView*>(&ioFrame);
+	if (!pane || !pane->GetItemTitle(inColumn, text)) {
+		text = header->GetTitle();
+		if (!text.IsEmpty())
+			(void)LocalizeItemText(text);
+	}
+	if (text.IsEmpty())
 		return;
 	// A header font of a style sheet (completed when the list box was built) draws the title;
 	// the frame's font stays.
 	VGridFont font;
 	header->GetFont(font);
 	if (font.GetStyleSheet() == VGridFont::kNoStyleSheet || font.GetName().IsEmpty()) {
-		ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
+		ioFrame.DrawTextBox(text, kAlignCenter, 1, title, 0);
 		return;
 	}
 	const VFont frameFont = ioFrame.GetFont();
 	ioFrame.SetFont(font.RetainFont());
-	ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
+	ioFrame.DrawTextBox(text, kAlignCenter, 1, title, 0);
 	ioFrame.SetFont(frameFont);
 }
 
@@ -1261,6 +1377,8 @@ sLONG VGridView::DoFindCursorInColFooter(VCellScrolledView& ioFrame, const VPoin
 
 void VGridView::LoadFromBag(const VValueBag& inBag)
 {
+	// The fonts read give the lines their heights.
+	fRowLineHeightPending = fHeaderLineHeightPending = fFooterLineHeightPending = true;
 	if (inBag.GetLongOrDefault("bag_version", 0) < 1)
 		(void)Ask([&](IGridViewController& inController) { return inController.ConvertLegacySettings(); });
 	for (VIndex i = 1; i <= inBag.GetElementsCount("column"); ++i) {

@@ -85,6 +85,8 @@ public:
 	// Minimum and maximum; 0 and 0 without such a column.
 	std::pair<int32_t, int32_t> GetColumnLimits(int32_t inPosition) const;
 	VFakeColumn* GetFakeColumn() const;
+	// The filler closes the columns (made once, at construction).
+	void InsertFillerColumn();
 	bool IsFillerEmpty() const;
 	bool IsPastLastColumn(int32_t inPosition) const { return inPosition == GetColumnCount() + 1; }
 	int32_t GetLastVisibleColumn() const;
@@ -151,6 +153,20 @@ public:
 	void SetVerticalGridColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
 	// Before a draw: grid lines without a colour of their own take the default one.
 	void ResolveColors();
+	// Fonts changed: the line heights are measured again before the next draw.
+	void InvalidateRowLineHeight() { fRowLineHeightPending = true; }
+	void InvalidateHeaderLineHeight() { fHeaderLineHeightPending = true; }
+	void InvalidateFooterLineHeight() { fFooterLineHeightPending = true; }
+	// The measures asked for since the last ones (all of them after construction).
+	void UpdatePendingLineHeights();
+	// A line of rows, headers or footers is the tallest line of their fonts (the columns',
+	// headers' and footers' own, else the defaults; the grid font without columns): heights
+	// given in lines follow it.
+	void UpdateRowLineHeight();
+	void UpdateHeaderLineHeight();
+	void UpdateFooterLineHeight();
+	// One line of the font, when taller than ioMaxHeight, becomes it, its leading ioLeading.
+	static void MeasureFontLine(const VGridFont& inFont, float& ioMaxHeight, float& ioLeading);
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
 	void SetGridFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
 	// A font naming a style sheet takes, through the controller, the style sheet's name and
@@ -205,6 +221,9 @@ public:
 	bool GrowColumns(double inDelta);
 	// Mode 2: the filler is as wide as the room the visible columns leave; else 0 and hidden.
 	void UpdateFillerColumn();
+	// Every column read with a width gets it back (its default width, when above 0), the filler
+	// follows, the panes are laid out again.
+	void RestoreColumnWidths();
 	// The column mode 1 widened in the scrolling pane, its own width and its width now; -1 for
 	// all three when none is.
 	void GetStretchedColumn(int32_t& outColumn, int32_t& outOwnWidth, int32_t& outWidth) const;
@@ -317,11 +336,15 @@ public:
 	// inAlignLeft, else only as far as brings it in sight. Locked and hidden columns never
 	// scroll. True when it moved.
 	bool ScrollColumnIntoView(int32_t inColumn, bool inAlignLeft, int32_t inRedrawMode);
+	// Across only: a rectangle of the scrolling body's content brought into sight as a column
+	// is. True when it moved.
+	bool ScrollRectIntoView(const ulmo::VRect& inRect, int32_t inRedrawMode);
 	bool Scroll(ulmo::sLONG inUnit, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRedraw) override;
 	// A wheel turn on the active pane: notches by rows, smooth deltas by pixels; true when it moved.
 	bool ScrollWheel(double inDeltaX, double inDeltaY, bool inSmooth);
 	virtual void InvalidateArea(const ulmo::VRect& inArea);
-	bool IsFullWidthRow(int32_t inRow) const;
+	// The controller's answer (a break row of a hierarchical list box spans the columns).
+	bool IsFullWidthRow(ulmo::sLONG inRow) const override;
 	// From the start row, by steps back or forward within the rows while a row is not shown:
 	// the row where the walk stopped, and whether it is shown.
 	bool FindVisibleRow(int32_t inStart, int32_t& outRow, bool inBackwards) const;
@@ -453,6 +476,9 @@ private:
 	bool fMemorizeValue = false;
 	bool fQuickReportFeatures = false;
 	bool fTransparent = false;
+	bool fRowLineHeightPending = true;
+	bool fHeaderLineHeightPending = true;
+	bool fFooterLineHeightPending = true;
 	bool fHasHeaders = true;
 	bool fHasFooters = false;
 	bool fHierarchical = false;

@@ -119,8 +119,13 @@ public:
 	void GridCellToLanguageCell(int32_t& ioRow, int32_t& ioColumn) const override;
 	void GetColumnVariablePointer(int32_t inLanguageColumn, VQzPointer*& ioPointer, const VFormObjectRef* inRef) const override;
 	bool GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell) const override;
-	// Break rows span their row without vertical lines.
+	// Break rows span their row without vertical lines: the group's label goes on across the
+	// columns after the first.
 	bool ShowsVerticalGridLines(int32_t inRow) const override;
+	int32_t IsRowSpanningColumns(int32_t inRow, bool& outSpans) override;
+	// The first column's cells stand in by the level of their row: a break row's group, a data
+	// row's leaf; other columns' by none.
+	int32_t GetIndentLevel(int32_t inColumn, int32_t inRow, int32_t& outLevel) override;
 	// The grid view's rows in the hierarchical display, break rows included.
 	int32_t GetDisplayRowCount() const override;
 	int32_t DisplayRowToDataRow(int32_t inRow) const override;

@@ -80,6 +80,19 @@ bool VFormGrid_Array::IsBreakRow(int32_t inRow) const { return fHierarchy && fHi
 
 bool VFormGrid_Array::ShowsVerticalGridLines(int32_t inRow) const { return !IsBreakRow(inRow) && VFormGrid_Rows::ShowsVerticalGridLines(inRow); }
 
+int32_t VFormGrid_Array::IsRowSpanningColumns(int32_t inRow, bool& outSpans)
+{
+	outSpans = IsBreakRow(inRow);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid_Array::GetIndentLevel(int32_t inColumn, int32_t inRow, int32_t& outLevel)
+{
+	GridHierarchyCell cell;
+	outLevel = inColumn == 1 && GetHierarchyCell(inRow, cell) ? cell.fLevel : 0;
+	return kGridAnswerHandled;
+}
+
 bool VFormGrid_Array::GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell) const
 {
 	if (!fHierarchy)

@@ -83,6 +83,95 @@ double VCellScrolledView::GetColumnsWidth() const
 	return width;
 }
 
+struct VCellScrolledView::PaintedCell {
+	sLONG fColumn;
+	sLONG fRow;
+	VRect fRect;
+	bool fContent; // a spanning row's other columns paint their background alone
+};
+
+double VCellScrolledView::PaintedColumnWidth(sLONG inColumn) const
+{
+	const VCellColumn* column = fView->GetCellColumn(inColumn);
+	return column && column->IsVisible() && HasColumn(column) ? column->GetWidth() : 0;
+}
+
+double VCellScrolledView::ColumnsWidth(sLONG inFirst, sLONG inLast) const
+{
+	double width = 0;
+	for (sLONG column = std::max<sLONG>(inFirst, 1); column <= inLast; ++column)
+		width += PaintedColumnWidth(column);
+	return width;
+}
+
+std::vector<VCellScrolledView::PaintedCell> VCellScrolledView::CollectPaintedCells(const VRect& inArea, bool inByRows) const
+{
+	struct Row {
+		sLONG fRow;
+		double fTop, fHeight;
+	};
+	std::vector<Row> rows;
+	const sLONG count = fView->GetCellRowCount();
+	for (sLONG row = std::max<sLONG>(1, fView->FindRow(inArea.fTop)); row <= count && fView->GetCVRowTop(row) < inArea.fBottom; ++row)
+		if (fView->IsRowVisible(row))
+			rows.push_back({ row, fView->GetCVRowTop(row), fView->GetRowHeight(row) });
+	// Ghost rows follow the last row, each of the default height.
+	const double ghostTop = fView->GetCVRowTop(count + 1);
+	const double ghostHeight = fView->GetDefaultRowHeightPixels();
+	if (fView->GetDrawGhostRowCell() && ghostHeight > 0)
+		for (sLONG row = count + 1; ghostTop + double(row - count - 1) * ghostHeight < inArea.fBottom; ++row)
+			if (ghostTop + double(row - count) * ghostHeight > inArea.fTop)
+				rows.push_back({ row, ghostTop + double(row - count - 1) * ghostHeight, ghostHeight });
+	struct Column {
+		sLONG fColumn;
+		double fLeft, fWidth;
+	};
+	std::vector<Column> columns;
+	double left = 0;
+	for (const VCellColumn* column : fColumns) {
+		if (!column->IsVisible())
+			continue;
+		columns.push_back({ fView->GetCellColumnPosition(column), left, column->GetWidth() });
+		left += column->GetWidth();
+	}
+	const double paneWidth = left;
+	std::vector<PaintedCell> cells;
+	auto add = [&](const Row& inRow, const Column& inColumn) {
+		const bool spans = inRow.fRow <= count && fView->IsFullWidthRow(inRow.fRow);
+		// The first column takes the pane's columns from it on; its content alone is drawn.
+		const bool first = inColumn.fColumn == 1;
+		const double width = spans && first ? paneWidth - inColumn.fLeft : inColumn.fWidth;
+		const VRect rect = VRect::FromSize(inColumn.fLeft, inRow.fTop, width, inRow.fHeight);
+		if (rect.fRight <= inArea.fLeft || rect.fLeft >= inArea.fRight || rect.fBottom <= inArea.fTop || rect.fTop >= inArea.fBottom)
+			return;
+		cells.push_back({ inColumn.fColumn, inRow.fRow, rect, !spans || first });
+	};
+	if (inByRows) {
+		for (const Row& row : rows)
+			for (const Column& column : columns)
+				add(row, column);
+	} else {
+		for (const Column& column : columns)
+			for (const Row& row : rows)
+				add(row, column);
+	}
+	return cells;
+}
+
+void VCellScrolledView::PaintCells(const VRegion& inRegion, bool inByRows)
+{
+	const std::vector<PaintedCell> cells = CollectPaintedCells(inRegion.GetBounds(), inByRows);
+	for (const PaintedCell& cell : cells)
+		fView->_ChildPaintCellBackground(inRegion, *this, cell.fColumn, cell.fRow, cell.fRect);
+	for (const PaintedCell& cell : cells)
+		if (cell.fContent)
+			fView->_ChildPaintCellContent(inRegion, *this, cell.fColumn, cell.fRow, cell.fRect);
+}
+
+void VCellScrolledView::PaintCellsByRows(const VRegion& inRegion) { PaintCells(inRegion, true); }
+
+void VCellScrolledView::PaintCellsByColumns(const VRegion& inRegion) { PaintCells(inRegion, false); }
+
 void VCellScrolledView::DoDraw() { fView->PaintFrame(*this); }
 
 void VCellScrolledView::DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) { fView->MouseDownInFrame(*this, inEvent, inPoint); }

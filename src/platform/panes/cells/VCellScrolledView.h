@@ -3,7 +3,10 @@
 // One pane of a cell view: the frame of a vertical group (0 locked columns, 1 the others) and
 // a horizontal group (0 headers, 1 cells, 2 footers). Its content is the group's columns side
 // by side (invisible ones taking no room) over the view's rows; its virtual position is where
-// the pane has scrolled to. It asks its view to paint it and hands its presses to the view.
+// the pane has scrolled to. It asks its view to paint it and hands its presses to the view. A
+// cells pane paints in two passes, every cell's background and then every cell's content, so
+// that no background covers a neighbour's content (a row spanning all columns draws its first
+// column's content across the others).
 
 #include "platform/panes/VUserFrame.h"
 
@@ -44,6 +47,16 @@ public:
 	double GetColumnsWidth() const;
 	virtual void SetVirtualSizeTo(double inWidth, double inHeight) { SetVirtualSize(inWidth, inHeight); }
 
+	// The cells that meet the region (in content coordinates), backgrounds first, then
+	// contents: row by row (paint order 0) or column by column (paint order 1).
+	void PaintCellsByRows(const VRegion& inRegion);
+	void PaintCellsByColumns(const VRegion& inRegion);
+	// The width a column of the view paints: the filler's (count + 1) or a column's, 0 when
+	// hidden or not shown by the pane.
+	double PaintedColumnWidth(sLONG inColumn) const;
+	// The painted widths of the view's columns first to last.
+	double ColumnsWidth(sLONG inFirst, sLONG inLast) const;
+
 	void DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) override;
 	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inPoint) override;
 	void DoMouseLeave() override;
@@ -52,6 +65,12 @@ protected:
 	void DoDraw() override;
 
 private:
+	struct PaintedCell;
+	// The cells of the region in painting order; a spanning row's first column as wide as the
+	// pane's columns from it on.
+	std::vector<PaintedCell> CollectPaintedCells(const VRect& inArea, bool inByRows) const;
+	void PaintCells(const VRegion& inRegion, bool inByRows);
+
 	VCellView* fView;
 	sLONG fVGroup;
 	sLONG fHGroup;

@@ -454,48 +454,29 @@ void VCellView::PaintFrame(VCellScrolledView& ioFrame, bool inBandCells)
 		}
 		return;
 	}
-	auto cellRect = [&](const VCellColumn* inColumn, sLONG inRow) {
-		const sLONG position = GetCellColumnPosition(inColumn);
-		return VRect::FromSize(ioFrame.GetColLeft(position), ioFrame.GetRowTop(inRow), GetCellWidth(position), ioFrame.GetRowBottom(inRow) - ioFrame.GetRowTop(inRow));
-	};
 	locked ? DoPaintRowHeaderPrepare(region, ioFrame, area, 0) : DoPaintCellPrepare(region, ioFrame, area, 0);
-	const sLONG first = std::max<sLONG>(1, FindRow(area.fTop));
-	std::vector<sLONG> rows;
-	for (sLONG row = first; row <= fRowCount && GetCVRowTop(row) < area.fBottom; ++row)
-		if (IsRowVisible(row))
-			rows.push_back(row);
-	// Ghost rows follow the last row, each of the default height.
-	const double ghostTop = GetCVRowTop(fRowCount + 1);
-	if (fDrawGhostRowCell && fRowHeight > 0)
-		for (sLONG row = fRowCount + 1; ghostTop + double(row - fRowCount - 1) * fRowHeight < area.fBottom; ++row)
-			if (ghostTop + double(row - fRowCount) * fRowHeight > area.fTop)
-				rows.push_back(row);
-	auto paintCell = [&](const VCellColumn* inColumn, sLONG inRow) {
-		if (!inColumn->IsVisible())
-			return;
-		const sLONG position = GetCellColumnPosition(inColumn);
-		VRect rect = cellRect(inColumn, inRow);
-		if (inRow > fRowCount)
-			rect = VRect::FromSize(rect.fLeft, ghostTop + double(inRow - fRowCount - 1) * fRowHeight, rect.GetWidth(), fRowHeight);
-		if (locked) {
-			DoPaintRowHeaderBackground(region, ioFrame, position, inRow, rect, 0);
-			DoPaintRowHeaderContent(region, ioFrame, position, inRow, rect, 0);
-		} else {
-			DoPaintCellBackground(region, ioFrame, position, inRow, rect, false, 0);
-			DoPaintCellContent(region, ioFrame, position, inRow, rect, false, 0);
-		}
-	};
-	if (fPaintOrder == 1) {
-		for (sLONG row : rows)
-			for (const VCellColumn* column : columns)
-				paintCell(column, row);
-	} else {
-		for (const VCellColumn* column : columns)
-			for (sLONG row : rows)
-				paintCell(column, row);
-	}
+	if (fPaintOrder == 0)
+		ioFrame.PaintCellsByRows(region);
+	else
+		ioFrame.PaintCellsByColumns(region);
 	if (!locked)
 		DoPaintCellRestore(region, ioFrame, area, 0);
+}
+
+void VCellView::_ChildPaintCellBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect)
+{
+	if (ioFrame.GetVGroup() == kCellVGroupLocked)
+		DoPaintRowHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, 0);
+	else
+		DoPaintCellBackground(inRegion, ioFrame, inColumn, inRow, inRect, false, 0);
+}
+
+void VCellView::_ChildPaintCellContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect)
+{
+	if (ioFrame.GetVGroup() == kCellVGroupLocked)
+		DoPaintRowHeaderContent(inRegion, ioFrame, inColumn, inRow, inRect, 0);
+	else
+		DoPaintCellContent(inRegion, ioFrame, inColumn, inRow, inRect, false, 0);
 }
 
 void VCellView::PaintBandCell(VCellScrolledView& ioFrame, sLONG inColumn, const VRect& inRect)

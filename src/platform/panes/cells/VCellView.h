@@ -91,8 +91,11 @@ public:
 	sLONG GetCellSelectionMode() const { return fSelectionMode; }
 	void SetCellSelectionMode(sLONG inMode) { fSelectionMode = inMode; }
 	sLONG GetPaintOrder() const { return fPaintOrder; }
-	// 1 paints row by row, 0 column by column.
+	// 0 paints the cells row by row, 1 column by column.
 	void SetPaintOrder(sLONG inOrder) { fPaintOrder = inOrder; }
+	// A row that spans all columns: its first column's cell is as wide as the columns of its
+	// pane and alone draws a content.
+	virtual bool IsFullWidthRow(sLONG) const { return false; }
 	// Ghost rows: past the last row, empty rows of the default height are painted down to the
 	// cell pane's bottom (rows numbered on from the row count). Off by default.
 	bool GetDrawGhostRowCell() const { return fDrawGhostRowCell; }
@@ -155,6 +158,10 @@ public:
 	void PaintFrame(VCellScrolledView& ioFrame, bool inBandCells = true);
 	// One header or footer cell of the pane's band, at its rectangle in the pane's content.
 	void PaintBandCell(VCellScrolledView& ioFrame, sLONG inColumn, const VRect& inRect);
+	// One cell of a cells pane: its background or its content by the pane's area (the locked
+	// pane's row header hooks, the other's cell hooks).
+	void _ChildPaintCellBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect);
+	void _ChildPaintCellContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect);
 	// A press: the pre-press hook of the pane's area, then, when it did not take the press,
 	// the area's press hook.
 	void MouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint);

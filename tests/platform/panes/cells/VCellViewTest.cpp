@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,21 @@ public:
 	std::vector<std::string> fCalls;
 	bool fTakePress = false;
 	std::vector<std::pair<double, double>> fScrolls;
+	std::vector<sLONG> fSpanningRows;
+	// The rectangles the backgrounds were given, by "column,row".
+	std::map<std::string, VRect> fBackRects;
+
+	bool IsFullWidthRow(sLONG inRow) const override { return std::find(fSpanningRows.begin(), fSpanningRows.end(), inRow) != fSpanningRows.end(); }
 
 protected:
 	void Note(const char* inHook, sLONG inColumn, sLONG inRow) { fCalls.push_back(std::string(inHook) + " " + std::to_string(inColumn) + "," + std::to_string(inRow)); }
 	void DoPaintCellPrepare(const VRegion&, VCellScrolledView&, const VRect&, uWORD) override { fCalls.push_back("prepare"); }
 	void DoPaintCellRestore(const VRegion&, VCellScrolledView&, const VRect&, uWORD) override { fCalls.push_back("restore"); }
+	void DoPaintCellBackground(const VRegion&, VCellScrolledView&, sLONG inColumn, sLONG inRow, const VRect& inRect, bool, uWORD) override
+	{
+		Note("back", inColumn, inRow);
+		fBackRects[std::to_string(inColumn) + "," + std::to_string(inRow)] = inRect;
+	}
 	void DoPaintCellContent(const VRegion&, VCellScrolledView&, sLONG inColumn, sLONG inRow, const VRect&, bool, uWORD) override { Note("cell", inColumn, inRow); }
 	void DoPaintRowHeaderContent(const VRegion&, VCellScrolledView&, sLONG inColumn, sLONG inRow, const VRect&, uWORD) override { Note("locked", inColumn, inRow); }
 	void DoPaintColHeaderContent(const VRegion&, VCellScrolledView&, sLONG inColumn, sLONG inRow, const VRect&, uWORD) override { Note("header", inColumn, inRow); }
@@ -180,31 +192,66 @@ TEST(VCellViewTest, PaintingGoesThroughTheHooksInPaintOrder)
 	view.SetRowVisible(1, false);
 	view.SetCellRowCount(3);
 	VRecordingGraphicContext context;
-	view.SetPaintOrder(1);
 	view.Draw(context);
 	const std::vector<std::string> byRows = { "header 2,0", "locked 1,2", "locked 1,3", "footer 2,0", "prepare", "cell 2,2", "cell 2,3", "restore", "post" };
 	auto sorted = [](std::vector<std::string> inCalls) {
 		// Panes draw in their own order; within a pane the order is the paint order.
 		std::vector<std::string> cells;
 		for (const std::string& call : inCalls)
-			if (call.rfind("cell", 0) == 0 || call == "prepare" || call == "restore")
+			if (call.rfind("cell", 0) == 0 || call.rfind("back", 0) == 0 || call == "prepare" || call == "restore")
 				cells.push_back(call);
 		return cells;
 	};
-	EXPECT_EQ(sorted(view.fCalls), (std::vector<std::string>{ "prepare", "cell 2,2", "cell 2,3", "restore" }));
+	EXPECT_EQ(sorted(view.fCalls), (std::vector<std::string>{ "prepare", "back 2,2", "back 2,3", "cell 2,2", "cell 2,3", "restore" }));
 	for (const std::string& call : byRows)
 		EXPECT_NE(std::find(view.fCalls.begin(), view.fCalls.end(), call), view.fCalls.end()) << call;
 	EXPECT_EQ(view.fCalls.back(), "post");
-	// Column by column: with two main columns the rows of the first come first.
+	// Every background before any content: row by row in paint order 0, column by column in 1.
 	RecordingCellView wide(2);
 	wide.SetCellRowCount(2);
 	wide.SetPaintOrder(0);
 	wide.Draw(context);
-	EXPECT_EQ(sorted(wide.fCalls), (std::vector<std::string>{ "prepare", "cell 1,1", "cell 1,2", "cell 2,1", "cell 2,2", "restore" }));
+	EXPECT_EQ(sorted(wide.fCalls),
+		(std::vector<std::string>{ "prepare", "back 1,1", "back 2,1", "back 1,2", "back 2,2", "cell 1,1", "cell 2,1", "cell 1,2", "cell 2,2", "restore" }));
 	wide.fCalls.clear();
 	wide.SetPaintOrder(1);
 	wide.Draw(context);
-	EXPECT_EQ(sorted(wide.fCalls), (std::vector<std::string>{ "prepare", "cell 1,1", "cell 2,1", "cell 1,2", "cell 2,2", "restore" }));
+	EXPECT_EQ(sorted(wide.fCalls),
+		(std::vector<std::string>{ "prepare", "back 1,1", "back 1,2", "back 2,1", "back 2,2", "cell 1,1", "cell 1,2", "cell 2,1", "cell 2,2", "restore" }));
+}
+
+TEST(VCellViewTest, ASpanningRowDrawsItsFirstCellAcrossThePane)
+{
+	// Three columns of 40: row 2 spans them; the first column's cell is 120 wide and alone
+	// draws a content, after every background, whatever the order.
+	for (sLONG order : { 0, 1 }) {
+		RecordingCellView view(3);
+		view.SetCellRowCount(3);
+		view.fSpanningRows = { 2 };
+		view.SetPaintOrder(order);
+		VRecordingGraphicContext context;
+		view.Draw(context);
+		EXPECT_EQ(view.fBackRects["1,2"].GetWidth(), 120) << order;
+		EXPECT_EQ(view.fBackRects["1,1"].GetWidth(), 40) << order;
+		EXPECT_EQ(view.fBackRects["3,2"].GetWidth(), 40) << order;
+		const auto& calls = view.fCalls;
+		const auto content = std::find(calls.begin(), calls.end(), "cell 1,2");
+		ASSERT_NE(content, calls.end()) << order;
+		EXPECT_EQ(std::find(calls.begin(), calls.end(), "cell 2,2"), calls.end()) << order;
+		EXPECT_EQ(std::find(calls.begin(), calls.end(), "cell 3,2"), calls.end()) << order;
+		EXPECT_EQ(std::find(content, calls.end(), "back 3,2"), calls.end()) << order;
+	}
+	// Scrolled so that the first column is out of sight, the spanning cell still meets the
+	// pane and draws; columns out of sight draw nothing.
+	RecordingCellView view(6);
+	view.SetCellRowCount(3);
+	view.fSpanningRows = { 2 };
+	ASSERT_TRUE(view.Scroll(kScrollUnitPixel, 40, 0, false));
+	VRecordingGraphicContext context;
+	view.Draw(context);
+	EXPECT_NE(std::find(view.fCalls.begin(), view.fCalls.end(), "cell 1,2"), view.fCalls.end());
+	EXPECT_EQ(std::find(view.fCalls.begin(), view.fCalls.end(), "cell 1,1"), view.fCalls.end());
+	EXPECT_NE(std::find(view.fCalls.begin(), view.fCalls.end(), "cell 3,1"), view.fCalls.end());
 }
 
 TEST(VCellViewTest, PressesReachTheHookOfTheirArea)
