@@ -112,6 +112,12 @@ VBackupPref* GetBackupPref()
 	return Module().fPref.get();
 }
 
+void GetBackupSettingsFilePath(const VFilePath& inStructurePath, VFilePath& outPath)
+{
+	inStructurePath.GetParent(outPath);
+	outPath.ToSubFolder(VString("Preferences")).ToSubFolder(VString("Backup")).ToSubFile(VString("Backup.xml"));
+}
+
 sWORD GetBackupStatus()
 {
 	return Module().fStatus;

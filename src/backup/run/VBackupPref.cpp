@@ -158,8 +158,8 @@ VBackupPref::VBackupPref(const VFilePath& inStructurePath, const VString& inData
 
 VFilePath VBackupPref::GetSettingsFilePath() const
 {
-	VFilePath path(fStructureFolder);
-	path.ToSubFolder(VString("Preferences")).ToSubFolder(VString("Backup")).ToSubFile(VString("Backup.xml"));
+	VFilePath path;
+	GetBackupSettingsFilePath(fStructurePath, path);
 	return path;
 }
 

@@ -109,7 +109,7 @@ IBackupServer& GetClientBackupServer()
 	return sServer;
 }
 
-sLONG VLanguageBackupHost::RunStartupMethod()
+sLONG VLanguageBackupHost::RunBackupStartupMethod()
 {
 	if (!fContext || !fDatabase || fDatabase->GetDatabaseMethod(kBackupStartupMethod) == 0)
 		return 0;
@@ -122,7 +122,7 @@ sLONG VLanguageBackupHost::RunStartupMethod()
 	return LanguageValueToLong(*cells.GetCell(0), &result, true) ? result : 0;
 }
 
-void VLanguageBackupHost::RunShutdownMethod(sLONG inValue)
+void VLanguageBackupHost::RunBackupShutdownMethod(sLONG inValue)
 {
 	if (!fContext || !fDatabase || fDatabase->GetDatabaseMethod(kBackupShutdownMethod) == 0)
 		return;

@@ -18,8 +18,8 @@ public:
 		: fContext(inContext)
 		, fDatabase(inDatabase)
 	{}
-	ulmo::sLONG RunStartupMethod() override;
-	void RunShutdownMethod(ulmo::sLONG inValue) override;
+	ulmo::sLONG RunBackupStartupMethod() override;
+	void RunBackupShutdownMethod(ulmo::sLONG inValue) override;
 	void StoreLastBackupPath(const ulmo::VString& inArchivePath) override;
 	bool ReportBackupProgress(ulmo::sLONG inPhase, ulmo::uLONG8 inDone, ulmo::uLONG8 inTotal) override;
 	bool WaitBeforeRetry(ulmo::sLONG inSeconds) override;
