@@ -49,6 +49,11 @@ void VQzServer::AnswerBackup(VQzRequestReply& ioRequest, VQzClientSession& ioSes
 				(void)out.PutWord(IsRefusingBackups() ? kBackupRefusedWhileStopping : kBackupStatusUnknown);
 				return;
 			}
+			// As a method's backup asked during another: no second one, and no success.
+			if (IsBackupRunning() || GetBackupProcessNumber() != 0) {
+				(void)out.PutWord(kBackupStatusUnknown);
+				return;
+			}
 			// Unknown until the run sets it: a backup that never starts is not a success.
 			SetBackupStatus(kBackupStatusUnknown);
 			scheduler->SetBackupPending(true);
