@@ -36,8 +36,10 @@ namespace {
 
 // The backup settings of the command's database, loaded on first use when the module was not
 // set up for it; null without a database.
-VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock)
+VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock, bool* outLoaded = nullptr)
 {
+	if (outLoaded)
+		*outLoaded = false;
 	if (VBackupPref* pref = GetBackupPref())
 		return pref;
 	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
@@ -56,6 +58,8 @@ VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock)
 		pref->SetServer(&GetClientBackupServer());
 	if (pref && pref->Load(false) != VE_OK)
 		pref->ResetToDefaultsWithIncludes();
+	if (outLoaded)
+		*outLoaded = pref != nullptr;
 	return pref;
 }
 
@@ -139,9 +143,10 @@ bool ReadSelector(CommandCallBlock& ioBlock, int32_t& outSelector)
 // next scheduled backup; only with its three parameters.
 void BackupInfoGet(CommandCallBlock& ioBlock)
 {
-	VBackupPref* pref = BackupSettingsOf(ioBlock);
+	bool loaded = false;
+	VBackupPref* pref = BackupSettingsOf(ioBlock, &loaded);
 	// A client's copy of the server's settings, status included, is read afresh.
-	if (pref && IsRemoteCommand(ioBlock) && pref->Load(false) != VE_OK) {
+	if (pref && !loaded && IsRemoteCommand(ioBlock) && pref->Load(false) != VE_OK) {
 		// The copy as last read stands.
 	}
 	int32_t selector = 0;
