@@ -11,6 +11,7 @@
 #include "values/VLanguageParameterList.h"
 
 #include "platform/base/VErrorCodes.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VTask.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/VErrorQz.h"
