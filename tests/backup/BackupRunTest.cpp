@@ -56,8 +56,8 @@ struct RecordingHost : IBackupRunHost {
 	std::vector<sLONG> fShutdownValues;
 	std::vector<std::string> fStoredPaths;
 	bool fStop = false;
-	sLONG RunStartupMethod() override { return fStartResult; }
-	void RunShutdownMethod(sLONG inValue) override { fShutdownValues.push_back(inValue); }
+	sLONG RunBackupStartupMethod() override { return fStartResult; }
+	void RunBackupShutdownMethod(sLONG inValue) override { fShutdownValues.push_back(inValue); }
 	void StoreLastBackupPath(const VString& inPath) override { fStoredPaths.push_back(inPath.ToUTF8()); }
 	bool ReportBackupProgress(sLONG inPhase, uLONG8, uLONG8) override { return fStop && inPhase == 2; }
 	std::vector<sLONG> fWaits;

@@ -3,6 +3,7 @@
 
 #include "backup/run/BackupServerRequests.h"
 #include "backup/run/JournalFileSettings.h"
+#include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -73,6 +74,7 @@ std::string StreamBytes(const std::function<void(VStream&)>& inWrite)
 class ClientSettings : public ::testing::Test {
 protected:
 	void SetUp() override { fPref.SetServer(&fServer); }
+	void TearDown() override { SetBackupStatus(kBackupStatusUnknown); }
 	std::string Path(const std::string& inName) const { return (fFolder.GetPath() / inName).string(); }
 
 	qztest::TempFolder fFolder{ "qz-backup-client" };
@@ -90,16 +92,17 @@ TEST_F(ClientSettings, LoadAndSaveTravelAsTheRecord)
 	fServer.fReply = StreamBytes([&](VStream& s) { (void)server.WriteToStream(&s, 7); });
 	ASSERT_EQ(fPref.Load(false), VE_OK);
 	ASSERT_EQ(fServer.fSent.size(), 1u);
-	EXPECT_EQ(fServer.fSent[0].fCode, kRequestBackupSettingsGet);
+	EXPECT_EQ(fServer.fSent[0].fCode, kBackupRequestSettingsGet);
 	EXPECT_EQ(fServer.fSent[0].fBytes, std::string(1, '\0'));
 	EXPECT_EQ(fPref.GetSettings().GetCompression(), 2);
 	EXPECT_EQ(fPref.GetSettings().GetMonthlyDay(), 29);
 	EXPECT_EQ(fPref.GetSettings().GetDestinationFolder().ToUTF8(), "/srv/backups/");
 	EXPECT_EQ(fPref.GetServerStatusCode(), 7);
+	EXPECT_EQ(GetBackupStatus(), 7) << "the process reports the server's last backup";
 	fPref.GetSettings().SetSetNumber(9);
 	ASSERT_EQ(fPref.Save(nullptr, false), VE_OK);
 	ASSERT_EQ(fServer.fSent.size(), 2u);
-	EXPECT_EQ(fServer.fSent[1].fCode, kRequestBackupSettingsSet);
+	EXPECT_EQ(fServer.fSent[1].fCode, kBackupRequestSettingsSet);
 	EXPECT_EQ(fServer.fSent[1].fBytes, std::string(1, '\0') + StreamBytes([&](VStream& s) { (void)fPref.GetSettings().WriteToStream(&s, 7); }));
 	EXPECT_FALSE(std::filesystem::exists(fPref.GetSettingsFilePath().GetNativePath())) << "nothing local";
 	fServer.fSendError = VE_STREAM_CANNOT_WRITE;
@@ -115,7 +118,7 @@ TEST_F(ClientSettings, SettingsTextTravelsWithItsFlag)
 	EXPECT_EQ(fServer.fSent.back().fBytes, std::string(1, '\1'));
 	fServer.fReply = StreamBytes([](VStream& s) { s.PutLong8(sLONG8(VE_FILE_CANNOT_WRITE)); });
 	EXPECT_EQ(fPref.WriteSettingsText(VString("<x/>")), VE_FILE_CANNOT_WRITE) << "the server's own result";
-	EXPECT_EQ(fServer.fSent.back().fCode, kRequestBackupSettingsSet);
+	EXPECT_EQ(fServer.fSent.back().fCode, kBackupRequestSettingsSet);
 	EXPECT_EQ(fServer.fSent.back().fBytes, std::string(1, '\1') + StreamBytes([](VStream& s) { (void)VString("<x/>").WriteToStream(&s); }));
 	const size_t sent = fServer.fSent.size();
 	EXPECT_EQ(fPref.WriteSettingsText(VString()), VE_OK);
@@ -139,7 +142,7 @@ TEST(ClientJournalPath, TheServersJournalIsAskedWhenNoneIsPending)
 	EXPECT_EQ(path.ToUTF8(), "/srv/App.journal");
 	EXPECT_EQ(state, 0);
 	ASSERT_EQ(server.fSent.size(), 1u);
-	EXPECT_EQ(server.fSent[0].fCode, kRequestJournalFilePath);
+	EXPECT_EQ(server.fSent[0].fCode, kBackupRequestJournalFilePath);
 	server.fReply = StreamBytes([](VStream& s) { (void)VString().WriteToStream(&s); });
 	GetJournalFilePath(base.Get(), path, state, &server);
 	EXPECT_EQ(state, -1) << "a server without journal";

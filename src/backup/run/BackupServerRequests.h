@@ -13,11 +13,15 @@ namespace ulmo {
 
 class VStream;
 
+// A backup of the server's database now; the answer is its 16-bit status.
+constexpr int32_t kBackupRequestNow = 47;
 // Flag byte 0: the settings record; 1: the text of the settings file.
-constexpr int32_t kRequestBackupSettingsGet = 48;
-constexpr int32_t kRequestBackupSettingsSet = 49;
+constexpr int32_t kBackupRequestSettingsGet = 48;
+constexpr int32_t kBackupRequestSettingsSet = 49;
+// The time of the server's last restore.
+constexpr int32_t kBackupRequestLastRestore = 50;
 // The path of the server's journal file, empty without one.
-constexpr int32_t kRequestJournalFilePath = 51;
+constexpr int32_t kBackupRequestJournalFilePath = 51;
 
 class IBackupRequest {
 public:

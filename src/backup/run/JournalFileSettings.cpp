@@ -94,7 +94,7 @@ void GetJournalFilePath(CDBQzDatabase* inBase, VString& outPath, sLONG& outState
 		return;
 	}
 	if (inServer) {
-		std::unique_ptr<IBackupRequest> request = inServer->MakeRequest(kRequestJournalFilePath);
+		std::unique_ptr<IBackupRequest> request = inServer->MakeRequest(kBackupRequestJournalFilePath);
 		outPath.Clear();
 		if (request && request->Send() == VE_OK && request->GetReplyStream() && outPath.ReadFromStream(request->GetReplyStream()) != VE_OK)
 			outPath.Clear();

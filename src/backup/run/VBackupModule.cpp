@@ -12,6 +12,7 @@
 #include "platform/markup/VPreferences.h"
 #include "platform/markup/VXmlPrefsFile.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -24,8 +25,9 @@ struct BackupModule {
 	std::unique_ptr<VBackupScheduler> fScheduler;
 	VFilePath fStructurePath;
 	VString fDataPath;
-	sWORD fStatus = kBackupStatusUnknown;
-	bool fRunning = false;
+	// Read and written by the server's request handlers too, on their own threads.
+	std::atomic<sWORD> fStatus{ kBackupStatusUnknown };
+	std::atomic<bool> fRunning{ false };
 	BackupStringSource fStrings;
 	IBackupTextStore* fTexts = nullptr;
 	VRefPtr<VPreferences> fApplicationPreferences;
@@ -108,6 +110,12 @@ void ReleaseBackupSettings()
 VBackupPref* GetBackupPref()
 {
 	return Module().fPref.get();
+}
+
+void GetBackupSettingsFilePath(const VFilePath& inStructurePath, VFilePath& outPath)
+{
+	inStructurePath.GetParent(outPath);
+	outPath.ToSubFolder(VString("Preferences")).ToSubFolder(VString("Backup")).ToSubFile(VString("Backup.xml"));
 }
 
 sWORD GetBackupStatus()

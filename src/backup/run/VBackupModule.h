@@ -38,6 +38,8 @@ void ReleaseBackupModule();
 void ReleaseBackupSettings();
 // The module's settings (null before a set-up).
 VBackupPref* GetBackupPref();
+// A database's backup settings file: "Backup.xml" in "Preferences/Backup" beside the structure.
+void GetBackupSettingsFilePath(const VFilePath& inStructurePath, VFilePath& outPath);
 
 sWORD GetBackupStatus();
 void SetBackupStatus(sWORD inStatus);

@@ -5,6 +5,7 @@
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupScheduler.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-sLONG gBackupProcessNumber = 0;
+std::atomic<sLONG> gBackupProcessNumber{ 0 };
 
 // Nanoseconds of the file's modification time; false when it cannot be read.
 bool FileTime(const std::string& inPath, sLONG8& outTime)
@@ -121,8 +122,9 @@ void VBackupPeriodicCheck::Run(IBackupCheckHost& ioHost)
 	VBackupPref* pref = GetBackupPref();
 	const bool onlyIfChanged = pref && pref->GetSettings().GetBackupOnlyIfDataChanged();
 	if (!onlyIfChanged || !fHasReference || modified != fReference || scheduler->IsBackupPending()) {
-		scheduler->SetBackupPending(false);
+		// The number first: whoever waits on the pending flag then finds the process.
 		SetBackupProcessNumber(ioHost.StartBackupProcess());
+		scheduler->SetBackupPending(false);
 	} else {
 		PostponeBackup(*scheduler);
 	}

@@ -158,8 +158,8 @@ VBackupPref::VBackupPref(const VFilePath& inStructurePath, const VString& inData
 
 VFilePath VBackupPref::GetSettingsFilePath() const
 {
-	VFilePath path(fStructureFolder);
-	path.ToSubFolder(VString("Preferences")).ToSubFolder(VString("Backup")).ToSubFile(VString("Backup.xml"));
+	VFilePath path;
+	GetBackupSettingsFilePath(fStructurePath, path);
 	return path;
 }
 
@@ -480,12 +480,15 @@ void KeepSettingsPath(const VFile& inFile)
 VError VBackupPref::Load(bool inCreateIfMissing)
 {
 	if (fServer) {
-		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsGet, 0);
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kBackupRequestSettingsGet, 0);
 		if (!request)
 			return VE_STREAM_NO_SOURCE;
 		VError err = request->Send();
 		if (err == VE_OK)
 			err = request->GetReplyStream() ? fSettings.ReadFromStream(request->GetReplyStream(), &fServerStatus) : VE_STREAM_NO_SOURCE;
+		// The server's last backup is the one this process reports.
+		if (err == VE_OK)
+			SetBackupStatus(fServerStatus);
 		return err;
 	}
 	std::lock_guard<std::recursive_mutex> lock(GetBackupSettingsLock());
@@ -512,7 +515,7 @@ VError VBackupPref::Save(const VFile* inFile, bool inFullDestination)
 {
 	if (fServer) {
 		// The server saves it; its answer is not awaited for a result.
-		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsSet, 0);
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kBackupRequestSettingsSet, 0);
 		if (!request)
 			return VE_STREAM_NO_SOURCE;
 		(void)fSettings.WriteToStream(request->GetOutputStream(), fServerStatus);
@@ -545,7 +548,7 @@ VError VBackupPref::Save(const VFile* inFile, bool inFullDestination)
 VError VBackupPref::GetSettingsText(VString& outText)
 {
 	if (fServer) {
-		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsGet, 1);
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kBackupRequestSettingsGet, 1);
 		if (!request)
 			return VE_STREAM_NO_SOURCE;
 		VError err = request->Send();
@@ -572,7 +575,7 @@ VError VBackupPref::WriteSettingsText(const VString& inText)
 	if (inText.IsEmpty())
 		return VE_OK;
 	if (fServer) {
-		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsSet, 1);
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kBackupRequestSettingsSet, 1);
 		if (!request)
 			return VE_STREAM_NO_SOURCE;
 		(void)inText.WriteToStream(request->GetOutputStream());

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 IBackupRunHost* gProgressHost = nullptr;
 std::atomic<sLONG> gProgressPercent{ 0 };
 
-void ArchiveProgress(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal, bool* ioCancel)
+void ReportBackupProgress(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal, bool* ioCancel)
 {
 	if (inPhase == 0 || inPhase == 1)
 		gProgressPercent.store(0);
@@ -114,7 +114,7 @@ struct ArchiveWriter {
 		fWriter.SetInterlacing(inSettings.GetInterlacing());
 		// A 64-bit product: 4,096 MiB and more stay what they say.
 		fWriter.SetSegmentSize(sLONG8(inSettings.GetSegmentSize()) * 1048576);
-		fWriter.SetProgressCallback(ArchiveProgress);
+		fWriter.SetProgressCallback(ReportBackupProgress);
 	}
 	void SetBase(const std::string& inFolder) { fWriter.SetBasePath(VFilePath(ToV(WithSlash(inFolder)))); }
 	VError AddFile(const std::string& inPath, const VString& inAttributes)
@@ -158,6 +158,14 @@ VError TakeSnapshot(std::function<VError()> inSnapshot, IBackupRunHost* inHost)
 		if (inHost)
 			inHost->ReportBackupProgress(2, 0, 0);
 	return task.get();
+}
+
+// A file of the database as a snapshot taken now, under the file's own name: the engine's open
+// file is no consistent database while other processes write.
+VError AddDatabaseFileToArchive(ArchiveWriter& ioWriter, const std::string& inSnapshot, const VString& inAttributes, std::function<VError()> inTakeSnapshot, IBackupRunHost* inHost)
+{
+	VError err = TakeSnapshot(std::move(inTakeSnapshot), inHost);
+	return err == VE_OK ? ioWriter.AddFile(inSnapshot, inAttributes) : err;
 }
 
 void AddAttachments(ArchiveWriter& ioWriter, const VBackupSettings& inSettings, const std::string& inStructureFolder, std::vector<VString>& outResults)
@@ -259,6 +267,30 @@ void DeleteBackupSet(const VString& inFolder, const VString& inDataPath, sLONG i
 	}
 }
 
+void DeleteOldestBackupSet(const VString& inFolder, const VString& inDataPath, sLONG inCurrentSet, sLONG inKept, std::vector<VString>* outArchives, std::vector<VString>* outLogs)
+{
+	DeleteBackupSet(inFolder, inDataPath, inCurrentSet - inKept + 1, outArchives, outLogs);
+}
+
+void LogBackupAborted(const VString& inText, const VTime& inScheduled, const VTime& inStart)
+{
+	if (VBackupJournal* log = GetBackupJournal()) {
+		VError written = log->LogFullBackupAborted(inText, inScheduled, inStart, VTime::Now());
+		(void)written; // the journal keeps its own failure
+	}
+}
+
+void LogBackupFailure(sWORD inStatus, const VTime& inScheduled, const VTime& inStart)
+{
+	VString text(FailureText(inStatus));
+	if (inStatus == kBackupStatusNoDestination) {
+		text = VString("Destination folder can not be created : ");
+		if (VBackupPref* pref = GetBackupPref())
+			text += pref->GetSettings().GetDestinationFolder();
+	}
+	LogBackupAborted(text, inScheduled, inStart);
+}
+
 void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 {
 	SetBackupStatus(kBackupStatusUnknown);
@@ -286,9 +318,9 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 	VBackupSettings& settings = pref->GetSettings();
 	const sLONG current = settings.GetCurrentBackupSet();
 	const sLONG kept = settings.GetSetNumberEnabled() ? settings.GetSetNumber() : 0;
-	ArchiveProgress(1, 0, 0, nullptr);
-	const sLONG startResult = inHost ? inHost->RunStartupMethod() : 0;
-	ArchiveProgress(3, 0, 0, nullptr);
+	ReportBackupProgress(1, 0, 0, nullptr);
+	const sLONG startResult = inHost ? inHost->RunBackupStartupMethod() : 0;
+	ReportBackupProgress(3, 0, 0, nullptr);
 
 	sWORD status = 0;
 	VString destination;
@@ -312,7 +344,7 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 	} else {
 		scratch = std::make_unique<ScratchFolder>(ToStd(destination));
 		if (settings.GetEraseOldBackupBefore() && kept > 0)
-			DeleteBackupSet(destination, ToV(dataPath), current - kept + 1, &deletedArchives, &deletedLogs);
+			DeleteOldestBackupSet(destination, ToV(dataPath), current, kept, &deletedArchives, &deletedLogs);
 		// The journal first: from the switch on, new operations go to the next journal, and
 		// the snapshot taken after it holds every operation of the former one.
 		if (settings.GetIncludeDataFile() && !journal.empty()) {
@@ -348,15 +380,11 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 			full.SetBase(scratch->fPath);
 			if (settings.GetIncludeStructureFile()) {
 				const std::string snapshot = scratch->fPath + fs::path(structurePath).filename().string();
-				err = TakeSnapshot([inBase, snapshot] { return inBase->SnapshotStructureFile(snapshot); }, inHost);
-				if (err == VE_OK)
-					err = full.AddFile(snapshot, VString("StructFile"));
+				err = AddDatabaseFileToArchive(full, snapshot, VString("StructFile"), [inBase, snapshot] { return inBase->SnapshotStructureFile(snapshot); }, inHost);
 			}
 			if (err == VE_OK && settings.GetIncludeDataFile()) {
 				const std::string snapshot = scratch->fPath + fs::path(dataPath).filename().string();
-				err = TakeSnapshot([inBase, snapshot] { return inBase->SnapshotDataFile(snapshot); }, inHost);
-				if (err == VE_OK)
-					err = full.AddFile(snapshot, VString("DataFile"));
+				err = AddDatabaseFileToArchive(full, snapshot, VString("DataFile"), [inBase, snapshot] { return inBase->SnapshotDataFile(snapshot); }, inHost);
 			}
 			const std::string alternate = structureFolder + fs::path(structurePath).stem().string() + ".QzA";
 			std::error_code ec;
@@ -390,7 +418,7 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 
 	if (status == 0) {
 		if (!settings.GetEraseOldBackupBefore() && kept > 0)
-			DeleteBackupSet(destination, ToV(dataPath), current - kept + 1, &deletedArchives, &deletedLogs);
+			DeleteOldestBackupSet(destination, ToV(dataPath), current, kept, &deletedArchives, &deletedLogs);
 		if (inHost)
 			inHost->StoreLastBackupPath(archivePath);
 		sLONG8 size = 0;
@@ -410,19 +438,12 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 		}
 		if (VBackupScheduler* scheduler = GetBackupScheduler())
 			scheduler->SetFailedAttemptCount(0);
-	} else if (VBackupJournal* log = GetBackupJournal()) {
-		VString text(FailureText(status));
-		if (status == kBackupStatusNoDestination)
-		{
-			text = VString("Destination folder can not be created : ");
-			text += settings.GetDestinationFolder();
-		}
-		VError written = log->LogFullBackupAborted(text, scheduled, start, VTime::Now());
-		(void)written;
+	} else {
+		LogBackupFailure(status, scheduled, start);
 	}
 	SetBackupStatus(status);
 	if (inHost)
-		inHost->RunShutdownMethod(startResult != 0 ? startResult : status);
+		inHost->RunBackupShutdownMethod(startResult != 0 ? startResult : status);
 	gProgressHost = nullptr;
 	SetBackupRunning(false);
 }

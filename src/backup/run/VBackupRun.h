@@ -21,9 +21,9 @@ class VTime;
 class IBackupRunHost {
 public:
 	// "onBackupStartup"'s result (0 when the database has no such method).
-	virtual sLONG RunStartupMethod() = 0;
+	virtual sLONG RunBackupStartupMethod() = 0;
 	// "onBackupShutdown" with the start method's non-zero result, else the status.
-	virtual void RunShutdownMethod(sLONG inValue) = 0;
+	virtual void RunBackupShutdownMethod(sLONG inValue) = 0;
 	// The last backup's path kept with the database ('LBKP').
 	virtual void StoreLastBackupPath(const VString& inArchivePath) = 0;
 	// Phase 0 begin (total known), 1 begin undetermined, 2 progress, 3 end; true to stop the
@@ -63,5 +63,11 @@ void MakeLogBackupArchivePath(const VString& inFolder, const VString& inDataPath
 // and the log backup F[k-1].QZBL (when outLogs is given), each with its segments (".1", ...),
 // names compared without case; the deleted paths are appended.
 void DeleteBackupSet(const VString& inFolder, const VString& inDataPath, sLONG inSet, std::vector<VString>* outArchives, std::vector<VString>* outLogs);
+// The set that falls out of the inKept newest once set B + 1 (B: inCurrentSet) is made: k = B - N + 1.
+void DeleteOldestBackupSet(const VString& inFolder, const VString& inDataPath, sLONG inCurrentSet, sLONG inKept, std::vector<VString>* outArchives, std::vector<VString>* outLogs);
+// The backup journal's entry of a failed run: the status's text (the destination setting after
+// that of 1407), or the given one; its end is now.
+void LogBackupFailure(sWORD inStatus, const VTime& inScheduled, const VTime& inStart);
+void LogBackupAborted(const VString& inText, const VTime& inScheduled, const VTime& inStart);
 
 } // namespace ulmo

@@ -6,6 +6,7 @@
 #include "backup/run/VBackupSettings.h"
 #include "platform/base/VTime.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -53,7 +54,8 @@ private:
 
 	const VBackupSettings* fSettings;
 	BackupClock fClock;
-	bool fPending = false;
+	// Set by the server's request handlers too, on their own threads.
+	std::atomic<bool> fPending{ false };
 	sLONG fFailedAttempts = 0;
 	bool fStarted = false;
 	bool fRunning = false;

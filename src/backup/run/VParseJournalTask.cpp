@@ -90,6 +90,13 @@ JournalTableNames CollectJournalTableNames(CDBQzDatabase* inBase)
 	return names;
 }
 
+VParsedJournalOp MakeParsedJournalOp(const DBQzJournal::Operation& inOperation, const JournalTableNames& inTables)
+{
+	VParsedJournalOp op;
+	FillParsedJournalOp(inOperation, inTables, op);
+	return op;
+}
+
 void FillParsedJournalOp(const DBQzJournal::Operation& inOperation, const JournalTableNames& inTables, VParsedJournalOp& outOp)
 {
 	outOp = VParsedJournalOp();
@@ -230,9 +237,7 @@ void VParseJournalTask::Parse()
 		}
 		VError readError = VE_OK;
 		const bool read = reader.Next(operation, &readError);
-		VParsedJournalOp parsed;
-		if (read)
-			FillParsedJournalOp(operation, fTables, parsed);
+		VParsedJournalOp parsed = read ? MakeParsedJournalOp(operation, fTables) : VParsedJournalOp();
 		uLONG8 done = 0;
 		uLONG8 total = 0;
 		{

@@ -50,6 +50,8 @@ struct JournalTableNames {
 // inBase may be null: no names.
 JournalTableNames CollectJournalTableNames(CDBQzDatabase* inBase);
 void FillParsedJournalOp(const DBQzJournal::Operation& inOperation, const JournalTableNames& inTables, VParsedJournalOp& outOp);
+// A new row filled from the operation.
+VParsedJournalOp MakeParsedJournalOp(const DBQzJournal::Operation& inOperation, const JournalTableNames& inTables);
 
 class VParseJournalTask {
 public:

@@ -29,7 +29,7 @@ std::string WithSlash(std::string inPath)
 IRestoreWatcher* sShownRestoreDialog = nullptr;
 
 // The extraction's progress to the restore dialog shown, whose stop cancels it.
-void ReportToRestoreDialog(sLONG, uLONG8 inDone, uLONG8 inTotal, bool* ioCancel)
+void ReportRestoreProgress(sLONG, uLONG8 inDone, uLONG8 inTotal, bool* ioCancel)
 {
 	IRestoreWatcher* watcher = sShownRestoreDialog;
 	if (!watcher)
@@ -51,7 +51,7 @@ VError ExtractAll(const std::string& inArchive, const std::string& inFolder, std
 	reader.SetArchiveFile(archive.Get());
 	reader.SetDestinationPath(VFilePath(VString(WithSlash(inFolder).c_str())));
 	if (inWatched)
-		reader.SetProgressCallback(&ReportToRestoreDialog);
+		reader.SetProgressCallback(&ReportRestoreProgress);
 	VError err = reader.ReadCatalog();
 	if (err == VE_OK)
 		err = reader.ExtractFiles();
@@ -101,6 +101,12 @@ VError ExtractLogBackup(const VString& inArchivePath, VString& outJournal)
 	return err;
 }
 
+VError IntegrateLogFile(const VString& inJournalPath, CDBQzDatabase& ioBase, uLONG8 inUpTo, uLONG8* outCount)
+{
+	*outCount = 0;
+	return ioBase.IntegrateJournal(inJournalPath.ToUTF8(), inUpTo, outCount);
+}
+
 VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPath, const std::vector<VString>& inJournals, uLONG8* outCount, uLONG8 inUpTo)
 {
 	*outCount = 0;
@@ -120,7 +126,7 @@ VError IntegrateJournals(const VString& inStructurePath, const VString& inDataPa
 		if (extension == ".QZBL" && (err = ExtractLogBackup(given, journal)) != VE_OK)
 			break;
 		uLONG8 count = 0;
-		err = base->IntegrateJournal(journal.ToUTF8(), inUpTo, &count);
+		err = IntegrateLogFile(journal, *base, inUpTo, &count);
 		*outCount += count;
 		if (err != VE_OK)
 			break;

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <vector>
 
+class CDBQzDatabase;
+
 namespace ulmo {
 
 // The restore dialog shown while a restore runs: it is told the extraction's share done and
@@ -32,6 +34,10 @@ IRestoreWatcher* GetShownRestoreDialog();
 // Extracts a log backup archive into the folder "NAME.integrate" beside it (NAME: the archive's
 // name without extension); outJournal: the journal it held.
 [[nodiscard]] VError ExtractLogBackup(const VString& inArchivePath, VString& outJournal);
+// Integrates one journal into the opened database in one transaction (its operations after the
+// data file's last settled one, up to inUpTo when not 0); *outCount: the operations replayed.
+// A journal of another data file changes nothing.
+[[nodiscard]] VError IntegrateLogFile(const VString& inJournalPath, CDBQzDatabase& ioBase, uLONG8 inUpTo, uLONG8* outCount);
 // Integrates each journal in turn into the data file (a ".QZBL" is extracted first), each in
 // one transaction; the first error stops, what was integrated before it stays.
 // *outCount: the operations replayed in all.

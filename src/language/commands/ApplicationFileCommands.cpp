@@ -6,6 +6,7 @@
 // progress messages off and on (175, 181); the Resources folder changed (1052); the program's
 // localized strings ("_Qz Get Qz App localized string").
 
+#include "backup/run/VBackupModule.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -177,7 +178,12 @@ void ApplicationFilePath(CommandCallBlock& ioBlock)
 		GetSpecialFolderPath(database, logsText, kLogsFolderKind, false, FPS_POSIX);
 		fs::path logs = ToPath(logsText);
 		switch (kind) {
-			case 1: found = structure.parent_path() / "Preferences" / "Backup" / "Backup.xml"; break;
+			case 1: {
+				VFilePath settings;
+				GetBackupSettingsFilePath(VFilePath(database->GetStructureFilePath(), FPS_POSIX), settings);
+				found = ToPath(settings.GetPath());
+				break;
+			}
 			case 3:
 			case 4: found = UserSettingsFile(database, kind == 3 ? kStructureUserSettingsFolderKind : kDataUserSettingsFolderKind); break;
 			case 5:

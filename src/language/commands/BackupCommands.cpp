@@ -2,6 +2,7 @@
 // information (889), the journal's export (1352), and the two journal commands this program
 // does not offer (927, 1312). The restore (918) runs its dialog: the forms' commands.
 
+#include "backup/run/BackupServerRequests.h"
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPeriodicCheck.h"
 #include "backup/run/VBackupPref.h"
@@ -9,6 +10,7 @@
 #include "backup/run/VBackupScheduler.h"
 #include "backup/run/VJournalExport.h"
 #include "backup/run/VRestoreInfo.h"
+#include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/BackupProcess.h"
 #include "language/commands/CommandBodies.h"
@@ -24,6 +26,7 @@
 
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
 
@@ -33,8 +36,10 @@ namespace {
 
 // The backup settings of the command's database, loaded on first use when the module was not
 // set up for it; null without a database.
-VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock)
+VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock, bool* outLoaded = nullptr)
 {
+	if (outLoaded)
+		*outLoaded = false;
 	if (VBackupPref* pref = GetBackupPref())
 		return pref;
 	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
@@ -48,9 +53,31 @@ VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock)
 		return host && host->GetLocalizedString(inList, inItem, outText);
 	});
 	VBackupPref* pref = GetBackupPref();
+	// A client's settings are the server's.
+	if (pref && database->IsApplicationRemote())
+		pref->SetServer(&GetClientBackupServer());
 	if (pref && pref->Load(false) != VE_OK)
 		pref->ResetToDefaultsWithIncludes();
+	if (outLoaded)
+		*outLoaded = pref != nullptr;
 	return pref;
+}
+
+bool IsRemoteCommand(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
+	return database && database->IsApplicationRemote();
+}
+
+// A request of the code sent on the process's server connection, its reply once answered
+// without error; null otherwise.
+VStream* AskServer(CommandCallBlock& ioBlock, int32_t inCode, VRefPtr<VQzRequest>& outRequest)
+{
+	outRequest = VRefPtr<VQzRequest>(MakeServerRequest(GetCommandContext(ioBlock), inCode), false);
+	if (!outRequest || !outRequest->GetOutputStream())
+		return nullptr;
+	outRequest->Send();
+	return outRequest->GetErrorCode() == 0 ? outRequest->GetReplyStream() : nullptr;
 }
 
 // A moment as the language's date (day, month, year) and time of day; 0 and 0 for none.
@@ -72,6 +99,17 @@ void SetDateAndTime(CommandCallBlock& ioBlock, const VTime& inTime)
 // status becomes unknown (-1) and success false.
 void BackupStart(CommandCallBlock& ioBlock)
 {
+	if (IsRemoteCommand(ioBlock)) {
+		// The server backs its database up and answers the status.
+		VRefPtr<VQzRequest> request;
+		VStream* reply = AskServer(ioBlock, kBackupRequestNow, request);
+		sWORD status = kBackupStatusUnknown;
+		if (reply && reply->GetWord(status) != VE_OK)
+			status = kBackupStatusUnknown;
+		SetBackupStatus(status);
+		SetSuccessFlag(ioBlock, status == 0 ? 1 : 0);
+		return;
+	}
 	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
 	CDBQzDatabase* base = database ? database->GetEngineDatabase() : nullptr;
 	VBackupScheduler* scheduler = BackupSettingsOf(ioBlock) ? GetBackupScheduler() : nullptr;
@@ -105,10 +143,15 @@ bool ReadSelector(CommandCallBlock& ioBlock, int32_t& outSelector)
 // next scheduled backup; only with its three parameters.
 void BackupInfoGet(CommandCallBlock& ioBlock)
 {
+	bool loaded = false;
+	VBackupPref* pref = BackupSettingsOf(ioBlock, &loaded);
+	// A client's copy of the server's settings, status included, is read afresh.
+	if (pref && !loaded && IsRemoteCommand(ioBlock) && pref->Load(false) != VE_OK) {
+		// The copy as last read stands.
+	}
 	int32_t selector = 0;
 	if (!ReadSelector(ioBlock, selector))
 		return;
-	VBackupPref* pref = BackupSettingsOf(ioBlock);
 	switch (selector) {
 		case 0: {
 			const bool made = pref && pref->GetSettings().GetCurrentBackupSet() > 0;
@@ -137,6 +180,12 @@ void BackupInfoGet(CommandCallBlock& ioBlock)
 // 889: 0 the last restore's date and time, 2 the code 0 and an empty text.
 void RestoreInfoGet(CommandCallBlock& ioBlock)
 {
+	if (IsRemoteCommand(ioBlock)) {
+		VRefPtr<VQzRequest> request;
+		VTime time;
+		if (VStream* reply = AskServer(ioBlock, kBackupRequestLastRestore, request); reply && time.ReadFromStream(reply) == VE_OK)
+			GetRestoreInfo().SetTime(time);
+	}
 	int32_t selector = 0;
 	if (!ReadSelector(ioBlock, selector))
 		return;

@@ -2,6 +2,7 @@
 
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPeriodicCheck.h"
+#include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "language/context/VDBLanguageContext.h"
@@ -9,12 +10,17 @@
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VTask.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/errors/VErrorQz.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 
 #include <chrono>
+#include <memory>
 
 using namespace ulmo;
 
@@ -65,9 +71,46 @@ public:
 	sLONG StartBackupProcess() override { return ::StartBackupProcess(); }
 };
 
+// A request of the backup area over one of the connection's.
+class VClientBackupRequest : public IBackupRequest {
+public:
+	explicit VClientBackupRequest(VQzRequest* inRequest)
+		: fRequest(inRequest, false)
+	{}
+	VStream* GetOutputStream() override { return fRequest->GetOutputStream(); }
+	VError Send() override
+	{
+		VStream* output = fRequest->GetOutputStream();
+		if (!output || output->GetLastError() != VE_OK)
+			return VE_STREAM_CANNOT_WRITE;
+		fRequest->Send();
+		const int16_t code = fRequest->GetErrorCode();
+		return code == 0 ? VE_OK : MakeVError(kCOMPONENT_QZRT, code);
+	}
+	VStream* GetReplyStream() override { return fRequest->GetReplyStream(); }
+
+private:
+	VRefPtr<VQzRequest> fRequest;
+};
+
+class VClientBackupServer : public IBackupServer {
+public:
+	std::unique_ptr<IBackupRequest> MakeRequest(int32_t inRequestCode) override
+	{
+		VQzRequest* request = MakeServerRequest(GetRuntimeLanguage().GetCurrentDatabaseContext(), inRequestCode);
+		return request ? std::make_unique<VClientBackupRequest>(request) : nullptr;
+	}
+};
+
 } // namespace
 
-sLONG VLanguageBackupHost::RunStartupMethod()
+IBackupServer& GetClientBackupServer()
+{
+	static VClientBackupServer sServer;
+	return sServer;
+}
+
+sLONG VLanguageBackupHost::RunBackupStartupMethod()
 {
 	if (!fContext || !fDatabase || fDatabase->GetDatabaseMethod(kBackupStartupMethod) == 0)
 		return 0;
@@ -80,7 +123,7 @@ sLONG VLanguageBackupHost::RunStartupMethod()
 	return LanguageValueToLong(*cells.GetCell(0), &result, true) ? result : 0;
 }
 
-void VLanguageBackupHost::RunShutdownMethod(sLONG inValue)
+void VLanguageBackupHost::RunBackupShutdownMethod(sLONG inValue)
 {
 	if (!fContext || !fDatabase || fDatabase->GetDatabaseMethod(kBackupShutdownMethod) == 0)
 		return;

@@ -4,6 +4,7 @@
 // context, the last backup's path kept with the structure, and the process "BackupProcess" the
 // periodic check starts when a scheduled backup is due.
 
+#include "backup/run/BackupServerRequests.h"
 #include "backup/run/VBackupRun.h"
 
 class VDBLanguageContext;
@@ -17,8 +18,8 @@ public:
 		: fContext(inContext)
 		, fDatabase(inDatabase)
 	{}
-	ulmo::sLONG RunStartupMethod() override;
-	void RunShutdownMethod(ulmo::sLONG inValue) override;
+	ulmo::sLONG RunBackupStartupMethod() override;
+	void RunBackupShutdownMethod(ulmo::sLONG inValue) override;
 	void StoreLastBackupPath(const ulmo::VString& inArchivePath) override;
 	bool ReportBackupProgress(ulmo::sLONG inPhase, ulmo::uLONG8 inDone, ulmo::uLONG8 inTotal) override;
 	bool WaitBeforeRetry(ulmo::sLONG inSeconds) override;
@@ -32,3 +33,7 @@ private:
 ulmo::sLONG StartBackupProcess();
 // One turn of the periodic backup check for the host database (the controller's idle work).
 void RunBackupCheckTurn();
+
+// The backup requests of a client of an application server, on the current process's server
+// connection: the backup settings and the journal path are the server's.
+ulmo::IBackupServer& GetClientBackupServer();

@@ -11,6 +11,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseSwitch.h"
+#include "language/commands/BackupProcess.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommandBodies.h"
@@ -458,9 +459,16 @@ void JournalFileSelect(CommandCallBlock& ioBlock)
 void JournalFilePath(CommandCallBlock& ioBlock)
 {
 	CDBQzDatabase* database = CommandEngineDatabase(ioBlock);
-	std::string path = database ? database->GetJournalPath() : std::string();
-	SetResultString(ioBlock, VString(path.c_str()));
-	SetSuccessFlag(ioBlock, path.empty() ? 0 : 1);
+	VString path;
+	if (VQzDatabase* application = GetCommandApplicationDatabase(ioBlock); application && application->IsApplicationRemote()) {
+		// The server's journal.
+		sLONG state = -1;
+		GetJournalFilePath(database, path, state, &GetClientBackupServer());
+	} else if (database) {
+		path = VString(database->GetJournalPath().c_str());
+	}
+	SetResultString(ioBlock, path);
+	SetSuccessFlag(ioBlock, path.IsEmpty() ? 0 : 1);
 }
 
 // The data file's path of the command's database, or with the star of the host database.

@@ -501,6 +501,12 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			PushToSessions(VServerMessage(bag), nullptr);
 			return true;
 		}
+		case kRequestBackupNow:
+		case kRequestBackupSettings:
+		case kRequestStoreBackupSettings:
+		case kRequestLastRestore:
+			AnswerBackup(ioRequest, ioSession);
+			return true;
 		case kRequestNextJournalFile:
 		case kRequestJournalFilePath:
 			if (!fJournalBase)

@@ -57,6 +57,10 @@ enum : int16_t {
 	kRequestUserCount = 40,
 	kRequestProcessCount = 41,
 	kRequestNextJournalFile = 46,
+	kRequestBackupNow = 47,
+	kRequestBackupSettings = 48,
+	kRequestStoreBackupSettings = 49,
+	kRequestLastRestore = 50,
 	kRequestJournalFilePath = 51,
 	kRequestNoOperation = 52,
 	kRequestShutdown = 91,
@@ -297,6 +301,10 @@ private:
 	VServerTwin& TwinOf(ulmo::VRefPtr<ulmo::IRefCountable>& ioAttachment, CDBQzBaseContext& inEngine, const VQzClientSession& inSession);
 	// 46 (an administrator's only) and 51: the next journal file, the journal file.
 	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 47 to 50 over the served database's backup module: a backup now, its settings read and
+	// stored (an administrator's only), the last restore.
+	void AnswerBackup(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	bool IsRefusingBackups() const;
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
 	void AnswerStatus(VQzRequestReply& ioRequest);
 	// 74 to 78: client-to-client calls, a method run only when both the caller's user and
