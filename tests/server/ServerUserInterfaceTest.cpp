@@ -46,6 +46,7 @@ public:
 		fWindowOpen = false;
 	}
 	void RefreshWindows() override { ++fRefreshes; }
+	void FollowShutdownProgress() override { ++fProgressTurns; }
 	bool RunShutdownDialog(VValueBag& outValues) override
 	{
 		++fShutdownDialogs;
@@ -87,6 +88,7 @@ public:
 	std::atomic<int> fCloses{ 0 };
 	std::atomic<int> fMarkers{ 0 };
 	std::atomic<int> fRefreshes{ 0 };
+	std::atomic<int> fProgressTurns{ 0 };
 	int fShutdownDialogs = 0;
 	int fMenuWrites = 0;
 	bool fWindowOpen = false;

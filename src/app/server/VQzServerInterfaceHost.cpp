@@ -100,6 +100,26 @@ void VQzServerInterfaceHost::RefreshWindows()
 		shown->Idle();
 }
 
+void VQzServerInterfaceHost::FollowShutdownProgress()
+{
+	const VShutdownProgress progress = fServer.GetShutdownProgress();
+	if (!progress.fShown) {
+		if (fShutdownProgress.IsShowing())
+			fShutdownProgress.End();
+		return;
+	}
+	VTime deadline;
+	if (progress.fShutdownTime > 0)
+		deadline.FromStamp(progress.fShutdownTime);
+	VString text;
+	text.FromUTF8(progress.fText);
+	// Without a deadline the shutdown waits for its users: their number is shown.
+	if (fShutdownProgress.Progress(progress.fShutdownTime > 0 ? &deadline : nullptr, sLONG8(progress.fUserCount), text)) {
+		fServer.RequestCancelShutdown(true);
+		fShutdownProgress.End();
+	}
+}
+
 bool VQzServerInterfaceHost::RunShutdownDialog(VValueBag& outValues)
 {
 	VServerShutdownDialog delegate(fShutdownDialog);

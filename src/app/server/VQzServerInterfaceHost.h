@@ -5,6 +5,7 @@
 
 #include "app/application/VQzServerApplication.h"
 #include "app/server/VQzServerUserInterface.h"
+#include "app/server/VShutdownProgressIndicator.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ public:
 	bool ShowMonitorWindow() override;
 	void CloseMonitorWindow() override;
 	void RefreshWindows() override;
+	void FollowShutdownProgress() override;
 	bool RunShutdownDialog(ulmo::VValueBag& outValues) override;
 	void CancelShutdownDialog() override;
 	void QuitWithMode(ulmo::sLONG inSeconds, const ulmo::VString& inMessage) override;
@@ -44,6 +46,8 @@ private:
 	VQzDatabase& fDatabase;
 	// The shutdown dialog while it is open.
 	VQzDialog* fShutdownDialog = nullptr;
+	// The operator may stop it; no balloons.
+	VShutdownProgressIndicator fShutdownProgress{ true, false, {} };
 	std::string fStructurePath;
 	const VQzServerApplication::Options& fOptions;
 	// An install or removal runs: the service commands wait.

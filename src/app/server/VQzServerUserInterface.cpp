@@ -389,6 +389,7 @@ void VQzServerUserInterface::OnShutdownValidated(const VValueBag& inValues)
 bool VQzServerUserInterface::IdleStep(uLONG inNow)
 {
 	fHost.RefreshWindows();
+	fHost.FollowShutdownProgress();
 	fActivityIcons.Idle();
 	if (fHost.IsInBackground())
 		return false;

@@ -36,6 +36,8 @@ public:
 	virtual void CloseMonitorWindow() = 0;
 	// The open process windows and the monitor window follow their data.
 	virtual void RefreshWindows() = 0;
+	// The server's shutdown progress shown while it runs; its operator's stop cancels it.
+	virtual void FollowShutdownProgress() = 0;
 	// The shutdown dialog for the current database, run as an ordinary dialog; the values
 	// it was validated with, or false when it was cancelled.
 	virtual bool RunShutdownDialog(ulmo::VValueBag& outValues) = 0;

@@ -276,7 +276,8 @@ void CloseAdministrationWindow(bool inWait)
 	if (!inWait || task->IsOwnTask())
 		return;
 	const uLONG deadline = VSystem::GetTickCount() + kCloseWaitMilliseconds;
-	while (GetMonitorDialogTask() == task.Get() && task->IsTaskRunning() && IsBefore(deadline))
+	// A killed task is dying at once: the wait lasts until its process has ended.
+	while (GetMonitorDialogTask() == task.Get() && IsBefore(deadline))
 		(void)VTask::GetCurrent()->WaitAndExecuteMessages(kCloseWaitStep);
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	if (!database || database->IsLocal())
