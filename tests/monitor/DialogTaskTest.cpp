@@ -12,6 +12,8 @@
 #include "platform/base/VValueBag.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/tasks/VSecurityToken.h"
+#include "security/VSecurityManager.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/VQzEvent.h"
 
@@ -132,4 +134,28 @@ TEST(MonitorDialogTaskStartup, TheWindowOpensAtTheStartOnlyForAServedDatabaseTha
 	EXPECT_FALSE(ShouldOpenAdministrationWindowAtStartup(&database));
 	misc->SetBool("open_admin_window_at_startup", true);
 	EXPECT_TRUE(ShouldOpenAdministrationWindowAtStartup(&database));
+}
+
+// After a change of the application's user the window's process re-evaluates the monitor
+// for the token it took: an administrator keeps the window, another user closes it.
+TEST_F(MonitorDialogTask, AChangeOfUserClosesTheWindowOnlyForAUserWhoMayNotAdminister)
+{
+	ASSERT_TRUE(OpenAdministrationWindowFor(&fRemote));
+	VQzMonitorDialogTask* task = GetMonitorDialogTask();
+	ASSERT_NE(task, nullptr);
+	ASSERT_TRUE(RunUntil([task] { return task->IsTaskRunning() && GetMonitor()->IsStarted(); }));
+	VRefPtr<VQzTask> process(FindProcessByNumber(task->GetProcessNumber()), false);
+	ASSERT_TRUE(process);
+
+	VRefPtr<VSecurityToken> administrator(new VSecurityToken(2, VString("Administrator")), false);
+	process->SetSecurityToken(administrator.Get());
+	VSecurityManager::GetCurrentUserChangedSignal().Trigger();
+	ASSERT_TRUE(RunUntil([] { return GetMonitor()->IsAvailabilityKnown() && GetMonitor()->IsAvailable(); }));
+	EXPECT_FALSE(task->IsClosing());
+	EXPECT_EQ(GetMonitorDialogTask(), task);
+
+	VRefPtr<VSecurityToken> clerk(new VSecurityToken(7, VString("Clerk")), false);
+	process->SetSecurityToken(clerk.Get());
+	VSecurityManager::GetCurrentUserChangedSignal().Trigger();
+	ASSERT_TRUE(RunUntil([] { return GetMonitorDialogTask() == nullptr; }));
 }

@@ -171,6 +171,11 @@ void VQzMonitor::OnDatabaseClosing()
 
 bool IsAdministrationAllowed(VQzDatabase* inDatabase)
 {
+	if (VQzTask* process = GetCurrentProcessContext()) {
+		VRefPtr<VSecurityToken> token(process->GetSecurityToken(), false);
+		if (token)
+			return token->IsBuiltInUser();
+	}
 	if (inDatabase && !inDatabase->IsLocal()) {
 		// The settings services answer an administrator with status 0 and anyone else -9991.
 		VRefPtr<VQzRequest> request(MakeServerRequest(GetRuntimeLanguage().GetCurrentDatabaseContext(), 85), false);
@@ -186,11 +191,6 @@ bool IsAdministrationAllowed(VQzDatabase* inDatabase)
 		VStream& reply = *request->GetReplyStream();
 		const sLONG8 status = reply.GetLong8();
 		return reply.GetLastError() == VE_OK && status == 0;
-	}
-	if (VQzTask* process = GetCurrentProcessContext()) {
-		VRefPtr<VSecurityToken> token(process->GetSecurityToken(), false);
-		if (token)
-			return token->IsBuiltInUser();
 	}
 	VSecurityManager* manager = inDatabase ? inDatabase->GetSecurityManager() : nullptr;
 	if (!inDatabase || !manager || manager->IsFirstUserPasswordEmpty())

@@ -235,11 +235,11 @@ void DiscardMonitor();
 void RunMonitorStep();
 // inDatabase (null: the current one) is a client's, and its monitor is available.
 bool IsAdministrationAvailable(VQzDatabase* inDatabase);
-// Whether the current user may administer the server of inDatabase. On a client, whose
-// processes hold no tokens of their own, the server decides (it serves administrators
-// only). Otherwise the current
-// process's token must be a built-in user's; without one, no security to pass (no manager,
-// or the designer without password), else process 1's token decides.
+// Whether the current user may administer the server of inDatabase: the current process's
+// token must be a built-in user's. Without one, on a client (whose processes hold a token
+// only once its user changed) the server decides, serving administrators only; elsewhere
+// there must be no security to pass (no manager, or the designer without password), or
+// process 1's token decides.
 bool IsAdministrationAllowed(VQzDatabase* inDatabase);
 
 // The identifiers of the monitor's objects and values: a server counts up from 1, a client

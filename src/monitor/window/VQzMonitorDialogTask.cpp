@@ -10,6 +10,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "security/VSecurityManager.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/VQzEvent.h"
@@ -51,6 +52,7 @@ VQzMonitorDialogTask::VQzMonitorDialogTask(VQzDatabase* inDatabase)
 
 VQzMonitorDialogTask::~VQzMonitorDialogTask()
 {
+	VSecurityManager::GetCurrentUserChangedSignal().Disconnect(this);
 	if (fConnectedMonitor)
 		fConnectedMonitor->GetStopSignal().Disconnect(this);
 	if (fWaitedMonitor)
@@ -98,6 +100,13 @@ void VQzMonitorDialogTask::Run(VQzTask* inProcess)
 		return;
 	fConnectedMonitor = VRefPtr<VQzMonitor>(GetMonitor());
 	fConnectedMonitor->GetStopSignal().Connect(this, task, [this] { OnMonitorStopped(); });
+	// A new user of the application (this process took its token) may no longer administer.
+	VSecurityManager::GetCurrentUserChangedSignal().Connect(this, task, [this] {
+		if (fClosing.load())
+			return;
+		fConnectedMonitor->UpdateAvailability(nullptr);
+		RequestAdministrationWindowClose();
+	});
 	ShowWindow();
 	while (task->GetState() < TS_DYING) {
 		// The page's actions and the monitor's signals run between events.
@@ -121,6 +130,7 @@ void VQzMonitorDialogTask::Run(VQzTask* inProcess)
 	if (VQzMonitorDialog* window = VQzMonitorDialog::Get())
 		window->CloseWindow();
 	StartClose();
+	VSecurityManager::GetCurrentUserChangedSignal().Disconnect(this);
 	// The monitor it connected to, never a new singleton; the released monitor stops here,
 	// in its task.
 	fConnectedMonitor->GetStopSignal().Disconnect(this);
@@ -289,7 +299,7 @@ void CloseAdministrationWindow(bool inWait)
 void RequestAdministrationWindowClose()
 {
 	VRefPtr<VQzMonitorDialogTask> task = RetainDialogTask();
-	if (task && !GetMonitor()->IsAvailable())
+	if (task && (!IsMonitorRunning(false) || !GetMonitor()->IsAvailable()))
 		task->StartClose();
 }
 
