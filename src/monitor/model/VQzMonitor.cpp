@@ -513,11 +513,15 @@ void VQzMonitor::UpdateLocal()
 			CompactionStep();
 		return;
 	}
+	// The interval in force decides, also when it changed since the last update: a long one
+	// set and then a short one does not wait out the long one.
+	fNextUpdateTime = fLastUpdateTime + uLONG(fUpdateInterval.load());
 	if (fHasUpdated && !IsReached(fNextUpdateTime))
 		return;
 	fDataController->Update();
 	AdjustUpdateInterval();
-	fNextUpdateTime = VSystem::GetTickCount() + uLONG(fUpdateInterval.load());
+	fLastUpdateTime = VSystem::GetTickCount();
+	fNextUpdateTime = fLastUpdateTime + uLONG(fUpdateInterval.load());
 	fHasUpdated = true;
 	if (++fUpdateCount % uLONG8(std::max<sLONG>(1, fCompactPeriod.load())) == 0)
 		CompactionStep();

@@ -186,6 +186,7 @@ private:
 	bool fHasUpdated = false;
 	std::atomic<ulmo::sLONG> fUpdateInterval{ 1000 };
 	ulmo::uLONG fNextUpdateTime = 0;
+	ulmo::uLONG fLastUpdateTime = 0;
 	ulmo::uLONG fNextPollTime = 0;
 	bool fAutoInterval = true;
 	ulmo::uLONG8 fUpdateCount = 0;
