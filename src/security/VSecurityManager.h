@@ -10,6 +10,7 @@
 #include "security/VSecurityProvider.h"
 
 #include "platform/base/VCriticalSection.h"
+#include "platform/link/VSignal.h"
 #include "runtime/tasks/VSecurityToken.h"
 
 #include <functional>
@@ -183,6 +184,9 @@ public:
 	// The calling process (mode 1: every user process) acts for the token's user; its use
 	// is counted. False for a null token or a user gone.
 	bool ChangeCurrentUser(VSecurityToken* inToken, ulmo::sLONG inMode);
+	// Told (asynchronously, in each receiver's task) after a change of the application's user
+	// (mode 1 above: the user's processes took the new token).
+	static ulmo::VSignalT_0& GetCurrentUserChangedSignal();
 	// How refusals wait; the default sleeps the calling task (fibers run meanwhile).
 	void SetRefusalWait(std::function<void(ulmo::sLONG8)> inWait) { fRefusalWait = std::move(inWait); }
 

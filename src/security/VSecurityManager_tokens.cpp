@@ -239,6 +239,7 @@ bool VSecurityManager::ChangeCurrentUser(VSecurityToken* inToken, sLONG inMode)
 			if (std::find(std::begin(kUserProcessKinds), std::end(kUserProcessKinds), process->GetType()) != std::end(kUserProcessKinds))
 				SetProcessToken(process, inToken);
 		}
+		GetCurrentUserChangedSignal().Trigger();
 	}
 	if (IsDatabaseLocal() && fWritable) {
 		StLocker<VCriticalSection> lock(fLock);
@@ -250,6 +251,12 @@ bool VSecurityManager::ChangeCurrentUser(VSecurityToken* inToken, sLONG inMode)
 		}
 	}
 	return true;
+}
+
+VSignalT_0& VSecurityManager::GetCurrentUserChangedSignal()
+{
+	static auto* sSignal = new VSignalT_0(VSignal::ESM_Asynchronous);
+	return *sSignal;
 }
 
 void SetProcessToken(VQzTask* inProcess, VSecurityToken* inToken)

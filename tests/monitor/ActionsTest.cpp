@@ -1,5 +1,7 @@
 #include "MonitorTestSupport.h"
 
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupScheduler.h"
 #include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
@@ -492,4 +494,44 @@ TEST(MonitorToolProgress, ADataToolsRunShowsItsTitleAndPercentageInTheProgressVa
 		EXPECT_EQ(value->GetReal(), 0.3);
 	}
 	EXPECT_EQ(value->GetReal(), VValueController_ProgressIndicator::kIdle);
+}
+
+// 10 hands the backup to the served database's scheduler: it is pending for the next check,
+// the delegate runs action 10 (refusing the other maintenance actions) until the scheduler
+// tells the backup ended, and the backup's start and end reach the progress value. Without a
+// scheduler nothing is taken.
+TEST_F(MonitorActions, ABackupGoesThroughTheSchedulerAndRunsUntilItEnds)
+{
+	ASSERT_NE(fMonitor->GetDelegate(), nullptr);
+	SetBackupScheduler(nullptr);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionBackupRecords, 0, nullptr, nullptr), 0);
+	EXPECT_FALSE(fMonitor->GetDelegate()->GetRunningAction(nullptr)) << "no scheduler: nothing runs";
+
+	VBackupSettings settings;
+	VBackupScheduler scheduler(&settings);
+	SetBackupScheduler(&scheduler);
+	SetBackupStatus(1401);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionBackupRecords, 0, nullptr, nullptr), 0);
+	EXPECT_TRUE(scheduler.IsBackupPending());
+	EXPECT_TRUE(scheduler.IsBackupDue()) << "due at the next check";
+	EXPECT_EQ(GetBackupStatus(), 0);
+	sLONG running = 0;
+	EXPECT_TRUE(fMonitor->GetDelegate()->GetRunningAction(&running));
+	EXPECT_EQ(running, kActionBackupRecords);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionVerifyRecords, 0, nullptr, nullptr), kMonitorErrBackupRunning);
+
+	VRefPtr<VValueController_ProgressIndicator> progress(Data().GetProgressIndicator(), false);
+	ASSERT_TRUE(progress);
+	scheduler.NotifyBackupStarted();
+	EXPECT_TRUE(progress->IsRunning());
+	VString title;
+	EXPECT_EQ(progress->GetString(title).ToUTF8(), "Backing up");
+	scheduler.NotifyBackupEnded();
+	EXPECT_FALSE(progress->IsRunning());
+	EXPECT_FALSE(fMonitor->GetDelegate()->GetRunningAction(nullptr));
+	// A backup the schedule starts alone leaves the delegate as it is.
+	scheduler.NotifyBackupStarted();
+	EXPECT_FALSE(progress->IsRunning());
+	scheduler.NotifyBackupEnded();
+	SetBackupScheduler(nullptr);
 }

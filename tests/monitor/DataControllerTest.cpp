@@ -191,6 +191,17 @@ TEST(ServerDataController, ARemoteMonitorMirrorsTheServerThroughUpdates)
 	VRefPtr<VValueController> serverTime(server->FindValueByKind(VValueController_LocalTime::kKind), false);
 	VRefPtr<VValueController> clientTime(client->FindValueByKind(VValueController_LocalTime::kKind), false);
 	EXPECT_EQ(clientTime->GetLong(), serverTime->GetLong());
+
+	// The mirror keeps each value once, at the version it last changed, however many
+	// packets brought it.
+	const size_t entries = client->CountValueVersions();
+	for (uLONG at = 2000; at <= 5000; at += 600) {
+		const sLONG8 before = client->GetVersion();
+		server->UpdateAt(at);
+		ASSERT_EQ(ReadUpdate(client, WriteUpdate(server, before)), VE_OK);
+	}
+	EXPECT_EQ(client->CountValueVersions(), entries);
+	EXPECT_EQ(client->GetValueVersion(clientTime->GetID()), server->GetValueVersion(serverTime->GetID()));
 }
 
 TEST(ServerDataController, AMirrorReportsTheObjectValuesAnUpdateChanged)

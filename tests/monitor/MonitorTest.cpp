@@ -8,6 +8,7 @@
 #include "monitor/model/MonitorRequests.h"
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VStream.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VUUID.h"
 
 using namespace ulmo;
@@ -37,6 +38,15 @@ TEST_F(ServerMonitor, ItUpdatesOnlyWhileClientsAreRegisteredAndStopsWhenReleased
 	fMonitor->RequestRefresh(false);
 	RunMonitorStep();
 	EXPECT_EQ(fMonitor->GetUpdateCount(), 2u);
+	// A long interval set, then a short one: the short one decides the next update.
+	fMonitor->SetUpdateInterval(600000);
+	fMonitor->RequestRefresh(false);
+	RunMonitorStep();
+	EXPECT_EQ(fMonitor->GetUpdateCount(), 3u);
+	fMonitor->SetUpdateInterval(1);
+	VTask::Sleep(5);
+	RunMonitorStep();
+	EXPECT_EQ(fMonitor->GetUpdateCount(), 4u);
 
 	fMonitor->StartWatching(fAdmin, VQzMonitor::kWatchBoth);
 	EXPECT_TRUE(Data().IsUsersWanted());

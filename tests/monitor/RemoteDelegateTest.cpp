@@ -1,7 +1,10 @@
 #include "MonitorTestSupport.h"
 
 #include "database/application/ServerRequests.h"
+#include "database/application/VQzDatabase.h"
 #include "monitor/data/VMachineValueControllers.h"
+#include "monitor/data/VProgressIndicatorValue.h"
+#include "monitor/data/VQzServerDataController.h"
 #include "monitor/delegates/VQzMonitorRemoteDelegate.h"
 #include "monitor/model/MonitorActions.h"
 #include "platform/base/VFile.h"
@@ -372,7 +375,8 @@ TEST_F(RemoteMonitor, ItRegistersWithTheServerAndMirrorsItByPolls)
 	fClient->StartWatching(VUUID(false), VQzMonitor::kWatchUsers);
 	EXPECT_TRUE(fMonitor->IsClient(fAdmin)); // the server registered its user
 	EXPECT_TRUE(Data().IsUsersWanted());
-	EXPECT_EQ(fRequests, 2);
+	// The start asked whether this user may administer the server, then the two above.
+	EXPECT_EQ(fRequests, 3);
 
 	// The server's settings, asked and set through it.
 	fMonitor->SetUpdateInterval(2500);
@@ -432,4 +436,80 @@ TEST_F(RemoteMonitor, ItStopsOnceItsServerNoLongerAnswersItsPolls)
 	EXPECT_FALSE(fClient->IsStarted());
 	EXPECT_EQ(stops, 1) << "its windows hear of the stop";
 	fClient->GetStopSignal().Disconnect(&stops);
+}
+
+// A user the server does not serve (no administrator) has no administration: the start
+// makes no delegate, and no action goes out.
+TEST_F(RemoteDelegate, AUserTheServerRefusesHasNoAdministration)
+{
+	VMonitorRequester someone{ &fAdmin, false };
+	fConnection.fExchange = [&](const Bytes& inRequest) {
+		return WriteBytes([&](VStream& ioReply) {
+			ReadBytes(inRequest, [&](VStream& ioRequest) {
+				HandleMonitorRequest(ioRequest, ioReply, someone);
+				return VE_OK;
+			});
+		});
+	};
+	VQzDatabase remote(nullptr);
+	remote.SetApplicationRemote(true);
+	VRefPtr<VQzMonitor> client(new VQzMonitor, false);
+	client->SetDatabase(&remote);
+	client->SetState(VQzMonitor::kStateRunning);
+	client->Step();
+	ASSERT_TRUE(client->IsStarted());
+	EXPECT_TRUE(client->IsAvailabilityKnown());
+	EXPECT_FALSE(client->IsAvailable());
+	EXPECT_EQ(client->GetDelegate(), nullptr);
+	const size_t asked = fConnection.codes.size();
+	EXPECT_EQ(client->ExecuteAction(kActionVerifyRecords, 0, nullptr, nullptr), 0);
+	EXPECT_EQ(fConnection.codes.size(), asked) << "nothing sent";
+	client->RequestStop();
+	client->Step();
+}
+
+// The display of a server operation's progress on a client: it begins with the progress
+// value, follows its figures out of 100, polls faster meanwhile and ends with it; the user's
+// stop at the display reaches the server's monitor as service 13 at the next poll.
+TEST_F(RemoteMonitor, TheProgressOfAServerOperationShowsAndItsStopReachesTheServer)
+{
+	SplitConnection connection(fUpdates, fConnection.fExchange);
+	StServiceInstaller<IServerRequests> installed(ServerRequestsSlot(), &connection);
+	fClient->SetPollInterval(700);
+	fClient->AddClient(VUUID(false));
+	RunMonitorStep();
+	fClient->Update();
+	VRefPtr<VValueController_ProgressIndicator> value(fClient->GetDataController()->GetProgressIndicator(), false);
+	ASSERT_TRUE(value);
+	fClient->ConnectProgress();
+	value->FireStarted(4, VString("Backing up"));
+	VProgressIndicator* shown = fClient->GetProgress();
+	ASSERT_NE(shown, nullptr);
+	EXPECT_EQ(fClient->GetPollInterval(), 300);
+	VProgressSessionInfo info;
+	ASSERT_TRUE(shown->GetProgressInfo(info));
+	EXPECT_EQ(info.GetInfo(0)->fMax, -1) << "an unknown end at first";
+	EXPECT_EQ(info.GetInfo(0)->fMessage.ToUTF8(), "Backing up");
+	value->FireProgress(4, 0.429, VString("Segment 2"));
+	ASSERT_TRUE(shown->GetProgressInfo(info));
+	EXPECT_EQ(info.GetInfo(0)->fMax, 100);
+	EXPECT_EQ(info.GetInfo(0)->fValue, 42);
+	EXPECT_EQ(info.GetInfo(0)->fMessage.ToUTF8(), "Segment 2");
+
+	// The server's own display is stopped through request 85.
+	fMonitor->ConnectProgress();
+	VRefPtr<VValueController_ProgressIndicator> served(Data().GetProgressIndicator(), false);
+	served->FireStarted(1, VString("Backing up"));
+	ASSERT_NE(fMonitor->GetProgress(), nullptr);
+	EXPECT_FALSE(fMonitor->IsProgressInterrupted());
+	fClient->AbortProgress();
+	EXPECT_TRUE(fClient->IsProgressInterrupted());
+	fClient->RequestRefresh(false);
+	fClient->Update();
+	EXPECT_TRUE(fMonitor->IsProgressInterrupted()) << "service 13 aborted the server's display";
+	served->FireEnded(1);
+
+	value->FireEnded(4);
+	EXPECT_EQ(fClient->GetProgress(), nullptr);
+	EXPECT_EQ(fClient->GetPollInterval(), 700) << "the interval before the display";
 }

@@ -366,8 +366,14 @@ TEST(SecurityManager, PartsSaveAndLoadBack)
 
 	// Use counts; a failed save keeps the part modified for the next one.
 	VRefPtr<VSecurityToken> token(manager->GetTokenForUserID(3), false);
+	// Only the application's change of user (mode 1) is told.
+	int told = 0;
+	VSecurityManager::GetCurrentUserChangedSignal().Connect(&told, nullptr, [&told] { ++told; });
 	ASSERT_TRUE(manager->ChangeCurrentUser(token.Get(), 0));
-	ASSERT_TRUE(manager->ChangeCurrentUser(token.Get(), 0));
+	EXPECT_EQ(told, 0);
+	ASSERT_TRUE(manager->ChangeCurrentUser(token.Get(), 1));
+	EXPECT_EQ(told, 1);
+	VSecurityManager::GetCurrentUserChangedSignal().Disconnect(&told);
 	EXPECT_EQ(manager->GetUserByID(3)->GetUseCount(), 2);
 	parts.fFailWrites = true;
 	EXPECT_FALSE(manager->SetUserPassword(3, VString("other"))) << "not stored, not reported as stored";

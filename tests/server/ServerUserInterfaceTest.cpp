@@ -5,10 +5,13 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/server/VQzServerUserInterface.h"
 #include "app/application/ApplicationActions.h"
+#include "database/application/VQzDatabase.h"
+#include "database/opening/ApplicationDatabaseSignals.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
 #include "monitor/model/VQzMonitor.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VSecurityToken.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
 
@@ -43,12 +46,16 @@ public:
 		fWindowOpen = false;
 	}
 	void RefreshWindows() override { ++fRefreshes; }
+	void FollowShutdownProgress() override { ++fProgressTurns; }
 	bool RunShutdownDialog(VValueBag& outValues) override
 	{
 		++fShutdownDialogs;
 		outValues = fDialogValues;
 		return fDialogValidated;
 	}
+	void CancelShutdownDialog() override { fCalls.push_back("cancel dialog"); }
+	bool ShouldOpenAdministrationWindowAtStartup() override { return fOpenAtStartup; }
+	void StartRestore(bool inQuit) override { fCalls.push_back(inQuit ? "restore quit" : "restore"); }
 	void QuitWithMode(sLONG inSeconds, const VString& inMessage) override { fCalls.push_back("quit " + std::to_string(inSeconds) + " " + inMessage.ToUTF8()); }
 	void EnterWaitForDisconnection() override { fCalls.push_back("wait"); }
 	void SwitchDatabase(const VString& inMessage) override { fCalls.push_back("switch " + inMessage.ToUTF8()); }
@@ -81,6 +88,7 @@ public:
 	std::atomic<int> fCloses{ 0 };
 	std::atomic<int> fMarkers{ 0 };
 	std::atomic<int> fRefreshes{ 0 };
+	std::atomic<int> fProgressTurns{ 0 };
 	int fShutdownDialogs = 0;
 	int fMenuWrites = 0;
 	bool fWindowOpen = false;
@@ -89,6 +97,7 @@ public:
 	bool fDialogValidated = true;
 	std::vector<std::string> fCalls;
 	bool fDatabaseOpen = true;
+	bool fOpenAtStartup = false;
 	bool fApplication = true;
 	bool fWindowVisible = true;
 	bool fBackground = false;
@@ -256,6 +265,71 @@ TEST_F(ServerUserInterfaceTest, AWindowThatCouldNotShowIsAskedForAgainAtTheNextO
 	EXPECT_TRUE(fHost.fWindowOpen);
 }
 
+// The application's database signals reach the interface's process once it is ready: an
+// opening opens the window when the settings say so, a closing cancels the shutdown dialog,
+// closes the window and forgets the database and the user the interface acted as.
+TEST_F(ServerUserInterfaceTest, TheDatabaseSignalsOpenAndCloseTheWindowAndTheDatabaseGoes)
+{
+	fMonitor->SetState(VQzMonitor::kStateRunning);
+	fMonitor->Step();
+	ASSERT_TRUE(fMonitor->IsStarted());
+	// The application process, whose user the interface takes.
+	std::atomic<bool> release{ false };
+	const sLONG first = NewLanguageProcess([&release](VQzTask* inProcess, IRefCountable*) {
+		while (!release.load() && !inProcess->GetTask()->IsDying())
+			VTask::Sleep(10);
+	}, 0, VString("Application"), kNewProcessType, 0, nullptr);
+	ASSERT_EQ(first, 1);
+	fUI = VQzServerUserInterface::CreateServerUserInterface(fHost, fMonitor.Get());
+	ASSERT_NE(fUI, nullptr);
+	EXPECT_FALSE(fUI->IsReady()) << "ready only once its process listens";
+	ASSERT_TRUE(RunUntil([this] { return fUI->IsReady(); }));
+
+	// Settings say no: the opening leaves the window closed.
+	GetDatabaseOpenedSignal().Trigger();
+	Drain();
+	EXPECT_EQ(fHost.fShows.load(), 0);
+	fHost.fOpenAtStartup = true;
+	GetDatabaseOpenedSignal().Trigger();
+	Drain();
+	EXPECT_EQ(fHost.fShows.load(), 1);
+	EXPECT_TRUE(fHost.fWindowOpen);
+
+	// Without a current database the interface stays without a user; with one it acts as the
+	// application process's user.
+	VRefPtr<VQzTask> application(FindProcessByNumber(1), false);
+	VRefPtr<VQzTask> self(FindProcessByNumber(fUI->GetProcessNumber()), false);
+	ASSERT_TRUE(application && self);
+	VRefPtr<VSecurityToken> token(new VSecurityToken(2, VString("Administrator")), false);
+	application->SetSecurityToken(token.Get());
+	Drain();
+	EXPECT_FALSE(VRefPtr<VSecurityToken>(self->GetSecurityToken(), false));
+	VQzDatabase database(nullptr);
+	fUI->SetCurrentDatabase(&database);
+	Drain();
+	Drain();
+	VRefPtr<VSecurityToken> adopted(self->GetSecurityToken(), false);
+	ASSERT_TRUE(adopted);
+	EXPECT_EQ(adopted->GetUserID(), 2);
+
+	bool proceed = true;
+	GetDatabaseClosingSignal().Trigger(VRefPtr<VValueBag>(new VValueBag, false), VRefPtr<VDatabaseStartupParameters>(), &proceed);
+	EXPECT_FALSE(fHost.fWindowOpen) << "closed before the trigger returned";
+	EXPECT_EQ(fHost.fCalls, std::vector<std::string>{ "cancel dialog" });
+	EXPECT_EQ(fUI->GetCurrentDatabase(), nullptr);
+	VRefPtr<VSecurityToken> left(self->GetSecurityToken(), false);
+	EXPECT_FALSE(left) << "the interface's user goes with the database";
+	EXPECT_TRUE(proceed);
+
+	// Once the interface ended it hears nothing more.
+	fUI->Stop();
+	fHost.fWindowOpen = true;
+	GetDatabaseClosingSignal().Trigger(VRefPtr<VValueBag>(new VValueBag, false), VRefPtr<VDatabaseStartupParameters>(), &proceed);
+	EXPECT_EQ(fHost.fCalls.size(), 1u);
+	EXPECT_TRUE(fHost.fWindowOpen);
+	release.store(true);
+}
+
 TEST(ServerUserInterface, TheShutdownDialogsChoiceDecidesHowTheServerStops)
 {
 	struct Row {
@@ -291,6 +365,10 @@ TEST(ServerUserInterface, UnknownCommandsGoToTheApplication)
 	EXPECT_TRUE(ui->ExecuteCommand(kMarkerCode, 0));
 	EXPECT_EQ(host.fMarkers.load(), 1);
 	EXPECT_FALSE(ui->ExecuteCommand(MakeOsType("zzzz"), 0));
+	// The restore from a backup, its parameter the quit flag.
+	EXPECT_TRUE(ui->ExecuteCommand(MakeOsType("rsbk"), 0));
+	EXPECT_TRUE(ui->ExecuteCommand(MakeOsType("rsbk"), 1));
+	EXPECT_EQ(host.fCalls, (std::vector<std::string>{ "restore", "restore quit" }));
 }
 
 TEST(ServerUserInterface, IdleMenuStatesAtMostEvery31TicksAndAtOnceAfterAnEvent)

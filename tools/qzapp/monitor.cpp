@@ -7,6 +7,10 @@
 // line: the poll, the version, the packet's size, the standalone values by name and the
 // objects of each list. With --action it sends that administration action instead (its
 // selection and message in the bag) and prints its status and answer bag.
+// qzapp monitor HOST:PORT ... --bench N
+// Times N polls a second apart, the server's monitor ticking every second, each bringing one
+// tick's changes; prints one JSON line: the full and the median packet sizes, the processes
+// listed, the median and the longest poll in microseconds.
 // qzapp monitor HOST:PORT ... --window [--status FILE] [--vars NAME,...]
 // The administration window over the remote monitor (QZ_DISPLAY=sdl shows it), until it is
 // closed or the program is told to stop (SIGTERM); after each refresh FILE (written whole)
@@ -53,7 +57,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +286,64 @@ int MonitorFailure(int16_t inCode)
 	return 1;
 }
 
+// One update request asking the changes since inVersion, read into ioMirror; its packet's
+// size, or -1 when it failed.
+long PollSince(VQzConnection* inConnection, VQzServerDataController& ioMirror, sLONG8 inVersion)
+{
+	VQzClientRequest request(inConnection, kMonitorUpdateRequestCode, false, false);
+	VStream* out = request.GetOutputStream();
+	out->PutLong8(inVersion);
+	out->PutLong(sLONG(ioMirror.GetLastChangeElapsed()));
+	out->PutLong8(inVersion);
+	(void)request.SendRequest();
+	if (request.GetErrorCode() != 0)
+		return -1;
+	auto* reply = static_cast<VPtrStream*>(request.GetReplyStream());
+	VConstPtrStream packet(reply->GetDataPtr(), reply->GetDataSize());
+	VError read = packet.OpenReading();
+	if (read == VE_OK)
+		read = ioMirror.ReadUpdate(&packet);
+	(void)packet.CloseReading();
+	return read == VE_OK ? long(reply->GetDataSize()) : -1;
+}
+
+// The timed polls of --bench: the server's monitor ticking every second, a full poll, then
+// inPolls polls a second apart, each bringing the changes of one tick. Prints one JSON line:
+// the full packet's size, the median of the others' sizes, the processes listed, the median
+// poll (request and reading) in microseconds.
+int RunPollBench(VQzConnection* inConnection, int inPolls)
+{
+	constexpr sLONG kTickMilliseconds = 1000;
+	VRefPtr<VQzServerDataController> mirror(new VQzServerDataController, false);
+	(void)mirror->Init(true);
+	if (SendService(inConnection, kMonitorServiceSetUpdateInterval, { kTickMilliseconds }) != 0)
+		return MonitorFailure(-1);
+	VTask::Sleep(kTickMilliseconds * 3 / 2);
+	const long full = PollSince(inConnection, *mirror, mirror->GetVersion());
+	if (full < 0)
+		return MonitorFailure(-1);
+	std::vector<double> micros;
+	std::vector<long> sizes;
+	for (int poll = 0; poll < inPolls; ++poll) {
+		VTask::Sleep(kTickMilliseconds);
+		const auto before = std::chrono::steady_clock::now();
+		const long bytes = PollSince(inConnection, *mirror, mirror->GetVersion());
+		micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+		if (bytes < 0)
+			return MonitorFailure(-1);
+		sizes.push_back(bytes);
+	}
+	// Back to the interval that follows the number of values.
+	(void)SendService(inConnection, kMonitorServiceSetUpdateInterval, { 0 });
+	std::sort(micros.begin(), micros.end());
+	std::sort(sizes.begin(), sizes.end());
+	const size_t processes = mirror->GetProcessesArray() ? mirror->GetProcessesArray()->GetObjects().size() : 0;
+	nlohmann::json line = { { "polls", inPolls }, { "full_bytes", full }, { "packet_bytes", sizes[sizes.size() / 2] }, { "processes", processes },
+		{ "version", mirror->GetVersion() }, { "median_us", micros[micros.size() / 2] }, { "max_us", micros.back() } };
+	std::cout << line.dump() << std::endl;
+	return 0;
+}
+
 } // namespace
 
 int CommandMonitor(const std::vector<std::string>& inArgs)
@@ -287,6 +351,7 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	VServerLogin login;
 	std::string passwordFile;
 	int polls = 0;
+	int bench = 0;
 	int interval = 1000;
 	std::optional<sLONG> action;
 	sLONG argument = 0;
@@ -301,6 +366,8 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 			continue;
 		if (option == "--polls" && hasValue)
 			polls = std::atoi(inArgs[++i].c_str());
+		else if (option == "--bench" && hasValue)
+			bench = std::atoi(inArgs[++i].c_str());
 		else if (option == "--interval" && hasValue)
 			interval = std::max(0, std::atoi(inArgs[++i].c_str()));
 		else if (option == "--window")
@@ -327,8 +394,8 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 			login.fAddress = option;
 	}
 	std::ifstream file(passwordFile);
-	if (login.fAddress.empty() || login.fUserName.empty() || (polls <= 0 && !action && !window) || !std::getline(file, login.fPassword)) {
-		std::cerr << "usage: qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] (--polls N [--interval MS] | --action CODE [--argument N] [--ids IDS] [--message TEXT] | --window [--status FILE] [--vars NAME,...])\n";
+	if (login.fAddress.empty() || login.fUserName.empty() || (polls <= 0 && bench <= 0 && !action && !window) || !std::getline(file, login.fPassword)) {
+		std::cerr << "usage: qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] (--polls N [--interval MS] | --bench N | --action CODE [--argument N] [--ids IDS] [--message TEXT] | --window [--status FILE] [--vars NAME,...])\n";
 		return 2;
 	}
 	std::unique_ptr<VQzServerSession> session;
@@ -343,6 +410,11 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	if (int16_t code = SendService(connection, kMonitorServiceAddClient, {}); code != 0)
 		return MonitorFailure(code);
 	(void)SendService(connection, kMonitorServiceStartWatching, { VQzMonitor::kWatchBoth });
+	if (bench > 0) {
+		const int status = RunPollBench(connection, bench);
+		(void)SendService(connection, kMonitorServiceRemoveClient, {});
+		return status;
+	}
 
 	VRefPtr<VQzServerDataController> mirror(new VQzServerDataController, false);
 	(void)mirror->Init(true);

@@ -7,6 +7,7 @@
 #include "forms/dialogs/MaintenanceCentreDialog.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/WindowMenu.h"
+#include "monitor/window/VQzMonitorDialogTask.h"
 #include "runtime/windows/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/opening/VApplicationStartUp.h"
@@ -152,6 +153,10 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 		if (!VMaintenanceCentreDialog::Get() && current != 1)
 			return ForwardCommandToProcess(1, inCommand) || true;
 		(void)OpenMaintenanceCentre(inCommand.fShortParameter);
+		return true;
+	}
+	if (code == MakeOsType("OpMo")) {
+		(void)OpenAdministrationWindow();
 		return true;
 	}
 	if (code == MakeOsType("WSEL")) {

@@ -20,10 +20,12 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/opening/ApplicationDatabaseSignals.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/MaintenanceCentreDialog.h"
+#include "monitor/window/VQzMonitorDialogTask.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VClientToClientRemote.h"
@@ -270,6 +272,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 					if (VQzDatabase* database = GetOpenDatabase(); database && database->IsApplicationRemote() && database->GetCachedSettings().fAutoRegisterClients)
 						(void)VClientToClientRemote::Get().Register(nullptr, false);
 					RunOnStartup(inProcess);
+					GetDatabaseOpenedSignal().Trigger();
 				}
 				else
 					SetExitStatus(kQzExitFailure);
@@ -440,6 +443,15 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);
 	// The client-to-client process leaves the server's list before the processes stop.
 	(void)VClientToClientRemote::Get().Unregister();
+	if (fOpened) {
+		// The administration window of a server goes before the connection to it, then the
+		// database's closing is told.
+		CloseAdministrationWindow(true);
+		const VValueBag* settings = fOpened->GetDatabase() ? fOpened->GetDatabase()->GetSettings() : nullptr;
+		VRefPtr<VValueBag> closing(settings ? settings->Clone() : new VValueBag, false);
+		bool proceed = true;
+		GetDatabaseClosingSignal().Trigger(closing, VRefPtr<VDatabaseStartupParameters>(), &proceed);
+	}
 	// Process 1 ends before the database closes under it: its contexts go with it.
 	StopProcesses(inFinal, ok);
 	(void)QuitPHPInterpreters(true, true);

@@ -12,6 +12,7 @@
 #include "app/usermode/NewStructureResources.h"
 #include "app/win32/ShellTraps.h"
 #include "database/application/VQzDatabase_application.h"
+#include "database/opening/ApplicationDatabaseSignals.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/application/RequestLogControl.h"
@@ -60,6 +61,8 @@ namespace {
 
 constexpr sLONG kOnServerStartupMethod = 2;
 constexpr sLONG kOnServerShutdownMethod = 4;
+// How long the start waits for the user interface to listen to the application's signals.
+constexpr sLONG kInterfaceReadyMilliseconds = 10000;
 std::atomic<bool> sStopRequested{ false };
 
 VString TextOf(const std::string& inUTF8)
@@ -103,13 +106,6 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 			return;
 	}
 	std::rename(temporary.c_str(), inPath.c_str());
-}
-
-// The database's "open_admin_window_at_startup" under "com.qz/server/misc".
-bool ShouldOpenAdministrationWindowAtStartup(const VValueBag& inSettings)
-{
-	const VValueBag* misc = inSettings.GetUniqueElementByPath(VString("com.qz/server/misc"));
-	return misc && misc->GetBoolOrDefault("open_admin_window_at_startup", false);
 }
 
 // Serves until SIGTERM or SIGINT, or until a shutdown asked by a client ends: then
@@ -244,14 +240,15 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	VMonitorServerAccess monitorServer(server, &requestLog, logsFolder);
 	GetMonitor()->SetServer(&monitorServer);
 	StartMonitorForDatabase(&ioDatabase);
-	// The server's user interface, in a process of its own: the administration window opens
-	// at the start when the database's settings say so.
-	VQzServerInterfaceHost interfaceHost(server, inOptions.fFiles[0], inOptions);
+	// The server's user interface, in a process of its own, hears that the database opened
+	// once it listens to the application's signals: the administration window opens then
+	// when the database's settings say so.
+	VQzServerInterfaceHost interfaceHost(server, ioDatabase, inOptions.fFiles[0], inOptions);
 	VRefPtr<VQzServerUserInterface> userInterface(VQzServerUserInterface::CreateServerUserInterface(interfaceHost, GetMonitor()), false);
-	bool openWindow = databaseSettings && ShouldOpenAdministrationWindowAtStartup(*databaseSettings);
+	if (userInterface && userInterface->WaitUntilReady(kInterfaceReadyMilliseconds))
+		userInterface->SetCurrentDatabase(&ioDatabase);
+	GetDatabaseOpenedSignal().Trigger();
 	while (!sStopRequested.load()) {
-		if (openWindow && userInterface && userInterface->GetState() == VQzServerUserInterface::kRunning)
-			openWindow = !userInterface->RequestOpenMonitor();
 		server.RunIdleTurn();
 		if (!inOptions.fStatusFile.empty())
 			WriteStatusFile(inOptions.fStatusFile, server.GetStatusJSON());
@@ -262,6 +259,17 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 			VTask::Sleep(100);
 		}
 	}
+	// The database closes: the interface cancels its shutdown dialog, closes the window and
+	// forgets the database before it goes.
+	VRefPtr<VDatabaseStartupParameters> reopen;
+	if (outRestart && !outRestart->fNewDataFile.empty()) {
+		reopen = VRefPtr<VDatabaseStartupParameters>(new VDatabaseStartupParameters, false);
+		VRefPtr<VFile> data(new VFile(TextOf(outRestart->fNewDataFile)), false);
+		reopen->SetDataFile(data.Get(), !data->Exists());
+	}
+	bool proceed = true;
+	VRefPtr<VValueBag> closingSettings(databaseSettings ? databaseSettings->Clone() : new VValueBag, false);
+	GetDatabaseClosingSignal().Trigger(closingSettings, reopen, &proceed);
 	if (userInterface)
 		userInterface->Stop();
 	VQzControllerTask::StopConnectionLoop();

@@ -74,6 +74,7 @@ bool IsProcessAlive(sLONG inNumber)
 VQzControllerTask::VQzControllerTask(uLONG inNow)
 	: fNextCacheClean(inNow + kCacheCleanTicks)
 	, fNextStructureCheck(inNow + kStructureCheckTicks)
+	, fShutdownProgress(false, true, [] { return VQzCoreApplication::IsInBackgroundFlag(); })
 {}
 
 bool VQzControllerTask::StartControllerTask()
@@ -291,13 +292,16 @@ VShutdownNoticeDecision VQzControllerTask::OnServerShutdownNotice(const VValueBa
 			if (!fShownShutdownText.IsEmpty())
 				LogControllerEvent("Qz controller task, the server's shutdown was canceled");
 			fShownShutdownText.Clear();
+			fShutdownProgress.End();
 			break;
 		case EShutdownNoticeAction::kShow:
 			fShownShutdownText = decision.fText;
 			LogControllerEvent("Qz controller task, " + decision.fText.ToUTF8());
+			(void)fShutdownProgress.Progress(decision.fShutdownTime.IsNull() ? nullptr : &decision.fShutdownTime, decision.fUserCount, decision.fText);
 			break;
 		case EShutdownNoticeAction::kQuit:
 			fShownShutdownText.Clear();
+			fShutdownProgress.End();
 			LogControllerEvent("Qz controller task, the server shuts down: the application quits");
 			if (VQzCoreApplication* application = VQzCoreApplication::Get())
 				application->RequestQuit();

@@ -6,6 +6,7 @@
 // the server's shutdown notices; without one it only waits for events.
 
 #include "app/server/ShutdownNoticeDecision.h"
+#include "app/server/VShutdownProgressIndicator.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
@@ -52,12 +53,14 @@ public:
 	// the backup check, the picture caches (every kCacheCleanTicks), the structure check of a
 	// local database (every kStructureCheckTicks).
 	void RunPeriodicDuties(VQzDatabase* inDatabase, ulmo::uLONG inNow);
-	// Acts on a shutdown notice to the client: withdraws, shows (logs) or quits.
+	// Acts on a shutdown notice to the client: withdraws, shows (logged, in the shutdown
+	// progress and its balloons) or quits.
 	VShutdownNoticeDecision OnServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID);
 
 	ulmo::sLONG CountCacheCleans() const { return fCacheCleans.load(); }
 	ulmo::sLONG CountStructureChanges() const { return fStructureChanges.load(); }
 	const ulmo::VString& GetShownShutdownText() const { return fShownShutdownText; }
+	const VShutdownProgressIndicator& GetShutdownProgress() const { return fShutdownProgress; }
 
 private:
 	void Main(VQzTask* inProcess);
@@ -77,6 +80,8 @@ private:
 	std::atomic<ulmo::sLONG> fCacheCleans{ 0 };
 	std::atomic<ulmo::sLONG> fStructureChanges{ 0 };
 	ulmo::VString fShownShutdownText;
+	// The client's: not interruptible, with balloons.
+	VShutdownProgressIndicator fShutdownProgress;
 	std::mutex fNoticesMutex;
 	std::deque<std::pair<ulmo::VValueBag, ulmo::VUUID>> fNotices;
 };

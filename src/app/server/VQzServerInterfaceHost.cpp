@@ -1,12 +1,16 @@
 #include "app/server/VQzServerInterfaceHost.h"
 
 #include "app/server/ServerService.h"
+#include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/RestoreDialog.h"
 #include "forms/dialogs/ShutdownDialog.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "forms/menus/ProcessMenuBars.h"
 #include "language/commands/BackupProcess.h"
 #include "monitor/model/VQzMonitor.h"
 #include "monitor/window/VQzMonitorDialog.h"
+#include "monitor/window/VQzMonitorDialogTask.h"
 #include "network/server/VQzServer.h"
 #include "platform/base/VTime.h"
 #include "platform/win/ServiceWrapper.h"
@@ -25,6 +29,24 @@ constexpr OsType kBackupCode = MakeOsType("bckp");
 // The delay the shutdown dialog offers first.
 constexpr sLONG kShutdownDialogMinutes = 10;
 
+// "ServerQuit" as the interface opens it, which the closing database may cancel.
+class VServerShutdownDialog final : public VShutdownDialogDelegate {
+public:
+	VServerShutdownDialog(VQzDialog*& outShown)
+		: VShutdownDialogDelegate(kShutdownDialogMinutes, kShutdownAfterDelay, VString())
+		, fShown(outShown)
+	{}
+	void OnDialogShown(VQzDialog* inDialog) override
+	{
+		fShown = inDialog;
+		VShutdownDialogDelegate::OnDialogShown(inDialog);
+	}
+	void OnDialogClosed(VQzDialog*) override { fShown = nullptr; }
+
+private:
+	VQzDialog*& fShown;
+};
+
 std::optional<std::string> MessageOf(const VString& inMessage)
 {
 	if (inMessage.IsEmpty())
@@ -34,8 +56,9 @@ std::optional<std::string> MessageOf(const VString& inMessage)
 
 } // namespace
 
-VQzServerInterfaceHost::VQzServerInterfaceHost(VQzServer& inServer, const std::string& inStructurePath, const VQzServerApplication::Options& inOptions)
+VQzServerInterfaceHost::VQzServerInterfaceHost(VQzServer& inServer, VQzDatabase& inDatabase, const std::string& inStructurePath, const VQzServerApplication::Options& inOptions)
 	: fServer(inServer)
+	, fDatabase(inDatabase)
 	, fStructurePath(inStructurePath)
 	, fOptions(inOptions)
 {}
@@ -77,9 +100,55 @@ void VQzServerInterfaceHost::RefreshWindows()
 		shown->Idle();
 }
 
+void VQzServerInterfaceHost::FollowShutdownProgress()
+{
+	const VShutdownProgress progress = fServer.GetShutdownProgress();
+	if (!progress.fShown) {
+		if (fShutdownProgress.IsShowing())
+			fShutdownProgress.End();
+		return;
+	}
+	VTime deadline;
+	if (progress.fShutdownTime > 0)
+		deadline.FromStamp(progress.fShutdownTime);
+	VString text;
+	text.FromUTF8(progress.fText);
+	// Without a deadline the shutdown waits for its users: their number is shown.
+	if (fShutdownProgress.Progress(progress.fShutdownTime > 0 ? &deadline : nullptr, sLONG8(progress.fUserCount), text)) {
+		fServer.RequestCancelShutdown(true);
+		fShutdownProgress.End();
+	}
+}
+
 bool VQzServerInterfaceHost::RunShutdownDialog(VValueBag& outValues)
 {
-	return ::RunShutdownDialog(kShutdownDialogMinutes, kShutdownAfterDelay, VString(), outValues);
+	VServerShutdownDialog delegate(fShutdownDialog);
+	const bool ran = RunInternalDialog(VString("ServerQuit"), delegate, nullptr);
+	fShutdownDialog = nullptr;
+	if (!ran || !delegate.IsAccepted())
+		return false;
+	outValues = delegate.GetOptions();
+	return true;
+}
+
+void VQzServerInterfaceHost::CancelShutdownDialog()
+{
+	if (fShutdownDialog)
+		fShutdownDialog->Cancel();
+}
+
+bool VQzServerInterfaceHost::ShouldOpenAdministrationWindowAtStartup()
+{
+	// Not while the service manager installs or removes this server.
+	return !fServiceOperation && ::ShouldOpenAdministrationWindowAtStartup(&fDatabase);
+}
+
+void VQzServerInterfaceHost::StartRestore(bool)
+{
+	// The archive is chosen in the open dialog and restored beside it; the server goes on
+	// serving its own data file.
+	VFilePath restored;
+	(void)OpenRestoreDialog(restored, nullptr, nullptr);
 }
 
 void VQzServerInterfaceHost::QuitWithMode(sLONG inSeconds, const VString& inMessage)

@@ -3,6 +3,7 @@
 #include "app/application/ApplicationActions.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzDatabase_dialqz.h"
+#include "database/opening/ApplicationDatabaseSignals.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
@@ -11,10 +12,12 @@
 #include "platform/base/VTask.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VSecurityToken.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace ulmo;
@@ -30,6 +33,7 @@ constexpr double kEventWaitTicks = 6;
 constexpr OsType kCloseMonitorCode = MakeOsType("ClMo");
 constexpr OsType kOpenMonitorCode = MakeOsType("OpMo");
 constexpr OsType kShutdownDialogCode = MakeOsType("DpCD");
+constexpr OsType kRestoreCode = MakeOsType("rsbk");
 
 // A menu item's state and when it is enabled.
 struct MenuItemRule {
@@ -66,8 +70,7 @@ VQzServerUserInterface::VQzServerUserInterface(IServerUserInterfaceHost& inHost,
 
 VQzServerUserInterface::~VQzServerUserInterface()
 {
-	if (fMonitor)
-		fMonitor->GetStartedSignal().Disconnect(this);
+	DisconnectSignals();
 }
 
 VQzServerUserInterface* VQzServerUserInterface::CreateServerUserInterface(IServerUserInterfaceHost& inHost, VQzMonitor* inMonitor)
@@ -139,6 +142,29 @@ bool VQzServerUserInterface::IsRunning() const
 	return fTask && fTask->GetState() == TS_RUNNING;
 }
 
+bool VQzServerUserInterface::WaitUntilReady(sLONG inMilliseconds)
+{
+	const uLONG deadline = VSystem::GetTickCount() + uLONG(std::max<sLONG>(0, inMilliseconds));
+	while (!IsReady() && fState.load() != kFinished && sLONG(VSystem::GetTickCount() - deadline) < 0) {
+		if (IsOwnTask())
+			return false;
+		VTask::Sleep(10);
+	}
+	return IsReady();
+}
+
+void VQzServerUserInterface::SetCurrentDatabase(VQzDatabase* inDatabase)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fCurrentDatabase = inDatabase;
+}
+
+VQzDatabase* VQzServerUserInterface::GetCurrentDatabase() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fCurrentDatabase;
+}
+
 sLONG VQzServerUserInterface::GetProcessNumber() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
@@ -184,24 +210,72 @@ void VQzServerUserInterface::Main(VQzTask* inProcess)
 		fTask = VRefPtr<VTask>(inProcess->GetTask());
 	}
 	if (!fStopRequested.load())
-		RunLoop();
+		RunLoop(inProcess);
 	std::lock_guard<std::mutex> lock(fLock);
 	fState.store(kFinished);
 }
 
-void VQzServerUserInterface::RunLoop()
+void VQzServerUserInterface::ConnectSignals(VTask* inTask)
+{
+	if (fMonitor)
+		fMonitor->GetStopSignal().Connect(this, inTask, [this] { CloseMonitor(); });
+	GetDatabaseOpenedSignal().Connect(this, inTask, [this] { OnDatabaseOpened(); });
+	GetDatabaseClosingSignal().Connect(this, inTask, [this](const VRefPtr<VValueBag>&, const VRefPtr<VDatabaseStartupParameters>&, bool*) { OnDatabaseClosing(); });
+}
+
+void VQzServerUserInterface::DisconnectSignals()
+{
+	if (fMonitor) {
+		fMonitor->GetStopSignal().Disconnect(this);
+		fMonitor->GetStartedSignal().Disconnect(this);
+	}
+	GetDatabaseOpenedSignal().Disconnect(this);
+	GetDatabaseClosingSignal().Disconnect(this);
+}
+
+void VQzServerUserInterface::OnDatabaseOpened()
+{
+	if (fHost.ShouldOpenAdministrationWindowAtStartup())
+		OpenMonitor();
+}
+
+void VQzServerUserInterface::OnDatabaseClosing()
+{
+	fHost.CancelShutdownDialog();
+	CloseMonitor();
+	SetCurrentDatabase(nullptr);
+	if (VQzTask* process = GetCurrentProcessContext())
+		process->SetSecurityToken(nullptr);
+}
+
+void VQzServerUserInterface::AdoptApplicationToken(VQzTask* inProcess)
+{
+	if (!inProcess || !fHost.IsDatabaseOpen() || !GetCurrentDatabase())
+		return;
+	VRefPtr<VSecurityToken> own(inProcess->GetSecurityToken(), false);
+	if (own)
+		return;
+	VRefPtr<VQzTask> application(FindProcessByNumber(1), false);
+	VRefPtr<VSecurityToken> token(application ? application->GetSecurityToken() : nullptr, false);
+	if (token)
+		inProcess->SetSecurityToken(token.Get());
+}
+
+void VQzServerUserInterface::RunLoop(VQzTask* inProcess)
 {
 	fState.store(kRunning);
 	VTask* task = VTask::GetCurrent();
-	if (fMonitor)
-		fMonitor->GetStopSignal().Connect(this, task, [this] { CloseMonitor(); });
+	ConnectSignals(task);
+	fReadyEvent.Unlock();
 	fLastMenuUpdate = 0;
 	// The icons' pictures are the internal dialogs database's.
 	(void)VQzDatabase_dialqz::Get();
 	fActivityIcons.StartWatching();
 	const bool builtMenus = InstallServerMenuBar();
+	CheckFrontWindowNow();
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	while (fState.load() == kRunning && task->GetState() < TS_DYING && scheduler) {
+		AdoptApplicationToken(inProcess);
 		VSystemEvent event;
 		if (scheduler->GetNextProcessEvent(kEventWaitTicks, event)) {
 			if (event.fKind == sLONG(kCommandEventKind)) {
@@ -223,10 +297,7 @@ void VQzServerUserInterface::RunLoop()
 		DisposeDesignMenus();
 	}
 	CloseMonitor();
-	if (fMonitor) {
-		fMonitor->GetStopSignal().Disconnect(this);
-		fMonitor->GetStartedSignal().Disconnect(this);
-	}
+	DisconnectSignals();
 	fWaitingForMonitor = false;
 	fState.store(kLoopEnded);
 }
@@ -288,6 +359,9 @@ bool VQzServerUserInterface::ExecuteCommand(OsType inCode, sLONG inParameter)
 			OnShutdownValidated(values);
 		return true;
 	}
+	case kRestoreCode:
+		fHost.StartRestore(inParameter != 0);
+		return true;
 	default:
 		return fHost.ExecuteCommand(inCode, inParameter);
 	}
@@ -315,6 +389,7 @@ void VQzServerUserInterface::OnShutdownValidated(const VValueBag& inValues)
 bool VQzServerUserInterface::IdleStep(uLONG inNow)
 {
 	fHost.RefreshWindows();
+	fHost.FollowShutdownProgress();
 	fActivityIcons.Idle();
 	if (fHost.IsInBackground())
 		return false;

@@ -11,12 +11,15 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
+#include "platform/base/VSyncEvent.h"
 #include "platform/emulation/MacMenus.h"
+#include "platform/link/VSignal.h"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 
+class VQzDatabase;
 class VQzMonitor;
 class VQzTask;
 namespace ulmo {
@@ -33,9 +36,13 @@ public:
 	virtual void CloseMonitorWindow() = 0;
 	// The open process windows and the monitor window follow their data.
 	virtual void RefreshWindows() = 0;
+	// The server's shutdown progress shown while it runs; its operator's stop cancels it.
+	virtual void FollowShutdownProgress() = 0;
 	// The shutdown dialog for the current database, run as an ordinary dialog; the values
 	// it was validated with, or false when it was cancelled.
 	virtual bool RunShutdownDialog(ulmo::VValueBag& outValues) = 0;
+	// The shutdown dialog open in the interface's process is cancelled; nothing without one.
+	virtual void CancelShutdownDialog() = 0;
 	// A server shutdown in inSeconds (0: once the last user has left), the users told inMessage.
 	virtual void QuitWithMode(ulmo::sLONG inSeconds, const ulmo::VString& inMessage) = 0;
 	// The server takes no new connection and waits for its users to leave.
@@ -45,6 +52,10 @@ public:
 	// What decides the menus' states.
 	virtual bool IsDatabaseOpen() = 0;
 	virtual bool HasApplication() = 0;
+	// The database's settings say the administration window opens once it has opened.
+	virtual bool ShouldOpenAdministrationWindowAtStartup() = 0;
+	// The restore of a backup archive the user chooses; inQuit: the command's flag.
+	virtual void StartRestore(bool inQuit) = 0;
 	virtual bool IsAnyWindowVisible() = 0;
 	virtual bool IsInBackground() = 0;
 	// Whether the service manager can be used and none of its operations runs; whether the
@@ -88,6 +99,15 @@ public:
 	bool IsRunning() const;
 	ulmo::sLONG GetProcessNumber() const;
 	EState GetState() const { return fState.load(); }
+	// Unlocked once the interface's process has connected its signals: the database's
+	// opening is announced after it, or it would go unheard.
+	bool IsReady() const { return fReadyEvent.TryToLock(); }
+	// Waits (yielding) until ready, the process gone or inMilliseconds passed; whether ready.
+	bool WaitUntilReady(ulmo::sLONG inMilliseconds);
+
+	// The open database (borrowed: it outlives the interface's use of it), null when none.
+	void SetCurrentDatabase(VQzDatabase* inDatabase);
+	VQzDatabase* GetCurrentDatabase() const;
 
 	// Run in the interface's process at once; from another task, posted to it while it runs
 	// (dropped otherwise). False when nothing was done or posted.
@@ -115,7 +135,13 @@ public:
 
 private:
 	void Main(VQzTask* inProcess);
-	void RunLoop();
+	void RunLoop(VQzTask* inProcess);
+	void ConnectSignals(ulmo::VTask* inTask);
+	void DisconnectSignals();
+	void OnDatabaseOpened();
+	void OnDatabaseClosing();
+	// Without a token of its own, the interface acts as the application process's user.
+	void AdoptApplicationToken(VQzTask* inProcess);
 	bool IsOwnTask() const;
 	// The interface process gets the server's menu bar, bar 1 of the design menus (built here
 	// when no one built them: then true, and they go with the loop).
@@ -126,6 +152,8 @@ private:
 
 	IServerUserInterfaceHost& fHost;
 	ulmo::VRefPtr<VQzMonitor> fMonitor;
+	VQzDatabase* fCurrentDatabase = nullptr;
+	ulmo::VSyncEvent fReadyEvent;
 	mutable std::mutex fLock;
 	ulmo::sLONG fProcessNumber = -1;
 	ulmo::VRefPtr<ulmo::VTask> fTask;

@@ -8,15 +8,13 @@
 #include "language/registry/ResultSetters.h"
 #include "monitor/model/MonitorRequests.h"
 #include "monitor/model/VQzMonitor.h"
-#include "monitor/window/AdministrationWindowLoop.h"
 #include "monitor/window/VQzMonitorDialog.h"
+#include "monitor/window/VQzMonitorDialogTask.h"
 #include "platform/base/VStream.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VQzTask.h"
-
-#include <atomic>
 
 using namespace ulmo;
 
@@ -28,23 +26,6 @@ constexpr sLONG kAccessDeniedMessage = 129;
 constexpr int32_t kMonitorRequest = 85;
 // The argument the settings services carry.
 constexpr sLONG kSettingsRequestTag = 2147483647;
-
-// A process is opening the window and has not shown it yet.
-std::atomic<bool> sOpening{ false };
-
-void MonitorDialogProcessMain(VQzTask* inProcess, VQzDatabase* inDatabase)
-{
-	StartMonitorForDatabase(inDatabase);
-	const bool opened = RunAdministrationWindow(inProcess->GetLanguageContext(), [](VQzMonitorDialog&) {
-		sOpening.store(false);
-		return true;
-	});
-	sOpening.store(false);
-	(void)opened;
-	// The remote monitor stops with its window; the next 1047 starts a new one.
-	ReleaseMonitor();
-	RunMonitorStep();
-}
 
 // 1047: nothing without a database; a local one has no server to administer.
 void OpenAdministrationWindow(CommandCallBlock& ioBlock)
@@ -98,13 +79,5 @@ bool CanShowMonitor(VQzDatabase* inDatabase)
 
 bool ShowMonitor(VQzDatabase* inDatabase)
 {
-	if (VQzMonitorDialog* shown = VQzMonitorDialog::Get())
-		return shown->Show(true);
-	if (sOpening.exchange(true))
-		return true;
-	// The application's database outlives its processes.
-	const sLONG number = NewLanguageProcess([inDatabase](VQzTask* inProcess, IRefCountable*) { MonitorDialogProcessMain(inProcess, inDatabase); }, 0, VString("Administration"), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
-	if (number <= 0)
-		sOpening.store(false);
-	return number > 0;
+	return OpenAdministrationWindowFor(inDatabase);
 }

@@ -121,6 +121,7 @@ void VObjectsArrayController::Clear()
 	std::vector<VObjectController*> objects = std::move(fObjects);
 	fObjects.clear();
 	fObjectsByID.clear();
+	fObjectOfValue.clear();
 	fRemovedKeys.clear();
 	fRemoved.Clear();
 	fAdded.Clear();
@@ -139,9 +140,22 @@ void VObjectsArrayController::AddObject(VObjectController* inObject, sLONG8 inVe
 	inObject->Retain();
 	inObject->SetArray(this);
 	fObjectsByID[inObject->GetID()] = inObject;
+	IndexValuesLocked(*inObject, true);
 	if (inVersion > 0)
 		fAdded.Insert(inVersion, inObject->GetID());
 	fObjects.push_back(inObject);
+}
+
+void VObjectsArrayController::IndexValuesLocked(VObjectController& inObject, bool inAdd)
+{
+	std::vector<VValueController*> values;
+	inObject.GetValues(values, false);
+	for (VValueController* value : values) {
+		if (inAdd)
+			fObjectOfValue[value->GetID()] = &inObject;
+		else if (auto found = fObjectOfValue.find(value->GetID()); found != fObjectOfValue.end() && found->second == &inObject)
+			fObjectOfValue.erase(found);
+	}
 }
 
 void VObjectsArrayController::RemoveLocked(sLONG inID, sLONG8 inVersion)
@@ -157,6 +171,7 @@ void VObjectsArrayController::RemoveLocked(sLONG inID, sLONG8 inVersion)
 	if (ended != fEndedObjects.end())
 		fEndedObjects.erase(ended);
 	fObjectsByID.erase(found);
+	IndexValuesLocked(*object, false);
 	fRemoved.Insert(inVersion, inID);
 	std::vector<VString> keys;
 	object->CollectKeys(keys);
@@ -327,11 +342,9 @@ void VObjectsArrayController::CollectAllValues(std::vector<VValueController*>& o
 
 VValueController* VObjectsArrayController::FindValueByID(sLONG inID)
 {
-	for (VObjectController* object : fObjects) {
-		if (VValueController* value = object->FindValueByID(inID))
-			return value;
-	}
-	return nullptr;
+	Lock lock(fLock);
+	auto found = fObjectOfValue.find(inID);
+	return found == fObjectOfValue.end() ? nullptr : found->second->FindValueByID(inID);
 }
 
 VValueController* VObjectsArrayController::FindValueByKind(sLONG inKind)
@@ -502,6 +515,7 @@ VError VObjectsArrayController::ReadFromStream(VStream* inStream)
 			object->Retain();
 			object->SetArray(this);
 			fObjectsByID[object->GetID()] = object;
+			IndexValuesLocked(*object, true);
 			fObjects.push_back(object);
 			object->ResolveParent();
 		}

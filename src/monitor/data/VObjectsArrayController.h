@@ -10,6 +10,7 @@
 #include "platform/base/VString.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace ulmo {
@@ -109,11 +110,14 @@ protected:
 
 private:
 	void RemoveLocked(ulmo::sLONG inID, ulmo::sLONG8 inVersion);
+	void IndexValuesLocked(VObjectController& inObject, bool inAdd);
 
 	ulmo::VString fName;
 	ulmo::sLONG fID;
 	std::vector<VObjectController*> fObjects; // one reference each
 	std::map<ulmo::sLONG, VObjectController*> fObjectsByID;
+	// Which object holds each value: its values are made with it.
+	std::unordered_map<ulmo::sLONG, VObjectController*> fObjectOfValue;
 	std::map<ulmo::sLONG, std::vector<ulmo::VString>> fRemovedKeys;
 	VVersionToIDMultimap fRemoved;
 	VVersionToIDMultimap fAdded;

@@ -218,16 +218,9 @@ void VQzServerDataController::UpdateAt(uLONG inElapsed)
 void VQzServerDataController::RecordVersion(sLONG8 inVersion, sLONG inID)
 {
 	auto known = fVersionOfValue.find(inID);
-	if (known != fVersionOfValue.end()) {
-		auto [first, last] = fValueVersions.equal_range(known->second);
-		for (auto it = first; it != last; ++it) {
-			if (it->second == inID) {
-				fValueVersions.erase(it);
-				break;
-			}
-		}
-	}
-	fValueVersions.emplace(inVersion, inID);
+	if (known != fVersionOfValue.end())
+		fValueVersions.erase({ known->second, inID });
+	fValueVersions.insert({ inVersion, inID });
 	fVersionOfValue[inID] = inVersion;
 }
 
@@ -279,10 +272,8 @@ void VQzServerDataController::RegisterValue(VValueController* inValue, sLONG inV
 		return;
 	fValues.push_back(inValue);
 	fValuesByID[inValue->GetID()] = inValue;
-	if (inVersion >= 0) {
-		fValueVersions.emplace(inVersion, inValue->GetID());
-		fVersionOfValue[inValue->GetID()] = inVersion;
-	}
+	if (inVersion >= 0)
+		RecordVersion(inVersion, inValue->GetID());
 }
 
 VObjectsArrayController* VQzServerDataController::FindArrayRetained(sLONG inID)
@@ -648,8 +639,10 @@ void VQzServerDataController::ReadSnapshot(VStream* inStream)
 			return;
 		fValues.push_back(value);
 		fValuesByID[value->GetID()] = value;
-		if (inStream->GetByte() == 1)
-			fValueVersions.emplace(inStream->GetLong8(), value->GetID());
+		if (inStream->GetByte() == 1) {
+			const sLONG8 version = inStream->GetLong8();
+			RecordVersion(version, value->GetID());
+		}
 	}
 	if (!ExpectMarkers(inStream, kMarkerArrays, 0))
 		return;
@@ -724,12 +717,8 @@ void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 		if (value->GetOwner())
 			value->SetChangeStamp(inVersion);
 		if (inStream->GetByte() == 1) {
-			sLONG8 version = inStream->GetLong8();
-			auto [first, last] = fValueVersions.equal_range(version);
-			auto same = std::find_if(first, last, [id](const auto& inEntry) { return inEntry.second == id; });
-			if (same != last)
-				fValueVersions.erase(same);
-			fValueVersions.emplace(version, id);
+			const sLONG8 version = inStream->GetLong8();
+			RecordVersion(version, id);
 		}
 	}
 	if (!ExpectMarkers(inStream, kMarkerObjects, 0))

@@ -12,6 +12,8 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -113,7 +115,8 @@ private:
 	std::list<VObjectsArrayController*> fArrays; // one reference each
 	std::map<ulmo::sLONG, VValueController*> fValuesByID;
 	std::map<ulmo::sLONG, VObjectsArrayController*> fArraysByID;
-	std::multimap<ulmo::sLONG8, ulmo::sLONG> fValueVersions;
+	// Each value once, at the version it last changed: ordered by version, then identifier.
+	std::set<std::pair<ulmo::sLONG8, ulmo::sLONG>> fValueVersions;
 	std::map<ulmo::sLONG, ulmo::sLONG8> fVersionOfValue;
 	ulmo::uLONG fStartTick = 0;
 	ulmo::uLONG fLastChangeElapsed = 0;

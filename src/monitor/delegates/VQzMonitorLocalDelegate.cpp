@@ -1,4 +1,6 @@
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupScheduler.h"
 
 #include "database/maintenance/CompactDataTools.h"
 #include "database/maintenance/VerifyDataTools.h"
@@ -89,6 +91,7 @@ VQzMonitorLocalDelegate::VQzMonitorLocalDelegate(VQzMonitor* inMonitor)
 VQzMonitorLocalDelegate::~VQzMonitorLocalDelegate()
 {
 	fCompleted.Disconnect(this);
+	fBackupWatch->fDelegate.store(nullptr);
 }
 
 void VQzMonitorLocalDelegate::SetMonitor(VQzMonitor* inMonitor)
@@ -322,7 +325,63 @@ void VQzMonitorLocalDelegate::DoCompactRecords(VTask*, VValueBag* inOptions)
 }
 
 // The backup scheduler of a served database is not reachable from here yet.
-void VQzMonitorLocalDelegate::DoBackupRecords(bool, VValueController_ProgressIndicator*, VTask*) {}
+void VQzMonitorLocalDelegate::DoBackupRecords(bool, VValueController_ProgressIndicator*, VTask*)
+{
+	// The served database's scheduler starts the backup at its next check.
+	VBackupScheduler* scheduler = GetBackupScheduler();
+	if (!scheduler || !TakeExclusive(kActionBackupRecords))
+		return;
+	WatchBackups(*scheduler);
+	SetBackupStatus(0);
+	scheduler->SetBackupPending(true);
+}
+
+void VQzMonitorLocalDelegate::WatchBackups(VBackupScheduler& ioScheduler)
+{
+	// The scheduler keeps its listeners: each scheduler is told once, and a listener outliving
+	// the delegate finds none.
+	if (fBackupWatch->fScheduler == &ioScheduler)
+		return;
+	fBackupWatch->fScheduler = &ioScheduler;
+	std::shared_ptr<VBackupWatch> watch = fBackupWatch;
+	ioScheduler.ConnectStarted([watch] {
+		if (VQzMonitorLocalDelegate* delegate = watch->fDelegate.load())
+			delegate->OnBackupStarted();
+	});
+	ioScheduler.ConnectEnded([watch] {
+		if (VQzMonitorLocalDelegate* delegate = watch->fDelegate.load())
+			delegate->OnBackupEnded();
+	});
+}
+
+void VQzMonitorLocalDelegate::OnBackupStarted()
+{
+	{
+		Lock lock(fLock);
+		if (fRunningAction != kActionBackupRecords)
+			return;
+	}
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	VRefPtr<VValueController_ProgressIndicator> indicator(controller ? controller->GetProgressIndicator() : nullptr, false);
+	if (indicator) {
+		indicator->SetTitle(VString("Backing up"));
+		indicator->SetProgress(-1.0);
+	}
+}
+
+void VQzMonitorLocalDelegate::OnBackupEnded()
+{
+	{
+		Lock lock(fLock);
+		if (fRunningAction != kActionBackupRecords)
+			return;
+	}
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	VRefPtr<VValueController_ProgressIndicator> indicator(controller ? controller->GetProgressIndicator() : nullptr, false);
+	if (indicator)
+		indicator->SetProgress(VValueController_ProgressIndicator::kIdle);
+	EndExclusive();
+}
 
 void VQzMonitorLocalDelegate::DoRestartServer(IMonitorServer* inServer, VValueBag* inOptions)
 {

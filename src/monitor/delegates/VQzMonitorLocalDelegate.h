@@ -12,11 +12,15 @@
 #include "platform/base/VTypes.h"
 #include "platform/link/VSignal.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace ulmo {
+class VBackupScheduler;
+}
 class VQzServerDataController;
 
 // A data tool's progress into the monitor's progress value: the run's title and its
@@ -90,6 +94,11 @@ private:
 	// The monitor numbers of a selection bag's "IDs".
 	static std::vector<ulmo::sLONG> SelectedIDs(const ulmo::VValueBag* inSelection);
 	VQzServerDataController* RetainDataController() const;
+	// The backup the scheduler runs for 10: its start and end reach the progress value, its
+	// end the running action.
+	void WatchBackups(ulmo::VBackupScheduler& ioScheduler);
+	void OnBackupStarted();
+	void OnBackupEnded();
 
 	ulmo::VCriticalSection fLock;
 	bool fBusy = false;
@@ -98,4 +107,12 @@ private:
 	IMonitorServer* fShutdownServer = nullptr;
 	ulmo::VRefPtr<VQzMonitor> fMonitor;
 	ulmo::VSignalT_2<std::shared_ptr<GenericDataTools>, ulmo::VRefPtr<ulmo::VValueBag>> fCompleted{ ulmo::VSignal::ESM_Asynchronous };
+	struct VBackupWatch {
+		explicit VBackupWatch(VQzMonitorLocalDelegate* inDelegate)
+			: fDelegate(inDelegate)
+		{}
+		std::atomic<VQzMonitorLocalDelegate*> fDelegate;
+		ulmo::VBackupScheduler* fScheduler = nullptr;
+	};
+	std::shared_ptr<VBackupWatch> fBackupWatch = std::make_shared<VBackupWatch>(this);
 };

@@ -71,6 +71,10 @@ void HandleMonitorRequest(VStream& inRequest, VStream& outReply, const VMonitorR
 		outReply.PutLong(running);
 		break;
 	}
+	case kMonitorServiceAbortProgress:
+		outReply.PutLong8(0);
+		monitor->AbortProgress();
+		break;
 	case kMonitorServiceAddClient:
 		if (user)
 			monitor->AddClient(*user);

@@ -1,8 +1,10 @@
 #include "monitor/model/VQzMonitor.h"
 
 #include "backup/run/VBackupModule.h"
+#include "database/application/ApplicationEvents.h"
 #include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
+#include "database/opening/ApplicationDatabaseSignals.h"
 #include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VValueController.h"
@@ -16,6 +18,10 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/RuntimeHooks.h"
+#include "runtime/progress/VQzProgressIndicator.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VSecurityToken.h"
+#include "security/VSecurityManager.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
@@ -51,6 +57,9 @@ VQzMonitor::~VQzMonitor()
 {
 	fEndSignal.Disconnect(this);
 	fActionRequestSignal.Disconnect(this);
+	GetDatabaseOpenedSignal().Disconnect(this);
+	GetDatabaseClosingSignal().Disconnect(this);
+	DisconnectProgress();
 	// A monitor that goes still started breaks its data's links as a stop does, or they
 	// keep each other alive.
 	if (fDataController)
@@ -97,10 +106,18 @@ bool VQzMonitor::Start()
 	fDataController = VRefPtr<VQzServerDataController>(new VQzServerDataController, false);
 	(void)fDataController->Init(IsRemote(), fServerUsers);
 	fStarted = true;
+	fProgress = nullptr;
 	UpdateWantedFlags();
+	VTask* task = fMonitorTask.Get();
+	if (fDatabase) {
+		GetDatabaseClosingSignal().Connect(this, task, [this](const VRefPtr<VValueBag>&, const VRefPtr<VDatabaseStartupParameters>&, bool*) { OnDatabaseClosing(); });
+		UpdateAvailability(nullptr);
+		CreateDelegate();
+	} else {
+		GetDatabaseOpenedSignal().Connect(this, task, [this] { OnDatabaseOpened(); });
+	}
 	if (fDatabase && !IsRemote())
-		fEndSignal.Connect(this, fMonitorTask.Get(), [this] { OnEndRequested(); });
-	CreateDelegate();
+		fEndSignal.Connect(this, task, [this] { OnEndRequested(); });
 	fActionRequestSignal.Connect(this, fMonitorTask.Get(), [this](sLONG inAction, sLONG inParameter, const VRefPtr<VValueBag>& inOptions) {
 		OnActionRequested(inAction, inParameter, inOptions.Get());
 	});
@@ -117,12 +134,15 @@ void VQzMonitor::SetDelegate(IQzMonitorDelegate* inDelegate)
 
 void VQzMonitor::CreateDelegate()
 {
-	if (fDelegate)
+	if (fDelegate || !IsAvailable())
 		return;
 	// A remote database's actions go to its server as monitor requests.
-	if (IsRemote())
+	if (IsRemote()) {
 		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorRemoteDelegate(this, fLogDownloads), false);
-	else
+		if (fPollInterval.load() == 0)
+			fPollInterval = 1000;
+		fSavedPollInterval = fPollInterval.load();
+	} else
 		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
 }
 
@@ -131,6 +151,179 @@ void VQzMonitor::ReleaseDelegate()
 	// The delegate holds the monitor: the cycle is cut here.
 	if (VRefPtr<IQzMonitorDelegate> delegate = std::exchange(fDelegate, VRefPtr<IQzMonitorDelegate>()))
 		delegate->SetMonitor(nullptr);
+}
+
+void VQzMonitor::OnDatabaseOpened()
+{
+	// One connection whatever the number of openings told.
+	GetDatabaseClosingSignal().Disconnect(this);
+	GetDatabaseClosingSignal().Connect(this, fMonitorTask.Get(), [this](const VRefPtr<VValueBag>&, const VRefPtr<VDatabaseStartupParameters>&, bool*) { OnDatabaseClosing(); });
+	UpdateAvailability(nullptr);
+	CreateDelegate();
+}
+
+void VQzMonitor::OnDatabaseClosing()
+{
+	(void)ReleaseMonitor();
+}
+
+// --- Availability
+
+bool IsAdministrationAllowed(VQzDatabase* inDatabase)
+{
+	if (VQzTask* process = GetCurrentProcessContext()) {
+		VRefPtr<VSecurityToken> token(process->GetSecurityToken(), false);
+		if (token)
+			return token->IsBuiltInUser();
+	}
+	if (inDatabase && !inDatabase->IsLocal()) {
+		// The settings services answer an administrator with status 0 and anyone else -9991.
+		VRefPtr<VQzRequest> request(MakeServerRequest(GetRuntimeLanguage().GetCurrentDatabaseContext(), 85), false);
+		if (!request)
+			return false;
+		VStream& out = *request->GetOutputStream();
+		out.PutLong(kMonitorServiceGetUpdateInterval);
+		out.PutLong(2147483647);
+		out.PutLong(0);
+		request->Send();
+		if (request->GetErrorCode() != 0)
+			return false;
+		VStream& reply = *request->GetReplyStream();
+		const sLONG8 status = reply.GetLong8();
+		return reply.GetLastError() == VE_OK && status == 0;
+	}
+	VSecurityManager* manager = inDatabase ? inDatabase->GetSecurityManager() : nullptr;
+	if (!inDatabase || !manager || manager->IsFirstUserPasswordEmpty())
+		return true;
+	VRefPtr<VQzTask> application(FindProcessByNumber(1), false);
+	VRefPtr<VSecurityToken> token(application ? application->GetSecurityToken() : nullptr, false);
+	return token && token->IsBuiltInUser();
+}
+
+bool VQzMonitor::IsAvailable()
+{
+	if (!fAvailabilityKnown.load())
+		UpdateAvailability(nullptr);
+	return fAvailable.load();
+}
+
+void VQzMonitor::UpdateAvailability(VQzDatabase* inDatabase)
+{
+	fAvailable = false;
+	VQzDatabase* database = inDatabase ? inDatabase : fDatabase ? fDatabase : VQzDatabase::GetHostDatabase();
+	if (database != fDatabase)
+		SetDatabase(database);
+	if (!fDatabase)
+		return;
+	// The operator of the program that serves the database administers it; its remote
+	// administrators are checked at each request.
+	const bool served = fServer && !IsRemote();
+	if (!ApplicationEventsSlot().Get().IsApplicationQuitting() && (served || IsAdministrationAllowed(fDatabase)))
+		fAvailable = true;
+	fAvailabilityKnown = true;
+}
+
+void VQzMonitor::UpdateAvailabilityOnce(VQzDatabase* inDatabase)
+{
+	if (!fAvailabilityKnown.load())
+		UpdateAvailability(inDatabase);
+}
+
+bool IsAdministrationAvailable(VQzDatabase* inDatabase)
+{
+	VQzDatabase* database = inDatabase ? inDatabase : VQzDatabase::GetHostDatabase();
+	if (!database || database->IsLocal())
+		return false;
+	VRefPtr<VQzMonitor> monitor;
+	{
+		Lock lock(MonitorLock());
+		monitor = VRefPtr<VQzMonitor>(sMonitor);
+	}
+	return monitor && monitor->IsAvailable();
+}
+
+// --- The progress display
+
+void VQzMonitor::ConnectProgress()
+{
+	VRefPtr<VValueController_ProgressIndicator> value(fDataController ? fDataController->GetProgressIndicator() : nullptr, false);
+	if (!value || !fMonitorTask || fProgressConnected)
+		return;
+	VTask* task = fMonitorTask.Get();
+	value->GetStartedSignal().Connect(this, task, [this](sLONG inNumber, const VString& inMessage) { OnProgressBegin(inNumber, inMessage); });
+	value->GetProgressSignal().Connect(this, task, [this](sLONG inNumber, Real inFraction, const VString& inMessage) { OnProgressValue(inNumber, inFraction, inMessage); });
+	value->GetEndedSignal().Connect(this, task, [this](sLONG inNumber) { OnProgressEnd(inNumber); });
+	fProgressConnected = true;
+}
+
+void VQzMonitor::DisconnectProgress()
+{
+	if (!fProgressConnected || (fMonitorTask && !IsMonitorTask()))
+		return;
+	if (VRefPtr<VValueController_ProgressIndicator> value(fDataController ? fDataController->GetProgressIndicator() : nullptr, false); value) {
+		value->GetStartedSignal().Disconnect(this);
+		value->GetProgressSignal().Disconnect(this);
+		value->GetEndedSignal().Disconnect(this);
+	}
+	fProgressConnected = false;
+}
+
+void VQzMonitor::OnProgressBegin(sLONG, const VString& inMessage)
+{
+	VRefPtr<IQzMonitorDelegate> delegate = fDelegate;
+	if (fProgress || !delegate)
+		return;
+	sLONG running = 0;
+	(void)delegate->GetRunningAction(&running);
+	sLONG options = 16;
+	if (running == kActionVerifyRecords || running == kActionVerifyApplication) {
+		// A local verification shows its own progress.
+		if (!delegate->IsRemote())
+			return;
+		options = 20;
+	} else if (running == kActionBackupRecords) {
+		options = delegate->IsRemote() ? 16 : 272;
+	}
+	fProgress = VRefPtr<VProgressIndicator>(new VQzProgressIndicator(VString(), VString(), kProgressThermometers, options), false);
+	fProgress->BeginSession(-1, inMessage);
+	// A remote monitor polls faster while the display runs.
+	fSavedPollInterval = fPollInterval.load();
+	fPollInterval = 300;
+}
+
+void VQzMonitor::OnProgressValue(sLONG, Real inFraction, const VString& inMessage)
+{
+	if (!fProgress)
+		return;
+	VProgressSessionInfo info;
+	const VProgressIndicatorInfo* level = fProgress->GetProgressInfo(info) ? info.GetInfo(info.GetInfoCount() - 1) : nullptr;
+	if (level && level->fMax != 100)
+		fProgress->SetMaxValue(100);
+	(void)fProgress->SetMessageAndValue(inMessage, sLONG8(inFraction * 100));
+}
+
+void VQzMonitor::OnProgressEnd(sLONG)
+{
+	DisconnectProgress();
+	if (!fProgress)
+		return;
+	const sLONG restored = fSavedPollInterval < 0 ? 1000 : fSavedPollInterval;
+	fPollInterval = restored;
+	fSavedPollInterval = restored;
+	fProgress->EndSession();
+	fProgress = nullptr;
+}
+
+void VQzMonitor::AbortProgress()
+{
+	if (VRefPtr<VProgressIndicator> progress = fProgress)
+		progress->UserAbort();
+}
+
+bool VQzMonitor::IsProgressInterrupted() const
+{
+	VRefPtr<VProgressIndicator> progress = fProgress;
+	return progress && progress->IsInterrupted();
 }
 
 void VQzMonitor::OnEndRequested()
@@ -149,7 +342,12 @@ bool VQzMonitor::Stop()
 	fStopSignal.Trigger();
 	Lock lock(MonitorLock());
 	fStarted = false;
+	DisconnectProgress();
 	fMonitorTask = nullptr;
+	if (fProgress) {
+		fProgress->EndSession();
+		fProgress = nullptr;
+	}
 	if (fDataController) {
 		fDataController->Reset();
 		fDataController = nullptr;
@@ -157,7 +355,11 @@ bool VQzMonitor::Stop()
 	fClients.clear();
 	fEndSignal.Disconnect(this);
 	fActionRequestSignal.Disconnect(this);
+	GetDatabaseOpenedSignal().Disconnect(this);
+	GetDatabaseClosingSignal().Disconnect(this);
 	ReleaseDelegate();
+	fAvailable = false;
+	fAvailabilityKnown = false;
 	fDatabase = nullptr;
 	fServerUsers = nullptr;
 	return true;
@@ -185,6 +387,8 @@ void VQzMonitor::Step()
 			if (!IsRemote())
 				fState.store(fClients.empty() ? kStateStopped : kStateRunning);
 		} else if (IsMonitorTask()) {
+			UpdateAvailabilityOnce(nullptr);
+			CreateDelegate();
 			Update();
 		}
 		break;
@@ -213,6 +417,11 @@ void VQzMonitor::Update()
 
 void VQzMonitor::UpdateRemote()
 {
+	// The user stopped the display: the server's operation is asked to stop.
+	if (IsProgressInterrupted()) {
+		if (auto* remote = dynamic_cast<VQzMonitorRemoteDelegate*>(fDelegate.Get()))
+			remote->SendAbortProgress();
+	}
 	if (fRefreshRequested.exchange(false))
 		fHasUpdated = false;
 	if (fHasUpdated && (fPollInterval.load() <= 0 || !IsReached(fNextPollTime)))
@@ -304,11 +513,15 @@ void VQzMonitor::UpdateLocal()
 			CompactionStep();
 		return;
 	}
+	// The interval in force decides, also when it changed since the last update: a long one
+	// set and then a short one does not wait out the long one.
+	fNextUpdateTime = fLastUpdateTime + uLONG(fUpdateInterval.load());
 	if (fHasUpdated && !IsReached(fNextUpdateTime))
 		return;
 	fDataController->Update();
 	AdjustUpdateInterval();
-	fNextUpdateTime = VSystem::GetTickCount() + uLONG(fUpdateInterval.load());
+	fLastUpdateTime = VSystem::GetTickCount();
+	fNextUpdateTime = fLastUpdateTime + uLONG(fUpdateInterval.load());
 	fHasUpdated = true;
 	if (++fUpdateCount % uLONG8(std::max<sLONG>(1, fCompactPeriod.load())) == 0)
 		CompactionStep();
@@ -615,6 +828,8 @@ void VQzMonitor::RunDelegateAction(sLONG inAction, sLONG inParameter, VValueBag*
 		break;
 	}
 	VValueController_ProgressIndicator* indicator = progress.Get();
+	// Whoever runs the action sees its progress.
+	ConnectProgress();
 	switch (inAction) {
 	case kActionPublishStartStop: delegate->DoPublishStartStop(true, indicator, task); break;
 	case kActionHTTPStartStop: delegate->DoHTTPStartStop(true, indicator, task); break;

@@ -12,6 +12,7 @@
 
 #include "monitor/delegates/IQzMonitorDelegate.h"
 #include "platform/base/VCriticalSection.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VUUID.h"
@@ -81,8 +82,32 @@ public:
 	IQzMonitorDelegate* GetDelegate() const { return fDelegate.Get(); }
 	// Replaces the delegate (the tests' own); retained.
 	void SetDelegate(IQzMonitorDelegate* inDelegate);
-	// Unless one was set: the remote delegate for a client's database, else the local one.
+	// Unless one was set, and only while IsAvailable: the remote delegate for a client's
+	// database, else the local one.
 	void CreateDelegate();
+
+	// --- Availability: whether this process may administer the server of its database.
+	// The answer once known (until the next stop), else tested now.
+	bool IsAvailable();
+	// Tests it for inDatabase (null: the watched database, else the current one): not while
+	// the application quits, and only when administration is allowed; not known while there
+	// is no database.
+	void UpdateAvailability(VQzDatabase* inDatabase);
+	void UpdateAvailabilityOnce(VQzDatabase* inDatabase);
+	bool IsAvailabilityKnown() const { return fAvailabilityKnown.load(); }
+
+	// --- The progress display of a running action, made when the progress value begins and
+	// ended with it.
+	void ConnectProgress();
+	void DisconnectProgress();
+	void OnProgressBegin(ulmo::sLONG inNumber, const ulmo::VString& inMessage);
+	void OnProgressValue(ulmo::sLONG inNumber, ulmo::Real inFraction, const ulmo::VString& inMessage);
+	void OnProgressEnd(ulmo::sLONG inNumber);
+	// The display's user abort, and whether it was asked.
+	void AbortProgress();
+	bool IsProgressInterrupted() const;
+	// The display while it runs (not retained); null otherwise.
+	ulmo::VProgressIndicator* GetProgress() const { return fProgress.Get(); }
 
 	// --- Actions (EMonitorAction). Any task may call; an action other than the log answers
 	// runs in the monitor task: from another task it is posted there and answered 0 at once.
@@ -147,6 +172,8 @@ private:
 	bool SendService(ulmo::sLONG inService, std::initializer_list<ulmo::sLONG> inFields, const std::function<void(ulmo::VStream&)>& inReadAnswer = {});
 	void CompactionStep();
 	void OnEndRequested();
+	void OnDatabaseOpened();
+	void OnDatabaseClosing();
 	void OnActionRequested(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
 	// 22, 24 and 28, answered in the caller's task.
 	ulmo::sLONG8 DescribeLatestLog(ulmo::sLONG inKind, ulmo::VValueBag* outAnswer);
@@ -159,6 +186,7 @@ private:
 	bool fHasUpdated = false;
 	std::atomic<ulmo::sLONG> fUpdateInterval{ 1000 };
 	ulmo::uLONG fNextUpdateTime = 0;
+	ulmo::uLONG fLastUpdateTime = 0;
 	ulmo::uLONG fNextPollTime = 0;
 	bool fAutoInterval = true;
 	ulmo::uLONG8 fUpdateCount = 0;
@@ -166,6 +194,10 @@ private:
 	std::atomic<ulmo::sLONG> fCompactPeriod{ kDefaultCompactPeriod };
 	std::atomic<ulmo::sLONG> fPollInterval{ 1000 };
 	ulmo::sLONG fSavedPollInterval = 1000;
+	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
+	bool fProgressConnected = false;
+	std::atomic<bool> fAvailable{ false };
+	std::atomic<bool> fAvailabilityKnown{ false };
 	bool fStarted = false;
 	ulmo::VRefPtr<ulmo::VTask> fMonitorTask;
 	ulmo::VUUID fClientID;
@@ -202,6 +234,14 @@ bool ReleaseMonitor();
 void DiscardMonitor();
 // The singleton's step, from the monitor task's loop.
 void RunMonitorStep();
+// inDatabase (null: the current one) is a client's, and its monitor is available.
+bool IsAdministrationAvailable(VQzDatabase* inDatabase);
+// Whether the current user may administer the server of inDatabase: the current process's
+// token must be a built-in user's. Without one, on a client (whose processes hold a token
+// only once its user changed) the server decides, serving administrators only; elsewhere
+// there must be no security to pass (no manager, or the designer without password), or
+// process 1's token decides.
+bool IsAdministrationAllowed(VQzDatabase* inDatabase);
 
 // The identifiers of the monitor's objects and values: a server counts up from 1, a client
 // down from -1; a program that counted up and then works on a remote database goes on below

@@ -90,6 +90,16 @@ bool VProgressIndicator::SetMessageAndValue(const VString& inMessage, sLONG8 inV
 	return goOn;
 }
 
+void VProgressIndicator::SetMaxValue(sLONG8 inMax)
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (!fSessions.empty())
+			fSessions.back().fMax = inMax;
+	}
+	DoProgress();
+}
+
 void VProgressIndicator::SetMessage(const VString& inMessage)
 {
 	{

@@ -68,6 +68,8 @@ public:
 	bool Increment(sLONG8 inAmount = 1);
 	bool SetMessageAndValue(const VString& inMessage, sLONG8 inValue);
 	void SetMessage(const VString& inMessage);
+	// The innermost session's maximum (negative: unknown); nothing without a session.
+	void SetMaxValue(sLONG8 inMax);
 
 	// Asks the operation to stop; ignored when the innermost session cannot be interrupted.
 	void UserAbort();
