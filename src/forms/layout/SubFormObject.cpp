@@ -1,12 +1,18 @@
 #include "forms/layout/SubFormObject.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/commands/MessageWindow.h"
 #include "forms/context/VFormScroller.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/paint/VGraphicContext.h"
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutRecordNames.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
@@ -37,6 +43,13 @@ uint8_t RowActionCode(uint8_t inCode)
 uint8_t EmptyAreaActionCode(uint8_t inCode)
 {
 	return inCode == 0 ? 0 : kActionAddSubrecord;
+}
+
+// A table the host database's structure has no slot for is read as reference 1.
+int16_t CorrectedTableReference(int16_t inReference)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	return inReference < 0 && database && -int32_t(inReference) > CountTablesOfDatabase(database) ? int16_t(1) : inReference;
 }
 
 // The flags, action codes and selection mode of a flags word of the older formats, over the
@@ -272,7 +285,7 @@ int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 	CopyMacTextToString(chunk.fDetailForm.data(), int32_t(chunk.fDetailForm.size()), fDetailForm);
 	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), fListForm);
 	fFlags = uint16_t(chunk.fStoredFlags | kSubformVerticalBar);
-	fTable = chunk.fTable;
+	fTable = CorrectedTableReference(chunk.fTable);
 	if (!chunk.fHasLayout)
 		return 0;
 	SetResizingOptions(chunk.fLayout[0]);
@@ -322,7 +335,7 @@ int32_t SubFormObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), list);
 	TakeDataSource(inChunk.fBytes, inChunk.fSwap, chunk, source);
 	int32_t look = chunk.fLook;
-	FillSubformRecord(h, chunk.fRect, chunk.fHasLayout ? chunk.fLayout[0] : uint8_t(0), chunk.fBorder, int16_t(NormalizeLookCode(look)), taken.fFlags, chunk.fTable, RowActionCode(taken.fRowCode), EmptyAreaActionCode(taken.fEmptyCode),
+	FillSubformRecord(h, chunk.fRect, chunk.fHasLayout ? chunk.fLayout[0] : uint8_t(0), chunk.fBorder, int16_t(NormalizeLookCode(look)), taken.fFlags, CorrectedTableReference(chunk.fTable), RowActionCode(taken.fRowCode), EmptyAreaActionCode(taken.fEmptyCode),
 		taken.fSelectionMode, chunk.fMethod, chunk.fEvents, chunk.fTypeHint, detail, list, source);
 	outRecord = h;
 	return 0;
@@ -354,6 +367,37 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
+const VString& SubFormObject::GetShownFormNameRef(bool inDetail) const
+{
+	return (fFlags & kSubformPage) || inDetail || fListForm.IsEmpty() ? fDetailForm : fListForm;
+}
+
+VDBQzTableProxy* SubFormObject::GetTableProxy() const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || fTable == 0)
+		return nullptr;
+	if (fTable < 0)
+		return GetTableProxyOfDatabase(database, sWORD(-fTable));
+	const VLayoutDocument* document = GetDocument();
+	VDBQzTableProxy* own = document && document->GetFormTable() > 0 ? GetTableProxyOfDatabase(database, document->GetFormTable()) : nullptr;
+	return own && IsSubtableField(own, fTable) ? GetSubtableProxy(own, fTable) : nullptr;
+}
+
+int16_t SubFormObject::GetShownTableNumber() const
+{
+	if (fTable < 0)
+		return int16_t(-fTable);
+	// A subtable's proxy has no number of its own: its engine table's is the one.
+	const VDBQzTableProxy* table = fTable > 0 ? GetTableProxy() : nullptr;
+	if (!table)
+		return 0;
+	if (const sWORD number = GetTableNumber(table))
+		return number;
+	const CDBQzTable* engine = table->GetEngineTable();
+	return engine ? engine->GetNumber() : 0;
+}
+
 const VLayoutDocument* SubFormObject::LoadSubDocument() const
 {
 	if (fSubDocumentLoaded)
@@ -362,13 +406,31 @@ const VLayoutDocument* SubFormObject::LoadSubDocument() const
 	const VLayoutDocument* document = GetDocument();
 	if (!document)
 		return nullptr;
+	const int16_t table = GetShownTableNumber();
 	int32_t number = 0;
 	if (fFlags & kSubformPage)
-		number = document->LocateForm(0, fDetailForm);
-	else if (fTable > 0 && fTable != document->GetFormTable())
-		number = document->LocateForm(fTable, fListForm);
+		number = document->LocateForm(table, fDetailForm);
+	else if (table > 0 && table != document->GetFormTable())
+		number = document->LocateForm(table, GetShownFormNameRef());
 	fSubDocument = document->ReadHostedForm(number);
 	return fSubDocument.get();
+}
+
+int32_t SubFormObject::GetMissingFormMessage() const
+{
+	constexpr int32_t kTableMissingOrWrong = 46, kFormNotFound = 47;
+	const VLayoutDocument* document = GetDocument();
+	if (!document || LoadSubDocument())
+		return 0;
+	const int16_t table = GetShownTableNumber();
+	if (!(fFlags & kSubformPage)) {
+		// A table the structure lacks counts only where there is a structure to ask.
+		const bool missing = table == 0 || (VQzDatabase::GetHostDatabase() && !GetTableProxy());
+		if (missing || table == document->GetFormTable())
+			return kTableMissingOrWrong;
+	}
+	// A form found but not shown is one that would show itself: nothing is said.
+	return document->LocateForm(table, GetShownFormNameRef()) != 0 ? 0 : kFormNotFound;
 }
 
 void SubFormObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
@@ -386,6 +448,20 @@ void SubFormObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t 
 		const MacRect area{ int16_t(rect.fTop), int16_t(rect.fLeft), int16_t(rect.fBottom), int16_t(rect.fRight) };
 		const_cast<VLayoutDocument*>(shown)->Draw(ioContext, false, 1, true, false, area, int16_t(rect.fLeft), int16_t(rect.fTop), nullptr);
 		ioContext.RestoreState();
+	} else if (const int32_t item = GetMissingFormMessage(); item != 0) {
+		VString message;
+		if (GetListStringOrDefault(8021, item, message, nullptr)) {
+			// Centred in the general preferences' font.
+			const VFont font = RetainGeneralPrefsFont(VQzDatabase::GetHostDatabase(), 0);
+			ioContext.SaveState();
+			ioContext.ClipRect(rect);
+			ioContext.SetFont(font);
+			ioContext.SetTextColor(kBlackColor);
+			const double left = rect.fLeft + std::max(2.0, (rect.GetWidth() - font.GetTextWidth(message)) / 2);
+			const double top = rect.fTop + std::max(0.0, (rect.GetHeight() - font.GetLineHeight()) / 2);
+			ioContext.DrawText(message, { left, top + font.GetAscent() });
+			ioContext.RestoreState();
+		}
 	}
 	// The bars inside the rectangle: a strip of their thickness along each edge shown.
 	const double t = GetScrollBarWidth();

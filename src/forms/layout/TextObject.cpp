@@ -343,6 +343,18 @@ int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	return total;
 }
 
+VString TextObject::GetDisplayedText() const
+{
+	const VLayoutDocument* document = GetDocument();
+	if (!document || document->GetDisplayMode() != 1)
+		return fText;
+	VString text = fText;
+	const bool resolved = LocalizeDisplayedText(text);
+	if ((resolved || text.GetLength() > 2) && text.BeginsWith(VString("<?")))
+		EvaluateDisplayedReferences(text);
+	return text;
+}
+
 void TextObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const VRect rect = ToVRect(GetRect(), inOffsetH, inOffsetV);
@@ -353,11 +365,12 @@ void TextObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inO
 	ioContext.SetLineWidth(1);
 	if (!IsTransparent() && fDrawing.GetEffectiveFillMode() != 0)
 		ioContext.FillRect(rect);
-	if (!fText.IsEmpty() || HasOutline()) {
+	const VString text = GetDisplayedText();
+	if (!text.IsEmpty() || HasOutline()) {
 		ioContext.SaveState();
 		ioContext.ClipRect(rect);
-		if (!fText.IsEmpty())
-			DrawTextLine(ioContext, fText, fFont, rect, 2);
+		if (!text.IsEmpty())
+			DrawTextLine(ioContext, text, fFont, rect, 2);
 		if (HasOutline()) {
 			ioContext.SetLineColor(kBlackColor);
 			ioContext.FrameRect(rect.Inset(0.5, 0.5));
@@ -541,7 +554,8 @@ void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	const VFont font = FontOf(GetFontSpec());
 	MacRect band;
 	GetTitleRect(band);
-	const double titleHeight = GetText().IsEmpty() ? 0 : double(band.fBottom - band.fTop);
+	const VString text = GetDisplayedText();
+	const double titleHeight = text.IsEmpty() ? 0 : double(band.fBottom - band.fTop);
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
 	ioContext.SetLineColor(GetDrawingSpec().GetLineColor().GetColor());
@@ -551,12 +565,12 @@ void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	VRect frame = rect.Inset(0.5, 0.5);
 	frame.fTop += titleHeight / 2;
 	ioContext.FrameRect(frame);
-	if (!GetText().IsEmpty()) {
+	if (!text.IsEmpty()) {
 		const VRect title = ToVRect(band, inOffsetH, inOffsetV);
 		ioContext.SetFont(font);
-		const double width = font.GetTextWidth(GetText());
+		const double width = font.GetTextWidth(text);
 		ioContext.EraseRect({ title.fLeft, title.fTop, std::min(title.fRight, title.fLeft + width + 4), title.fBottom }, kWhiteColor);
-		ioContext.DrawText(GetText(), { title.fLeft + 2, title.fTop + font.GetAscent() });
+		ioContext.DrawText(text, { title.fLeft + 2, title.fTop + font.GetAscent() });
 	}
 	if (HasOutline())
 		ioContext.FrameRect(rect.Inset(0.5, 0.5));

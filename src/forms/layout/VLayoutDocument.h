@@ -229,8 +229,15 @@ public:
 	// stored with table 0 reads as one of this table.
 	int16_t GetFormTable() const { return fFormTable; }
 	// How objects show their sources: 0 as they run, 1 references resolved, 2 the sources
-	// (a variable object's title becomes its variable).
-	int32_t GetDisplayMode() const { return fDisplayMode; }
+	// (a variable object's title becomes its variable). A hosted document shows its objects
+	// as the outermost document hosting it does.
+	int32_t GetDisplayMode() const
+	{
+		const VLayoutDocument* root = this;
+		while (root->fHost)
+			root = root->fHost;
+		return root->fDisplayMode;
+	}
 	void SetDisplayMode(int32_t inMode) { fDisplayMode = inMode >= 0 && inMode <= 2 ? inMode : 0; }
 	void SetFormTable(int16_t inTable) { fFormTable = inTable; }
 
