@@ -87,6 +87,14 @@ public:
 
 	VGridView* GetGridView() const;
 	bool HasOwnSubObjects() const override { return true; }
+	// The grid view's set-up finished first (a view without rows given the one that shows
+	// the design texts), then the frame's drawing (VLayoutGrid_drawing.cpp).
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	// What row 1 of the column shows: the text of its data source, its name in double quotes
+	// when that has none, list 809's item 5 ("Undefined Data Source") without a source.
+	ulmo::VString GetColumnDesignText(int32_t inColumn) const;
+	// What the footer shows: its variable, else its name in double quotes.
+	ulmo::VString GetFooterDesignText(int32_t inColumn) const;
 	void ResetForChunk() override;
 
 	// --- Settings.
@@ -276,6 +284,15 @@ public:
 	void FrameMouseDown(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent) override;
 
 	// --- The grid view's controller.
+	// Body cells filled with their column's background (the alternate one on odd rows, none
+	// for a transparent view), footers with theirs; row 1 and the footers show their design
+	// texts in their fonts.
+	int32_t PaintCellBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	int32_t PaintColFooterBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, uint16_t inFlags) override;
+	int32_t PaintColFooterContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, uint16_t inFlags) override;
 	int32_t ViewColumnsInserted(int32_t inPosition, int32_t inCount) override;
 	int32_t ViewColumnsDeleted(int32_t inPosition, int32_t inCount) override;
 	// However the view moved a column (a header's drag too), its sub-objects follow it.
