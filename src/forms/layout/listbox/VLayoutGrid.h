@@ -102,6 +102,7 @@ public:
 	int32_t GetDataKind() const { return fDataKind; }
 	void SetDataKind(int32_t inKind) { fDataKind = inKind; }
 	int32_t GetTableNumber() const { return fTableNumber; }
+	void SetTableNumber(int32_t inNumber) { fTableNumber = inNumber; }
 	bool IsFromScrollArea() const { return fFromScrollArea; }
 	bool GetSelectWithElement0() const { return fSelectWithElement0; }
 	bool GetDrawScrollbarWhenLinked() const { return fDrawScrollbarWhenLinked; }
@@ -119,6 +120,7 @@ public:
 	const ulmo::VString& GetSelectionName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSetName; }
 	const ulmo::VString& GetInputFormName() const { return fInputFormName; }
+	void SetInputFormName(const ulmo::VString& inName) { fInputFormName = inName; }
 	uint8_t GetDoubleClickAction() const { return fDoubleClickAction; }
 	const ulmo::VString& GetDoubleClickActionName() const { return fDoubleClickActionName; }
 	const ulmo::VString& GetCollectionExpression() const { return fCollectionExpression; }
@@ -259,6 +261,11 @@ public:
 	// Action 200 records a change of the column count, 201 one of the data kind, in the open
 	// group of the document's undo history (nothing without a document or an open group).
 	void RecordUndo(int32_t inAction);
+	// Another data kind (nothing for the same): to arrays, rows movable, the list-wide sources
+	// released and each column an array named after it; to a table, the form's table or the
+	// structure's first with a field to show; from arrays to the others, rows fixed, the
+	// list-wide sources released, no hierarchy and no column sources.
+	void ChangeDataKind(int32_t inKind);
 	// The list box as the description says, its columns made anew (what undo and redo give).
 	void RestoreDescription(const ulmo::VValueBag& inBag);
 	// A variable the list box uses: part 0 the list box's own, 1 column inIndex's source, 2

@@ -1680,3 +1680,43 @@ TEST(LayoutGrid, DrawnWithItsDesignTexts)
 }
 
 } // namespace
+
+#include "support/CatalogHostDatabase.h"
+
+namespace {
+
+// The data kind edited (441): from arrays to a table the columns lose their arrays, rows stop
+// moving and the table is the structure's first that has a field to show (the form's own when
+// it has one); back to arrays each column gets an array of its own name, the list-wide sources
+// go and rows move again.
+TEST(LayoutGridEditor, TheDataKindChangesTheColumnsSources)
+{
+	qztest::CatalogHostDatabase structure("qz-grid-data-kind");
+	ASSERT_NO_FATAL_FAILURE(structure.Open());
+	auto grid = ThreeColumns();
+	VGridView* view = grid->GetGridView();
+	ASSERT_TRUE(view->GetGridColumn(1)->GetData());
+	ASSERT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(2)));
+	EXPECT_EQ(grid->GetDataKind(), VLayoutGrid::kDataTable);
+	EXPECT_EQ(grid->GetTableNumber(), 1);
+	EXPECT_FALSE(view->CanMoveRows());
+	for (int32_t i = 1; i <= 3; ++i)
+		EXPECT_EQ(view->GetGridColumn(i)->GetData(), nullptr) << i;
+	ASSERT_TRUE(Set(*grid, 457, Text("[Customers]City")));
+	ASSERT_NE(view->GetStyleSources().Get(0), nullptr);
+	// Another kind that is no array kind keeps what it has.
+	ASSERT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(3)));
+	EXPECT_NE(view->GetStyleSources().Get(0), nullptr);
+	ASSERT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(1)));
+	EXPECT_EQ(grid->GetDataKind(), VLayoutGrid::kDataArrays);
+	EXPECT_TRUE(view->CanMoveRows());
+	EXPECT_EQ(view->GetStyleSources().Get(0), nullptr);
+	for (int32_t i = 1; i <= 3; ++i) {
+		VString name;
+		ASSERT_NE(view->GetGridColumn(i)->GetData(), nullptr) << i;
+		view->GetGridColumn(i)->GetData()->GetDataName(name);
+		EXPECT_EQ(name, view->GetGridColumn(i)->GetName()) << i;
+	}
+}
+
+} // namespace
