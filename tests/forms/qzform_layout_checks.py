@@ -405,6 +405,41 @@ def main():
                 inside[n] = run("convert", png, "-crop", "170x60+20+30", "-depth", "8", "gray:-").stdout if drawn else b""
                 check(sum(1 for p in inside[n] if p < 100) > 20, "list subform %d draws something inside" % n)
             check(len({inside[441], inside[442], inside[443]}) == 3, "the shown form and the two messages differ")
+            # A page subform that fits its form: its compiled rectangle takes the width of the
+            # form's objects (the shapes end at 230) and a height of whole rows of 30 below the
+            # header limit 20 (the detail limit is 50), at least 50 - 20 + 59 (80, 89 and 40 give
+            # 80, 180 gives 170); without the fit flag, or for a form the project lacks, it
+            # keeps its own.
+            project = bytearray(282)
+            project[0] = 5
+            project[1:6] = b"Shown"
+            struct.pack_into("<i", project, 32, 440)
+            struct.pack_into("<hh", project, 236 + 2, 20, 50)
+            with open(scratch, "wb") as f:
+                f.write(struct.pack("<iii", 1, 1, 1) + bytes(project))
+            run(QZAPP, "res", "put", local_app, "TFQz", "300", scratch)
+            for number in ("0", "1"):
+                structure = bytearray(run(QZAPP, "res", "get", local_app, "PRQz", number).stdout)
+                struct.pack_into("<i", structure, 16, 300)
+                with open(scratch, "wb") as f:
+                    f.write(structure)
+                run(QZAPP, "res", "put", local_app, "PRQz", number, scratch)
+            # (The records give a rectangle as left, top, right, bottom.)
+            for n, (rect, fit, shown, expected) in enumerate((([20, 10, 100, 200], 1, "Shown", [10, 20, 240, 100]), ([20, 10, 60, 100], 1, "Shown", [10, 20, 240, 100]),
+                                                              ([20, 10, 200, 100], 1, "Shown", [10, 20, 240, 190]), ([20, 10, 100, 200], 0, "Shown", [10, 20, 200, 100]),
+                                                              ([20, 10, 100, 200], 1, "Nowhere", [10, 20, 200, 100])), start=450):
+                area.update(flags=128, table=0, listForm="", detailForm=shown, fit=fit, rect=rect)
+                path = os.path.join(folder, "subform%d.json" % n)
+                with open(path, "w") as f:
+                    json.dump(subform_text, f)
+                got = None
+                if run(QZFORM, "layout", path, local_app, str(n)).returncode == 0:
+                    try:
+                        got = next(r for r in json.loads(run(QZFORM, "compile", local_app, str(n)).stdout)["records"][1] if r.get("name") == area["name"])["rect"]
+                    except (ValueError, KeyError, IndexError, StopIteration) as error:
+                        got = str(error)
+                check(got == expected, "a subform of %s, fit %d, at %s compiles at %s: %s" % (shown, fit, rect, expected, got))
+
             # The shown form's rectangle: its left edge at 10 + 10 across, from 20 + 10 down.
             column = run("convert", os.path.join(folder, "subform441.png"), "-crop", "1x30+20+35", "-depth", "8", "gray:-").stdout
             check(column and max(column) < 160, "the shown form's rectangle inside the subform: %r" % column)

@@ -2,6 +2,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/commands/MessageWindow.h"
 #include "forms/context/VFormScroller.h"
@@ -16,6 +17,7 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <climits>
 #include <span>
 #include <vector>
 
@@ -316,6 +318,9 @@ int32_t SubFormObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	SubformChunk chunk;
 	if (ParseSubformChunk(inChunk.fBytes, inChunk.fSwap, chunk) != 0 || !NameReadsAsStoredBytes(chunk.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
 		return kCompileThroughObject;
+	// A subform that fits its form takes the form's size: the object reads it.
+	if (chunk.fHasLayout && chunk.fLayout[1] != 0)
+		return kCompileThroughObject;
 	// The flags, actions and selection as ReadIFF leaves them.
 	OldSubformFlags taken{ uint16_t(chunk.fStoredFlags | kSubformVerticalBar) };
 	if (chunk.fHasLayout && !chunk.fHasActions) {
@@ -407,13 +412,90 @@ const VLayoutDocument* SubFormObject::LoadSubDocument() const
 	if (!document)
 		return nullptr;
 	const int16_t table = GetShownTableNumber();
-	int32_t number = 0;
-	if (fFlags & kSubformPage)
-		number = document->LocateForm(table, fDetailForm);
-	else if (table > 0 && table != document->GetFormTable())
-		number = document->LocateForm(table, GetShownFormNameRef());
+	const bool page = (fFlags & kSubformPage) != 0;
+	if (!page && (table <= 0 || table == document->GetFormTable()))
+		return nullptr;
+	// By the document's locator, else by the host database's form lists.
+	int32_t number = document->LocateForm(table, GetShownFormNameRef());
+	if (VFormInfo info; number == 0 && GetShownFormInfo(info))
+		number = info.fID;
 	fSubDocument = document->ReadHostedForm(number);
 	return fSubDocument.get();
+}
+
+bool SubFormObject::GetShownFormInfo(VFormInfo& outForm, bool inDetail) const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VString& name = GetShownFormNameRef(inDetail);
+	if (!database || name.IsEmpty())
+		return false;
+	VDBQzTableProxy* table = GetTableProxy();
+	if (!table && !(fFlags & kSubformPage))
+		return false;
+	return database->FindFormInfo(table, name, outForm);
+}
+
+void SubFormObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
+{
+	const MacRect& r = GetRect();
+	int32_t height = r.fBottom - r.fTop;
+	if (VFormInfo info; GetShownFormInfo(info)) {
+		const int32_t header = info.fRecord.fMarkers[1], detail = info.fRecord.fMarkers[2];
+		height = std::max({ height, detail - header + 59, int32_t(detail) });
+		if (detail != header)
+			height = header + (detail - header) * ((height - header) / (detail - header));
+	}
+	int32_t width = r.fRight - r.fLeft;
+	MacRect bounds;
+	if (const VLayoutDocument* shown = LoadSubDocument(); shown && const_cast<VLayoutDocument*>(shown)->GetPageObjectsBounds(1, bounds))
+		width = bounds.fRight;
+	outWidth = int16_t(std::clamp<int32_t>(width, 1, INT16_MAX));
+	outHeight = int16_t(std::clamp<int32_t>(height, 1, INT16_MAX));
+}
+
+MacRect SubFormObject::GetSnappedRect() const
+{
+	MacRect r = GetRect();
+	if (fFit == 0)
+		return r;
+	int16_t width = 0, height = 0;
+	GetSize(width, height);
+	r.fRight = int16_t(std::clamp<int32_t>(r.fLeft + width, INT16_MIN, INT16_MAX));
+	r.fBottom = int16_t(std::clamp<int32_t>(r.fTop + height, INT16_MIN, INT16_MAX));
+	return r;
+}
+
+void SubFormObject::SnapSize()
+{
+	if (fFit != 0)
+		SetRect(GetSnappedRect());
+}
+
+void SubFormObject::ForgetSubDocument()
+{
+	fSubDocument.reset();
+	fSubDocumentLoaded = false;
+}
+
+void SubFormObject::SetListFormName(const VString& inName)
+{
+	fListForm = inName;
+	ForgetSubDocument();
+	SnapSize();
+}
+
+void SubFormObject::SetDetailFormName(const VString& inName)
+{
+	fDetailForm = inName;
+	ForgetSubDocument();
+	SnapSize();
+}
+
+void SubFormObject::SetTableReference(int16_t inReference)
+{
+	fTable = inReference;
+	ForgetSubDocument();
+	SnapSize();
 }
 
 int32_t SubFormObject::GetMissingFormMessage() const
@@ -430,7 +512,8 @@ int32_t SubFormObject::GetMissingFormMessage() const
 			return kTableMissingOrWrong;
 	}
 	// A form found but not shown is one that would show itself: nothing is said.
-	return document->LocateForm(table, GetShownFormNameRef()) != 0 ? 0 : kFormNotFound;
+	VFormInfo info;
+	return document->LocateForm(table, GetShownFormNameRef()) != 0 || GetShownFormInfo(info) ? 0 : kFormNotFound;
 }
 
 void SubFormObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
@@ -504,7 +587,7 @@ MemHandle SubFormObject::BuildRuntimeObject() const
 	if (!h)
 		return nullptr;
 	CopyNameToRecord(h);
-	FillSubformRecord(h, GetRect(), GetResizingOptions(), GetBorderStyle(), GetLookCode(), fFlags, fTable, fRowCode, fEmptyCode, fSelectionMode, fMethod, fEvents, fTypeHint, fDetailForm, fListForm, fDataSource);
+	FillSubformRecord(h, GetSnappedRect(), GetResizingOptions(), GetBorderStyle(), GetLookCode(), fFlags, fTable, fRowCode, fEmptyCode, fSelectionMode, fMethod, fEvents, fTypeHint, fDetailForm, fListForm, fDataSource);
 	return h;
 }
 
@@ -571,15 +654,24 @@ bool SubFormObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue,
 	case 349: return flag(kSubformPage, !on, true);
 	case 436: return flag(kSubformHorizontalBar, on, false);
 	case 241:
+		fDataSource = ioValue.fString;
+		TouchDocument();
+		outRefresh = true;
+		return true;
 	case 341:
 	case 342:
-		(inNumber == 241 ? fDataSource : inNumber == 341 ? fListForm : fDetailForm) = ioValue.fString;
+		if (inNumber == 341)
+			SetListFormName(ioValue.fString);
+		else
+			SetDetailFormName(ioValue.fString);
 		TouchDocument();
 		outRefresh = true;
 		return true;
 	case 343:
 		fFit = on ? 1 : 0;
+		SnapSize();
 		TouchDocument();
+		outRefresh = true;
 		return true;
 	case 344:
 		if (ioValue.fLong < 1 || ioValue.fLong > 3)

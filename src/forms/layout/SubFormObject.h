@@ -10,6 +10,7 @@
 #include <memory>
 
 class VDBQzTableProxy;
+struct VFormInfo;
 
 class SubFormObject : public LayoutObject {
 public:
@@ -65,6 +66,19 @@ public:
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	// The list 8021 item Draw shows without a document: 0 for none.
 	int32_t GetMissingFormMessage() const;
+	// The host database's information of the form shown (the detail form when asked): of the
+	// referenced table's forms, of the project forms for a page subform; false for none.
+	bool GetShownFormInfo(VFormInfo& outForm, bool inDetail = false) const;
+	// The size that fits the form shown: its height at least the detail limit d and d - h + 59
+	// (h the header limit) and, for d != h, whole rows below the header; its width the right
+	// edge of the shown form's objects. The rectangle's own size for what is not shown.
+	void GetSize(int16_t& outWidth, int16_t& outHeight) const;
+	// With the fit flag set, the rectangle takes that size from its corner.
+	void SnapSize();
+	// The shown forms; each forgets the sub-document and snaps the size.
+	void SetListFormName(const ulmo::VString& inName);
+	void SetDetailFormName(const ulmo::VString& inName);
+	void SetTableReference(int16_t inReference);
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -72,6 +86,9 @@ public:
 
 private:
 	void SetActionsFromCodes();
+	// The rectangle BuildRuntimeObject gives: snapped when the fit flag is set.
+	MacRect GetSnappedRect() const;
+	void ForgetSubDocument();
 	mutable std::unique_ptr<VLayoutDocument> fSubDocument;
 	mutable bool fSubDocumentLoaded = false;
 
