@@ -12,6 +12,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "resources/VStyleSheetManager.h"
 #include "runtime/text/MacText.h"
+#include "widgets/painters/VTextLayout.h"
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +49,21 @@ void DrawTextLine(VGraphicContext& ioContext, const VString& inText, const VLayo
 	default: break;
 	}
 	ioContext.DrawText(inText, { left, inRect.fTop + font.GetAscent() });
+}
+
+// The text turned by a quarter turn (or a half), placed in the rectangle by the font spec's
+// justification as turned text inputs place theirs.
+void DrawTurnedText(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect, int16_t inRotation, const VColor& inColor)
+{
+	const bool across = inRotation == 90 || inRotation == 270;
+	VRefPtr<VTextLayout> layout(new VTextLayout(inText, FontOf(inSpec), across ? inRect.GetWidth() : inRect.GetHeight()), false);
+	layout->SetTextColor(inColor);
+	layout->SetTextAlignment(inSpec.GetTextAlignment() == 1 ? VTextLayout::kAlignCenter : inSpec.GetTextAlignment() == 2 ? VTextLayout::kAlignRight : VTextLayout::kAlignLeft);
+	VRect placed = inRect;
+	PlaceRotatedLayout(ioContext, *layout, placed, inRotation);
+	layout->SetTextRotation(inRotation, placed);
+	layout->UpdateLayout(ioContext);
+	layout->Draw(ioContext, { placed.fLeft, placed.fTop }, 1);
 }
 
 } // namespace
@@ -369,7 +385,9 @@ void TextObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inO
 	if (!text.IsEmpty() || HasOutline()) {
 		ioContext.SaveState();
 		ioContext.ClipRect(rect);
-		if (!text.IsEmpty())
+		if (!text.IsEmpty() && fRotation != 0)
+			DrawTurnedText(ioContext, text, fFont, rect, fRotation, fDrawing.GetLineColor().GetColor());
+		else if (!text.IsEmpty())
 			DrawTextLine(ioContext, text, fFont, rect, 2);
 		if (HasOutline()) {
 			ioContext.SetLineColor(kBlackColor);

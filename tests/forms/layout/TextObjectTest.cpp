@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -485,6 +486,37 @@ TEST(TextDrawing, DisplayedTextByDisplayMode)
 	EXPECT_GT(plain.first, 10);
 	EXPECT_EQ(localized, plain);
 	EXPECT_GT(stored.first, plain.first + 10) << "the reference drawn as it is stored";
+}
+
+// A turned text draws its letters across the rectangle's height: its ink is taller than
+// wide at 90 and 270 degrees, wider than tall unturned and at 180.
+TEST(TextDrawing, TurnedTextsDrawAcross)
+{
+	TextFormBytes b(false);
+	for (const int16_t rotation : { 0, 90, 180, 270 }) {
+		SCOPED_TRACE(rotation);
+		const bool across = rotation == 90 || rotation == 270;
+		const std::string rect = across ? b.Rect(10, 10, 210, 40) : b.Rect(10, 10, 40, 210);
+		TextData data(b.Form(15, { b.Text("TEXT", rect, b.Units(u"Turned text"), "T", 0, rotation) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		ASSERT_EQ(TextAt(document, 0).GetRotation(), rotation);
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		ASSERT_TRUE(picture);
+		int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+		for (int32_t y = 0; y < picture->GetHeight(); ++y)
+			for (int32_t x = 0; x < picture->GetWidth(); ++x)
+				if (const auto pixel = picture->GetPixel(x, y); pixel.fAlpha > 0x80 && pixel.fRed < 0x80) {
+					left = std::min(left, x);
+					right = std::max(right, x);
+					top = std::min(top, y);
+					bottom = std::max(bottom, y);
+				}
+		ASSERT_GE(right, 0) << "nothing drawn";
+		EXPECT_EQ(bottom - top > right - left, across) << left << "," << top << " to " << right << "," << bottom;
+		EXPECT_GE(left, 10);
+		EXPECT_GE(top, 10);
+	}
 }
 
 // A document shown as a subform shows its objects in the display mode of the outermost
