@@ -124,7 +124,7 @@ struct WholeTextChunk {
 		fEnd = fAfterName + kAfterName;
 		return fEnd <= size;
 	}
-	MacRect Rect() const { return { fIn.WordAt(0), fIn.WordAt(2), fIn.WordAt(4), fIn.WordAt(6) }; }
+	MacRect Rect() const { return fIn.RectAt(0); }
 	uint8_t Byte(size_t inAfterName) const { return fIn.fBytes[fAfterName + inAfterName]; }
 	uint8_t Sizing() const { return Byte(0); }
 	// Past the two fill longs: the painter, the border, the level bytes and the rotation.
