@@ -491,13 +491,6 @@ void SubFormObject::SetDetailFormName(const VString& inName)
 	SnapSize();
 }
 
-void SubFormObject::SetTableReference(int16_t inReference)
-{
-	fTable = inReference;
-	ForgetSubDocument();
-	SnapSize();
-}
-
 int32_t SubFormObject::GetMissingFormMessage() const
 {
 	constexpr int32_t kTableMissingOrWrong = 46, kFormNotFound = 47;

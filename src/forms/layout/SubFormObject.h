@@ -78,7 +78,6 @@ public:
 	// The shown forms; each forgets the sub-document and snaps the size.
 	void SetListFormName(const ulmo::VString& inName);
 	void SetDetailFormName(const ulmo::VString& inName);
-	void SetTableReference(int16_t inReference);
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
