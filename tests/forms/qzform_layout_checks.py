@@ -8,6 +8,7 @@ and a JSON form of the same objects make the same records; text that is no form 
 import copy
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -321,6 +322,127 @@ def main():
             got = str(error) + listed.stderr.decode()
         check(got == [(1, 1, "vOK", 0, 0, 0, "OK", 17), (2, 2, "vShared", 0, 0, 0, "Shared", 16), (3, 0, "Bound", 0, 0, 0, "Bound", 16),
                       (4, 0, "[Items]ID", 1, 1, 0, "", 0), (5, 1, "vWeb", 0, 0, 8, "Web", 16)], "the declared variables: %s" % (got,))
+
+        # Display mode 1 of a form picture (the application's own localization beside its
+        # structure): a static text and a group box show their reference's localized text, a
+        # "<?" text the field's name; mode 0 shows them as they are stored. A page subform
+        # whose form is not found says so.
+        local_folder = os.path.join(folder, "localized")
+        os.mkdir(local_folder)
+        local_app = form_chunks.build_application(QZAPP, FIXTURE, local_folder)
+        if local_app is not None:
+            strings = os.path.join(os.path.dirname(local_app), "Resources", "en.lproj")
+            os.makedirs(strings, exist_ok=True)
+            with open(os.path.join(strings, "app.xlf"), "w") as f:
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">'
+                        '<file original="app" datatype="plaintext" source-language="en"><body>'
+                        '<trans-unit id="Greeting" resname="Greeting"><source>Good day</source></trans-unit></body></file></xliff>\n')
+            with open(os.path.join(LAYOUTS, "texts.json")) as f:
+                texts_text = json.load(f)
+
+            def texts_picture(number, shown, mode):
+                text = copy.deepcopy(texts_text)
+                for c in text["chunks"]:
+                    if c["id"] in ("TEXT", "GRPB"):
+                        c["text"] = shown
+                path = os.path.join(folder, "texts%d.json" % number)
+                with open(path, "w") as f:
+                    json.dump(text, f)
+                png = os.path.join(folder, "texts%d.png" % number)
+                if run(QZFORM, "layout", path, local_app, str(number)).returncode != 0:
+                    return None
+                if run(QZFORM, "render", local_app, str(number), png, "--picture", "--display-mode", str(mode)).returncode != 0:
+                    return None
+                return run("convert", png, "-depth", "8", "rgb:-").stdout
+
+            for n, (stored, mode, like) in enumerate(((":xliff:Greeting", 1, "Good day"), ("<?[Items]ID>", 1, "ID"), (":xliff:Greeting", 0, ":xliff:Greeting")), start=400):
+                shown, expected = texts_picture(n, stored, mode), texts_picture(n + 10, like, 0)
+                check(shown and shown == expected, "%s in display mode %d draws as %s" % (stored, mode, like))
+            check(texts_picture(420, ":xliff:Greeting", 0) != texts_picture(421, "Good day", 0), "the reference and its text draw apart")
+            check(run(QZFORM, "render", local_app, "400", os.path.join(folder, "bad.png"), "--picture", "--display-mode", "3").returncode == 2, "display mode 3 is refused")
+
+            with open(os.path.join(LAYOUTS, "subform.json")) as f:
+                subform_text = json.load(f)
+            area = next(c for c in subform_text["chunks"] if c["id"] == "MULT")
+            area.update(rect=[20, 10, 100, 200], flags=128, verticalBar=0, detailForm="Nowhere")
+            path = os.path.join(folder, "subform430.json")
+            with open(path, "w") as f:
+                json.dump(subform_text, f)
+            png = os.path.join(folder, "subform430.png")
+            drawn = run(QZFORM, "layout", path, local_app, "430").returncode == 0 and run(QZFORM, "render", local_app, "430", png, "--picture").returncode == 0
+            pixels = run("convert", png, "-crop", "170x60+20+30", "-depth", "8", "gray:-").stdout if drawn else b""
+            check(sum(1 for p in pixels if p < 100) > 20, "a page subform of a missing form says so (%d dark pixels)" % sum(1 for p in pixels if p < 100))
+
+            # List subforms: the form "List" of table 1's form list (the shapes) is drawn; a
+            # form that list lacks, or no table, is said instead.
+            scratch = os.path.join(folder, "scratch.bin")
+            for number in ("0", "1"):
+                structure = bytearray(run(QZAPP, "res", "get", local_app, "PRQz", number).stdout)
+                struct.pack_into("<i", structure, 94 + 20, 301)
+                with open(scratch, "wb") as f:
+                    f.write(structure)
+                run(QZAPP, "res", "put", local_app, "PRQz", number, scratch)
+            record = bytearray(282)
+            record[0] = 4
+            record[1:5] = b"List"
+            struct.pack_into("<i", record, 32, 440)
+            with open(scratch, "wb") as f:
+                f.write(struct.pack("<iii", 1, 1, 1) + bytes(record))
+            run(QZAPP, "res", "put", local_app, "TFQz", "301", scratch)
+            with open(os.path.join(LAYOUTS, "shapes.json")) as f:
+                shapes_path = os.path.join(folder, "shapes440.json")
+                with open(shapes_path, "w") as out:
+                    out.write(f.read())
+            check(run(QZFORM, "layout", shapes_path, local_app, "440").returncode == 0, "the shown form is stored")
+            inside = {}
+            for n, (table, list_form) in ((441, (-1, "List")), (442, (-1, "Missing")), (443, (0, "List"))):
+                area.update(flags=0, table=table, listForm=list_form, detailForm="")
+                path = os.path.join(folder, "subform%d.json" % n)
+                with open(path, "w") as f:
+                    json.dump(subform_text, f)
+                png = os.path.join(folder, "subform%d.png" % n)
+                drawn = run(QZFORM, "layout", path, local_app, str(n)).returncode == 0 and run(QZFORM, "render", local_app, str(n), png, "--picture").returncode == 0
+                inside[n] = run("convert", png, "-crop", "170x60+20+30", "-depth", "8", "gray:-").stdout if drawn else b""
+                check(sum(1 for p in inside[n] if p < 100) > 20, "list subform %d draws something inside" % n)
+            check(len({inside[441], inside[442], inside[443]}) == 3, "the shown form and the two messages differ")
+            # A page subform that fits its form: its compiled rectangle takes the width of the
+            # form's objects (the shapes end at 230) and a height of whole rows of 30 below the
+            # header limit 20 (the detail limit is 50), at least 50 - 20 + 59 (80, 89 and 40 give
+            # 80, 180 gives 170); without the fit flag, or for a form the project lacks, it
+            # keeps its own.
+            project = bytearray(282)
+            project[0] = 5
+            project[1:6] = b"Shown"
+            struct.pack_into("<i", project, 32, 440)
+            struct.pack_into("<hh", project, 236 + 2, 20, 50)
+            with open(scratch, "wb") as f:
+                f.write(struct.pack("<iii", 1, 1, 1) + bytes(project))
+            run(QZAPP, "res", "put", local_app, "TFQz", "300", scratch)
+            for number in ("0", "1"):
+                structure = bytearray(run(QZAPP, "res", "get", local_app, "PRQz", number).stdout)
+                struct.pack_into("<i", structure, 16, 300)
+                with open(scratch, "wb") as f:
+                    f.write(structure)
+                run(QZAPP, "res", "put", local_app, "PRQz", number, scratch)
+            # (The records give a rectangle as left, top, right, bottom.)
+            for n, (rect, fit, shown, expected) in enumerate((([20, 10, 100, 200], 1, "Shown", [10, 20, 240, 100]), ([20, 10, 60, 100], 1, "Shown", [10, 20, 240, 100]),
+                                                              ([20, 10, 200, 100], 1, "Shown", [10, 20, 240, 190]), ([20, 10, 100, 200], 0, "Shown", [10, 20, 200, 100]),
+                                                              ([20, 10, 100, 200], 1, "Nowhere", [10, 20, 200, 100])), start=450):
+                area.update(flags=128, table=0, listForm="", detailForm=shown, fit=fit, rect=rect)
+                path = os.path.join(folder, "subform%d.json" % n)
+                with open(path, "w") as f:
+                    json.dump(subform_text, f)
+                got = None
+                if run(QZFORM, "layout", path, local_app, str(n)).returncode == 0:
+                    try:
+                        got = next(r for r in json.loads(run(QZFORM, "compile", local_app, str(n)).stdout)["records"][1] if r.get("name") == area["name"])["rect"]
+                    except (ValueError, KeyError, IndexError, StopIteration) as error:
+                        got = str(error)
+                check(got == expected, "a subform of %s, fit %d, at %s compiles at %s: %s" % (shown, fit, rect, expected, got))
+
+            # The shown form's rectangle: its left edge at 10 + 10 across, from 20 + 10 down.
+            column = run("convert", os.path.join(folder, "subform441.png"), "-crop", "1x30+20+35", "-depth", "8", "gray:-").stdout
+            check(column and max(column) < 160, "the shown form's rectangle inside the subform: %r" % column)
 
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),

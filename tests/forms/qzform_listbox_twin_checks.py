@@ -82,6 +82,20 @@ def as_stored(twin, stored):
     return twin
 
 
+def design_picture_problems(app, number, rect, folder):
+    """The stored list box drawn as the form editor shows it: below the headers' texts, a
+    second band of dark text (row 1 naming the column's array) in its first column."""
+    png = os.path.join(folder, "design%d.png" % number)
+    if run(QZFORM, "render", app, str(number), png, "--picture").returncode != 0:
+        return ["the stored list box does not render"]
+    top, left = rect[0], rect[1]
+    width = int(run("identify", "-format", "%w", png).stdout or b"0")
+    pixels = run("convert", png, "-depth", "8", "gray:-").stdout
+    dark_rows = [y for y in range(top, top + 60) if any(pixels[y * width + x] < 90 for x in range(left + 3, left + 80) if y * width + x < len(pixels))]
+    bands = sum(1 for i, y in enumerate(dark_rows) if i == 0 or y != dark_rows[i - 1] + 1)
+    return [] if bands >= 2 else ["the stored list box shows %d bands of text (headers and row 1 wanted)" % bands]
+
+
 def main():
     failures, compared = [], 0
     with open(os.path.join(LAYOUTS, "shapes.json")) as f:
@@ -133,6 +147,8 @@ def main():
                 if found:
                     failures.append("%s: %s" % (label, "; ".join(found)[:2000]))
                 compared += 1
+                if label == "arrays.json lb":
+                    failures += design_picture_problems(app, number - 1, stored_record["rect"], folder)
     if compared < 20:
         failures.append("only %d list boxes compared" % compared)
     for failure in failures:

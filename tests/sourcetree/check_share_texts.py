@@ -299,6 +299,9 @@ COMPUTED = {
 	("src/forms/listbox/gridview/VGridView.cpp", "ResolveReference", "ioText"): lambda: [],  # a list box cell's own texts: titles, true and false texts, list items
 	("src/language/context/VTreeDatabaseServices.cpp", "ResolveReference", "inText"): lambda: [],  # a list item's own text
 	("src/widgets/treeview/TreeListMenus.cpp", "ResolveReference", "text"): lambda: [],  # a list item's own text
+	("src/forms/layout/LayoutObject_drawing.cpp", "ResolveReference", "ioText"): lambda: [],  # a layout object's own text or format
+	# A form picture's subform that shows no form: why.
+	("src/forms/layout/SubFormObject.cpp", "GetListStringOrDefault", "item"): lambda: [("list", 8021, 46), ("list", 8021, 47)],
 	# A pass-through: its callers name their own lists, walked where they call it.
 	("src/database/application/VQzDatabase_lookups.cpp", "GetListString", "inList"): lambda: [],
 	# The method's own list numbers.

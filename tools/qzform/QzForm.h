@@ -131,6 +131,7 @@ struct RenderOptions {
 	std::vector<std::string> fSelection;
 	int32_t fMargin = 0;
 	int32_t fPage = 1;
+	int32_t fDisplayMode = 0;
 };
 int RenderStored(const RenderOptions& inOptions);
 // qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM: a stored

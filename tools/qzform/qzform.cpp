@@ -40,7 +40,9 @@
 //   qzform filter FILTER [--kind N] [--app APP.QzB] STEP...   an entry filter's template, then typing,
 //                                           deleting and selecting through it (filter.cpp)
 //   qzform render APP.QzB FORM OUT.png --picture [--selection A,B] [--margin N] [--page N]
-//                                           a picture of the stored form's page or selection
+//                  [--display-mode 0|1|2]   a picture of the stored form's page or selection,
+//                                           its objects shown as they run, their texts
+//                                           localized, or their sources
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
@@ -169,7 +171,11 @@ int main(int argc, char** argv)
 					options.fMargin = int32_t(NumberArgument(args[++i]));
 				else if (args[i] == "--page" && i + 1 < args.size())
 					options.fPage = int32_t(NumberArgument(args[++i]));
-				else if (args[i] == "--selection" && i + 1 < args.size()) {
+				else if (args[i] == "--display-mode" && i + 1 < args.size()) {
+					options.fDisplayMode = int32_t(NumberArgument(args[++i]));
+					if (options.fDisplayMode < 0 || options.fDisplayMode > 2)
+						throw qzform::UsageError("--display-mode is 0, 1 or 2");
+				} else if (args[i] == "--selection" && i + 1 < args.size()) {
 					std::string list = args[++i];
 					for (size_t start = 0; start <= list.size();) {
 						size_t comma = list.find(',', start);

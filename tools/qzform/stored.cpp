@@ -74,13 +74,17 @@ bool OpenStored(const std::string& inApplication, const std::string& inForm, Sto
 	return true;
 }
 
-// Inherited project forms by name, through the project form list the structure resource
-// names ("PRQz" 0, its 32-bit value at offset 16).
+// Forms by name: a table's through the form list the opened application keeps for it,
+// project forms through the project form list the structure resource names ("PRQz" 0, its
+// 32-bit value at offset 16).
 void LocateInheritedForms(CPseudoResContainer* store, VLayoutDocument& ioDocument)
 {
 	ioDocument.SetInheritedFormLocator([store](int16_t inTable, const VString& inName) -> int32_t {
-		if (inTable != 0)
-			return 0;
+		if (inTable != 0) {
+			const VQzDatabase* database = VQzDatabase::GetHostDatabase();
+			const IFormList* list = database ? database->GetTableFormList(inTable) : nullptr;
+			return list ? list->GetFormIDByName(inName) : 0;
+		}
 		int16_t err = 0;
 		MemHandle structure = store->GetResource(MakeOsType("PRQz"), 0, &err);
 		if (!structure || GetMemHandleSize(structure) < int32_t(kProjectFormListOffset + 4))
@@ -216,6 +220,7 @@ int qzform::RenderStored(const RenderOptions& inOptions)
 	return WithStoredForm(inOptions.fApplication, inOptions.fForm, [&](CPseudoResContainer* inResources, sLONG inNumber, MemHandle inData) {
 		VLayoutDocument document(inResources, inNumber);
 		LocateInheritedForms(inResources, document);
+		document.SetDisplayMode(inOptions.fDisplayMode);
 		if (!document.ReadFormData(inData, -1)) {
 			std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inOptions.fForm.c_str(), int(document.GetLastError()));
 			return 1;

@@ -156,7 +156,7 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	if (!NameReadsAsStoredBytes(name, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
 		return kCompileThroughObject;
 	const LayoutKindBytesReader in{ inChunk.fBytes, 0, inChunk.fSwap };
-	const MacRect rect{ in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
+	const MacRect rect = in.RectAt(0);
 	const size_t painter = 9 + name.size();
 	int32_t look = int32_t(in.LongAt(painter));
 	NormalizeLookCode(look);

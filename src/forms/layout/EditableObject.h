@@ -195,7 +195,7 @@ public:
 		const LayoutKindBytesReader in{ inChunk.fBytes, 0, inChunk.fSwap };
 		outPart.fBytes = inChunk.fBytes;
 		outPart.fSwap = inChunk.fSwap;
-		outPart.fRect = { in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
+		outPart.fRect = in.RectAt(0);
 		outPart.fMethodNumber = in.WordAt(14);
 		return FindDisplayFormatEnd(inChunk.fBytes, kCommonHeaderSize, outPart.fKindAt);
 	}

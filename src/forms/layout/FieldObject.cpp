@@ -443,6 +443,25 @@ void DrawFieldScrollBar(VGraphicContext& ioContext, const VRect& inBar)
 
 } // namespace
 
+VString FieldObject::GetLocalizedFormatText() const
+{
+	const VString format = GetDisplayFormatText();
+	VString joined;
+	VIndex start = 1;
+	for (VIndex i = 1; i <= format.GetLength() + 1; ++i) {
+		if (i <= format.GetLength() && format[i - 1] != ';')
+			continue;
+		VString part;
+		format.GetSubString(start, i - start, part);
+		(void)LocalizeDisplayedText(part, false);
+		if (start > 1)
+			joined.AppendUniChar(';');
+		joined += part;
+		start = i + 1;
+	}
+	return joined;
+}
+
 void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const MacRect& r = GetRect();
@@ -466,8 +485,9 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 		ioContext.SaveState();
 		ioContext.ClipRect(rect);
 		if (kind == 6 && mode != 2) {
-			// A boolean: its check box (a one-part format) or its radio buttons, titled by the format.
-			const VString title = GetDisplayFormatText();
+			// A boolean: its check box (a one-part format) or its radio buttons, titled by the
+			// format (in display mode 1 each of its ";" parts localized).
+			const VString title = mode == 1 ? GetLocalizedFormatText() : GetDisplayFormatText();
 			const int32_t widget = GetWidgetKind();
 			const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, widget == kVICheckBox ? 4 : 3);
 			VIObj info;

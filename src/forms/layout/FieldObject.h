@@ -79,6 +79,8 @@ public:
 	// The painter's widget the field is drawn as: a boolean's check box (a one-part format) or
 	// radio buttons (two parts, or none), any other's field frame.
 	int32_t GetWidgetKind() const;
+	// The display format with each of its ";" parts resolved as a localizable reference.
+	ulmo::VString GetLocalizedFormatText() const;
 	// The rectangle grown by the scroll bars a text or object field shows outside it.
 	MacRect GetOuterRect() const override;
 	// Its background (unless transparent) and border; when the structure has the field, a

@@ -77,7 +77,7 @@ int32_t ImageObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 		return kCompileThroughObject;
 	const size_t tail = at + 1 + name.size();
 	PictureRecordFields fields;
-	fields.fRect = { in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
+	fields.fRect = in.RectAt(0);
 	fields.fTransparent = p[tail];
 	fields.fSizing = p[tail + 1];
 	fields.fDisplay = p[tail + 2];

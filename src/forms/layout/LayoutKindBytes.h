@@ -5,6 +5,7 @@
 // the UTF-16 strings stored with a 32-bit count.
 
 #include "printing/iff/IFFChunkStream.h"
+#include "resources/MacGeometry.h"
 #include "platform/base/VString.h"
 #include "runtime/text/MacText.h"
 
@@ -128,6 +129,18 @@ struct LayoutKindBytesReader {
 		uint32_t value;
 		std::memcpy(&value, fBytes.data() + inAt, 4);
 		return FromStoredOrder(value);
+	}
+	// The four words at a place the caller has found (top, left, bottom, right) in one load,
+	// each swapped in place when the order is foreign: no word goes through memory alone.
+	MacRect RectAt(size_t inAt) const
+	{
+		uint64_t value;
+		std::memcpy(&value, fBytes.data() + inAt, 8);
+		if (fSwap != (std::endian::native == std::endian::big))
+			value = ((value & 0x00FF00FF00FF00FFull) << 8) | ((value >> 8) & 0x00FF00FF00FF00FFull);
+		int16_t words[4];
+		std::memcpy(words, &value, 8);
+		return { words[0], words[1], words[2], words[3] };
 	}
 	bool Byte(uint8_t& outValue)
 	{

@@ -429,6 +429,15 @@ public:
 	// Empties the list, then, when the name and the document's display text are both
 	// non-empty: the name, that text and the document's table name when it has one.
 	void ListDisplayTexts(std::vector<ulmo::VString>& outTexts) const;
+	// Display mode 1's text: the text resolved as a localizable reference (":xliff:key",
+	// ":list,index", else, when asked, the object's own key from ListDisplayTexts) through the
+	// host database's localization manager, in the current process's language context. False,
+	// the text unchanged, without a manager or when it names no text.
+	bool LocalizeDisplayedText(ulmo::VString& ioText, bool inWithObjectKey = true) const;
+	// The "<...>" references of the text evaluated in the current process's language context
+	// (fields of the document's table when none is named; "<?...>" gives a name). Without a
+	// process the text is left as it is.
+	void EvaluateDisplayedReferences(ulmo::VString& ioText) const;
 	// The document's view; null without a document or a view.
 	VLayoutDocumentView* GetDocumentView() const;
 	// ClampSize on a measuring context with the current size, snapped when asked; the bottom

@@ -3,6 +3,12 @@
 
 #include "forms/layout/LayoutObject.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/TextReferences.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/VQzTask.h"
+
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/VEditInPlace.h"
 #include "forms/layout/VLayoutDocument.h"
@@ -169,6 +175,34 @@ void LayoutObject::ListDisplayTexts(std::vector<VString>& outTexts) const
 	outTexts.push_back(fDocument->GetDisplayText());
 	if (!fDocument->GetTableName().IsEmpty())
 		outTexts.push_back(fDocument->GetTableName());
+}
+
+bool LayoutObject::LocalizeDisplayedText(VString& ioText, bool inWithObjectKey) const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VQzLocalizationManager* localization = database ? database->GetLocalizationManager() : nullptr;
+	if (!localization || ioText.IsEmpty())
+		return false;
+	std::vector<VString> parameters;
+	if (inWithObjectKey)
+		ListDisplayTexts(parameters);
+	const VQzTask* process = GetCurrentProcessContext();
+	VString resolved;
+	if (!localization->ResolveReference(ioText, parameters.empty() ? nullptr : &parameters, process ? process->GetLanguageContext() : nullptr, resolved))
+		return false;
+	ioText = resolved;
+	return true;
+}
+
+void LayoutObject::EvaluateDisplayedReferences(VString& ioText) const
+{
+	const VQzTask* process = GetCurrentProcessContext();
+	VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+	if (!context)
+		return;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const int16_t table = fDocument ? fDocument->GetFormTable() : 0;
+	ResolveTextReferences(context, ioText, database && table > 0 ? GetTableProxyOfDatabase(database, table) : nullptr);
 }
 
 VLayoutDocumentView* LayoutObject::GetDocumentView() const

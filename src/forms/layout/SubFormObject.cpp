@@ -1,15 +1,23 @@
 #include "forms/layout/SubFormObject.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/FormServices.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/commands/MessageWindow.h"
 #include "forms/context/VFormScroller.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/paint/VGraphicContext.h"
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutRecordNames.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <climits>
 #include <span>
 #include <vector>
 
@@ -37,6 +45,13 @@ uint8_t RowActionCode(uint8_t inCode)
 uint8_t EmptyAreaActionCode(uint8_t inCode)
 {
 	return inCode == 0 ? 0 : kActionAddSubrecord;
+}
+
+// A table the host database's structure has no slot for is read as reference 1.
+int16_t CorrectedTableReference(int16_t inReference)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	return inReference < 0 && database && -int32_t(inReference) > CountTablesOfDatabase(database) ? int16_t(1) : inReference;
 }
 
 // The flags, action codes and selection mode of a flags word of the older formats, over the
@@ -272,7 +287,7 @@ int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 	CopyMacTextToString(chunk.fDetailForm.data(), int32_t(chunk.fDetailForm.size()), fDetailForm);
 	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), fListForm);
 	fFlags = uint16_t(chunk.fStoredFlags | kSubformVerticalBar);
-	fTable = chunk.fTable;
+	fTable = CorrectedTableReference(chunk.fTable);
 	if (!chunk.fHasLayout)
 		return 0;
 	SetResizingOptions(chunk.fLayout[0]);
@@ -303,6 +318,9 @@ int32_t SubFormObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	SubformChunk chunk;
 	if (ParseSubformChunk(inChunk.fBytes, inChunk.fSwap, chunk) != 0 || !NameReadsAsStoredBytes(chunk.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
 		return kCompileThroughObject;
+	// A subform that fits its form takes the form's size: the object reads it.
+	if (chunk.fHasLayout && chunk.fLayout[1] != 0)
+		return kCompileThroughObject;
 	// The flags, actions and selection as ReadIFF leaves them.
 	OldSubformFlags taken{ uint16_t(chunk.fStoredFlags | kSubformVerticalBar) };
 	if (chunk.fHasLayout && !chunk.fHasActions) {
@@ -322,7 +340,7 @@ int32_t SubFormObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), list);
 	TakeDataSource(inChunk.fBytes, inChunk.fSwap, chunk, source);
 	int32_t look = chunk.fLook;
-	FillSubformRecord(h, chunk.fRect, chunk.fHasLayout ? chunk.fLayout[0] : uint8_t(0), chunk.fBorder, int16_t(NormalizeLookCode(look)), taken.fFlags, chunk.fTable, RowActionCode(taken.fRowCode), EmptyAreaActionCode(taken.fEmptyCode),
+	FillSubformRecord(h, chunk.fRect, chunk.fHasLayout ? chunk.fLayout[0] : uint8_t(0), chunk.fBorder, int16_t(NormalizeLookCode(look)), taken.fFlags, CorrectedTableReference(chunk.fTable), RowActionCode(taken.fRowCode), EmptyAreaActionCode(taken.fEmptyCode),
 		taken.fSelectionMode, chunk.fMethod, chunk.fEvents, chunk.fTypeHint, detail, list, source);
 	outRecord = h;
 	return 0;
@@ -354,6 +372,37 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
+const VString& SubFormObject::GetShownFormNameRef(bool inDetail) const
+{
+	return (fFlags & kSubformPage) || inDetail || fListForm.IsEmpty() ? fDetailForm : fListForm;
+}
+
+VDBQzTableProxy* SubFormObject::GetTableProxy() const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || fTable == 0)
+		return nullptr;
+	if (fTable < 0)
+		return GetTableProxyOfDatabase(database, sWORD(-fTable));
+	const VLayoutDocument* document = GetDocument();
+	VDBQzTableProxy* own = document && document->GetFormTable() > 0 ? GetTableProxyOfDatabase(database, document->GetFormTable()) : nullptr;
+	return own && IsSubtableField(own, fTable) ? GetSubtableProxy(own, fTable) : nullptr;
+}
+
+int16_t SubFormObject::GetShownTableNumber() const
+{
+	if (fTable < 0)
+		return int16_t(-fTable);
+	// A subtable's proxy has no number of its own: its engine table's is the one.
+	const VDBQzTableProxy* table = fTable > 0 ? GetTableProxy() : nullptr;
+	if (!table)
+		return 0;
+	if (const sWORD number = GetTableNumber(table))
+		return number;
+	const CDBQzTable* engine = table->GetEngineTable();
+	return engine ? engine->GetNumber() : 0;
+}
+
 const VLayoutDocument* SubFormObject::LoadSubDocument() const
 {
 	if (fSubDocumentLoaded)
@@ -362,13 +411,102 @@ const VLayoutDocument* SubFormObject::LoadSubDocument() const
 	const VLayoutDocument* document = GetDocument();
 	if (!document)
 		return nullptr;
-	int32_t number = 0;
-	if (fFlags & kSubformPage)
-		number = document->LocateForm(0, fDetailForm);
-	else if (fTable > 0 && fTable != document->GetFormTable())
-		number = document->LocateForm(fTable, fListForm);
+	const int16_t table = GetShownTableNumber();
+	const bool page = (fFlags & kSubformPage) != 0;
+	if (!page && (table <= 0 || table == document->GetFormTable()))
+		return nullptr;
+	// By the document's locator, else by the host database's form lists.
+	int32_t number = document->LocateForm(table, GetShownFormNameRef());
+	if (VFormInfo info; number == 0 && GetShownFormInfo(info))
+		number = info.fID;
 	fSubDocument = document->ReadHostedForm(number);
 	return fSubDocument.get();
+}
+
+bool SubFormObject::GetShownFormInfo(VFormInfo& outForm, bool inDetail) const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VString& name = GetShownFormNameRef(inDetail);
+	if (!database || name.IsEmpty())
+		return false;
+	VDBQzTableProxy* table = GetTableProxy();
+	if (!table && !(fFlags & kSubformPage))
+		return false;
+	return database->FindFormInfo(table, name, outForm);
+}
+
+void SubFormObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
+{
+	const MacRect& r = GetRect();
+	int32_t height = r.fBottom - r.fTop;
+	if (VFormInfo info; GetShownFormInfo(info)) {
+		const int32_t header = info.fRecord.fMarkers[1], detail = info.fRecord.fMarkers[2];
+		height = std::max({ height, detail - header + 59, int32_t(detail) });
+		if (detail != header)
+			height = header + (detail - header) * ((height - header) / (detail - header));
+	}
+	int32_t width = r.fRight - r.fLeft;
+	MacRect bounds;
+	if (const VLayoutDocument* shown = LoadSubDocument(); shown && const_cast<VLayoutDocument*>(shown)->GetPageObjectsBounds(1, bounds))
+		width = bounds.fRight;
+	outWidth = int16_t(std::clamp<int32_t>(width, 1, INT16_MAX));
+	outHeight = int16_t(std::clamp<int32_t>(height, 1, INT16_MAX));
+}
+
+MacRect SubFormObject::GetSnappedRect() const
+{
+	MacRect r = GetRect();
+	if (fFit == 0)
+		return r;
+	int16_t width = 0, height = 0;
+	GetSize(width, height);
+	r.fRight = int16_t(std::clamp<int32_t>(r.fLeft + width, INT16_MIN, INT16_MAX));
+	r.fBottom = int16_t(std::clamp<int32_t>(r.fTop + height, INT16_MIN, INT16_MAX));
+	return r;
+}
+
+void SubFormObject::SnapSize()
+{
+	if (fFit != 0)
+		SetRect(GetSnappedRect());
+}
+
+void SubFormObject::ForgetSubDocument()
+{
+	fSubDocument.reset();
+	fSubDocumentLoaded = false;
+}
+
+void SubFormObject::SetListFormName(const VString& inName)
+{
+	fListForm = inName;
+	ForgetSubDocument();
+	SnapSize();
+}
+
+void SubFormObject::SetDetailFormName(const VString& inName)
+{
+	fDetailForm = inName;
+	ForgetSubDocument();
+	SnapSize();
+}
+
+int32_t SubFormObject::GetMissingFormMessage() const
+{
+	constexpr int32_t kTableMissingOrWrong = 46, kFormNotFound = 47;
+	const VLayoutDocument* document = GetDocument();
+	if (!document || LoadSubDocument())
+		return 0;
+	const int16_t table = GetShownTableNumber();
+	if (!(fFlags & kSubformPage)) {
+		// A table the structure lacks counts only where there is a structure to ask.
+		const bool missing = table == 0 || (VQzDatabase::GetHostDatabase() && !GetTableProxy());
+		if (missing || table == document->GetFormTable())
+			return kTableMissingOrWrong;
+	}
+	// A form found but not shown is one that would show itself: nothing is said.
+	VFormInfo info;
+	return document->LocateForm(table, GetShownFormNameRef()) != 0 || GetShownFormInfo(info) ? 0 : kFormNotFound;
 }
 
 void SubFormObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
@@ -386,6 +524,20 @@ void SubFormObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t 
 		const MacRect area{ int16_t(rect.fTop), int16_t(rect.fLeft), int16_t(rect.fBottom), int16_t(rect.fRight) };
 		const_cast<VLayoutDocument*>(shown)->Draw(ioContext, false, 1, true, false, area, int16_t(rect.fLeft), int16_t(rect.fTop), nullptr);
 		ioContext.RestoreState();
+	} else if (const int32_t item = GetMissingFormMessage(); item != 0) {
+		VString message;
+		if (GetListStringOrDefault(8021, item, message, nullptr)) {
+			// Centred in the general preferences' font.
+			const VFont font = RetainGeneralPrefsFont(VQzDatabase::GetHostDatabase(), 0);
+			ioContext.SaveState();
+			ioContext.ClipRect(rect);
+			ioContext.SetFont(font);
+			ioContext.SetTextColor(kBlackColor);
+			const double left = rect.fLeft + std::max(2.0, (rect.GetWidth() - font.GetTextWidth(message)) / 2);
+			const double top = rect.fTop + std::max(0.0, (rect.GetHeight() - font.GetLineHeight()) / 2);
+			ioContext.DrawText(message, { left, top + font.GetAscent() });
+			ioContext.RestoreState();
+		}
 	}
 	// The bars inside the rectangle: a strip of their thickness along each edge shown.
 	const double t = GetScrollBarWidth();
@@ -428,7 +580,7 @@ MemHandle SubFormObject::BuildRuntimeObject() const
 	if (!h)
 		return nullptr;
 	CopyNameToRecord(h);
-	FillSubformRecord(h, GetRect(), GetResizingOptions(), GetBorderStyle(), GetLookCode(), fFlags, fTable, fRowCode, fEmptyCode, fSelectionMode, fMethod, fEvents, fTypeHint, fDetailForm, fListForm, fDataSource);
+	FillSubformRecord(h, GetSnappedRect(), GetResizingOptions(), GetBorderStyle(), GetLookCode(), fFlags, fTable, fRowCode, fEmptyCode, fSelectionMode, fMethod, fEvents, fTypeHint, fDetailForm, fListForm, fDataSource);
 	return h;
 }
 
@@ -495,15 +647,24 @@ bool SubFormObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue,
 	case 349: return flag(kSubformPage, !on, true);
 	case 436: return flag(kSubformHorizontalBar, on, false);
 	case 241:
+		fDataSource = ioValue.fString;
+		TouchDocument();
+		outRefresh = true;
+		return true;
 	case 341:
 	case 342:
-		(inNumber == 241 ? fDataSource : inNumber == 341 ? fListForm : fDetailForm) = ioValue.fString;
+		if (inNumber == 341)
+			SetListFormName(ioValue.fString);
+		else
+			SetDetailFormName(ioValue.fString);
 		TouchDocument();
 		outRefresh = true;
 		return true;
 	case 343:
 		fFit = on ? 1 : 0;
+		SnapSize();
 		TouchDocument();
+		outRefresh = true;
 		return true;
 	case 344:
 		if (ioValue.fLong < 1 || ioValue.fLong > 3)

@@ -12,6 +12,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "resources/VStyleSheetManager.h"
 #include "runtime/text/MacText.h"
+#include "widgets/painters/VTextLayout.h"
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +49,21 @@ void DrawTextLine(VGraphicContext& ioContext, const VString& inText, const VLayo
 	default: break;
 	}
 	ioContext.DrawText(inText, { left, inRect.fTop + font.GetAscent() });
+}
+
+// The text turned by a quarter turn (or a half), placed in the rectangle by the font spec's
+// justification as turned text inputs place theirs.
+void DrawTurnedText(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect, int16_t inRotation, const VColor& inColor)
+{
+	const bool across = inRotation == 90 || inRotation == 270;
+	VRefPtr<VTextLayout> layout(new VTextLayout(inText, FontOf(inSpec), across ? inRect.GetWidth() : inRect.GetHeight()), false);
+	layout->SetTextColor(inColor);
+	layout->SetTextAlignment(inSpec.GetTextAlignment() == 1 ? VTextLayout::kAlignCenter : inSpec.GetTextAlignment() == 2 ? VTextLayout::kAlignRight : VTextLayout::kAlignLeft);
+	VRect placed = inRect;
+	PlaceRotatedLayout(ioContext, *layout, placed, inRotation);
+	layout->SetTextRotation(inRotation, placed);
+	layout->UpdateLayout(ioContext);
+	layout->Draw(ioContext, { placed.fLeft, placed.fTop }, 1);
 }
 
 } // namespace
@@ -108,7 +124,7 @@ struct WholeTextChunk {
 		fEnd = fAfterName + kAfterName;
 		return fEnd <= size;
 	}
-	MacRect Rect() const { return { fIn.WordAt(0), fIn.WordAt(2), fIn.WordAt(4), fIn.WordAt(6) }; }
+	MacRect Rect() const { return fIn.RectAt(0); }
 	uint8_t Byte(size_t inAfterName) const { return fIn.fBytes[fAfterName + inAfterName]; }
 	uint8_t Sizing() const { return Byte(0); }
 	// Past the two fill longs: the painter, the border, the level bytes and the rotation.
@@ -343,6 +359,18 @@ int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	return total;
 }
 
+VString TextObject::GetDisplayedText() const
+{
+	const VLayoutDocument* document = GetDocument();
+	if (!document || document->GetDisplayMode() != 1)
+		return fText;
+	VString text = fText;
+	const bool resolved = LocalizeDisplayedText(text);
+	if ((resolved || text.GetLength() > 2) && text.BeginsWith(VString("<?")))
+		EvaluateDisplayedReferences(text);
+	return text;
+}
+
 void TextObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const VRect rect = ToVRect(GetRect(), inOffsetH, inOffsetV);
@@ -353,11 +381,14 @@ void TextObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inO
 	ioContext.SetLineWidth(1);
 	if (!IsTransparent() && fDrawing.GetEffectiveFillMode() != 0)
 		ioContext.FillRect(rect);
-	if (!fText.IsEmpty() || HasOutline()) {
+	const VString text = GetDisplayedText();
+	if (!text.IsEmpty() || HasOutline()) {
 		ioContext.SaveState();
 		ioContext.ClipRect(rect);
-		if (!fText.IsEmpty())
-			DrawTextLine(ioContext, fText, fFont, rect, 2);
+		if (!text.IsEmpty() && fRotation != 0)
+			DrawTurnedText(ioContext, text, fFont, rect, fRotation, fDrawing.GetLineColor().GetColor());
+		else if (!text.IsEmpty())
+			DrawTextLine(ioContext, text, fFont, rect, 2);
 		if (HasOutline()) {
 			ioContext.SetLineColor(kBlackColor);
 			ioContext.FrameRect(rect.Inset(0.5, 0.5));
@@ -541,7 +572,8 @@ void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	const VFont font = FontOf(GetFontSpec());
 	MacRect band;
 	GetTitleRect(band);
-	const double titleHeight = GetText().IsEmpty() ? 0 : double(band.fBottom - band.fTop);
+	const VString text = GetDisplayedText();
+	const double titleHeight = text.IsEmpty() ? 0 : double(band.fBottom - band.fTop);
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
 	ioContext.SetLineColor(GetDrawingSpec().GetLineColor().GetColor());
@@ -551,12 +583,12 @@ void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	VRect frame = rect.Inset(0.5, 0.5);
 	frame.fTop += titleHeight / 2;
 	ioContext.FrameRect(frame);
-	if (!GetText().IsEmpty()) {
+	if (!text.IsEmpty()) {
 		const VRect title = ToVRect(band, inOffsetH, inOffsetV);
 		ioContext.SetFont(font);
-		const double width = font.GetTextWidth(GetText());
+		const double width = font.GetTextWidth(text);
 		ioContext.EraseRect({ title.fLeft, title.fTop, std::min(title.fRight, title.fLeft + width + 4), title.fBottom }, kWhiteColor);
-		ioContext.DrawText(GetText(), { title.fLeft + 2, title.fTop + font.GetAscent() });
+		ioContext.DrawText(text, { title.fLeft + 2, title.fTop + font.GetAscent() });
 	}
 	if (HasOutline())
 		ioContext.FrameRect(rect.Inset(0.5, 0.5));

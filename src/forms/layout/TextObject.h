@@ -17,6 +17,10 @@ public:
 
 	const ulmo::VString& GetText() const { return fText; }
 	void SetText(const ulmo::VString& inText) { fText = inText; }
+	// What the object shows: the stored text, but in the document's display mode 1 that text
+	// resolved as a localizable reference, then, when it begins with "<?", its references
+	// evaluated.
+	ulmo::VString GetDisplayedText() const;
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
 	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
 	VLayoutObjectDrawingSpec& GetDrawingSpec() { return fDrawing; }

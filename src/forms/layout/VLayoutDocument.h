@@ -206,6 +206,9 @@ public:
 	// The bounds a page is drawn in: a fixed size, else the objects' union (page 0 too when
 	// asked; only the selected ones when asked), at most 4000 wide.
 	MacRect ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly);
+	// The union of the rectangles of the page's objects and page 0's (of the inherited forms'
+	// too); false, the rectangle untouched, when there is none.
+	bool GetPageObjectsBounds(int32_t inPage, MacRect& outBounds);
 	// Draws the page (a negative page: the current one) and, when asked, page 0 first; a form
 	// with no page besides page 0 draws nothing.
 	void Draw(ulmo::VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV, const ulmo::VColor* inFill);
@@ -229,8 +232,15 @@ public:
 	// stored with table 0 reads as one of this table.
 	int16_t GetFormTable() const { return fFormTable; }
 	// How objects show their sources: 0 as they run, 1 references resolved, 2 the sources
-	// (a variable object's title becomes its variable).
-	int32_t GetDisplayMode() const { return fDisplayMode; }
+	// (a variable object's title becomes its variable). A hosted document shows its objects
+	// as the outermost document hosting it does.
+	int32_t GetDisplayMode() const
+	{
+		const VLayoutDocument* root = this;
+		while (root->fHost)
+			root = root->fHost;
+		return root->fDisplayMode;
+	}
 	void SetDisplayMode(int32_t inMode) { fDisplayMode = inMode >= 0 && inMode <= 2 ? inMode : 0; }
 	void SetFormTable(int16_t inTable) { fFormTable = inTable; }
 

@@ -67,6 +67,16 @@ bool VLayoutDocument::JoinObjectBounds(int32_t inPage, bool inWithPage0, bool in
 	return any;
 }
 
+bool VLayoutDocument::GetPageObjectsBounds(int32_t inPage, MacRect& outBounds)
+{
+	MacRect found{ 32000, 32000, -32000, -32000 };
+	std::vector<int32_t> chain;
+	if (!JoinObjectBounds(inPage, true, false, true, chain, found))
+		return false;
+	outBounds = found;
+	return true;
+}
+
 MacRect VLayoutDocument::ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly)
 {
 	const FormProperties& props = fProperties;

@@ -600,10 +600,14 @@ void DrawVariableTextLine(VGraphicContext& ioContext, const VString& inText, con
 void VarObject::GetTitleText(VString& outText) const
 {
 	const VLayoutDocument* document = GetDocument();
-	if (document && document->GetDisplayMode() == 2)
+	const int32_t mode = document ? document->GetDisplayMode() : 0;
+	if (mode == 2) {
 		outText = fVariable;
-	else
-		outText = GetDisplayFormatText();
+		return;
+	}
+	outText = GetDisplayFormatText();
+	if (mode == 1)
+		(void)LocalizeDisplayedText(outText);
 }
 
 void VarObject::DrawTabControl(VGraphicContext& ioContext, const VRect& inRect, const VString& inTitle) const

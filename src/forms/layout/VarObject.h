@@ -140,7 +140,8 @@ public:
 	bool IsPluginAreaOpened() const { return fPluginArea.fOpened; }
 	const std::vector<uint8_t>& GetPluginAreaData() const { return fPluginArea.fData; }
 	// The title buttons, check boxes and radio buttons show, by the document's display mode:
-	// the variable in mode 2, else the display format's text.
+	// the variable in mode 2, else the display format's text, in mode 1 resolved as a
+	// localizable reference.
 	void GetTitleText(ulmo::VString& outText) const;
 	// A tab control: one tab a line of the choice list (carriage-return separated), or one
 	// labelled with the title while the list is empty, the first selected, drawn by the

@@ -941,3 +941,46 @@ TEST_F(FieldSizingTest, BooleansMeasureTheirWidget)
 }
 
 } // namespace
+
+#include "LocalizedHost.h"
+
+namespace {
+
+// In display mode 1 a boolean's widget is titled by its format with each ";" part resolved as
+// a localizable reference (a part naming no text stays as it is); drawn so.
+TEST_F(FieldSizingTest, BooleanTitlesLocalizedInModeOne)
+{
+	GiveFixtureLocalization(*fCatalog.GetHost());
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	auto picture = [&](const std::string& inFormat, int32_t inMode, std::string* outTitle) {
+		std::unique_ptr<VLayoutDocument> document = Document(2, 1, inFormat);
+		document->SetDisplayMode(inMode);
+		if (outTitle)
+			*outTitle = FieldAt(*document, 0).GetLocalizedFormatText().ToUTF8();
+		return document->RenderPicture(false, 1, true, true, nullptr, 0);
+	};
+	const struct {
+		const char* fFormat;
+		const char* fTitle;
+	} kCases[] = { { ":xliff:Hello;:12,2", "Hello;two" }, { ":xliff:Hello", "Hello" }, { "Yes;:xliff:Missing", "Yes;:xliff:Missing" }, { ";:12,1", ";one" } };
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fFormat);
+		std::string title;
+		VRefPtr<VImage> shown = picture(test.fFormat, 1, &title), expected = picture(test.fTitle, 0, nullptr), stored = picture(test.fFormat, 0, nullptr);
+		EXPECT_EQ(title, test.fTitle);
+		ASSERT_TRUE(shown && expected && stored);
+		size_t differing = 0, fromStored = 0;
+		for (int32_t y = 0; y < shown->GetHeight(); ++y)
+			for (int32_t x = 0; x < shown->GetWidth(); ++x) {
+				differing += shown->GetPixel(x, y).fRed != expected->GetPixel(x, y).fRed;
+				fromStored += shown->GetPixel(x, y).fRed != stored->GetPixel(x, y).fRed;
+			}
+		EXPECT_EQ(differing, 0u);
+		EXPECT_EQ(fromStored > 0, std::string(test.fFormat) != test.fTitle);
+	}
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+
+} // namespace

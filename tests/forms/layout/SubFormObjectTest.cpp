@@ -181,7 +181,8 @@ namespace {
 
 // A subform draws the form it shows from its rectangle's corner, clipped to it: a page
 // subform its detail form, a list subform its table's list form (none of the form's own
-// table). A form shown inside itself, directly or through another, is drawn once.
+// table; the reference -n names table n). A form shown inside itself, directly or through
+// another, is drawn once.
 TEST(SubformDrawing, TheShownFormInsideTheRectangle)
 {
 	SubformBytes b(false);
@@ -202,8 +203,9 @@ TEST(SubformDrawing, TheShownFormInsideTheRectangle)
 		bool fShown;
 	} kCases[] = {
 		{ "page subform", kSubformPage, 0, 0, "detail", true },
-		{ "list subform", 0, 3, 0, "detail", true },
-		{ "list subform of the form's own table", 0, 3, 3, "detail", false },
+		{ "list subform", 0, -3, 0, "detail", true },
+		{ "list subform of the form's own table", 0, -3, 3, "detail", false },
+		{ "list subform of a subtable field without a structure", 0, 3, 0, "detail", false },
 		{ "a page subform showing its own form", kSubformPage, 0, 0, "host", false },
 	};
 	for (const auto& test : kCases) {
@@ -236,6 +238,89 @@ TEST(SubformDrawing, TheShownFormInsideTheRectangle)
 		ASSERT_NE(area, nullptr);
 		EXPECT_EQ(area->LoadSubDocument() != nullptr, test.fShown);
 	}
+}
+
+} // namespace
+
+#include "runtime/RuntimeTestSupport.h"
+#include "support/CatalogHostDatabase.h"
+
+namespace {
+
+// A subform that shows no form says why, in its rectangle: item 46 of list 8021 when a list
+// subform names no table, one the structure lacks or the form's own; item 47 when the form it
+// shows is not found; nothing when the form is found but would show itself. A positive
+// reference is a subtable field of the form's table; a list subform without a list form shows
+// its detail form.
+class SubformMessages : public RuntimeServicesTest {};
+
+TEST_F(SubformMessages, WhyNoFormIsShown)
+{
+	SubformBytes b(false);
+	auto subform = [&](uint16_t inFlags, int16_t inTable, const std::string& inList) {
+		return b.Chunk("MULT", b.Word(10) + b.Word(20) + b.Word(110) + b.Word(220) + std::string("\x05Lines", 6) + b.Long(0) + b.Word(0) + b.Word(int16_t(inFlags)) + b.Word(inTable)
+								   + std::string("\x06" "Detail", 7) + std::string(1, char(inList.size())) + inList);
+	};
+	const std::string detail = b.Form({ b.Chunk("RECT", b.Word(5) + b.Word(5) + b.Word(15) + b.Word(60) + std::string("\x01R", 2) + b.Long(0) + b.Word(1) + std::string(5, '\0')) });
+	const struct {
+		const char* fCase;
+		uint16_t fFlags;
+		int16_t fTable, fFormTable;
+		const char* fList;
+		bool fStructure;
+		int32_t fMessage; // -1: the form is shown
+	} kCases[] = {
+		{ "page subform", kSubformPage, 0, 0, "List", false, -1 },
+		{ "page subform of a missing form", kSubformPage, -1, 0, "List", false, 47 },
+		{ "page subform showing its own form", kSubformPage, 0, 7, "List", false, 0 },
+		{ "list subform", 0, -3, 0, "List", false, -1 },
+		{ "list subform without a list form", 0, -3, 0, "", false, -1 },
+		{ "list subform without a table", 0, 0, 0, "List", false, 46 },
+		{ "list subform of the form's own table", 0, -3, 3, "List", false, 46 },
+		{ "list subform of a form the table lacks", 0, -4, 0, "List", false, 47 },
+		{ "list subform of a table the structure lacks", 0, -9, 0, "List", true, 46 },
+		{ "list subform of a subtable field", 0, 18, 2, "List", true, -1 },
+		{ "list subform of a field that is no subtable", 0, 17, 2, "List", true, 46 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		std::unique_ptr<qztest::CatalogHostDatabase> structure;
+		if (test.fStructure) {
+			structure = std::make_unique<qztest::CatalogHostDatabase>("qz-subform-messages");
+			ASSERT_NO_FATAL_FAILURE(structure->Open());
+		}
+		StoredFormData host(b.Form({ subform(test.fFlags, test.fTable, test.fList) })), shown(detail);
+		const bool self = test.fFormTable == 7;
+		VLayoutDocument document(nullptr, 1);
+		document.SetFormDataSource([&](int32_t inNumber) -> MemHandle { return inNumber == 1 ? host.fHandle : inNumber == 2 ? shown.fHandle : nullptr; });
+		document.SetInheritedFormLocator([&](int16_t inTable, const VString& inName) -> int32_t {
+			if (inTable == 0 && inName == VString("Detail"))
+				return self ? 1 : 2;
+			return inTable == 3 && (inName == VString("List") || inName == VString("Detail")) ? 2 : 0;
+		});
+		document.SetFormTable(self ? 0 : test.fFormTable);
+		ASSERT_TRUE(document.ReadForm(-1)) << document.GetLastError();
+		const auto& area = SubformAt(document, 0);
+		// A table beyond the structure's reads as reference 1 (no subtable field here).
+		EXPECT_EQ(area.GetTableReference(), test.fTable == -9 ? 1 : test.fTable);
+		EXPECT_EQ(area.LoadSubDocument() != nullptr, test.fMessage < 0);
+		EXPECT_EQ(area.GetMissingFormMessage(), std::max(test.fMessage, 0));
+		// Drawn: the message's dark text inside the frame, or nothing but the frame.
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		ASSERT_TRUE(picture);
+		size_t dark = 0;
+		for (int32_t y = 12; y < 108; ++y)
+			for (int32_t x = 22; x < 200; ++x)
+				if (const VColor pixel = picture->GetPixel(x, y); pixel.fAlpha == 255 && pixel.fRed < 0x80)
+					++dark;
+		EXPECT_EQ(dark > 20, test.fMessage != 0) << dark;
+	}
+	// The texts come from the program's localization.
+	VString text;
+	EXPECT_TRUE(GetListStringOrDefault(8021, 46, text, nullptr));
+	EXPECT_EQ(text.ToUTF8(), "Table missing or wrong");
+	EXPECT_TRUE(GetListStringOrDefault(8021, 47, text, nullptr));
+	EXPECT_EQ(text.ToUTF8(), "Form not found");
 }
 
 } // namespace

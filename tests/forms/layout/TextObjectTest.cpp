@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -404,6 +408,138 @@ TEST(TextDrawing, GroupBoxTitleBand)
 		const auto pixel = picture->GetPixel(17, y);
 		EXPECT_FALSE(pixel.fAlpha > 0x80 && pixel.fRed < 0x80) << "the frame under the title at " << y;
 	}
+}
+
+} // namespace
+
+#include "LocalizedHost.h"
+
+namespace {
+
+// The right edge of what is drawn dark in the band of rows.
+int32_t RightmostDark(const VImage& inPicture, int32_t inTop, int32_t inBottom)
+{
+	int32_t right = -1;
+	for (int32_t y = inTop; y < inBottom && y < inPicture.GetHeight(); ++y)
+		for (int32_t x = 0; x < inPicture.GetWidth(); ++x)
+			if (const auto pixel = inPicture.GetPixel(x, y); pixel.fAlpha > 0x80 && pixel.fRed < 0x80)
+				right = std::max(right, x);
+	return right;
+}
+
+// What texts and group boxes show: their text, but in display mode 1 (of the outermost
+// document) their text resolved as a localizable reference; a text naming no localized text,
+// and any text without a localization, shows as it is stored. "<?" texts are evaluated only
+// in a process, so here they stay.
+TEST(TextDrawing, DisplayedTextByDisplayMode)
+{
+	TextFormBytes b(false);
+	const struct {
+		const char* fText;
+		const char* fName;
+		const char* fLocalized; // in mode 1
+	} kCases[] = {
+		{ ":xliff:Hello", "T", "Hello" },
+		{ ":12,2", "T", "two" },
+		{ ":xliff:Missing", "T", ":xliff:Missing" },
+		{ "Title", "Button1", "OK button" },
+		{ "Title", "Other", "Title" },
+		{ "<?[Items]ID>", "T", "<?[Items]ID>" },
+	};
+	for (const char* kind : { "TEXT", "GRPB" }) {
+		for (const auto& test : kCases) {
+			SCOPED_TRACE(std::string(kind) + " " + test.fText);
+			std::u16string units;
+			for (const char* c = test.fText; *c; ++c)
+				units.push_back(char16_t(*c));
+			TextData data(b.Form(15, { b.Text(kind, b.Rect(10, 10, 40, 300), b.Units(units), test.fName, 0, 0) }));
+			VLayoutDocument document(nullptr, 0);
+			ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+			document.SetDisplayText(VString("Form1"));
+			const TextObject& text = TextAt(document, 0);
+			std::vector<std::string> shown;
+			{
+				LocalizedHostDatabase host;
+				for (int32_t mode : { 0, 1, 2 }) {
+					document.SetDisplayMode(mode);
+					shown.push_back(text.GetDisplayedText().ToUTF8());
+				}
+			}
+			EXPECT_EQ(shown, (std::vector<std::string>{ test.fText, test.fLocalized, test.fText }));
+			EXPECT_EQ(text.GetDisplayedText().ToUTF8(), test.fText) << "without a localization";
+		}
+	}
+	// Drawn as shown: the localized text ends where the same text stored as it is does.
+	auto rightEdge = [&](const char* inText, int32_t inMode) {
+		std::u16string units;
+		for (const char* c = inText; *c; ++c)
+			units.push_back(char16_t(*c));
+		TextData data(b.Form(15, { b.Text("TEXT", b.Rect(10, 10, 40, 300), b.Units(units), "T", 0, 0), b.Text("GRPB", b.Rect(50, 10, 100, 300), b.Units(units), "G", 0, 0) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		document.SetDisplayMode(inMode);
+		LocalizedHostDatabase host;
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		return picture ? std::make_pair(RightmostDark(*picture, 10, 40), RightmostDark(*picture, 50, 60)) : std::make_pair(-1, -1);
+	};
+	const auto localized = rightEdge(":xliff:Hello", 1), plain = rightEdge("Hello", 0), stored = rightEdge(":xliff:Hello", 0);
+	EXPECT_GT(plain.first, 10);
+	EXPECT_EQ(localized, plain);
+	EXPECT_GT(stored.first, plain.first + 10) << "the reference drawn as it is stored";
+}
+
+// A turned text draws its letters across the rectangle's height: its ink is taller than
+// wide at 90 and 270 degrees, wider than tall unturned and at 180.
+TEST(TextDrawing, TurnedTextsDrawAcross)
+{
+	TextFormBytes b(false);
+	for (const int16_t rotation : { 0, 90, 180, 270 }) {
+		SCOPED_TRACE(rotation);
+		const bool across = rotation == 90 || rotation == 270;
+		const std::string rect = across ? b.Rect(10, 10, 210, 40) : b.Rect(10, 10, 40, 210);
+		TextData data(b.Form(15, { b.Text("TEXT", rect, b.Units(u"Turned text"), "T", 0, rotation) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		ASSERT_EQ(TextAt(document, 0).GetRotation(), rotation);
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		ASSERT_TRUE(picture);
+		int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+		for (int32_t y = 0; y < picture->GetHeight(); ++y)
+			for (int32_t x = 0; x < picture->GetWidth(); ++x)
+				if (const auto pixel = picture->GetPixel(x, y); pixel.fAlpha > 0x80 && pixel.fRed < 0x80) {
+					left = std::min(left, x);
+					right = std::max(right, x);
+					top = std::min(top, y);
+					bottom = std::max(bottom, y);
+				}
+		ASSERT_GE(right, 0) << "nothing drawn";
+		EXPECT_EQ(bottom - top > right - left, across) << left << "," << top << " to " << right << "," << bottom;
+		EXPECT_GE(left, 10);
+		EXPECT_GE(top, 10);
+	}
+}
+
+// A document shown as a subform shows its objects in the display mode of the outermost
+// document hosting it.
+TEST(TextDrawing, HostedDocumentsTakeTheOutermostDisplayMode)
+{
+	TextFormBytes b(false);
+	const std::string form = b.Form(15, { b.Text("TEXT", b.Rect(10, 10, 40, 300), b.Units(u":xliff:Hello"), "T", 0, 0) });
+	TextData first(form), second(form), third(form);
+	VLayoutDocument host(nullptr, 1);
+	host.SetFormDataSource([&](int32_t inNumber) -> MemHandle { return inNumber == 1 ? first.fHandle : inNumber == 2 ? second.fHandle : third.fHandle; });
+	ASSERT_TRUE(host.ReadForm(-1));
+	std::unique_ptr<VLayoutDocument> hosted = host.ReadHostedForm(2);
+	ASSERT_TRUE(hosted);
+	std::unique_ptr<VLayoutDocument> inner = hosted->ReadHostedForm(3);
+	ASSERT_TRUE(inner);
+	inner->SetDisplayMode(2);
+	hosted->SetDisplayMode(2);
+	host.SetDisplayMode(1);
+	EXPECT_EQ(hosted->GetDisplayMode(), 1);
+	EXPECT_EQ(inner->GetDisplayMode(), 1);
+	LocalizedHostDatabase localization;
+	EXPECT_EQ(TextAt(*inner, 0).GetDisplayedText().ToUTF8(), "Hello");
 }
 
 } // namespace

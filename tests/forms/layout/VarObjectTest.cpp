@@ -546,9 +546,15 @@ size_t DifferingPixels(VImage& inOne, VImage& inOther)
 	return count;
 }
 
-// The title of a button follows the document's display mode: its display format, the
-// variable in mode 2; drawn so: a button showing its variable in mode 2 is the button whose
-// format is that variable's name.
+} // namespace
+
+#include "LocalizedHost.h"
+
+namespace {
+
+// The title of a button follows the document's display mode: its display format (resolved
+// as a localizable reference in mode 1), the variable in mode 2; drawn so: a button showing
+// its variable in mode 2 is the button whose format is that variable's name.
 TEST(VarDrawing, TitleTextByDisplayMode)
 {
 	const bool ownManager = VI_Manager::Get() == nullptr;
@@ -579,6 +585,24 @@ TEST(VarDrawing, TitleTextByDisplayMode)
 	}
 	VRefPtr<VImage> go = picture("Go", 0, nullptr), variable = picture("vTotal", 0, nullptr);
 	EXPECT_GT(DifferingPixels(*go, *variable), 10u) << "the two titles draw apart";
+	// With a localization, mode 1 resolves the title as a reference; the other modes do not.
+	{
+		LocalizedHostDatabase host;
+		const struct {
+			const char* fFormat;
+			int32_t fMode;
+			const char* fTitle;
+		} kLocalized[] = { { ":xliff:Hello", 1, "Hello" }, { ":12,3", 1, "three" }, { ":xliff:Missing", 1, ":xliff:Missing" }, { ":xliff:Hello", 0, ":xliff:Hello" }, { ":xliff:Hello", 2, "vTotal" } };
+		for (const auto& test : kLocalized) {
+			SCOPED_TRACE(std::string(test.fFormat) + " " + std::to_string(test.fMode));
+			std::string title;
+			VRefPtr<VImage> shown = picture(test.fFormat, test.fMode, &title);
+			EXPECT_EQ(title, test.fTitle);
+			VRefPtr<VImage> expected = picture(test.fTitle, 0, nullptr);
+			ASSERT_TRUE(shown && expected);
+			EXPECT_EQ(DifferingPixels(*shown, *expected), 0u);
+		}
+	}
 	if (ownManager)
 		VI_Manager::Destroy();
 }

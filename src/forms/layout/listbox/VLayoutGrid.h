@@ -87,6 +87,14 @@ public:
 
 	VGridView* GetGridView() const;
 	bool HasOwnSubObjects() const override { return true; }
+	// The grid view's set-up finished first (a view without rows given the one that shows
+	// the design texts), then the frame's drawing (VLayoutGrid_drawing.cpp).
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	// What row 1 of the column shows: the text of its data source, its name in double quotes
+	// when that has none, list 809's item 5 ("Undefined Data Source") without a source.
+	ulmo::VString GetColumnDesignText(int32_t inColumn) const;
+	// What the footer shows: its variable, else its name in double quotes.
+	ulmo::VString GetFooterDesignText(int32_t inColumn) const;
 	void ResetForChunk() override;
 
 	// --- Settings.
@@ -94,6 +102,7 @@ public:
 	int32_t GetDataKind() const { return fDataKind; }
 	void SetDataKind(int32_t inKind) { fDataKind = inKind; }
 	int32_t GetTableNumber() const { return fTableNumber; }
+	void SetTableNumber(int32_t inNumber) { fTableNumber = inNumber; }
 	bool IsFromScrollArea() const { return fFromScrollArea; }
 	bool GetSelectWithElement0() const { return fSelectWithElement0; }
 	bool GetDrawScrollbarWhenLinked() const { return fDrawScrollbarWhenLinked; }
@@ -111,6 +120,7 @@ public:
 	const ulmo::VString& GetSelectionName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSetName; }
 	const ulmo::VString& GetInputFormName() const { return fInputFormName; }
+	void SetInputFormName(const ulmo::VString& inName) { fInputFormName = inName; }
 	uint8_t GetDoubleClickAction() const { return fDoubleClickAction; }
 	const ulmo::VString& GetDoubleClickActionName() const { return fDoubleClickActionName; }
 	const ulmo::VString& GetCollectionExpression() const { return fCollectionExpression; }
@@ -251,6 +261,11 @@ public:
 	// Action 200 records a change of the column count, 201 one of the data kind, in the open
 	// group of the document's undo history (nothing without a document or an open group).
 	void RecordUndo(int32_t inAction);
+	// Another data kind (nothing for the same): to arrays, rows movable, the list-wide sources
+	// released and each column an array named after it; to a table, the form's table or the
+	// structure's first with a field to show; from arrays to the others, rows fixed, the
+	// list-wide sources released, no hierarchy and no column sources.
+	void ChangeDataKind(int32_t inKind);
 	// The list box as the description says, its columns made anew (what undo and redo give).
 	void RestoreDescription(const ulmo::VValueBag& inBag);
 	// A variable the list box uses: part 0 the list box's own, 1 column inIndex's source, 2
@@ -276,6 +291,15 @@ public:
 	void FrameMouseDown(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent) override;
 
 	// --- The grid view's controller.
+	// Body cells filled with their column's background (the alternate one on odd rows, none
+	// for a transparent view), footers with theirs; row 1 and the footers show their design
+	// texts in their fonts.
+	int32_t PaintCellBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	int32_t PaintColFooterBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, uint16_t inFlags) override;
+	int32_t PaintColFooterContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, uint16_t inFlags) override;
 	int32_t ViewColumnsInserted(int32_t inPosition, int32_t inCount) override;
 	int32_t ViewColumnsDeleted(int32_t inPosition, int32_t inCount) override;
 	// However the view moved a column (a header's drag too), its sub-objects follow it.

@@ -4,6 +4,9 @@
 
 #include "forms/layout/listbox/VLayoutGrid.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
+
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VUndoLayout.h"
@@ -670,7 +673,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 441: {
 		RecordUndo(201);
 		const int32_t kind = std::clamp(ioValue.fLong - 1, 0, 3);
-		fDataKind = kind;
+		ChangeDataKind(kind);
 		if (kind == kDataCollection) {
 			SetVariable(VString(), kKindFromName);
 		} else {
@@ -762,7 +765,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;
 	case 526: {
 		const bool changed = fTableNumber != ioValue.fLong;
-		fTableNumber = ioValue.fLong;
+		SetTableNumber(ioValue.fLong);
 		if (changed)
 			both();
 		return true;
@@ -830,7 +833,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	}
 	case 595:
 		// Without the editor's list of form names the name is the one typed.
-		fInputFormName = ioValue.fString;
+		SetInputFormName(ioValue.fString);
 		outRefresh = true;
 		return true;
 	case 247:
@@ -948,6 +951,67 @@ void VLayoutGrid::SetForegroundColor(const VQzColor& inColor)
 		if (auto* object = dynamic_cast<VGridSubObject*>(member.get()))
 			object->SetForegroundColor(inColor);
 	InvalidateContent();
+}
+
+namespace {
+
+// A table a list box can show: one with a field that is neither a subtable nor a BLOB.
+bool HasListableField(VDBQzTableProxy* inTable)
+{
+	constexpr uint8_t kSubtableType = 7, kBlobType = 30;
+	for (sWORD field = 1, count = CountFields(inTable); field <= count; ++field)
+		if (const uint8_t type = GetFieldTypeAndLength(inTable, field, nullptr, false); type != kSubtableType && type != kBlobType)
+			return true;
+	return false;
+}
+
+} // namespace
+
+void VLayoutGrid::ChangeDataKind(int32_t inKind)
+{
+	VGridView* view = GetGridView();
+	if (!view || inKind == fDataKind)
+		return;
+	auto releaseSources = [&] {
+		for (size_t i = 0; i < 4; ++i)
+			view->GetStyleSources().Set(i, nullptr);
+	};
+	if (inKind == kDataArrays) {
+		view->SetMoveableRows(true);
+		releaseSources();
+	} else {
+		if (inKind == kDataTable) {
+			// The form's own table, else the structure's first one that has a field to show.
+			VQzDatabase* database = VQzDatabase::GetHostDatabase();
+			const VLayoutDocument* document = GetDocument();
+			const int16_t own = document ? document->GetFormTable() : 0;
+			int32_t table = 0;
+			if (database && own > 0 && GetTableProxyOfDatabase(database, own))
+				table = own;
+			else if (database)
+				for (sWORD t = GetFirstTableNumber(database); t > 0 && table == 0; t = GetNextTableNumber(database, t))
+					if (VDBQzTableProxy* proxy = GetTableProxyOfDatabase(database, t); proxy && HasListableField(proxy))
+						table = t;
+			SetTableNumber(table);
+		}
+		if (fDataKind == kDataArrays) {
+			view->SetMoveableRows(false);
+			releaseSources();
+			view->SetHierarchical(false);
+		}
+	}
+	// Arrays named after their columns, or no source.
+	for (int32_t i = 1; i <= view->GetColumnCount(); ++i) {
+		VGridColumn* column = view->GetGridColumn(i);
+		if (inKind == kDataArrays) {
+			VGridDataArray* array = new VGridDataArray(column->GetName(), kGridUnknownScope);
+			column->SetData(array);
+			array->Release();
+		} else if (fDataKind == kDataArrays) {
+			column->SetData(nullptr);
+		}
+	}
+	fDataKind = inKind;
 }
 
 void VLayoutGrid::SetListBoxDataExpression(int32_t inKind, const VString& inText)

@@ -1605,3 +1605,118 @@ TEST(GridColumnJSON, EventsSourcesAndFooterCalculations)
 	EXPECT_EQ(header->GetProperty(VString("icon")).GetString().ToUTF8(), "");
 	EXPECT_EQ(header->GetProperty(VString("iconPlacement")).GetString().ToUTF8(), "left");
 }
+
+#include "platform/paint/VImage.h"
+#include "widgets/painters/VQzColor.h"
+
+namespace {
+
+// A list box of a form definition draws as the editor shows it: its headers, row 1 of each
+// column naming what the column shows (its source's text, its name in quotes for a source
+// without one, "Undefined Data Source" without a source), each footer its variable or its
+// name in quotes, the body in the columns' background colours, the alternate one on every
+// other row.
+TEST(LayoutGrid, DrawnWithItsDesignTexts)
+{
+	auto grid = NewGrid();
+	grid->SetDefaults();
+	ASSERT_TRUE(grid->InsertColumns(1, 2));
+	VGridView* view = grid->GetGridView();
+	ASSERT_NE(view, nullptr);
+	view->SetHasFooterRow(true);
+	auto give = [&](int32_t inColumn, const char* inName) {
+		VGridDataArray* array = new VGridDataArray(VString(inName), kGridProcessScope);
+		view->GetGridColumn(inColumn)->SetData(array);
+		array->Release();
+	};
+	give(1, "arrNames");
+	give(3, "");
+	view->GetGridColumn(2)->SetData(nullptr);
+	grid->FindSubObject(VGridSubObject::kFooter, 1)->SetVariableText(VString("vTotal"));
+	EXPECT_EQ(grid->GetColumnDesignText(1).ToUTF8(), "arrNames");
+	EXPECT_EQ(grid->GetColumnDesignText(2).ToUTF8(), "Undefined Data Source");
+	EXPECT_EQ(grid->GetColumnDesignText(3).ToUTF8(), "\"Column3\"");
+	EXPECT_EQ(grid->GetFooterDesignText(1).ToUTF8(), "vTotal");
+	EXPECT_EQ(grid->GetFooterDesignText(2).ToUTF8(), "\"Footer2\"");
+	grid->FindSubObject(VGridSubObject::kColumn, 1)->SetColors(VQzColor(0, VColor(0, 0, 0)), VQzColor(0, VColor(255, 0, 0)), VQzColor(0, VColor(0, 0, 255)));
+
+	grid->SetFrameRect({ 0, 0, 200, 300 });
+	VRefPtr<VImage> image = VImage::Create(300, 200);
+	ASSERT_TRUE(image);
+	{
+		VImageGraphicContext context(*image);
+		context.SetFillColor(kWhiteColor);
+		context.FillRect(VRect(0, 0, 300, 200));
+		grid->Draw(context, 0, 0);
+	}
+	const VGridColumn* first = view->GetGridColumn(1);
+	const int32_t width = int32_t(first->GetWidth());
+	const int32_t rowHeight = int32_t(view->GetDefaultRowHeightPixels());
+	ASSERT_GT(width, 10);
+	ASSERT_GT(rowHeight, 5);
+	// Rows of column 1's body by colour, from the top: red rows (even), blue rows (odd), and
+	// where each holds dark text.
+	std::vector<char> rows;
+	std::vector<bool> texts;
+	for (int32_t y = 0; y < 200; ++y) {
+		const VColor probe = image->GetPixel(width - 4, y);
+		const char kind = probe.fRed > 200 && probe.fGreen < 50 ? 'r' : probe.fBlue > 200 && probe.fRed < 50 ? 'b' : '-';
+		if (kind == '-')
+			continue;
+		if (rows.empty() || rows.back() != kind) {
+			rows.push_back(kind);
+			texts.push_back(false);
+		}
+		for (int32_t x = 1; x < width - 6 && !texts.back(); ++x) {
+			const VColor pixel = image->GetPixel(x, y);
+			texts.back() = pixel.fRed < 80 && pixel.fGreen < 80 && pixel.fBlue < 80;
+		}
+	}
+	ASSERT_GE(rows.size(), 4u);
+	EXPECT_EQ(std::string(rows.begin(), rows.begin() + 4), "rbrb");
+	EXPECT_TRUE(texts[0]) << "row 1 names the array";
+	EXPECT_FALSE(texts[1]);
+	EXPECT_FALSE(texts[2]);
+}
+
+} // namespace
+
+#include "support/CatalogHostDatabase.h"
+
+namespace {
+
+// The data kind edited (441): from arrays to a table the columns lose their arrays, rows stop
+// moving and the table is the structure's first that has a field to show (the form's own when
+// it has one); back to arrays each column gets an array of its own name, the list-wide sources
+// go and rows move again.
+TEST(LayoutGridEditor, TheDataKindChangesTheColumnsSources)
+{
+	qztest::CatalogHostDatabase structure("qz-grid-data-kind");
+	ASSERT_NO_FATAL_FAILURE(structure.Open());
+	auto grid = ThreeColumns();
+	VGridView* view = grid->GetGridView();
+	ASSERT_TRUE(view->GetGridColumn(1)->GetData());
+	ASSERT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(2)));
+	EXPECT_EQ(grid->GetDataKind(), VLayoutGrid::kDataTable);
+	EXPECT_EQ(grid->GetTableNumber(), 1);
+	EXPECT_FALSE(view->CanMoveRows());
+	for (int32_t i = 1; i <= 3; ++i)
+		EXPECT_EQ(view->GetGridColumn(i)->GetData(), nullptr) << i;
+	ASSERT_TRUE(Set(*grid, 457, Text("[Customers]City")));
+	ASSERT_NE(view->GetStyleSources().Get(0), nullptr);
+	// Another kind that is no array kind keeps what it has.
+	ASSERT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(3)));
+	EXPECT_NE(view->GetStyleSources().Get(0), nullptr);
+	ASSERT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(1)));
+	EXPECT_EQ(grid->GetDataKind(), VLayoutGrid::kDataArrays);
+	EXPECT_TRUE(view->CanMoveRows());
+	EXPECT_EQ(view->GetStyleSources().Get(0), nullptr);
+	for (int32_t i = 1; i <= 3; ++i) {
+		VString name;
+		ASSERT_NE(view->GetGridColumn(i)->GetData(), nullptr) << i;
+		view->GetGridColumn(i)->GetData()->GetDataName(name);
+		EXPECT_EQ(name, view->GetGridColumn(i)->GetName()) << i;
+	}
+}
+
+} // namespace
