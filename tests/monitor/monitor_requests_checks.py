@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
-from checklib import check, finish, make_users, stop_server  # noqa: E402
+from checklib import check, finish, make_users, stop_server, wait_for  # noqa: E402
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 NO_UPDATE = struct.pack("<q", 0x7FFFFFFFFFFFFFFF)
@@ -52,7 +52,16 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			return bytes.fromhex(lines[-1].get("body_hex", "")) if lines else None
 
 		update = struct.pack("<qIq", 0, 0, 0)
-		snapshot = ask("ann", 84, update)
+		# Until the monitor's first step has run the server answers the mark of no update (the
+		# client keeps what it has and asks again, as a remote monitor does each second).
+		answers = []
+
+		def full_snapshot():
+			answers.append(ask("ann", 84, update))
+			return answers[-1] is not None and len(answers[-1]) > 8
+
+		wait_for(full_snapshot, 30)
+		snapshot = answers[-1]
 		check(snapshot is not None and len(snapshot) > 200 and snapshot[12] == 0 and snapshot[13] == 4, f"a full snapshot: {snapshot[:16] if snapshot else None}")
 		if snapshot:
 			names = [name for name in ("Moni_LocalTime", "_Moni_C_MemoryTable", "_Moni_C_ProcessorsTable", "Moni_C_Machine")
