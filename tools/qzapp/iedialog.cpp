@@ -124,8 +124,14 @@ json DescribeRows(const ImportExportDelegate& inController)
 	for (size_t i = 0; i < inController.GetRows().size(); ++i) {
 		const IE_Field& row = *inController.GetRows()[i];
 		const IE_Item& item = row.GetItem();
-		const IE_ItemView& view = area.GetItemViews()[i];
+		const IE_ItemView& view = area.GetItemView(i);
 		json described{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() }, { "chars", area.IsFixedWidth() ? area.GetRowChars(i) : 0 } };
+		if (const auto* odbc = dynamic_cast<const IE_ODBCExportItemView*>(&view)) {
+			// The data source's column on the row's second line, and its tip.
+			described["column"] = TextOf(odbc->GetTargetColumn().fName);
+			described["column tip"] = TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, area.GetLineHeight() + 8));
+		}
+		described["icon"] = view.GetTypeIcon();
 		if (view.GetWidthBoxCommand() != 0) {
 			// The middle of the width box, where a press edits it.
 			const ulmo::VRect box = area.GetWidthBoxRect(i);
@@ -284,7 +290,7 @@ private:
 			area.SyncRows();
 			if (row >= area.CountRows())
 				throw ScriptError{ "no such row: " + inStep.dump() };
-			if (!ChooseInNextMenu(argument[1].get<std::string>(), [&] { area.ShowFieldMenu(row, area.GetItemViews()[row].GetLeft() + 10, 10); }))
+			if (!ChooseInNextMenu(argument[1].get<std::string>(), [&] { area.ShowFieldMenu(row, area.GetItemView(row).GetLeft() + 10, 10); }))
 				fRefused.push_back(inStep);
 		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
 			IE_PlugIn& area = ioController.GetFieldArea();

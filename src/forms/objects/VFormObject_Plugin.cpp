@@ -1,5 +1,6 @@
 #include "forms/objects/VFormObject_Plugin.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/saisierec.h"
 #include "forms/descriptions/JSONPropertyValues.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 using namespace ulmo;
@@ -166,6 +168,20 @@ void VFormObject_Plugin::MouseDown(int16_t inX, int16_t inY, uint32_t inModifier
 	click.fModifiers = inModifiers;
 	click.fMessage = inClickCount;
 	(void)SendAreaEvent(click);
+}
+
+bool VFormObject_Plugin::PopUpContextMenu(const VPoint& inWindowPoint)
+{
+	if (!fHandler)
+		return VFormObject_CPlugin::PopUpContextMenu(inWindowPoint);
+	int16_t x = int16_t(std::clamp(std::floor(inWindowPoint.fX), -32768.0, 32767.0));
+	int16_t y = int16_t(std::clamp(std::floor(inWindowPoint.fY), -32768.0, 32767.0));
+	if (saisierec* entry = GetSaisierec(); entry && entry->GetFormContext())
+		entry->GetFormContext()->ConvertPointFromWindow(x, y);
+	const bool taken = fHandler->AreaContextClick(fRect, x, y);
+	if (taken)
+		InvalidateArea(nullptr, false);
+	return taken;
 }
 
 int32_t VFormObject_Plugin::KeyDown(uint32_t inKey, uint32_t inModifiers)

@@ -10,15 +10,18 @@
 #include "forms/objects/VFormObject_Plugin.h"
 #include "platform/base/VString.h"
 #include "platform/paint/VFont.h"
+#include "platform/paint/VRect.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
 class VGraphicContext;
 }
+class CODBC_IE;
 class IE_Field;
 class IE_PlugIn;
 class IE_Settings;
@@ -30,10 +33,16 @@ constexpr int32_t kIEPreviewMaxLines = 50;
 // A variable-width row is never dragged narrower.
 constexpr int32_t kIEMinRowWidth = 25;
 
-// One field row: its place and width in the header pane and its selection. Its converter is
-// the controller's row of the same position.
+// One field row in the header pane: its place and width, its selection and the value-type
+// icon it shows. Its converter is the controller's row of the same position. The kinds draw
+// themselves, answer a press on their parts and show their own field menu.
 class IE_ItemView {
 public:
+	explicit IE_ItemView(IE_PlugIn& inArea);
+	virtual ~IE_ItemView();
+	IE_ItemView(const IE_ItemView&) = delete;
+	IE_ItemView& operator=(const IE_ItemView&) = delete;
+
 	int32_t GetLeft() const { return fLeft; }
 	int32_t GetWidth() const { return fWidth; }
 	int32_t GetRight() const { return fLeft + fWidth; }
@@ -41,13 +50,125 @@ public:
 	// In fixed-width text: the command of the row's width box (from 1000, in row order); 0
 	// in the other formats.
 	int32_t GetWidthBoxCommand() const { return fBoxCommand; }
+	// The row's place among the rows, from 0.
+	size_t GetPosition() const { return fPosition; }
+	IE_PlugIn& GetArea() const { return fArea; }
+	// The controller's row of the row's position; none past the last.
+	IE_Field* GetConverter() const;
+
+	// The value kind whose icon the row shows (kIEKindAlpha to kIEKindBlob); -1 for none.
+	void SetTypeIcon(ulmo::sWORD inKind) { fTypeIcon = inKind; }
+	ulmo::sWORD GetTypeIcon() const { return fTypeIcon; }
+
+	// The part of the row under a point of the row (EIERowPart).
+	virtual int32_t HitTestPart(const ulmo::VPoint& inPoint) const;
+	// A press away from the row's edges (row coordinates): with inToggle the row's selection
+	// is toggled, with inExtend the rows from the first selected one to it are selected, else
+	// it alone; a press on the menu button shows the field menu.
+	virtual void MouseDown(const ulmo::VPoint& inPoint, bool inExtend, bool inToggle);
+	// A right click (row coordinates); whether the row took it. Export rows offer the display
+	// formats of their kind.
+	virtual bool ContextClick(const ulmo::VPoint& /*inPoint*/) { return false; }
+	// The menu choosing what the row shows, at the area's point: nothing while the rows come
+	// from a form.
+	void ShowFieldMenu(const ulmo::VPoint& inWhere);
+	// The row's full name for the tip at a point of the row; false for no tip. The tip then
+	// counts as shown until HideTip.
+	virtual bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip);
+	void HideTip() { fTipShown = false; }
+	bool IsTipShown() const { return fTipShown; }
+	// The converter's value kind.
+	virtual void SetValueKind(ulmo::sWORD inKind);
+
+	// The row's header in the header pane (area coordinates).
+	virtual void Draw(ulmo::VGraphicContext& inContext) const;
+	// The row's text of the block's line inLine, in its cell; false when the row lies right of
+	// inClipRight (the rows after it need not draw).
+	bool DrawPreviewCell(ulmo::VGraphicContext& inContext, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const;
+
+protected:
+	friend class IE_PlugIn;
+	// The kind's own menu (ShowFieldMenu has checked the rows may change).
+	virtual void DoShowFieldMenu(const ulmo::VPoint& inWhere) = 0;
+	// The kind of the icon of the row's converter (-1 for none); set again as the rows follow
+	// the controller's.
+	virtual ulmo::sWORD GetIconKindOfConverter() const;
+	// The name line and the menu mark, in the row's box of that height.
+	void DrawHeader(ulmo::VGraphicContext& inContext, double inHeight) const;
+	// The row's name, as the tip shows it.
+	ulmo::VString GetNameTip() const;
+
+	IE_PlugIn& fArea;
 
 private:
-	friend class IE_PlugIn;
 	int32_t fLeft = 0;
 	int32_t fWidth = 100;
 	bool fSelected = false;
+	bool fTipShown = false;
 	int32_t fBoxCommand = 0;
+	size_t fPosition = 0;
+	ulmo::sWORD fTypeIcon = -1;
+};
+
+// An exported column: its menu chooses the field it writes (never none), its right click the
+// display format of its kind.
+class IE_ExportItemView : public IE_ItemView {
+public:
+	using IE_ItemView::IE_ItemView;
+	bool ContextClick(const ulmo::VPoint& inPoint) override;
+
+protected:
+	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
+};
+
+// A column of the imported file: its menu chooses the field it goes to or none, or, for a new
+// table, the kind of the field made for it.
+class IE_ImportItemView : public IE_ItemView {
+public:
+	using IE_ItemView::IE_ItemView;
+
+protected:
+	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
+	// A column of a table field shows the field's kind.
+	ulmo::sWORD GetIconKindOfConverter() const override;
+};
+
+// A column of a data source's table read: the engine reads it in the kind the row is given.
+class IE_ODBCImportItemView : public IE_ImportItemView {
+public:
+	using IE_ImportItemView::IE_ImportItemView;
+	void SetValueKind(ulmo::sWORD inKind) override;
+};
+
+// The column of a data source's table that an ODBC export writes.
+struct IE_ODBCTargetColumn {
+	ulmo::sWORD fNumber = 0; // 1-based, in the table
+	ulmo::VString fName;
+	ulmo::sLONG fSQLType = 0;
+	ulmo::sLONG fSize = 0;
+};
+
+// A column of the data source's table an ODBC export writes: its field on a first line, the
+// column's name on a second; the tip of the second line names the column with its size.
+class IE_ODBCExportItemView : public IE_ExportItemView {
+public:
+	using IE_ExportItemView::IE_ExportItemView;
+	const IE_ODBCTargetColumn& GetTargetColumn() const { return fColumn; }
+	void SetTargetColumn(IE_ODBCTargetColumn inColumn) { fColumn = std::move(inColumn); }
+	// Part kIERowTargetLine: the band of the column's name.
+	int32_t HitTestPart(const ulmo::VPoint& inPoint) const override;
+	bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip) override;
+	void Draw(ulmo::VGraphicContext& inContext) const override;
+
+protected:
+	// A field chosen feeds the column and the next row becomes current; a menu dismissed
+	// leaves the column fed by nothing.
+	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
+	// The icon of the field or variable that feeds the column; none while nothing does.
+	ulmo::sWORD GetIconKindOfConverter() const override;
+
+private:
+	IE_ODBCTargetColumn fColumn;
 };
 
 // The first command of the width boxes.
@@ -70,6 +191,40 @@ private:
 	IE_PlugIn& fArea;
 	ulmo::VFont fFont;
 	int32_t fExtentHeight = 0;
+};
+
+// The header pane over the preview: the field rows side by side, a separator along its
+// bottom edge.
+class IE_TopView {
+public:
+	explicit IE_TopView(IE_PlugIn& inArea);
+	// The area the rows may take.
+	static constexpr int32_t kScrollWidth = 1500;
+	static constexpr int32_t kScrollHeight = 48;
+	// The area's header height (the rows' height + 2).
+	int32_t GetHeight() const;
+	// The rows as far as inVisibleWidth, then the separator.
+	void Draw(ulmo::VGraphicContext& inContext, double inVisibleWidth) const;
+
+private:
+	IE_PlugIn& fArea;
+};
+
+// The area's content: the header pane on top, the preview in the rest.
+class IE_ViewSplitter {
+public:
+	explicit IE_ViewSplitter(IE_PlugIn& inArea);
+	IE_TopView& GetTopView() { return fTopView; }
+	const IE_TopView& GetTopView() const { return fTopView; }
+	IE_FileView& GetScrolledView() { return fFileView; }
+	const IE_FileView& GetScrolledView() const { return fFileView; }
+	// The preview's part of an area of that size: under the header pane.
+	ulmo::VRect GetScrolledViewRect(const ulmo::VRect& inArea) const;
+	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
+
+private:
+	IE_TopView fTopView;
+	IE_FileView fFileView;
 };
 
 // The drag of a row's right edge, for one press of the mouse: Track with each movement,
@@ -133,13 +288,21 @@ public:
 	// characters, else 30.
 	ulmo::VRect GetWidthBoxRect(size_t inRow) const;
 	const ulmo::VFont& GetRowFont() const { return fRowFont; }
-	IE_FileView& GetFileView() { return fFileView; }
+	IE_ViewSplitter& GetSplitter() { return fSplitter; }
+	IE_FileView& GetFileView() { return fSplitter.GetScrolledView(); }
+	const IE_FileView& GetFileView() const { return fSplitter.GetScrolledView(); }
 
 	// The rows, as many as the controller's, each kept in its place; a fixed-width row is its
-	// characters x character width + 8 wide, a new row 100.
+	// characters x character width + 8 wide, a new row 100. Each shows the icon of its
+	// converter's kind.
 	void SyncRows();
-	const std::vector<IE_ItemView>& GetItemViews() const { return fRows; }
+	const std::vector<std::unique_ptr<IE_ItemView>>& GetItemViews() const { return fRows; }
+	const IE_ItemView& GetItemView(size_t inRow) const { return *fRows.at(inRow); }
+	IE_ItemView& GetItemView(size_t inRow) { return *fRows.at(inRow); }
 	size_t CountRows() const { return fRows.size(); }
+	// Whether the rows come from a form: a form named where the rows may come from one; the
+	// rows' menus then change nothing.
+	bool RowsComeFromForm() const;
 	// The converter of a row: the controller's row of that position (none past the last).
 	IE_Field* GetConverter(size_t inRow) const;
 	// The characters of a fixed-width row: its column's width (10 for a row of no column);
@@ -152,6 +315,8 @@ public:
 	bool IsFixedWidth() const;
 
 	void SetRowWidth(size_t inRow, int32_t inPixels);
+	// The row's selection set, the row current when selected (none when deselected).
+	void SelectRow(size_t inRow, bool inSelected);
 	// Every row from inFrom on placed right after the one before it.
 	void PlaceRowsFrom(size_t inFrom);
 	void SelectOnly(size_t inRow);
@@ -172,6 +337,11 @@ public:
 	// The field menu of a row at the point (area coordinates): the field chosen goes to the
 	// row (on import the no-field entry clears it).
 	void ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY);
+	// A right click at the point (area coordinates): the menu of the row under it; whether a
+	// row took it.
+	bool ContextClick(int32_t inX, int32_t inY);
+	// The point of the area in the window's coordinates, for the menus shown.
+	ulmo::VPoint AreaToWindow(const ulmo::VPoint& inPoint) const;
 	// The tip of the row under a point of the header, empty elsewhere.
 	ulmo::VString GetTipAt(int32_t inX, int32_t inY) const;
 
@@ -194,9 +364,9 @@ public:
 	bool FindRowAt(int32_t inX, size_t& outRow) const;
 	// A press: on an edge the drag of it begins (the right edge of the last fixed-width import
 	// row first appending an empty column); on a row's menu button the field menu shows; on a
-	// row it selects it (with inExtend, the rows from the first selected one to it); in the
-	// preview it deselects every row.
-	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend = false);
+	// row it selects it (with inExtend, the rows from the first selected one to it; with
+	// inToggle, its selection toggled); in the preview it deselects every row.
+	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend = false, bool inToggle = false);
 	void MouseMove(int32_t inX);
 	void MouseUp();
 	bool IsDragging() const { return fDragger != nullptr; }
@@ -217,11 +387,8 @@ public:
 	bool Notify(int32_t inCommand, ulmo::sLONG inValue);
 
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
-	// A row's header: background, menu mark, its name shortened to its box.
-	void DrawRow(ulmo::VGraphicContext& inContext, size_t inRow) const;
-	// The text of row inRow for the block's line inLine, in its cell; false when the row
-	// lies right of inClipRight (the rows after it need not draw).
-	bool DrawPreviewCell(ulmo::VGraphicContext& inContext, size_t inRow, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const;
+	// The text a fixed-width row's width box shows: what is typed while it is edited.
+	ulmo::VString GetWidthBoxShown(size_t inRow, bool& outEdited) const;
 
 	// --- The form's plug-in area
 	void DrawArea(ulmo::VGraphicContext& inContext, const MacRect& inArea) override;
@@ -229,23 +396,28 @@ public:
 	void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	bool AreaKeyDown(uint32_t inKey, uint32_t inModifiers) override { return KeyDown(inKey, inModifiers); }
+	bool AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	// The full name of the row under the point, over that row's header.
 	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
 protected:
+	// A row of the area's kind.
+	virtual std::unique_ptr<IE_ItemView> NewItemView() = 0;
+	// The header's height outside fixed-width text: one line of names.
+	virtual int32_t GetBaseHeaderHeight() const { return fLineHeight + 8; }
 	// The width of a fixed-width row's column that gives itself none.
 	virtual int32_t GetDefaultRowChars(const IE_Field& inConverter) const = 0;
 	// The drag of the right edge of fixed-width row ioRow (the row it moves may change).
 	virtual std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) = 0;
 
 	ImportExportDelegate& fController;
-	std::vector<IE_ItemView> fRows;
+	std::vector<std::unique_ptr<IE_ItemView>> fRows;
 
 private:
 	ulmo::VFont fRowFont;
 	float fCharWidth = 7;
 	int32_t fLineHeight = 12;
-	IE_FileView fFileView;
+	IE_ViewSplitter fSplitter;
 	std::unique_ptr<IE_SplitFrameDragger> fDragger;
 	int32_t fDragX = 0;
 	MacRect fAreaRect; // where the form has the area, for the menus' points
@@ -268,6 +440,7 @@ public:
 	bool SplitCurrentRow() override;
 
 protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
 	int32_t GetDefaultRowChars(const IE_Field& inConverter) const override;
 	std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) override;
 };
@@ -278,14 +451,47 @@ public:
 	explicit IE_ExportPlugIn(ImportExportDelegate& inController);
 
 protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
 	int32_t GetDefaultRowChars(const IE_Field& inConverter) const override;
 	std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) override;
+};
+
+// The field area of an import from a data source's table: its rows tell the engine the kind
+// each column is read in.
+class IE_ODBCImportPlugIn : public IE_ImportPlugIn {
+public:
+	// The engine belongs to the run.
+	IE_ODBCImportPlugIn(ImportExportDelegate& inController, CODBC_IE* inEngine);
+	CODBC_IE* GetODBCEngine() const { return fEngine; }
+
+protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
+
+private:
+	CODBC_IE* fEngine;
+};
+
+// The field area of an export into a data source's table: one row per column of the table,
+// each with its field and, on a second line, the column's name.
+class IE_ODBCExportPlugIn : public IE_ExportPlugIn {
+public:
+	using IE_ExportPlugIn::IE_ExportPlugIn;
+	// The rows of the table's columns (the controller's rows, one each, made first): each
+	// gets its column; the first is selected and current.
+	void FillODBCExportRows(const std::vector<IE_ODBCTargetColumn>& inColumns);
+
+protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
+	// Two lines: the field, the column.
+	int32_t GetBaseHeaderHeight() const override { return 2 * GetLineHeight() + 16; }
 };
 
 // The display format popups filled with the formats they offer: texts, numbers and booleans
 // from their string lists, dates and times the predefined formats.
 void FillFormatPopups(VQzDialog& ioDialog);
 bool IsFormatPopup(const ulmo::VString& inName);
+// The popup of the display formats of a value kind; null for a kind without formats.
+const char* GetFormatPopupOfKind(ulmo::sWORD inKind);
 
 // The text cut at the end, with "...", to fit inWidth pixels in the font.
 ulmo::VString FitTextWithEllipsis(const ulmo::VString& inText, const ulmo::VFont& inFont, double inWidth);

@@ -162,6 +162,7 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 	, fSettings(inSettings)
 	, fFieldArea(inSettings->IsImport() ? std::unique_ptr<IE_PlugIn>(std::make_unique<IE_ImportPlugIn>(*this)) : std::make_unique<IE_ExportPlugIn>(*this))
 {
+	fFieldArea->SyncRows();
 }
 
 ImportExportDelegate::~ImportExportDelegate() = default;
@@ -345,13 +346,6 @@ void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
 	VTreeItem* item = fFieldList ? fFieldList->PeekItem(inPosition) : nullptr;
 	if (item)
 		AssignFieldToRow(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), inRow);
-}
-
-void ImportExportDelegate::SetValueKind(size_t inRow, sWORD inKind)
-{
-	IE_FieldList& rows = GetRows();
-	if (inRow < rows.size())
-		rows[inRow]->SetKind(inKind);
 }
 
 void ImportExportDelegate::RebuildRows(bool inMatchByType)
@@ -1150,7 +1144,7 @@ void ImportExportDelegate::DeleteSelectedRows()
 	fFieldArea->SyncRows();
 	std::vector<size_t> chosen;
 	for (size_t i = 0; i < fFieldArea->CountRows(); ++i)
-		if (fFieldArea->GetItemViews()[i].IsSelected())
+		if (fFieldArea->GetItemView(i).IsSelected())
 			chosen.push_back(i);
 	if (chosen.empty() && fCurrentRow < rows.size())
 		chosen.push_back(fCurrentRow);

@@ -84,11 +84,6 @@ public:
 	ulmo::sLONG CountPreviewRecords() const;
 	// The first records into the rows' values, at most inCount; how many were loaded.
 	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inCount);
-	// What each row feeds besides its field (an ODBC export's target columns): whether the
-	// rows have such a target, a row's and its tip.
-	virtual bool HasRowTargets() const { return false; }
-	virtual ulmo::VString GetRowTarget(size_t /*inRow*/) const { return ulmo::VString(); }
-	virtual ulmo::VString GetRowTargetTip(size_t /*inRow*/) const { return ulmo::VString(); }
 	// The engine the preview reads through (none before a file is read).
 	IE* GetPreviewEngine() const { return GetSourceEngine(); }
 
@@ -108,8 +103,6 @@ public:
 
 	// --- The controller's own operations
 	virtual void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) = 0;
-	// The value kind of a row's column (a new table's field, chosen in the row's type menu).
-	virtual void SetValueKind(size_t inRow, ulmo::sWORD inKind);
 	// The field of that position of the field list (1-based) given to the row.
 	void AssignListItemToRow(ulmo::sLONG inPosition, size_t inRow);
 	// A double click in the field list: the field goes to the current row, which moves on.

@@ -35,18 +35,8 @@ public:
 	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// Enabled with a table chosen, a row fed and records to export.
 	void UpdateOKButton() override;
-	bool HasRowTargets() const override { return true; }
-	ulmo::VString GetRowTarget(size_t inRow) const override;
-	// The column's name and, for a character column, its size in parentheses.
-	ulmo::VString GetRowTargetTip(size_t inRow) const override;
 
 private:
 	CODBC_IE* fEngine;
 	VODBCConnection* fConnection;
-	struct Column {
-		ulmo::VString fName;
-		ulmo::sLONG fSQLType = 0;
-		ulmo::sLONG fSize = 0;
-	};
-	std::vector<Column> fColumns;
 };
