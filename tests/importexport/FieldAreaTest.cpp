@@ -761,8 +761,9 @@ TEST_F(FieldArea, RowsOfTheirAreasKindShowTheIconsOfTheirKinds)
 	for (const VDrawCall& call : context.GetCalls()) {
 		if (call.fOperation == "DrawText" && (call.fText == "Name" || call.fText == "Notes" || call.fText == "Balance"))
 			names.push_back(call.fArguments[0] + call.fTransform.fX0);
-		// The icons' tiles: their 16-pixel square at the row's icon box, (4, 4) in the row.
-		if (call.fOperation == "FillPolygon" && call.fTransform.fXX == 1 && call.fTransform.fY0 == 4)
+		// The icons' tiles: their 16-pixel square scaled into the row's icon box, (4, 4) in the
+		// row, as high as the header leaves room for.
+		if (call.fOperation == "FillPolygon" && call.fTransform.fY0 == 4 && call.fTransform.fXX * 16 <= area.GetHeaderHeight() - 8)
 			tiles.push_back(call.fTransform.fX0);
 	}
 	ASSERT_EQ(names.size(), 3u);

@@ -142,8 +142,10 @@ void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 	inContext.EraseRect(frame, fSelected ? kSelectedRowColour : kRowColour);
 	inContext.SetLineColor(kRowFrameColour);
 	inContext.FrameRect(frame);
-	if (fWidth > 20 && fTypeIcon >= 0)
-		DrawValueTypeIcon(inContext, Box(fLeft + 4, 4, 16, 16), fTypeIcon);
+	// The icon in its 16-pixel box, smaller in a header too low for it.
+	const double icon = std::min(16.0, inHeight - 6);
+	if (fWidth > 20 && fTypeIcon >= 0 && icon > 0)
+		DrawValueTypeIcon(inContext, Box(fLeft + 4, 4, icon, icon), fTypeIcon);
 	// The menu mark: the row may take another field while the rows come from no form.
 	if (!fArea.RowsComeFromForm() && fWidth > 40) {
 		const double x = GetRight() - 20 + 2;
