@@ -1109,6 +1109,16 @@ TEST_F(ImportExportEditor, TheRowsOfTheRunningEditorAnswerTheFormsClicks)
 			EXPECT_EQ(RowTitles(controller).front(), "Visits");
 			EXPECT_EQ(area.GetItemView(0).GetTypeIcon(), kIEKindLong) << "the icon of the new kind";
 
+			// The mouse over a row's edge: the horizontal resize cursor; away from the area the
+			// arrow again.
+			object->MouseMove(int16_t(rect.fLeft + area.GetItemView(1).GetRight() - 1), int16_t(rect.fTop + 8));
+			EXPECT_EQ(VWindowMgr::Get().GetCursor(), kIEResizeCursor);
+			object->MouseMove(int16_t(rect.fLeft + area.GetItemView(1).GetLeft() + 30), int16_t(rect.fTop + 8));
+			EXPECT_EQ(VWindowMgr::Get().GetCursor(), kIEArrowCursor);
+			object->MouseMove(int16_t(rect.fLeft + area.GetItemView(1).GetRight() - 1), int16_t(rect.fTop + 8));
+			object->MouseLeave();
+			EXPECT_EQ(VWindowMgr::Get().GetCursor(), kIEArrowCursor);
+
 			// The right click of a row: the formats of its kind, the rows Since, Notes, Balance
 			// and Active.
 			Command(ioRunning, controller, "b_DelAll");

@@ -793,3 +793,74 @@ TEST_F(FieldArea, RowsOfTheirAreasKindShowTheIconsOfTheirKinds)
 	importArea.SyncRows();
 	EXPECT_EQ(importArea.GetItemView(1).GetTypeIcon(), importing.GetRows()[1]->GetKind());
 }
+
+// Rows wider than the area scroll sideways, the preview with them: a bar along the area's
+// bottom pages them or drags them; presses, tips and drawing follow the scroll.
+TEST_F(FieldArea, RowsWiderThanTheAreaScrollSidewaysWithThePreview)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	ASSERT_EQ(area.GetFileView().GetScrollWidth(), 300) << "the right edge of the last row";
+	const MacRect where{ 40, 30, 240, 230 }; // 200 by 200 at (30, 40)
+	VRecordingGraphicContext context;
+	area.DrawArea(context, where);
+	ASSERT_TRUE(area.HasScrollBar());
+	EXPECT_EQ(area.GetScrollOrigin(), 0);
+	auto click = [&](int32_t inX, int32_t inY) {
+		area.AreaMouseDown(where, int16_t(30 + inX), int16_t(40 + inY), 0, 1);
+		area.AreaMouseUp(where, int16_t(30 + inX), int16_t(40 + inY));
+	};
+	click(195, 195);
+	EXPECT_EQ(area.GetScrollOrigin(), 100) << "a page right, up to the rows' end";
+	click(150, 8);
+	EXPECT_TRUE(area.GetItemView(2).IsSelected()) << "the row under the press once scrolled";
+	VString tip;
+	MacRect part;
+	ASSERT_TRUE(area.AreaTipAt(where, 30 + 150, 45, tip, part));
+	EXPECT_EQ(tip.ToUTF8(), "Balance");
+	EXPECT_EQ(part.fLeft, 30 + 200 - 100);
+	context.ClearCalls();
+	area.DrawArea(context, where);
+	bool drawn = false;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "DrawText" && call.fText == "Balance") {
+			EXPECT_EQ(call.fArguments[0] + call.fTransform.fX0, 30 + 200 + 20 - 100);
+			drawn = true;
+		}
+	EXPECT_TRUE(drawn);
+
+	// The thumb dragged back to the left end.
+	const VRect thumb = area.GetScrollThumbRect(200);
+	const int32_t x = int32_t((thumb.fLeft + thumb.fRight) / 2);
+	area.AreaMouseDown(where, int16_t(30 + x), int16_t(40 + 195), 0, 1);
+	area.AreaMouseMove(where, int16_t(30 + x - 300), int16_t(40 + 195));
+	area.AreaMouseUp(where, int16_t(30 + x - 300), int16_t(40 + 195));
+	EXPECT_EQ(area.GetScrollOrigin(), 0);
+	EXPECT_TRUE(area.GetItemView(2).IsSelected()) << "a press in the bar selects nothing";
+
+	// Rows that fit: no bar, nothing scrolled.
+	controller.GetFieldArea().ScrollTo(100);
+	area.SetVisibleWidth(400);
+	EXPECT_FALSE(area.HasScrollBar());
+	EXPECT_EQ(area.GetScrollOrigin(), 0);
+}
+
+// The cursor over the area: the horizontal resize over a row's edge, in the header or under
+// it in the preview, the arrow elsewhere; the first row's left edge moves nothing.
+TEST_F(FieldArea, TheCursorShowsWhereAnEdgeCanBeDragged)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	const int32_t edge = area.GetItemView(0).GetRight();
+	const int32_t below = area.GetHeaderHeight() + 30;
+	EXPECT_EQ(area.MouseHover(edge - 2, 8), kIEResizeCursor) << "the right edge";
+	EXPECT_EQ(area.MouseHover(edge + 2, 8), kIEResizeCursor) << "the next row's left edge";
+	EXPECT_EQ(area.MouseHover(1, 8), -1) << "the first row's left edge";
+	EXPECT_EQ(area.MouseHover(40, 8), kIEArrowCursor) << "the name";
+	EXPECT_EQ(area.MouseHover(edge + 1, below), kIEResizeCursor) << "an edge in the preview";
+	EXPECT_EQ(area.MouseHover(50, below), kIEArrowCursor);
+}

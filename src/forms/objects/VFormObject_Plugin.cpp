@@ -10,6 +10,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <atomic>
@@ -253,6 +254,18 @@ void VFormObject_Plugin::MouseMove(int16_t inX, int16_t inY)
 	if (fHandler && IsTracking()) {
 		fHandler->AreaMouseMove(fRect, inX, inY);
 		InvalidateArea(nullptr, false);
+	} else if (fHandler) {
+		if (const int32_t cursor = fHandler->AreaMouseHover(fRect, inX, inY); cursor >= 0)
+			VWindowMgr::Get().SetCursor(cursor);
+	}
+}
+
+void VFormObject_Plugin::MouseLeave()
+{
+	VFormObject_CPlugin::MouseLeave();
+	if (fHandler) {
+		fHandler->AreaMouseLeft();
+		VWindowMgr::Get().SetCursor(0);
 	}
 }
 

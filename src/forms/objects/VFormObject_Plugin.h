@@ -40,6 +40,11 @@ public:
 	virtual bool AreaTipAt(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/, ulmo::VString& /*outText*/, MacRect& /*outRect*/) { return false; }
 	// A right click at a point of the area (form coordinates); whether the area took it.
 	virtual bool AreaContextClick(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/) { return false; }
+	// The mouse over the area with no button down: the cursor to show there (the window
+	// manager's numbers), -1 for the form's own.
+	virtual int32_t AreaMouseHover(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/) { return -1; }
+	// The mouse has left the area.
+	virtual void AreaMouseLeft() {}
 
 protected:
 	~IFormAreaHandler() = default;
@@ -135,6 +140,7 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	// An area run by a handler gives it the right click.
 	bool PopUpContextMenu(const ulmo::VPoint& inWindowPoint) override;
+	void MouseLeave() override;
 	void MouseMove(int16_t inX, int16_t inY) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;

@@ -264,6 +264,8 @@ void IE_PlugIn::PlaceRowsFrom(size_t inFrom)
 		fRows[0]->fLeft = 0;
 	for (size_t i = std::max<size_t>(inFrom, 1); i < fRows.size(); ++i)
 		fRows[i]->fLeft = fRows[i - 1]->GetRight();
+	GetFileView().SetScrollWidth(fRows.empty() ? 0 : fRows.back()->GetRight());
+	ScrollTo(fScrollX);
 }
 
 void IE_PlugIn::SelectOnly(size_t inRow)
@@ -515,7 +517,7 @@ bool IE_PlugIn::ContextClick(int32_t inX, int32_t inY)
 	return view.ContextClick({ double(inX - view.GetLeft()), double(inY - 1) });
 }
 
-VPoint IE_PlugIn::AreaToWindow(const VPoint& inPoint) const { return { fAreaRect.fLeft + inPoint.fX, fAreaRect.fTop + inPoint.fY }; }
+VPoint IE_PlugIn::AreaToWindow(const VPoint& inPoint) const { return { fAreaRect.fLeft + inPoint.fX - fScrollX, fAreaRect.fTop + inPoint.fY }; }
 
 VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
 {
@@ -694,12 +696,85 @@ VString IE_PlugIn::GetWidthBoxShown(size_t inRow, bool& outEdited) const
 	return chars;
 }
 
+// --- Scrolling: the header pane and the preview scroll together, sideways, over the rows'
+// extent; a bar along the area's bottom shows it while the rows are wider than the area.
+
+namespace {
+
+constexpr int32_t kScrollBarHeight = 12;
+constexpr int32_t kMinThumbWidth = 20;
+constexpr VColor kScrollTrackColour = VColor::FromRGB(0xF0F0F0);
+constexpr VColor kScrollThumbColour = VColor::FromRGB(0xB8B8B8);
+
+} // namespace
+
+bool IE_PlugIn::HasScrollBar() const { return GetFileView().GetScrollWidth() > fVisibleWidth && fVisibleWidth > 0; }
+
+void IE_PlugIn::SetVisibleWidth(int32_t inWidth)
+{
+	fVisibleWidth = std::max(0, inWidth);
+	ScrollTo(fScrollX);
+}
+
+void IE_PlugIn::ScrollTo(int32_t inOrigin) { fScrollX = std::clamp(inOrigin, 0, std::max(0, GetFileView().GetScrollWidth() - fVisibleWidth)); }
+
+VRect IE_PlugIn::GetScrollThumbRect(double inAreaHeight) const
+{
+	const double width = fVisibleWidth;
+	const double extent = GetFileView().GetScrollWidth();
+	const double thumb = std::max<double>(kMinThumbWidth, width * width / extent);
+	const double left = extent > width ? fScrollX * (width - thumb) / (extent - width) : 0;
+	return { left, inAreaHeight - kScrollBarHeight, left + thumb, inAreaHeight };
+}
+
+bool IE_PlugIn::ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight)
+{
+	if (!HasScrollBar() || inY < inAreaHeight - kScrollBarHeight)
+		return false;
+	const VRect thumb = GetScrollThumbRect(inAreaHeight);
+	if (inX >= thumb.fLeft && inX < thumb.fRight) {
+		fThumbDragX = inX;
+		fThumbDragging = true;
+	} else {
+		// A page, less a little that stays in sight.
+		const int32_t page = std::max(1, fVisibleWidth - 20);
+		ScrollTo(fScrollX + (inX < thumb.fLeft ? -page : page));
+	}
+	return true;
+}
+
+void IE_PlugIn::ScrollBarMouseMove(int32_t inX, double inAreaHeight)
+{
+	const VRect thumb = GetScrollThumbRect(inAreaHeight);
+	const double travel = fVisibleWidth - thumb.GetWidth();
+	const double extent = GetFileView().GetScrollWidth() - fVisibleWidth;
+	if (travel > 0 && inX != fThumbDragX) {
+		ScrollTo(fScrollX + int32_t(std::lround((inX - fThumbDragX) * extent / travel)));
+		fThumbDragX = inX;
+	}
+}
+
 void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 {
 	// A drag's rows keep their unsnapped widths until it ends.
 	if (!fDragger)
 		SyncRows();
-	fSplitter.Draw(inContext, inArea);
+	SetVisibleWidth(int32_t(inArea.GetWidth()));
+	const bool bar = HasScrollBar();
+	const double height = inArea.GetHeight() - (bar ? kScrollBarHeight : 0);
+	inContext.SaveState();
+	inContext.ClipRect(Box(inArea.fLeft, inArea.fTop, inArea.GetWidth(), height));
+	inContext.Translate(inArea.fLeft - fScrollX, inArea.fTop);
+	fSplitter.Draw(inContext, Box(fScrollX, 0, inArea.GetWidth(), height));
+	inContext.RestoreState();
+	if (!bar)
+		return;
+	inContext.SaveState();
+	inContext.Translate(inArea.fLeft, inArea.fTop);
+	inContext.EraseRect(Box(0, height, inArea.GetWidth(), kScrollBarHeight), kScrollTrackColour);
+	const VRect thumb = GetScrollThumbRect(inArea.GetHeight());
+	inContext.EraseRect({ thumb.fLeft + 1, thumb.fTop + 2, thumb.fRight - 1, thumb.fBottom - 2 }, kScrollThumbColour);
+	inContext.RestoreState();
 }
 
 void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
@@ -710,36 +785,82 @@ void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
 	inContext.RestoreState();
 }
 
-void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+void IE_PlugIn::TakeAreaRect(const MacRect& inArea)
 {
 	fAreaRect = inArea;
-	MouseDown(inX - inArea.fLeft, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0, (inModifiers & (kControlKey | kCommandKey)) != 0);
+	SetVisibleWidth(inArea.fRight - inArea.fLeft);
+}
+
+void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	TakeAreaRect(inArea);
+	fThumbDragging = false;
+	if (ScrollBarMouseDown(inX - inArea.fLeft, inY - inArea.fTop, inArea.fBottom - inArea.fTop))
+		return;
+	MouseDown(inX - inArea.fLeft + fScrollX, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0, (inModifiers & (kControlKey | kCommandKey)) != 0);
 }
 
 bool IE_PlugIn::AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, VString& outText, MacRect& outRect)
 {
-	const int32_t x = inX - inArea.fLeft;
+	TakeAreaRect(inArea);
+	const int32_t x = inX - inArea.fLeft + fScrollX;
 	size_t row = 0;
 	outText = GetTipAt(x, inY - inArea.fTop);
 	if (outText.IsEmpty() || !FindRowAt(x, row))
 		return false;
 	const IE_ItemView& view = *fRows[row];
-	outRect = { int16_t(inArea.fTop), int16_t(inArea.fLeft + view.GetLeft()), int16_t(inArea.fTop + GetHeaderHeight()), int16_t(inArea.fLeft + view.GetRight()) };
+	const int32_t left = inArea.fLeft - fScrollX;
+	outRect = { int16_t(inArea.fTop), int16_t(std::max<int32_t>(inArea.fLeft, left + view.GetLeft())), int16_t(inArea.fTop + GetHeaderHeight()), int16_t(std::min<int32_t>(inArea.fRight, left + view.GetRight())) };
 	return true;
 }
 
 bool IE_PlugIn::AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY)
 {
-	fAreaRect = inArea;
-	return ContextClick(inX - inArea.fLeft, inY - inArea.fTop);
+	TakeAreaRect(inArea);
+	return ContextClick(inX - inArea.fLeft + fScrollX, inY - inArea.fTop);
 }
 
-void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/) { MouseMove(inX - inArea.fLeft); }
-
-void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+int32_t IE_PlugIn::AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY)
 {
-	MouseMove(inX - inArea.fLeft);
+	TakeAreaRect(inArea);
+	return MouseHover(inX - inArea.fLeft + fScrollX, inY - inArea.fTop);
+}
+
+void IE_PlugIn::AreaMouseLeft()
+{
+	for (const auto& row : fRows)
+		row->MouseLeft();
+}
+
+void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+{
+	if (fThumbDragging)
+		ScrollBarMouseMove(inX - inArea.fLeft, inArea.fBottom - inArea.fTop);
+	else
+		MouseMove(inX - inArea.fLeft + fScrollX);
+}
+
+void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY)
+{
+	AreaMouseMove(inArea, inX, inY);
+	fThumbDragging = false;
 	MouseUp();
+}
+
+int32_t IE_PlugIn::MouseHover(int32_t inX, int32_t inY)
+{
+	SyncRows();
+	size_t row = 0;
+	const bool over = inY < GetHeaderHeight() && FindRowAt(inX, row);
+	for (size_t i = 0; i < fRows.size(); ++i)
+		if (!over || i != row)
+			fRows[i]->MouseLeft();
+	if (over) {
+		IE_ItemView& view = *fRows[row];
+		return view.SetCursorForShape({ double(inX - view.GetLeft()), double(inY - 1) });
+	}
+	// Under the rows, a column's edge drags as the row's does.
+	return FindEdgeAt(inX, row) ? kIEResizeCursor : kIEArrowCursor;
 }
 
 // --- The draggers

@@ -76,6 +76,11 @@ public:
 	// counts as shown until HideTip.
 	virtual bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip);
 	void HideTip() { fTipShown = false; }
+	// The mouse over the row (row coordinates): the cursor shown there, -1 to leave it.
+	int32_t SetCursorForShape(const ulmo::VPoint& inPoint) { return MouseMoved(inPoint); }
+	virtual int32_t MouseMoved(const ulmo::VPoint& inPoint);
+	// The mouse has left the row: its tip goes.
+	void MouseLeft() { HideTip(); }
 	bool IsTipShown() const { return fTipShown; }
 	// The converter's value kind.
 	virtual void SetValueKind(ulmo::sWORD inKind);
@@ -171,6 +176,11 @@ private:
 	IE_ODBCTargetColumn fColumn;
 };
 
+// The cursors of the window manager a row shows: the arrow, and the horizontal resize over
+// an edge.
+constexpr int32_t kIEArrowCursor = 0;
+constexpr int32_t kIEResizeCursor = 13;
+
 // The first command of the width boxes.
 constexpr int32_t kIEFirstWidthBoxCommand = 1000;
 
@@ -185,12 +195,16 @@ public:
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inVisible);
 	// A click deselects every row.
 	void MouseDown();
+	// The rows' extent sideways: the right edge of the last row (0 without rows).
+	int32_t GetScrollWidth() const { return fScrollWidth; }
+	void SetScrollWidth(int32_t inWidth) { fScrollWidth = inWidth; }
 	const ulmo::VFont& GetFont() const { return fFont; }
 
 private:
 	IE_PlugIn& fArea;
 	ulmo::VFont fFont;
 	int32_t fExtentHeight = 0;
+	int32_t fScrollWidth = 0;
 };
 
 // The header pane over the preview: the field rows side by side, a separator along its
@@ -203,8 +217,9 @@ public:
 	static constexpr int32_t kScrollHeight = 48;
 	// The area's header height (the rows' height + 2).
 	int32_t GetHeight() const;
-	// The rows as far as inVisibleWidth, then the separator.
-	void Draw(ulmo::VGraphicContext& inContext, double inVisibleWidth) const;
+	// The rows within the horizontal range of inVisible (the rows' coordinates), then the
+	// separator along it.
+	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inVisible) const;
 
 private:
 	IE_PlugIn& fArea;
@@ -218,7 +233,7 @@ public:
 	const IE_TopView& GetTopView() const { return fTopView; }
 	IE_FileView& GetScrolledView() { return fFileView; }
 	const IE_FileView& GetScrolledView() const { return fFileView; }
-	// The preview's part of an area of that size: under the header pane.
+	// The preview's part of the visible rectangle: under the header pane.
 	ulmo::VRect GetScrolledViewRect(const ulmo::VRect& inArea) const;
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
 
@@ -397,6 +412,22 @@ public:
 	void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	bool AreaKeyDown(uint32_t inKey, uint32_t inModifiers) override { return KeyDown(inKey, inModifiers); }
 	bool AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY) override;
+	int32_t AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY) override;
+	void AreaMouseLeft() override;
+
+	// The mouse over the area without a button down (area coordinates): the cursor it shows.
+	int32_t MouseHover(int32_t inX, int32_t inY);
+
+	// --- Sideways scrolling of the rows and the preview, over the rows' extent (the
+	// preview's scroll width). The area's coordinates above are the rows' (scrolled); the
+	// form's (Area...) are converted.
+	int32_t GetScrollOrigin() const { return fScrollX; }
+	void ScrollTo(int32_t inOrigin);
+	// The width the area shows: the scroll origin stays within the extent.
+	void SetVisibleWidth(int32_t inWidth);
+	// The bar along the area's bottom, while the rows are wider than the area.
+	bool HasScrollBar() const;
+	ulmo::VRect GetScrollThumbRect(double inAreaHeight) const;
 	// The full name of the row under the point, over that row's header.
 	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
@@ -418,6 +449,10 @@ private:
 	float fCharWidth = 7;
 	int32_t fLineHeight = 12;
 	IE_ViewSplitter fSplitter;
+	int32_t fScrollX = 0;
+	int32_t fVisibleWidth = 0;
+	bool fThumbDragging = false;
+	int32_t fThumbDragX = 0;
 	std::unique_ptr<IE_SplitFrameDragger> fDragger;
 	int32_t fDragX = 0;
 	MacRect fAreaRect; // where the form has the area, for the menus' points
@@ -426,6 +461,11 @@ private:
 	std::string fEditText;
 	bool fEditReplaces = false;
 
+	void TakeAreaRect(const MacRect& inArea);
+	// A press in the scroll bar (area coordinates, not scrolled): a page, or the thumb's drag;
+	// false outside the bar.
+	bool ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight);
+	void ScrollBarMouseMove(int32_t inX, double inAreaHeight);
 	void BeginWidthBoxEdit(size_t inRow);
 	// The typed width given to the row (an empty box gives nothing); the box no longer edited.
 	void CommitWidthBox();

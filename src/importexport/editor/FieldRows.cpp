@@ -93,6 +93,18 @@ void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
 		ShowFieldMenu({ fLeft + inPoint.fX, 1 + inPoint.fY });
 }
 
+int32_t IE_ItemView::MouseMoved(const VPoint& inPoint)
+{
+	switch (HitTestPart(inPoint)) {
+		case kIERowLeftEdge:
+			return fPosition > 0 ? kIEResizeCursor : -1;
+		case kIERowRightEdge:
+			return kIEResizeCursor;
+		default:
+			return kIEArrowCursor;
+	}
+}
+
 void IE_ItemView::ShowFieldMenu(const VPoint& inWhere)
 {
 	if (!fArea.RowsComeFromForm())
@@ -378,17 +390,18 @@ IE_TopView::IE_TopView(IE_PlugIn& inArea)
 
 int32_t IE_TopView::GetHeight() const { return fArea.GetHeaderHeight(); }
 
-void IE_TopView::Draw(VGraphicContext& inContext, double inVisibleWidth) const
+void IE_TopView::Draw(VGraphicContext& inContext, const VRect& inVisible) const
 {
 	const double height = GetHeight();
-	inContext.EraseRect(Box(0, 0, inVisibleWidth, height), kRowColour);
+	inContext.EraseRect({ inVisible.fLeft, 0, inVisible.fRight, height }, kRowColour);
 	for (const auto& row : fArea.GetItemViews()) {
-		if (row->GetLeft() > inVisibleWidth)
+		if (row->GetLeft() > inVisible.fRight)
 			break;
-		row->Draw(inContext);
+		if (row->GetRight() >= inVisible.fLeft)
+			row->Draw(inContext);
 	}
 	inContext.SetLineColor(kRowFrameColour);
-	inContext.DrawLine({ 0, height - 0.5 }, { inVisibleWidth, height - 0.5 });
+	inContext.DrawLine({ inVisible.fLeft, height - 0.5 }, { inVisible.fRight, height - 0.5 });
 }
 
 IE_ViewSplitter::IE_ViewSplitter(IE_PlugIn& inArea)
@@ -401,7 +414,7 @@ VRect IE_ViewSplitter::GetScrolledViewRect(const VRect& inArea) const { return {
 
 void IE_ViewSplitter::Draw(VGraphicContext& inContext, const VRect& inArea)
 {
-	fTopView.Draw(inContext, inArea.GetWidth());
+	fTopView.Draw(inContext, inArea);
 	fFileView.Draw(inContext, GetScrolledViewRect(inArea));
 }
 

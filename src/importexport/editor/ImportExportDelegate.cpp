@@ -167,6 +167,8 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 
 ImportExportDelegate::~ImportExportDelegate() = default;
 
+void ImportExportDelegate::UpdateRowsExtent() { fFieldArea->SyncRows(); }
+
 bool ImportExportDelegate::CreateAreaHandler(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
 {
 	if (inAreaName != VString(fSettings->IsImport() ? "ImportView" : "ExportView") || !inInitRecord)
@@ -235,7 +237,7 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	FillFormatPopups(*inDialog);
 	FillTableList();
 	UpdateDialogFromSettings();
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	fFieldArea->SyncFormatControls();
 }
 
@@ -858,6 +860,7 @@ void ImportExportDelegate::DeleteAllRows()
 		fSettings->FreeExportItems();
 	}
 	fCurrentRow = 0;
+	UpdateRowsExtent();
 }
 
 void ImportExportDelegate::RefreshRows()
@@ -899,7 +902,7 @@ void ImportExportDelegate::ReloadSettings(bool inKeepOptions)
 		columns[i]->SetItem(mapped[i]);
 	fRowsFromSettings = true;
 	RebuildRows(false);
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	UpdateRecordCount();
 }
 
@@ -1031,7 +1034,7 @@ void ImportExportDelegate::OnFormatChoice()
 	const sLONG format = choices[size_t(element - 1)];
 	const sLONG old = fSettings->fFormat;
 	ChangeFormat(old, format);
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	fFieldArea->SyncFormatControls();
 }
 
@@ -1130,12 +1133,14 @@ void ImportExportDelegate::AddRowForSelectedField()
 	ChooseListItem(position);
 	if (VTreeItem* next = fFieldList->PeekItem(position + 1))
 		fFieldList->SetCurrentItem(next);
+	UpdateRowsExtent();
 }
 
 void ImportExportDelegate::AddAllRows()
 {
 	for (int32_t i = 1; fFieldList && i <= fFieldList->GetCount(); ++i)
 		ChooseListItem(i);
+	UpdateRowsExtent();
 }
 
 void ImportExportDelegate::DeleteSelectedRows()
@@ -1158,7 +1163,7 @@ void ImportExportDelegate::DeleteSelectedRows()
 			MapListItem(rows, *row, IE_Item());
 	}
 	fFieldArea->DeselectAll();
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	fCurrentRow = std::min(fCurrentRow, rows.empty() ? 0 : rows.size() - 1);
 }
 

@@ -79,6 +79,9 @@ public:
 	bool CreateAreaHandler(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
 	// The dialog's areas showing the field area drawn again (the rows or their data changed).
 	void RedrawFieldArea();
+	// The field area's rows follow the controller's, and the preview's scroll width the right
+	// edge of the last row.
+	void UpdateRowsExtent();
 	// The records the preview may show: the file's (negative while they are counted) or the
 	// export's.
 	ulmo::sLONG CountPreviewRecords() const;
