@@ -242,8 +242,6 @@ void IE_PlugIn::SyncRows()
 	PlaceRowsFrom(0);
 }
 
-bool IE_PlugIn::RowsComeFromForm() const { return fController.CanUseForm() && !GetSettings().fFormName.IsEmpty(); }
-
 void IE_PlugIn::SetRowWidth(size_t inRow, int32_t inPixels)
 {
 	if (inRow < fRows.size())
@@ -256,6 +254,19 @@ void IE_PlugIn::SelectRow(size_t inRow, bool inSelected)
 		return;
 	fRows[inRow]->fSelected = inSelected;
 	fController.SetCurrentRow(inSelected ? inRow : fRows.size());
+}
+
+void IE_PlugIn::AddMappingRow(size_t inRow, sWORD inTable, sWORD inField, const VString& inName)
+{
+	SyncRows();
+	if (inRow >= fRows.size())
+		return;
+	std::unique_ptr<IE_Field> converter = inName.IsEmpty() ? fController.NewFieldRow(inTable, inField) : NewExportItem(IE_Item(0, 0, inName), kIEKindAlpha, inName, 0);
+	if (!converter)
+		return;
+	fRows[inRow]->SetConverter(std::move(converter));
+	PlaceRowsFrom(0);
+	DeselectAll();
 }
 
 void IE_PlugIn::PlaceRowsFrom(size_t inFrom)

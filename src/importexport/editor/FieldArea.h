@@ -84,6 +84,9 @@ public:
 	bool IsTipShown() const { return fTipShown; }
 	// The converter's value kind.
 	virtual void SetValueKind(ulmo::sWORD inKind);
+	// The converter in place of the row's, at its place among the controller's rows; the
+	// row's icon follows its kind.
+	void SetConverter(std::unique_ptr<IE_Field> inConverter);
 
 	// The row's header in the header pane (area coordinates).
 	virtual void Draw(ulmo::VGraphicContext& inContext) const;
@@ -315,9 +318,6 @@ public:
 	const IE_ItemView& GetItemView(size_t inRow) const { return *fRows.at(inRow); }
 	IE_ItemView& GetItemView(size_t inRow) { return *fRows.at(inRow); }
 	size_t CountRows() const { return fRows.size(); }
-	// Whether the rows come from a form: a form named where the rows may come from one; the
-	// rows' menus then change nothing.
-	bool RowsComeFromForm() const;
 	// The converter of a row: the controller's row of that position (none past the last).
 	IE_Field* GetConverter(size_t inRow) const;
 	// The characters of a fixed-width row: its column's width (10 for a row of no column);
@@ -332,6 +332,9 @@ public:
 	void SetRowWidth(size_t inRow, int32_t inPixels);
 	// The row's selection set, the row current when selected (none when deselected).
 	void SelectRow(size_t inRow, bool inSelected);
+	// The row fed anew: by the variable of that name, else by the table's field; nothing for
+	// no such row or a field the format does not carry. Every row deselected.
+	void AddMappingRow(size_t inRow, ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName);
 	// Every row from inFrom on placed right after the one before it.
 	void PlaceRowsFrom(size_t inFrom);
 	void SelectOnly(size_t inRow);

@@ -107,7 +107,7 @@ int32_t IE_ItemView::MouseMoved(const VPoint& inPoint)
 
 void IE_ItemView::ShowFieldMenu(const VPoint& inWhere)
 {
-	if (!fArea.RowsComeFromForm())
+	if (!fArea.GetController().UsesForm())
 		DoShowFieldMenu(inWhere);
 }
 
@@ -148,6 +148,15 @@ void IE_ItemView::SetValueKind(sWORD inKind)
 	}
 }
 
+void IE_ItemView::SetConverter(std::unique_ptr<IE_Field> inConverter)
+{
+	IE_FieldList& rows = fArea.GetController().GetRows();
+	if (!inConverter || fPosition >= rows.size())
+		return;
+	rows[fPosition] = std::move(inConverter);
+	SetTypeIcon(GetIconKindOfConverter());
+}
+
 void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 {
 	const VRect frame = Box(fLeft, 1, fWidth, inHeight);
@@ -159,7 +168,7 @@ void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 	if (fWidth > 20 && fTypeIcon >= 0 && icon > 0)
 		DrawValueTypeIcon(inContext, Box(fLeft + 4, 4, icon, icon), fTypeIcon);
 	// The menu mark: the row may take another field while the rows come from no form.
-	if (!fArea.RowsComeFromForm() && fWidth > 40) {
+	if (!fArea.GetController().UsesForm() && fWidth > 40) {
 		const double x = GetRight() - 20 + 2;
 		const double y = 4 + 4;
 		inContext.SetFillColor(VColor::FromRGB(0x000000));
@@ -240,7 +249,7 @@ bool IE_ExportItemView::ContextClick(const VPoint& inPoint)
 	ImportExportDelegate& controller = fArea.GetController();
 	VQzDialog* dialog = controller.GetDialog();
 	IE_Field* converter = GetConverter();
-	if (fArea.RowsComeFromForm() || !dialog || !converter)
+	if (fArea.GetController().UsesForm() || !dialog || !converter)
 		return false;
 	const sWORD kind = converter->GetKind();
 	const char* popup = GetFormatPopupOfKind(kind);
@@ -372,7 +381,7 @@ void IE_ODBCExportItemView::DoShowFieldMenu(const VPoint& inWhere)
 	if (chosen > 0 && field != 0)
 		controller.AssignFieldToRow(table, field, position);
 	else // the column is fed by nothing
-		rows[position] = std::make_unique<IE_ODBCBaseField>(fColumn.fNumber, CODBC_IE::KindOfSQLType(fColumn.fSQLType), UnfedColumnTitle(), 0, IE_Item());
+		SetConverter(std::make_unique<IE_ODBCBaseField>(fColumn.fNumber, CODBC_IE::KindOfSQLType(fColumn.fSQLType), UnfedColumnTitle(), 0, IE_Item()));
 	fArea.SyncRows();
 	// The next column is the one the next field goes to, back to the first after the last.
 	const size_t next = (position + 1) % fArea.CountRows();

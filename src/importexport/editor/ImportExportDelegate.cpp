@@ -356,7 +356,7 @@ void ImportExportDelegate::RebuildRows(bool inMatchByType)
 		fRowsFromSettings = false; // the settings' items are the rows already
 	else if (fSettings->fCreateTable)
 		BuildRowsForNewTable();
-	else if (CanUseForm() && !fSettings->fFormName.IsEmpty())
+	else if (UsesForm())
 		BuildRowsFromForm();
 	else
 		BuildDefaultRows(inMatchByType);
@@ -959,6 +959,8 @@ bool ImportExportDelegate::CanUseForm() const
 {
 	return fForms && fSettings->fTable > 0 && fSettings->fFormat != kIEFormatODBC && !fForms->ListForms(fSettings->fTable).empty();
 }
+
+bool ImportExportDelegate::UsesForm() const { return CanUseForm() && !fSettings->fFormName.IsEmpty(); }
 
 void ImportExportDelegate::FillFormListItems()
 {

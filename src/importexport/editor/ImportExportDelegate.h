@@ -118,6 +118,11 @@ public:
 	void BuildRowsFromForm();
 	// Whether the rows may come from a form: a table named and forms of it.
 	bool CanUseForm() const;
+	// Whether they do: a form named where they may (the rows' menus then change nothing).
+	bool UsesForm() const;
+	// A new row's column for the field, named and typed after it; none for a field the format
+	// does not carry.
+	std::unique_ptr<IE_Field> NewFieldRow(ulmo::sWORD inTable, ulmo::sWORD inField) const;
 	void FillFormListItems();
 	// The form selected in "l_Form" becomes the settings' "form_name".
 	void ReadFormChoice();
@@ -205,8 +210,6 @@ protected:
 	// The field list: the table's fields a column of the format carries, in field order
 	// (user data the table, reference the field number).
 	void FillFieldsOfTable(bool inImport);
-	// A new row's column for the field, named and typed after it.
-	std::unique_ptr<IE_Field> NewFieldRow(ulmo::sWORD inTable, ulmo::sWORD inField) const;
 	// Whether a column of the format carries the field's kind.
 	bool IsFieldOfFormat(ulmo::sWORD inKind) const;
 	void RefreshRows();

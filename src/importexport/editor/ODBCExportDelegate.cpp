@@ -103,8 +103,7 @@ void ODBC_ExportDelegate::BuildDefaultRows(bool /*inMatchByType*/)
 
 void ODBC_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
 {
-	if (inRow < GetRows().size())
-		IE_ExportDelegate::AssignFieldToRow(inTable, inField, inRow);
+	GetFieldArea().AddMappingRow(inRow, inTable, inField, VString());
 }
 
 void ODBC_ExportDelegate::ChooseListItem(sLONG inPosition)
