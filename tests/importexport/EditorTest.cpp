@@ -1237,3 +1237,27 @@ TEST_F(ImportExportEditor, AnODBCExportsRowsShowTheirColumnsAndTakeTheFieldsChos
 		dialog->DetachDelegate();
 	});
 }
+
+// A field chosen in the list of an export goes into a new row after the current one, which
+// the new row becomes; after the rows are made the current row is the last.
+TEST_F(ImportExportEditor, AFieldChosenInAnExportFollowsTheCurrentRow)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_EQ(RowTitles(controller).size(), 7u);
+		Command(dialog, controller, "b_DelField"); // the last row: the current one
+		ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At" }));
+		controller.ChooseListItem(7);
+		EXPECT_EQ(RowTitles(controller).back(), "Active") << "after the last row";
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.MouseDown(area.GetItemView(1).GetLeft() + 30, 8, 1);
+		controller.ChooseListItem(4);
+		controller.ChooseListItem(1);
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Visits", "Name", "Balance", "Visits", "Since", "At", "Active" }));
+		EXPECT_EQ(controller.GetCurrentRow(), 3u);
+		EXPECT_TRUE(area.GetItemView(3).IsSelected());
+		EXPECT_FALSE(area.GetItemView(1).IsSelected() || area.GetItemView(2).IsSelected());
+	});
+}

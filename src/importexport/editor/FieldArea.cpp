@@ -256,6 +256,42 @@ void IE_PlugIn::SelectRow(size_t inRow, bool inSelected)
 	fController.SetCurrentRow(inSelected ? inRow : fRows.size());
 }
 
+IE_Field* IE_ExportPlugIn::InsertRow(sWORD inTable, sWORD inField, const VString& inName)
+{
+	std::unique_ptr<IE_Field> converter = inName.IsEmpty() ? fController.NewFieldRow(inTable, inField) : NewExportItem(IE_Item(0, 0, inName), kIEKindAlpha, inName, 0);
+	if (!converter)
+		return nullptr;
+	SyncRows();
+	IE_FieldList& rows = fController.GetRows();
+	const size_t current = fController.GetCurrentRow();
+	const size_t at = current < rows.size() ? current + 1 : rows.size();
+	IE_Field* made = converter.get();
+	rows.insert(rows.begin() + std::ptrdiff_t(at), std::move(converter));
+	fRows.insert(fRows.begin() + std::ptrdiff_t(at), NewItemView());
+	SyncRows();
+	SelectOnly(at);
+	RewindEngine();
+	SyncFormatControls();
+	return made;
+}
+
+IE_Field* IE_ImportPlugIn::InsertRow(sWORD inTable, sWORD inField, const VString& /*inName*/)
+{
+	SyncRows();
+	const size_t current = fController.GetCurrentRow();
+	if (current >= fRows.size())
+		return nullptr;
+	fController.AssignFieldToRow(inTable, inField, current);
+	SyncRows();
+	if (current + 1 < fRows.size())
+		SelectOnly(current + 1);
+	else
+		DeselectAll();
+	fController.SetCurrentRow(current + 1);
+	SyncFormatControls();
+	return GetConverter(current);
+}
+
 void IE_PlugIn::AddMappingRow(size_t inRow, sWORD inTable, sWORD inField, const VString& inName)
 {
 	SyncRows();

@@ -332,6 +332,13 @@ public:
 	void SetRowWidth(size_t inRow, int32_t inPixels);
 	// The row's selection set, the row current when selected (none when deselected).
 	void SelectRow(size_t inRow, bool inSelected);
+	// The field of the table, or the variable of that name, taken by the rows as the area's
+	// kind takes a field chosen in the list: an export inserts a row for it after the current
+	// row (at the end without one); an import's current column goes to it; an ODBC export's
+	// current column (the first without one) is fed by it. The row after it becomes current
+	// (the new row itself on export). The converter that took it; none when the format
+	// carries no such field or no row is left to take it.
+	virtual IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) = 0;
 	// The row fed anew: by the variable of that name, else by the table's field; nothing for
 	// no such row or a field the format does not carry. Every row deselected.
 	void AddMappingRow(size_t inRow, ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName);
@@ -481,6 +488,7 @@ class IE_ImportPlugIn : public IE_PlugIn {
 public:
 	explicit IE_ImportPlugIn(ImportExportDelegate& inController);
 	bool SplitCurrentRow() override;
+	IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) override;
 
 protected:
 	std::unique_ptr<IE_ItemView> NewItemView() override;
@@ -492,6 +500,7 @@ protected:
 class IE_ExportPlugIn : public IE_PlugIn {
 public:
 	explicit IE_ExportPlugIn(ImportExportDelegate& inController);
+	IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) override;
 
 protected:
 	std::unique_ptr<IE_ItemView> NewItemView() override;
@@ -522,6 +531,7 @@ public:
 	// The rows of the table's columns (the controller's rows, one each, made first): each
 	// gets its column; the first is selected and current.
 	void FillODBCExportRows(const std::vector<IE_ODBCTargetColumn>& inColumns);
+	IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) override;
 
 protected:
 	std::unique_ptr<IE_ItemView> NewItemView() override;

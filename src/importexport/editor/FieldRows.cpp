@@ -439,6 +439,19 @@ std::unique_ptr<IE_ItemView> IE_ODBCImportPlugIn::NewItemView() { return std::ma
 
 std::unique_ptr<IE_ItemView> IE_ODBCExportPlugIn::NewItemView() { return std::make_unique<IE_ODBCExportItemView>(*this); }
 
+IE_Field* IE_ODBCExportPlugIn::InsertRow(sWORD inTable, sWORD inField, const VString& inName)
+{
+	SyncRows();
+	if (fRows.empty())
+		return nullptr;
+	const size_t current = fController.GetCurrentRow();
+	const size_t row = current < fRows.size() ? current : 0;
+	AddMappingRow(row, inTable, inField, inName);
+	SelectOnly((row + 1) % fRows.size());
+	SyncFormatControls();
+	return GetConverter(row);
+}
+
 void IE_ODBCExportPlugIn::FillODBCExportRows(const std::vector<IE_ODBCTargetColumn>& inColumns)
 {
 	fRows.clear();

@@ -343,11 +343,22 @@ void ImportExportDelegate::LoadSettingsFile()
 		ApplyLoadedSettings(*bag);
 }
 
-void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
+bool ImportExportDelegate::GetListItemTarget(sLONG inPosition, sWORD& outTable, sWORD& outField) const
 {
 	VTreeItem* item = fFieldList ? fFieldList->PeekItem(inPosition) : nullptr;
-	if (item)
-		AssignFieldToRow(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), inRow);
+	if (!item)
+		return false;
+	outTable = sWORD(reinterpret_cast<intptr_t>(item->GetUserData()));
+	outField = sWORD(item->GetReference());
+	return true;
+}
+
+void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
+{
+	sWORD table = 0;
+	sWORD field = 0;
+	if (GetListItemTarget(inPosition, table, field))
+		AssignFieldToRow(table, field, inRow);
 }
 
 void ImportExportDelegate::RebuildRows(bool inMatchByType)
@@ -1404,10 +1415,10 @@ void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
 			AssignListItemToRow(inPosition, fCurrentRow);
 		return;
 	}
-	if (fCurrentRow >= GetRows().size())
-		return;
-	AssignListItemToRow(inPosition, fCurrentRow);
-	++fCurrentRow;
+	sWORD table = 0;
+	sWORD field = 0;
+	if (GetListItemTarget(inPosition, table, field))
+		(void)GetFieldArea().InsertRow(table, field, VString());
 }
 
 void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
@@ -1560,7 +1571,10 @@ void IE_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t in
 
 void IE_ExportDelegate::ChooseListItem(sLONG inPosition)
 {
-	AssignListItemToRow(inPosition, GetRows().size());
+	sWORD table = 0;
+	sWORD field = 0;
+	if (GetListItemTarget(inPosition, table, field))
+		(void)GetFieldArea().InsertRow(table, field, VString());
 }
 
 void IE_ExportDelegate::RebuildRows(bool inMatchByType)
@@ -1570,6 +1584,10 @@ void IE_ExportDelegate::RebuildRows(bool inMatchByType)
 		return;
 	}
 	ImportExportDelegate::RebuildRows(inMatchByType);
+	// A field chosen next follows the rows made (a data source's columns take it from the
+	// first).
+	if (fSettings->fFormat != kIEFormatODBC && !GetRows().empty())
+		fCurrentRow = GetRows().size() - 1;
 }
 
 void IE_ExportDelegate::BuildDefaultRows(bool /*inMatchByType*/)

@@ -108,7 +108,10 @@ public:
 	virtual void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) = 0;
 	// The field of that position of the field list (1-based) given to the row.
 	void AssignListItemToRow(ulmo::sLONG inPosition, size_t inRow);
-	// A double click in the field list: the field goes to the current row, which moves on.
+	// The table and field of that position of the field list; false for none.
+	bool GetListItemTarget(ulmo::sLONG inPosition, ulmo::sWORD& outTable, ulmo::sWORD& outField) const;
+	// A double click in the field list: the field goes to the rows as the field area's
+	// InsertRow takes it.
 	virtual void ChooseListItem(ulmo::sLONG inPosition) = 0;
 	virtual void RebuildRows(bool inMatchByType);
 	virtual void BuildDefaultRows(bool inMatchByType) = 0;
@@ -286,6 +289,7 @@ public:
 	using ImportExportDelegate::ImportExportDelegate;
 
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	// A new row for the field after the current row, which it becomes.
 	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// Nothing while the settings name no table.
 	void RebuildRows(bool inMatchByType) override;

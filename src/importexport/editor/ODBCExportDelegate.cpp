@@ -106,16 +106,6 @@ void ODBC_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t 
 	GetFieldArea().AddMappingRow(inRow, inTable, inField, VString());
 }
 
-void ODBC_ExportDelegate::ChooseListItem(sLONG inPosition)
-{
-	const size_t count = GetRows().size();
-	if (count == 0)
-		return;
-	const size_t row = fCurrentRow < count ? fCurrentRow : 0;
-	AssignListItemToRow(inPosition, row);
-	fCurrentRow = (row + 1) % count;
-}
-
 void ODBC_ExportDelegate::UpdateOKButton()
 {
 	const IE_FieldList& rows = GetRows();

@@ -30,9 +30,6 @@ public:
 	void BuildDefaultRows(bool inMatchByType) override;
 	// A field feeds the row in place of what fed it; rows are never added.
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
-	// The field feeds the current row (the first when none), the next row (back to the first
-	// after the last) becoming current.
-	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// Enabled with a table chosen, a row fed and records to export.
 	void UpdateOKButton() override;
 
