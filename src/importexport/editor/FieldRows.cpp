@@ -215,7 +215,8 @@ bool IE_ItemView::DrawPreviewCell(VGraphicContext& inContext, size_t inLine, dou
 	const IE_Field* converter = GetConverter();
 	if (converter && fWidth > 8) {
 		VString text;
-		converter->GetText(inLine, text);
+		// An export's values as they are written, an import's as the file holds them.
+		converter->GetText(inLine, text, fArea.GetSettings().IsImport());
 		if (fArea.IsFixedWidth() && text.GetLength() > fArea.GetRowChars(fPosition))
 			text.Truncate(fArea.GetRowChars(fPosition));
 		if (text.GetLength() > kMaxCellText)
