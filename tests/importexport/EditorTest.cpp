@@ -117,6 +117,7 @@ private:
 // Table 1's forms: "Entry" holds Notes, a variable and the photo; "Empty" holds nothing.
 class FakeForms : public IE_EditorForms {
 public:
+	std::vector<VString> ListNamedFormats() override { return { VString("Phone"), VString("Money") }; }
 	std::vector<VString> ListForms(sWORD inTable) override { return inTable == 1 ? std::vector<VString>{ VString("Entry"), VString("Empty") } : std::vector<VString>{}; }
 	std::vector<IE_FormObject> ListFormObjects(sWORD inTable, const VString& inForm) override
 	{
@@ -1259,5 +1260,31 @@ TEST_F(ImportExportEditor, AFieldChosenInAnExportFollowsTheCurrentRow)
 		EXPECT_EQ(controller.GetCurrentRow(), 3u);
 		EXPECT_TRUE(area.GetItemView(3).IsSelected());
 		EXPECT_FALSE(area.GetItemView(1).IsSelected() || area.GetItemView(2).IsSelected());
+	});
+}
+
+// The format popups of the editor: texts and numbers offer the database's named formats
+// first ("|" and the name, in name order), then their lists; dates and times the formats of
+// their numbers.
+TEST_F(ImportExportEditor, TheFormatPopupsOfferTheNamedFormatsThenTheLists)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	FakeForms forms;
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetForms(&forms);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		const std::vector<std::string> alpha = ArrayTexts(dialog, "a_FormAlpha");
+		ASSERT_GE(alpha.size(), 3u);
+		EXPECT_EQ(std::vector<std::string>(alpha.begin(), alpha.begin() + 3), (std::vector<std::string>{ "|Money", "|Phone", "(###) ###-####" }));
+		const std::vector<std::string> numbers = ArrayTexts(dialog, "a_FormNum");
+		ASSERT_GE(numbers.size(), 3u);
+		EXPECT_EQ(numbers[0], "|Money");
+		EXPECT_EQ(numbers[2], "###,##0.00");
+		EXPECT_EQ(ArrayTexts(dialog, "a_FormBool").front(), "True;False") << "no named format for booleans";
+		const std::vector<std::string> dates = ArrayTexts(dialog, "a_FormDate");
+		ASSERT_GE(dates.size(), 4u);
+		EXPECT_EQ(dates[3], "MM/DD/YYYY") << "element 4, the date format 4";
+		EXPECT_EQ(ArrayTexts(dialog, "a_FormTime").front(), "HH:MM:SS");
 	});
 }

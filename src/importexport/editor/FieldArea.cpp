@@ -11,7 +11,6 @@
 #include "platform/base/VSystem.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/paint/VGraphicContext.h"
-#include "printing/quickreport/VQRDocument_Column.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -226,18 +225,21 @@ void IE_PlugIn::SyncRows()
 		fRows.resize(count);
 	while (fRows.size() < count)
 		fRows.push_back(NewItemView());
-	const bool fixed = IsFixedWidth();
 	for (size_t i = 0; i < count; ++i) {
 		IE_ItemView& row = *fRows[i];
 		row.fPosition = i;
 		row.SetTypeIcon(row.GetIconKindOfConverter());
-		if (fixed) {
-			const int32_t chars = GetRowChars(i);
-			row.fWidth = chars > 0 ? PixelWidthOfChars(chars) : 0;
-			row.fBoxCommand = kIEFirstWidthBoxCommand + int32_t(i);
-		} else {
-			row.fBoxCommand = 0;
-		}
+	}
+	ShowFixedWidths(IsFixedWidth());
+}
+
+void IE_PlugIn::ShowFixedWidths(bool inShow)
+{
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		if (inShow)
+			fRows[i]->AddWidthBox(kIEFirstWidthBoxCommand + int32_t(i));
+		else
+			fRows[i]->fBoxCommand = 0;
 	}
 	PlaceRowsFrom(0);
 }
@@ -598,6 +600,9 @@ const FormatPopup kFormatPopups[] = {
 constexpr sLONG kTextFormatList = 156;
 constexpr sLONG kNumberFormatList = 157;
 constexpr sLONG kBooleanFormatList = 450;
+// The date and time formats, by their numbers.
+constexpr sLONG kDateFormatList = 73;
+constexpr sLONG kTimeFormatList = 148;
 
 bool IsOfPopup(const FormatPopup& inPopup, sWORD inKind) { return std::find(inPopup.fKinds.begin(), inPopup.fKinds.end(), inKind) != inPopup.fKinds.end(); }
 
@@ -646,27 +651,43 @@ void IE_PlugIn::SyncFormatControls()
 	dialog->MarkVariablesChanged();
 }
 
-void FillFormatPopups(VQzDialog& ioDialog)
+namespace {
+
+// The strings of the list from inFirst on, to its first empty one.
+void AppendListStrings(DialQzRec* ioRecord, const char* inArray, sLONG inList, sLONG inFirst)
+{
+	VString text;
+	for (sLONG i = 1; GetListStringOrId(inList, i, text) && !text.IsEmpty(); ++i)
+		SetDialogArrayString(ioRecord, inArray, inFirst + i - 1, text);
+}
+
+} // namespace
+
+void FillArrayFromList(VQzDialog& ioDialog, const char* inArray, sLONG inList)
 {
 	DialQzRec* record = ioDialog.GetDialogRecord();
-	const struct {
-		const char* fName;
-		sLONG fList;
-	} kLists[] = { { "a_FormAlpha", kTextFormatList }, { "a_FormNum", kNumberFormatList }, { "a_FormBool", kBooleanFormatList } };
-	for (const auto& list : kLists) {
-		MakeDialogTextArray(record, list.fName);
-		VString text;
-		for (sLONG i = 1; GetListStringOrId(list.fList, i, text) && !text.IsEmpty(); ++i)
-			SetDialogArrayString(record, list.fName, i, text);
-	}
-	for (const FormatPopup& popup : kFormatPopups) {
-		if (!popup.fByNumber)
-			continue;
-		const uint8_t kind = uint8_t(*popup.fKinds.begin());
-		MakeDialogTextArray(record, popup.fName);
-		for (int32_t i = 1; i <= CountPredefinedQRFormats(kind); ++i)
-			SetDialogArrayString(record, popup.fName, i, VString(PredefinedQRFormat(kind, i).c_str()));
-	}
+	MakeDialogTextArray(record, inArray);
+	AppendListStrings(record, inArray, inList, 1);
+}
+
+void FillFormatArray(VQzDialog& ioDialog, const char* inArray, sLONG inList, std::vector<VString> inNamedFormats)
+{
+	DialQzRec* record = ioDialog.GetDialogRecord();
+	MakeDialogTextArray(record, inArray);
+	std::sort(inNamedFormats.begin(), inNamedFormats.end(), [](const VString& inA, const VString& inB) { return inA.CompareToString(inB) == CR_SMALLER; });
+	sLONG element = 0;
+	for (const VString& name : inNamedFormats)
+		SetDialogArrayString(record, inArray, ++element, VString("|") + name);
+	AppendListStrings(record, inArray, inList, element + 1);
+}
+
+void FillFormatPopups(VQzDialog& ioDialog, const std::vector<VString>& inNamedFormats)
+{
+	FillFormatArray(ioDialog, "a_FormAlpha", kTextFormatList, inNamedFormats);
+	FillFormatArray(ioDialog, "a_FormNum", kNumberFormatList, inNamedFormats);
+	FillArrayFromList(ioDialog, "a_FormBool", kBooleanFormatList);
+	FillArrayFromList(ioDialog, "a_FormDate", kDateFormatList);
+	FillArrayFromList(ioDialog, "a_FormTime", kTimeFormatList);
 }
 
 const char* GetFormatPopupOfKind(sWORD inKind)

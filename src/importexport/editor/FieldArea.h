@@ -50,6 +50,9 @@ public:
 	// In fixed-width text: the command of the row's width box (from 1000, in row order); 0
 	// in the other formats.
 	int32_t GetWidthBoxCommand() const { return fBoxCommand; }
+	// The width box of a fixed-width row, bound to that command: the row as wide as its
+	// characters.
+	void AddWidthBox(int32_t inCommand);
 	// The row's place among the rows, from 0.
 	size_t GetPosition() const { return fPosition; }
 	IE_PlugIn& GetArea() const { return fArea; }
@@ -314,6 +317,10 @@ public:
 	// characters x character width + 8 wide, a new row 100. Each shows the icon of its
 	// converter's kind.
 	void SyncRows();
+	// The width boxes of the fixed-width format given to the rows (commands from
+	// kIEFirstWidthBoxCommand in row order, each row as wide as its characters), or taken
+	// away.
+	void ShowFixedWidths(bool inShow);
 	const std::vector<std::unique_ptr<IE_ItemView>>& GetItemViews() const { return fRows; }
 	const IE_ItemView& GetItemView(size_t inRow) const { return *fRows.at(inRow); }
 	IE_ItemView& GetItemView(size_t inRow) { return *fRows.at(inRow); }
@@ -539,9 +546,15 @@ protected:
 	int32_t GetBaseHeaderHeight() const override { return 2 * GetLineHeight() + 16; }
 };
 
-// The display format popups filled with the formats they offer: texts, numbers and booleans
-// from their string lists, dates and times the predefined formats.
-void FillFormatPopups(VQzDialog& ioDialog);
+// The text array emptied, then filled with the strings of the list, to its first empty one.
+void FillArrayFromList(VQzDialog& ioDialog, const char* inArray, ulmo::sLONG inList);
+// The text array emptied, then filled with the database's named formats ("|" and the name,
+// in name order) and the strings of the list.
+void FillFormatArray(VQzDialog& ioDialog, const char* inArray, ulmo::sLONG inList, std::vector<ulmo::VString> inNamedFormats);
+// The display format popups filled with the formats they offer: texts and numbers the named
+// formats and their lists, booleans their list, dates and times the lists of their format
+// numbers.
+void FillFormatPopups(VQzDialog& ioDialog, const std::vector<ulmo::VString>& inNamedFormats);
 bool IsFormatPopup(const ulmo::VString& inName);
 // The popup of the display formats of a value kind; null for a kind without formats.
 const char* GetFormatPopupOfKind(ulmo::sWORD inKind);

@@ -77,6 +77,13 @@ IE_ItemView::~IE_ItemView() = default;
 
 IE_Field* IE_ItemView::GetConverter() const { return fArea.GetConverter(fPosition); }
 
+void IE_ItemView::AddWidthBox(int32_t inCommand)
+{
+	const int32_t chars = fArea.GetRowChars(fPosition);
+	fWidth = chars > 0 ? fArea.PixelWidthOfChars(chars) : 0;
+	fBoxCommand = inCommand;
+}
+
 int32_t IE_ItemView::HitTestPart(const VPoint& inPoint) const { return HitTestRowPart(fWidth, fArea.GetLineHeight(), inPoint); }
 
 void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)

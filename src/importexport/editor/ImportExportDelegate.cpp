@@ -234,7 +234,7 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	for (sLONG format : GetFormatChoices())
 		formats.push_back(ListString(kFormatNameList, format + 1));
 	FillDialogTextArray(record, "a_Format", formats);
-	FillFormatPopups(*inDialog);
+	FillFormatPopups(*inDialog, fForms ? fForms->ListNamedFormats() : std::vector<VString>());
 	FillTableList();
 	UpdateDialogFromSettings();
 	UpdateRowsExtent();

@@ -36,11 +36,13 @@ struct IEPageEntry {
 std::vector<IEPageEntry> GetIEPageMap(bool inImport, ulmo::sLONG inFormat);
 
 // The forms of the tables the rows may be taken from: their names, and the field and variable
-// objects of one in document order (none when it is not found).
+// objects of one in document order (none when it is not found); and the database's named
+// display formats, which the format popups offer.
 class IE_EditorForms {
 public:
 	virtual std::vector<ulmo::VString> ListForms(ulmo::sWORD inTable) = 0;
 	virtual std::vector<IE_FormObject> ListFormObjects(ulmo::sWORD inTable, const ulmo::VString& inForm) = 0;
+	virtual std::vector<ulmo::VString> ListNamedFormats() { return {}; }
 
 protected:
 	~IE_EditorForms() = default;
