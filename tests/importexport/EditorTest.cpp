@@ -1190,8 +1190,20 @@ TEST_F(ImportExportEditor, AnODBCExportsRowsShowTheirColumnsAndTakeTheFieldsChos
 		ODBC_ExportDelegate controller(true, &settings, false, &engine, &connection);
 		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Export"), &controller, false), false);
 		ASSERT_TRUE(dialog);
-		Choose(*dialog, controller, "a_TableName", 2);
 		IE_PlugIn& area = controller.GetFieldArea();
+		// Before a table is chosen the preview asks for one, in its middle.
+		auto prompts = [&] {
+			VRecordingGraphicContext drawn;
+			area.Draw(drawn, { 0, 0, 400, 300 });
+			std::vector<double> at;
+			for (const VDrawCall& call : drawn.GetCalls())
+				if (call.fOperation == "DrawText" && call.fText == "Please select a table")
+					at.push_back(call.fArguments[1]);
+			return at;
+		};
+		EXPECT_EQ(prompts(), std::vector<double>{ area.GetHeaderHeight() + (300 - area.GetHeaderHeight()) / 2.0 });
+		Choose(*dialog, controller, "a_TableName", 2);
+		EXPECT_TRUE(prompts().empty());
 		area.SyncRows();
 		ASSERT_EQ(area.CountRows(), 2u);
 		auto column = [&](size_t inRow) { return dynamic_cast<const IE_ODBCExportItemView*>(&area.GetItemView(inRow)); };

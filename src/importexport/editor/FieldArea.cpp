@@ -121,6 +121,18 @@ void IE_FileView::MouseDown() { fArea.DeselectAll(); }
 void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
 {
 	inContext.EraseRect(inVisible, kPreviewColour);
+	const IE_Settings& settings = fArea.GetSettings();
+	if (settings.fFormat == kIEFormatODBC && settings.fTableName.IsEmpty()) {
+		// A data source's table is chosen first.
+		VString prompt;
+		if (!LocalizeXliffKeyC("ImpExp_PleaseSelectATable", prompt))
+			prompt = VString("ImpExp_PleaseSelectATable");
+		const VFont& font = fArea.GetRowFont();
+		inContext.SetFont(font);
+		inContext.SetTextColor(VColor::FromRGB(0x000000));
+		inContext.DrawText(prompt, { (inVisible.fLeft + inVisible.fRight - font.GetTextWidth(prompt)) / 2, (inVisible.fTop + inVisible.fBottom) / 2 });
+		return;
+	}
 	UpdateExtent();
 	const double lineHeight = Rounded(fFont.GetLineHeight()) + 1;
 	const sLONG records = std::min<sLONG>(std::abs(fArea.GetController().CountPreviewRecords()), kIEPreviewMaxLines);
