@@ -251,10 +251,12 @@ void IE_Field::FormatValue(size_t inRow, VString& outText) const
 
 bool IE_Field::TextToBoolean(const VString& inText) const
 {
-	VString yes;
-	VString no;
-	if (SplitBooleanFormat(fFormat, yes, no))
-		return inText.EqualToString(yes, false);
+	if (!fFormat.IsEmpty()) {
+		VString yes;
+		VString no;
+		if (SplitBooleanFormat(fFormat, yes, no))
+			return inText.EqualToString(yes, false);
+	}
 	const UniChar first = inText.GetUniChar(1);
 	return first == 't' || first == 'T' || first == 'y' || first == 'Y' || first == 'v' || first == 'V' || (first >= '1' && first <= '9');
 }
