@@ -432,7 +432,7 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 	if (fEditRow != std::string::npos && !(FindWidthBoxAt(inX, inY, row) && row == fEditRow))
 		CommitWidthBox();
 	if (FindEdgeAt(inX, row)) {
-		fDragger = IsFixedWidth() ? NewFixedWidthDragger(row) : std::make_unique<IE_SplitFrameDragger>(*this, row);
+		fDragger = fRows[row]->TrackEdge();
 		fDragX = inX;
 		return;
 	}

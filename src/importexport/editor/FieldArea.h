@@ -24,6 +24,7 @@ class VGraphicContext;
 class CODBC_IE;
 class IE_Field;
 class IE_PlugIn;
+class IE_SplitFrameDragger;
 class IE_Settings;
 class ImportExportDelegate;
 class VQzDialog;
@@ -63,6 +64,10 @@ public:
 	void SetTypeIcon(ulmo::sWORD inKind) { fTypeIcon = inKind; }
 	ulmo::sWORD GetTypeIcon() const { return fTypeIcon; }
 
+	// The drag of the row's right edge, for a press on it: the row's width on screen, or in
+	// fixed-width text its characters (a fixed-width import's last row first leaves the rest
+	// of the record to a new empty column).
+	std::unique_ptr<IE_SplitFrameDragger> TrackEdge();
 	// The part of the row under a point of the row (EIERowPart).
 	virtual int32_t HitTestPart(const ulmo::VPoint& inPoint) const;
 	// A press away from the row's edges (row coordinates): with inToggle the row's selection
@@ -449,6 +454,7 @@ public:
 	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
 protected:
+	friend class IE_ItemView;
 	// A row of the area's kind.
 	virtual std::unique_ptr<IE_ItemView> NewItemView() = 0;
 	// The header's height outside fixed-width text: one line of names.

@@ -84,6 +84,12 @@ void IE_ItemView::AddWidthBox(int32_t inCommand)
 	fBoxCommand = inCommand;
 }
 
+std::unique_ptr<IE_SplitFrameDragger> IE_ItemView::TrackEdge()
+{
+	size_t row = fPosition;
+	return fArea.IsFixedWidth() ? fArea.NewFixedWidthDragger(row) : std::make_unique<IE_SplitFrameDragger>(fArea, row);
+}
+
 int32_t IE_ItemView::HitTestPart(const VPoint& inPoint) const { return HitTestRowPart(fWidth, fArea.GetLineHeight(), inPoint); }
 
 void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
