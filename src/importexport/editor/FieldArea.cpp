@@ -612,9 +612,6 @@ const FormatPopup kFormatPopups[] = {
 constexpr sLONG kTextFormatList = 156;
 constexpr sLONG kNumberFormatList = 157;
 constexpr sLONG kBooleanFormatList = 450;
-// The date and time formats, by their numbers.
-constexpr sLONG kDateFormatList = 73;
-constexpr sLONG kTimeFormatList = 148;
 
 bool IsOfPopup(const FormatPopup& inPopup, sWORD inKind) { return std::find(inPopup.fKinds.begin(), inPopup.fKinds.end(), inKind) != inPopup.fKinds.end(); }
 
@@ -698,8 +695,6 @@ void FillFormatPopups(VQzDialog& ioDialog, const std::vector<VString>& inNamedFo
 	FillFormatArray(ioDialog, "a_FormAlpha", kTextFormatList, inNamedFormats);
 	FillFormatArray(ioDialog, "a_FormNum", kNumberFormatList, inNamedFormats);
 	FillArrayFromList(ioDialog, "a_FormBool", kBooleanFormatList);
-	FillArrayFromList(ioDialog, "a_FormDate", kDateFormatList);
-	FillArrayFromList(ioDialog, "a_FormTime", kTimeFormatList);
 }
 
 const char* GetFormatPopupOfKind(sWORD inKind)

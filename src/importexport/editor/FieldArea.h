@@ -557,9 +557,11 @@ void FillArrayFromList(VQzDialog& ioDialog, const char* inArray, ulmo::sLONG inL
 // The text array emptied, then filled with the database's named formats ("|" and the name,
 // in name order) and the strings of the list.
 void FillFormatArray(VQzDialog& ioDialog, const char* inArray, ulmo::sLONG inList, std::vector<ulmo::VString> inNamedFormats);
-// The display format popups filled with the formats they offer: texts and numbers the named
-// formats and their lists, booleans their list, dates and times the lists of their format
-// numbers.
+// The lists of the date and time formats, by their numbers.
+constexpr ulmo::sLONG kDateFormatList = 73;
+constexpr ulmo::sLONG kTimeFormatList = 148;
+// The display format popups of texts, numbers and booleans filled with the formats they
+// offer: texts and numbers the named formats and their lists, booleans their list.
 void FillFormatPopups(VQzDialog& ioDialog, const std::vector<ulmo::VString>& inNamedFormats);
 bool IsFormatPopup(const ulmo::VString& inName);
 // The popup of the display formats of a value kind; null for a kind without formats.

@@ -169,7 +169,7 @@ ImportExportDelegate::~ImportExportDelegate() = default;
 
 void ImportExportDelegate::UpdateRowsExtent() { fFieldArea->SyncRows(); }
 
-bool ImportExportDelegate::CreateAreaHandler(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
+bool ImportExportDelegate::CreatePlugInArea(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
 {
 	if (inAreaName != VString(fSettings->IsImport() ? "ImportView" : "ExportView") || !inInitRecord)
 		return false;
@@ -221,12 +221,8 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	fFormList = NewDialogList(inDialog, kListRowHeight);
 	fModeList = NewDialogList(inDialog, 0);
 	DialQzRec* record = inDialog->GetDialogRecord();
-	for (const DelimiterControl& control : kDelimiterControls) {
-		std::vector<VString> keys;
-		for (size_t i = 0; i < control.fTable->fCount; ++i)
-			keys.push_back(Localized(control.fTable->fEntries[i].fKey));
-		FillDialogTextArray(record, control.fPopup, keys);
-	}
+	for (const DelimiterControl& control : kDelimiterControls)
+		FillArrayFromKeyTable(*inDialog, control.fPopup, *control.fTable);
 	std::vector<VString> notations = { Localized("ImpExp_Notation_Characters"), Localized("ImpExp_Notation_Decimal"), Localized("ImpExp_Notation_Hexadecimal") };
 	FillDialogTextArray(record, "a_FormDel", notations);
 	FillDialogTextArray(record, "a_FormPad", notations);
@@ -235,10 +231,17 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 		formats.push_back(ListString(kFormatNameList, format + 1));
 	FillDialogTextArray(record, "a_Format", formats);
 	FillFormatPopups(*inDialog, fForms ? fForms->ListNamedFormats() : std::vector<VString>());
+	FillDateTimeFormatPopups();
 	FillTableList();
 	UpdateDialogFromSettings();
 	UpdateRowsExtent();
 	fFieldArea->SyncFormatControls();
+}
+
+void ImportExportDelegate::FillDateTimeFormatPopups()
+{
+	FillArrayFromList(*fDialog, "a_FormDate", kDateFormatList);
+	FillArrayFromList(*fDialog, "a_FormTime", kTimeFormatList);
 }
 
 void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)

@@ -78,7 +78,7 @@ public:
 	// --- The field area over the rows and their preview ("ImportView", "ExportView"): made
 	// with the controller, given to the dialog's plug-in area of that name.
 	IE_PlugIn& GetFieldArea() const { return *fFieldArea; }
-	bool CreateAreaHandler(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
+	bool CreatePlugInArea(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
 	// The dialog's areas showing the field area drawn again (the rows or their data changed).
 	void RedrawFieldArea();
 	// The field area's rows follow the controller's, and the preview's scroll width the right
@@ -149,6 +149,8 @@ public:
 	ulmo::sWORD GetTableNumberOfElement(ulmo::sLONG inElement) const;
 	virtual void FillFieldList();
 	void FillFormatList();
+	// "a_FormDate" and "a_FormTime": the date and time formats, by their numbers.
+	void FillDateTimeFormatPopups();
 	// The formats "a_Format" offers, in its order.
 	std::vector<ulmo::sLONG> GetFormatChoices() const;
 	void FillEncodingPopup();
