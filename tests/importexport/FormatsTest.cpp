@@ -397,3 +397,20 @@ TEST(IEColumns, BooleansReadByTheirFormatsWords)
 		EXPECT_EQ(column.GetElementAsBoolean(0), c.fTrue) << c.fFormat << " / " << c.fText;
 	}
 }
+
+// Which field a file's column takes: its own kind; a text column the texts; a real column
+// every number; an integer column the integers only.
+TEST(IEColumns, AColumnTakesTheFieldsOfCompatibleKinds)
+{
+	const struct {
+		sWORD fColumn;
+		sWORD fField;
+		bool fTaken;
+	} kCases[] = {
+		{ kIEKindDate, kIEKindDate, true }, { kIEKindAlpha, kIEKindText, true }, { kIEKindAlpha, kIEKindReal, false }, { kIEKindText, kIEKindAlpha, false },
+		{ kIEKindReal, kIEKindLong, true }, { kIEKindFloat, kIEKindInteger, true }, { kIEKindReal, kIEKindAlpha, false }, { kIEKindLong, kIEKindLong64, true },
+		{ kIEKindLong, kIEKindReal, false }, { kIEKindBoolean, kIEKindLong, false }, { kIEKindDate, kIEKindTime, false },
+	};
+	for (const auto& c : kCases)
+		EXPECT_EQ(AreTypesCompatible(c.fColumn, c.fField), c.fTaken) << c.fColumn << " takes " << c.fField;
+}

@@ -140,20 +140,6 @@ std::vector<IEPageEntry> GetIEPageMap(bool inImport, sLONG inFormat)
 	}
 }
 
-bool DoesColumnAcceptField(sWORD inColumnKind, sWORD inFieldKind)
-{
-	auto among = [](sWORD inKind, std::initializer_list<sWORD> inKinds) { return std::find(inKinds.begin(), inKinds.end(), inKind) != inKinds.end(); };
-	if (inColumnKind == inFieldKind)
-		return true;
-	if (among(inColumnKind, { 0, 33 }))
-		return among(inFieldKind, { 0, 2, 24, 33 });
-	if (among(inColumnKind, { 1, 35 }))
-		return among(inFieldKind, { 1, 8, 9, 25, 28, 35 });
-	if (among(inColumnKind, { 8, 9, 25 }))
-		return among(inFieldKind, { 8, 9, 25 });
-	return false;
-}
-
 // --- ImportExportDelegate
 
 ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings)
@@ -1441,7 +1427,7 @@ void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
 				const sWORD table = sWORD(reinterpret_cast<intptr_t>(item->GetUserData()));
 				sWORD kind = -1;
 				sWORD length = 0;
-				if (held[size_t(i)] || !structure->GetField(table, sWORD(item->GetReference()), &kind, &length, nullptr) || !DoesColumnAcceptField(rows[c]->GetKind(), kind))
+				if (held[size_t(i)] || !structure->GetField(table, sWORD(item->GetReference()), &kind, &length, nullptr) || !AreTypesCompatible(rows[c]->GetKind(), kind))
 					continue;
 				held[size_t(i)] = true;
 				mapped = IE_Item(table, sWORD(item->GetReference()), VString());

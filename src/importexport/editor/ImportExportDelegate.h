@@ -312,5 +312,3 @@ public:
 // False when the file cannot be written.
 bool WriteBagAsXMLFile(const ulmo::VValueBag& inBag, const ulmo::VString& inRoot, const std::string& inPath);
 
-// Whether a column of a file's value kind accepts a field of that kind.
-bool DoesColumnAcceptField(ulmo::sWORD inColumnKind, ulmo::sWORD inFieldKind);

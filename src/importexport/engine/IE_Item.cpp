@@ -13,8 +13,23 @@
 #include "values/LanguageValue.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace ulmo;
+
+bool AreTypesCompatible(sWORD inType, sWORD inOther)
+{
+	auto among = [](sWORD inKind, std::initializer_list<sWORD> inKinds) { return std::find(inKinds.begin(), inKinds.end(), inKind) != inKinds.end(); };
+	if (inType == inOther)
+		return true;
+	if (among(inType, { 0, 33 }))
+		return among(inOther, { 0, 2, 24, 33 });
+	if (among(inType, { 1, 35 }))
+		return among(inOther, { 1, 8, 9, 25, 28, 35 });
+	if (among(inType, { 8, 9, 25 }))
+		return among(inOther, { 8, 9, 25 });
+	return false;
+}
 
 ValueKind ValueKindOfIEKind(sWORD inKind)
 {

@@ -202,6 +202,10 @@ void MapListItem(IE_FieldList& ioList, size_t inIndex, const IE_Item& inItem);
 // A new empty value of a column kind (a string for the kinds kept as text), and its kind.
 ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);
 ulmo::ValueKind ValueKindOfIEKind(ulmo::sWORD inKind);
+// Whether a column of a file's value kind takes a field of the other kind: the same kind;
+// texts (0, 33) the alphanumeric and text kinds; reals (1, 35) the numbers; integers (8, 9,
+// 25) the integers.
+bool AreTypesCompatible(ulmo::sWORD inType, ulmo::sWORD inOther);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);
