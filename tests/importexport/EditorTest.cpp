@@ -30,6 +30,12 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VWindow.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/treeview/VTreeView.h"
 #include "widgets/treeview/VTreeViewSelection.h"
@@ -111,6 +117,7 @@ private:
 // Table 1's forms: "Entry" holds Notes, a variable and the photo; "Empty" holds nothing.
 class FakeForms : public IE_EditorForms {
 public:
+	std::vector<VString> ListNamedFormats() override { return { VString("Phone"), VString("Money") }; }
 	std::vector<VString> ListForms(sWORD inTable) override { return inTable == 1 ? std::vector<VString>{ VString("Entry"), VString("Empty") } : std::vector<VString>{}; }
 	std::vector<IE_FormObject> ListFormObjects(sWORD inTable, const VString& inForm) override
 	{
@@ -479,10 +486,8 @@ TEST_F(ImportExportEditor, RowsFromAFormAndBackToTheFieldsOfBefore)
 {
 	FakeStructure structure(kCustomer, "Customers");
 	IE_Settings settings(1, false, nullptr, &structure);
-	CountedRecords records(settings);
 	FakeForms forms;
 	IE_ExportDelegate controller(true, &settings, false);
-	controller.SetRecordSource(&records);
 	controller.SetForms(&forms);
 	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
 		VTree* modes = controller.GetListOfVariable(VString("t_Mode"));
@@ -635,7 +640,7 @@ TEST_F(ImportExportEditor, FormatPopupsApplyToTheSelectedRowsOfTheirKinds)
 	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
 		ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At", "Active" }));
 		IE_PlugIn& area = controller.GetFieldArea();
-		auto press = [&](size_t inRow, bool inExtend) { area.MouseDown(area.GetItemViews()[inRow].GetLeft() + 30, 10, 1, inExtend); };
+		auto press = [&](size_t inRow, bool inExtend) { area.MouseDown(area.GetItemView(inRow).GetLeft() + 30, 10, 1, inExtend); };
 		auto enabled = [&] {
 			std::vector<bool> flags;
 			for (const char* name : { "a_FormAlpha", "a_FormNum", "a_FormBool", "a_FormDate", "a_FormTime" })
@@ -866,9 +871,12 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 
 		// A row without a field, given a kind in its menu.
 		controller.AssignFieldToRow(1, 4, 2);
-		controller.SetValueKind(1, kIEKindReal);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		ASSERT_NE(dynamic_cast<IE_ODBCImportItemView*>(&area.GetItemView(1)), nullptr) << "the rows of an ODBC import's kind";
+		area.GetItemView(1).SetValueKind(kIEKindReal);
 		controller.GetRows()[1]->SetItem(IE_Item());
-		controller.SetValueKind(1, kIEKindReal);
+		area.GetItemView(1).SetValueKind(kIEKindReal);
 		(void)engine.Rewind();
 		ASSERT_EQ(engine.OpenInput(), kIEOK);
 		(void)engine.ReadBlock(0);
@@ -901,7 +909,7 @@ TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
 			VSaisierecContentView* view = entry->GetContentView();
 			ASSERT_TRUE(view);
 			const MacRect shown = entry->GetFormContext()->ConvertRectToWindow(area->GetRect());
-			const IE_ItemView& row = controller.GetFieldArea().GetItemViews().at(0);
+			const IE_ItemView& row = controller.GetFieldArea().GetItemView(0);
 			VRect rect;
 			VString tip;
 			ASSERT_TRUE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fTop + 5) }, rect, tip));
@@ -994,5 +1002,301 @@ TEST_F(ImportExportEditor, AnODBCExportsSavedRowsFeedTheColumnsWithFieldsOnly)
 		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
 		dialog->Close(false);
 		dialog->DetachDelegate();
+	});
+}
+
+namespace {
+
+// Chooses the item of that title in each menu shown while the object lives (dismissing a menu
+// without one); the titles of the last menu shown are kept.
+class MenuAnswer {
+public:
+	explicit MenuAnswer(std::string inTitle)
+		: fTitle(std::move(inTitle))
+	{
+	}
+	std::vector<std::string> fShown;
+	int fMenus = 0;
+
+private:
+	bool Round()
+	{
+		VContextualMenu* menu = VContextualMenu::GetTracking();
+		if (!menu)
+			return false;
+		++fMenus;
+		const VMenu* open = menu->GetOpenMenu(0);
+		fShown.clear();
+		for (sLONG i = 1; open && i <= CountShownMenuItems(*open); ++i)
+			fShown.push_back(GetShownMenuItem(*open, i)->GetTitle().ToUTF8());
+		for (sLONG i = 1; open && i <= CountShownMenuItems(*open); ++i)
+			if (fShown[size_t(i - 1)] == fTitle) {
+				const VRect item = menu->GetShownItemRect(0, i);
+				VWindowMgr::Get().InjectMouseDown({ item.fLeft + 5, item.fTop + 5 });
+				VWindowMgr::Get().InjectMouseUp({ item.fLeft + 5, item.fTop + 5 });
+				return true;
+			}
+		menu->Dismiss();
+		return true;
+	}
+
+	std::string fTitle;
+	StModalLoopIdle fIdle{ [this] { return Round(); } };
+};
+
+} // namespace
+
+// The rows of the running export editor answer the form's clicks: a click selects one, a
+// Control click toggles one, the menu button chooses the row's field (the forms of the table
+// change nothing while no form is named), a right click the display format of the row's kind;
+// with a form named the rows' menus show nothing.
+TEST_F(ImportExportEditor, TheRowsOfTheRunningEditorAnswerTheFormsClicks)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	FakeForms forms;
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetForms(&forms);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_TRUE(dialog.OpenDefault(1, 4)) << "shown in a window";
+		bool looked = false;
+		controller.SetIdleWork([&](VQzDialog& ioRunning) {
+			if (std::exchange(looked, true))
+				return;
+			ioRunning.Cancel();
+			saisierec* entry = ioRunning.GetEntryContext();
+			auto* object = dynamic_cast<VFormObject_Plugin*>(ioRunning.FindFormObject("ExportView"));
+			ASSERT_TRUE(entry && object);
+			IE_PlugIn& area = controller.GetFieldArea();
+			area.SyncRows();
+			ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At", "Active" }));
+			std::vector<sWORD> icons;
+			for (const auto& row : area.GetItemViews()) {
+				EXPECT_NE(dynamic_cast<const IE_ExportItemView*>(row.get()), nullptr);
+				icons.push_back(row->GetTypeIcon());
+			}
+			EXPECT_EQ(icons, (std::vector<sWORD>{ 0, 2, 1, 9, 4, 11, 6 }));
+			const MacRect rect = object->GetRect();
+			// A press of the form at a point of a row (form coordinates).
+			auto press = [&](size_t inRow, int16_t inX, int16_t inY, uint32_t inModifiers) {
+				const int16_t x = int16_t(rect.fLeft + area.GetItemView(inRow).GetLeft() + inX);
+				entry->MouseDown(x, int16_t(rect.fTop + inY), inModifiers, 1);
+				entry->MouseUp(x, int16_t(rect.fTop + inY), inModifiers);
+			};
+			auto selected = [&] {
+				std::vector<size_t> rows;
+				for (size_t i = 0; i < area.CountRows(); ++i)
+					if (area.GetItemView(i).IsSelected())
+						rows.push_back(i);
+				return rows;
+			};
+			ASSERT_GT(rect.fRight - rect.fLeft, area.GetItemView(3).GetLeft() + 30) << "four rows shown";
+			press(2, 30, 8, 0);
+			EXPECT_EQ(selected(), std::vector<size_t>{ 2 });
+			press(3, 30, 8, kControlKey);
+			EXPECT_EQ(selected(), (std::vector<size_t>{ 2, 3 }));
+			EXPECT_EQ(controller.GetCurrentRow(), 3u);
+			press(3, 30, 8, kControlKey);
+			EXPECT_EQ(selected(), std::vector<size_t>{ 2 }) << "a Control click on a selected row deselects it";
+			EXPECT_GE(controller.GetCurrentRow(), area.CountRows()) << "and leaves no current row";
+
+			{
+				// The menu button of the first row: Visits, the field menu without a no-field entry.
+				MenuAnswer answer("Visits");
+				press(0, int16_t(area.GetItemView(0).GetWidth() - 12), 10, 0);
+				ASSERT_EQ(answer.fMenus, 1);
+				EXPECT_EQ(answer.fShown.front(), "Name");
+			}
+			EXPECT_EQ(RowTitles(controller).front(), "Visits");
+			EXPECT_EQ(area.GetItemView(0).GetTypeIcon(), kIEKindLong) << "the icon of the new kind";
+
+			// The mouse over a row's edge: the horizontal resize cursor; away from the area the
+			// arrow again.
+			object->MouseMove(int16_t(rect.fLeft + area.GetItemView(1).GetRight() - 1), int16_t(rect.fTop + 8));
+			EXPECT_EQ(VWindowMgr::Get().GetCursor(), kIEResizeCursor);
+			object->MouseMove(int16_t(rect.fLeft + area.GetItemView(1).GetLeft() + 30), int16_t(rect.fTop + 8));
+			EXPECT_EQ(VWindowMgr::Get().GetCursor(), kIEArrowCursor);
+			object->MouseMove(int16_t(rect.fLeft + area.GetItemView(1).GetRight() - 1), int16_t(rect.fTop + 8));
+			object->MouseLeave();
+			EXPECT_EQ(VWindowMgr::Get().GetCursor(), kIEArrowCursor);
+
+			// The right click of a row: the formats of its kind, the rows Since, Notes, Balance
+			// and Active.
+			Command(ioRunning, controller, "b_DelAll");
+			for (sLONG position : { 5, 2, 3, 7 })
+				controller.ChooseListItem(position);
+			area.SyncRows();
+			ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Since", "Notes", "Balance", "Active" }));
+			DialQzRec* record = ioRunning.GetDialogRecord();
+			auto element = [&](const char* inPopup, sLONG inElement) {
+				VString text;
+				GetDialogArrayElementString(record, inPopup, inElement, text);
+				return text.ToUTF8();
+			};
+			controller.GetRows()[2]->SetFormat(VString("###"), 0);
+			struct FormatCase {
+				size_t fRow;
+				std::string fChoose;
+				std::string fFormat;
+				sWORD fNumber;
+			};
+			const FormatCase kCases[] = {
+				{ 0, element("a_FormDate", 3), "", 3 },
+				{ 1, element("a_FormAlpha", 1), element("a_FormAlpha", 1), 0 },
+				{ 2, "No format", "", 0 },
+				{ 3, element("a_FormBool", 2), element("a_FormBool", 2), 0 },
+			};
+			for (const FormatCase& c : kCases) {
+				MenuAnswer answer(c.fChoose);
+				const MacRect shown = entry->GetFormContext()->ConvertRectToWindow(rect);
+				EXPECT_TRUE(object->PopUpContextMenu({ double(shown.fLeft + area.GetItemView(c.fRow).GetLeft() + 30), double(shown.fTop + 8) }));
+				EXPECT_EQ(answer.fMenus, 1) << c.fChoose;
+				EXPECT_EQ(controller.GetRows()[c.fRow]->GetFormat().ToUTF8(), c.fFormat) << c.fChoose;
+				EXPECT_EQ(controller.GetRows()[c.fRow]->GetFormatNumber(), c.fNumber) << c.fChoose;
+			}
+
+			// Rows from a form: neither menu shows.
+			settings.fFormName = VString("Entry");
+			MenuAnswer none("Notes");
+			press(1, int16_t(area.GetItemView(1).GetWidth() - 12), 10, 0);
+			const MacRect shown = entry->GetFormContext()->ConvertRectToWindow(rect);
+			EXPECT_FALSE(object->PopUpContextMenu({ double(shown.fLeft + area.GetItemView(1).GetLeft() + 30), double(shown.fTop + 8) }));
+			EXPECT_EQ(none.fMenus, 0);
+			settings.fFormName = VString();
+		});
+		dialog.SetIdlePeriod(-1, 0);
+		dialog.RunModal();
+		controller.SetIdleWork(nullptr);
+		EXPECT_TRUE(looked);
+	});
+}
+
+// An ODBC export's rows are the table's columns: each draws its field and, below it, the
+// column's name; the tip of the column's line names it with its size, that of the field's
+// line the field. A field chosen in a row's menu feeds the column and the next row becomes
+// current; a menu dismissed leaves the column fed by nothing, without icon.
+TEST_F(ImportExportEditor, AnODBCExportsRowsShowTheirColumnsAndTakeTheFieldsChosen)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), note text);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VODBCConnection connection;
+		ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+		IE_Settings settings(1, false, inContext, &structure);
+		settings.fFormat = kIEFormatODBC;
+		CODBC_IE engine(inContext, &settings, &connection);
+		ODBC_ExportDelegate controller(true, &settings, false, &engine, &connection);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Export"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		IE_PlugIn& area = controller.GetFieldArea();
+		// Before a table is chosen the preview asks for one, in its middle.
+		auto prompts = [&] {
+			VRecordingGraphicContext drawn;
+			area.Draw(drawn, { 0, 0, 400, 300 });
+			std::vector<double> at;
+			for (const VDrawCall& call : drawn.GetCalls())
+				if (call.fOperation == "DrawText" && call.fText == "Please select a table")
+					at.push_back(call.fArguments[1]);
+			return at;
+		};
+		EXPECT_EQ(prompts(), std::vector<double>{ area.GetHeaderHeight() + (300 - area.GetHeaderHeight()) / 2.0 });
+		Choose(*dialog, controller, "a_TableName", 2);
+		EXPECT_TRUE(prompts().empty());
+		area.SyncRows();
+		ASSERT_EQ(area.CountRows(), 2u);
+		auto column = [&](size_t inRow) { return dynamic_cast<const IE_ODBCExportItemView*>(&area.GetItemView(inRow)); };
+		ASSERT_TRUE(column(0) && column(1));
+		EXPECT_EQ(column(0)->GetTargetColumn().fName.ToUTF8(), "name");
+		EXPECT_EQ(column(1)->GetTargetColumn().fName.ToUTF8(), "note");
+		EXPECT_EQ(area.GetHeaderHeight(), 2 * area.GetLineHeight() + 16) << "two lines";
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 2 })) << "fed by the first fields";
+
+		VRecordingGraphicContext context;
+		area.Draw(context, { 0, 0, 600, 200 });
+		std::vector<std::pair<std::string, double>> names;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "DrawText" && (call.fText == "name" || call.fText == "Name"))
+				names.emplace_back(call.fText, call.fArguments[1]);
+		ASSERT_EQ(names.size(), 2u);
+		EXPECT_EQ(names[0].first, "Name") << "the field first";
+		EXPECT_EQ(names[1].second - names[0].second, area.GetLineHeight() + 2) << "the column a line lower";
+
+		const int32_t middle = area.GetItemView(0).GetLeft() + area.GetItemView(0).GetWidth() / 2;
+		EXPECT_EQ(area.GetTipAt(middle, area.GetLineHeight() + 8).ToUTF8(), "name (40)");
+		EXPECT_EQ(area.GetTipAt(middle, 6).ToUTF8(), "Name (40)");
+		EXPECT_EQ(area.GetTipAt(area.GetItemView(1).GetLeft() + 30, area.GetLineHeight() + 8).ToUTF8(), "note") << "no size for a text column";
+
+		{
+			MenuAnswer answer("Visits");
+			area.ShowFieldMenu(0, area.GetItemView(0).GetLeft() + 10, 10);
+			ASSERT_EQ(answer.fMenus, 1);
+		}
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 4, 2 }));
+		EXPECT_EQ(area.GetItemView(0).GetTypeIcon(), kIEKindLong);
+		EXPECT_TRUE(area.GetItemView(1).IsSelected());
+		EXPECT_EQ(controller.GetCurrentRow(), 1u) << "the next column current";
+		{
+			MenuAnswer answer("(dismissed)");
+			area.ShowFieldMenu(1, area.GetItemView(1).GetLeft() + 10, 10);
+			ASSERT_EQ(answer.fMenus, 1);
+		}
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 4, 0 }));
+		EXPECT_FALSE(controller.GetRows()[1]->GetItem().IsMapped());
+		EXPECT_EQ(area.GetItemView(1).GetTypeIcon(), -1) << "a column fed by nothing has no icon";
+		EXPECT_EQ(controller.GetCurrentRow(), 0u) << "back to the first after the last";
+		dialog->Close(false);
+		dialog->DetachDelegate();
+	});
+}
+
+// A field chosen in the list of an export goes into a new row after the current one, which
+// the new row becomes; after the rows are made the current row is the last.
+TEST_F(ImportExportEditor, AFieldChosenInAnExportFollowsTheCurrentRow)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_EQ(RowTitles(controller).size(), 7u);
+		Command(dialog, controller, "b_DelField"); // the last row: the current one
+		ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At" }));
+		controller.ChooseListItem(7);
+		EXPECT_EQ(RowTitles(controller).back(), "Active") << "after the last row";
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.MouseDown(area.GetItemView(1).GetLeft() + 30, 8, 1);
+		controller.ChooseListItem(4);
+		controller.ChooseListItem(1);
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Visits", "Name", "Balance", "Visits", "Since", "At", "Active" }));
+		EXPECT_EQ(controller.GetCurrentRow(), 3u);
+		EXPECT_TRUE(area.GetItemView(3).IsSelected());
+		EXPECT_FALSE(area.GetItemView(1).IsSelected() || area.GetItemView(2).IsSelected());
+	});
+}
+
+// The format popups of the editor: texts and numbers offer the database's named formats
+// first ("|" and the name, in name order), then their lists; dates and times the formats of
+// their numbers.
+TEST_F(ImportExportEditor, TheFormatPopupsOfferTheNamedFormatsThenTheLists)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	FakeForms forms;
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetForms(&forms);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		const std::vector<std::string> alpha = ArrayTexts(dialog, "a_FormAlpha");
+		ASSERT_GE(alpha.size(), 3u);
+		EXPECT_EQ(std::vector<std::string>(alpha.begin(), alpha.begin() + 3), (std::vector<std::string>{ "|Money", "|Phone", "(###) ###-####" }));
+		const std::vector<std::string> numbers = ArrayTexts(dialog, "a_FormNum");
+		ASSERT_GE(numbers.size(), 3u);
+		EXPECT_EQ(numbers[0], "|Money");
+		EXPECT_EQ(numbers[2], "###,##0.00");
+		EXPECT_EQ(ArrayTexts(dialog, "a_FormBool").front(), "True;False") << "no named format for booleans";
+		const std::vector<std::string> dates = ArrayTexts(dialog, "a_FormDate");
+		ASSERT_GE(dates.size(), 4u);
+		EXPECT_EQ(dates[3], "MM/DD/YYYY") << "element 4, the date format 4";
+		EXPECT_EQ(ArrayTexts(dialog, "a_FormTime").front(), "HH:MM:SS");
 	});
 }

@@ -7,9 +7,11 @@
 
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/FieldMenu.h"
+#include "importexport/editor/ValueTypeIcons.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/engine/IE.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VModalEventSink.h"
@@ -44,7 +46,7 @@ void ExpectRowsSideBySide(const IE_PlugIn& inArea)
 {
 	const auto& rows = inArea.GetItemViews();
 	for (size_t i = 1; i < rows.size(); ++i)
-		EXPECT_EQ(rows[i].GetLeft(), rows[i - 1].GetRight()) << "row " << i;
+		EXPECT_EQ(rows[i]->GetLeft(), rows[i - 1]->GetRight()) << "row " << i;
 }
 
 // The pixels a drag moves to take a fixed-width row of 5 characters to that many: the
@@ -96,8 +98,8 @@ TEST_F(FieldArea, FixedWidthImportDragsMoveCharactersBetweenNeighbours)
 		IE_ImportDelegate controller(true, settings.get(), true);
 		IE_PlugIn& area = controller.GetFieldArea();
 		area.SyncRows();
-		ASSERT_EQ(area.GetItemViews()[0].GetWidth(), area.PixelWidthOfChars(5));
-		const int32_t x = c.fPressRow < 0 ? area.GetItemViews()[1].GetLeft() : area.GetItemViews()[size_t(c.fPressRow)].GetRight();
+		ASSERT_EQ(area.GetItemView(0).GetWidth(), area.PixelWidthOfChars(5));
+		const int32_t x = c.fPressRow < 0 ? area.GetItemView(1).GetLeft() : area.GetItemView(size_t(c.fPressRow)).GetRight();
 		const int32_t move = c.fToChars < 0 ? -area.PixelWidthOfChars(5) : MoveToChars(area, 5, c.fToChars);
 		area.MouseDown(x, 5, 1);
 		ASSERT_TRUE(area.IsDragging()) << c.fWhat;
@@ -112,7 +114,7 @@ TEST_F(FieldArea, FixedWidthImportDragsMoveCharactersBetweenNeighbours)
 		EXPECT_EQ(total, 15) << c.fWhat << ": the columns keep the record's length";
 		ASSERT_EQ(area.CountRows(), c.fWidths.size()) << c.fWhat;
 		for (size_t i = 0; i < area.CountRows(); ++i)
-			EXPECT_EQ(area.GetItemViews()[i].GetWidth(), area.PixelWidthOfChars(c.fWidths[i])) << c.fWhat << ", row " << i;
+			EXPECT_EQ(area.GetItemView(i).GetWidth(), area.PixelWidthOfChars(c.fWidths[i])) << c.fWhat << ", row " << i;
 		ExpectRowsSideBySide(area);
 	}
 }
@@ -135,13 +137,13 @@ TEST_F(FieldArea, ExportDragsSnapToCharactersOrStopAtTheNarrowestRow)
 		IE_ExportDelegate controller(true, settings.get(), true);
 		IE_PlugIn& area = controller.GetFieldArea();
 		area.SyncRows();
-		const int32_t before = area.GetItemViews()[0].GetWidth();
+		const int32_t before = area.GetItemView(0).GetWidth();
 		const sWORD charsBefore = settings->GetExportItems()[0]->GetWidth();
-		const int32_t x = area.GetItemViews()[0].GetRight();
+		const int32_t x = area.GetItemView(0).GetRight();
 		area.MouseDown(x, 5, 1);
 		area.MouseMove(x + c.fMove);
 		area.MouseUp();
-		const int32_t after = area.GetItemViews()[0].GetWidth();
+		const int32_t after = area.GetItemView(0).GetWidth();
 		if (c.fPixels >= 0) {
 			EXPECT_EQ(after, c.fPixels) << "format " << c.fFormat << " moved " << c.fMove;
 			EXPECT_EQ(settings->GetExportItems()[0]->GetWidth(), charsBefore) << "a variable-width drag changes only the screen";
@@ -158,8 +160,8 @@ TEST_F(FieldArea, ExportDragsSnapToCharactersOrStopAtTheNarrowestRow)
 		IE_ExportDelegate controller(true, fixed.get(), true);
 		IE_PlugIn& area = controller.GetFieldArea();
 		area.SyncRows();
-		const int32_t before = area.GetItemViews()[0].GetWidth();
-		const int32_t x = area.GetItemViews()[0].GetRight();
+		const int32_t before = area.GetItemView(0).GetWidth();
+		const int32_t x = area.GetItemView(0).GetRight();
 		const int32_t old = area.GetRowChars(0);
 		EXPECT_EQ(area.CharsOfPixelWidth(before), old) << "a snapped row measures its characters again";
 		// Two moves of under a character each, together past the next one.
@@ -181,12 +183,12 @@ TEST_F(FieldArea, ExportDragsSnapToCharactersOrStopAtTheNarrowestRow)
 	IE_PlugIn& area = controller.GetFieldArea();
 	area.SyncRows();
 	for (int pass = 0; pass < 2; ++pass) {
-		const int32_t x = area.GetItemViews()[0].GetRight();
+		const int32_t x = area.GetItemView(0).GetRight();
 		area.MouseDown(x, 5, 1);
 		area.MouseMove(x - 90);
 		area.MouseUp();
 	}
-	EXPECT_EQ(area.GetItemViews()[0].GetWidth(), kIEMinRowWidth);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), kIEMinRowWidth);
 }
 
 TEST_F(FieldArea, SplittingAFixedWidthColumn)
@@ -212,7 +214,7 @@ TEST_F(FieldArea, SplittingAFixedWidthColumn)
 		ASSERT_EQ(area.CountRows(), c.fWidths.size());
 		if (c.fSplit) {
 			EXPECT_EQ(controller.GetCurrentRow(), 2u) << "the new column becomes current";
-			EXPECT_TRUE(area.GetItemViews()[2].IsSelected());
+			EXPECT_TRUE(area.GetItemView(2).IsSelected());
 		}
 		ExpectRowsSideBySide(area);
 	}
@@ -228,8 +230,8 @@ TEST_F(FieldArea, ThePreviewDrawsAtMost50LinesEachValueUnderItsRow)
 	controller.SetRecordSource(&records);
 	IE_PlugIn& area = controller.GetFieldArea();
 	// The first row widened on screen: the cells follow it.
-	area.MouseDown(area.GetItemViews()[0].GetRight(), 5, 1);
-	area.MouseMove(area.GetItemViews()[0].GetRight() + 30);
+	area.MouseDown(area.GetItemView(0).GetRight(), 5, 1);
+	area.MouseMove(area.GetItemView(0).GetRight() + 30);
 	area.MouseUp();
 
 	IE_FileView& preview = area.GetFileView();
@@ -246,10 +248,10 @@ TEST_F(FieldArea, ThePreviewDrawsAtMost50LinesEachValueUnderItsRow)
 			continue;
 		const double x = call.fArguments[0];
 		if (call.fText.size() > 1 && call.fText[0] == 'n' && std::isdigit(static_cast<unsigned char>(call.fText[1]))) {
-			EXPECT_EQ(x, area.GetItemViews()[0].GetLeft() + 4);
+			EXPECT_EQ(x, area.GetItemView(0).GetLeft() + 4);
 			names.push_back(call.fText);
 		} else if (!call.fText.empty() && std::isdigit(static_cast<unsigned char>(call.fText[0]))) {
-			EXPECT_EQ(x, area.GetItemViews()[2].GetLeft() + 4) << call.fText;
+			EXPECT_EQ(x, area.GetItemView(2).GetLeft() + 4) << call.fText;
 			balances.push_back(call.fText);
 		}
 	}
@@ -257,13 +259,13 @@ TEST_F(FieldArea, ThePreviewDrawsAtMost50LinesEachValueUnderItsRow)
 	EXPECT_EQ(names.front(), "n1");
 	EXPECT_EQ(names.back(), "n50");
 	EXPECT_EQ(balances.size(), 50u);
-	EXPECT_EQ(area.GetItemViews()[1].GetLeft(), 130);
+	EXPECT_EQ(area.GetItemView(1).GetLeft(), 130);
 
 	// A press in the preview deselects the rows.
 	area.MouseDown(50, 5, 1);
-	ASSERT_TRUE(area.GetItemViews()[0].IsSelected());
+	ASSERT_TRUE(area.GetItemView(0).IsSelected());
 	area.MouseDown(50, area.GetHeaderHeight() + 20, 1);
-	EXPECT_FALSE(area.GetItemViews()[0].IsSelected());
+	EXPECT_FALSE(area.GetItemView(0).IsSelected());
 }
 
 TEST_F(FieldArea, TheImportPreviewShowsEachColumnsCharacters)
@@ -274,7 +276,7 @@ TEST_F(FieldArea, TheImportPreviewShowsEachColumnsCharacters)
 	ASSERT_EQ(settings->GetEngine()->Analyze(), kIEOK);
 	IE_ImportDelegate controller(true, settings.get(), true);
 	IE_PlugIn& area = controller.GetFieldArea();
-	const int32_t x = area.GetItemViews()[0].GetRight();
+	const int32_t x = area.GetItemView(0).GetRight();
 	area.MouseDown(x, 5, 1);
 	area.MouseMove(x + MoveToChars(area, 5, 7));
 	area.MouseUp();
@@ -376,15 +378,15 @@ TEST_F(FieldArea, AShiftPressSelectsTheRowsFromTheFirstSelected)
 	area.SyncRows();
 	auto selected = [&] {
 		std::vector<bool> flags;
-		for (const IE_ItemView& row : area.GetItemViews())
-			flags.push_back(row.IsSelected());
+		for (const auto& row : area.GetItemViews())
+			flags.push_back(row->IsSelected());
 		return flags;
 	};
-	area.MouseDown(area.GetItemViews()[2].GetLeft() + 30, 10, 1);
-	area.MouseDown(area.GetItemViews()[0].GetLeft() + 30, 10, 1, true);
+	area.MouseDown(area.GetItemView(2).GetLeft() + 30, 10, 1);
+	area.MouseDown(area.GetItemView(0).GetLeft() + 30, 10, 1, true);
 	EXPECT_EQ(selected(), (std::vector<bool>{ true, true, true }));
 	EXPECT_EQ(controller.GetCurrentRow(), 0u);
-	area.MouseDown(area.GetItemViews()[1].GetLeft() + 30, 10, 1);
+	area.MouseDown(area.GetItemView(1).GetLeft() + 30, 10, 1);
 	EXPECT_EQ(selected(), (std::vector<bool>{ false, true, false })) << "a plain press selects its row alone";
 }
 
@@ -416,8 +418,8 @@ TEST_F(FieldArea, RemovingTheSelectedRows)
 {
 	auto pressRange = [](IE_PlugIn& ioArea, size_t inFrom, size_t inTo) {
 		ioArea.SyncRows();
-		ioArea.MouseDown(ioArea.GetItemViews()[inFrom].GetLeft() + 10, 10, 1);
-		ioArea.MouseDown(ioArea.GetItemViews()[inTo].GetLeft() + 10, 10, 1, true);
+		ioArea.MouseDown(ioArea.GetItemView(inFrom).GetLeft() + 10, 10, 1);
+		ioArea.MouseDown(ioArea.GetItemView(inTo).GetLeft() + 10, 10, 1, true);
 	};
 	{
 		auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
@@ -474,14 +476,14 @@ TEST_F(FieldArea, FixedWidthRowsShowTheirWidthsInNumberedBoxes)
 	};
 	EXPECT_EQ(area.GetHeaderHeight(), 2 * area.GetLineHeight() + 24);
 	std::vector<int32_t> commands;
-	for (const IE_ItemView& row : area.GetItemViews())
-		commands.push_back(row.GetWidthBoxCommand());
+	for (const auto& row : area.GetItemViews())
+		commands.push_back(row->GetWidthBoxCommand());
 	EXPECT_EQ(commands, (std::vector<int32_t>{ 1000, 1001, 1002 }));
 	EXPECT_EQ(boxTexts(), (std::vector<std::string>{ "5", "12", "5" }));
 	EXPECT_EQ(area.GetWidthBoxRect(0).GetWidth(), 15);
 	EXPECT_EQ(area.GetWidthBoxRect(1).GetWidth(), 30);
 	// The boxes follow a drag.
-	const int32_t x = area.GetItemViews()[0].GetRight();
+	const int32_t x = area.GetItemView(0).GetRight();
 	area.MouseDown(x, 5, 1);
 	area.MouseMove(x + MoveToChars(area, 5, 8));
 	area.MouseUp();
@@ -490,7 +492,7 @@ TEST_F(FieldArea, FixedWidthRowsShowTheirWidthsInNumberedBoxes)
 	// Other formats have no boxes.
 	settings->fFormat = kIEFormatText;
 	area.SyncRows();
-	EXPECT_EQ(area.GetItemViews()[0].GetWidthBoxCommand(), 0);
+	EXPECT_EQ(area.GetItemView(0).GetWidthBoxCommand(), 0);
 	EXPECT_EQ(area.GetHeaderHeight(), area.GetLineHeight() + 8);
 	EXPECT_TRUE(boxTexts().empty());
 }
@@ -547,7 +549,7 @@ TEST_F(FieldArea, TypedWidthBoxesShareTheRecordOrBeepAndShowTheOldWidth)
 	area.SyncRows();
 	EXPECT_TRUE(area.Notify(kIEFirstWidthBoxCommand, 12));
 	EXPECT_EQ(controller.GetRows()[0]->GetWidth(), 12);
-	EXPECT_EQ(area.GetItemViews()[0].GetWidth(), area.PixelWidthOfChars(12));
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), area.PixelWidthOfChars(12));
 	ExpectRowsSideBySide(area);
 	EXPECT_FALSE(area.Notify(kIEFirstWidthBoxCommand, 0)) << "an export column of no characters";
 	EXPECT_FALSE(area.Notify(kIEFirstWidthBoxCommand + 1, 40000)) << "wider than a column may be";
@@ -564,8 +566,8 @@ TEST_F(FieldArea, TheDeleteKeyRemovesTheSelectedRows)
 		IE_ExportDelegate controller(true, settings.get(), true);
 		IE_PlugIn& area = controller.GetFieldArea();
 		area.SyncRows();
-		area.MouseDown(area.GetItemViews()[1].GetLeft() + 10, 10, 1);
-		area.MouseDown(area.GetItemViews()[2].GetLeft() + 10, 10, 1, true);
+		area.MouseDown(area.GetItemView(1).GetLeft() + 10, 10, 1);
+		area.MouseDown(area.GetItemView(2).GetLeft() + 10, 10, 1, true);
 		EXPECT_FALSE(area.KeyDown('a', 0)) << "other keys go on";
 		EXPECT_EQ(controller.GetRows().size(), 3u);
 		EXPECT_TRUE(area.KeyDown(key, 0)) << key;
@@ -664,7 +666,7 @@ TEST_F(FieldTypeMenu, ChoosingInTheMenuOfANewTablesColumnGivesItThatKind)
 			menu->Dismiss();
 			return true;
 		});
-		area.ShowFieldMenu(1, area.GetItemViews()[1].GetLeft() + 10, 10);
+		area.ShowFieldMenu(1, area.GetItemView(1).GetLeft() + 10, 10);
 		EXPECT_EQ(area.GetConverter(1)->GetKind(), kind) << (choose ? choose : "dismissed: the kind stays");
 		EXPECT_EQ(checked, std::vector<std::string>{ shown }) << "the column's kind checked";
 		shown = choose ? choose : shown;
@@ -682,11 +684,183 @@ TEST_F(FieldArea, ARestingMouseShowsTheFullNameOfTheRowUnderIt)
 	const MacRect where{ 40, 30, 240, 530 };
 	VString tip;
 	MacRect part;
-	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[0].GetLeft() + 20), 45, tip, part));
+	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(0).GetLeft() + 20), 45, tip, part));
 	EXPECT_EQ(tip.ToUTF8(), "Name (40)") << "an alpha field with its length";
-	EXPECT_EQ(part, (MacRect{ 40, int16_t(30 + area.GetItemViews()[0].GetLeft()), int16_t(40 + area.GetHeaderHeight()), int16_t(30 + area.GetItemViews()[0].GetRight()) }));
-	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[1].GetLeft() + 20), 45, tip, part));
+	EXPECT_EQ(part, (MacRect{ 40, int16_t(30 + area.GetItemView(0).GetLeft()), int16_t(40 + area.GetHeaderHeight()), int16_t(30 + area.GetItemView(0).GetRight()) }));
+	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(1).GetLeft() + 20), 45, tip, part));
 	EXPECT_EQ(tip.ToUTF8(), "Notes");
-	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[1].GetLeft() + 20), int16_t(40 + area.GetHeaderHeight() + 5), tip, part)) << "none over the preview";
-	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemViews()[2].GetRight() + 5), 45, tip, part)) << "none past the last row";
+	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(1).GetLeft() + 20), int16_t(40 + area.GetHeaderHeight() + 5), tip, part)) << "none over the preview";
+	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(2).GetRight() + 5), 45, tip, part)) << "none past the last row";
+}
+
+// One icon for each value kind: the twelve differ from each other, each in its family's tile;
+// a kind without an icon draws nothing.
+TEST(ValueTypeIcons, EachKindHasAnIconOfItsOwn)
+{
+	const sWORD kinds[] = { kIEKindAlpha, kIEKindText, kIEKindReal, kIEKindFloat, kIEKindInteger, kIEKindLong, kIEKindLong64, kIEKindDate, kIEKindTime, kIEKindBoolean, kIEKindPicture, kIEKindBlob };
+	std::vector<std::vector<std::string>> drawn;
+	std::vector<VColor> tiles;
+	for (sWORD kind : kinds) {
+		ASSERT_TRUE(HasValueTypeIcon(kind)) << kind;
+		VRefPtr<VImage> image = VImage::CreateFilled(32, 32, kWhiteColor);
+		{
+			VImageGraphicContext context(*image);
+			DrawValueTypeIcon(context, { 8, 8, 24, 24 }, kind);
+		}
+		std::vector<std::string> pixels;
+		for (sLONG y = 0; y < 32; ++y)
+			for (sLONG x = 0; x < 32; ++x) {
+				const VColor pixel = image->GetPixel(x, y);
+				pixels.push_back(pixel.ToText());
+				if (x < 8 || y < 8 || x >= 24 || y >= 24) {
+					ASSERT_EQ(pixel, kWhiteColor) << "kind " << kind << " stays in its box, at " << x << "," << y;
+				}
+			}
+		tiles.push_back(image->GetPixel(10, 22));
+		drawn.push_back(std::move(pixels));
+	}
+	for (size_t i = 0; i < drawn.size(); ++i)
+		for (size_t j = i + 1; j < drawn.size(); ++j)
+			EXPECT_NE(drawn[i], drawn[j]) << "kinds " << kinds[i] << " and " << kinds[j];
+	// The families: texts, numbers, dates and times, booleans, pictures and BLOBs.
+	const std::vector<size_t> families = { 0, 0, 1, 1, 1, 1, 1, 2, 2, 3, 4, 4 };
+	for (size_t i = 0; i < drawn.size(); ++i)
+		for (size_t j = 0; j < drawn.size(); ++j)
+			EXPECT_EQ(tiles[i] == tiles[j], families[i] == families[j]) << "kinds " << kinds[i] << " and " << kinds[j];
+
+	EXPECT_FALSE(HasValueTypeIcon(kIEKindObject));
+	VRefPtr<VImage> image = VImage::CreateFilled(16, 16, kWhiteColor);
+	{
+		VImageGraphicContext context(*image);
+		DrawValueTypeIcon(context, { 0, 0, 16, 16 }, kIEKindObject);
+	}
+	for (sLONG y = 0; y < 16; ++y)
+		for (sLONG x = 0; x < 16; ++x)
+			ASSERT_EQ(image->GetPixel(x, y), kWhiteColor);
+}
+
+// The rows are of their area's kind and show the icon of their column's kind; an import row
+// going to a field shows the field's kind; the icon and the name lie in their boxes.
+TEST_F(FieldArea, RowsOfTheirAreasKindShowTheIconsOfTheirKinds)
+{
+	auto exported = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate exporting(true, exported.get(), true);
+	IE_PlugIn& area = exporting.GetFieldArea();
+	area.SyncRows();
+	ASSERT_EQ(area.CountRows(), 3u);
+	std::vector<sWORD> icons;
+	for (const auto& row : area.GetItemViews()) {
+		EXPECT_NE(dynamic_cast<const IE_ExportItemView*>(row.get()), nullptr);
+		icons.push_back(row->GetTypeIcon());
+	}
+	EXPECT_EQ(icons, (std::vector<sWORD>{ kIEKindAlpha, kIEKindText, kIEKindReal }));
+	VRecordingGraphicContext context;
+	area.Draw(context, { 0, 0, 600, 200 });
+	std::vector<double> names;
+	std::vector<double> tiles;
+	for (const VDrawCall& call : context.GetCalls()) {
+		if (call.fOperation == "DrawText" && (call.fText == "Name" || call.fText == "Notes" || call.fText == "Balance"))
+			names.push_back(call.fArguments[0] + call.fTransform.fX0);
+		// The icons' tiles: their 16-pixel square scaled into the row's icon box, (4, 4) in the
+		// row, as high as the header leaves room for.
+		if (call.fOperation == "FillPolygon" && call.fTransform.fY0 == 4 && call.fTransform.fXX * 16 <= area.GetHeaderHeight() - 8)
+			tiles.push_back(call.fTransform.fX0);
+	}
+	ASSERT_EQ(names.size(), 3u);
+	ASSERT_EQ(tiles.size(), 3u) << "an icon per row";
+	for (size_t i = 0; i < 3; ++i) {
+		EXPECT_EQ(names[i], area.GetItemView(i).GetLeft() + 20) << "the name after the icon, row " << i;
+		EXPECT_EQ(tiles[i], area.GetItemView(i).GetLeft() + 4) << "row " << i;
+	}
+
+	// An import's column going to the real field Balance shows a real's icon; a column going
+	// to no field its own kind's.
+	WriteBytes(fFolder.GetPath() / "in.txt", "a\tb\r\n1\t2\r\n");
+	IE_Settings imported(1, true, nullptr, &fStructure);
+	imported.fFieldDelimiter = "\t";
+	imported.fRecordDelimiter = "\r\n";
+	imported.SetFilePath(PathOf("in.txt"));
+	ASSERT_TRUE(imported.CreateImportEngine(false));
+	ASSERT_EQ(imported.GetEngine()->Analyze(), kIEOK);
+	IE_ImportDelegate importing(true, &imported, true);
+	importing.AssignFieldToRow(1, 3, 1);
+	IE_PlugIn& importArea = importing.GetFieldArea();
+	importArea.SyncRows();
+	ASSERT_EQ(importArea.CountRows(), 2u);
+	EXPECT_NE(dynamic_cast<const IE_ImportItemView*>(&importArea.GetItemView(0)), nullptr);
+	EXPECT_EQ(importArea.GetItemView(1).GetTypeIcon(), kIEKindReal);
+	MapListItem(importing.GetRows(), 1, IE_Item());
+	importArea.SyncRows();
+	EXPECT_EQ(importArea.GetItemView(1).GetTypeIcon(), importing.GetRows()[1]->GetKind());
+}
+
+// Rows wider than the area scroll sideways, the preview with them: a bar along the area's
+// bottom pages them or drags them; presses, tips and drawing follow the scroll.
+TEST_F(FieldArea, RowsWiderThanTheAreaScrollSidewaysWithThePreview)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	ASSERT_EQ(area.GetFileView().GetScrollWidth(), 300) << "the right edge of the last row";
+	const MacRect where{ 40, 30, 240, 230 }; // 200 by 200 at (30, 40)
+	VRecordingGraphicContext context;
+	area.DrawArea(context, where);
+	ASSERT_TRUE(area.HasScrollBar());
+	EXPECT_EQ(area.GetScrollOrigin(), 0);
+	auto click = [&](int32_t inX, int32_t inY) {
+		area.AreaMouseDown(where, int16_t(30 + inX), int16_t(40 + inY), 0, 1);
+		area.AreaMouseUp(where, int16_t(30 + inX), int16_t(40 + inY));
+	};
+	click(195, 195);
+	EXPECT_EQ(area.GetScrollOrigin(), 100) << "a page right, up to the rows' end";
+	click(150, 8);
+	EXPECT_TRUE(area.GetItemView(2).IsSelected()) << "the row under the press once scrolled";
+	VString tip;
+	MacRect part;
+	ASSERT_TRUE(area.AreaTipAt(where, 30 + 150, 45, tip, part));
+	EXPECT_EQ(tip.ToUTF8(), "Balance");
+	EXPECT_EQ(part.fLeft, 30 + 200 - 100);
+	context.ClearCalls();
+	area.DrawArea(context, where);
+	bool drawn = false;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "DrawText" && call.fText == "Balance") {
+			EXPECT_EQ(call.fArguments[0] + call.fTransform.fX0, 30 + 200 + 20 - 100);
+			drawn = true;
+		}
+	EXPECT_TRUE(drawn);
+
+	// The thumb dragged back to the left end.
+	const VRect thumb = area.GetScrollThumbRect(200);
+	const int32_t x = int32_t((thumb.fLeft + thumb.fRight) / 2);
+	area.AreaMouseDown(where, int16_t(30 + x), int16_t(40 + 195), 0, 1);
+	area.AreaMouseMove(where, int16_t(30 + x - 300), int16_t(40 + 195));
+	area.AreaMouseUp(where, int16_t(30 + x - 300), int16_t(40 + 195));
+	EXPECT_EQ(area.GetScrollOrigin(), 0);
+	EXPECT_TRUE(area.GetItemView(2).IsSelected()) << "a press in the bar selects nothing";
+
+	// Rows that fit: no bar, nothing scrolled.
+	controller.GetFieldArea().ScrollTo(100);
+	area.SetVisibleWidth(400);
+	EXPECT_FALSE(area.HasScrollBar());
+	EXPECT_EQ(area.GetScrollOrigin(), 0);
+}
+
+// The cursor over the area: the horizontal resize over a row's edge, in the header or under
+// it in the preview, the arrow elsewhere; the first row's left edge moves nothing.
+TEST_F(FieldArea, TheCursorShowsWhereAnEdgeCanBeDragged)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	const int32_t edge = area.GetItemView(0).GetRight();
+	const int32_t below = area.GetHeaderHeight() + 30;
+	EXPECT_EQ(area.MouseHover(edge - 2, 8), kIEResizeCursor) << "the right edge";
+	EXPECT_EQ(area.MouseHover(edge + 2, 8), kIEResizeCursor) << "the next row's left edge";
+	EXPECT_EQ(area.MouseHover(1, 8), -1) << "the first row's left edge";
+	EXPECT_EQ(area.MouseHover(40, 8), kIEArrowCursor) << "the name";
+	EXPECT_EQ(area.MouseHover(edge + 1, below), kIEResizeCursor) << "an edge in the preview";
+	EXPECT_EQ(area.MouseHover(50, below), kIEArrowCursor);
 }

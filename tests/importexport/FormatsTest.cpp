@@ -339,3 +339,78 @@ TEST_F(IEFiles, AnEmptyExportWritesTheHeaderAndFooterOnly)
 }
 
 } // namespace
+
+// A column's display format shapes what the text formats write: texts through their mask,
+// numbers through their number format, booleans as the format's words, dates and times in
+// their format number; a column without one is written as before, and XML keeps its own
+// forms.
+TEST_F(IEFiles, DisplayFormatsShapeTheValuesWritten)
+{
+	const FakeStructure formatted({ { kIEKindAlpha, 20, "Phone" }, { kIEKindReal, 0, "Score" }, { kIEKindBoolean, 0, "Active" }, { kIEKindDate, 0, "Since" }, { kIEKindLong, 0, "Visits" }, { kIEKindReal, 0, "Plain" } });
+	const std::vector<Row> rows = { { Text("5551234567"), RealValue(1234.5), Bool(true), Date(2024, 3, 9), Long(12345), RealValue(1234.5) },
+		{ Text("5550001111"), RealValue(-2), Bool(false), Date(2001, 12, 31), Long(7), RealValue(-2) } };
+	auto formats = [](IE_Settings& ioSettings) {
+		IE_FieldList& items = ioSettings.GetExportItems();
+		items[0]->SetFormat(VString("(###) ###-####"), 0);
+		items[1]->SetFormat(VString("###,##0.00"), 0);
+		items[2]->SetFormat(VString("Oui;Non"), 0);
+		items[3]->SetFormat(VString(), 4);
+		items[4]->SetFormat(VString("###,##0"), 0);
+	};
+	auto settings = ExportSettings(formatted, kIEFormatText, "formatted.txt");
+	formats(*settings);
+	settings->fWithBOM = false;
+	const std::vector<std::string> lines = Lines(Export(*settings, rows), "\r\n");
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(lines[0], "(555) 123-4567\t1,234.50\tOui\t03/09/24\t12,345\t1234.5");
+	EXPECT_EQ(lines[1], "(555) 000-1111\t-2.00\tNon\t12/31/01\t7\t-2");
+
+	auto sylk = ExportSettings(formatted, kIEFormatSYLK, "formatted.slk");
+	formats(*sylk);
+	const std::string cells = Export(*sylk, rows);
+	for (const char* cell : { "K\"1,234.50\"", "K\"Oui\"", "K\"Non\"", "K1234.5" })
+		EXPECT_NE(cells.find(cell), std::string::npos) << cell << " in " << cells;
+
+	auto xml = ExportSettings(formatted, kIEFormatXML, "formatted.xml");
+	formats(*xml);
+	const std::string document = Export(*xml, rows);
+	EXPECT_EQ(document.find("Oui"), std::string::npos) << "XML writes its own booleans";
+	EXPECT_EQ(document.find("1,234.50"), std::string::npos);
+}
+
+// A boolean read with a format of two words is true for the first word alone (any case);
+// without a format, texts beginning with T, Y or V, and digits 1 to 9, are true.
+TEST(IEColumns, BooleansReadByTheirFormatsWords)
+{
+	const struct {
+		const char* fFormat;
+		const char* fText;
+		bool fTrue;
+	} kCases[] = {
+		{ "Oui;Non", "Oui", true }, { "Oui;Non", "oui", true }, { "Oui;Non", "Non", false }, { "Oui;Non", "Ouais", false }, { "Oui;Non", "TRUE", false },
+		{ "", "TRUE", true }, { "", "Vrai", true }, { "", "yes", true }, { "", "1", true }, { "", "0", false }, { "", "Oui", false }, { "", "false", false },
+	};
+	for (const auto& c : kCases) {
+		IE_StreamField column(kIEKindBoolean, VString("Active"), 0);
+		column.SetFormat(VString(c.fFormat), 0);
+		column.SetFromText(0, VString(c.fText), false);
+		EXPECT_EQ(column.GetElementAsBoolean(0), c.fTrue) << c.fFormat << " / " << c.fText;
+	}
+}
+
+// Which field a file's column takes: its own kind; a text column the texts; a real column
+// every number; an integer column the integers only.
+TEST(IEColumns, AColumnTakesTheFieldsOfCompatibleKinds)
+{
+	const struct {
+		sWORD fColumn;
+		sWORD fField;
+		bool fTaken;
+	} kCases[] = {
+		{ kIEKindDate, kIEKindDate, true }, { kIEKindAlpha, kIEKindText, true }, { kIEKindAlpha, kIEKindReal, false }, { kIEKindText, kIEKindAlpha, false },
+		{ kIEKindReal, kIEKindLong, true }, { kIEKindFloat, kIEKindInteger, true }, { kIEKindReal, kIEKindAlpha, false }, { kIEKindLong, kIEKindLong64, true },
+		{ kIEKindLong, kIEKindReal, false }, { kIEKindBoolean, kIEKindLong, false }, { kIEKindDate, kIEKindTime, false },
+	};
+	for (const auto& c : kCases)
+		EXPECT_EQ(AreTypesCompatible(c.fColumn, c.fField), c.fTaken) << c.fColumn << " takes " << c.fField;
+}

@@ -4,7 +4,9 @@ xdotool drags the first row's edge of a fixed-width export 24 pixels right and c
 the file written has its first column as many characters wider as the drag gives at the
 row font's character width (read here), the others unchanged; before the drag the display
 shows the field area as the harness's capture of the same window does. A click in the
-second row's width box, "7" typed and Return make the file's second column 7 characters.
+second row's width box, "7" typed and Return make the file's second column 7 characters. Rows
+wider than the area: a click in the bar along its bottom scrolls them to their end, as the
+harness's capture of the same scroll shows them.
 
   qz_xvfb_run "-screen 0 1600x1200x24" ie_field_area_display_checks.py QZAPP SHOP
 """
@@ -140,6 +142,33 @@ def main():
 		for p, t in zip(lines(plain), lines(typed) if os.path.exists(typed) else []):
 			ok = ok and len(t) == len(p) + 7 - old_second and t[:old_chars] == p[:old_chars] and t[old_chars + 7:] == p[old_chars + old_second:]
 		check(ok and old_second != 7, f"the second column 7 characters, was {old_second}: {lines(plain)[:1]} {lines(typed)[:1] if os.path.exists(typed) else None}")
+
+		# Rows wider than the area: a click in the bar along its bottom, right of the thumb,
+		# scrolls the rows and the preview to their end, as the harness's scroll step shows them.
+		text = write(os.path.join(work, "text.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
+		unscrolled = os.path.join(work, "unscrolled.png")
+		scrolled = os.path.join(work, "scrolled.png")
+
+		def page(window, x, y):
+			shown = os.path.join(work, "shown.png")
+			for wanted, act in ((unscrolled, True), (scrolled, False)):
+				differs = None
+				for _ in range(100):
+					subprocess.run(["import", "-window", window, shown], check=True)
+					differs = area_differs(shown, wanted, work)
+					if differs == "0":
+						break
+				check(differs == "0", f"the field area on the display differs from {os.path.basename(wanted)} by {differs} pixels")
+				if act:
+					xdotool("mousemove", "--sync", x + AREA[0] + AREA[2] - 5, y + AREA[1] + AREA[3] - 5)
+					xdotool("click", "1")
+
+		paged = os.path.join(work, "paged.txt")
+		steps = [{"capture": unscrolled}, {"scroll": 100000}, {"print": {"long": []}}, {"capture": scrolled}, {"scroll": 0}]
+		out, err, code = on_display(work, app, paged, text, steps, page)
+		check(code == 0 and '"accepted": true' in out, f"the paged editor was not accepted: {err[-400:]}")
+		origin = (json.loads(out).get("prints") or [{}])[0].get("scroll origin", 0) if code == 0 else 0
+		check(origin > 0 and area_differs(unscrolled, scrolled, work) != "0", f"the rows scrolled by {origin} pixels")
 	return checks.report("ie_field_area_display_checks")
 
 

@@ -59,8 +59,11 @@ def main():
 			and prints[0].get("v_DataSourceName") == "dst" and prints[0].get("page") == 7, f"the data source's page {prints[0]}")
 		wide = [row["field"] for row in prints[1].get("rows", [])]
 		check(wide == [1, 2, 3, 4, 5, 6, 0, 0] and prints[1].get("enabled b_OK"), f"default fields of a wider table {prints[1].get('rows')}")
+		icons = [row.get("icon") for row in prints[1].get("rows", [])]
+		check(icons[6:] == [-1, -1] and all(icon == row["kind"] for icon, row in zip(icons[:6], prints[1].get("rows", []))), f"a fed column shows its kind's icon, an unfed one none {icons}")
 		rows = prints[2].get("rows", [])
-		check([row["field"] for row in rows] == [2, 3] and [row["tip"] for row in rows] == ["name (40)", "email (80)"], f"the rows of people {rows}")
+		check([row["field"] for row in rows] == [2, 3] and [row.get("column") for row in rows] == ["name", "email"] and [row.get("column tip") for row in rows] == ["name (40)", "email (80)"],
+			f"the rows of people {rows}")
 		check(report.get("accepted") and report.get("ok") and 'table_name="people"' in report.get("settings", ""), f"the export accepted {report.get('ok')} {report.get('error')}")
 		with sqlite3.connect(os.path.join(work, "dst.db")) as db:
 			written = db.execute("select name, email from people order by name").fetchall()

@@ -185,11 +185,18 @@ COMPUTED = {
 		"Platform_Custom", "Notation_Characters", "Notation_Decimal", "Notation_Hexadecimal")] + [("key", "DefinedProgrammatically")],
 	("src/importexport/editor/ImportExportDelegate.cpp", "GetListStringOrId", "inList"):
 		lambda: [("list", 432, i) for i in range(1, 5)] + [("list", 433, i) for i in (1, 2)] + [("list", 435, i) for i in range(1, 8)],
-	# The display formats the editors' popups offer for texts, numbers and booleans.
-	("src/importexport/editor/FieldArea.cpp", "GetListStringOrId", "list.fList"):
-		lambda: [("list", 156, i) for i in range(1, 4)] + [("list", 157, i) for i in range(1, 5)] + [("list", 450, i) for i in range(1, 4)],
-	# The field menu's entry that maps no field, on import and on export.
-	("src/importexport/editor/FieldMenu.cpp", "GetListStringOrId", "inList"): lambda: [("list", 440, 10), ("list", 1095, 58)],
+	# The display formats the editors' popups offer for texts, numbers and booleans, and the
+	# date and time formats by their numbers.
+	("src/importexport/editor/FieldArea.cpp", "GetListStringOrId", "inList"):
+		lambda: [("list", 156, i) for i in range(1, 4)] + [("list", 157, i) for i in range(1, 5)] + [("list", 450, i) for i in range(1, 4)]
+		+ [("list", 73, i) for i in range(1, 9)] + [("list", 148, i) for i in range(1, 6)],
+	# The editors' delimiter and padding popups, by their keys.
+	("src/importexport/editor/DelimiterControls.cpp", "LocalizeXliffKeyC", "inTable.fEntries[i].fKey"): lambda: [("key", "ImpExp_" + k) for k in (
+		"Delimiter_Tab", "Delimiter_Semicolon", "Delimiter_Comma", "Delimiter_Space", "Delimiter_None", "Delimiter_Other", "Delimiter_Return",
+		"Delimiter_Return_Linefeed", "Delimiter_Linefeed", "Delimiter_Zero")],
+	# The field menu's entry that maps no field, on import and on export, and the format
+	# menu's entry of no format.
+	("src/importexport/editor/FieldMenu.cpp", "GetListStringOrId", "inList"): lambda: [("list", 440, 10), ("list", 440, 11), ("list", 1095, 58)],
 	# The name of the run's format in its progress title.
 	("src/importexport/engine/IE.cpp", "GetListStringOrId", "GetFormat() + 1"): lambda: [("list", 431, i) for i in range(1, 9)],
 	# The names of the two special fonts of style sheets.

@@ -27,6 +27,10 @@
 //                                  it is dismissed and the step listed in "refused"
 //   {"drag": [X, Y, DX]}           a press at (X, Y) of the field area, the mouse moved DX
 //                                  pixels across and released (a row's edge moves with it)
+//   {"formats": [ROW, "ITEM"]}     row ROW's right click: its display formats shown and the
+//                                  item of that title clicked, as "menu" does
+//   {"scroll": X}                  the field area's rows and preview scrolled sideways to X
+//                                  pixels (within the rows' extent)
 //   {"capture": "PATH"}            the dialog's window as a PNG
 //   {"wait": MS}                   the dialog shown, untouched, for that long (to be looked at
 //                                  from outside, on a display)
@@ -124,8 +128,14 @@ json DescribeRows(const ImportExportDelegate& inController)
 	for (size_t i = 0; i < inController.GetRows().size(); ++i) {
 		const IE_Field& row = *inController.GetRows()[i];
 		const IE_Item& item = row.GetItem();
-		const IE_ItemView& view = area.GetItemViews()[i];
+		const IE_ItemView& view = area.GetItemView(i);
 		json described{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() }, { "chars", area.IsFixedWidth() ? area.GetRowChars(i) : 0 } };
+		if (const auto* odbc = dynamic_cast<const IE_ODBCExportItemView*>(&view)) {
+			// The data source's column on the row's second line, and its tip.
+			described["column"] = TextOf(odbc->GetTargetColumn().fName);
+			described["column tip"] = TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, area.GetLineHeight() + 8));
+		}
+		described["icon"] = view.GetTypeIcon();
 		if (view.GetWidthBoxCommand() != 0) {
 			// The middle of the width box, where a press edits it.
 			const ulmo::VRect box = area.GetWidthBoxRect(i);
@@ -284,8 +294,20 @@ private:
 			area.SyncRows();
 			if (row >= area.CountRows())
 				throw ScriptError{ "no such row: " + inStep.dump() };
-			if (!ChooseInNextMenu(argument[1].get<std::string>(), [&] { area.ShowFieldMenu(row, area.GetItemViews()[row].GetLeft() + 10, 10); }))
+			if (!ChooseInNextMenu(argument[1].get<std::string>(), [&] { area.ShowFieldMenu(row, area.GetItemView(row).GetLeft() + 10, 10); }))
 				fRefused.push_back(inStep);
+		} else if (verb == "formats" && argument.is_array() && argument.size() == 2 && argument[1].is_string()) {
+			const size_t row = size_t(std::max(1, argument[0].get<int>()) - 1);
+			IE_PlugIn& area = ioController.GetFieldArea();
+			area.SyncRows();
+			if (row >= area.CountRows())
+				throw ScriptError{ "no such row: " + inStep.dump() };
+			const int32_t x = area.GetItemView(row).GetLeft() + 30;
+			if (!ChooseInNextMenu(argument[1].get<std::string>(), [&] { (void)area.ContextClick(x, 8); }))
+				fRefused.push_back(inStep);
+		} else if (verb == "scroll" && argument.is_number_integer()) {
+			ioController.GetFieldArea().ScrollTo(argument.get<int32_t>());
+			ioController.RedrawFieldArea();
 		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
 			IE_PlugIn& area = ioController.GetFieldArea();
 			const int32_t x = argument[0].get<int32_t>();
@@ -316,6 +338,7 @@ private:
 			IE_PlugIn& area = ioController.GetFieldArea();
 			area.GetFileView().UpdateExtent();
 			seen["char width"] = area.GetCharWidth();
+			seen["scroll origin"] = area.GetScrollOrigin();
 			seen["preview height"] = area.GetFileView().GetExtentHeight();
 			seen["edited box"] = area.GetEditedWidthBox() == std::string::npos ? 0 : int(area.GetEditedWidthBox()) + 1;
 			seen["box text"] = area.GetWidthBoxText();

@@ -70,7 +70,7 @@ public:
 	virtual void OnAlternateClick(VQzDialog*, VFormObject*) {}
 
 	// A plug-in area of the form without a plug-in of its own: whether the controller made it.
-	virtual bool CreateAreaHandler(VQzDialog*, const ulmo::VString& /*inAreaName*/, void* /*inInitRecord*/) { return false; }
+	virtual bool CreatePlugInArea(VQzDialog*, const ulmo::VString& /*inAreaName*/, void* /*inInitRecord*/) { return false; }
 
 	// --- Edit commands, after the focused object declined them; handled or not.
 	virtual bool DoUndo(VQzDialog*, VFormObject*) { return false; }

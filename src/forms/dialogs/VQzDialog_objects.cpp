@@ -57,7 +57,7 @@ void VQzDialog::CreateAreaHandlers()
 	const VFormContext* form = fDelegate && fEntry && !fEntry->IsClosed() ? fEntry->GetFormContext() : nullptr;
 	for (VFormObjectIterator it(form, nullptr); it.Current(); it.NextFormObject())
 		if (auto* area = dynamic_cast<VFormObject_Plugin*>(it.CurrentObject()); area && !area->GetAreaHandler())
-			(void)fDelegate->CreateAreaHandler(this, area->GetPluginName(), area);
+			(void)fDelegate->CreatePlugInArea(this, area->GetPluginName(), area);
 }
 
 VFormObject* VQzDialog::FindFormObject(const char* inName) const

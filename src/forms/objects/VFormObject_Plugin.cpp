@@ -1,5 +1,6 @@
 #include "forms/objects/VFormObject_Plugin.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/saisierec.h"
 #include "forms/descriptions/JSONPropertyValues.h"
@@ -9,9 +10,11 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 using namespace ulmo;
@@ -168,6 +171,20 @@ void VFormObject_Plugin::MouseDown(int16_t inX, int16_t inY, uint32_t inModifier
 	(void)SendAreaEvent(click);
 }
 
+bool VFormObject_Plugin::PopUpContextMenu(const VPoint& inWindowPoint)
+{
+	if (!fHandler)
+		return VFormObject_CPlugin::PopUpContextMenu(inWindowPoint);
+	int16_t x = int16_t(std::clamp(std::floor(inWindowPoint.fX), -32768.0, 32767.0));
+	int16_t y = int16_t(std::clamp(std::floor(inWindowPoint.fY), -32768.0, 32767.0));
+	if (saisierec* entry = GetSaisierec(); entry && entry->GetFormContext())
+		entry->GetFormContext()->ConvertPointFromWindow(x, y);
+	const bool taken = fHandler->AreaContextClick(fRect, x, y);
+	if (taken)
+		InvalidateArea(nullptr, false);
+	return taken;
+}
+
 int32_t VFormObject_Plugin::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	if (fHandler) {
@@ -237,6 +254,18 @@ void VFormObject_Plugin::MouseMove(int16_t inX, int16_t inY)
 	if (fHandler && IsTracking()) {
 		fHandler->AreaMouseMove(fRect, inX, inY);
 		InvalidateArea(nullptr, false);
+	} else if (fHandler) {
+		if (const int32_t cursor = fHandler->AreaMouseHover(fRect, inX, inY); cursor >= 0)
+			VWindowMgr::Get().SetCursor(cursor);
+	}
+}
+
+void VFormObject_Plugin::MouseLeave()
+{
+	VFormObject_CPlugin::MouseLeave();
+	if (fHandler) {
+		fHandler->AreaMouseLeft();
+		VWindowMgr::Get().SetCursor(0);
 	}
 }
 

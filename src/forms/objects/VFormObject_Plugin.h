@@ -38,6 +38,13 @@ public:
 	// The tip at a point of the area while the mouse rests there, and the part of the area
 	// it is about (form coordinates); false for none.
 	virtual bool AreaTipAt(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/, ulmo::VString& /*outText*/, MacRect& /*outRect*/) { return false; }
+	// A right click at a point of the area (form coordinates); whether the area took it.
+	virtual bool AreaContextClick(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/) { return false; }
+	// The mouse over the area with no button down: the cursor to show there (the window
+	// manager's numbers), -1 for the form's own.
+	virtual int32_t AreaMouseHover(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/) { return -1; }
+	// The mouse has left the area.
+	virtual void AreaMouseLeft() {}
 
 protected:
 	~IFormAreaHandler() = default;
@@ -131,6 +138,9 @@ public:
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	// An area run by a handler gives it the right click.
+	bool PopUpContextMenu(const ulmo::VPoint& inWindowPoint) override;
+	void MouseLeave() override;
 	void MouseMove(int16_t inX, int16_t inY) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;

@@ -1,9 +1,13 @@
 #include "importexport/editor/DelimiterControls.h"
 
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "platform/base/VURLEscapes.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 using namespace ulmo;
 
@@ -68,6 +72,18 @@ const DelimiterTable kFileDelimiterTable = { kRecordEntries, std::size(kRecordEn
 const DelimiterTable kAlphaPaddingTable = { kAlphaPaddingEntries, std::size(kAlphaPaddingEntries) };
 const DelimiterTable kNumericPaddingTable = { kNumberPaddingEntries, std::size(kNumberPaddingEntries) };
 const DelimiterTable kDatePaddingTable = { kNumberPaddingEntries, std::size(kNumberPaddingEntries) };
+
+void FillArrayFromKeyTable(VQzDialog& ioDialog, const char* inArray, const DelimiterTable& inTable)
+{
+	std::vector<VString> texts;
+	for (size_t i = 0; i < inTable.fCount; ++i) {
+		VString text;
+		if (!LocalizeXliffKeyC(inTable.fEntries[i].fKey, text))
+			text = VString(inTable.fEntries[i].fKey);
+		texts.push_back(text);
+	}
+	FillDialogTextArray(ioDialog.GetDialogRecord(), inArray, texts);
+}
 
 size_t FindDelimiterEntry(const DelimiterTable& inTable, const std::string& inBytes)
 {

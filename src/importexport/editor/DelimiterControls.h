@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+class VQzDialog;
+
 // How a delimiter text shows its bytes (the settings' "char_display_format").
 enum : ulmo::sLONG { kDelimiterAsCharacters = 1, kDelimiterAsDecimal = 2, kDelimiterAsHexadecimal = 3 };
 
@@ -32,6 +34,10 @@ extern const DelimiterTable kFileDelimiterTable;
 extern const DelimiterTable kAlphaPaddingTable;
 extern const DelimiterTable kNumericPaddingTable;
 extern const DelimiterTable kDatePaddingTable;
+
+// The dialog's text array emptied, then filled with the localized text of each key of the
+// table, in order.
+void FillArrayFromKeyTable(VQzDialog& ioDialog, const char* inArray, const DelimiterTable& inTable);
 
 // The 1-based entry whose value is the bytes (an empty value matches "None"); the last entry
 // ("Other") when none has them.

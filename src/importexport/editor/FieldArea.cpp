@@ -11,7 +11,6 @@
 #include "platform/base/VSystem.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/paint/VGraphicContext.h"
-#include "printing/quickreport/VQRDocument_Column.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -27,31 +26,11 @@ namespace {
 
 // A press this close to a row's edge drags it.
 constexpr int32_t kEdgeSlop = 3;
-// A cell's text is cut to this many characters before it is drawn.
-constexpr VIndex kMaxCellText = 2048;
-
-constexpr VColor kRowColour = VColor::FromRGB(0xE8E8E8);
-constexpr VColor kSelectedRowColour = VColor::FromRGB(0xB5D0F0);
-constexpr VColor kRowFrameColour = VColor::FromRGB(0xA0A0A0);
 constexpr VColor kPreviewColour = VColor::FromRGB(0xFFFFFF);
-constexpr VColor kCellLineColour = VColor::FromRGB(0xC8C8C8);
-constexpr VColor kLastEdgeColour = VColor::FromRGB(0x000000);
-constexpr VColor kTextColour = VColor::FromRGB(0x000000);
 
 VRect Box(double inLeft, double inTop, double inWidth, double inHeight) { return { inLeft, inTop, inLeft + inWidth, inTop + inHeight }; }
 
 int32_t Rounded(double inValue) { return int32_t(std::lround(inValue)); }
-
-// A line of text at the top left of its box, clipped to it.
-void DrawBoxText(VGraphicContext& inContext, const VFont& inFont, const VString& inText, const VRect& inBox)
-{
-	inContext.SaveState();
-	inContext.ClipRect(inBox);
-	inContext.SetFont(inFont);
-	inContext.SetTextColor(kTextColour);
-	inContext.DrawText(inText, { inBox.fLeft, inBox.fTop + inFont.GetAscent() });
-	inContext.RestoreState();
-}
 
 } // namespace
 
@@ -142,6 +121,18 @@ void IE_FileView::MouseDown() { fArea.DeselectAll(); }
 void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
 {
 	inContext.EraseRect(inVisible, kPreviewColour);
+	const IE_Settings& settings = fArea.GetSettings();
+	if (settings.fFormat == kIEFormatODBC && settings.fTableName.IsEmpty()) {
+		// A data source's table is chosen first.
+		VString prompt;
+		if (!LocalizeXliffKeyC("ImpExp_PleaseSelectATable", prompt))
+			prompt = VString("ImpExp_PleaseSelectATable");
+		const VFont& font = fArea.GetRowFont();
+		inContext.SetFont(font);
+		inContext.SetTextColor(VColor::FromRGB(0x000000));
+		inContext.DrawText(prompt, { (inVisible.fLeft + inVisible.fRight - font.GetTextWidth(prompt)) / 2, (inVisible.fTop + inVisible.fBottom) / 2 });
+		return;
+	}
 	UpdateExtent();
 	const double lineHeight = Rounded(fFont.GetLineHeight()) + 1;
 	const sLONG records = std::min<sLONG>(std::abs(fArea.GetController().CountPreviewRecords()), kIEPreviewMaxLines);
@@ -154,7 +145,7 @@ void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
 		if (top >= inVisible.fBottom)
 			break;
 		for (size_t row = 0; row < fArea.CountRows(); ++row)
-			if (!fArea.DrawPreviewCell(inContext, row, size_t(line), lineHeight, top, inVisible.fLeft, inVisible.fRight))
+			if (!fArea.GetItemView(row).DrawPreviewCell(inContext, size_t(line), lineHeight, top, inVisible.fLeft, inVisible.fRight))
 				break;
 	}
 }
@@ -164,7 +155,7 @@ void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
 IE_PlugIn::IE_PlugIn(ImportExportDelegate& inController)
 	: fController(inController)
 	, fRowFont(VString("Sans"), 9)
-	, fFileView(*this)
+	, fSplitter(*this)
 {
 	fLineHeight = Rounded(fRowFont.GetLineHeight());
 	fCharWidth = float(VFont(VString("Courier"), 12).GetTextWidth(VString("m")));
@@ -177,25 +168,25 @@ IE_PlugIn::~IE_PlugIn() = default;
 IE_ImportPlugIn::IE_ImportPlugIn(ImportExportDelegate& inController)
 	: IE_PlugIn(inController)
 {
-	SyncRows();
 }
 
 IE_ExportPlugIn::IE_ExportPlugIn(ImportExportDelegate& inController)
 	: IE_PlugIn(inController)
 {
-	SyncRows();
 }
+
+std::unique_ptr<IE_ItemView> IE_ImportPlugIn::NewItemView() { return std::make_unique<IE_ImportItemView>(*this); }
+
+std::unique_ptr<IE_ItemView> IE_ExportPlugIn::NewItemView() { return std::make_unique<IE_ExportItemView>(*this); }
 
 int32_t IE_PlugIn::GetHeaderHeight() const
 {
-	if (IsFixedWidth())
-		return 2 * fLineHeight + 24;
-	return fController.HasRowTargets() ? 2 * fLineHeight + 16 : fLineHeight + 8;
+	return IsFixedWidth() ? 2 * fLineHeight + 24 : GetBaseHeaderHeight();
 }
 
 VRect IE_PlugIn::GetWidthBoxRect(size_t inRow) const
 {
-	const IE_ItemView& row = fRows[inRow];
+	const IE_ItemView& row = *fRows[inRow];
 	return Box(row.GetLeft() + 2, fLineHeight + 10, GetRowChars(inRow) <= 9 ? 15 : 30, fLineHeight + 4);
 }
 
@@ -242,16 +233,25 @@ int32_t IE_PlugIn::CharsOfPixelWidth(int32_t inPixels) const
 void IE_PlugIn::SyncRows()
 {
 	const size_t count = fController.GetRows().size();
-	fRows.resize(count);
-	if (IsFixedWidth()) {
-		for (size_t i = 0; i < count; ++i) {
-			const int32_t chars = GetRowChars(i);
-			fRows[i].fWidth = chars > 0 ? PixelWidthOfChars(chars) : 0;
-			fRows[i].fBoxCommand = kIEFirstWidthBoxCommand + int32_t(i);
-		}
-	} else {
-		for (IE_ItemView& row : fRows)
-			row.fBoxCommand = 0;
+	if (fRows.size() > count)
+		fRows.resize(count);
+	while (fRows.size() < count)
+		fRows.push_back(NewItemView());
+	for (size_t i = 0; i < count; ++i) {
+		IE_ItemView& row = *fRows[i];
+		row.fPosition = i;
+		row.SetTypeIcon(row.GetIconKindOfConverter());
+	}
+	ShowFixedWidths(IsFixedWidth());
+}
+
+void IE_PlugIn::ShowFixedWidths(bool inShow)
+{
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		if (inShow)
+			fRows[i]->AddWidthBox(kIEFirstWidthBoxCommand + int32_t(i));
+		else
+			fRows[i]->fBoxCommand = 0;
 	}
 	PlaceRowsFrom(0);
 }
@@ -259,30 +259,89 @@ void IE_PlugIn::SyncRows()
 void IE_PlugIn::SetRowWidth(size_t inRow, int32_t inPixels)
 {
 	if (inRow < fRows.size())
-		fRows[inRow].fWidth = std::max(0, inPixels);
+		fRows[inRow]->fWidth = std::max(0, inPixels);
+}
+
+void IE_PlugIn::SelectRow(size_t inRow, bool inSelected)
+{
+	if (inRow >= fRows.size())
+		return;
+	fRows[inRow]->fSelected = inSelected;
+	fController.SetCurrentRow(inSelected ? inRow : fRows.size());
+}
+
+IE_Field* IE_ExportPlugIn::InsertRow(sWORD inTable, sWORD inField, const VString& inName)
+{
+	std::unique_ptr<IE_Field> converter = inName.IsEmpty() ? fController.NewFieldRow(inTable, inField) : NewExportItem(IE_Item(0, 0, inName), kIEKindAlpha, inName, 0);
+	if (!converter)
+		return nullptr;
+	SyncRows();
+	IE_FieldList& rows = fController.GetRows();
+	const size_t current = fController.GetCurrentRow();
+	const size_t at = current < rows.size() ? current + 1 : rows.size();
+	IE_Field* made = converter.get();
+	rows.insert(rows.begin() + std::ptrdiff_t(at), std::move(converter));
+	fRows.insert(fRows.begin() + std::ptrdiff_t(at), NewItemView());
+	SyncRows();
+	SelectOnly(at);
+	RewindEngine();
+	SyncFormatControls();
+	return made;
+}
+
+IE_Field* IE_ImportPlugIn::InsertRow(sWORD inTable, sWORD inField, const VString& /*inName*/)
+{
+	SyncRows();
+	const size_t current = fController.GetCurrentRow();
+	if (current >= fRows.size())
+		return nullptr;
+	fController.AssignFieldToRow(inTable, inField, current);
+	SyncRows();
+	if (current + 1 < fRows.size())
+		SelectOnly(current + 1);
+	else
+		DeselectAll();
+	fController.SetCurrentRow(current + 1);
+	SyncFormatControls();
+	return GetConverter(current);
+}
+
+void IE_PlugIn::AddMappingRow(size_t inRow, sWORD inTable, sWORD inField, const VString& inName)
+{
+	SyncRows();
+	if (inRow >= fRows.size())
+		return;
+	std::unique_ptr<IE_Field> converter = inName.IsEmpty() ? fController.NewFieldRow(inTable, inField) : NewExportItem(IE_Item(0, 0, inName), kIEKindAlpha, inName, 0);
+	if (!converter)
+		return;
+	fRows[inRow]->SetConverter(std::move(converter));
+	PlaceRowsFrom(0);
+	DeselectAll();
 }
 
 void IE_PlugIn::PlaceRowsFrom(size_t inFrom)
 {
 	if (inFrom == 0 && !fRows.empty())
-		fRows[0].fLeft = 0;
+		fRows[0]->fLeft = 0;
 	for (size_t i = std::max<size_t>(inFrom, 1); i < fRows.size(); ++i)
-		fRows[i].fLeft = fRows[i - 1].GetRight();
+		fRows[i]->fLeft = fRows[i - 1]->GetRight();
+	GetFileView().SetScrollWidth(fRows.empty() ? 0 : fRows.back()->GetRight());
+	ScrollTo(fScrollX);
 }
 
 void IE_PlugIn::SelectOnly(size_t inRow)
 {
 	DeselectAll();
 	if (inRow < fRows.size()) {
-		fRows[inRow].fSelected = true;
+		fRows[inRow]->fSelected = true;
 		fController.SetCurrentRow(inRow);
 	}
 }
 
 void IE_PlugIn::DeselectAll()
 {
-	for (IE_ItemView& row : fRows)
-		row.fSelected = false;
+	for (const auto& row : fRows)
+		row->fSelected = false;
 }
 
 void IE_PlugIn::RewindEngine()
@@ -312,7 +371,7 @@ bool IE_ImportPlugIn::SplitCurrentRow()
 	rows[current]->SetWidth(kept);
 	(void)GetSettings().AddImportItem(kIEKindAlpha, VString(), given);
 	std::rotate(rows.begin() + std::ptrdiff_t(current + 1), rows.end() - 1, rows.end());
-	fRows.insert(fRows.begin() + std::ptrdiff_t(current + 1), IE_ItemView());
+	fRows.insert(fRows.begin() + std::ptrdiff_t(current + 1), NewItemView());
 	SyncRows();
 	SelectOnly(current + 1);
 	RewindEngine();
@@ -340,14 +399,14 @@ void IE_PlugIn::RemoveColumn(size_t inRow)
 bool IE_PlugIn::FindEdgeAt(int32_t inX, size_t& outRow) const
 {
 	for (size_t i = 0; i < fRows.size(); ++i) {
-		if (std::abs(inX - fRows[i].GetRight()) <= kEdgeSlop) {
+		if (std::abs(inX - fRows[i]->GetRight()) <= kEdgeSlop) {
 			// The last of the rows ending there: a zero-width row's edge is its own.
 			outRow = i;
-			while (outRow + 1 < fRows.size() && fRows[outRow + 1].GetWidth() == 0)
+			while (outRow + 1 < fRows.size() && fRows[outRow + 1]->GetWidth() == 0)
 				++outRow;
 			return true;
 		}
-		if (i > 0 && std::abs(inX - fRows[i].GetLeft()) <= kEdgeSlop) {
+		if (i > 0 && std::abs(inX - fRows[i]->GetLeft()) <= kEdgeSlop) {
 			outRow = i - 1;
 			return true;
 		}
@@ -358,14 +417,14 @@ bool IE_PlugIn::FindEdgeAt(int32_t inX, size_t& outRow) const
 bool IE_PlugIn::FindRowAt(int32_t inX, size_t& outRow) const
 {
 	for (size_t i = 0; i < fRows.size(); ++i)
-		if (inX >= fRows[i].GetLeft() && inX < fRows[i].GetRight()) {
+		if (inX >= fRows[i]->GetLeft() && inX < fRows[i]->GetRight()) {
 			outRow = i;
 			return true;
 		}
 	return false;
 }
 
-void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bool inExtend)
+void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bool inExtend, bool inToggle)
 {
 	SyncRows();
 	fDragger.reset();
@@ -373,7 +432,7 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 	if (fEditRow != std::string::npos && !(FindWidthBoxAt(inX, inY, row) && row == fEditRow))
 		CommitWidthBox();
 	if (FindEdgeAt(inX, row)) {
-		fDragger = IsFixedWidth() ? NewFixedWidthDragger(row) : std::make_unique<IE_SplitFrameDragger>(*this, row);
+		fDragger = fRows[row]->TrackEdge();
 		fDragX = inX;
 		return;
 	}
@@ -382,26 +441,20 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 		return;
 	}
 	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row)) {
-		fFileView.MouseDown();
+		GetFileView().MouseDown();
 		SyncFormatControls();
 		return;
 	}
-	const IE_ItemView& view = fRows[row];
-	if (HitTestRowPart(view.GetWidth(), fLineHeight, { double(inX - view.GetLeft()), double(inY - 1) }) == kIERowMenuButton && !fController.CanUseForm()) {
-		SelectOnly(row);
-		ShowFieldMenu(row, inX, inY);
-	} else if (inExtend) {
-		SelectRowRange(row);
-	} else {
-		SelectOnly(row);
-	}
-	SyncFormatControls();
+	IE_ItemView& view = *fRows[row];
+	view.MouseDown({ double(inX - view.GetLeft()), double(inY - 1) }, inExtend, inToggle);
+	if (fController.GetDialog())
+		fController.UpdateOKButton();
 }
 
 bool IE_PlugIn::FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const
 {
 	for (size_t i = 0; i < fRows.size(); ++i) {
-		if (fRows[i].GetWidthBoxCommand() == 0)
+		if (fRows[i]->GetWidthBoxCommand() == 0)
 			continue;
 		const VRect box = GetWidthBoxRect(i);
 		if (inX >= box.fLeft && inX < box.fRight && inY >= box.fTop && inY < box.fBottom) {
@@ -428,7 +481,7 @@ void IE_PlugIn::CommitWidthBox()
 	fEditRow = std::string::npos;
 	fEditText.clear();
 	if (row < fRows.size() && !typed.empty())
-		(void)Notify(fRows[row].GetWidthBoxCommand(), sLONG(std::stol(typed)));
+		(void)Notify(fRows[row]->GetWidthBoxCommand(), sLONG(std::stol(typed)));
 }
 
 bool IE_PlugIn::Notify(int32_t inCommand, sLONG inValue)
@@ -501,52 +554,42 @@ void IE_PlugIn::SelectRowRange(size_t inRow)
 {
 	if (inRow >= fRows.size())
 		return;
-	const auto first = std::find_if(fRows.begin(), fRows.end(), [](const IE_ItemView& inView) { return inView.fSelected; });
+	const auto first = std::find_if(fRows.begin(), fRows.end(), [](const auto& inView) { return inView->fSelected; });
 	const size_t anchor = first == fRows.end() ? inRow : size_t(first - fRows.begin());
 	for (size_t i = std::min(anchor, inRow); i <= std::max(anchor, inRow); ++i)
-		fRows[i].fSelected = true;
+		fRows[i]->fSelected = true;
 	fController.SetCurrentRow(inRow);
 }
 
 void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 {
-	VQzDialog* dialog = fController.GetDialog();
-	const bool import = GetSettings().IsImport();
-	sWORD table = 0;
-	sWORD field = 0;
-	const VPoint where{ double(fAreaRect.fLeft + inX), double(fAreaRect.fTop + inY) };
-	if (import && GetSettings().fCreateTable) {
-		// A column of the new table: the menu chooses its field's kind.
-		IE_Field* converter = GetConverter(inRow);
-		const sWORD kind = converter ? PopUpFieldTypeMenu(converter->GetKind(), where, dialog ? dialog->GetWindow() : nullptr) : sWORD(-1);
-		if (kind >= 0)
-			fController.SetValueKind(inRow, kind);
-		SyncFormatControls();
-		return;
-	}
-	const sLONG chosen = PopUpFieldMenu(fController.GetFieldList(), where, table, field, import, !import, dialog ? dialog->GetWindow() : nullptr);
-	if (chosen > 0 && field != 0)
-		fController.AssignFieldToRow(table, field, inRow);
-	else if (chosen < 0 && import && inRow < fController.GetRows().size())
-		MapListItem(fController.GetRows(), inRow, IE_Item());
+	SyncRows();
+	if (inRow < fRows.size())
+		fRows[inRow]->ShowFieldMenu({ double(inX), double(inY) });
 }
+
+bool IE_PlugIn::ContextClick(int32_t inX, int32_t inY)
+{
+	SyncRows();
+	size_t row = 0;
+	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row))
+		return false;
+	IE_ItemView& view = *fRows[row];
+	return view.ContextClick({ double(inX - view.GetLeft()), double(inY - 1) });
+}
+
+VPoint IE_PlugIn::AreaToWindow(const VPoint& inPoint) const { return { fAreaRect.fLeft + inPoint.fX - fScrollX, fAreaRect.fTop + inPoint.fY }; }
 
 VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
 {
 	size_t row = 0;
-	const IE_Field* converter = inY < GetHeaderHeight() && FindRowAt(inX, row) ? GetConverter(row) : nullptr;
-	if (!converter)
+	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row))
 		return VString();
-	if (fController.HasRowTargets())
-		return fController.GetRowTargetTip(row);
-	const IE_Item& item = converter->GetItem();
-	const IE_Structure* structure = GetSettings().GetStructure();
-	sWORD kind = 0;
-	sWORD length = 0;
-	const sWORD table = item.GetTable() > 0 ? item.GetTable() : GetSettings().fTable;
-	if (!structure || item.GetField() <= 0 || !structure->GetField(table, item.GetField(), &kind, &length, nullptr))
-		length = 0;
-	return GetFullNameTip(*converter, length);
+	IE_ItemView& view = *fRows[row];
+	VString tip;
+	if (!view.ShowFullNameTip({ double(inX - view.GetLeft()), double(inY - 1) }, tip))
+		return VString();
+	return tip;
 }
 
 namespace {
@@ -589,7 +632,7 @@ void IE_PlugIn::SyncFormatControls()
 		bool same = true;
 		const IE_Field* shown = nullptr;
 		for (size_t i = 0; i < fRows.size(); ++i) {
-			const IE_Field* converter = fRows[i].fSelected ? GetConverter(i) : nullptr;
+			const IE_Field* converter = fRows[i]->fSelected ? GetConverter(i) : nullptr;
 			if (!converter || !IsOfPopup(popup, converter->GetKind()))
 				continue;
 			if (shown && (converter->GetFormat() != shown->GetFormat() || converter->GetFormatNumber() != shown->GetFormatNumber()))
@@ -617,27 +660,47 @@ void IE_PlugIn::SyncFormatControls()
 	dialog->MarkVariablesChanged();
 }
 
-void FillFormatPopups(VQzDialog& ioDialog)
+namespace {
+
+// The strings of the list from inFirst on, to its first empty one.
+void AppendListStrings(DialQzRec* ioRecord, const char* inArray, sLONG inList, sLONG inFirst)
+{
+	VString text;
+	for (sLONG i = 1; GetListStringOrId(inList, i, text) && !text.IsEmpty(); ++i)
+		SetDialogArrayString(ioRecord, inArray, inFirst + i - 1, text);
+}
+
+} // namespace
+
+void FillArrayFromList(VQzDialog& ioDialog, const char* inArray, sLONG inList)
 {
 	DialQzRec* record = ioDialog.GetDialogRecord();
-	const struct {
-		const char* fName;
-		sLONG fList;
-	} kLists[] = { { "a_FormAlpha", kTextFormatList }, { "a_FormNum", kNumberFormatList }, { "a_FormBool", kBooleanFormatList } };
-	for (const auto& list : kLists) {
-		MakeDialogTextArray(record, list.fName);
-		VString text;
-		for (sLONG i = 1; GetListStringOrId(list.fList, i, text) && !text.IsEmpty(); ++i)
-			SetDialogArrayString(record, list.fName, i, text);
-	}
-	for (const FormatPopup& popup : kFormatPopups) {
-		if (!popup.fByNumber)
-			continue;
-		const uint8_t kind = uint8_t(*popup.fKinds.begin());
-		MakeDialogTextArray(record, popup.fName);
-		for (int32_t i = 1; i <= CountPredefinedQRFormats(kind); ++i)
-			SetDialogArrayString(record, popup.fName, i, VString(PredefinedQRFormat(kind, i).c_str()));
-	}
+	MakeDialogTextArray(record, inArray);
+	AppendListStrings(record, inArray, inList, 1);
+}
+
+void FillFormatArray(VQzDialog& ioDialog, const char* inArray, sLONG inList, std::vector<VString> inNamedFormats)
+{
+	DialQzRec* record = ioDialog.GetDialogRecord();
+	MakeDialogTextArray(record, inArray);
+	std::sort(inNamedFormats.begin(), inNamedFormats.end(), [](const VString& inA, const VString& inB) { return inA.CompareToString(inB) == CR_SMALLER; });
+	sLONG element = 0;
+	for (const VString& name : inNamedFormats)
+		SetDialogArrayString(record, inArray, ++element, VString("|") + name);
+	AppendListStrings(record, inArray, inList, element + 1);
+}
+
+void FillFormatPopups(VQzDialog& ioDialog, const std::vector<VString>& inNamedFormats)
+{
+	FillFormatArray(ioDialog, "a_FormAlpha", kTextFormatList, inNamedFormats);
+	FillFormatArray(ioDialog, "a_FormNum", kNumberFormatList, inNamedFormats);
+	FillArrayFromList(ioDialog, "a_FormBool", kBooleanFormatList);
+}
+
+const char* GetFormatPopupOfKind(sWORD inKind)
+{
+	const auto popup = std::find_if(std::begin(kFormatPopups), std::end(kFormatPopups), [&](const FormatPopup& inPopup) { return IsOfPopup(inPopup, inKind); });
+	return popup == std::end(kFormatPopups) ? nullptr : popup->fName;
 }
 
 bool IsFormatPopup(const VString& inName)
@@ -657,7 +720,7 @@ void IE_PlugIn::ApplyFormatToSelectedRows(const char* inPopup)
 	if (!popup->fByNumber)
 		GetDialogArrayElementString(record, inPopup, element, text);
 	for (size_t i = 0; i < fRows.size(); ++i) {
-		IE_Field* converter = fRows[i].fSelected ? GetConverter(i) : nullptr;
+		IE_Field* converter = fRows[i]->fSelected ? GetConverter(i) : nullptr;
 		if (!converter || !IsOfPopup(*popup, converter->GetKind()))
 			continue;
 		if (popup->fByNumber)
@@ -698,75 +761,72 @@ void IE_PlugIn::MouseUp()
 	fDragger.reset();
 }
 
-void IE_PlugIn::DrawRow(VGraphicContext& inContext, size_t inRow) const
+VString IE_PlugIn::GetWidthBoxShown(size_t inRow, bool& outEdited) const
 {
-	const IE_ItemView& row = fRows[inRow];
-	if (row.GetWidth() <= 0)
-		return;
-	const double height = GetHeaderHeight() - 2;
-	const VRect frame = Box(row.GetLeft(), 1, row.GetWidth(), height);
-	inContext.EraseRect(frame, row.IsSelected() ? kSelectedRowColour : kRowColour);
-	inContext.SetLineColor(kRowFrameColour);
-	inContext.FrameRect(frame);
-	// The menu mark: rows may take another field while the rows come from no form.
-	if (!fController.CanUseForm() && row.GetWidth() > 24) {
-		const double x = row.GetRight() - 20 + 2;
-		const double y = 4 + 4;
-		inContext.SetFillColor(VColor::FromRGB(0x000000));
-		inContext.SetLineColor(VColor::FromRGB(0x141414));
-		const std::vector<VPoint> mark = { { x, y }, { x + 6, y }, { x + 3, y + 3 } };
-		inContext.FillPolygon(mark);
-		inContext.FramePolygon(mark, true);
-	}
-	const IE_Field* converter = GetConverter(inRow);
-	const double nameWidth = row.GetWidth() - 24;
-	if (!converter || nameWidth <= 0)
-		return;
-	DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(converter->GetTitle(), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4, nameWidth, fLineHeight));
-	// The width in characters in its box, or the target on a second line.
-	if (row.GetWidthBoxCommand() != 0) {
-		const VRect box = GetWidthBoxRect(inRow);
-		inContext.EraseRect(box, kPreviewColour);
-		inContext.SetLineColor(kRowFrameColour);
-		inContext.FrameRect(box);
-		VString chars;
-		if (inRow == fEditRow) {
-			chars = VString(fEditText.c_str());
-			// The caret after the text typed.
-			const double caret = std::min(box.fRight - 2, box.fLeft + 2 + fRowFont.GetTextWidth(chars) + 1);
-			inContext.SetLineColor(kTextColour);
-			inContext.DrawLine({ caret, box.fTop + 2 }, { caret, box.fBottom - 2 });
-		} else {
-			chars.AppendLong(GetRowChars(inRow));
-		}
-		DrawBoxText(inContext, fRowFont, chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
-	} else if (fController.HasRowTargets())
-		DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(fController.GetRowTarget(inRow), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4 + fLineHeight + 2, nameWidth, fLineHeight));
+	outEdited = inRow == fEditRow;
+	if (outEdited)
+		return VString(fEditText.c_str());
+	VString chars;
+	chars.AppendLong(GetRowChars(inRow));
+	return chars;
 }
 
-bool IE_PlugIn::DrawPreviewCell(VGraphicContext& inContext, size_t inRow, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const
+// --- Scrolling: the header pane and the preview scroll together, sideways, over the rows'
+// extent; a bar along the area's bottom shows it while the rows are wider than the area.
+
+namespace {
+
+constexpr int32_t kScrollBarHeight = 12;
+constexpr int32_t kMinThumbWidth = 20;
+constexpr VColor kScrollTrackColour = VColor::FromRGB(0xF0F0F0);
+constexpr VColor kScrollThumbColour = VColor::FromRGB(0xB8B8B8);
+
+} // namespace
+
+bool IE_PlugIn::HasScrollBar() const { return GetFileView().GetScrollWidth() > fVisibleWidth && fVisibleWidth > 0; }
+
+void IE_PlugIn::SetVisibleWidth(int32_t inWidth)
 {
-	const IE_ItemView& row = fRows[inRow];
-	if (row.GetRight() < inClipLeft)
-		return true;
-	if (row.GetLeft() > inClipRight)
+	fVisibleWidth = std::max(0, inWidth);
+	ScrollTo(fScrollX);
+}
+
+void IE_PlugIn::ScrollTo(int32_t inOrigin) { fScrollX = std::clamp(inOrigin, 0, std::max(0, GetFileView().GetScrollWidth() - fVisibleWidth)); }
+
+VRect IE_PlugIn::GetScrollThumbRect(double inAreaHeight) const
+{
+	const double width = fVisibleWidth;
+	const double extent = GetFileView().GetScrollWidth();
+	const double thumb = std::max<double>(kMinThumbWidth, width * width / extent);
+	const double left = extent > width ? fScrollX * (width - thumb) / (extent - width) : 0;
+	return { left, inAreaHeight - kScrollBarHeight, left + thumb, inAreaHeight };
+}
+
+bool IE_PlugIn::ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight)
+{
+	if (!HasScrollBar() || inY < inAreaHeight - kScrollBarHeight)
 		return false;
-	const IE_Field* converter = GetConverter(inRow);
-	if (converter && row.GetWidth() > 8) {
-		VString text;
-		converter->GetText(inLine, text);
-		if (IsFixedWidth() && text.GetLength() > GetRowChars(inRow))
-			text.Truncate(GetRowChars(inRow));
-		if (text.GetLength() > kMaxCellText)
-			text.Truncate(kMaxCellText);
-		DrawBoxText(inContext, fFileView.GetFont(), text, Box(row.GetLeft() + 4, inTop, row.GetWidth() - 8, inLineHeight));
+	const VRect thumb = GetScrollThumbRect(inAreaHeight);
+	if (inX >= thumb.fLeft && inX < thumb.fRight) {
+		fThumbDragX = inX;
+		fThumbDragging = true;
+	} else {
+		// A page, less a little that stays in sight.
+		const int32_t page = std::max(1, fVisibleWidth - 20);
+		ScrollTo(fScrollX + (inX < thumb.fLeft ? -page : page));
 	}
-	const bool last = inRow + 1 == fRows.size();
-	inContext.SetLineColor(kCellLineColour);
-	inContext.DrawLine({ double(row.GetLeft()), inTop + inLineHeight }, { double(row.GetRight()), inTop + inLineHeight });
-	inContext.SetLineColor(last ? kLastEdgeColour : kCellLineColour);
-	inContext.DrawLine({ double(row.GetRight()), inTop }, { double(row.GetRight()), inTop + inLineHeight });
 	return true;
+}
+
+void IE_PlugIn::ScrollBarMouseMove(int32_t inX, double inAreaHeight)
+{
+	const VRect thumb = GetScrollThumbRect(inAreaHeight);
+	const double travel = fVisibleWidth - thumb.GetWidth();
+	const double extent = GetFileView().GetScrollWidth() - fVisibleWidth;
+	if (travel > 0 && inX != fThumbDragX) {
+		ScrollTo(fScrollX + int32_t(std::lround((inX - fThumbDragX) * extent / travel)));
+		fThumbDragX = inX;
+	}
 }
 
 void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
@@ -774,15 +834,22 @@ void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 	// A drag's rows keep their unsnapped widths until it ends.
 	if (!fDragger)
 		SyncRows();
-	inContext.EraseRect(Box(0, 0, inArea.GetWidth(), GetHeaderHeight()), kRowColour);
-	for (size_t i = 0; i < fRows.size(); ++i) {
-		if (fRows[i].GetLeft() > inArea.GetWidth())
-			break;
-		DrawRow(inContext, i);
-	}
-	inContext.SetLineColor(kRowFrameColour);
-	inContext.DrawLine({ 0, double(GetHeaderHeight()) - 0.5 }, { inArea.GetWidth(), double(GetHeaderHeight()) - 0.5 });
-	fFileView.Draw(inContext, Box(0, GetHeaderHeight(), inArea.GetWidth(), inArea.GetHeight() - GetHeaderHeight()));
+	SetVisibleWidth(int32_t(inArea.GetWidth()));
+	const bool bar = HasScrollBar();
+	const double height = inArea.GetHeight() - (bar ? kScrollBarHeight : 0);
+	inContext.SaveState();
+	inContext.ClipRect(Box(inArea.fLeft, inArea.fTop, inArea.GetWidth(), height));
+	inContext.Translate(inArea.fLeft - fScrollX, inArea.fTop);
+	fSplitter.Draw(inContext, Box(fScrollX, 0, inArea.GetWidth(), height));
+	inContext.RestoreState();
+	if (!bar)
+		return;
+	inContext.SaveState();
+	inContext.Translate(inArea.fLeft, inArea.fTop);
+	inContext.EraseRect(Box(0, height, inArea.GetWidth(), kScrollBarHeight), kScrollTrackColour);
+	const VRect thumb = GetScrollThumbRect(inArea.GetHeight());
+	inContext.EraseRect({ thumb.fLeft + 1, thumb.fTop + 2, thumb.fRight - 1, thumb.fBottom - 2 }, kScrollThumbColour);
+	inContext.RestoreState();
 }
 
 void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
@@ -793,30 +860,82 @@ void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
 	inContext.RestoreState();
 }
 
-void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+void IE_PlugIn::TakeAreaRect(const MacRect& inArea)
 {
 	fAreaRect = inArea;
-	MouseDown(inX - inArea.fLeft, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0);
+	SetVisibleWidth(inArea.fRight - inArea.fLeft);
+}
+
+void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	TakeAreaRect(inArea);
+	fThumbDragging = false;
+	if (ScrollBarMouseDown(inX - inArea.fLeft, inY - inArea.fTop, inArea.fBottom - inArea.fTop))
+		return;
+	MouseDown(inX - inArea.fLeft + fScrollX, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0, (inModifiers & (kControlKey | kCommandKey)) != 0);
 }
 
 bool IE_PlugIn::AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, VString& outText, MacRect& outRect)
 {
-	const int32_t x = inX - inArea.fLeft;
+	TakeAreaRect(inArea);
+	const int32_t x = inX - inArea.fLeft + fScrollX;
 	size_t row = 0;
 	outText = GetTipAt(x, inY - inArea.fTop);
 	if (outText.IsEmpty() || !FindRowAt(x, row))
 		return false;
-	const IE_ItemView& view = fRows[row];
-	outRect = { int16_t(inArea.fTop), int16_t(inArea.fLeft + view.GetLeft()), int16_t(inArea.fTop + GetHeaderHeight()), int16_t(inArea.fLeft + view.GetRight()) };
+	const IE_ItemView& view = *fRows[row];
+	const int32_t left = inArea.fLeft - fScrollX;
+	outRect = { int16_t(inArea.fTop), int16_t(std::max<int32_t>(inArea.fLeft, left + view.GetLeft())), int16_t(inArea.fTop + GetHeaderHeight()), int16_t(std::min<int32_t>(inArea.fRight, left + view.GetRight())) };
 	return true;
 }
 
-void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/) { MouseMove(inX - inArea.fLeft); }
-
-void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+bool IE_PlugIn::AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY)
 {
-	MouseMove(inX - inArea.fLeft);
+	TakeAreaRect(inArea);
+	return ContextClick(inX - inArea.fLeft + fScrollX, inY - inArea.fTop);
+}
+
+int32_t IE_PlugIn::AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY)
+{
+	TakeAreaRect(inArea);
+	return MouseHover(inX - inArea.fLeft + fScrollX, inY - inArea.fTop);
+}
+
+void IE_PlugIn::AreaMouseLeft()
+{
+	for (const auto& row : fRows)
+		row->MouseLeft();
+}
+
+void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+{
+	if (fThumbDragging)
+		ScrollBarMouseMove(inX - inArea.fLeft, inArea.fBottom - inArea.fTop);
+	else
+		MouseMove(inX - inArea.fLeft + fScrollX);
+}
+
+void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY)
+{
+	AreaMouseMove(inArea, inX, inY);
+	fThumbDragging = false;
 	MouseUp();
+}
+
+int32_t IE_PlugIn::MouseHover(int32_t inX, int32_t inY)
+{
+	SyncRows();
+	size_t row = 0;
+	const bool over = inY < GetHeaderHeight() && FindRowAt(inX, row);
+	for (size_t i = 0; i < fRows.size(); ++i)
+		if (!over || i != row)
+			fRows[i]->MouseLeft();
+	if (over) {
+		IE_ItemView& view = *fRows[row];
+		return view.SetCursorForShape({ double(inX - view.GetLeft()), double(inY - 1) });
+	}
+	// Under the rows, a column's edge drags as the row's does.
+	return FindEdgeAt(inX, row) ? kIEResizeCursor : kIEArrowCursor;
 }
 
 // --- The draggers
@@ -830,7 +949,7 @@ IE_SplitFrameDragger::IE_SplitFrameDragger(IE_PlugIn& inArea, size_t inRow)
 int32_t IE_SplitFrameDragger::TakeAmountOverMinimum(int32_t inMovement)
 {
 	fPending += inMovement;
-	const int32_t width = fArea.GetItemViews()[fRow].GetWidth();
+	const int32_t width = fArea.GetItemView(fRow).GetWidth();
 	int32_t amount = fPending;
 	if (width + fPending < kIEMinRowWidth + 1)
 		amount = width < kIEMinRowWidth ? 0 : kIEMinRowWidth - width;
@@ -843,7 +962,7 @@ void IE_SplitFrameDragger::Track(int32_t inMovement)
 	const int32_t amount = TakeAmountOverMinimum(inMovement);
 	if (amount == 0)
 		return;
-	fArea.SetRowWidth(fRow, fArea.GetItemViews()[fRow].GetWidth() + amount);
+	fArea.SetRowWidth(fRow, fArea.GetItemView(fRow).GetWidth() + amount);
 	fArea.PlaceRowsFrom(fRow + 1);
 }
 
@@ -852,7 +971,7 @@ void IE_ExportFxFrameDragger::Track(int32_t inMovement)
 	const int32_t amount = TakeAmountOverMinimum(inMovement);
 	if (amount == 0)
 		return;
-	const int32_t pixels = fArea.GetItemViews()[fRow].GetWidth() + amount;
+	const int32_t pixels = fArea.GetItemView(fRow).GetWidth() + amount;
 	const int32_t chars = std::max(1, fArea.CharsOfPixelWidth(pixels));
 	fArea.SetRowWidth(fRow, pixels);
 	IE_Field* converter = fArea.GetConverter(fRow);
@@ -880,13 +999,13 @@ void IE_ImportFxFrameDragger::Track(int32_t inMovement)
 	fPending += inMovement;
 	const int32_t minimum = int32_t(fArea.GetCharWidth()) + 8;
 	const auto& rows = fArea.GetItemViews();
-	const int32_t width = rows[fRow].GetWidth();
+	const int32_t width = rows[fRow]->GetWidth();
 	const bool hasNext = fRow + 1 < rows.size();
 	int32_t amount = 0;
 	if (width + fPending > minimum) {
 		// The next row collapses when the edge, moving right, reaches its last character.
-		if (hasNext && fPending > 0 && rows[fRow + 1].GetWidth() - fPending <= minimum)
-			amount = std::max(0, rows[fRow + 1].GetWidth());
+		if (hasNext && fPending > 0 && rows[fRow + 1]->GetWidth() - fPending <= minimum)
+			amount = std::max(0, rows[fRow + 1]->GetWidth());
 		else
 			amount = fPending;
 	} else {

@@ -10,17 +10,21 @@
 #include "forms/objects/VFormObject_Plugin.h"
 #include "platform/base/VString.h"
 #include "platform/paint/VFont.h"
+#include "platform/paint/VRect.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
 class VGraphicContext;
 }
+class CODBC_IE;
 class IE_Field;
 class IE_PlugIn;
+class IE_SplitFrameDragger;
 class IE_Settings;
 class ImportExportDelegate;
 class VQzDialog;
@@ -30,10 +34,16 @@ constexpr int32_t kIEPreviewMaxLines = 50;
 // A variable-width row is never dragged narrower.
 constexpr int32_t kIEMinRowWidth = 25;
 
-// One field row: its place and width in the header pane and its selection. Its converter is
-// the controller's row of the same position.
+// One field row in the header pane: its place and width, its selection and the value-type
+// icon it shows. Its converter is the controller's row of the same position. The kinds draw
+// themselves, answer a press on their parts and show their own field menu.
 class IE_ItemView {
 public:
+	explicit IE_ItemView(IE_PlugIn& inArea);
+	virtual ~IE_ItemView();
+	IE_ItemView(const IE_ItemView&) = delete;
+	IE_ItemView& operator=(const IE_ItemView&) = delete;
+
 	int32_t GetLeft() const { return fLeft; }
 	int32_t GetWidth() const { return fWidth; }
 	int32_t GetRight() const { return fLeft + fWidth; }
@@ -41,14 +51,146 @@ public:
 	// In fixed-width text: the command of the row's width box (from 1000, in row order); 0
 	// in the other formats.
 	int32_t GetWidthBoxCommand() const { return fBoxCommand; }
+	// The width box of a fixed-width row, bound to that command: the row as wide as its
+	// characters.
+	void AddWidthBox(int32_t inCommand);
+	// The row's place among the rows, from 0.
+	size_t GetPosition() const { return fPosition; }
+	IE_PlugIn& GetArea() const { return fArea; }
+	// The controller's row of the row's position; none past the last.
+	IE_Field* GetConverter() const;
+
+	// The value kind whose icon the row shows (kIEKindAlpha to kIEKindBlob); -1 for none.
+	void SetTypeIcon(ulmo::sWORD inKind) { fTypeIcon = inKind; }
+	ulmo::sWORD GetTypeIcon() const { return fTypeIcon; }
+
+	// The drag of the row's right edge, for a press on it: the row's width on screen, or in
+	// fixed-width text its characters (a fixed-width import's last row first leaves the rest
+	// of the record to a new empty column).
+	std::unique_ptr<IE_SplitFrameDragger> TrackEdge();
+	// The part of the row under a point of the row (EIERowPart).
+	virtual int32_t HitTestPart(const ulmo::VPoint& inPoint) const;
+	// A press away from the row's edges (row coordinates): with inToggle the row's selection
+	// is toggled, with inExtend the rows from the first selected one to it are selected, else
+	// it alone; a press on the menu button shows the field menu.
+	virtual void MouseDown(const ulmo::VPoint& inPoint, bool inExtend, bool inToggle);
+	// A right click (row coordinates); whether the row took it. Export rows offer the display
+	// formats of their kind.
+	virtual bool ContextClick(const ulmo::VPoint& /*inPoint*/) { return false; }
+	// The menu choosing what the row shows, at the area's point: nothing while the rows come
+	// from a form.
+	void ShowFieldMenu(const ulmo::VPoint& inWhere);
+	// The row's full name for the tip at a point of the row; false for no tip. The tip then
+	// counts as shown until HideTip.
+	virtual bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip);
+	void HideTip() { fTipShown = false; }
+	// The mouse over the row (row coordinates): the cursor shown there, -1 to leave it.
+	int32_t SetCursorForShape(const ulmo::VPoint& inPoint) { return MouseMoved(inPoint); }
+	virtual int32_t MouseMoved(const ulmo::VPoint& inPoint);
+	// The mouse has left the row: its tip goes.
+	void MouseLeft() { HideTip(); }
+	bool IsTipShown() const { return fTipShown; }
+	// The converter's value kind.
+	virtual void SetValueKind(ulmo::sWORD inKind);
+	// The converter in place of the row's, at its place among the controller's rows; the
+	// row's icon follows its kind.
+	void SetConverter(std::unique_ptr<IE_Field> inConverter);
+
+	// The row's header in the header pane (area coordinates).
+	virtual void Draw(ulmo::VGraphicContext& inContext) const;
+	// The row's text of the block's line inLine, in its cell; false when the row lies right of
+	// inClipRight (the rows after it need not draw).
+	bool DrawPreviewCell(ulmo::VGraphicContext& inContext, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const;
+
+protected:
+	friend class IE_PlugIn;
+	// The kind's own menu (ShowFieldMenu has checked the rows may change).
+	virtual void DoShowFieldMenu(const ulmo::VPoint& inWhere) = 0;
+	// The kind of the icon of the row's converter (-1 for none); set again as the rows follow
+	// the controller's.
+	virtual ulmo::sWORD GetIconKindOfConverter() const;
+	// The name line and the menu mark, in the row's box of that height.
+	void DrawHeader(ulmo::VGraphicContext& inContext, double inHeight) const;
+	// The row's name, as the tip shows it.
+	ulmo::VString GetNameTip() const;
+
+	IE_PlugIn& fArea;
 
 private:
-	friend class IE_PlugIn;
 	int32_t fLeft = 0;
 	int32_t fWidth = 100;
 	bool fSelected = false;
+	bool fTipShown = false;
 	int32_t fBoxCommand = 0;
+	size_t fPosition = 0;
+	ulmo::sWORD fTypeIcon = -1;
 };
+
+// An exported column: its menu chooses the field it writes (never none), its right click the
+// display format of its kind.
+class IE_ExportItemView : public IE_ItemView {
+public:
+	using IE_ItemView::IE_ItemView;
+	bool ContextClick(const ulmo::VPoint& inPoint) override;
+
+protected:
+	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
+};
+
+// A column of the imported file: its menu chooses the field it goes to or none, or, for a new
+// table, the kind of the field made for it.
+class IE_ImportItemView : public IE_ItemView {
+public:
+	using IE_ItemView::IE_ItemView;
+
+protected:
+	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
+	// A column of a table field shows the field's kind.
+	ulmo::sWORD GetIconKindOfConverter() const override;
+};
+
+// A column of a data source's table read: the engine reads it in the kind the row is given.
+class IE_ODBCImportItemView : public IE_ImportItemView {
+public:
+	using IE_ImportItemView::IE_ImportItemView;
+	void SetValueKind(ulmo::sWORD inKind) override;
+};
+
+// The column of a data source's table that an ODBC export writes.
+struct IE_ODBCTargetColumn {
+	ulmo::sWORD fNumber = 0; // 1-based, in the table
+	ulmo::VString fName;
+	ulmo::sLONG fSQLType = 0;
+	ulmo::sLONG fSize = 0;
+};
+
+// A column of the data source's table an ODBC export writes: its field on a first line, the
+// column's name on a second; the tip of the second line names the column with its size.
+class IE_ODBCExportItemView : public IE_ExportItemView {
+public:
+	using IE_ExportItemView::IE_ExportItemView;
+	const IE_ODBCTargetColumn& GetTargetColumn() const { return fColumn; }
+	void SetTargetColumn(IE_ODBCTargetColumn inColumn) { fColumn = std::move(inColumn); }
+	// Part kIERowTargetLine: the band of the column's name.
+	int32_t HitTestPart(const ulmo::VPoint& inPoint) const override;
+	bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip) override;
+	void Draw(ulmo::VGraphicContext& inContext) const override;
+
+protected:
+	// A field chosen feeds the column and the next row becomes current; a menu dismissed
+	// leaves the column fed by nothing.
+	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
+	// The icon of the field or variable that feeds the column; none while nothing does.
+	ulmo::sWORD GetIconKindOfConverter() const override;
+
+private:
+	IE_ODBCTargetColumn fColumn;
+};
+
+// The cursors of the window manager a row shows: the arrow, and the horizontal resize over
+// an edge.
+constexpr int32_t kIEArrowCursor = 0;
+constexpr int32_t kIEResizeCursor = 13;
 
 // The first command of the width boxes.
 constexpr int32_t kIEFirstWidthBoxCommand = 1000;
@@ -64,12 +206,51 @@ public:
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inVisible);
 	// A click deselects every row.
 	void MouseDown();
+	// The rows' extent sideways: the right edge of the last row (0 without rows).
+	int32_t GetScrollWidth() const { return fScrollWidth; }
+	void SetScrollWidth(int32_t inWidth) { fScrollWidth = inWidth; }
 	const ulmo::VFont& GetFont() const { return fFont; }
 
 private:
 	IE_PlugIn& fArea;
 	ulmo::VFont fFont;
 	int32_t fExtentHeight = 0;
+	int32_t fScrollWidth = 0;
+};
+
+// The header pane over the preview: the field rows side by side, a separator along its
+// bottom edge.
+class IE_TopView {
+public:
+	explicit IE_TopView(IE_PlugIn& inArea);
+	// The area the rows may take.
+	static constexpr int32_t kScrollWidth = 1500;
+	static constexpr int32_t kScrollHeight = 48;
+	// The area's header height (the rows' height + 2).
+	int32_t GetHeight() const;
+	// The rows within the horizontal range of inVisible (the rows' coordinates), then the
+	// separator along it.
+	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inVisible) const;
+
+private:
+	IE_PlugIn& fArea;
+};
+
+// The area's content: the header pane on top, the preview in the rest.
+class IE_ViewSplitter {
+public:
+	explicit IE_ViewSplitter(IE_PlugIn& inArea);
+	IE_TopView& GetTopView() { return fTopView; }
+	const IE_TopView& GetTopView() const { return fTopView; }
+	IE_FileView& GetScrolledView() { return fFileView; }
+	const IE_FileView& GetScrolledView() const { return fFileView; }
+	// The preview's part of the visible rectangle: under the header pane.
+	ulmo::VRect GetScrolledViewRect(const ulmo::VRect& inArea) const;
+	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
+
+private:
+	IE_TopView fTopView;
+	IE_FileView fFileView;
 };
 
 // The drag of a row's right edge, for one press of the mouse: Track with each movement,
@@ -133,12 +314,21 @@ public:
 	// characters, else 30.
 	ulmo::VRect GetWidthBoxRect(size_t inRow) const;
 	const ulmo::VFont& GetRowFont() const { return fRowFont; }
-	IE_FileView& GetFileView() { return fFileView; }
+	IE_ViewSplitter& GetSplitter() { return fSplitter; }
+	IE_FileView& GetFileView() { return fSplitter.GetScrolledView(); }
+	const IE_FileView& GetFileView() const { return fSplitter.GetScrolledView(); }
 
 	// The rows, as many as the controller's, each kept in its place; a fixed-width row is its
-	// characters x character width + 8 wide, a new row 100.
+	// characters x character width + 8 wide, a new row 100. Each shows the icon of its
+	// converter's kind.
 	void SyncRows();
-	const std::vector<IE_ItemView>& GetItemViews() const { return fRows; }
+	// The width boxes of the fixed-width format given to the rows (commands from
+	// kIEFirstWidthBoxCommand in row order, each row as wide as its characters), or taken
+	// away.
+	void ShowFixedWidths(bool inShow);
+	const std::vector<std::unique_ptr<IE_ItemView>>& GetItemViews() const { return fRows; }
+	const IE_ItemView& GetItemView(size_t inRow) const { return *fRows.at(inRow); }
+	IE_ItemView& GetItemView(size_t inRow) { return *fRows.at(inRow); }
 	size_t CountRows() const { return fRows.size(); }
 	// The converter of a row: the controller's row of that position (none past the last).
 	IE_Field* GetConverter(size_t inRow) const;
@@ -152,6 +342,18 @@ public:
 	bool IsFixedWidth() const;
 
 	void SetRowWidth(size_t inRow, int32_t inPixels);
+	// The row's selection set, the row current when selected (none when deselected).
+	void SelectRow(size_t inRow, bool inSelected);
+	// The field of the table, or the variable of that name, taken by the rows as the area's
+	// kind takes a field chosen in the list: an export inserts a row for it after the current
+	// row (at the end without one); an import's current column goes to it; an ODBC export's
+	// current column (the first without one) is fed by it. The row after it becomes current
+	// (the new row itself on export). The converter that took it; none when the format
+	// carries no such field or no row is left to take it.
+	virtual IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) = 0;
+	// The row fed anew: by the variable of that name, else by the table's field; nothing for
+	// no such row or a field the format does not carry. Every row deselected.
+	void AddMappingRow(size_t inRow, ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName);
 	// Every row from inFrom on placed right after the one before it.
 	void PlaceRowsFrom(size_t inFrom);
 	void SelectOnly(size_t inRow);
@@ -172,6 +374,11 @@ public:
 	// The field menu of a row at the point (area coordinates): the field chosen goes to the
 	// row (on import the no-field entry clears it).
 	void ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY);
+	// A right click at the point (area coordinates): the menu of the row under it; whether a
+	// row took it.
+	bool ContextClick(int32_t inX, int32_t inY);
+	// The point of the area in the window's coordinates, for the menus shown.
+	ulmo::VPoint AreaToWindow(const ulmo::VPoint& inPoint) const;
 	// The tip of the row under a point of the header, empty elsewhere.
 	ulmo::VString GetTipAt(int32_t inX, int32_t inY) const;
 
@@ -194,9 +401,9 @@ public:
 	bool FindRowAt(int32_t inX, size_t& outRow) const;
 	// A press: on an edge the drag of it begins (the right edge of the last fixed-width import
 	// row first appending an empty column); on a row's menu button the field menu shows; on a
-	// row it selects it (with inExtend, the rows from the first selected one to it); in the
-	// preview it deselects every row.
-	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend = false);
+	// row it selects it (with inExtend, the rows from the first selected one to it; with
+	// inToggle, its selection toggled); in the preview it deselects every row.
+	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend = false, bool inToggle = false);
 	void MouseMove(int32_t inX);
 	void MouseUp();
 	bool IsDragging() const { return fDragger != nullptr; }
@@ -217,11 +424,8 @@ public:
 	bool Notify(int32_t inCommand, ulmo::sLONG inValue);
 
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
-	// A row's header: background, menu mark, its name shortened to its box.
-	void DrawRow(ulmo::VGraphicContext& inContext, size_t inRow) const;
-	// The text of row inRow for the block's line inLine, in its cell; false when the row
-	// lies right of inClipRight (the rows after it need not draw).
-	bool DrawPreviewCell(ulmo::VGraphicContext& inContext, size_t inRow, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const;
+	// The text a fixed-width row's width box shows: what is typed while it is edited.
+	ulmo::VString GetWidthBoxShown(size_t inRow, bool& outEdited) const;
 
 	// --- The form's plug-in area
 	void DrawArea(ulmo::VGraphicContext& inContext, const MacRect& inArea) override;
@@ -229,23 +433,49 @@ public:
 	void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	bool AreaKeyDown(uint32_t inKey, uint32_t inModifiers) override { return KeyDown(inKey, inModifiers); }
+	bool AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY) override;
+	int32_t AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY) override;
+	void AreaMouseLeft() override;
+
+	// The mouse over the area without a button down (area coordinates): the cursor it shows.
+	int32_t MouseHover(int32_t inX, int32_t inY);
+
+	// --- Sideways scrolling of the rows and the preview, over the rows' extent (the
+	// preview's scroll width). The area's coordinates above are the rows' (scrolled); the
+	// form's (Area...) are converted.
+	int32_t GetScrollOrigin() const { return fScrollX; }
+	void ScrollTo(int32_t inOrigin);
+	// The width the area shows: the scroll origin stays within the extent.
+	void SetVisibleWidth(int32_t inWidth);
+	// The bar along the area's bottom, while the rows are wider than the area.
+	bool HasScrollBar() const;
+	ulmo::VRect GetScrollThumbRect(double inAreaHeight) const;
 	// The full name of the row under the point, over that row's header.
 	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
 protected:
+	friend class IE_ItemView;
+	// A row of the area's kind.
+	virtual std::unique_ptr<IE_ItemView> NewItemView() = 0;
+	// The header's height outside fixed-width text: one line of names.
+	virtual int32_t GetBaseHeaderHeight() const { return fLineHeight + 8; }
 	// The width of a fixed-width row's column that gives itself none.
 	virtual int32_t GetDefaultRowChars(const IE_Field& inConverter) const = 0;
 	// The drag of the right edge of fixed-width row ioRow (the row it moves may change).
 	virtual std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) = 0;
 
 	ImportExportDelegate& fController;
-	std::vector<IE_ItemView> fRows;
+	std::vector<std::unique_ptr<IE_ItemView>> fRows;
 
 private:
 	ulmo::VFont fRowFont;
 	float fCharWidth = 7;
 	int32_t fLineHeight = 12;
-	IE_FileView fFileView;
+	IE_ViewSplitter fSplitter;
+	int32_t fScrollX = 0;
+	int32_t fVisibleWidth = 0;
+	bool fThumbDragging = false;
+	int32_t fThumbDragX = 0;
 	std::unique_ptr<IE_SplitFrameDragger> fDragger;
 	int32_t fDragX = 0;
 	MacRect fAreaRect; // where the form has the area, for the menus' points
@@ -254,6 +484,11 @@ private:
 	std::string fEditText;
 	bool fEditReplaces = false;
 
+	void TakeAreaRect(const MacRect& inArea);
+	// A press in the scroll bar (area coordinates, not scrolled): a page, or the thumb's drag;
+	// false outside the bar.
+	bool ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight);
+	void ScrollBarMouseMove(int32_t inX, double inAreaHeight);
 	void BeginWidthBoxEdit(size_t inRow);
 	// The typed width given to the row (an empty box gives nothing); the box no longer edited.
 	void CommitWidthBox();
@@ -266,8 +501,10 @@ class IE_ImportPlugIn : public IE_PlugIn {
 public:
 	explicit IE_ImportPlugIn(ImportExportDelegate& inController);
 	bool SplitCurrentRow() override;
+	IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) override;
 
 protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
 	int32_t GetDefaultRowChars(const IE_Field& inConverter) const override;
 	std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) override;
 };
@@ -276,16 +513,59 @@ protected:
 class IE_ExportPlugIn : public IE_PlugIn {
 public:
 	explicit IE_ExportPlugIn(ImportExportDelegate& inController);
+	IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) override;
 
 protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
 	int32_t GetDefaultRowChars(const IE_Field& inConverter) const override;
 	std::unique_ptr<IE_SplitFrameDragger> NewFixedWidthDragger(size_t& ioRow) override;
 };
 
-// The display format popups filled with the formats they offer: texts, numbers and booleans
-// from their string lists, dates and times the predefined formats.
-void FillFormatPopups(VQzDialog& ioDialog);
+// The field area of an import from a data source's table: its rows tell the engine the kind
+// each column is read in.
+class IE_ODBCImportPlugIn : public IE_ImportPlugIn {
+public:
+	// The engine belongs to the run.
+	IE_ODBCImportPlugIn(ImportExportDelegate& inController, CODBC_IE* inEngine);
+	CODBC_IE* GetODBCEngine() const { return fEngine; }
+
+protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
+
+private:
+	CODBC_IE* fEngine;
+};
+
+// The field area of an export into a data source's table: one row per column of the table,
+// each with its field and, on a second line, the column's name.
+class IE_ODBCExportPlugIn : public IE_ExportPlugIn {
+public:
+	using IE_ExportPlugIn::IE_ExportPlugIn;
+	// The rows of the table's columns (the controller's rows, one each, made first): each
+	// gets its column; the first is selected and current.
+	void FillODBCExportRows(const std::vector<IE_ODBCTargetColumn>& inColumns);
+	IE_Field* InsertRow(ulmo::sWORD inTable, ulmo::sWORD inField, const ulmo::VString& inName) override;
+
+protected:
+	std::unique_ptr<IE_ItemView> NewItemView() override;
+	// Two lines: the field, the column.
+	int32_t GetBaseHeaderHeight() const override { return 2 * GetLineHeight() + 16; }
+};
+
+// The text array emptied, then filled with the strings of the list, to its first empty one.
+void FillArrayFromList(VQzDialog& ioDialog, const char* inArray, ulmo::sLONG inList);
+// The text array emptied, then filled with the database's named formats ("|" and the name,
+// in name order) and the strings of the list.
+void FillFormatArray(VQzDialog& ioDialog, const char* inArray, ulmo::sLONG inList, std::vector<ulmo::VString> inNamedFormats);
+// The lists of the date and time formats, by their numbers.
+constexpr ulmo::sLONG kDateFormatList = 73;
+constexpr ulmo::sLONG kTimeFormatList = 148;
+// The display format popups of texts, numbers and booleans filled with the formats they
+// offer: texts and numbers the named formats and their lists, booleans their list.
+void FillFormatPopups(VQzDialog& ioDialog, const std::vector<ulmo::VString>& inNamedFormats);
 bool IsFormatPopup(const ulmo::VString& inName);
+// The popup of the display formats of a value kind; null for a kind without formats.
+const char* GetFormatPopupOfKind(ulmo::sWORD inKind);
 
 // The text cut at the end, with "...", to fit inWidth pixels in the font.
 ulmo::VString FitTextWithEllipsis(const ulmo::VString& inText, const ulmo::VFont& inFont, double inWidth);

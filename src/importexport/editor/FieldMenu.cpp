@@ -85,6 +85,48 @@ sWORD PopUpFieldTypeMenu(sWORD inKind, const VPoint& inWhere, const VWindow* inW
 	return MenuItemToFieldType(digits.GetLong());
 }
 
+std::unique_ptr<VContextualMenu> MakeFormatMenu(sWORD inKind, const std::vector<VString>& inFormats, sLONG& outOffset)
+{
+	static const VString kFormatPrefix("ieFormat");
+	auto menu = std::make_unique<VContextualMenu>(VString("ImportExportContextualMenu"));
+	auto* shown = new VMenu();
+	sLONG number = 0;
+	auto add = [&](const VString& inText) {
+		VString command = kFormatPrefix;
+		command.AppendLong(++number);
+		auto* item = new VMenuItem(kMenuItemCommand, inText);
+		item->SetCommandID(command);
+		item->SetDelegate(menu.get());
+		shown->AppendItem(item);
+	};
+	outOffset = 0;
+	const bool textOrNumber = inKind == kIEKindAlpha || inKind == kIEKindText || inKind == kIEKindReal || inKind == kIEKindInteger || inKind == kIEKindLong || inKind == kIEKindLong64;
+	if (textOrNumber) {
+		add(ListText(440, 11));
+		shown->AppendItem(new VMenuItem(kMenuItemSeparator));
+		++number;
+		outOffset = 2;
+	}
+	for (const VString& format : inFormats)
+		add(format);
+	menu->AddMenu(VString("formats"), shown);
+	return menu;
+}
+
+sLONG PopUpFormatMenu(sWORD inKind, const std::vector<VString>& inFormats, const VPoint& inWhere, const VWindow* inWindow, sLONG& outOffset)
+{
+	static const VString kFormatPrefix("ieFormat");
+	std::unique_ptr<VContextualMenu> menu = MakeFormatMenu(inKind, inFormats, outOffset);
+	if (!menu->Show(inWhere, inWindow, 0))
+		return 0;
+	const VString& chosen = menu->GetSelectedCommandID();
+	if (!chosen.BeginsWith(kFormatPrefix))
+		return 0;
+	VString digits;
+	chosen.GetSubString(kFormatPrefix.GetLength() + 1, chosen.GetLength() - kFormatPrefix.GetLength(), digits);
+	return digits.GetLong();
+}
+
 std::unique_ptr<VContextualMenu> MakeFieldMenu(const VTree* inFieldList, bool inWithNone, bool inForExport)
 {
 	if (!inFieldList || inFieldList->GetCount() == 0)

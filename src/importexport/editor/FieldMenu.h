@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ulmo {
 class VContextualMenu;
@@ -41,10 +42,18 @@ std::unique_ptr<ulmo::VContextualMenu> MakeFieldTypeMenu(ulmo::sWORD inKind);
 ulmo::sWORD PopUpFieldTypeMenu(ulmo::sWORD inKind, const ulmo::VPoint& inWhere, const ulmo::VWindow* inWindow);
 
 // The parts of a row a press falls on.
-enum EIERowPart : int32_t { kIERowLeftEdge = 0, kIERowRightEdge = 1, kIERowName = 2, kIERowMenuButton = 3, kIERowElsewhere = 4 };
+enum EIERowPart : int32_t { kIERowLeftEdge = 0, kIERowRightEdge = 1, kIERowName = 2, kIERowMenuButton = 3, kIERowElsewhere = 4, kIERowTargetLine = 5 };
 // The part of a row inWidth wide (its name line inLineHeight high) under the point, in the
 // row's coordinates.
 EIERowPart HitTestRowPart(int32_t inWidth, int32_t inLineHeight, const ulmo::VPoint& inPoint);
+
+// --- The display formats of an export row (its right click): for texts and numbers a first
+// entry of no format (list 440 item 11) and a separator before the formats offered, for dates
+// and times the formats alone. outOffset: the items before the first format.
+std::unique_ptr<ulmo::VContextualMenu> MakeFormatMenu(ulmo::sWORD inKind, const std::vector<ulmo::VString>& inFormats, ulmo::sLONG& outOffset);
+// The menu shown at the point of the window and tracked: the item chosen (1-based, the first
+// entry and the separator counted), 0 for none.
+ulmo::sLONG PopUpFormatMenu(ulmo::sWORD inKind, const std::vector<ulmo::VString>& inFormats, const ulmo::VPoint& inWhere, const ulmo::VWindow* inWindow, ulmo::sLONG& outOffset);
 
 // The tip of a row: its column's full name and, for an alphanumeric field of a length, the
 // length in parentheses after a blank.

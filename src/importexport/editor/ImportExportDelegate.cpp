@@ -140,20 +140,6 @@ std::vector<IEPageEntry> GetIEPageMap(bool inImport, sLONG inFormat)
 	}
 }
 
-bool DoesColumnAcceptField(sWORD inColumnKind, sWORD inFieldKind)
-{
-	auto among = [](sWORD inKind, std::initializer_list<sWORD> inKinds) { return std::find(inKinds.begin(), inKinds.end(), inKind) != inKinds.end(); };
-	if (inColumnKind == inFieldKind)
-		return true;
-	if (among(inColumnKind, { 0, 33 }))
-		return among(inFieldKind, { 0, 2, 24, 33 });
-	if (among(inColumnKind, { 1, 35 }))
-		return among(inFieldKind, { 1, 8, 9, 25, 28, 35 });
-	if (among(inColumnKind, { 8, 9, 25 }))
-		return among(inFieldKind, { 8, 9, 25 });
-	return false;
-}
-
 // --- ImportExportDelegate
 
 ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings)
@@ -162,11 +148,14 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 	, fSettings(inSettings)
 	, fFieldArea(inSettings->IsImport() ? std::unique_ptr<IE_PlugIn>(std::make_unique<IE_ImportPlugIn>(*this)) : std::make_unique<IE_ExportPlugIn>(*this))
 {
+	fFieldArea->SyncRows();
 }
 
 ImportExportDelegate::~ImportExportDelegate() = default;
 
-bool ImportExportDelegate::CreateAreaHandler(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
+void ImportExportDelegate::UpdateRowsExtent() { fFieldArea->SyncRows(); }
+
+bool ImportExportDelegate::CreatePlugInArea(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
 {
 	if (inAreaName != VString(fSettings->IsImport() ? "ImportView" : "ExportView") || !inInitRecord)
 		return false;
@@ -218,12 +207,8 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	fFormList = NewDialogList(inDialog, kListRowHeight);
 	fModeList = NewDialogList(inDialog, 0);
 	DialQzRec* record = inDialog->GetDialogRecord();
-	for (const DelimiterControl& control : kDelimiterControls) {
-		std::vector<VString> keys;
-		for (size_t i = 0; i < control.fTable->fCount; ++i)
-			keys.push_back(Localized(control.fTable->fEntries[i].fKey));
-		FillDialogTextArray(record, control.fPopup, keys);
-	}
+	for (const DelimiterControl& control : kDelimiterControls)
+		FillArrayFromKeyTable(*inDialog, control.fPopup, *control.fTable);
 	std::vector<VString> notations = { Localized("ImpExp_Notation_Characters"), Localized("ImpExp_Notation_Decimal"), Localized("ImpExp_Notation_Hexadecimal") };
 	FillDialogTextArray(record, "a_FormDel", notations);
 	FillDialogTextArray(record, "a_FormPad", notations);
@@ -231,11 +216,18 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	for (sLONG format : GetFormatChoices())
 		formats.push_back(ListString(kFormatNameList, format + 1));
 	FillDialogTextArray(record, "a_Format", formats);
-	FillFormatPopups(*inDialog);
+	FillFormatPopups(*inDialog, fForms ? fForms->ListNamedFormats() : std::vector<VString>());
+	FillDateTimeFormatPopups();
 	FillTableList();
 	UpdateDialogFromSettings();
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	fFieldArea->SyncFormatControls();
+}
+
+void ImportExportDelegate::FillDateTimeFormatPopups()
+{
+	FillArrayFromList(*fDialog, "a_FormDate", kDateFormatList);
+	FillArrayFromList(*fDialog, "a_FormTime", kTimeFormatList);
 }
 
 void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
@@ -340,18 +332,22 @@ void ImportExportDelegate::LoadSettingsFile()
 		ApplyLoadedSettings(*bag);
 }
 
-void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
+bool ImportExportDelegate::GetListItemTarget(sLONG inPosition, sWORD& outTable, sWORD& outField) const
 {
 	VTreeItem* item = fFieldList ? fFieldList->PeekItem(inPosition) : nullptr;
-	if (item)
-		AssignFieldToRow(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), inRow);
+	if (!item)
+		return false;
+	outTable = sWORD(reinterpret_cast<intptr_t>(item->GetUserData()));
+	outField = sWORD(item->GetReference());
+	return true;
 }
 
-void ImportExportDelegate::SetValueKind(size_t inRow, sWORD inKind)
+void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
 {
-	IE_FieldList& rows = GetRows();
-	if (inRow < rows.size())
-		rows[inRow]->SetKind(inKind);
+	sWORD table = 0;
+	sWORD field = 0;
+	if (GetListItemTarget(inPosition, table, field))
+		AssignFieldToRow(table, field, inRow);
 }
 
 void ImportExportDelegate::RebuildRows(bool inMatchByType)
@@ -360,7 +356,7 @@ void ImportExportDelegate::RebuildRows(bool inMatchByType)
 		fRowsFromSettings = false; // the settings' items are the rows already
 	else if (fSettings->fCreateTable)
 		BuildRowsForNewTable();
-	else if (CanUseForm() && !fSettings->fFormName.IsEmpty())
+	else if (UsesForm())
 		BuildRowsFromForm();
 	else
 		BuildDefaultRows(inMatchByType);
@@ -864,6 +860,7 @@ void ImportExportDelegate::DeleteAllRows()
 		fSettings->FreeExportItems();
 	}
 	fCurrentRow = 0;
+	UpdateRowsExtent();
 }
 
 void ImportExportDelegate::RefreshRows()
@@ -905,7 +902,7 @@ void ImportExportDelegate::ReloadSettings(bool inKeepOptions)
 		columns[i]->SetItem(mapped[i]);
 	fRowsFromSettings = true;
 	RebuildRows(false);
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	UpdateRecordCount();
 }
 
@@ -962,6 +959,8 @@ bool ImportExportDelegate::CanUseForm() const
 {
 	return fForms && fSettings->fTable > 0 && fSettings->fFormat != kIEFormatODBC && !fForms->ListForms(fSettings->fTable).empty();
 }
+
+bool ImportExportDelegate::UsesForm() const { return CanUseForm() && !fSettings->fFormName.IsEmpty(); }
 
 void ImportExportDelegate::FillFormListItems()
 {
@@ -1037,7 +1036,7 @@ void ImportExportDelegate::OnFormatChoice()
 	const sLONG format = choices[size_t(element - 1)];
 	const sLONG old = fSettings->fFormat;
 	ChangeFormat(old, format);
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	fFieldArea->SyncFormatControls();
 }
 
@@ -1136,12 +1135,14 @@ void ImportExportDelegate::AddRowForSelectedField()
 	ChooseListItem(position);
 	if (VTreeItem* next = fFieldList->PeekItem(position + 1))
 		fFieldList->SetCurrentItem(next);
+	UpdateRowsExtent();
 }
 
 void ImportExportDelegate::AddAllRows()
 {
 	for (int32_t i = 1; fFieldList && i <= fFieldList->GetCount(); ++i)
 		ChooseListItem(i);
+	UpdateRowsExtent();
 }
 
 void ImportExportDelegate::DeleteSelectedRows()
@@ -1150,7 +1151,7 @@ void ImportExportDelegate::DeleteSelectedRows()
 	fFieldArea->SyncRows();
 	std::vector<size_t> chosen;
 	for (size_t i = 0; i < fFieldArea->CountRows(); ++i)
-		if (fFieldArea->GetItemViews()[i].IsSelected())
+		if (fFieldArea->GetItemView(i).IsSelected())
 			chosen.push_back(i);
 	if (chosen.empty() && fCurrentRow < rows.size())
 		chosen.push_back(fCurrentRow);
@@ -1164,7 +1165,7 @@ void ImportExportDelegate::DeleteSelectedRows()
 			MapListItem(rows, *row, IE_Item());
 	}
 	fFieldArea->DeselectAll();
-	fFieldArea->SyncRows();
+	UpdateRowsExtent();
 	fCurrentRow = std::min(fCurrentRow, rows.empty() ? 0 : rows.size() - 1);
 }
 
@@ -1403,10 +1404,10 @@ void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
 			AssignListItemToRow(inPosition, fCurrentRow);
 		return;
 	}
-	if (fCurrentRow >= GetRows().size())
-		return;
-	AssignListItemToRow(inPosition, fCurrentRow);
-	++fCurrentRow;
+	sWORD table = 0;
+	sWORD field = 0;
+	if (GetListItemTarget(inPosition, table, field))
+		(void)GetFieldArea().InsertRow(table, field, VString());
 }
 
 void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
@@ -1426,7 +1427,7 @@ void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
 				const sWORD table = sWORD(reinterpret_cast<intptr_t>(item->GetUserData()));
 				sWORD kind = -1;
 				sWORD length = 0;
-				if (held[size_t(i)] || !structure->GetField(table, sWORD(item->GetReference()), &kind, &length, nullptr) || !DoesColumnAcceptField(rows[c]->GetKind(), kind))
+				if (held[size_t(i)] || !structure->GetField(table, sWORD(item->GetReference()), &kind, &length, nullptr) || !AreTypesCompatible(rows[c]->GetKind(), kind))
 					continue;
 				held[size_t(i)] = true;
 				mapped = IE_Item(table, sWORD(item->GetReference()), VString());
@@ -1559,7 +1560,10 @@ void IE_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t in
 
 void IE_ExportDelegate::ChooseListItem(sLONG inPosition)
 {
-	AssignListItemToRow(inPosition, GetRows().size());
+	sWORD table = 0;
+	sWORD field = 0;
+	if (GetListItemTarget(inPosition, table, field))
+		(void)GetFieldArea().InsertRow(table, field, VString());
 }
 
 void IE_ExportDelegate::RebuildRows(bool inMatchByType)
@@ -1569,6 +1573,10 @@ void IE_ExportDelegate::RebuildRows(bool inMatchByType)
 		return;
 	}
 	ImportExportDelegate::RebuildRows(inMatchByType);
+	// A field chosen next follows the rows made (a data source's columns take it from the
+	// first).
+	if (fSettings->fFormat != kIEFormatODBC && !GetRows().empty())
+		fCurrentRow = GetRows().size() - 1;
 }
 
 void IE_ExportDelegate::BuildDefaultRows(bool /*inMatchByType*/)

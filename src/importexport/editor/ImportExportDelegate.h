@@ -36,11 +36,13 @@ struct IEPageEntry {
 std::vector<IEPageEntry> GetIEPageMap(bool inImport, ulmo::sLONG inFormat);
 
 // The forms of the tables the rows may be taken from: their names, and the field and variable
-// objects of one in document order (none when it is not found).
+// objects of one in document order (none when it is not found); and the database's named
+// display formats, which the format popups offer.
 class IE_EditorForms {
 public:
 	virtual std::vector<ulmo::VString> ListForms(ulmo::sWORD inTable) = 0;
 	virtual std::vector<IE_FormObject> ListFormObjects(ulmo::sWORD inTable, const ulmo::VString& inForm) = 0;
+	virtual std::vector<ulmo::VString> ListNamedFormats() { return {}; }
 
 protected:
 	~IE_EditorForms() = default;
@@ -76,19 +78,17 @@ public:
 	// --- The field area over the rows and their preview ("ImportView", "ExportView"): made
 	// with the controller, given to the dialog's plug-in area of that name.
 	IE_PlugIn& GetFieldArea() const { return *fFieldArea; }
-	bool CreateAreaHandler(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
+	bool CreatePlugInArea(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
 	// The dialog's areas showing the field area drawn again (the rows or their data changed).
 	void RedrawFieldArea();
+	// The field area's rows follow the controller's, and the preview's scroll width the right
+	// edge of the last row.
+	void UpdateRowsExtent();
 	// The records the preview may show: the file's (negative while they are counted) or the
 	// export's.
 	ulmo::sLONG CountPreviewRecords() const;
 	// The first records into the rows' values, at most inCount; how many were loaded.
 	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inCount);
-	// What each row feeds besides its field (an ODBC export's target columns): whether the
-	// rows have such a target, a row's and its tip.
-	virtual bool HasRowTargets() const { return false; }
-	virtual ulmo::VString GetRowTarget(size_t /*inRow*/) const { return ulmo::VString(); }
-	virtual ulmo::VString GetRowTargetTip(size_t /*inRow*/) const { return ulmo::VString(); }
 	// The engine the preview reads through (none before a file is read).
 	IE* GetPreviewEngine() const { return GetSourceEngine(); }
 
@@ -108,11 +108,12 @@ public:
 
 	// --- The controller's own operations
 	virtual void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) = 0;
-	// The value kind of a row's column (a new table's field, chosen in the row's type menu).
-	virtual void SetValueKind(size_t inRow, ulmo::sWORD inKind);
 	// The field of that position of the field list (1-based) given to the row.
 	void AssignListItemToRow(ulmo::sLONG inPosition, size_t inRow);
-	// A double click in the field list: the field goes to the current row, which moves on.
+	// The table and field of that position of the field list; false for none.
+	bool GetListItemTarget(ulmo::sLONG inPosition, ulmo::sWORD& outTable, ulmo::sWORD& outField) const;
+	// A double click in the field list: the field goes to the rows as the field area's
+	// InsertRow takes it.
 	virtual void ChooseListItem(ulmo::sLONG inPosition) = 0;
 	virtual void RebuildRows(bool inMatchByType);
 	virtual void BuildDefaultRows(bool inMatchByType) = 0;
@@ -122,6 +123,11 @@ public:
 	void BuildRowsFromForm();
 	// Whether the rows may come from a form: a table named and forms of it.
 	bool CanUseForm() const;
+	// Whether they do: a form named where they may (the rows' menus then change nothing).
+	bool UsesForm() const;
+	// A new row's column for the field, named and typed after it; none for a field the format
+	// does not carry.
+	std::unique_ptr<IE_Field> NewFieldRow(ulmo::sWORD inTable, ulmo::sWORD inField) const;
 	void FillFormListItems();
 	// The form selected in "l_Form" becomes the settings' "form_name".
 	void ReadFormChoice();
@@ -143,6 +149,8 @@ public:
 	ulmo::sWORD GetTableNumberOfElement(ulmo::sLONG inElement) const;
 	virtual void FillFieldList();
 	void FillFormatList();
+	// "a_FormDate" and "a_FormTime": the date and time formats, by their numbers.
+	void FillDateTimeFormatPopups();
 	// The formats "a_Format" offers, in its order.
 	std::vector<ulmo::sLONG> GetFormatChoices() const;
 	void FillEncodingPopup();
@@ -209,8 +217,6 @@ protected:
 	// The field list: the table's fields a column of the format carries, in field order
 	// (user data the table, reference the field number).
 	void FillFieldsOfTable(bool inImport);
-	// A new row's column for the field, named and typed after it.
-	std::unique_ptr<IE_Field> NewFieldRow(ulmo::sWORD inTable, ulmo::sWORD inField) const;
 	// Whether a column of the format carries the field's kind.
 	bool IsFieldOfFormat(ulmo::sWORD inKind) const;
 	void RefreshRows();
@@ -287,6 +293,7 @@ public:
 	using ImportExportDelegate::ImportExportDelegate;
 
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	// A new row for the field after the current row, which it becomes.
 	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// Nothing while the settings name no table.
 	void RebuildRows(bool inMatchByType) override;
@@ -305,5 +312,3 @@ public:
 // False when the file cannot be written.
 bool WriteBagAsXMLFile(const ulmo::VValueBag& inBag, const ulmo::VString& inRoot, const std::string& inPath);
 
-// Whether a column of a file's value kind accepts a field of that kind.
-bool DoesColumnAcceptField(ulmo::sWORD inColumnKind, ulmo::sWORD inFieldKind);

@@ -5,6 +5,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/FormServices.h"
+#include "database/application/VFilterManager.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/FileDialog.h"
@@ -171,6 +172,20 @@ public:
 		VFormContext form(database, fContext, table, false);
 		(void)form.LoadForm(info, VString(), true, true, 0);
 		return form.HasForm() ? ::ListFormObjects(form, fStructure) : std::vector<IE_FormObject>();
+	}
+
+	std::vector<VString> ListNamedFormats() override
+	{
+		std::vector<VString> names;
+		VQzDatabase* database = fContext->GetDatabase();
+		VRefPtr<VFilterManager_resource> formats = database ? database->RetainFilterManager() : VRefPtr<VFilterManager_resource>();
+		VFilterMap all;
+		if (formats)
+			formats->CopyFiltersTo(all);
+		for (const auto& [id, filter] : all)
+			if (filter && !filter->GetName().IsEmpty())
+				names.push_back(filter->GetName());
+		return names;
 	}
 
 private:

@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "sql/odbc/VODBCCatalog.h"
@@ -13,10 +14,6 @@
 using namespace ulmo;
 
 namespace {
-
-// The SQL types of the character columns, whose size the tips show.
-constexpr sLONG kSQLChar = 1;
-constexpr sLONG kSQLVarChar = 12;
 
 // The title of a row fed by nothing.
 VString UnfedRowTitle()
@@ -33,6 +30,8 @@ ODBC_ExportDelegate::ODBC_ExportDelegate(bool inUseVirtualStructure, IE_Settings
 	, fEngine(inEngine)
 	, fConnection(inConnection)
 {
+	fFieldArea = std::make_unique<IE_ODBCExportPlugIn>(*this);
+	fFieldArea->SyncRows();
 }
 
 void ODBC_ExportDelegate::BuildPageList()
@@ -75,18 +74,19 @@ void ODBC_ExportDelegate::FillODBCExportRows()
 {
 	IE_FieldList& rows = GetRows();
 	rows.clear();
-	fColumns.clear();
-	if (!fConnection || fSettings->fTableName.IsEmpty())
-		return;
-	VColumnsList columns(fConnection, fSettings->fTableName);
-	for (int32_t c = 1; c <= columns.GetColumnCount(); ++c) {
-		const ODBCColumnInfo* info = columns.GetColumnInfo(c);
-		if (!info || info->fName.IsEmpty())
-			continue;
-		fColumns.push_back({ info->fName, info->fSQLType, info->fSize });
-		rows.push_back(std::make_unique<IE_ODBCBaseField>(sWORD(c), CODBC_IE::KindOfSQLType(info->fSQLType), UnfedRowTitle(), 0, IE_Item()));
+	std::vector<IE_ODBCTargetColumn> targets;
+	if (fConnection && !fSettings->fTableName.IsEmpty()) {
+		VColumnsList columns(fConnection, fSettings->fTableName);
+		for (int32_t c = 1; c <= columns.GetColumnCount(); ++c) {
+			const ODBCColumnInfo* info = columns.GetColumnInfo(c);
+			if (!info || info->fName.IsEmpty())
+				continue;
+			targets.push_back({ sWORD(c), info->fName, info->fSQLType, info->fSize });
+			rows.push_back(std::make_unique<IE_ODBCBaseField>(sWORD(c), CODBC_IE::KindOfSQLType(info->fSQLType), UnfedRowTitle(), 0, IE_Item()));
+		}
 	}
 	fCurrentRow = 0;
+	static_cast<IE_ODBCExportPlugIn&>(GetFieldArea()).FillODBCExportRows(targets);
 }
 
 void ODBC_ExportDelegate::MapDefaultODBCColumns()
@@ -103,18 +103,7 @@ void ODBC_ExportDelegate::BuildDefaultRows(bool /*inMatchByType*/)
 
 void ODBC_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
 {
-	if (inRow < GetRows().size())
-		IE_ExportDelegate::AssignFieldToRow(inTable, inField, inRow);
-}
-
-void ODBC_ExportDelegate::ChooseListItem(sLONG inPosition)
-{
-	const size_t count = GetRows().size();
-	if (count == 0)
-		return;
-	const size_t row = fCurrentRow < count ? fCurrentRow : 0;
-	AssignListItemToRow(inPosition, row);
-	fCurrentRow = (row + 1) % count;
+	GetFieldArea().AddMappingRow(inRow, inTable, inField, VString());
 }
 
 void ODBC_ExportDelegate::UpdateOKButton()
@@ -122,22 +111,6 @@ void ODBC_ExportDelegate::UpdateOKButton()
 	const IE_FieldList& rows = GetRows();
 	const bool fed = std::any_of(rows.begin(), rows.end(), [](const auto& inRow) { return inRow->GetItem().IsMapped(); });
 	fDialog->SetObjectsEnabled("b_OK", false, !fSettings->fTableName.IsEmpty() && fed && CountRecordsToExport() != 0);
-}
-
-VString ODBC_ExportDelegate::GetRowTarget(size_t inRow) const { return inRow < fColumns.size() ? fColumns[inRow].fName : VString(); }
-
-VString ODBC_ExportDelegate::GetRowTargetTip(size_t inRow) const
-{
-	if (inRow >= fColumns.size())
-		return VString();
-	const Column& column = fColumns[inRow];
-	VString tip = column.fName;
-	if (column.fSQLType == kSQLChar || column.fSQLType == kSQLVarChar) {
-		tip += " (";
-		tip.AppendLong(column.fSize);
-		tip += ")";
-	}
-	return tip;
 }
 
 void ODBC_ExportDelegate::ChooseTable(sLONG inElement)

@@ -30,23 +30,10 @@ public:
 	void BuildDefaultRows(bool inMatchByType) override;
 	// A field feeds the row in place of what fed it; rows are never added.
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
-	// The field feeds the current row (the first when none), the next row (back to the first
-	// after the last) becoming current.
-	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// Enabled with a table chosen, a row fed and records to export.
 	void UpdateOKButton() override;
-	bool HasRowTargets() const override { return true; }
-	ulmo::VString GetRowTarget(size_t inRow) const override;
-	// The column's name and, for a character column, its size in parentheses.
-	ulmo::VString GetRowTargetTip(size_t inRow) const override;
 
 private:
 	CODBC_IE* fEngine;
 	VODBCConnection* fConnection;
-	struct Column {
-		ulmo::VString fName;
-		ulmo::sLONG fSQLType = 0;
-		ulmo::sLONG fSize = 0;
-	};
-	std::vector<Column> fColumns;
 };

@@ -18,6 +18,8 @@ ODBC_ImportDelegate::ODBC_ImportDelegate(bool inUseVirtualStructure, IE_Settings
 	, fEngine(inEngine)
 	, fConnection(inConnection)
 {
+	fFieldArea = std::make_unique<IE_ODBCImportPlugIn>(*this, inEngine);
+	fFieldArea->SyncRows();
 }
 
 IE* ODBC_ImportDelegate::GetSourceEngine() const
@@ -116,13 +118,6 @@ void ODBC_ImportDelegate::ChooseTable(sLONG inElement)
 void ODBC_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
 {
 	IE_ImportDelegate::AssignFieldToRow(inTable, inField, inRow);
-	if (fEngine)
-		fEngine->SetImportColumnsFromItems();
-}
-
-void ODBC_ImportDelegate::SetValueKind(size_t inRow, sWORD inKind)
-{
-	IE_ImportDelegate::SetValueKind(inRow, inKind);
 	if (fEngine)
 		fEngine->SetImportColumnsFromItems();
 }

@@ -37,7 +37,6 @@ public:
 	// The engine then reads each column in the kind of the field it goes to, or the kind the
 	// row was given.
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
-	void SetValueKind(size_t inRow, ulmo::sWORD inKind) override;
 	// Page 7 and the data source.
 	void BuildPageList() override;
 	void UpdateDialogFromSettings() override;

@@ -7,12 +7,29 @@
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/DBQzTypes.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace ulmo;
+
+bool AreTypesCompatible(sWORD inType, sWORD inOther)
+{
+	auto among = [](sWORD inKind, std::initializer_list<sWORD> inKinds) { return std::find(inKinds.begin(), inKinds.end(), inKind) != inKinds.end(); };
+	if (inType == inOther)
+		return true;
+	if (among(inType, { 0, 33 }))
+		return among(inOther, { 0, 2, 24, 33 });
+	if (among(inType, { 1, 35 }))
+		return among(inOther, { 1, 8, 9, 25, 28, 35 });
+	if (among(inType, { 8, 9, 25 }))
+		return among(inOther, { 8, 9, 25 });
+	return false;
+}
 
 ValueKind ValueKindOfIEKind(sWORD inKind)
 {
@@ -150,9 +167,7 @@ void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 	}
 	value->SetNull(false);
 	if (fKind == kIEKindBoolean && !inRaw) {
-		// "TRUE", "true", "T", "Y" and any non-zero number are true.
-		UniChar first = inText.GetUniChar(1);
-		value->FromBoolean(first == 't' || first == 'T' || first == 'y' || first == 'Y' || (first >= '1' && first <= '9'));
+		value->FromBoolean(TextToBoolean(inText));
 	} else {
 		value->FromString(inText);
 	}
@@ -171,12 +186,94 @@ void IE_Field::StoreBoolean(size_t inRow, bool inValue)
 	StoreValue(inRow, VBoolean(inValue));
 }
 
-void IE_Field::GetText(size_t inRow, VString& outText) const
+void IE_Field::GetText(size_t inRow, VString& outText, bool inRaw) const
 {
+	if (!inRaw && HasDisplayFormat()) {
+		FormatValue(inRow, outText);
+		return;
+	}
 	outText.Clear();
 	const VValueSingle* value = GetValue(inRow);
 	if (value && !value->IsNull())
 		value->GetString(outText);
+}
+
+namespace {
+
+// The words of a "true;false" format; false for a format without the semicolon.
+bool SplitBooleanFormat(const VString& inFormat, VString& outTrue, VString& outFalse)
+{
+	const VIndex semicolon = inFormat.FindUniChar(';');
+	if (semicolon <= 0)
+		return false;
+	inFormat.GetSubString(1, semicolon - 1, outTrue);
+	inFormat.GetSubString(semicolon + 1, inFormat.GetLength() - semicolon, outFalse);
+	return true;
+}
+
+} // namespace
+
+void IE_Field::FormatValue(size_t inRow, VString& outText) const
+{
+	outText.Clear();
+	const VValueSingle* value = GetValue(inRow);
+	if (!value || value->IsNull())
+		return;
+	switch (value->GetValueKind()) {
+		case VK_BOOLEAN: {
+			VString yes;
+			VString no;
+			if (SplitBooleanFormat(fFormat, yes, no))
+				outText = value->GetBoolean() ? yes : no;
+			else
+				value->GetString(outText);
+			return;
+		}
+		case VK_REAL:
+		case VK_FLOAT:
+			if (fFormat.IsEmpty())
+				break;
+			FormatRealWithDisplayFormat(nullptr, value->GetReal(), fFormat, outText);
+			return;
+		case VK_BYTE:
+		case VK_WORD:
+		case VK_LONG:
+		case VK_LONG8:
+			if (fFormat.IsEmpty())
+				break;
+			FormatIntegerWithDisplayFormat(nullptr, value->GetLong8(), fFormat, outText);
+			return;
+		case VK_TIME:
+			if (fFormatNumber == 0)
+				break;
+			FormatVTimeAsDate(static_cast<const VTime&>(*value), fFormatNumber, outText, false);
+			return;
+		case VK_DURATION:
+			if (fFormatNumber == 0)
+				break;
+			FormatDurationText(static_cast<const VDuration&>(*value).ConvertToMilliseconds(), fFormatNumber, outText);
+			return;
+		case VK_STRING:
+			value->GetString(outText);
+			if (!fFormat.IsEmpty())
+				ApplyNumberMask(outText, fFormat);
+			return;
+		default:
+			break;
+	}
+	value->GetString(outText);
+}
+
+bool IE_Field::TextToBoolean(const VString& inText) const
+{
+	if (!fFormat.IsEmpty()) {
+		VString yes;
+		VString no;
+		if (SplitBooleanFormat(fFormat, yes, no))
+			return inText.EqualToString(yes, false);
+	}
+	const UniChar first = inText.GetUniChar(1);
+	return first == 't' || first == 'T' || first == 'y' || first == 'Y' || first == 'v' || first == 'V' || (first >= '1' && first <= '9');
 }
 
 Real IE_Field::GetElementAsReal(size_t inRow) const

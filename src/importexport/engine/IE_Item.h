@@ -112,8 +112,18 @@ public:
 	void StoreDate(size_t inRow, ulmo::sLONG inDay, ulmo::sLONG inMonth, ulmo::sLONG inYear);
 	void StoreBoolean(size_t inRow, bool inValue);
 	// The row's value as text, real, long or boolean for the writers (empty, 0, false when it
-	// holds none).
-	void GetText(size_t inRow, ulmo::VString& outText) const;
+	// holds none). The text is raw as the value gives it, or, without inRaw, in the column's
+	// display format (FormatValue).
+	void GetText(size_t inRow, ulmo::VString& outText, bool inRaw = true) const;
+	// The row's value through the column's display format: texts through their mask, numbers
+	// through their number format, booleans as the format's "true;false" words, dates and
+	// times in the date or time format of the format number; a column without a format as
+	// the raw text.
+	void FormatValue(size_t inRow, ulmo::VString& outText) const;
+	// A text read for a boolean: with a format of "true;false" words, true for the first word
+	// alone; without one, true for a text beginning with "T", "Y" or "V" (any case) or a
+	// digit from 1 to 9.
+	bool TextToBoolean(const ulmo::VString& inText) const;
 	ulmo::Real GetElementAsReal(size_t inRow) const;
 	ulmo::sLONG8 GetElementAsLong(size_t inRow) const;
 	bool GetElementAsBoolean(size_t inRow) const;
@@ -192,6 +202,10 @@ void MapListItem(IE_FieldList& ioList, size_t inIndex, const IE_Item& inItem);
 // A new empty value of a column kind (a string for the kinds kept as text), and its kind.
 ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);
 ulmo::ValueKind ValueKindOfIEKind(ulmo::sWORD inKind);
+// Whether a column of a file's value kind takes a field of the other kind: the same kind;
+// texts (0, 33) the alphanumeric and text kinds; reals (1, 35) the numbers; integers (8, 9,
+// 25) the integers.
+bool AreTypesCompatible(ulmo::sWORD inType, ulmo::sWORD inOther);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);

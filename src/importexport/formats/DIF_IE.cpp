@@ -188,7 +188,7 @@ bool DIF_IE::WriteRecord(sLONG inRow)
 		IE_Field& item = *column;
 		sWORD kind = item.GetKind();
 		if (item.IsTextKind() || item.HasDisplayFormat() || kind == kIEKindDate || kind == kIEKindTime) {
-			item.GetText(row, text);
+			item.GetText(row, text, false);
 			(void)WriteLine(VString("1,0"));
 			(void)WriteQuotedText(text);
 		} else if (kind == kIEKindReal || kind == kIEKindLong64 || kind == kIEKindFloat) {

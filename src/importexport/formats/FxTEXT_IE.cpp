@@ -204,7 +204,7 @@ bool FxTEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
 	if (inItem.GetKind() == kIEKindPicture || inItem.GetKind() == kIEKindBlob || inItem.GetKind() == kIEKindObject)
 		return true;
 	VString text;
-	inItem.GetText(inRow, text);
+	inItem.GetText(inRow, text, false);
 	sWORD width = inItem.GetWidth() > 0 ? inItem.GetWidth() : GetDefaultWidth(inItem.GetKind());
 	return WriteFixedValue(text, size_t(width), PaddingOf(inItem.GetKind()));
 }

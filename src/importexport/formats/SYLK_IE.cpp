@@ -215,7 +215,7 @@ bool SYLK_IE::WriteRecord(sLONG inRow)
 		sWORD kind = item.GetKind();
 		size_t row = size_t(inRow);
 		if (item.IsTextKind() || item.HasDisplayFormat() || kind == kIEKindDate || kind == kIEKindTime) {
-			item.GetText(row, text);
+			item.GetText(row, text, false);
 			(void)WriteQuotedText(text);
 		} else if (kind == kIEKindReal || kind == kIEKindLong64 || kind == kIEKindFloat) {
 			std::snprintf(number, sizeof(number), "%.18G", item.GetElementAsReal(row));

@@ -271,7 +271,7 @@ bool TEXT_IE::WriteLineNumber(sLONG inNumber)
 bool TEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
 {
 	VString text;
-	inItem.GetText(inRow, text);
+	inItem.GetText(inRow, text, false);
 	return WriteValueText(text);
 }
 

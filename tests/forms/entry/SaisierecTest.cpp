@@ -247,7 +247,7 @@ TEST_F(SaisierecTest, DialogControllerGetsTheEventsOfItsTable)
 	EXPECT_TRUE(plain.CanCancel(nullptr));
 	EXPECT_FALSE(plain.HandlesCloseBox(nullptr));
 	EXPECT_FALSE(plain.OnMenuCommand(nullptr, 1, 2));
-	EXPECT_FALSE(plain.CreateAreaHandler(nullptr, VString("area"), nullptr));
+	EXPECT_FALSE(plain.CreatePlugInArea(nullptr, VString("area"), nullptr));
 }
 
 TEST_F(SaisierecTest, TheCurrentListIsTheListFormsOwnOrNone)

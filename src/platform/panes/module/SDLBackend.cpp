@@ -351,6 +351,7 @@ private:
 			case 2: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
 			case 3: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
 			case 4: kind = SDL_SYSTEM_CURSOR_WAIT; break;
+			case 13: kind = SDL_SYSTEM_CURSOR_SIZEWE; break;
 			default: break;
 		}
 		SDL_Cursor*& cursor = fCursors[kind];

@@ -1,0 +1,478 @@
+// The field rows of the field area, by kind, and the panes they lie in.
+
+#include "importexport/editor/FieldArea.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldMenu.h"
+#include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/editor/ValueTypeIcons.h"
+#include "importexport/engine/CODBC_IE.h"
+#include "importexport/engine/IE_Item.h"
+#include "importexport/engine/IE_Settings.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VGraphicContext.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// A cell's text is cut to this many characters before it is drawn.
+constexpr VIndex kMaxCellText = 2048;
+
+constexpr VColor kRowColour = VColor::FromRGB(0xE8E8E8);
+constexpr VColor kSelectedRowColour = VColor::FromRGB(0xB5D0F0);
+constexpr VColor kRowFrameColour = VColor::FromRGB(0xA0A0A0);
+constexpr VColor kBoxColour = VColor::FromRGB(0xFFFFFF);
+constexpr VColor kCellLineColour = VColor::FromRGB(0xC8C8C8);
+constexpr VColor kLastEdgeColour = VColor::FromRGB(0x000000);
+constexpr VColor kTextColour = VColor::FromRGB(0x000000);
+
+// The SQL types of the character columns, whose size the tips show.
+constexpr sLONG kSQLChar = 1;
+constexpr sLONG kSQLVarChar = 12;
+
+VRect Box(double inLeft, double inTop, double inWidth, double inHeight) { return { inLeft, inTop, inLeft + inWidth, inTop + inHeight }; }
+
+// A line of text at the top left of its box, clipped to it.
+void DrawBoxText(VGraphicContext& inContext, const VFont& inFont, const VString& inText, const VRect& inBox)
+{
+	inContext.SaveState();
+	inContext.ClipRect(inBox);
+	inContext.SetFont(inFont);
+	inContext.SetTextColor(kTextColour);
+	inContext.DrawText(inText, { inBox.fLeft, inBox.fTop + inFont.GetAscent() });
+	inContext.RestoreState();
+}
+
+// The title of an ODBC column fed by nothing.
+VString UnfedColumnTitle()
+{
+	VString text;
+	(void)GetListStringOrId(1095, 58, text);
+	return text;
+}
+
+const VWindow* DialogWindow(const ImportExportDelegate& inController)
+{
+	const VQzDialog* dialog = inController.GetDialog();
+	return dialog ? dialog->GetWindow() : nullptr;
+}
+
+} // namespace
+
+// --- The rows
+
+IE_ItemView::IE_ItemView(IE_PlugIn& inArea)
+	: fArea(inArea)
+{
+}
+
+IE_ItemView::~IE_ItemView() = default;
+
+IE_Field* IE_ItemView::GetConverter() const { return fArea.GetConverter(fPosition); }
+
+void IE_ItemView::AddWidthBox(int32_t inCommand)
+{
+	const int32_t chars = fArea.GetRowChars(fPosition);
+	fWidth = chars > 0 ? fArea.PixelWidthOfChars(chars) : 0;
+	fBoxCommand = inCommand;
+}
+
+std::unique_ptr<IE_SplitFrameDragger> IE_ItemView::TrackEdge()
+{
+	size_t row = fPosition;
+	return fArea.IsFixedWidth() ? fArea.NewFixedWidthDragger(row) : std::make_unique<IE_SplitFrameDragger>(fArea, row);
+}
+
+int32_t IE_ItemView::HitTestPart(const VPoint& inPoint) const { return HitTestRowPart(fWidth, fArea.GetLineHeight(), inPoint); }
+
+void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
+{
+	if (inToggle) {
+		fArea.SelectRow(fPosition, !fSelected);
+	} else if (inExtend) {
+		fArea.SelectRowRange(fPosition);
+	} else {
+		fArea.SelectOnly(fPosition);
+	}
+	fArea.SyncFormatControls();
+	if (!inToggle && !inExtend && HitTestPart(inPoint) == kIERowMenuButton)
+		ShowFieldMenu({ fLeft + inPoint.fX, 1 + inPoint.fY });
+}
+
+int32_t IE_ItemView::MouseMoved(const VPoint& inPoint)
+{
+	switch (HitTestPart(inPoint)) {
+		case kIERowLeftEdge:
+			return fPosition > 0 ? kIEResizeCursor : -1;
+		case kIERowRightEdge:
+			return kIEResizeCursor;
+		default:
+			return kIEArrowCursor;
+	}
+}
+
+void IE_ItemView::ShowFieldMenu(const VPoint& inWhere)
+{
+	if (!fArea.GetController().UsesForm())
+		DoShowFieldMenu(inWhere);
+}
+
+sWORD IE_ItemView::GetIconKindOfConverter() const
+{
+	const IE_Field* converter = GetConverter();
+	return converter ? converter->GetKind() : sWORD(-1);
+}
+
+VString IE_ItemView::GetNameTip() const
+{
+	const IE_Field* converter = GetConverter();
+	if (!converter)
+		return VString();
+	const IE_Item& item = converter->GetItem();
+	const IE_Settings& settings = fArea.GetSettings();
+	const IE_Structure* structure = settings.GetStructure();
+	sWORD kind = 0;
+	sWORD length = 0;
+	const sWORD table = item.GetTable() > 0 ? item.GetTable() : settings.fTable;
+	if (!structure || item.GetField() <= 0 || !structure->GetField(table, item.GetField(), &kind, &length, nullptr))
+		length = 0;
+	return GetFullNameTip(*converter, length);
+}
+
+bool IE_ItemView::ShowFullNameTip(const VPoint& /*inPoint*/, VString& outTip)
+{
+	outTip = GetNameTip();
+	fTipShown = !outTip.IsEmpty();
+	return fTipShown;
+}
+
+void IE_ItemView::SetValueKind(sWORD inKind)
+{
+	if (IE_Field* converter = GetConverter()) {
+		converter->SetKind(inKind);
+		SetTypeIcon(GetIconKindOfConverter());
+	}
+}
+
+void IE_ItemView::SetConverter(std::unique_ptr<IE_Field> inConverter)
+{
+	IE_FieldList& rows = fArea.GetController().GetRows();
+	if (!inConverter || fPosition >= rows.size())
+		return;
+	rows[fPosition] = std::move(inConverter);
+	SetTypeIcon(GetIconKindOfConverter());
+}
+
+void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
+{
+	const VRect frame = Box(fLeft, 1, fWidth, inHeight);
+	inContext.EraseRect(frame, fSelected ? kSelectedRowColour : kRowColour);
+	inContext.SetLineColor(kRowFrameColour);
+	inContext.FrameRect(frame);
+	// The icon in its 16-pixel box, smaller in a header too low for it.
+	const double icon = std::min(16.0, inHeight - 6);
+	if (fWidth > 20 && fTypeIcon >= 0 && icon > 0)
+		DrawValueTypeIcon(inContext, Box(fLeft + 4, 4, icon, icon), fTypeIcon);
+	// The menu mark: the row may take another field while the rows come from no form.
+	if (!fArea.GetController().UsesForm() && fWidth > 40) {
+		const double x = GetRight() - 20 + 2;
+		const double y = 4 + 4;
+		inContext.SetFillColor(VColor::FromRGB(0x000000));
+		inContext.SetLineColor(VColor::FromRGB(0x141414));
+		const std::vector<VPoint> mark = { { x, y }, { x + 6, y }, { x + 3, y + 3 } };
+		inContext.FillPolygon(mark);
+		inContext.FramePolygon(mark, true);
+	}
+	const IE_Field* converter = GetConverter();
+	const double nameWidth = fWidth - 40;
+	if (converter && nameWidth > 0)
+		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(converter->GetTitle(), fArea.GetRowFont(), nameWidth), Box(fLeft + 20, 4, nameWidth, fArea.GetLineHeight()));
+}
+
+void IE_ItemView::Draw(VGraphicContext& inContext) const
+{
+	if (fWidth <= 0)
+		return;
+	DrawHeader(inContext, fArea.GetHeaderHeight() - 2);
+	if (fBoxCommand == 0)
+		return;
+	// The width in characters in its box.
+	const VRect box = fArea.GetWidthBoxRect(fPosition);
+	inContext.EraseRect(box, kBoxColour);
+	inContext.SetLineColor(kRowFrameColour);
+	inContext.FrameRect(box);
+	bool edited = false;
+	const VString chars = fArea.GetWidthBoxShown(fPosition, edited);
+	if (edited) {
+		// The caret after the text typed.
+		const double caret = std::min(box.fRight - 2, box.fLeft + 2 + fArea.GetRowFont().GetTextWidth(chars) + 1);
+		inContext.SetLineColor(kTextColour);
+		inContext.DrawLine({ caret, box.fTop + 2 }, { caret, box.fBottom - 2 });
+	}
+	DrawBoxText(inContext, fArea.GetRowFont(), chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
+}
+
+bool IE_ItemView::DrawPreviewCell(VGraphicContext& inContext, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const
+{
+	if (GetRight() < inClipLeft)
+		return true;
+	if (fLeft > inClipRight)
+		return false;
+	const IE_Field* converter = GetConverter();
+	if (converter && fWidth > 8) {
+		VString text;
+		// An export's values as they are written, an import's as the file holds them.
+		converter->GetText(inLine, text, fArea.GetSettings().IsImport());
+		if (fArea.IsFixedWidth() && text.GetLength() > fArea.GetRowChars(fPosition))
+			text.Truncate(fArea.GetRowChars(fPosition));
+		if (text.GetLength() > kMaxCellText)
+			text.Truncate(kMaxCellText);
+		DrawBoxText(inContext, fArea.GetFileView().GetFont(), text, Box(fLeft + 4, inTop, fWidth - 8, inLineHeight));
+	}
+	const bool last = fPosition + 1 == fArea.CountRows();
+	inContext.SetLineColor(kCellLineColour);
+	inContext.DrawLine({ double(fLeft), inTop + inLineHeight }, { double(GetRight()), inTop + inLineHeight });
+	inContext.SetLineColor(last ? kLastEdgeColour : kCellLineColour);
+	inContext.DrawLine({ double(GetRight()), inTop }, { double(GetRight()), inTop + inLineHeight });
+	return true;
+}
+
+// --- Export rows
+
+void IE_ExportItemView::DoShowFieldMenu(const VPoint& inWhere)
+{
+	ImportExportDelegate& controller = fArea.GetController();
+	sWORD table = 0;
+	sWORD field = 0;
+	const sLONG chosen = PopUpFieldMenu(controller.GetFieldList(), fArea.AreaToWindow(inWhere), table, field, false, true, DialogWindow(controller));
+	if (chosen > 0 && field != 0) {
+		controller.AssignFieldToRow(table, field, GetPosition());
+		fArea.SyncRows();
+	}
+}
+
+bool IE_ExportItemView::ContextClick(const VPoint& inPoint)
+{
+	ImportExportDelegate& controller = fArea.GetController();
+	VQzDialog* dialog = controller.GetDialog();
+	IE_Field* converter = GetConverter();
+	if (fArea.GetController().UsesForm() || !dialog || !converter)
+		return false;
+	const sWORD kind = converter->GetKind();
+	const char* popup = GetFormatPopupOfKind(kind);
+	if (popup) {
+		// The formats the popup of the row's kind offers.
+		DialQzRec* record = dialog->GetDialogRecord();
+		std::vector<VString> formats;
+		for (sLONG i = 1; i <= CountDialogArrayElements(record, popup); ++i) {
+			VString text;
+			GetDialogArrayElementString(record, popup, i, text);
+			formats.push_back(text);
+		}
+		sLONG offset = 0;
+		const sLONG chosen = PopUpFormatMenu(kind, formats, fArea.AreaToWindow({ GetLeft() + inPoint.fX, 1 + inPoint.fY }), DialogWindow(controller), offset);
+		if (chosen > 0) {
+			if (kind == kIEKindDate || kind == kIEKindTime)
+				converter->SetFormat(VString(), sWORD(chosen));
+			else
+				converter->SetFormat(chosen > offset && size_t(chosen - offset) <= formats.size() ? formats[size_t(chosen - offset - 1)] : VString(), 0);
+			fArea.SyncFormatControls();
+		}
+	}
+	controller.UpdateOKButton();
+	return true;
+}
+
+// --- Import rows
+
+sWORD IE_ImportItemView::GetIconKindOfConverter() const
+{
+	const IE_Field* converter = GetConverter();
+	if (!converter)
+		return -1;
+	const IE_Item& item = converter->GetItem();
+	const IE_Structure* structure = fArea.GetSettings().GetStructure();
+	sWORD kind = 0;
+	sWORD length = 0;
+	VString name;
+	if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, &name))
+		return kind;
+	return converter->GetKind();
+}
+
+void IE_ImportItemView::DoShowFieldMenu(const VPoint& inWhere)
+{
+	ImportExportDelegate& controller = fArea.GetController();
+	IE_Field* converter = GetConverter();
+	if (!converter)
+		return;
+	if (fArea.GetSettings().fCreateTable) {
+		// A column of the new table: the menu chooses its field's kind.
+		const sWORD kind = PopUpFieldTypeMenu(converter->GetKind(), fArea.AreaToWindow(inWhere), DialogWindow(controller));
+		if (kind >= 0)
+			SetValueKind(kind);
+		fArea.SyncFormatControls();
+		return;
+	}
+	sWORD table = 0;
+	sWORD field = 0;
+	const sLONG chosen = PopUpFieldMenu(controller.GetFieldList(), fArea.AreaToWindow(inWhere), table, field, true, false, DialogWindow(controller));
+	if (chosen > 0 && field != 0)
+		controller.AssignFieldToRow(table, field, GetPosition());
+	else if (chosen < 0)
+		MapListItem(controller.GetRows(), GetPosition(), IE_Item());
+	fArea.SyncRows();
+	fArea.SyncFormatControls();
+}
+
+void IE_ODBCImportItemView::SetValueKind(sWORD inKind)
+{
+	IE_ImportItemView::SetValueKind(inKind);
+	// Only the ODBC import's area makes these rows.
+	if (CODBC_IE* engine = static_cast<IE_ODBCImportPlugIn&>(fArea).GetODBCEngine())
+		engine->SetImportColumnsFromItems();
+}
+
+// --- ODBC export rows
+
+int32_t IE_ODBCExportItemView::HitTestPart(const VPoint& inPoint) const
+{
+	const int32_t part = IE_ExportItemView::HitTestPart(inPoint);
+	if (part == kIERowLeftEdge || part == kIERowRightEdge)
+		return part;
+	const double lineHeight = fArea.GetLineHeight();
+	if (inPoint.fX >= 4 && inPoint.fX < GetWidth() - 4 && inPoint.fY >= lineHeight + 4 && inPoint.fY < 2 * lineHeight + 14)
+		return kIERowTargetLine;
+	return part;
+}
+
+bool IE_ODBCExportItemView::ShowFullNameTip(const VPoint& inPoint, VString& outTip)
+{
+	if (HitTestPart(inPoint) != kIERowTargetLine)
+		return IE_ExportItemView::ShowFullNameTip(inPoint, outTip);
+	outTip = fColumn.fName;
+	if (fColumn.fSQLType == kSQLChar || fColumn.fSQLType == kSQLVarChar) {
+		outTip += " (";
+		outTip.AppendLong(fColumn.fSize);
+		outTip += ")";
+	}
+	return !outTip.IsEmpty();
+}
+
+void IE_ODBCExportItemView::Draw(VGraphicContext& inContext) const
+{
+	if (GetWidth() <= 0)
+		return;
+	IE_ExportItemView::Draw(inContext);
+	const double nameWidth = GetWidth() - 40;
+	if (nameWidth > 0)
+		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(fColumn.fName, fArea.GetRowFont(), nameWidth), Box(GetLeft() + 20, 4 + fArea.GetLineHeight() + 2, nameWidth, fArea.GetLineHeight()));
+}
+
+sWORD IE_ODBCExportItemView::GetIconKindOfConverter() const
+{
+	const IE_Field* converter = GetConverter();
+	return converter && converter->GetItem().IsMapped() ? converter->GetKind() : sWORD(-1);
+}
+
+void IE_ODBCExportItemView::DoShowFieldMenu(const VPoint& inWhere)
+{
+	ImportExportDelegate& controller = fArea.GetController();
+	IE_FieldList& rows = controller.GetRows();
+	const size_t position = GetPosition();
+	if (position >= rows.size())
+		return;
+	sWORD table = 0;
+	sWORD field = 0;
+	const sLONG chosen = PopUpFieldMenu(controller.GetFieldList(), fArea.AreaToWindow(inWhere), table, field, false, true, DialogWindow(controller));
+	if (chosen > 0 && field != 0)
+		controller.AssignFieldToRow(table, field, position);
+	else // the column is fed by nothing
+		SetConverter(std::make_unique<IE_ODBCBaseField>(fColumn.fNumber, CODBC_IE::KindOfSQLType(fColumn.fSQLType), UnfedColumnTitle(), 0, IE_Item()));
+	fArea.SyncRows();
+	// The next column is the one the next field goes to, back to the first after the last.
+	const size_t next = (position + 1) % fArea.CountRows();
+	fArea.SelectOnly(next);
+	fArea.SyncFormatControls();
+	controller.UpdateOKButton();
+}
+
+// --- The panes
+
+IE_TopView::IE_TopView(IE_PlugIn& inArea)
+	: fArea(inArea)
+{
+}
+
+int32_t IE_TopView::GetHeight() const { return fArea.GetHeaderHeight(); }
+
+void IE_TopView::Draw(VGraphicContext& inContext, const VRect& inVisible) const
+{
+	const double height = GetHeight();
+	inContext.EraseRect({ inVisible.fLeft, 0, inVisible.fRight, height }, kRowColour);
+	for (const auto& row : fArea.GetItemViews()) {
+		if (row->GetLeft() > inVisible.fRight)
+			break;
+		if (row->GetRight() >= inVisible.fLeft)
+			row->Draw(inContext);
+	}
+	inContext.SetLineColor(kRowFrameColour);
+	inContext.DrawLine({ inVisible.fLeft, height - 0.5 }, { inVisible.fRight, height - 0.5 });
+}
+
+IE_ViewSplitter::IE_ViewSplitter(IE_PlugIn& inArea)
+	: fTopView(inArea)
+	, fFileView(inArea)
+{
+}
+
+VRect IE_ViewSplitter::GetScrolledViewRect(const VRect& inArea) const { return { inArea.fLeft, inArea.fTop + fTopView.GetHeight(), inArea.fRight, inArea.fBottom }; }
+
+void IE_ViewSplitter::Draw(VGraphicContext& inContext, const VRect& inArea)
+{
+	fTopView.Draw(inContext, inArea);
+	fFileView.Draw(inContext, GetScrolledViewRect(inArea));
+}
+
+// --- The ODBC areas
+
+IE_ODBCImportPlugIn::IE_ODBCImportPlugIn(ImportExportDelegate& inController, CODBC_IE* inEngine)
+	: IE_ImportPlugIn(inController)
+	, fEngine(inEngine)
+{
+}
+
+std::unique_ptr<IE_ItemView> IE_ODBCImportPlugIn::NewItemView() { return std::make_unique<IE_ODBCImportItemView>(*this); }
+
+std::unique_ptr<IE_ItemView> IE_ODBCExportPlugIn::NewItemView() { return std::make_unique<IE_ODBCExportItemView>(*this); }
+
+IE_Field* IE_ODBCExportPlugIn::InsertRow(sWORD inTable, sWORD inField, const VString& inName)
+{
+	SyncRows();
+	if (fRows.empty())
+		return nullptr;
+	const size_t current = fController.GetCurrentRow();
+	const size_t row = current < fRows.size() ? current : 0;
+	AddMappingRow(row, inTable, inField, inName);
+	SelectOnly((row + 1) % fRows.size());
+	SyncFormatControls();
+	return GetConverter(row);
+}
+
+void IE_ODBCExportPlugIn::FillODBCExportRows(const std::vector<IE_ODBCTargetColumn>& inColumns)
+{
+	fRows.clear();
+	SyncRows();
+	for (size_t i = 0; i < fRows.size() && i < inColumns.size(); ++i)
+		static_cast<IE_ODBCExportItemView&>(*fRows[i]).SetTargetColumn(inColumns[i]);
+	if (!fRows.empty())
+		SelectOnly(0);
+	SyncFormatControls();
+}
