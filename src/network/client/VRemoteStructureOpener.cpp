@@ -11,6 +11,8 @@
 #include "platform/base/VServiceSlot.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResClientServer.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <string>
 
@@ -55,6 +57,9 @@ public:
 		login.fPassword = password.ToUTF8();
 		login.fTrust.fPinSHA256 = inParameters.GetServerCertificatePin().ToUTF8();
 		login.fTrust.fCAFile = inParameters.GetServerCAFile().ToUTF8();
+		VApplicationBuildInfo build;
+		GetApplicationBuildInfo(build);
+		login.fBuild = MakeClientBuild(build);
 		VString name;
 		inParameters.GetServerDatabaseName(name);
 		options.fDatabaseName = name.ToUTF8();
@@ -66,6 +71,10 @@ public:
 				outReason = std::string(refusal) + ": " + std::to_string(code);
 			else
 				outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
+			// The refusal is the user's to read, before the opening's own error.
+			VString message;
+			message.FromUTF8(outReason);
+			PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(code), message, VString()));
 			return false;
 		}
 		VError error = VE_OK;

@@ -21,6 +21,7 @@
 #include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/remote/DBQzEngineRequests.h"
 #include "platform/engine/remote/DBQzRequestEntry.h"
 #include "platform/base/VString.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <utility>
 
 using namespace ulmo;
 
@@ -501,6 +503,14 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			PushToSessions(VServerMessage(bag), nullptr);
 			return true;
 		}
+		case kRequestFlushCache:
+			// The served files take what the engine holds; the client is told success whatever
+			// the flush gave, which the log keeps.
+			if (fJournalBase) {
+				if (VError error = fJournalBase->Flush(); error != VE_OK)
+					LogNetworkEvent(5, "Qz server, cache flush asked by a client failed", error, ioSession.fConnection);
+			}
+			return true;
 		case kRequestNextJournalFile:
 		case kRequestJournalFilePath:
 			if (!fJournalBase)
@@ -713,12 +723,17 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	VValueBag answer;
 	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
 	answer.SetLong8("max_client_version", sLONG8(ReleaseLineOf(kQzClientVersion)));
-	answer.SetLong8("base_version", sLONG8(fSettings.fBaseVersion));
-	answer.SetLong8("min_base_version", sLONG8(fSettings.fMinBaseVersion));
-	answer.SetLong8("max_base_version", sLONG8(fSettings.fMaxBaseVersion));
-	VString signature;
-	signature.FromUTF8(fSettings.fEngineSignature);
-	answer.SetString("engine_signature", signature);
+	// The application's build and range, omitted at 0, and its signature, omitted when empty.
+	const std::pair<const char*, uint32_t> builds[] = { { "base_version", fSettings.fBaseVersion }, { "min_base_version", fSettings.fMinBaseVersion }, { "max_base_version", fSettings.fMaxBaseVersion } };
+	for (const auto& [key, version] : builds) {
+		if (version != 0)
+			answer.SetLong8(key, sLONG8(version));
+	}
+	if (!fSettings.fEngineSignature.empty()) {
+		VString signature;
+		signature.FromUTF8(fSettings.fEngineSignature);
+		answer.SetString("engine_signature", signature);
+	}
 	VString name;
 	name.FromUTF8(fSettings.fDatabaseName);
 	answer.SetString("database_name", name);

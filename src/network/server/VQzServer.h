@@ -62,6 +62,7 @@ enum : int16_t {
 	kRequestShutdown = 91,
 	kRequestCancelShutdown = 94,
 	kRequestProcessNumberByName = 67,
+	kRequestFlushCache = 72,
 	kRequestServerTime = 73,
 	kRequestMonitorUpdate = 84,
 	kRequestMonitor = 85,
