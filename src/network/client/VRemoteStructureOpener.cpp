@@ -6,6 +6,7 @@
 #include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "network/client/ClientVersions.h"
+#include "network/client/NetworkFatalError.h"
 #include "network/client/VRemoteStructure.h"
 #include "network/client/VSessionServerRequests.h"
 #include "platform/base/VServiceSlot.h"
@@ -40,6 +41,7 @@ private:
 	std::unique_ptr<VRemoteStructure> fStructure;
 	VSessionServerRequests fRequests;
 	StServiceInstaller<IServerRequests> fInstalled;
+	VNetworkFailureWatch fWatch;
 };
 
 class VRemoteStructureOpener final : public IRemoteStructureOpener {
