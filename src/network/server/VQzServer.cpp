@@ -453,10 +453,10 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 {
 	switch (ioRequest.GetCode()) {
 		case kRequestOpenNewClient:
-			OpenNewClient(ioRequest, ioSession);
+			HandleOpenNewClient(ioRequest, ioSession);
 			return true;
 		case kRequestAuthenticateClient:
-			AuthenticateClient(ioRequest, ioSession);
+			HandleAuthenticateClient(ioRequest, ioSession);
 			return true;
 		case kRequestServiceConnection:
 			AttachServiceConnection(ioRequest, ioSession);
@@ -690,37 +690,10 @@ void VQzServer::ServeClientCallRequest(VQzRequestReply& ioRequest, VQzClientSess
 		ioRequest.SetReplyStatus(code);
 }
 
-void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+VValueBag* VQzServer::MakeServerInfoBag() const
 {
-	VQzConnection& connection = *ioSession.fConnection;
-	VValueBag clientBag;
-	if (clientBag.ReadFromStream(&ioRequest.GetRequestStream()) != VE_OK) {
-		ioRequest.SetReplyStatus(kReplyTooLarge);
-		return;
-	}
-	VString peerText;
-	VString machineText;
-	clientBag.GetString("persistent_peer_id", peerText);
-	clientBag.GetString("machine_name", machineText);
-	std::string peerID = UTF8Of(peerText);
-	LogNetworkEvent(4, "Open app, new client, persistent peer id (" + peerID + ")", VE_OK, &connection);
-	VRefPtr<VQzServerUser> user = fUsers.CreateUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks());
-	if (!user) {
-		LogNetworkEvent(5, "Open app, new client, too many users waiting for their login", VE_OK, &connection);
-		ioRequest.SetReplyStatus(kReplyTooLarge);
-		return;
-	}
-	if (VRefPtr<VQzServerUser> older = fUsers.FindByPersistentPeerID(peerID, user.Get())) {
-		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOfUUID(older->GetUUID()), VE_OK, &connection);
-		std::lock_guard<std::mutex> lock(fMutex);
-		fCollisions[user.Get()] = older;
-	}
-	if (ioSession.fUser)
-		Detach(*ioSession.fUser);
-	ioSession.fUser = user;
-	Attach(*user);
-
-	VValueBag answer;
+	VRefPtr<VValueBag> made(new VValueBag, false);
+	VValueBag& answer = *made;
 	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
 	answer.SetLong8("max_client_version", sLONG8(ReleaseLineOf(kQzClientVersion)));
 	// The application's build and range, omitted at 0, and its signature, omitted when empty.
@@ -745,6 +718,41 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	answer.SetBool("is_structure_writable", fResources != nullptr);
 	answer.SetTime("time", VTime::Now());
 	answer.SetBool("small_endian", true);
+	return made.Forget();
+}
+
+void VQzServer::HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VQzConnection& connection = *ioSession.fConnection;
+	VValueBag clientBag;
+	if (clientBag.ReadFromStream(&ioRequest.GetRequestStream()) != VE_OK) {
+		ioRequest.SetReplyStatus(kReplyTooLarge);
+		return;
+	}
+	VString peerText;
+	VString machineText;
+	clientBag.GetString("persistent_peer_id", peerText);
+	clientBag.GetString("machine_name", machineText);
+	std::string peerID = UTF8Of(peerText);
+	LogNetworkEvent(4, "Open app, new client, persistent peer id (" + peerID + ")", VE_OK, &connection);
+	VRefPtr<VQzServerUser> user = fUsers.CreateUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks());
+	if (!user) {
+		LogNetworkEvent(5, "Open app, new client, too many users waiting for their login", VE_OK, &connection);
+		ioRequest.SetReplyStatus(kReplyTooLarge);
+		return;
+	}
+	if (VRefPtr<VQzServerUser> older = fUsers.FindUserByPeerId(peerID, user.Get())) {
+		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOfUUID(older->GetUUID()), VE_OK, &connection);
+		std::lock_guard<std::mutex> lock(fMutex);
+		fCollisions[user.Get()] = older;
+	}
+	if (ioSession.fUser)
+		Detach(*ioSession.fUser);
+	ioSession.fUser = user;
+	Attach(*user);
+
+	VRefPtr<VValueBag> info(MakeServerInfoBag(), false);
+	VValueBag& answer = *info;
 	VString uuidText;
 	user->GetUUID().GetString(uuidText);
 	answer.SetString("server_user_uuid", uuidText);
@@ -762,7 +770,7 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 		ioRequest.SetReplyStatus(kReplyTooLarge);
 }
 
-void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VStream& stream = ioRequest.GetRequestStream();
 	VString taskName;
@@ -1085,7 +1093,7 @@ void VQzServer::RunIdleTurn()
 {
 	uLONG now = VSystem::GetCurrentTicks();
 	ExpirePendingSSOUsers(now);
-	fUsers.DropStalePending(now);
+	fUsers.PurgePendingUsers(now);
 	CheckSleepingUsers(now);
 	ShutdownTick(VTime::Now().GetStamp());
 	std::vector<std::string> incompatible;
