@@ -10,9 +10,11 @@
 #include "network/client/VRemoteStructure.h"
 #include "network/client/VSessionServerRequests.h"
 #include "platform/base/VServiceSlot.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResClientServer.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <string>
@@ -73,10 +75,14 @@ public:
 				outReason = std::string(refusal) + ": " + std::to_string(code);
 			else
 				outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
-			// The refusal is the user's to read, before the opening's own error.
+			// The refusal is the user's to read, then the opening's own error naming the
+			// server's database (the opening adds none once an error is pending).
 			VString message;
 			message.FromUTF8(outReason);
 			PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(code), message, VString()));
+			VRefPtr<VValueBag> opening(new VValueBag, false);
+			opening->SetString("database_name", name);
+			PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString(), VString(), opening.Get()));
 			return false;
 		}
 		VError error = VE_OK;
