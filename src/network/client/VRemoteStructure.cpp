@@ -1,5 +1,9 @@
 #include "network/client/VRemoteStructure.h"
 
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VSettingsLevels.h"
+#include "forms/dialogs/AlertDialogs.h"
 #include "language/context/VClientToClientRemote.h"
 #include "network/server/VClientToClientCalls.h"
 #include "network/client/ResourceFolderNotifications.h"
@@ -14,6 +18,8 @@
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/SpecialFolders.h"
+#include "runtime/dialogs/StandardDialogs.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +128,28 @@ std::unique_ptr<IResourceRequest> VSessionResourceServer::MakeResourceRequest(in
 		return nullptr;
 	return std::make_unique<VSessionResourceRequest>(fSession.GetConnection(), inCode, fNetwork);
 }
+
+namespace {
+
+constexpr sLONG kUpdateNever = 0;
+constexpr sLONG kUpdateAsking = 2;
+
+// Whether the user wants the copy of the server's Resources folder brought up to date now.
+bool AskForUpdate()
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	VString text;
+	(void)LocalizeXliffKeyC("ConfirmUpdateResources", text);
+	(void)variables->SetPropertyAsString(VString("mess0"), text);
+	if (LocalizeXliffKeyC("CommonYes", text))
+		(void)variables->SetPropertyAsString(VString("bOK"), text);
+	if (LocalizeXliffKeyC("CommonNo", text))
+		(void)variables->SetPropertyAsString(VString("bCancel"), text);
+	VStandardDialogDelegate delegate(VString("doconfirm"), variables.Get());
+	return RunStandardDialog(delegate, nullptr);
+}
+
+} // namespace
 
 VRemoteStructure::~VRemoteStructure()
 {
@@ -244,14 +272,30 @@ int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 	}
 }
 
+sLONG VRemoteStructure::GetUpdateMode() const
+{
+	auto* host = dynamic_cast<VQzDatabase_application_impl*>(VQzDatabase::GetHostDatabase());
+	return host ? host->GetSettingsLevels().GetLong("com.qz/server/network/client_server", "update_resources_folder", 1) : 1;
+}
+
 int16_t VRemoteStructure::Idle()
 {
 	uint64_t pending = fPendingFolderChanges.load();
 	if (pending == 0)
 		return 0;
-	// Another process's idle may be synchronising: the copy is one folder.
+	// Another process's idle may be synchronising or asking: the copy is one folder.
 	if (fSyncing.exchange(true))
 		return 0;
+	const sLONG mode = GetUpdateMode();
+	if (mode == kUpdateNever || (mode == kUpdateAsking && StandardDialogsSlot().IsInstalled() && !AskForUpdate())) {
+		fPendingFolderChanges.fetch_sub(pending);
+		fSyncing.store(false);
+		return 0;
+	}
+	if (mode == kUpdateAsking && !StandardDialogsSlot().IsInstalled()) {
+		fSyncing.store(false);
+		return 0;
+	}
 	int16_t error = 0;
 	{
 		StNetworkExchange turn(fNetwork.get());

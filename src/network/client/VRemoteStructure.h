@@ -78,7 +78,12 @@ public:
 	// copy brought up to date once the server told of changes to it. 0 (nothing pending, or
 	// done), or the synchronisation's error; while the server builds its cache the changes
 	// stay pending.
+	// The update mode decides first: 0 drops the changes, 1 updates, 2 asks ("doconfirm") and
+	// drops them when the user declines; with no one to ask they wait.
 	int16_t Idle();
+	// The database's "update_resources_folder" of "com.qz/server/network/client_server" (1
+	// when absent), read at each call.
+	ulmo::sLONG GetUpdateMode() const;
 	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
 	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
 	// Tells the server (request 90) that this client changed its Resources folder.
