@@ -2,15 +2,17 @@
 """A client whose server goes away shows the fatal-error dialog, and Retry or Quit act.
 
 qzserver serves the shop on a fixed port; a headless `qz` opens it through a link with its
-control channel; its onStartup notes each start and then asks the server for its user count
-every half second. Once the server is killed (-9), the client shows "alertrequest" (titled
+control channel; its onStartup notes each start and starts a process that asks the server for
+its user count every half second. Once the server is killed (-9), the client shows "alertrequest" (titled
 "Connection lost") with the lost connection's text, once; a second client, headless with no
-control channel, has no one to ask and quits. With the server started again on
+control channel, has no one to ask and quits. Before, an administrator's message (the monitor's
+action 30) shows in "attention2" ("Message from Qz Server") on the first. With the server started again on
 the same port, Retry opens the application again (its onStartup runs a second time, its user
 back in the server's status file); after a second kill, Quit ends the run with status 0.
 
 Usage: lost_server_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 """
+import json
 import os
 import shutil
 import signal
@@ -26,9 +28,17 @@ from checklib import check, finish, make_users, status_users, wait_for  # noqa: 
 
 QZSERVER, QZAPP, QZ, SHOP = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 
-START = """document_text_write("{flags}/start_"+value_to_text(system_tick_count);"started")
+START = """document_text_write("{flags}/start_"+value_to_text(system_tick_count);current_user_name)
 event_log_write(1;"started")
-$n:=0
+If (current_user_name="ann")
+	// ann's requests come from a process of their own: the application idles meanwhile.
+	$p:=process_start("Poll";0;"Poller")
+Else
+	Poll
+End if
+"""
+
+POLL = """$n:=0
 While ($n<2400)
 	$users:=user_count
 	process_delay(process_current;30)
@@ -79,6 +89,8 @@ with tempfile.TemporaryDirectory(prefix="lost-server-checks-") as folder:
 	os.remove(os.path.join(source, "expected.txt"))
 	with open(os.path.join(source, "database", "onStartup.qzm"), "w") as handle:
 		handle.write(START.replace("{flags}", flags))
+	with open(os.path.join(source, "methods", "Poll.qzm"), "w") as handle:
+		handle.write(POLL)
 	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
 	users, passwords = make_users(folder)
@@ -105,6 +117,29 @@ with tempfile.TemporaryDirectory(prefix="lost-server-checks-") as folder:
 		channel = qzcontrol.connect(env["QZ_CONTROL"])
 		check(wait_for(lambda: starts(flags) == 2, 120), "both clients opened the server's application")
 		check(wait_for(lambda: len(status_users(status_file)) == 2), "both on the server")
+
+		# An administrator's message, shown at the client's next idle time.
+		def monitor(*arguments):
+			run = subprocess.run([QZAPP, "monitor", f"127.0.0.1:{port}", "--pin", pin, "--user", "bob", "--password-file", passwords["bob"], *arguments],
+				capture_output=True, text=True, timeout=60)
+			lines = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+			return lines[-1] if lines else {}
+		ids = []
+		check(wait_for(lambda: ids.__setitem__(slice(None), [entry["id"] for entry in monitor("--polls", "2", "--interval", "200").get("lists", {}).get("_Moni_US", []) if entry.get("Name") in ("ann", "bob")]) or len(ids) >= 2, 30),
+			f"both users listed by the monitor: {ids}")
+		sent = monitor("--action", "30", "--ids", " ".join(str(i) for i in ids), "--message", "Back in five minutes")
+		check(sent.get("status") == 0, f"the message is sent: {sent}")
+		shown = None
+		deadline = time.time() + 30
+		while shown is None and time.time() < deadline:
+			found = [w for w in channel.ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz" and w["title"] == "Message from Qz Server"]
+			shown = found[0] if found else None
+			time.sleep(0.1)
+		check(shown is not None, f"the administrator's message shows: {channel.ask(do='windows')}")
+		if shown:
+			objects = channel.objects(shown)
+			check((objects["mess0"]["value"], objects["mess1"]["value"]) == ("Message from Qz Server", "Back in five minutes"), f"its title and text: {objects['mess0']['value']!r} {objects['mess1']['value']!r}")
+			channel.click_object(objects["bOK"])
 
 		# Killed: the dialog with the lost connection's text; the server back, Retry reopens.
 		server.kill()

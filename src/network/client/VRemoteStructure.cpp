@@ -134,6 +134,27 @@ namespace {
 constexpr sLONG kUpdateNever = 0;
 constexpr sLONG kUpdateAsking = 2;
 
+constexpr const char* kServerMessageKind = "server_message";
+constexpr size_t kMaxPendingServerMessages = 64;
+
+// "attention2" with the title ("ServerMessageTitle", else "Message from Qz Server") and the
+// administrator's text; with no one to see it, on standard error.
+void ShowServerMessage(const VString& inText)
+{
+	VString title("Message from Qz Server");
+	if (VString localized; LocalizeXliffKeyC("ServerMessageTitle", localized) && !localized.IsEmpty())
+		title = localized;
+	if (!StandardDialogsSlot().IsInstalled()) {
+		VString line(title);
+		line += VString(": ");
+		line += inText;
+		StandardDialogsSlot().Get().ShowAlertWithButtonTitle(line, VString());
+		return;
+	}
+	VAlertDelegate delegate(title, inText, VString(), false);
+	(void)RunInternalDialog(VString("attention2"), delegate, nullptr);
+}
+
 // Whether the user wants the copy of the server's Resources folder brought up to date now.
 bool AskForUpdate()
 {
@@ -278,8 +299,30 @@ sLONG VRemoteStructure::GetUpdateMode() const
 	return host ? host->GetSettingsLevels().GetLong("com.qz/server/network/client_server", "update_resources_folder", 1) : 1;
 }
 
+size_t VRemoteStructure::GetPendingServerMessageCount() const
+{
+	std::lock_guard<std::mutex> lock(fMessagesMutex);
+	return fServerMessages.size();
+}
+
 int16_t VRemoteStructure::Idle()
 {
+	// One message shows at a time, whichever process's idle comes first.
+	if (!fShowingMessage.exchange(true)) {
+		VString text;
+		bool shown = false;
+		{
+			std::lock_guard<std::mutex> lock(fMessagesMutex);
+			if (!fServerMessages.empty()) {
+				text = fServerMessages.front();
+				fServerMessages.erase(fServerMessages.begin());
+				shown = true;
+			}
+		}
+		if (shown)
+			ShowServerMessage(text);
+		fShowingMessage.store(false);
+	}
 	uint64_t pending = fPendingFolderChanges.load();
 	if (pending == 0)
 		return 0;
@@ -324,6 +367,12 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 			fApplied.fetch_add(1);
 		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kClientCallPendingKind))
 			VClientToClientRemote::Get().NotifyMethodPending();
+		// An administrator's text, shown in the owner's task, never on this one.
+		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kServerMessageKind)) {
+			std::lock_guard<std::mutex> lock(fMessagesMutex);
+			if (fServerMessages.size() < kMaxPendingServerMessages)
+				fServerMessages.push_back(bag->GetStringOrDefault("message", VString()));
+		}
 		VResourceFolderChangeNotification change;
 		// The copy is brought up to date in the owner's task, never on this one.
 		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class CPseudoResClientServer;
 class CPseudoResManager;
@@ -84,6 +86,8 @@ public:
 	// The database's "update_resources_folder" of "com.qz/server/network/client_server" (1
 	// when absent), read at each call.
 	ulmo::sLONG GetUpdateMode() const;
+	// The administrators' messages received and not shown yet: each Idle shows them in turn.
+	size_t GetPendingServerMessageCount() const;
 	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
 	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
 	// Tells the server (request 90) that this client changed its Resources folder.
@@ -123,6 +127,9 @@ private:
 	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
 	std::atomic<uint64_t> fFolderUpdates{ 0 };
 	std::atomic<bool> fSyncing{ false };
+	mutable std::mutex fMessagesMutex;
+	std::vector<ulmo::VString> fServerMessages;
+	std::atomic<bool> fShowingMessage{ false };
 	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;
 };
