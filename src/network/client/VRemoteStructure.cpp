@@ -299,12 +299,6 @@ sLONG VRemoteStructure::GetUpdateMode() const
 	return host ? host->GetSettingsLevels().GetLong("com.qz/server/network/client_server", "update_resources_folder", 1) : 1;
 }
 
-size_t VRemoteStructure::GetPendingServerMessageCount() const
-{
-	std::lock_guard<std::mutex> lock(fMessagesMutex);
-	return fServerMessages.size();
-}
-
 int16_t VRemoteStructure::Idle()
 {
 	// One message shows at a time, whichever process's idle comes first.
