@@ -29,6 +29,8 @@
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
 #include "database/application/RequestLogControl.h"
+#include "database/opening/ApplicationOpener.h"
+#include "database/opening/DatabaseLocation.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "database/opening/OpeningDialogs.h"
 #include "forms/actions/VActionStateMessage.h"
@@ -115,6 +117,19 @@ public:
 	{
 		if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))
 			application->PopProcessState();
+	}
+	void RequestQuit() override
+	{
+		if (VQzCoreApplication* application = VQzCoreApplication::Get())
+			application->RequestQuit();
+	}
+	void RequestReopen(const VDatabaseStartupParameters& inParameters) override
+	{
+		auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
+		if (!application)
+			return;
+		ulmo::VRefPtr<VApplicationOpenRequest> request(NewOpenRequest(inParameters), false);
+		application->QuitAndReopen(request.Get());
 	}
 };
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace ulmo;
 
 namespace {
@@ -64,6 +68,53 @@ TEST(ClientVersions, TheServersRangesDecide)
 	for (const Case& c : cases)
 		EXPECT_EQ(CheckServerCompatibility(c.fAnswer, build), c.fCode) << c.fWhat;
 	EXPECT_STREQ(CompatibilityRefusalText(kIncompatibleNoUpgrade), "incompatible build and no upgrade offered");
+
+	// A server of an application not built for its clients omits the keys: a client not built
+	// either fits, a built one does not, and no upgrade is offered.
+	VValueBag unbuilt;
+	unbuilt.SetLong8("min_client_version", 0x00010305);
+	unbuilt.SetLong8("max_client_version", 0x00010300);
+	EXPECT_EQ(CheckServerCompatibility(unbuilt, build), kIncompatibleNoUpgrade);
+	VClientBuild plain;
+	plain.fClientVersion = 0x00010305;
+	EXPECT_EQ(CheckServerCompatibility(unbuilt, plain), 0);
+}
+
+// The build's "Info.plist" as a built application carries it, its versions above 2^31 too.
+TEST(ClientVersions, TheBuildIsReadFromTheSettingsBesideTheExecutable)
+{
+	namespace fs = std::filesystem;
+	fs::path folder = fs::temp_directory_path() / ("qz-build-info-" + std::to_string(getpid()));
+	fs::create_directories(folder / "Resources");
+	VApplicationBuildInfo info;
+	info.fCurrentVersion = 99;
+	VFilePath folderPath(VString((folder.string() + "/").c_str()));
+	EXPECT_FALSE(ReadApplicationBuildInfo(folderPath, info));
+	EXPECT_EQ(info.fCurrentVersion, 0u) << "no settings: nothing of an earlier build stays";
+	{
+		std::ofstream plist(folder / "Resources" / "Info.plist");
+		plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+			  << "<key>BuildCurrentVers</key><integer>5</integer>"
+			  << "<key>BuildRangeVersMin</key><integer>3</integer>"
+			  << "<key>BuildRangeVersMax</key><integer>-268364032</integer>"
+			  << "<key>BuildHardLink</key><string>Shop-7F3A</string>"
+			  << "<key>BuildName</key><string>Shop</string>"
+			  << "<key>NoQueryForUpgrade</key><true/>"
+			  << "</dict></plist>\n";
+	}
+	ASSERT_TRUE(ReadApplicationBuildInfo(folderPath, info));
+	EXPECT_EQ(info.fCurrentVersion, 5u);
+	EXPECT_EQ(info.fMinVersion, 3u);
+	EXPECT_EQ(info.fMaxVersion, 0xF0011700u);
+	EXPECT_EQ(info.fHardLink.ToUTF8(), "Shop-7F3A");
+	EXPECT_EQ(info.fBuildName.ToUTF8(), "Shop");
+	EXPECT_TRUE(info.fPublishName.IsEmpty());
+	EXPECT_TRUE(info.fNoQueryForUpgrade);
+	VClientBuild build = MakeClientBuild(info);
+	EXPECT_EQ(build.fBaseVersion, 5u);
+	EXPECT_EQ(build.fHardLink.ToUTF8(), "Shop-7F3A");
+	EXPECT_EQ(build.fClientVersion, kQzClientVersion);
+	fs::remove_all(folder);
 }
 
 } // namespace

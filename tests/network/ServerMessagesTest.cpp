@@ -155,12 +155,12 @@ TEST(ServerUsers, PendingUsersCappedAndDropped)
 	EXPECT_FALSE(users.CreateUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << "past the cap";
 
 	// 29 seconds: all stay; 31 seconds: the pending ones go, the one with a session stays.
-	EXPECT_EQ(users.DropStalePending(start + 29 * 60), 0u);
-	EXPECT_EQ(users.DropStalePending(start + 31 * 60), kMaxPendingUsers);
+	EXPECT_EQ(users.PurgePendingUsers(start + 29 * 60), 0u);
+	EXPECT_EQ(users.PurgePendingUsers(start + 31 * 60), kMaxPendingUsers);
 	VRefPtr<VQzServerUser> kept = users.CreateUser(VUUID::Generate(), "peer", "127.0.0.1", "m", start + 31 * 60);
 	ASSERT_TRUE(kept);
 	kept->OpenSession("ann", 1, "P1");
-	EXPECT_EQ(users.DropStalePending(start + 120 * 60), 0u);
+	EXPECT_EQ(users.PurgePendingUsers(start + 120 * 60), 0u);
 	EXPECT_EQ(users.GetCount(), 1u);
 }
 
@@ -171,12 +171,12 @@ TEST(ServerUsers, PersistentPeerIDsFindTheOtherUser)
 	VRefPtr<VQzServerUser> second = users.CreateUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
 	VRefPtr<VQzServerUser> local = users.CreateUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
 	VRefPtr<VQzServerUser> otherLocal = users.CreateUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
-	EXPECT_EQ(users.FindByPersistentPeerID("P-1", second.Get()).Get(), first.Get());
-	EXPECT_EQ(users.FindByPersistentPeerID("P-1", first.Get()).Get(), second.Get());
-	EXPECT_FALSE(users.FindByPersistentPeerID("LocalClient-1", local.Get()));
-	EXPECT_FALSE(users.FindByPersistentPeerID("", nullptr));
+	EXPECT_EQ(users.FindUserByPeerId("P-1", second.Get()).Get(), first.Get());
+	EXPECT_EQ(users.FindUserByPeerId("P-1", first.Get()).Get(), second.Get());
+	EXPECT_FALSE(users.FindUserByPeerId("LocalClient-1", local.Get()));
+	EXPECT_FALSE(users.FindUserByPeerId("", nullptr));
 	first->ShutDown();
-	EXPECT_FALSE(users.FindByPersistentPeerID("P-1", second.Get())) << "a user shut down is no collision";
+	EXPECT_FALSE(users.FindUserByPeerId("P-1", second.Get())) << "a user shut down is no collision";
 	EXPECT_EQ(users.FindByClientUUID(second->GetClientUUID()).Get(), second.Get());
 }
 

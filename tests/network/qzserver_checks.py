@@ -115,7 +115,8 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 				("F0011600", "0", -10004), ("F0011700", "5", -10004)):
 			code, lines = connect("--user", "ann", "--password-file", passwords["ann"], "--client-version", version, "--base-version", base)
 			if expected is None:
-				check(code == 0 and lines[0]["max_client_version"] == 0xF0011700 and lines[0]["max_base_version"] == 0, f"client {version} served: {lines}")
+				check(code == 0 and lines[0]["max_client_version"] == 0xF0011700 and "max_base_version" not in lines[0] and "engine_signature" not in lines[0],
+					f"client {version} served: {lines}")
 			else:
 				check(code == 1 and lines == [{"error": expected}], f"client {version} of base {base} refused: {lines}")
 		for request, expected in ((777, -50), (20000, -50)):

@@ -1,10 +1,11 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
-//   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
+//   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
 //   [--bench CODE --connections N --seconds S]
 // qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
-// --client-version and --base-version give the build the client says it is (hexadecimal);
+// --client-version and --base-version give the build the client says it is (hexadecimal), --hard-link
+// the signature of the application it was built with;
 // --request then prints one reply ({"code","status","body_hex"}, and "error_component" and
 // "error_number" for an error); --listen opens the service
 // connection and prints each pushed box as a JSON line until the server ends it (or S
@@ -248,6 +249,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			login.fBuild.fClientVersion = uint32_t(std::strtoul(inArgs[++i].c_str(), nullptr, 16));
 		else if (option == "--base-version" && hasValue)
 			login.fBuild.fBaseVersion = uint32_t(std::strtoul(inArgs[++i].c_str(), nullptr, 16));
+		else if (option == "--hard-link" && hasValue)
+			login.fBuild.fHardLink.FromUTF8(inArgs[++i]);
 		else if (option == "--request" && hasValue) {
 			requestCode = std::atoi(inArgs[++i].c_str());
 			hasRequest = true;
@@ -283,7 +286,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	if (discover)
 		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
-		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME] [--client-version HEX] [--base-version HEX]\n"
+		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT]\n"
 					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE --connections N --seconds S]\n";
 		return 2;
 	}

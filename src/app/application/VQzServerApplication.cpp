@@ -18,6 +18,7 @@
 #include "database/application/RequestLogControl.h"
 #include "monitor/delegates/VMonitorServerAccess.h"
 #include "monitor/model/VQzMonitor.h"
+#include "network/client/ClientVersions.h"
 #include "network/client/NetworkLayer.h"
 #include "network/requestlog/VRequestLogger.h"
 #include "network/server/AccessRules.h"
@@ -165,6 +166,13 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	}
 	settings.fDatabaseUUID = ioDatabase.GetInstanceUUID();
 	settings.fMaxSleepSeconds = inOptions.fSleepTimeoutSeconds;
+	// A built server serves the clients of its application's build and range only.
+	VApplicationBuildInfo build;
+	GetApplicationBuildInfo(build);
+	settings.fBaseVersion = build.fCurrentVersion;
+	settings.fMinBaseVersion = build.fMinVersion;
+	settings.fMaxBaseVersion = build.fMaxVersion;
+	settings.fEngineSignature = build.fHardLink.ToUTF8();
 	// Single sign-on: the database's "com.qz/server/network/sso" settings ("authenticate" and
 	// "service_principal_name"), or the command line's principal.
 	const VValueBag* databaseSettings = ioDatabase.GetSettings();

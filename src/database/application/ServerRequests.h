@@ -18,6 +18,8 @@ class VStream;
 
 // Runs a project method on the server for a remote application.
 constexpr int32_t kRequestExecuteMethod = 66;
+// The server flushes its engine's cache into its files (297 on a remote client).
+constexpr int32_t kRequestFlushServerCache = 72;
 
 class VQzRequest : public ulmo::IRefCountable {
 public:

@@ -10,6 +10,8 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
+#include "database/application/RemoteDatastores.h"
+#include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
@@ -57,14 +59,19 @@ VString TextOf(const std::string& inUTF8)
 // A datastore: an engine base (the application's own, or one opened from files) and its name.
 class VDatastoreObject : public IJSONObject {
 public:
-	VDatastoreObject(CDBQzDatabase* inBase, bool inOwnsBase)
+	// inConnection, for a datastore another server serves, keeps the connection its base
+	// works through: released once the base is closed.
+	VDatastoreObject(CDBQzDatabase* inBase, bool inOwnsBase, IRefCountable* inConnection = nullptr)
 		: fBase(inBase)
 		, fOwnsBase(inOwnsBase)
+		, fConnection(inConnection)
 	{}
 	~VDatastoreObject() override
 	{
 		if (fOwnsBase && fBase)
 			fBase->Close();
+		fBase = nullptr;
+		fConnection = nullptr;
 	}
 	CDBQzDatabase* GetBase() const { return fBase.Get(); }
 	const VString& GetName() const { return fName; }
@@ -76,6 +83,7 @@ public:
 private:
 	VRefPtr<CDBQzDatabase> fBase;
 	bool fOwnsBase;
+	VRefPtr<IRefCountable> fConnection;
 	VString fName;
 };
 
@@ -181,8 +189,27 @@ void DatastoreConnect(CommandCallBlock& ioBlock)
 		return;
 	VString type;
 	(void)connection->GetPropertyAsString(VString("type"), type);
-	if (type != VString("Qz"))
-		return; // a remote datastore needs the client/server layer
+	if (type != VString("Qz")) {
+		// Another server's: the connection object travels whole, its type named as a local one.
+		VRefPtr<VJSONObject> request(new VJSONObject, false);
+		request->SetProperty(VString("connection"), VJSONValue(connection.Get()));
+		request->SetPropertyAsString(VString("type"), type == VString("Qz Server") ? VString("Qz") : type);
+		VRefPtr<CDBQzDatabase> base;
+		VRefPtr<IRefCountable> kept;
+		if (VError err = RemoteDatastoreOpenerSlot().Get().OpenRemoteDatastore(*request, name, base, kept); err != VE_OK || !base) {
+			if (err != VE_OK && err != VE_UNIMPLEMENTED)
+				vThrowError(err);
+			return;
+		}
+		VRefPtr<VDatastoreObject> datastore(new VDatastoreObject(base.Get(), true, kept.Get()), false);
+		if (!name.IsEmpty()) {
+			datastore->SetName(name);
+			RegisterDatastore(database, datastore.Get());
+		}
+		VRefPtr<VJSONObject> object(WrapDatastore(datastore.Get()), false);
+		SetResultObject(ioBlock, object.Get());
+		return;
+	}
 	VString dataPath;
 	VString modelPath;
 	(void)connection->GetPropertyAsString(VString("dataPath"), dataPath);
@@ -283,9 +310,14 @@ void CacheSizeSet(CommandCallBlock& ioBlock)
 		vThrowError(err);
 }
 
-// 297: the logs folded into the files; a number first sets the log threshold in bytes.
+// 297: the logs folded into the files; a number first sets the log threshold in bytes. A
+// remote client has the server flush its files first.
 void CacheFlush(CommandCallBlock& ioBlock)
 {
+	if (VQzDatabase* database = GetCommandApplicationDatabase(ioBlock); database && database->IsApplicationRemote()) {
+		if (VRefPtr<VQzRequest> request(MakeServerRequest(GetCommandContext(ioBlock), kRequestFlushServerCache), false); request)
+			request->Send();
+	}
 	CDBQzDatabase* base = CommandBase(ioBlock);
 	if (!base)
 		return;

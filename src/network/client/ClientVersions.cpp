@@ -1,6 +1,9 @@
 #include "network/client/ClientVersions.h"
 
+#include "platform/base/VFolder.h"
+#include "platform/base/VProcess.h"
 #include "platform/base/VValueBag.h"
+#include "platform/markup/VInfoPlistTools.h"
 
 using namespace ulmo;
 
@@ -11,7 +14,51 @@ uint32_t VersionOf(const VValueBag& inAnswer, const char* inKey)
 	return uint32_t(inAnswer.GetLong8OrDefault(inKey, 0));
 }
 
+void ReadVersion(const VInfoPlistTools& inSettings, const char* inKey, uint32_t& outVersion)
+{
+	sLONG value = 0;
+	if (inSettings.GetLong(inKey, value))
+		outVersion = uint32_t(value);
+}
+
 } // namespace
+
+bool ReadApplicationBuildInfo(const VFilePath& inExecutableFolder, VApplicationBuildInfo& outInfo)
+{
+	outInfo = VApplicationBuildInfo();
+	if (!inExecutableFolder.IsFolder())
+		return false;
+	VFilePath path(inExecutableFolder);
+	path.ToSubFolder(VString("Resources"));
+	VInfoPlistTools settings;
+	if (!settings.Load(path.ToSubFile(VString("Info.plist"))))
+		return false;
+	ReadVersion(settings, "BuildCurrentVers", outInfo.fCurrentVersion);
+	ReadVersion(settings, "BuildRangeVersMin", outInfo.fMinVersion);
+	ReadVersion(settings, "BuildRangeVersMax", outInfo.fMaxVersion);
+	settings.GetString("BuildHardLink", outInfo.fHardLink);
+	settings.GetString("BuildName", outInfo.fBuildName);
+	settings.GetString("PublishName", outInfo.fPublishName);
+	settings.GetBool("NoQueryForUpgrade", outInfo.fNoQueryForUpgrade);
+	return true;
+}
+
+void GetApplicationBuildInfo(VApplicationBuildInfo& outInfo)
+{
+	outInfo = VApplicationBuildInfo();
+	VProcess* process = VProcess::Get();
+	VRefPtr<VFolder> folder(process ? process->RetainFolder(MakeOsType("EXEC")) : nullptr, false);
+	if (folder)
+		ReadApplicationBuildInfo(folder->GetPath(), outInfo);
+}
+
+VClientBuild MakeClientBuild(const VApplicationBuildInfo& inInfo)
+{
+	VClientBuild build;
+	build.fBaseVersion = inInfo.fCurrentVersion;
+	build.fHardLink = inInfo.fHardLink;
+	return build;
+}
 
 int16_t CheckServerCompatibility(const VValueBag& inAnswer, const VClientBuild& inBuild)
 {

@@ -3,6 +3,7 @@
 // Which clients a server works with: the client's build against the server's ranges, and the
 // application's build against the server's application.
 
+#include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 
 #include <cstdint>
@@ -42,6 +43,25 @@ struct VClientBuild {
 	uint32_t fBaseVersion = 0;
 	ulmo::VString fHardLink;
 };
+
+// The running application's build, from "Info.plist" in the "Resources" folder beside its
+// executable; every key absent (0, empty, false) for a program that was not built.
+struct VApplicationBuildInfo {
+	uint32_t fCurrentVersion = 0; // "BuildCurrentVers"
+	uint32_t fMinVersion = 0; // "BuildRangeVersMin"
+	uint32_t fMaxVersion = 0; // "BuildRangeVersMax"
+	ulmo::VString fHardLink; // "BuildHardLink"
+	ulmo::VString fBuildName; // "BuildName"
+	ulmo::VString fPublishName; // "PublishName"
+	bool fNoQueryForUpgrade = false; // "NoQueryForUpgrade"
+};
+
+// False, leaving the defaults, when the folder has no readable "Resources/Info.plist".
+bool ReadApplicationBuildInfo(const ulmo::VFilePath& inExecutableFolder, VApplicationBuildInfo& outInfo);
+// The running program's.
+void GetApplicationBuildInfo(VApplicationBuildInfo& outInfo);
+// This program as a client of that build: its own client version, the build's version and link.
+VClientBuild MakeClientBuild(const VApplicationBuildInfo& inInfo);
 
 // The login answer's ranges against the build: 0; kIncompatibleBuild for another
 // application's signature, or for a build outside the ranges when the server names an

@@ -1,5 +1,9 @@
 #include "network/client/VRemoteStructure.h"
 
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VSettingsLevels.h"
+#include "forms/dialogs/AlertDialogs.h"
 #include "language/context/VClientToClientRemote.h"
 #include "network/server/VClientToClientCalls.h"
 #include "network/client/ResourceFolderNotifications.h"
@@ -14,6 +18,8 @@
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/SpecialFolders.h"
+#include "runtime/dialogs/StandardDialogs.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +128,49 @@ std::unique_ptr<IResourceRequest> VSessionResourceServer::MakeResourceRequest(in
 		return nullptr;
 	return std::make_unique<VSessionResourceRequest>(fSession.GetConnection(), inCode, fNetwork);
 }
+
+namespace {
+
+constexpr sLONG kUpdateNever = 0;
+constexpr sLONG kUpdateAsking = 2;
+
+constexpr const char* kServerMessageKind = "server_message";
+constexpr size_t kMaxPendingServerMessages = 64;
+
+// "attention2" with the title ("ServerMessageTitle", else "Message from Qz Server") and the
+// administrator's text; with no one to see it, on standard error.
+void ShowServerMessage(const VString& inText)
+{
+	VString title("Message from Qz Server");
+	if (VString localized; LocalizeXliffKeyC("ServerMessageTitle", localized) && !localized.IsEmpty())
+		title = localized;
+	if (!StandardDialogsSlot().IsInstalled()) {
+		VString line(title);
+		line += VString(": ");
+		line += inText;
+		StandardDialogsSlot().Get().ShowAlertWithButtonTitle(line, VString());
+		return;
+	}
+	VAlertDelegate delegate(title, inText, VString(), false);
+	(void)RunInternalDialog(VString("attention2"), delegate, nullptr);
+}
+
+// Whether the user wants the copy of the server's Resources folder brought up to date now.
+bool AskForUpdate()
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	VString text;
+	(void)LocalizeXliffKeyC("ConfirmUpdateResources", text);
+	(void)variables->SetPropertyAsString(VString("mess0"), text);
+	if (LocalizeXliffKeyC("CommonYes", text))
+		(void)variables->SetPropertyAsString(VString("bOK"), text);
+	if (LocalizeXliffKeyC("CommonNo", text))
+		(void)variables->SetPropertyAsString(VString("bCancel"), text);
+	VStandardDialogDelegate delegate(VString("doconfirm"), variables.Get());
+	return RunStandardDialog(delegate, nullptr);
+}
+
+} // namespace
 
 VRemoteStructure::~VRemoteStructure()
 {
@@ -244,14 +293,46 @@ int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 	}
 }
 
+sLONG VRemoteStructure::GetUpdateMode() const
+{
+	auto* host = dynamic_cast<VQzDatabase_application_impl*>(VQzDatabase::GetHostDatabase());
+	return host ? host->GetSettingsLevels().GetLong("com.qz/server/network/client_server", "update_resources_folder", 1) : 1;
+}
+
 int16_t VRemoteStructure::Idle()
 {
+	// One message shows at a time, whichever process's idle comes first.
+	if (!fShowingMessage.exchange(true)) {
+		VString text;
+		bool shown = false;
+		{
+			std::lock_guard<std::mutex> lock(fMessagesMutex);
+			if (!fServerMessages.empty()) {
+				text = fServerMessages.front();
+				fServerMessages.erase(fServerMessages.begin());
+				shown = true;
+			}
+		}
+		if (shown)
+			ShowServerMessage(text);
+		fShowingMessage.store(false);
+	}
 	uint64_t pending = fPendingFolderChanges.load();
 	if (pending == 0)
 		return 0;
-	// Another process's idle may be synchronising: the copy is one folder.
+	// Another process's idle may be synchronising or asking: the copy is one folder.
 	if (fSyncing.exchange(true))
 		return 0;
+	const sLONG mode = GetUpdateMode();
+	if (mode == kUpdateNever || (mode == kUpdateAsking && StandardDialogsSlot().IsInstalled() && !AskForUpdate())) {
+		fPendingFolderChanges.fetch_sub(pending);
+		fSyncing.store(false);
+		return 0;
+	}
+	if (mode == kUpdateAsking && !StandardDialogsSlot().IsInstalled()) {
+		fSyncing.store(false);
+		return 0;
+	}
 	int16_t error = 0;
 	{
 		StNetworkExchange turn(fNetwork.get());
@@ -292,6 +373,12 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 			fApplied.fetch_add(1);
 		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kClientCallPendingKind))
 			VClientToClientRemote::Get().NotifyMethodPending();
+		// An administrator's text, shown in the owner's task, never on this one.
+		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kServerMessageKind)) {
+			std::lock_guard<std::mutex> lock(fMessagesMutex);
+			if (fServerMessages.size() < kMaxPendingServerMessages)
+				fServerMessages.push_back(bag->GetStringOrDefault("message", VString()));
+		}
 		VResourceFolderChangeNotification change;
 		// The copy is brought up to date in the owner's task, never on this one.
 		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class CPseudoResClientServer;
 class CPseudoResManager;
@@ -74,11 +76,16 @@ public:
 	// The pushed actions applied so far.
 	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
 
-	// Called from the owner's own task when it has nothing else to do: the Resources folder's
-	// copy brought up to date once the server told of changes to it. 0 (nothing pending, or
-	// done), or the synchronisation's error; while the server builds its cache the changes
-	// stay pending.
+	// Called from the owner's own task when it has nothing else to do: an administrator's
+	// message received shows, then the Resources folder's copy is brought up to date once the
+	// server told of changes to it. 0 (nothing pending, or done), or the synchronisation's
+	// error; while the server builds its cache the changes stay pending. The update mode
+	// decides first: 0 drops the changes, 1 updates, 2 asks ("doconfirm") and drops them when
+	// the user declines; with no one to ask they wait.
 	int16_t Idle();
+	// The database's "update_resources_folder" of "com.qz/server/network/client_server" (1
+	// when absent), read at each call.
+	ulmo::sLONG GetUpdateMode() const;
 	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
 	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
 	// Tells the server (request 90) that this client changed its Resources folder.
@@ -121,6 +128,10 @@ private:
 	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
 	std::atomic<uint64_t> fFolderUpdates{ 0 };
 	std::atomic<bool> fSyncing{ false };
+	// The administrators' messages received and not shown yet: each Idle shows one.
+	std::mutex fMessagesMutex;
+	std::vector<ulmo::VString> fServerMessages;
+	std::atomic<bool> fShowingMessage{ false };
 	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;
 };

@@ -6,11 +6,16 @@
 #include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "network/client/ClientVersions.h"
+#include "network/client/NetworkFatalError.h"
 #include "network/client/VRemoteStructure.h"
 #include "network/client/VSessionServerRequests.h"
 #include "platform/base/VServiceSlot.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResClientServer.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <string>
 
@@ -48,6 +53,7 @@ private:
 	std::unique_ptr<VRemoteStructure> fStructure;
 	VSessionServerRequests fRequests;
 	StServiceInstaller<IServerRequests> fInstalled;
+	VNetworkFailureWatch fWatch;
 };
 
 class VRemoteStructureOpener final : public IRemoteStructureOpener {
@@ -65,6 +71,9 @@ public:
 		login.fPassword = password.ToUTF8();
 		login.fTrust.fPinSHA256 = inParameters.GetServerCertificatePin().ToUTF8();
 		login.fTrust.fCAFile = inParameters.GetServerCAFile().ToUTF8();
+		VApplicationBuildInfo build;
+		GetApplicationBuildInfo(build);
+		login.fBuild = MakeClientBuild(build);
 		VString name;
 		inParameters.GetServerDatabaseName(name);
 		options.fDatabaseName = name.ToUTF8();
@@ -76,6 +85,14 @@ public:
 				outReason = std::string(refusal) + ": " + std::to_string(code);
 			else
 				outReason = folder.empty() ? "connection, login or resources: " + std::to_string(code) : "the server's \"" + folder + "\" folder could not be copied: " + std::to_string(code);
+			// The refusal is the user's to read, then the opening's own error naming the
+			// server's database (the opening adds none once an error is pending).
+			VString message;
+			message.FromUTF8(outReason);
+			PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(code), message, VString()));
+			VRefPtr<VValueBag> opening(new VValueBag, false);
+			opening->SetString("database_name", name);
+			PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString(), VString(), opening.Get()));
 			return false;
 		}
 		VError error = VE_OK;

@@ -21,6 +21,7 @@
 #include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/remote/DBQzEngineRequests.h"
 #include "platform/engine/remote/DBQzRequestEntry.h"
 #include "platform/base/VString.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <utility>
 
 using namespace ulmo;
 
@@ -451,10 +453,10 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 {
 	switch (ioRequest.GetCode()) {
 		case kRequestOpenNewClient:
-			OpenNewClient(ioRequest, ioSession);
+			HandleOpenNewClient(ioRequest, ioSession);
 			return true;
 		case kRequestAuthenticateClient:
-			AuthenticateClient(ioRequest, ioSession);
+			HandleAuthenticateClient(ioRequest, ioSession);
 			return true;
 		case kRequestServiceConnection:
 			AttachServiceConnection(ioRequest, ioSession);
@@ -506,6 +508,14 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		case kRequestStoreBackupSettings:
 		case kRequestLastRestore:
 			AnswerBackup(ioRequest, ioSession);
+			return true;
+		case kRequestFlushCache:
+			// The served files take what the engine holds; the client is told success whatever
+			// the flush gave, which the log keeps.
+			if (fJournalBase) {
+				if (VError error = fJournalBase->Flush(); error != VE_OK)
+					LogNetworkEvent(5, "Qz server, cache flush asked by a client failed", error, ioSession.fConnection);
+			}
 			return true;
 		case kRequestNextJournalFile:
 		case kRequestJournalFilePath:
@@ -686,7 +696,38 @@ void VQzServer::ServeClientCallRequest(VQzRequestReply& ioRequest, VQzClientSess
 		ioRequest.SetReplyStatus(code);
 }
 
-void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+VValueBag* VQzServer::MakeServerInfoBag() const
+{
+	VRefPtr<VValueBag> made(new VValueBag, false);
+	VValueBag& answer = *made;
+	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
+	answer.SetLong8("max_client_version", sLONG8(ReleaseLineOf(kQzClientVersion)));
+	// The application's build and range, omitted at 0, and its signature, omitted when empty.
+	const std::pair<const char*, uint32_t> builds[] = { { "base_version", fSettings.fBaseVersion }, { "min_base_version", fSettings.fMinBaseVersion }, { "max_base_version", fSettings.fMaxBaseVersion } };
+	for (const auto& [key, version] : builds) {
+		if (version != 0)
+			answer.SetLong8(key, sLONG8(version));
+	}
+	if (!fSettings.fEngineSignature.empty()) {
+		VString signature;
+		signature.FromUTF8(fSettings.fEngineSignature);
+		answer.SetString("engine_signature", signature);
+	}
+	VString name;
+	name.FromUTF8(fSettings.fDatabaseName);
+	answer.SetString("database_name", name);
+	name.FromUTF8(fSettings.fStructureFileName);
+	answer.SetString("structure_file_name", name);
+	VString databaseUUID;
+	fSettings.fDatabaseUUID.GetString(databaseUUID);
+	answer.SetString("database_uuid", databaseUUID);
+	answer.SetBool("is_structure_writable", fResources != nullptr);
+	answer.SetTime("time", VTime::Now());
+	answer.SetBool("small_endian", true);
+	return made.Forget();
+}
+
+void VQzServer::HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VQzConnection& connection = *ioSession.fConnection;
 	VValueBag clientBag;
@@ -706,7 +747,7 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 		ioRequest.SetReplyStatus(kReplyTooLarge);
 		return;
 	}
-	if (VRefPtr<VQzServerUser> older = fUsers.FindByPersistentPeerID(peerID, user.Get())) {
+	if (VRefPtr<VQzServerUser> older = fUsers.FindUserByPeerId(peerID, user.Get())) {
 		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOfUUID(older->GetUUID()), VE_OK, &connection);
 		std::lock_guard<std::mutex> lock(fMutex);
 		fCollisions[user.Get()] = older;
@@ -716,26 +757,8 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	ioSession.fUser = user;
 	Attach(*user);
 
-	VValueBag answer;
-	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
-	answer.SetLong8("max_client_version", sLONG8(ReleaseLineOf(kQzClientVersion)));
-	answer.SetLong8("base_version", sLONG8(fSettings.fBaseVersion));
-	answer.SetLong8("min_base_version", sLONG8(fSettings.fMinBaseVersion));
-	answer.SetLong8("max_base_version", sLONG8(fSettings.fMaxBaseVersion));
-	VString signature;
-	signature.FromUTF8(fSettings.fEngineSignature);
-	answer.SetString("engine_signature", signature);
-	VString name;
-	name.FromUTF8(fSettings.fDatabaseName);
-	answer.SetString("database_name", name);
-	name.FromUTF8(fSettings.fStructureFileName);
-	answer.SetString("structure_file_name", name);
-	VString databaseUUID;
-	fSettings.fDatabaseUUID.GetString(databaseUUID);
-	answer.SetString("database_uuid", databaseUUID);
-	answer.SetBool("is_structure_writable", fResources != nullptr);
-	answer.SetTime("time", VTime::Now());
-	answer.SetBool("small_endian", true);
+	VRefPtr<VValueBag> info(MakeServerInfoBag(), false);
+	VValueBag& answer = *info;
 	VString uuidText;
 	user->GetUUID().GetString(uuidText);
 	answer.SetString("server_user_uuid", uuidText);
@@ -753,7 +776,7 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 		ioRequest.SetReplyStatus(kReplyTooLarge);
 }
 
-void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VStream& stream = ioRequest.GetRequestStream();
 	VString taskName;
@@ -1076,7 +1099,7 @@ void VQzServer::RunIdleTurn()
 {
 	uLONG now = VSystem::GetCurrentTicks();
 	ExpirePendingSSOUsers(now);
-	fUsers.DropStalePending(now);
+	fUsers.PurgePendingUsers(now);
 	CheckSleepingUsers(now);
 	ShutdownTick(VTime::Now().GetStamp());
 	std::vector<std::string> incompatible;

@@ -66,6 +66,7 @@ enum : int16_t {
 	kRequestShutdown = 91,
 	kRequestCancelShutdown = 94,
 	kRequestProcessNumberByName = 67,
+	kRequestFlushCache = 72,
 	kRequestServerTime = 73,
 	kRequestMonitorUpdate = 84,
 	kRequestMonitor = 85,
@@ -286,8 +287,10 @@ public:
 
 private:
 
-	void OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
-	void AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// What the answer to an opening tells every client of the served application (a new bag).
+	ulmo::VValueBag* MakeServerInfoBag() const;
+	void HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);

@@ -230,7 +230,7 @@ VRefPtr<VQzServerUser> VQzServerUserManager::FindByUUID(const VUUID& inUUID) con
 	return nullptr;
 }
 
-VRefPtr<VQzServerUser> VQzServerUserManager::FindByPersistentPeerID(const std::string& inPeerID, const VQzServerUser* inExcept) const
+VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByPeerId(const std::string& inPeerID, const VQzServerUser* inExcept) const
 {
 	if (inPeerID.empty() || inPeerID.compare(0, 11, "LocalClient") == 0)
 		return nullptr;
@@ -247,7 +247,7 @@ void VQzServerUserManager::Remove(const VQzServerUser& inUser)
 	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(), [&](const VRefPtr<VQzServerUser>& inKept) { return inKept.Get() == &inUser; }), fUsers.end());
 }
 
-size_t VQzServerUserManager::DropStalePending(uLONG inNowTick)
+size_t VQzServerUserManager::PurgePendingUsers(uLONG inNowTick)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	size_t before = fUsers.size();

@@ -124,11 +124,11 @@ public:
 	ulmo::VRefPtr<VQzServerUser> FindByUUID(const ulmo::VUUID& inUUID) const;
 	// A user other than inExcept with the persistent peer id (never for an empty one or one
 	// beginning "LocalClient").
-	ulmo::VRefPtr<VQzServerUser> FindByPersistentPeerID(const std::string& inPeerID, const VQzServerUser* inExcept) const;
+	ulmo::VRefPtr<VQzServerUser> FindUserByPeerId(const std::string& inPeerID, const VQzServerUser* inExcept) const;
 	void Remove(const VQzServerUser& inUser);
 	// Drops the pending users created more than kPendingUserLifeTicks before inNowTick: their
 	// count.
-	size_t DropStalePending(ulmo::uLONG inNowTick);
+	size_t PurgePendingUsers(ulmo::uLONG inNowTick);
 	size_t GetCount() const;
 	size_t GetPendingCount() const;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;

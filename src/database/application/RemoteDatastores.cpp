@@ -1,0 +1,3 @@
+#include "database/application/RemoteDatastores.h"
+
+QZ_DEFINE_SERVICE_SLOT(IRemoteDatastoreOpener, VNoRemoteDatastoreOpener, RemoteDatastoreOpenerSlot);

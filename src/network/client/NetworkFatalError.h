@@ -1,0 +1,46 @@
+#pragma once
+
+// What a client shows once it lost its server: the internal dialog "alertrequest" with the
+// error's text, whose Retry opens the database again and whose Quit quits.
+
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+// Shows the dialog with the text of the error (its component's localizer, else the text of
+// -10002) and waits until it closes; false when it could not be shown (headless without a
+// control channel). Later calls while it shows only change its text.
+bool ShowNetworkFatalErrorDialog(ulmo::sLONG inErrorNumber, ulmo::OsType inComponent);
+
+// The dialog's controller: the text and the two buttons.
+class VNetworkFatalErrorDelegate final : public IQzDialogDelegate {
+public:
+	explicit VNetworkFatalErrorDelegate(const ulmo::VString& inText)
+		: fText(inText)
+	{}
+	void SetText(VQzDialog* inDialog, const ulmo::VString& inText);
+
+	void OnDialogShown(VQzDialog* inDialog) override;
+	void OnDialogClosed(VQzDialog* inDialog) override;
+	void OnDialogAccepted(VQzDialog*) override {}
+	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
+	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
+
+private:
+	ulmo::VString fText;
+	VQzDialog* fDialog = nullptr;
+};
+
+// The client's watch on its connection while a server's application is open: the network
+// failure signal logs and shows the dialog, unless the application is quitting; when no one
+// can be asked the application quits.
+class VNetworkFailureWatch {
+public:
+	VNetworkFailureWatch();
+	~VNetworkFailureWatch();
+	VNetworkFailureWatch(const VNetworkFailureWatch&) = delete;
+	VNetworkFailureWatch& operator=(const VNetworkFailureWatch&) = delete;
+
+private:
+	void OnFailure();
+};
