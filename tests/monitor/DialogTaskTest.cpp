@@ -37,6 +37,8 @@ public:
 	}
 	void PushProcessState() override {}
 	void PopProcessState() override {}
+	void RequestQuit() override {}
+	void RequestReopen(const VDatabaseStartupParameters&) override {}
 
 	std::vector<OsType> fHandled;
 	std::vector<OsType> fPosted;
