@@ -226,6 +226,25 @@ TEST(PluginQuickReports, ReportsAreBuiltThroughTheirBlocks)
 	EXPECT_EQ(document.GetBreakOperations(1, 0), 5);
 	EXPECT_TRUE(document.GetRepeatValues(0));
 
+	// The report as SYLK text in a Mac text handle; a table there is not gives 4001.
+	people.AddPerson("Zoé", "Orléans", 1990, 12.5);
+	people.AddPerson("Ada", "Paris", 1815, 3);
+	ClassicParamBlock exported = made;
+	exported = CallClassic(522, exported);
+	ASSERT_EQ(exported.error, 0);
+	auto sylk = static_cast<MemHandle>(exported.textHandle);
+	ASSERT_NE(sylk, nullptr);
+	const std::string text(*sylk, size_t(GetMemHandleSize(sylk)));
+	EXPECT_EQ(text.rfind("ID;", 0), 0u) << text;
+	EXPECT_NE(text.find("Paris"), std::string::npos) << text;
+	EXPECT_NE(text.find("Orl\x8E" "ans"), std::string::npos) << "Mac characters: " << text;
+	DisposeMemHandle(sylk);
+	ClassicParamBlock noTable = made;
+	noTable.tableNumber = 9;
+	noTable = CallClassic(522, noTable);
+	EXPECT_EQ(noTable.error, 4001);
+	EXPECT_EQ(noTable.textHandle, nullptr);
+
 	// A copy of the block elsewhere is not the host's: it changes nothing.
 	int32_t forged[3] = { 0, words[1], words[2] };
 	ClassicParamBlock fake{};
