@@ -7,6 +7,7 @@
 #include "plugins/entry/PluginEntry.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/QuickReportDialogs.h"
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "printing/quickreport/VQRController.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -282,6 +284,98 @@ TEST(PluginQuickReports, ReportsAreBuiltThroughTheirBlocks)
 	gone.long2 = 1;
 	EXPECT_EQ(CallClassic(530, gone).error, 0);
 
+	factory->SetDatabase(own);
+	plugin.reset();
+	host.StopBeingHost();
+}
+
+namespace {
+
+// The report editor played: it hands back the document it was given with a report of its
+// own, none, or cancels.
+class EditorStandIn : public VNoQuickReportDialogs {
+public:
+	bool RunReportEditor(VDBLanguageContext*, int16_t inTable, const std::array<int32_t, 4>&, const VString*, const VString*, std::vector<char>& ioDocument, VString&, VString& outFile) override
+	{
+		fTable = inTable;
+		fGiven = ioDocument;
+		outFile = VString();
+		ioDocument = fAnswer;
+		return fAccept;
+	}
+
+	bool fAccept = true;
+	std::vector<char> fAnswer;
+	std::vector<char> fGiven;
+	int16_t fTable = 0;
+};
+
+} // namespace
+
+// The editor starts from the block's report; what it accepts replaces it.
+TEST(PluginQuickReports, TheEditorsReportBecomesTheBlocks)
+{
+	MethodDatabase host;
+	host.BecomeHost();
+	VDBLanguageContext* context = host.GetTestContext();
+	auto plugin = std::make_unique<VQzPluginContext>(1, context);
+	QRTestDatabase people;
+	VQRControllerFactory* factory = context->GetQRControllerFactory();
+	IQRDatabase* own = factory->GetDatabase();
+	factory->SetDatabase(&people);
+	EditorStandIn editor;
+	IQuickReportDialogs* previous = QuickReportDialogsSlot().Install(&editor);
+
+	// The editor's answer: a report of three columns.
+	VQRController& model = *factory->FindController(factory->NewController());
+	(void)model.SetMasterTable(1);
+	for (const char* source : { "Name", "City", "Year" })
+		model.InsertColumn(model.GetDocument().CountColumns(), source);
+	ASSERT_EQ(model.GetDocument().CountColumns(), 3);
+	VPtrStream answer;
+	ASSERT_TRUE(model.WriteDocument(answer));
+	editor.fAnswer.assign(static_cast<const char*>(answer.GetDataPtr()), static_cast<const char*>(answer.GetDataPtr()) + answer.GetDataSize());
+
+	ClassicParamBlock made{};
+	made.tableNumber = 1;
+	made = CallClassic(526, made);
+	ASSERT_NE(made.handle, nullptr);
+	int32_t words[3];
+	std::memcpy(words, made.handle, sizeof words);
+	VQRDocument& document = factory->FindController(words[2])->GetDocument();
+	ClassicParamBlock column = made;
+	column.fieldNumber = 2;
+	(void)CallClassic(527, column);
+
+	struct EditCase {
+		bool fAccept;
+		bool fEmpty;
+		int16_t fError;
+		int32_t fColumns;
+	};
+	const EditCase cases[] = {
+		{ false, false, -1, 1 },
+		{ true, true, -108, 1 },
+		{ true, false, 0, 3 },
+	};
+	for (const EditCase& c : cases) {
+		editor.fAccept = c.fAccept;
+		std::vector<char> kept = editor.fAnswer;
+		if (c.fEmpty)
+			editor.fAnswer.clear();
+		editor.fGiven.clear();
+		ClassicParamBlock edit = made;
+		edit = CallClassic(519, edit);
+		editor.fAnswer = kept;
+		EXPECT_EQ(edit.error, c.fError) << c.fAccept << c.fEmpty;
+		EXPECT_EQ(edit.handle, made.handle);
+		EXPECT_EQ(editor.fTable, 1);
+		EXPECT_FALSE(editor.fGiven.empty()) << "the editor starts from the report";
+		EXPECT_EQ(document.CountColumns(), c.fColumns) << c.fAccept << c.fEmpty;
+	}
+
+	(void)CallClassic(521, made);
+	(void)QuickReportDialogsSlot().Install(previous);
 	factory->SetDatabase(own);
 	plugin.reset();
 	host.StopBeingHost();

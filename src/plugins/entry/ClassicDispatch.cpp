@@ -293,6 +293,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 510, kClassic, 0x0, 0x0, false, {} },
 	{ 514, kClassic, 0x0, 0x0, false, {} },
 	{ 516, kClassic, 0x0, 0x0, false, {} },
+	{ 519, kClassic, 0x0, 0x0, false, {} },
 	{ 520, kClassic, 0x0, 0x0, false, {} },
 	{ 521, kClassic, 0x0, 0x0, false, {} },
 	{ 522, kClassic, 0x0, 0x0, false, {} },

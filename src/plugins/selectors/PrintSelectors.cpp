@@ -5,6 +5,7 @@
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/QuickReportDialogs.h"
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "printing/quickreport/VQRController.h"
@@ -17,6 +18,7 @@
 #include "platform/base/VString.h"
 
 #include <climits>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -447,11 +449,43 @@ void ExportQuickReportAsPlexon(PluginCall& ioCall)
 	block.textHandle = handle;
 }
 
+// 519: the report editor over the report, for table tableNumber (0 the default table); the
+// accepted report becomes the block's: 0, -108 when the editor handed back no report, -1 when
+// it was cancelled.
+void EditQuickReport(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VQRController* controller = FindQuickReport(ioCall);
+	if (!controller)
+		return;
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	const int16_t table = block.tableNumber != 0 ? block.tableNumber : int16_t(context ? context->GetDefaultTableNumber() : 0);
+	VPtrStream start;
+	if (!controller->WriteDocument(start)) {
+		block.error = -1;
+		return;
+	}
+	const auto* bytes = static_cast<const char*>(start.GetDataPtr());
+	std::vector<char> document(bytes, bytes + start.GetDataSize());
+	VString path, file;
+	if (!QuickReportDialogsSlot().Get().RunReportEditor(context, table, { 0, 0, 0, 0 }, nullptr, nullptr, document, path, file)) {
+		block.error = -1;
+		return;
+	}
+	if (document.empty()) {
+		block.error = -108;
+		return;
+	}
+	VConstPtrStream edited(document.data(), document.size());
+	block.error = controller->ReadDocument(edited) ? 0 : -108;
+}
+
 constexpr SelectorHandlerRow kPrintSelectors[] = {
 	{ 104, &TakePrintJob },
 	{ 105, &ReleasePrintJob },
 	{ 120, &GetPrintJobOwner },
 	{ 130, &PrintSettingsDialog },
+	{ 519, &EditQuickReport },
 	{ 520, &LoadQuickReport },
 	{ 521, &DisposeQuickReport },
 	{ 522, &ExportQuickReportAsPlexon },
