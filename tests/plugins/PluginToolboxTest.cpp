@@ -1,5 +1,6 @@
 // The services classic plug-ins took from the toolbox emulation: the handle they share, event
-// records cleared, print record handles made, disposed of and passed through.
+// records cleared, Mac print information made native, print record handles filled, made,
+// disposed of and passed through.
 
 #include "plugins/entry/PluginEntry.h"
 
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -61,4 +64,87 @@ TEST(PluginToolbox, EventRecordsAndPrintRecordHandles)
 	EXPECT_EQ(disposed.error, 0);
 	EXPECT_EQ(disposed.handle, nullptr);
 	EXPECT_EQ(CallClassic(695).handle, nullptr);
+}
+
+namespace {
+
+void PutBig(std::vector<uint8_t>& ioBytes, size_t inOffset, uint64_t inValue, size_t inWidth)
+{
+	for (size_t i = 0; i < inWidth; ++i)
+		ioBytes[inOffset + i] = uint8_t(inValue >> (8 * (inWidth - 1 - i)));
+}
+
+template <class T>
+T Native(const void* inBytes)
+{
+	T value;
+	std::memcpy(&value, inBytes, sizeof value);
+	return value;
+}
+
+} // namespace
+
+// Print information a Mac plug-in stored (big-endian) becomes native: header members and the
+// record's words and longs turn, its bytes stay; the record is then read as any other.
+TEST(PluginToolbox, MacPrintInformationBecomesNative)
+{
+	std::vector<uint8_t> info(kPluginPrintInfoSize, 0);
+	PutBig(info, 0, 66, 4);
+	PutBig(info, 4, 1, 2);
+	PutBig(info, 6, 0x01020304, 4);
+	PutBig(info, 14, 0x0506, 2);
+	PutBig(info, 30, 0x1122334455667788ull, 8);
+	PutBig(info, 66 + 0, 3, 2);
+	PutBig(info, 66 + kPrintRecordCopies, 4, 2);
+	info[66 + 30] = 0x77;
+	info[66 + 31] = 0x66;
+	PutBig(info, 66 + 70, 0x0A0B0C0D, 4);
+	PutBig(info, 66 + 118, 0x0102, 2);
+	MemHandle handle = NewMemHandle(int32_t(info.size()));
+	std::memcpy(*handle, info.data(), info.size());
+	ClassicParamBlock swap{};
+	swap.handle = handle;
+	swap.long2 = swap.long3 = swap.long4 = 9;
+	swap = CallClassic(584, swap);
+	EXPECT_EQ(swap.error, 1);
+	EXPECT_EQ(swap.long2 | swap.long3 | swap.long4, 0);
+	const char* bytes = *handle;
+	EXPECT_EQ(Native<int32_t>(bytes), 66);
+	EXPECT_EQ(Native<int16_t>(bytes + 4), 1);
+	EXPECT_EQ(Native<int32_t>(bytes + 6), 0x01020304);
+	EXPECT_EQ(Native<int16_t>(bytes + 14), 0x0506);
+	EXPECT_EQ(Native<uint64_t>(bytes + 30), 0x1122334455667788ull);
+	const char* record = bytes + 66;
+	EXPECT_EQ(Native<int16_t>(record), 3);
+	EXPECT_EQ(uint8_t(record[30]), 0x77);
+	EXPECT_EQ(uint8_t(record[31]), 0x66);
+	EXPECT_EQ(Native<int32_t>(record + 70), 0x0A0B0C0D);
+	EXPECT_EQ(Native<int16_t>(record + 118), 0x0102);
+	uBYTE read[kPrintRecordSize];
+	ASSERT_TRUE(PrintRecordFromPluginPrintInfo(handle, read));
+	EXPECT_EQ(ReadPrintRecordWord(read, kPrintRecordCopies), 4);
+
+	// Information that is native already (version 1 read as 1): only its offset and version
+	// turn, as the plug-in asked.
+	ClassicParamBlock again = CallClassic(584, swap);
+	EXPECT_EQ(again.error, 1);
+	EXPECT_EQ(Native<int32_t>(bytes), 66 << 24);
+	EXPECT_EQ(Native<int32_t>(bytes + 6), 0x01020304);
+	EXPECT_EQ(CallClassic(584).error, -1);
+	DisposeMemHandle(handle);
+}
+
+// A plug-in's record filled with the defaults is the record the application makes of them.
+TEST(PluginToolbox, ARecordIsFilledWithThePrintersDefaults)
+{
+	ClassicParamBlock made = CallClassic(694);
+	ASSERT_NE(made.handle, nullptr);
+	EXPECT_EQ(CallClassic(693, made).error, 0);
+	InitDefaultPrintRecord();
+	EXPECT_EQ(std::memcmp(*static_cast<MemHandle>(made.handle), *GetCurrentPrintRecord(), kPrintRecordSize), 0);
+	(void)CallClassic(695, made);
+	ClassicParamBlock shorter{};
+	shorter.handle = NewMemHandle(12);
+	EXPECT_EQ(CallClassic(693, shorter).error, -1);
+	DisposeMemHandle(static_cast<MemHandle>(shorter.handle));
 }
