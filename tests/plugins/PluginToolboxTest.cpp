@@ -6,6 +6,7 @@
 
 #include "printing/PrintRecords.h"
 #include "runtime/memory/MemHandles.h"
+#include "spellcheck/VSpellCheckerBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,16 @@ TEST(PluginToolbox, ARecordIsFilledWithThePrintersDefaults)
 	shorter.handle = NewMemHandle(12);
 	EXPECT_EQ(CallClassic(693, shorter).error, -1);
 	DisposeMemHandle(static_cast<MemHandle>(shorter.handle));
+}
+
+// The dictionary the spell checker uses, in long3 (not the first long).
+TEST(PluginToolbox, TheSpellCheckersDictionaryIsAnswered)
+{
+	ClassicParamBlock asked{};
+	asked.long1 = 77;
+	asked.long3 = -5;
+	asked = CallClassic(565, asked);
+	EXPECT_EQ(asked.error, 0);
+	EXPECT_EQ(asked.long1, 77);
+	EXPECT_EQ(uint32_t(asked.long3), oldulmo::GetSpellCheckerBridge()->GetDictionaryID());
 }

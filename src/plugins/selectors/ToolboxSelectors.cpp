@@ -1,11 +1,13 @@
 // Services plug-ins of the classic interface took from the toolbox emulation: the handle they
-// share (183, 184), event records cleared (362), print information made native (584), print
-// record handles filled, made, disposed of and passed through (693 to 696).
+// share (183, 184), event records cleared (362), the spell checker's dictionary (565), print
+// information made native (584), print record handles filled, made, disposed of and passed
+// through (693 to 696).
 
 #include "plugins/entry/PluginEntry.h"
 
 #include "printing/PrintRecords.h"
 #include "runtime/memory/MemHandles.h"
+#include "spellcheck/VSpellCheckerBridge.h"
 
 #include "platform/base/VString.h"
 #include "platform/paint/print/VPrintSettings.h"
@@ -54,6 +56,14 @@ void DisposeHandleInSlot(PluginCall& ioCall)
 		(void)DisposeMemHandle(handle);
 	}
 	block.handle = nullptr;
+}
+
+// 565: the spell checker's dictionary ID into long3 (the bridge's ninth operation, which takes no
+// argument).
+void QuerySpellCheckerBridge(PluginCall& ioCall)
+{
+	oldulmo::VSpellCheckerBridge* bridge = oldulmo::GetSpellCheckerBridge();
+	ioCall.Classic().long3 = bridge ? int32_t(bridge->GetDictionaryID()) : 0;
 }
 
 // 693: the print record handle in handle (120 bytes at least) filled with the current printer's
@@ -145,6 +155,7 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 183, &SetSharedPluginHandle },
 	{ 184, &GetSharedPluginHandle },
 	{ 362, &ClearEventRecord },
+	{ 565, &QuerySpellCheckerBridge },
 	{ 584, &SwapPrintSettingsBytes },
 	{ 693, &FillDefaultPrintRecord },
 	{ 694, &NewPrintRecord },
