@@ -258,6 +258,7 @@ $ft{2}:="Ident"
 $fn{1}:=2
 $fn{2}:=1
 field_titles_set([Customers];$ft;$fn)
+event_log_write(1;"in force "+Probe_Select(301;0;0;0;""))
 event_log_write(1;"to real "+Probe_Numbers(303;1;1)+"|"+Probe_Numbers(303;1;2)+"|"+Probe_Numbers(303;1;3)+"|"+Probe_Numbers(303;2;1))
 event_log_write(1;"to virtual "+Probe_Numbers(383;1;2)+"|"+Probe_Numbers(383;1;1)+"|"+Probe_Numbers(383;1;3)+"|"+Probe_Numbers(383;9;1))
 event_log_write(1;"shown reference "+Probe_Parse("[Clients]Nom";911)+"|"+Probe_Parse("[Clients]";911)+"|"+Probe_Parse("Clients";911)+"|"+Probe_Parse("[Nobody]Nom";911)+"|"+Probe_Parse("[Clients]Other";911))
@@ -303,6 +304,7 @@ sort refused 4003 4001 0 0
 aggregates 3 0|1.5 0|2 0|1 0|0 0|0 0|0 4003
 real numbers 5 7 0|5 7 0
 code reference 1 2 0 [[Customers]Name] []|1 2 0 [[Customers]Name] []|0 0 0 [1+2] []
+in force 0 1 0 0
 to real 1 2 0|1 1 0|0 0 4003|0 0 4001
 to virtual 1 1 0|1 2 0|0 0 4003|0 0 4001
 shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 0 [Nobody] [Nom]|0 0 4003 [Clients] [Other]
@@ -514,7 +516,7 @@ event_log_write(1;"counted "+value_to_text(Probe_Select(36;1;0;0;"")=("0 "+value
 set_create_empty([Customers];"kept")
 event_log_write(1;"set "+Probe_Select(74;1;0;0;"kept")+" "+value_to_text(set_record_count("kept"))+" | "+Probe_Select(74;1;0;0;"nobody"))
 event_log_write(1;"modes "+Probe_Select(533;1;0;3;"")+" | "+Probe_Select(533;1;0;2;"")+" | "+Probe_Select(533;0;0;2;""))
-event_log_write(1;"shown "+Probe_Select(302;5;0;0;"")+" | "+Probe_Select(382;5;0;0;"")+" | "+Probe_Select(711;0;0;7;"Customers")+" | "+Probe_Select(712;0;0;7;"Customers"))
+event_log_write(1;"shown "+Probe_Select(302;5;0;0;"")+" | "+Probe_Select(382;5;0;0;"")+" | "+Probe_Select(711;0;0;7;"Customers")+" | "+Probe_Select(712;0;0;7;"Customers")+" | "+Probe_Select(301;0;0;0;""))
 event_log_write(1;"relation "+Probe_Select(131;1;2;7;"")+" | "+Probe_Select(353;1;2;7;"")+" | "+Probe_Select(131;9;2;7;""))
 $m:=Probe_Select(117;0;0;0;"Two_customers")
 $id:=value_to_number(text_substring($m;3;text_find(" ";text_substring($m;3;99))-1))
@@ -556,7 +558,7 @@ read-only 0 1 1 1 True 0 0 0 1 False
 counted True 4001 0 0 1
 set 0 0 0 1 1 | 39 0 0 1
 modes 0 3 3 1 | 0 1 2 1 | 0 0 2 0
-shown 0 0 0 5 | 0 0 0 5 | 0 -1 7 0 | 0 -1 7 0
+shown 0 0 0 5 | 0 0 0 5 | 0 -1 7 0 | 0 -1 7 0 | 0 0 0 0
 relation 0 0 7 1 | 0 0 7 1 | 4001 0 7 9
 method True True | 0 0 0 0 | 0 0 0 0
 called 0 2

@@ -38,3 +38,6 @@ void ConvertClassicToUnicode(PluginCall& inClassic, PluginCall& outUnicode, uint
 // The classic block's real as a double, and its setter (the form doubleReals 1 selects).
 double GetBlockReal(const ClassicParamBlock& inBlock);
 void SetBlockReal(ClassicParamBlock& ioBlock, double inValue);
+
+// The handle plug-ins share (selectors 183 and 184); loading and unloading the plug-ins clear it.
+void ResetSharedPluginHandle();

@@ -229,6 +229,7 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 {
 	fReady = false;
 	fLoadError = {};
+	ResetSharedPluginHandle();
 	// The built-ins: the OLE areas' placeholder (no OLE here), the test plug-in when asked for,
 	// and the quick report entry.
 	auto ole = std::make_unique<VQzPlugin>();
@@ -599,4 +600,5 @@ void VQzPluginList::UnloadPlugins()
 {
 	(void)BroadcastToPlugins(QZ_HOST_DEINIT, 0, nullptr);
 	SetPluginToolsItems({});
+	ResetSharedPluginHandle();
 }

@@ -396,6 +396,12 @@ void ParseFieldReference(PluginCall& ioCall)
 		ParseCodeReference(text, block.classic.long4 == kShownReference, block.classic);
 }
 
+// 301: long1 1 when the structure users see renames tables or fields, else 0.
+void IsVirtualStructureInForce(PluginCall& ioCall)
+{
+	ioCall.Classic().long1 = GetStructureInForce() ? 1 : 0;
+}
+
 constexpr SelectorHandlerRow kStructureSelectors[] = {
 	{ 9, &CountTablesForPlugin },
 	{ 10, [](PluginCall& ioCall) { CountFieldsOfTable(ioCall, true); } },
@@ -403,6 +409,7 @@ constexpr SelectorHandlerRow kStructureSelectors[] = {
 	{ 12, &GetFieldInfo },
 	{ 50, &ParseFieldReference },
 	{ 131, &GetFieldRelation },
+	{ 301, &IsVirtualStructureInForce },
 	{ 302, &VirtualToRealTable },
 	{ 303, &VirtualToRealOfBlock },
 	{ 353, &GetFieldRelationTarget },

@@ -1,0 +1,173 @@
+// Services plug-ins of the classic interface took from the toolbox emulation: the handle they
+// share (183, 184), event records cleared (362), the spell checker's dictionary (565), print
+// information made native (584), print record handles filled, made, disposed of and passed
+// through (693 to 696).
+
+#include "plugins/entry/PluginEntry.h"
+
+#include "printing/PrintRecords.h"
+#include "runtime/memory/MemHandles.h"
+#include "spellcheck/VSpellCheckerBridge.h"
+
+#include "platform/base/VString.h"
+#include "platform/paint/print/VPrintSettings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The application never reads or frees it.
+std::atomic<void*> sSharedPluginHandle{ nullptr };
+
+void SetSharedPluginHandle(PluginCall& ioCall)
+{
+	sSharedPluginHandle.store(ioCall.Classic().handle);
+}
+
+void GetSharedPluginHandle(PluginCall& ioCall)
+{
+	ioCall.Classic().handle = sSharedPluginHandle.load();
+}
+
+// 362: the 16-byte event record at the address in handle cleared; byte1 = 0.
+void ClearEventRecord(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	if (block.handle)
+		std::memset(block.handle, 0, 16);
+	block.byte1 = 0;
+}
+
+// 694: a new zero-filled print record handle (null when memory runs out).
+void NewPrintRecord(PluginCall& ioCall)
+{
+	ioCall.Classic().handle = NewMemHandleFilled(int32_t(kPrintRecordSize), 0);
+}
+
+// 695: the handle in the slot disposed of; the slot becomes null.
+void DisposeHandleInSlot(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	if (auto handle = static_cast<MemHandle>(block.handle)) {
+		(void)UnlockMemHandle(handle);
+		(void)DisposeMemHandle(handle);
+	}
+	block.handle = nullptr;
+}
+
+// 565: the spell checker's dictionary ID into long3 (the bridge's ninth operation, which takes no
+// argument).
+void QuerySpellCheckerBridge(PluginCall& ioCall)
+{
+	oldulmo::VSpellCheckerBridge* bridge = oldulmo::GetSpellCheckerBridge();
+	ioCall.Classic().long3 = bridge ? int32_t(bridge->GetDictionaryID()) : 0;
+}
+
+// 693: the print record handle in handle (120 bytes at least) filled with the current printer's
+// defaults; -1 for a shorter one.
+void FillDefaultPrintRecord(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto handle = static_cast<MemHandle>(block.handle);
+	if (!handle || GetMemHandleSize(handle) < int32_t(kPrintRecordSize)) {
+		block.error = -1;
+		return;
+	}
+	ulmo::VString name;
+	ulmo::VRefPtr<ulmo::VPrinter> printer = GetPrinterName(name) ? ulmo::VPrinter::FindPrinter(name) : nullptr;
+	if (!printer)
+		printer = ulmo::VPrinter::GetDefaultPrinter();
+	const ulmo::VPrintSettings settings(printer.Get());
+	PrintRecordFromPrintSettings(settings, reinterpret_cast<ulmo::uBYTE*>(*handle));
+}
+
+// The byte-order units of the print information's header and of its print record: (offset,
+// width); the bytes between them stay.
+struct SwapUnit {
+	uint8_t fOffset;
+	uint8_t fWidth;
+};
+constexpr SwapUnit kInfoHeaderUnits[] = { { 6, 4 }, { 10, 4 }, { 14, 2 }, { 16, 4 }, { 20, 4 }, { 24, 4 }, { 28, 2 }, { 30, 8 }, { 38, 2 }, { 40, 8 }, { 48, 8 }, { 56, 2 }, { 58, 2 }, { 60, 2 }, { 62, 2 } };
+// 16-bit words everywhere but the bytes at 30, 31, 56 to 61, 68, 69, 80 and 81 and the longs at
+// 70 and 74.
+bool IsRecordByte(size_t inOffset)
+{
+	return inOffset == 30 || inOffset == 31 || (inOffset >= 56 && inOffset <= 61) || inOffset == 68 || inOffset == 69 || inOffset == 80 || inOffset == 81;
+}
+
+void Reverse(uint8_t* ioBytes, size_t inWidth)
+{
+	for (size_t i = 0; i < inWidth / 2; ++i)
+		std::swap(ioBytes[i], ioBytes[inWidth - 1 - i]);
+}
+
+// 584: the print information of a plug-in built for the Mac (big-endian) in the handle in
+// handle made native, in place: its offset and version always; the header and the record only
+// when the version read 1 big-endian. error 1, -1 without a handle; long2 to long4 0.
+void SwapPrintSettingsBytes(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long2 = block.long3 = block.long4 = 0;
+	auto handle = static_cast<MemHandle>(block.handle);
+	const int32_t size = handle ? GetMemHandleSize(handle) : 0;
+	if (!handle || size < 6) {
+		block.error = -1;
+		return;
+	}
+	auto* bytes = reinterpret_cast<uint8_t*>(*handle);
+	uint16_t version = 0;
+	std::memcpy(&version, bytes + 4, 2);
+	Reverse(bytes, 4);
+	Reverse(bytes + 4, 2);
+	block.error = 1;
+	if (version != 256)
+		return;
+	for (const SwapUnit& unit : kInfoHeaderUnits)
+		if (unit.fOffset + unit.fWidth <= size)
+			Reverse(bytes + unit.fOffset, unit.fWidth);
+	int32_t offset = 0;
+	std::memcpy(&offset, bytes, 4);
+	if (offset < 0 || int64_t(offset) + int64_t(kPrintRecordSize) > size)
+		return;
+	uint8_t* record = bytes + offset;
+	for (size_t at = 0; at < kPrintRecordSize;) {
+		if (IsRecordByte(at)) {
+			++at;
+		} else if (at == 70 || at == 74) {
+			Reverse(record + at, 4);
+			at += 4;
+		} else {
+			Reverse(record + at, 2);
+			at += 2;
+		}
+	}
+}
+
+// 696: the handle stays as it was given.
+void PassHandleThrough(PluginCall&)
+{
+}
+
+constexpr SelectorHandlerRow kToolboxSelectors[] = {
+	{ 183, &SetSharedPluginHandle },
+	{ 184, &GetSharedPluginHandle },
+	{ 362, &ClearEventRecord },
+	{ 565, &QuerySpellCheckerBridge },
+	{ 584, &SwapPrintSettingsBytes },
+	{ 693, &FillDefaultPrintRecord },
+	{ 694, &NewPrintRecord },
+	{ 695, &DisposeHandleInSlot },
+	{ 696, &PassHandleThrough },
+};
+
+const StSelectorFamily sToolboxFamily(kToolboxSelectors);
+
+} // namespace
+
+void ResetSharedPluginHandle()
+{
+	sSharedPluginHandle.store(nullptr);
+}
