@@ -143,14 +143,14 @@ template <class T>
 // A comparison of reals within the comparison precision (inOperator one of the six).
 [[gnu::always_inline]] inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
 {
-	const bool equal = std::fabs(inLeft - inRight) <= inPrecision;
+	// Apart by more than the precision, or not: the distance is taken only where it is read.
 	switch (inOperator) {
 		case OpLess: return inRight - inLeft > inPrecision;
 		case OpGreater: return inLeft - inRight > inPrecision;
-		case OpEqual: return equal;
-		case OpNotEqual: return !equal;
-		case OpLessOrEqual: return equal || inRight - inLeft > inPrecision;
-		default: return equal || inLeft - inRight > inPrecision;
+		case OpEqual: return std::fabs(inLeft - inRight) <= inPrecision;
+		case OpNotEqual: return !(std::fabs(inLeft - inRight) <= inPrecision);
+		case OpLessOrEqual: return std::fabs(inLeft - inRight) <= inPrecision || inRight - inLeft > inPrecision;
+		default: return std::fabs(inLeft - inRight) <= inPrecision || inLeft - inRight > inPrecision;
 	}
 }
 
