@@ -3,6 +3,7 @@
 // The operators on numbers, once: the general operator (ApplyOperator) and every compiled
 // path over reals and longs call these, so that they cannot drift apart.
 
+#include "values/ValueHelpers.h"
 #include "values/tokens/TokenFormat.h"
 #include "platform/base/VAssert.h"
 #include "platform/base/VTypes.h"
@@ -10,6 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace operators {
 
@@ -39,12 +44,33 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 	return whole;
 }
 
+// True when inValue is a whole number in the long range, outWhole that number (-0 gives 0);
+// false for any other value, NaN and the infinities included. The processor's truncation gives
+// the smallest long for a value out of range or NaN, which no such value equals, so no range
+// test comes before it.
+[[gnu::always_inline]] inline bool ExactLong(double inValue, int32_t& outWhole)
+{
+#if defined(__SSE2__)
+	outWhole = _mm_cvttsd_si32(_mm_set_sd(inValue));
+#else
+	outWhole = std::fabs(inValue) < 2147483648.0 ? int32_t(inValue) : 0;
+#endif
+	return double(outWhole) == inValue;
+}
+
 // NearestLong for a value expected to be whole (a counter, an index): a whole value in the
 // long range is its own, without the rounding's tests.
 [[gnu::always_inline]] inline int32_t NearestLongOfWhole(double inValue)
 {
-	const int32_t truncated = std::fabs(inValue) < 2147483647.0 ? int32_t(inValue) : 0;
-	return double(truncated) == inValue ? truncated : NearestLong(inValue);
+	int32_t whole;
+	return ExactLong(inValue, whole) ? whole : NearestLong(inValue);
+}
+
+// RoundToLong the same way, for the positions and counts the compiled steps read.
+[[gnu::always_inline]] inline int32_t RoundToLongOfWhole(double inValue)
+{
+	int32_t whole;
+	return ExactLong(inValue, whole) ? whole : RoundToLong(inValue);
 }
 
 // The sign applied to a number: a whole one wraps (the smallest value stays the smallest).
@@ -117,14 +143,14 @@ template <class T>
 // A comparison of reals within the comparison precision (inOperator one of the six).
 [[gnu::always_inline]] inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
 {
-	const bool equal = std::fabs(inLeft - inRight) <= inPrecision;
+	// Apart by more than the precision, or not: the distance is taken only where it is read.
 	switch (inOperator) {
 		case OpLess: return inRight - inLeft > inPrecision;
 		case OpGreater: return inLeft - inRight > inPrecision;
-		case OpEqual: return equal;
-		case OpNotEqual: return !equal;
-		case OpLessOrEqual: return equal || inRight - inLeft > inPrecision;
-		default: return equal || inLeft - inRight > inPrecision;
+		case OpEqual: return std::fabs(inLeft - inRight) <= inPrecision;
+		case OpNotEqual: return !(std::fabs(inLeft - inRight) <= inPrecision);
+		case OpLessOrEqual: return std::fabs(inLeft - inRight) <= inPrecision || inRight - inLeft > inPrecision;
+		default: return std::fabs(inLeft - inRight) <= inPrecision || inLeft - inRight > inPrecision;
 	}
 }
 

@@ -131,6 +131,34 @@ TEST(NearestLong, RoundsHalfAwayFromZeroAndSaturatesAtTheEnds)
 	}
 }
 
+// Positions and counts: a whole value in the long range is taken as it stands, both ends
+// included; any other (a fraction, past the ends, NaN, the infinities) rounds as RoundToLong.
+TEST(NearestLong, WholeValuesOnlyAreTakenAsTheyStand)
+{
+	const double kInfinity = std::numeric_limits<double>::infinity();
+	const struct {
+		double fValue;
+		bool fExact;
+		int32_t fRounded;
+	} kCases[] = {
+		{ 0.0, true, 0 }, { -0.0, true, 0 }, { 3.0, true, 3 }, { -17.0, true, -17 },
+		{ 2147483647.0, true, kMaxLong }, { -2147483648.0, true, kMinLong },
+		{ 2.5, false, 3 }, { -2.5, false, -3 }, { 0.999999, false, 1 }, { -1e-300, false, 0 },
+		{ 2147483648.0, false, kMaxLong }, { -2147483649.0, false, kMinLong }, { 4294967296.0, false, kMaxLong },
+		{ 1e300, false, kMaxLong }, { -1e300, false, kMinLong }, { kInfinity, false, kMaxLong }, { -kInfinity, false, kMinLong },
+		{ std::nan(""), false, 0 },
+	};
+	for (const auto& c : kCases) {
+		int32_t whole = 12345;
+		EXPECT_EQ(operators::ExactLong(c.fValue, whole), c.fExact) << c.fValue;
+		if (c.fExact) {
+			EXPECT_EQ(whole, c.fRounded) << c.fValue;
+		}
+		EXPECT_EQ(RoundToLong(c.fValue), c.fRounded) << c.fValue;
+		EXPECT_EQ(operators::RoundToLongOfWhole(c.fValue), c.fRounded) << c.fValue;
+	}
+}
+
 TEST_F(OperatorsNumbers, PointOnePlusPointTwoEqualsPointThree)
 {
 	ResultCell sum, result;

@@ -10,6 +10,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/OperatorKernels.h"
 
 #include "language/commands/ArrayCommandBodies.h"
 #include "language/registry/DirectBodies.h"
@@ -24,8 +25,7 @@ namespace {
 // count and a literal's sum) as it stands.
 [[gnu::always_inline]] inline int32_t RealStepNumber(double inReal)
 {
-	const int32_t whole = inReal >= -2147483648.0 && inReal < 2147483648.0 ? int32_t(inReal) : 0;
-	return double(whole) == inReal ? whole : RoundToLong(inReal);
+	return operators::RoundToLongOfWhole(inReal);
 }
 
 // A position or a count as the body reads it (GetParamLong): longs and reals inline.
@@ -392,7 +392,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 			if (shape == lkLongInteger)
 				numbers[i - 1] = number.fLong;
 			else if (shape == lkReal)
-				numbers[i - 1] = RoundToLong(number.fReal);
+				numbers[i - 1] = operators::RoundToLongOfWhole(number.fReal);
 			else
 				return false;
 		} else {

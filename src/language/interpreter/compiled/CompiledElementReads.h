@@ -4,6 +4,7 @@
 // reads.
 
 #include "language/interpreter/compiled/CompiledRun.h"
+#include "language/interpreter/OperatorKernels.h"
 
 #include "values/LanguageArray.h"
 
@@ -13,7 +14,7 @@ namespace compiled {
 [[gnu::always_inline]] inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
 {
 	switch (inIndex.fKind) {
-		case lkReal: outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset)); break;
+		case lkReal: outPosition = operators::RoundToLongOfWhole(CellGet<double>(&inIndex, kValueOffset)); break;
 		case lkLongInteger: outPosition = CellGet<int32_t>(&inIndex, kValueOffset); break;
 		default:
 			if (!IsNumericValueKind(inIndex.fKind) || !LanguageValueToLong(inIndex, &outPosition, false))
@@ -28,7 +29,7 @@ namespace compiled {
 	if (inIndex.fKind == lkLongInteger)
 		outPosition = inIndex.fLong;
 	else if (inIndex.fKind == lkReal)
-		outPosition = RoundToLong(inIndex.fReal);
+		outPosition = operators::RoundToLongOfWhole(inIndex.fReal);
 	else
 		return false;
 	return outPosition >= 0;

@@ -50,7 +50,7 @@ bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPo
 		// A long or a real index read here, as LanguageValueToLong reads it, without the call.
 		const LanguageValue& index = fRegisters[0];
 		const bool indexed = index.fKind == lkLongInteger ? (position = CellGet<int32_t>(&index, kValueOffset), true)
-			: index.fKind == lkReal                         ? (position = RoundToLong(CellGet<double>(&index, kValueOffset)), true)
+			: index.fKind == lkReal                         ? (position = operators::RoundToLongOfWhole(CellGet<double>(&index, kValueOffset)), true)
 															: IsNumericValueKind(index.fKind) && LanguageValueToLong(index, &position, false);
 		ClearRegistersBelow(inLine.fEnd.fRegisters);
 		if (!indexed || position < 0)
@@ -262,7 +262,7 @@ namespace {
 [[gnu::noinline]] bool CharacterPosition(const LanguageValue& inIndex, int32_t& outPosition)
 {
 	if (inIndex.fKind == lkReal) {
-		outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset));
+		outPosition = operators::RoundToLongOfWhole(CellGet<double>(&inIndex, kValueOffset));
 		return true;
 	}
 	return IsNumericValueKind(inIndex.fKind) && LanguageValueToLong(inIndex, &outPosition, false);
@@ -284,7 +284,7 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	if (index.fKind == lkLongInteger)
 		position = CellGet<int32_t>(&index, kValueOffset);
 	else if (index.fKind == lkReal)
-		position = RoundToLong(CellGet<double>(&index, kValueOffset));
+		position = operators::RoundToLongOfWhole(CellGet<double>(&index, kValueOffset));
 	else if (!CharacterPosition(index, position))
 		return false;
 	// GetTextCharacter's Unicode road inline: a place out of the text is the walk's to report.
@@ -335,7 +335,7 @@ bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const Co
 	if (index->fKind == lkLongInteger)
 		position = CellGet<int32_t>(index, kValueOffset);
 	else if (index->fKind == lkReal)
-		position = RoundToLong(CellGet<double>(index, kValueOffset));
+		position = operators::RoundToLongOfWhole(CellGet<double>(index, kValueOffset));
 	else
 		return false;
 	const UniChar* const unit = UnitOfText(inRead.fOperand.fIndex, position);
@@ -446,7 +446,7 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 	} else if (index->fKind == lkReal) {
 		const double real = CellGet<double>(index, kValueOffset);
 		if (count == 2) {
-			position = RoundToLong(real);
+			position = operators::RoundToLongOfWhole(real);
 		} else {
 			// Whole constants added to a whole real give the whole the walk rounds; any other
 			// real is the usual road's.

@@ -534,7 +534,7 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		// A real or long index read at once, and a long or real array's element at its place;
 		// the number path's read for the rest.
 		if (kind == lkReal || kind == lkLongInteger) {
-			const int32_t position = kind == lkReal ? RoundToLong(CellGet<double>(cell, kValueOffset)) : CellGet<int32_t>(cell, kValueOffset);
+			const int32_t position = kind == lkReal ? operators::RoundToLongOfWhole(CellGet<double>(cell, kValueOffset)) : CellGet<int32_t>(cell, kValueOffset);
 			const VQzVariable* const array = position >= 0 ? Bind(inLine.fValue.fOperations[inSide.fElement].fOperand.fIndex) : nullptr;
 			if (array && NumberElementAt(array->GetCell(), position, outLong, outWhole, outReal))
 				return true;
@@ -657,7 +657,7 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 [[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
 {
 	// The index as ElementPosition reads a real.
-	const int32_t position = RoundToLong(ioRegister);
+	const int32_t position = operators::RoundToLongOfWhole(ioRegister);
 	if (position < 0)
 		return false;
 	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
@@ -698,7 +698,7 @@ bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 		double index;
 		if (!QuickOperandReal(operations[0].fOperand, index))
 			return false;
-		const int32_t from = RoundToLong(index);
+		const int32_t from = operators::RoundToLongOfWhole(index);
 		const VQzVariable* const source = Bind(operations[1].fOperand.fIndex);
 		if (from < 0 || !source || !NumberElementAt(source->GetCell(), from, isLong, whole, real))
 			return false;
@@ -716,7 +716,7 @@ bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 	// A real into a long element rounds as the general conversion rounds it; a long into a real
 	// element is exact.
 	if (kind == lkLongArray)
-		CellSet<int32_t>(storage, at * 4, isLong ? whole : RoundToLong(real));
+		CellSet<int32_t>(storage, at * 4, isLong ? whole : operators::RoundToLongOfWhole(real));
 	else
 		CellSet<double>(storage, at * 8, isLong ? double(whole) : real);
 	EndCalls();
@@ -751,7 +751,7 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 	// A real into a long element rounds as the general conversion rounds it (a real element
 	// takes the reals' own, a negative zero included); a long into a real element is exact.
 	if (kind == lkLongArray) {
-		CellSet<int32_t>(storage, at * 4, value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
+		CellSet<int32_t>(storage, at * 4, value.fKind == lkLongInteger ? value.fLong : operators::RoundToLongOfWhole(value.fReal));
 	} else if (kind == lkRealArray) {
 		CellSet<double>(storage, at * 8, value.fKind == lkReal ? value.fReal : double(value.fLong));
 	} else if (kind == lkBooleanArray) {

@@ -539,7 +539,7 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	// A long and a real constant combine as reals, as the operators widen the long.
 	while (++operation != end)
 		operators::CombineReals(value, fMethod.GetConstant(operation->fOperand.fIndex).fReal, operation->fOperator);
-	outPosition = RoundToLong(value);
+	outPosition = operators::RoundToLongOfWhole(value);
 	return outPosition >= 0;
 }
 
