@@ -5,6 +5,8 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/LanguageCatalog.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/text/MacText.h"
 
@@ -208,14 +210,18 @@ bool IsRuntimeTask(const VTask* inTask)
 }
 
 // Whether the current task may run the selector through the Unicode entry.
-bool IsCallAllowed(int16_t inSelector, const UnicodeParamBlock&)
+bool IsCallAllowed(int16_t inSelector, const UnicodeParamBlock& inBlock)
 {
 	VTask* task = VTask::GetCurrent();
 	if (!IsRuntimeTask(task))
 		return false;
 	if (task->GetTaskStyle() != eTaskStylePreemptive || task->IsMain() || inSelector > kMaxSelector)
 		return true;
-	// 636 would also need the command's thread-safe mark; only the whitelist admits it here.
+	if (inSelector == 636) {
+		// A command by number only when the command itself may run preemptively.
+		const VQzLanguageCommand* command = GetLanguageCatalogue().GetCommand(inBlock.classic.long1);
+		return command && (command->GetFlags() & kCommandPreemptive) != 0;
+	}
 	return IsPreemptiveSelector(inSelector);
 }
 

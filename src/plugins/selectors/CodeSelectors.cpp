@@ -11,10 +11,13 @@
 
 #include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "language/commands/CommandByNumber.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -251,6 +254,53 @@ void CallMethodByName(PluginCall& ioCall)
 	CallMethod(ioCall, method.Get());
 }
 
+// 636: command long1 run in the caller's frame with the long2 cells whose addresses are at
+// pointer1, the result into the cell at pointer2 (none: the result is dropped; what the cell
+// held is not freed). The cells move
+// into one handle for the run and back after it. error: the run's code; -1 without a frame or
+// with a missing cell; a number that names no command the formulas allow raises 33.
+void ExecuteCommandByNumber(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	auto* const* parameters = static_cast<LanguageValue* const*>(block.pointer1);
+	const int32_t count = parameters ? std::max<int32_t>(classic.long2, 0) : 0;
+	if (!frame || !frame->GetLanguageContext() || std::any_of(parameters, parameters + count, [](const LanguageValue* inCell) { return !inCell; })) {
+		classic.error = -1;
+		return;
+	}
+	VLanguageParameterList list(count + 1, lkUndefined);
+	if (list.GetCount() != count + 1) {
+		classic.error = -108;
+		return;
+	}
+	const auto move = [](LanguageValue& ioFrom, LanguageValue& outTo) {
+		CopyLanguageValue(ioFrom, outTo);
+		outTo.fMode = 0;
+		ioFrom.fKind = lkUndefined;
+	};
+	for (int32_t i = 1; i <= count; ++i)
+		move(*parameters[i - 1], *list.GetCell(i));
+	LanguageValue result{};
+	result.fKind = lkUndefined;
+	LockMemHandleInLine(list.GetCells());
+	const int16_t code = RunCommandInFrame(*frame, classic.long1, count, reinterpret_cast<LanguageValue**>(list.GetCells()), &result);
+	UnlockMemHandleInLine(list.GetCells());
+	for (int32_t i = 1; i <= count; ++i)
+		move(*list.GetCell(i), *parameters[i - 1]);
+	if (auto* cell = static_cast<LanguageValue*>(block.pointer2)) {
+		// As 703: what the plug-in's cell held is not the runtime's to free.
+		std::memset(static_cast<void*>(cell), 0, sizeof(LanguageValue));
+		move(result, *cell);
+	} else {
+		ClearLanguageValue(result);
+	}
+	if (code == kErrorUnknownCommand)
+		(void)ThrowSyntaxError(frame->GetLanguageContext(), kErrorUnknownCommand, 0);
+	classic.error = code;
+}
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
@@ -265,6 +315,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
 	{ 509, &GetMethodName },
+	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
 };
 
