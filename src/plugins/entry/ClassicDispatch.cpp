@@ -78,6 +78,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 44, kClassic, 0x0, 0x0, true, {} },
 	{ 45, kFixed, 0, 0, false, { kKeep, false, 1, kKeep, kKeep } },
 	{ 46, kUnknown, 0x0, 0x0, true, {} },
+	{ 47, kClassic, 0x0, 0x0, false, {} },
 	{ 48, kBlock, 0x0, 0x2, true, {} },
 	{ 49, kBlock, 0x0, 0x2, true, {} },
 	{ 50, kUnicode, 0x1, 0x3, false, {} },
