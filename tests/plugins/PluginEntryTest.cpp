@@ -277,6 +277,52 @@ TEST(PluginInterface, PreemptiveTasksRunOnlyPreemptiveCommandsByNumber)
 		EXPECT_EQ(errors[i], cases[i].fRefused ? -10530 : -1) << cases[i].fCommand;
 }
 
+// 663 from a preemptive task runs the function on the main task, which executes it while
+// the caller waits; 687 does the same from the classic block; without a function nothing runs.
+TEST(PluginInterface, FunctionsRunOnTheMainTask)
+{
+	struct Run {
+		std::thread::id fThread;
+		int fCalls = 0;
+	};
+	static Run sRuns[2];
+	sRuns[0] = Run();
+	sRuns[1] = Run();
+	const QzMainTaskProc record = [](void* inRun) {
+		Run& run = *static_cast<Run*>(inRun);
+		run.fThread = std::this_thread::get_id();
+		++run.fCalls;
+	};
+	std::vector<int16_t> errors;
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [&](VTask*) {
+		UnicodeParamBlock block = PatternBlock();
+		block.pointer1 = reinterpret_cast<void*>(record);
+		block.pointer2 = &sRuns[0];
+		(void)PluginCallbackUnicode(663, &block);
+		errors.push_back(block.classic.error);
+		ClassicParamBlock classic{};
+		classic.handle = reinterpret_cast<void*>(record);
+		classic.textHandle = &sRuns[1];
+		(void)PluginCallbackClassic(687, &classic);
+		errors.push_back(classic.error);
+		UnicodeParamBlock none = PatternBlock();
+		none.pointer1 = nullptr;
+		(void)PluginCallbackUnicode(663, &none);
+		errors.push_back(none.classic.error);
+		return 0;
+	}),
+		false);
+	ASSERT_TRUE(task->Run());
+	for (int i = 0; i < 1000 && !task->WaitForDeath(10); ++i)
+		(void)VTask::GetCurrent()->ExecuteMessages();
+	ASSERT_TRUE(task->WaitForDeath(10000));
+	EXPECT_EQ(errors, (std::vector<int16_t>{ 0, 0, 0 }));
+	for (const Run& run : sRuns) {
+		EXPECT_EQ(run.fCalls, 1);
+		EXPECT_EQ(run.fThread, std::this_thread::get_id()) << "on the main task";
+	}
+}
+
 // With no structure open, no table exists: the table selectors refuse table 1 with 4001
 // through either entry (510 also leaves its real 0), and the virtual-structure numbers are
 // left as passed with 0.

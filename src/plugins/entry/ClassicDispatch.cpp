@@ -369,6 +369,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 684, kClassic, 0x0, 0x0, false, {} },
 	{ 685, kClassic, 0x0, 0x0, false, {} },
 	{ 686, kClassic, 0x0, 0x0, false, {} },
+	{ 687, kClassic, 0x0, 0x0, false, {} },
 	{ 688, kClassic, 0x0, 0x0, false, {} },
 	{ 689, kClassic, 0x0, 0x0, false, {} },
 	{ 690, kClassic, 0x0, 0x0, false, {} },

@@ -101,7 +101,8 @@ constexpr UnicodeRouteRow kUnicodeRoutes[] = {
 
 constexpr int16_t kRefusedInDesign[] = { 14, 17, 18, 19, 20, 28, 29, 30, 31, 32, 33, 36, 48, 49, 74, 75, 76, 559 };
 
-constexpr int16_t kPreemptiveSelectors[] = { 56, 410, 424, 434, 506, 507, 602, 603, 604, 611, 612, 613, 614, 615, 636, 637, 701, 702, 703 };
+// 663 too: it is how a preemptive caller reaches the main task.
+constexpr int16_t kPreemptiveSelectors[] = { 56, 410, 424, 434, 506, 507, 602, 603, 604, 611, 612, 613, 614, 615, 636, 637, 663, 701, 702, 703 };
 
 constexpr int16_t kMaxSelector = 719;
 
