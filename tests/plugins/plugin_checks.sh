@@ -576,6 +576,10 @@ grep -qx "alert: go on? (answered no)" run.err || fail "the plug-in's confirmati
 
 # Resources, the plug-in list, users, the desktop's opener and the calling plug-in through
 # Probe_Call ("error key=value ..."; hx the handle's bytes).
+cat >src/methods/Aborted.qzm <<'QZM'
+event_log_write(1;"abort "+Probe_Call(136;1;""))
+event_log_write(1;"after abort")
+QZM
 cat >src/methods/Catch.qzm <<'QZM'
 array_declare_long($codes;0)
 array_declare_text($components;0)
@@ -627,6 +631,8 @@ event_log_write(1;"command values "+vR+" "+text_uppercase(vA)+" "+vA+" "+value_t
 error_method_set("Catch")
 event_log_write(1;"no command "+Probe_Call(636;0;"l1=32000|l2=1|args=vB|res=vR"))
 error_method_set("")
+Aborted
+event_log_write(1;"after the abort")
 QZM
 rm -rf out
 build
@@ -673,7 +679,7 @@ group list 0
 users cell 0 l1=2 2 Designer Administrator
 open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
 events 0 l1=-1 | 0'
-[ "$(grep -v '^types \|^time \|^addresses \|^list item \|^own list item \|^xliff \|^formatted \|^command \|^no command \|^caught ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^types \|^time \|^addresses \|^list item \|^own list item \|^xliff \|^formatted \|^command \|^no command \|^caught \|^abort ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
 "$QZAPP" res list out/Entries.qzbase/Entries.QzB | grep -Eq "^TEXT[[:space:]]+300[[:space:]].*renamed$" || fail "319's name is not in the structure"
 # Localized texts (637): the application's list and key, the runtime's list behind them, the
 # plug-in's own texts ('PLUG': it has none, so only the runtime's); unknown keys give the key.
@@ -693,6 +699,8 @@ want=$(printf '%s' "$line" | sed -n 's/^0 l1=8 l5=7 s1=-42 name=\([^ ]*\) \1 | .
 command values HELLO HELLO héllo 3
 caught 33
 no command 33 l1=32000 l2=1" ] || fail "636: $(grep '^command \|^caught \|^no command ' run.out)"
+# 136 aborts the calling method and the methods that called it: nothing after it runs.
+[ "$(grep '^abort\|^after' run.out)" = "abort 0" ] || fail "136: $(grep '^abort\|^after' run.out)"
 # The changed times are this run's, in seconds since 1970, through both entries; none without a
 # container.
 times=$(grep '^time ' run.out | cut -d'|' -f1,2 | grep -o ' l[13]=[0-9]*' | cut -d= -f2)

@@ -146,6 +146,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 131, kUnicode, 0x0, 0x1, false, {} },
 	{ 134, kClassic, 0x0, 0x0, false, {} },
 	{ 135, kClassic, 0x0, 0x0, false, {} },
+	{ 136, kClassic, 0x0, 0x0, false, {} },
 	{ 137, kIgnored, 0x0, 0x0, false, {} },
 	{ 138, kIgnored, 0x0, 0x0, false, {} },
 	{ 139, kIgnored, 0x0, 0x0, false, {} },

@@ -17,6 +17,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
@@ -301,6 +302,15 @@ void ExecuteCommandByNumber(PluginCall& ioCall)
 	classic.error = code;
 }
 
+// 136: the caller's method is aborted as the language's abort does, unless the application
+// is quitting.
+void AbortCallerMethod(PluginCall& ioCall)
+{
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (context && !EventProcessHostSlot().Get().IsApplicationQuitting())
+		context->BeginAbort(false);
+}
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
@@ -310,6 +320,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 116, &TokensToSourceText },
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
+	{ 136, &AbortCallerMethod },
 	{ 185, &TokensToSourceText },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
