@@ -478,6 +478,8 @@ event_log_write(1;"new table "+value_to_text(Sample_Table("Notes")=table_slot_co
 event_log_write(1;"doctype "+value_to_text(Probe_Structure("<?xml version='1.0'?><!DOCTYPE base SYSTEM 'file://$WORK/secret.dtd'><base><table name='Evil'><field name='x' kind='long'/></table></base>")))
 event_log_write(1;"plain "+value_to_text(Probe_Structure("<base><table name='Plain'><field name='x' kind='long'/></table></base>")))
 event_log_write(1;"refused "+value_to_text(Probe_Structure("<base><table name='Other'><field name='x' kind='nothing'/></table></base>")))
+\$plain:=value_to_text(table_slot_count)
+event_log_write(1;"relation "+Probe_Call(351;1;"l1="+\$plain+"|l2=1|l3=1|l4=1")+" | "+Probe_Call(351;1;"l1="+\$plain+"|l2=9|l3=1|l4=1")+" | "+Probe_Call(351;1;"l1=1|l2=1|l3=1|l4=0x10063"))
 QZM
 rm -rf out
 build
@@ -486,12 +488,17 @@ expected='new table True
 doctype -50
 plain 0
 refused -50'
-[ "$(cat run.out)" = "$expected" ] || fail "the structure changes: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^relation ' run.out)" = "$expected" ] || fail "the structure changes: $(cat run.out) $(cat run.err)"
 "$QZAPP" extract out/Entries.qzbase/Entries.QzB extracted >extract.txt 2>&1 || fail "qzapp extract: $(cat extract.txt)"
 xmllint --noout extracted/structure.xml || fail "xmllint refuses the structure"
 [ "$(xmllint --xpath 'count(//table[@name="Notes"]/field[@name="Title" or @name="Amount"])' extracted/structure.xml)" = 2 ] || fail "the new table: $(cat extracted/structure.xml)"
 [ "$(xmllint --xpath 'count(//table[@name="Plain"])' extracted/structure.xml)" = 1 ] || fail "the plain document's table is missing"
 [ "$(xmllint --xpath 'count(//table[@name="Evil" or @name="Other"])' extracted/structure.xml)" = 0 ] || fail "a refused document's table was made"
+# 351: a relation from the plain table's field to the customers' ID; a field beyond a table's
+# (field 9; 0x10063 is field 99 in its low 16 bits) gives -50.
+plain=$(xmllint --xpath 'string(//table[@name="Plain"]/@id)' extracted/structure.xml)
+[ "$(sed -n 's/^relation //p' run.out)" = "0 l1=$plain l2=1 l3=1 l4=1 | -50 l1=$plain l2=9 l3=1 l4=1 | -50 l1=1 l2=1 l3=1 l4=65635" ] || fail "351: $(grep '^relation ' run.out) $(cat run.err)"
+[ "$(xmllint --xpath 'count(//relation[@from="Plain.x" and @to="Customers.ID"])' extracted/structure.xml)" = 1 ] || fail "351's relation: $(grep relation extracted/structure.xml)"
 
 # Records made, saved, reloaded, tested and added to sets, and table and structure questions,
 # through the classic entry ("error C+272 C+4 C+0" each).

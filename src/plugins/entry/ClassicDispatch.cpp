@@ -245,6 +245,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 346, kUnicode, 0x0, 0x0, false, {} },
 	{ 347, kClassic, 0x0, 0x0, false, {} },
 	{ 348, kIgnored, 0x0, 0x0, false, {} },
+	{ 351, kClassic, 0x0, 0x0, false, {} },
 	{ 353, kClassic, 0x0, 0x0, false, {} },
 	{ 354, kUnicode, 0x1, 0x0, false, {} },
 	{ 355, kUnicode, 0x1, 0x0, false, {} },
