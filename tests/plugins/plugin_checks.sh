@@ -638,6 +638,9 @@ event_log_write(1;"command values "+vR+" "+text_uppercase(vA)+" "+vA+" "+value_t
 error_method_set("Catch")
 event_log_write(1;"no command "+Probe_Call(636;0;"l1=32000|l2=1|args=vB|res=vR"))
 error_method_set("")
+array_declare_text($methods;0)
+method_names_get($methods)
+event_log_write(1;"methods "+Probe_Call(442;0;"")+" "+value_to_text(array_size($methods)))
 Aborted
 event_log_write(1;"after the abort")
 QZM
@@ -686,7 +689,7 @@ group list 0
 users cell 0 l1=2 2 Designer Administrator
 open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
 events 0 l1=-1 | 0'
-[ "$(grep -v '^types \|^time \|^addresses \|^list item \|^own list item \|^xliff \|^formatted \|^command \|^no command \|^caught \|^abort ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^types \|^time \|^addresses \|^list item \|^own list item \|^xliff \|^formatted \|^command \|^no command \|^caught \|^abort \|^methods ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
 "$QZAPP" res list out/Entries.qzbase/Entries.QzB | grep -Eq "^TEXT[[:space:]]+300[[:space:]].*renamed$" || fail "319's name is not in the structure"
 # Localized texts (637): the application's list and key, the runtime's list behind them, the
 # plug-in's own texts ('PLUG': it has none, so only the runtime's); unknown keys give the key.
@@ -706,6 +709,9 @@ want=$(printf '%s' "$line" | sed -n 's/^0 l1=8 l5=7 s1=-42 name=\([^ ]*\) \1 | .
 command values HELLO HELLO héllo 3
 caught 33
 no command 33 l1=32000 l2=1" ] || fail "636: $(grep '^command \|^caught \|^no command ' run.out)"
+# 442 lists as many methods as the language sees (the names handle is an address).
+count=$(sed -n 's/^methods 0 l2=\([0-9]*\) h=1 \([0-9]*\)$/\1 \2/p' run.out)
+[ -n "$count" ] && [ "${count% *}" = "${count#* }" ] && [ "${count% *}" -gt 1 ] || fail "442: $(grep '^methods ' run.out)"
 # 136 aborts the calling method and the methods that called it: nothing after it runs.
 [ "$(grep '^abort\|^after' run.out)" = "abort 0" ] || fail "136: $(grep '^abort\|^after' run.out)"
 # The changed times are this run's, in seconds since 1970, through both entries; none without a

@@ -10,6 +10,7 @@
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/application/VMethodInfo_resource.h"
+#include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandByNumber.h"
 #include "language/context/FormulaEntryPoints.h"
@@ -311,6 +312,50 @@ void AbortCallerMethod(PluginCall& ioCall)
 		context->BeginAbort(false);
 }
 
+// 442 through the Unicode entry: the host's project methods plug-ins may see, after an empty
+// first entry: their names as string records in a new handle at `handle` (the plug-in gives
+// each back with 614), their 16-bit numbers in a new handle at `textHandle` (the 32-bit
+// `long1` holds no address), long2 the count without the first entry; -108 when memory is
+// short.
+void ListProjectMethodsUnicode(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	block.handle = nullptr;
+	block.textHandle = nullptr;
+	block.long2 = 0;
+	std::vector<VRefPtr<VMethodInfo_resource>> methods;
+	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
+		for (VMethodListIterator it(database, false); it.GetCurrent(); (void)it.Next())
+			if (it.GetCurrent()->IsVisible(true))
+				methods.emplace_back(it.GetCurrent());
+	const int32_t entries = int32_t(std::min<size_t>(methods.size(), 32767)) + 1;
+	MemHandle names = NewMemHandleFilled(entries * int32_t(sizeof(QzInlineString)), 0);
+	MemHandle numbers = NewMemHandleFilled(entries * int32_t(sizeof(int16_t)), 0);
+	bool filled = names && numbers;
+	for (int32_t i = 1; filled && i < entries; ++i) {
+		QzInlineString record{};
+		filled = FillInlineString(record, methods[size_t(i - 1)]->GetName());
+		std::memcpy(*names + size_t(i) * sizeof record, &record, sizeof record);
+		const int16_t number = int16_t(methods[size_t(i - 1)]->GetMethodID());
+		std::memcpy(*numbers + size_t(i) * sizeof number, &number, sizeof number);
+	}
+	if (!filled) {
+		for (int32_t i = 1; names && i < entries; ++i) {
+			QzInlineString record;
+			std::memcpy(&record, *names + size_t(i) * sizeof record, sizeof record);
+			ReleaseInlineString(record);
+		}
+		DisposeMemHandle(names);
+		DisposeMemHandle(numbers);
+		block.error = -108;
+		return;
+	}
+	block.handle = names;
+	block.textHandle = numbers;
+	block.long2 = entries - 1;
+	block.error = 0;
+}
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
@@ -322,6 +367,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 118, &CallMethodByNumber },
 	{ 136, &AbortCallerMethod },
 	{ 185, &TokensToSourceText },
+	{ 442, &ListProjectMethodsUnicode },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
