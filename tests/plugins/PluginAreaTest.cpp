@@ -570,4 +570,51 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 	DeletePicture(picture);
 }
 
+// 643 gives Mac picture data as a handle and nothing for other data; 644 makes a picture of
+// such a handle, whose data is the handle's; without a handle an empty one.
+TEST(PluginPictures, MacPicturesGoToHandlesAndBack)
+{
+	// The file's picture, without its 512-byte file header.
+	std::ifstream in(std::string(QZ_FIXTURES_DIR) + "/pictures/rows64.pict", std::ios::binary);
+	const std::vector<uBYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(file.size(), 512u);
+	const std::vector<uBYTE> pict(file.begin() + 512, file.end());
+	void* mac = NewPicture(pict);
+	void* png = NewPicture(RedPNG(16));
+	const auto macHandle = [](void* inPicture) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = inPicture;
+		block.classic.handle = &block;
+		(void)PluginCallbackUnicode(643, &block);
+		return static_cast<MemHandle>(block.classic.handle);
+	};
+	const auto bytesOf = [](MemHandle inHandle) { return std::vector<uBYTE>(*inHandle, *inHandle + GetMemHandleSize(inHandle)); };
+	EXPECT_EQ(macHandle(png), nullptr);
+	EXPECT_EQ(macHandle(nullptr), nullptr);
+	MemHandle handle = macHandle(mac);
+	ASSERT_NE(handle, nullptr);
+	EXPECT_EQ(bytesOf(handle), pict);
+
+	UnicodeParamBlock made;
+	std::memset(&made, 0, sizeof made);
+	made.classic.handle = handle;
+	(void)PluginCallbackUnicode(644, &made);
+	ASSERT_NE(made.picture, nullptr);
+	EXPECT_EQ(bytesOf(handle), pict) << "the handle stays the plug-in's";
+	DisposeMemHandle(handle);
+	MemHandle again = macHandle(made.picture);
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(bytesOf(again), pict);
+	DisposeMemHandle(again);
+
+	UnicodeParamBlock empty;
+	std::memset(&empty, 0, sizeof empty);
+	(void)PluginCallbackUnicode(644, &empty);
+	ASSERT_NE(empty.picture, nullptr);
+	EXPECT_EQ(macHandle(empty.picture), nullptr);
+	for (void* picture : { mac, png, made.picture, empty.picture })
+		DeletePicture(picture);
+}
+
 } // namespace

@@ -429,3 +429,55 @@ TEST(PluginTexts, UnicodeTextsCompareByTheCollator)
 	(void)PluginCallbackClassic(611, &classic);
 	EXPECT_EQ(classic.error, -1);
 }
+
+// 675 reads bytes in one character set and writes them in another, as many whole characters as
+// the buffer holds; without an input nothing is written, a set without a converter gives -1.
+TEST(PluginTexts, TextsChangeCharacterSetWithinTheBuffer)
+{
+	struct Case {
+		std::string fBytes;
+		int32_t fFrom;
+		int32_t fTo;
+		int32_t fCapacity;
+		int16_t fError;
+		std::string fWritten;
+		int32_t fUnits;
+	};
+	const std::string utf8 = "h\xC3\xA9llo";
+	const Case cases[] = {
+		{ utf8, VTC_UTF_8, VTC_Win32Ansi, 64, 0, "h\xE9llo", 5 },
+		{ "h\xE9llo", VTC_Win32Ansi, VTC_UTF_8, 64, 0, utf8, 5 },
+		// "é" takes two bytes: only "h" fits in two.
+		{ utf8, VTC_UTF_8, VTC_UTF_8, 2, 0, "h", 1 },
+		{ utf8, VTC_UTF_8, VTC_UTF_8, 3, 0, "h\xC3\xA9", 2 },
+		{ utf8, VTC_UTF_8, 987654, 64, -1, "", 0 },
+		{ utf8, 987654, VTC_UTF_8, 64, -1, "", 0 },
+	};
+	for (const Case& c : cases) {
+		std::vector<char> buffer(size_t(c.fCapacity) + 8, '*');
+		UnicodeParamBlock block{};
+		block.pointer1 = const_cast<char*>(c.fBytes.data());
+		block.pointer2 = buffer.data();
+		block.classic.long1 = int32_t(c.fBytes.size());
+		block.classic.long2 = c.fFrom;
+		block.classic.long3 = c.fCapacity;
+		block.classic.long4 = c.fTo;
+		(void)PluginCallbackUnicode(675, &block);
+		EXPECT_EQ(block.classic.error, c.fError) << c.fWritten;
+		EXPECT_EQ(block.classic.long3, int32_t(c.fWritten.size())) << c.fWritten;
+		EXPECT_EQ(std::string(buffer.data(), c.fWritten.size()), c.fWritten);
+		EXPECT_EQ(buffer[c.fWritten.size()], '*') << "nothing past what was written";
+		if (c.fError == 0) {
+			EXPECT_EQ(block.classic.long2, c.fUnits) << c.fWritten;
+		}
+	}
+	char buffer[4] = { '*', '*', '*', '*' };
+	UnicodeParamBlock none{};
+	none.pointer2 = buffer;
+	none.classic.long1 = 4;
+	none.classic.long3 = 4;
+	(void)PluginCallbackUnicode(675, &none);
+	EXPECT_EQ(none.classic.long3, 0);
+	EXPECT_EQ(none.classic.error, 0);
+	EXPECT_EQ(std::string(buffer, 4), "****");
+}

@@ -5,7 +5,9 @@
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 
+#include "language/registry/LanguageCatalog.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
@@ -241,6 +243,84 @@ TEST(PluginInterface, PreemptiveTasksCallOnlyTheWhitelist)
 	thread.join();
 	EXPECT_EQ(foreignUnicode, -10530);
 	EXPECT_EQ(foreignClassic, -10530);
+}
+
+// 636 from a preemptive task passes only for a command that may run preemptively (there it
+// answers -1: the task runs no method); others, and numbers without a command, get -10530.
+TEST(PluginInterface, PreemptiveTasksRunOnlyPreemptiveCommandsByNumber)
+{
+	struct Case {
+		int32_t fCommand;
+		bool fRefused;
+	};
+	const Case cases[] = { { 16, false }, { 41, false }, { 1326, true }, { 0x5A5A5A5A, true } };
+	if (!GetApplicationLocalizationManager()) {
+		ASSERT_TRUE(InitApplicationLocalization());
+	}
+	ASSERT_TRUE(InitLanguageCatalogue(false));
+	std::vector<int16_t> errors;
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [&](VTask*) {
+		for (const Case& c : cases) {
+			UnicodeParamBlock block = PatternBlock();
+			block.classic.long1 = c.fCommand;
+			block.classic.long2 = 0;
+			(void)PluginCallbackUnicode(636, &block);
+			errors.push_back(block.classic.error);
+		}
+		return 0;
+	}),
+		false);
+	ASSERT_TRUE(task->Run());
+	ASSERT_TRUE(task->WaitForDeath(10000));
+	ASSERT_EQ(errors.size(), std::size(cases));
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_EQ(errors[i], cases[i].fRefused ? -10530 : -1) << cases[i].fCommand;
+}
+
+// 663 from a preemptive task runs the function on the main task, which executes it while
+// the caller waits; 687 does the same from the classic block; without a function nothing runs.
+TEST(PluginInterface, FunctionsRunOnTheMainTask)
+{
+	struct Run {
+		std::thread::id fThread;
+		int fCalls = 0;
+	};
+	static Run sRuns[2];
+	sRuns[0] = Run();
+	sRuns[1] = Run();
+	const QzMainTaskProc record = [](void* inRun) {
+		Run& run = *static_cast<Run*>(inRun);
+		run.fThread = std::this_thread::get_id();
+		++run.fCalls;
+	};
+	std::vector<int16_t> errors;
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [&](VTask*) {
+		UnicodeParamBlock block = PatternBlock();
+		block.pointer1 = reinterpret_cast<void*>(record);
+		block.pointer2 = &sRuns[0];
+		(void)PluginCallbackUnicode(663, &block);
+		errors.push_back(block.classic.error);
+		ClassicParamBlock classic{};
+		classic.handle = reinterpret_cast<void*>(record);
+		classic.textHandle = &sRuns[1];
+		(void)PluginCallbackClassic(687, &classic);
+		errors.push_back(classic.error);
+		UnicodeParamBlock none = PatternBlock();
+		none.pointer1 = nullptr;
+		(void)PluginCallbackUnicode(663, &none);
+		errors.push_back(none.classic.error);
+		return 0;
+	}),
+		false);
+	ASSERT_TRUE(task->Run());
+	for (int i = 0; i < 1000 && !task->WaitForDeath(10); ++i)
+		(void)VTask::GetCurrent()->ExecuteMessages();
+	ASSERT_TRUE(task->WaitForDeath(10000));
+	EXPECT_EQ(errors, (std::vector<int16_t>{ 0, 0, 0 }));
+	for (const Run& run : sRuns) {
+		EXPECT_EQ(run.fCalls, 1);
+		EXPECT_EQ(run.fThread, std::this_thread::get_id()) << "on the main task";
+	}
 }
 
 // With no structure open, no table exists: the table selectors refuse table 1 with 4001

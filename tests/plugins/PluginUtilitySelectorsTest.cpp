@@ -6,11 +6,17 @@
 
 #include "runtime/dialogs/StandardDialogs.h"
 
+#include "platform/panes/VColorPanel.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
+
 #include "platform/base/VString.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,4 +204,38 @@ TEST(PluginListSelectors, WithoutAnApplicationNothingIsListed)
 	EXPECT_EQ(classic.long1, 0);
 	EXPECT_EQ(classic.long2, 0);
 	EXPECT_EQ(classic.text[0], 0);
+}
+
+// 699 starts the panel from the block's colour (red in the low byte) and answers the colour
+// the user takes in the same form; Escape answers error 1 and leaves the colour.
+TEST(PluginUserDialogs, TheColourPanelAnswersInTheBlocksForm)
+{
+	VColorPanel& panel = VColorPanel::Get();
+	panel.SetPalette({ VColor::FromRGB(0x123456), VColor::FromRGB(0xABCDEF) });
+	const auto pick = [&panel](int32_t inStart, const std::function<void()>& inStep, std::string& outShown) {
+		bool stepped = false;
+		std::optional<StModalLoopIdle> idle;
+		idle.emplace([&] {
+			if (std::exchange(stepped, true))
+				return false;
+			outShown = panel.GetHexText().ToUTF8();
+			inStep();
+			return true;
+		});
+		UnicodeParamBlock block{};
+		block.classic.long5 = inStart;
+		(void)PluginCallbackUnicode(699, &block);
+		return std::make_pair(block.classic.error, block.classic.long5);
+	};
+	std::string shown;
+	const auto taken = pick(0x0000FF, [&panel] {
+		const VRect swatch = panel.GetSwatchRect(1);
+		VWindowMgr::Get().InjectMouseDown({ swatch.fLeft + 3, swatch.fTop + 3 });
+	}, shown);
+	EXPECT_EQ(shown, "#ff0000");
+	EXPECT_EQ(taken, std::make_pair(int16_t(0), int32_t(0xEFCDAB)));
+	const auto cancelled = pick(0x345678, [] { VWindowMgr::Get().InjectKey(27); }, shown);
+	EXPECT_EQ(shown, "#785634");
+	EXPECT_EQ(cancelled, std::make_pair(int16_t(1), int32_t(0x345678)));
+	VWindowMgr::Get().Reset();
 }

@@ -480,6 +480,8 @@ event_log_write(1;"new table "+value_to_text(Sample_Table("Notes")=table_slot_co
 event_log_write(1;"doctype "+value_to_text(Probe_Structure("<?xml version='1.0'?><!DOCTYPE base SYSTEM 'file://$WORK/secret.dtd'><base><table name='Evil'><field name='x' kind='long'/></table></base>")))
 event_log_write(1;"plain "+value_to_text(Probe_Structure("<base><table name='Plain'><field name='x' kind='long'/></table></base>")))
 event_log_write(1;"refused "+value_to_text(Probe_Structure("<base><table name='Other'><field name='x' kind='nothing'/></table></base>")))
+\$plain:=value_to_text(table_slot_count)
+event_log_write(1;"relation "+Probe_Call(351;1;"l1="+\$plain+"|l2=1|l3=1|l4=1")+" | "+Probe_Call(351;1;"l1="+\$plain+"|l2=9|l3=1|l4=1")+" | "+Probe_Call(351;1;"l1=1|l2=1|l3=1|l4=0x10063"))
 QZM
 rm -rf out
 build
@@ -488,12 +490,17 @@ expected='new table True
 doctype -50
 plain 0
 refused -50'
-[ "$(cat run.out)" = "$expected" ] || fail "the structure changes: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^relation ' run.out)" = "$expected" ] || fail "the structure changes: $(cat run.out) $(cat run.err)"
 "$QZAPP" extract out/Entries.qzbase/Entries.QzB extracted >extract.txt 2>&1 || fail "qzapp extract: $(cat extract.txt)"
 xmllint --noout extracted/structure.xml || fail "xmllint refuses the structure"
 [ "$(xmllint --xpath 'count(//table[@name="Notes"]/field[@name="Title" or @name="Amount"])' extracted/structure.xml)" = 2 ] || fail "the new table: $(cat extracted/structure.xml)"
 [ "$(xmllint --xpath 'count(//table[@name="Plain"])' extracted/structure.xml)" = 1 ] || fail "the plain document's table is missing"
 [ "$(xmllint --xpath 'count(//table[@name="Evil" or @name="Other"])' extracted/structure.xml)" = 0 ] || fail "a refused document's table was made"
+# 351: a relation from the plain table's field to the customers' ID; a field beyond a table's
+# (field 9; 0x10063 is field 99 in its low 16 bits) gives -50.
+plain=$(xmllint --xpath 'string(//table[@name="Plain"]/@id)' extracted/structure.xml)
+[ "$(sed -n 's/^relation //p' run.out)" = "0 l1=$plain l2=1 l3=1 l4=1 | -50 l1=$plain l2=9 l3=1 l4=1 | -50 l1=1 l2=1 l3=1 l4=65635" ] || fail "351: $(grep '^relation ' run.out) $(cat run.err)"
+[ "$(xmllint --xpath 'count(//relation[@from="Plain.x" and @to="Customers.ID"])' extracted/structure.xml)" = 1 ] || fail "351's relation: $(grep relation extracted/structure.xml)"
 
 # Records made, saved, reloaded, tested and added to sets, and table and structure questions,
 # through the classic entry ("error C+272 C+4 C+0" each).
@@ -578,6 +585,17 @@ grep -qx "alert: go on? (answered no)" run.err || fail "the plug-in's confirmati
 
 # Resources, the plug-in list, users, the desktop's opener and the calling plug-in through
 # Probe_Call ("error key=value ..."; hx the handle's bytes).
+cat >src/methods/Aborted.qzm <<'QZM'
+event_log_write(1;"abort "+Probe_Call(136;1;""))
+event_log_write(1;"after abort")
+QZM
+cat >src/methods/Catch.qzm <<'QZM'
+array_declare_long($codes;0)
+array_declare_text($components;0)
+array_declare_text($texts;0)
+error_stack_to_arrays($codes;$components;$texts)
+event_log_write(1;"caught "+value_to_text($codes{1}))
+QZM
 mkdir -p bin
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened.txt"\n' "$WORK" >bin/xdg-open
 chmod +x bin/xdg-open
@@ -608,6 +626,25 @@ event_log_write(1;"users cell "+$listed+" "+value_to_text(array_size(vListed))+"
 event_log_write(1;"open "+Probe_Call(264;0;"us=https://example.org/a b|l1='URL '|l2=1")+" "+Probe_Call(264;0;"us=/tmp/plain file.txt")+" "+Probe_Call(264;1;"hh=https://example.org/c|l1='URL '")+" "+Probe_Call(264;0;""))
 event_log_write(1;"events "+Probe_Call(567;1;"")+" | "+Probe_Call(178;1;""))
 event_log_write(1;"addresses "+Probe_Call(437;1;"hx=1"))
+event_log_write(1;"list item "+Probe_Call(637;0;"l2='STR#'|l3=17000|l4=2")+" "+string_list_item_get(17000;2)+" | "+Probe_Call(637;0;"l2='STR#'|l3=17000|l4=3")+" | "+Probe_Call(637;0;"l2='STR#'|l3=10135|l4=5"))
+event_log_write(1;"own list item "+Probe_Call(637;0;"l1='PLUG'|l2='STR#'|l3=17000|l4=2")+" | "+Probe_Call(637;0;"l1='PLUG'|l2='STR#'|l3=10135|l4=5"))
+event_log_write(1;"xliff "+Probe_Call(637;0;"u1=probe.greeting")+" "+localized_string_get("probe.greeting")+" | "+Probe_Call(637;0;"l1='PLUG'|u1=probe.greeting")+" | "+Probe_Call(637;0;"l1='PLUG'|u1=ImpExp_Delimiter_Tab")+" | "+Probe_Call(637;0;"u1=no.such.key"))
+event_log_write(1;"formatted "+Probe_Call(47;0;"l1=9|l5=-1234567|u2=###,###,##0")+" "+value_to_text(-1234567;"###,###,##0")+" | "+Probe_Call(47;0;"l1=11|l5=3725|l2=2")+" "+value_to_text(time_from_text(3725);2)+" | "+Probe_Call(47;0;"l1=0|u1=5551234|u2=###-####")+" | "+Probe_Call(47;0;"l1=0x107|u1=x|u2=kept"))
+event_log_write(1;"formatted classic "+Probe_Call(47;1;"l1=8|s1=-42|l5=7|u2=0000")+" "+value_to_text(-42;"0000")+" | "+Probe_Call(47;1;"l1=9|s1=7|l5=1234|u2=#,##0")+" | "+Probe_Call(47;1;"l1=0|u1=12345|u2=##-###"))
+vA:="héllo"
+vB:="abc"
+vR:=""
+vN:=0
+event_log_write(1;"command "+Probe_Call(636;0;"l1=13|l2=1|args=vA|res=vR")+" | "+Probe_Call(636;0;"l1=16|l2=1|args=vB|res=vN")+" | "+Probe_Call(636;0;"l1=16|l2=1|args=vB"))
+event_log_write(1;"command values "+vR+" "+text_uppercase(vA)+" "+vA+" "+value_to_text(vN))
+error_method_set("Catch")
+event_log_write(1;"no command "+Probe_Call(636;0;"l1=32000|l2=1|args=vB|res=vR"))
+error_method_set("")
+array_declare_text($methods;0)
+method_names_get($methods)
+event_log_write(1;"methods "+Probe_Call(442;0;"")+" "+value_to_text(array_size($methods)))
+Aborted
+event_log_write(1;"after the abort")
 QZM
 rm -rf out
 build
@@ -615,6 +652,22 @@ build
 "$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 301 three.txt second >/dev/null || fail "qzapp res put 301"
 : >empty.txt
 "$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 302 empty.txt >/dev/null || fail "qzapp res put 302"
+# The application's own texts, which 637 reads without 'PLUG'.
+mkdir -p out/Entries.qzbase/Resources/en.lproj
+cat >out/Entries.qzbase/Resources/en.lproj/probe.xlf <<'XLF'
+<?xml version="1.0" encoding="UTF-8"?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+	<file original="probe" datatype="plaintext" source-language="en">
+		<body>
+			<group id="STR17000" resname="17000" restype="x-STR#">
+				<trans-unit id="STR17000_1" resname="1" xml:space="preserve"><source>own one</source></trans-unit>
+				<trans-unit id="STR17000_2" resname="2" xml:space="preserve"><source>own two</source></trans-unit>
+			</group>
+			<trans-unit id="probe.greeting" resname="probe.greeting" xml:space="preserve"><source>Good day</source></trans-unit>
+		</body>
+	</file>
+</xliff>
+XLF
 before=$(date +%s)
 mkdir -p tmp
 TMPDIR="$WORK/tmp" PATH="$WORK/bin:$PATH" run
@@ -638,8 +691,31 @@ group list 0
 users cell 0 l1=2 2 Designer Administrator
 open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
 events 0 l1=-1 | 0'
-[ "$(grep -v '^types \|^time \|^addresses ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^types \|^time \|^addresses \|^list item \|^own list item \|^xliff \|^formatted \|^command \|^no command \|^caught \|^abort \|^methods ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"
 "$QZAPP" res list out/Entries.qzbase/Entries.QzB | grep -Eq "^TEXT[[:space:]]+300[[:space:]].*renamed$" || fail "319's name is not in the structure"
+# Localized texts (637): the application's list and key, the runtime's list behind them, the
+# plug-in's own texts ('PLUG': it has none, so only the runtime's); unknown keys give the key.
+expected="list item 0 l2=1398034979 l3=17000 l4=2 us=own two own two | -3 l2=1398034979 l3=17000 l4=3 | 0 l2=1398034979 l3=10135 l4=5 us=Qz Extensions
+own list item -3 l1=1347179847 l2=1398034979 l3=17000 l4=2 | 0 l1=1347179847 l2=1398034979 l3=10135 l4=5 us=Qz Extensions
+xliff 0 u1=probe.greeting us=Good day Good day | -3 l1=1347179847 u1=probe.greeting us=probe.greeting | 0 l1=1347179847 u1=ImpExp_Delimiter_Tab us=Tab | -3 u1=no.such.key us=no.such.key"
+[ "$(grep '^list item \|^own list item \|^xliff ' run.out)" = "$expected" ] || fail "the localized texts (637): $(grep '^list item \|^own list item \|^xliff ' run.out)"
+# Values formatted (47) as the language formats them; a kind without formatting keeps the format.
+line=$(sed -n '/^formatted classic /!s/^formatted //p' run.out)
+[ "$line" = "0 l1=9 l5=-1234567 u2=-1,234,567 -1,234,567 | 0 l1=11 l2=2 l5=3725 u2=01:02 01:02 | 0 u1=5551234 u2=555-1234 | 0 l1=263 u1=x u2=kept" ] || fail "47 through the Unicode entry: $line"
+line=$(sed -n 's/^formatted classic //p' run.out)
+want=$(printf '%s' "$line" | sed -n 's/^0 l1=8 l5=7 s1=-42 name=\([^ ]*\) \1 | .*/ok/p')
+[ "$want" = ok ] && case "$line" in *"| 0 l1=9 l5=1234 s1=7 name=1,234 | 0 text=12345 name=12-345") ;; *) false ;; esac || fail "47 through the classic entry: $line"
+# Commands by number (636): the result and the parameters' cells as the language leaves them;
+# a number without a command raises 33 and answers it.
+[ "$(grep '^command \|^caught \|^no command ' run.out)" = "command 0 l1=13 l2=1 | 0 l1=16 l2=1 | 0 l1=16 l2=1
+command values HELLO HELLO héllo 3
+caught 33
+no command 33 l1=32000 l2=1" ] || fail "636: $(grep '^command \|^caught \|^no command ' run.out)"
+# 442 lists as many methods as the language sees (the names handle is an address).
+count=$(sed -n 's/^methods 0 l2=\([0-9]*\) h=1 \([0-9]*\)$/\1 \2/p' run.out)
+[ -n "$count" ] && [ "${count% *}" = "${count#* }" ] && [ "${count% *}" -gt 1 ] || fail "442: $(grep '^methods ' run.out)"
+# 136 aborts the calling method and the methods that called it: nothing after it runs.
+[ "$(grep '^abort\|^after' run.out)" = "abort 0" ] || fail "136: $(grep '^abort\|^after' run.out)"
 # The changed times are this run's, in seconds since 1970, through both entries; none without a
 # container.
 times=$(grep '^time ' run.out | cut -d'|' -f1,2 | grep -o ' l[13]=[0-9]*' | cut -d= -f2)

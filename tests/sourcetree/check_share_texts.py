@@ -152,6 +152,9 @@ COMPUTED = {
 	# "_Qz Get Qz App localized string": whatever list and item, or key, the method names.
 	("src/language/commands/ApplicationFileCommands.cpp", "GetListString", "GetParamLong(ioBlock, 1)"): lambda: [],
 	("src/language/commands/ApplicationFileCommands.cpp", "LocalizeXliffKey", "key"): lambda: [],
+	# A plug-in's localized text (637): whatever list and item, or key, the plug-in names.
+	("src/plugins/selectors/TextValueSelectors.cpp", "GetListString", "classic.long3"): lambda: [],
+	("src/plugins/selectors/TextValueSelectors.cpp", "GetXliffString", "key"): lambda: [],
 	# A display format's ":list,item" reference: whatever string of the database's own localization it names.
 	("src/database/application/VApplicationDatabases.cpp", "GetListString", "inList"): lambda: [],
 	# The legacy data import's log: its templates and titles, and the messages of its errors.

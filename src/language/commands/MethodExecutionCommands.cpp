@@ -5,6 +5,7 @@
 
 #include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/CommandByNumber.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"
 #include "database/application/VCodeDescriptor.h"
@@ -132,35 +133,11 @@ int32_t CommandNumberOfName(const VString& inName)
 	return number;
 }
 
-// Built-in command n, called as if written "command($1;$2;...)" with the parameters: their
-// syntax is checked as in a written call. Only commands the formula filter allows, never an
-// internal one.
 int16_t ExecuteCommandByNumber(CommandCallBlock& ioBlock, int32_t inCommand, StParameterCells& ioCells, LanguageValue& outResult)
 {
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	const VLegacyLanguage& catalogue = GetLanguageCatalogue();
-	const VQzLanguageCommand* command = catalogue.GetCommand(inCommand);
-	if (!command || command->IsEmpty() || (command->GetFlags() & kCommandInternal) != 0 || !GetCommandEnabler()->IsCommandEnabled(inCommand)) {
+	const int16_t code = RunCommandInFrame(*ioBlock.frame, inCommand, ioCells.Count(), ioCells.Handle(), &outResult);
+	if (code == kErrorUnknownCommand)
 		RaiseCommandError(kErrorUnknownCommand, ioBlock);
-		return kErrorUnknownCommand;
-	}
-	VQzFormulaBuilder builder;
-	bool built = builder.AppendCommandToken(int16_t(inCommand));
-	if (ioCells.Count() > 0) {
-		built = built && builder.AppendSimpleToken(TokenOpenParen);
-		for (int32_t n = 1; n <= ioCells.Count(); ++n) {
-			if (n > 1)
-				built = built && builder.AppendSimpleToken(TokenSemicolon);
-			built = built && builder.AppendParameterToken(int16_t(n));
-		}
-		built = built && builder.AppendSimpleToken(TokenCloseParen);
-	}
-	MemHandle tokens = built ? builder.MakeFormulaHandle() : nullptr;
-	if (!tokens)
-		return kErrorMemoryFull;
-	calcblock* frame = ioBlock.frame;
-	int16_t code = context->ExecuteInFrame(tokens, frame->GetDefaultTable(), frame->GetHostData(), frame->GetCallerValue(), &outResult, ioCells.Count(), ioCells.Handle());
-	DisposeMemHandle(tokens);
 	return code;
 }
 
@@ -405,6 +382,31 @@ void ArraySearchOrdered(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+int16_t RunCommandInFrame(calcblock& ioFrame, int32_t inCommand, int32_t inCount, LanguageValue** inCells, LanguageValue* outResult)
+{
+	VDBLanguageContext* context = ioFrame.GetLanguageContext();
+	const VQzLanguageCommand* command = GetLanguageCatalogue().GetCommand(inCommand);
+	if (!context || !command || command->IsEmpty() || (command->GetFlags() & kCommandInternal) != 0 || !GetCommandEnabler()->IsCommandEnabled(inCommand))
+		return kErrorUnknownCommand;
+	VQzFormulaBuilder builder;
+	bool built = builder.AppendCommandToken(int16_t(inCommand));
+	if (inCount > 0) {
+		built = built && builder.AppendSimpleToken(TokenOpenParen);
+		for (int32_t n = 1; n <= inCount; ++n) {
+			if (n > 1)
+				built = built && builder.AppendSimpleToken(TokenSemicolon);
+			built = built && builder.AppendParameterToken(int16_t(n));
+		}
+		built = built && builder.AppendSimpleToken(TokenCloseParen);
+	}
+	MemHandle tokens = built ? builder.MakeFormulaHandle() : nullptr;
+	if (!tokens)
+		return kErrorMemoryFull;
+	const int16_t code = context->ExecuteInFrame(tokens, ioFrame.GetDefaultTable(), ioFrame.GetHostData(), ioFrame.GetCallerValue(), outResult, inCount, inCells);
+	DisposeMemHandle(tokens);
+	return code;
+}
 
 const CommandRow kMethodExecutionRows[] = {
 	{ 63, &FormulaExecute, kCommandPreemptive },

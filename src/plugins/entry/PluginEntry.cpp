@@ -5,6 +5,8 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/LanguageCatalog.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/text/MacText.h"
 
@@ -99,7 +101,8 @@ constexpr UnicodeRouteRow kUnicodeRoutes[] = {
 
 constexpr int16_t kRefusedInDesign[] = { 14, 17, 18, 19, 20, 28, 29, 30, 31, 32, 33, 36, 48, 49, 74, 75, 76, 559 };
 
-constexpr int16_t kPreemptiveSelectors[] = { 56, 410, 424, 434, 506, 507, 602, 603, 604, 611, 612, 613, 614, 615, 636, 637, 701, 702, 703 };
+// 663 too: it is how a preemptive caller reaches the main task.
+constexpr int16_t kPreemptiveSelectors[] = { 56, 410, 424, 434, 506, 507, 602, 603, 604, 611, 612, 613, 614, 615, 636, 637, 663, 701, 702, 703 };
 
 constexpr int16_t kMaxSelector = 719;
 
@@ -208,14 +211,18 @@ bool IsRuntimeTask(const VTask* inTask)
 }
 
 // Whether the current task may run the selector through the Unicode entry.
-bool IsCallAllowed(int16_t inSelector, const UnicodeParamBlock&)
+bool IsCallAllowed(int16_t inSelector, const UnicodeParamBlock& inBlock)
 {
 	VTask* task = VTask::GetCurrent();
 	if (!IsRuntimeTask(task))
 		return false;
 	if (task->GetTaskStyle() != eTaskStylePreemptive || task->IsMain() || inSelector > kMaxSelector)
 		return true;
-	// 636 would also need the command's thread-safe mark; only the whitelist admits it here.
+	if (inSelector == 636) {
+		// A command by number only when the command itself may run preemptively.
+		const VQzLanguageCommand* command = GetLanguageCatalogue().GetCommand(inBlock.classic.long1);
+		return command && (command->GetFlags() & kCommandPreemptive) != 0;
+	}
 	return IsPreemptiveSelector(inSelector);
 }
 

@@ -31,6 +31,8 @@ extern "C" {
 typedef void (*QzPluginEntryProc)(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult);
 /* A callback into the runtime: the selector (s or -s) and the address of a parameter block. */
 typedef int32_t (*QzCallbackProc)(int32_t inSelector, void* ioBlock);
+/* A function selector 663 runs on the main task with its argument (pointer1, pointer2). */
+typedef void (*QzMainTaskProc)(void* inArgument);
 
 /* Declared kinds of command parameters and results. */
 enum {

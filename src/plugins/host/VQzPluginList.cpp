@@ -11,8 +11,10 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/tasks/VQzTask.h"
 #include "resources/VResourceChain.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "security/VSecurityManager.h"
 
+#include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VTask.h"
 
@@ -129,9 +131,22 @@ void ReportPluginUnavailable(calcblock* inFrame, const VQzPlugin& inPlugin)
 VQzPlugin::~VQzPlugin()
 {
 	// Its files close with its chain, before its library goes.
+	fLocalization = VRefPtr<VQzLocalizationManager>();
 	fResources = VRefPtr<VResourceChain>();
 	if (fLibrary)
 		dlclose(fLibrary);
+}
+
+VQzLocalizationManager* VQzPlugin::GetLocalization()
+{
+	if (!fResources || fBuiltIn)
+		return GetApplicationLocalizationManager();
+	if (!fLocalization) {
+		const std::string resources = (std::filesystem::path(fPath) / "Contents" / "Resources").string() + "/";
+		VRefPtr<VFolder> folder(new VFolder(VString(resources.c_str())), false);
+		fLocalization = VRefPtr<VQzLocalizationManager>(CreateLocalizationManager(fResources.Get(), GetPluginResourceDialect(), folder.Get()), false);
+	}
+	return fLocalization.Get();
 }
 
 VString VQzPlugin::GetErrorText() const

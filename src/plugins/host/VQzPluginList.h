@@ -47,6 +47,7 @@ constexpr int32_t kPluginDuplicateError = -9983;
 enum : int16_t { kPluginFolderStructure = 0, kPluginFolderExecutable = 3 };
 
 class VResourceChain;
+class VQzLocalizationManager;
 
 class VQzPlugin {
 public:
@@ -74,6 +75,7 @@ public:
 	// application's) and the one found last, its own (-1 when none).
 	ulmo::VRefPtr<VResourceChain> fResources;
 	int16_t fResourceFile = -1;
+	ulmo::VRefPtr<VQzLocalizationManager> fLocalization; // made by GetLocalization
 
 	VQzPlugin() = default;
 	~VQzPlugin();
@@ -87,6 +89,10 @@ public:
 	// Sets flags A to F from the version the plug-in reported.
 	void SetCapabilities(int32_t inVersion);
 	bool HasFlag(uint8_t inFlag) const { return (fFlags & inFlag) != 0; }
+	// The localization of its own texts, over its resource files and its bundle's
+	// "Contents/Resources" folder, made on first use; the application's for a plug-in without
+	// files of its own. Not retained; null when there is none.
+	VQzLocalizationManager* GetLocalization();
 };
 
 // What loading stopped on.

@@ -10,11 +10,16 @@
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/application/VMethodInfo_resource.h"
+#include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "language/commands/CommandByNumber.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -251,6 +256,106 @@ void CallMethodByName(PluginCall& ioCall)
 	CallMethod(ioCall, method.Get());
 }
 
+// 636: command long1 run in the caller's frame with the long2 cells whose addresses are at
+// pointer1, the result into the cell at pointer2 (none: the result is dropped; what the cell
+// held is not freed). The cells move
+// into one handle for the run and back after it. error: the run's code; -1 without a frame or
+// with a missing cell; a number that names no command the formulas allow raises 33.
+void ExecuteCommandByNumber(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	auto* const* parameters = static_cast<LanguageValue* const*>(block.pointer1);
+	const int32_t count = parameters ? std::max<int32_t>(classic.long2, 0) : 0;
+	if (!frame || !frame->GetLanguageContext() || std::any_of(parameters, parameters + count, [](const LanguageValue* inCell) { return !inCell; })) {
+		classic.error = -1;
+		return;
+	}
+	VLanguageParameterList list(count + 1, lkUndefined);
+	if (list.GetCount() != count + 1) {
+		classic.error = -108;
+		return;
+	}
+	const auto move = [](LanguageValue& ioFrom, LanguageValue& outTo) {
+		CopyLanguageValue(ioFrom, outTo);
+		outTo.fMode = 0;
+		ioFrom.fKind = lkUndefined;
+	};
+	for (int32_t i = 1; i <= count; ++i)
+		move(*parameters[i - 1], *list.GetCell(i));
+	LanguageValue result{};
+	result.fKind = lkUndefined;
+	LockMemHandleInLine(list.GetCells());
+	const int16_t code = RunCommandInFrame(*frame, classic.long1, count, reinterpret_cast<LanguageValue**>(list.GetCells()), &result);
+	UnlockMemHandleInLine(list.GetCells());
+	for (int32_t i = 1; i <= count; ++i)
+		move(*list.GetCell(i), *parameters[i - 1]);
+	if (auto* cell = static_cast<LanguageValue*>(block.pointer2)) {
+		// As 703: what the plug-in's cell held is not the runtime's to free.
+		std::memset(static_cast<void*>(cell), 0, sizeof(LanguageValue));
+		move(result, *cell);
+	} else {
+		ClearLanguageValue(result);
+	}
+	if (code == kErrorUnknownCommand)
+		(void)ThrowSyntaxError(frame->GetLanguageContext(), kErrorUnknownCommand, 0);
+	classic.error = code;
+}
+
+// 136: the caller's method is aborted as the language's abort does, unless the application
+// is quitting.
+void AbortCallerMethod(PluginCall& ioCall)
+{
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (context && !EventProcessHostSlot().Get().IsApplicationQuitting())
+		context->BeginAbort(false);
+}
+
+// 442 through the Unicode entry: the host's project methods plug-ins may see, after an empty
+// first entry: their names as string records in a new handle at `handle` (the plug-in gives
+// each back with 614), their 16-bit numbers in a new handle at `textHandle` (the 32-bit
+// `long1` holds no address), long2 the count without the first entry; -108 when memory is
+// short.
+void ListProjectMethodsUnicode(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	block.handle = nullptr;
+	block.textHandle = nullptr;
+	block.long2 = 0;
+	std::vector<VRefPtr<VMethodInfo_resource>> methods;
+	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
+		for (VMethodListIterator it(database, false); it.GetCurrent(); (void)it.Next())
+			if (it.GetCurrent()->IsVisible(true))
+				methods.emplace_back(it.GetCurrent());
+	const int32_t entries = int32_t(std::min<size_t>(methods.size(), 32767)) + 1;
+	MemHandle names = NewMemHandleFilled(entries * int32_t(sizeof(QzInlineString)), 0);
+	MemHandle numbers = NewMemHandleFilled(entries * int32_t(sizeof(int16_t)), 0);
+	bool filled = names && numbers;
+	for (int32_t i = 1; filled && i < entries; ++i) {
+		QzInlineString record{};
+		filled = FillInlineString(record, methods[size_t(i - 1)]->GetName());
+		std::memcpy(*names + size_t(i) * sizeof record, &record, sizeof record);
+		const int16_t number = int16_t(methods[size_t(i - 1)]->GetMethodID());
+		std::memcpy(*numbers + size_t(i) * sizeof number, &number, sizeof number);
+	}
+	if (!filled) {
+		for (int32_t i = 1; names && i < entries; ++i) {
+			QzInlineString record;
+			std::memcpy(&record, *names + size_t(i) * sizeof record, sizeof record);
+			ReleaseInlineString(record);
+		}
+		DisposeMemHandle(names);
+		DisposeMemHandle(numbers);
+		block.error = -108;
+		return;
+	}
+	block.handle = names;
+	block.textHandle = numbers;
+	block.long2 = entries - 1;
+	block.error = 0;
+}
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
@@ -260,11 +365,14 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 116, &TokensToSourceText },
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
+	{ 136, &AbortCallerMethod },
 	{ 185, &TokensToSourceText },
+	{ 442, &ListProjectMethodsUnicode },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
 	{ 509, &GetMethodName },
+	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
 };
 

@@ -1,7 +1,7 @@
 // Pictures for plug-ins: made from encoded bytes, sized, drawn into the area being updated,
-// kept as bytes and read back, copied, exported to files, deleted. A picture a plug-in names
-// must be one these selectors made and did not delete: any other address is refused, never
-// followed. Windows' picture objects (GDI+, enhanced metafiles) have no counterpart here.
+// kept as bytes and read back, copied, exported to files, deleted, given as Mac picture
+// handles and made of them. A picture a plug-in names must be one these selectors made and
+// did not delete: any other address is refused, never followed. Windows' picture objects (GDI+, enhanced metafiles) have no counterpart here.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/host/VPluginAreas.h"
@@ -182,6 +182,25 @@ void NewPictureFromMetafile(PluginCall& ioCall)
 	block.classic.error = -1;
 }
 
+// 643: a new handle of the picture's Mac picture data in `handle`; 0 for any other data.
+void PictureToMacPicHandle(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	const VPictureData* data = picture ? picture->GetData() : nullptr;
+	block.classic.handle = data && data->IsMacPicture() ? picture->GetPicHandle(false) : nullptr;
+}
+
+// 644: a new picture of the Mac picture handle in `handle` (the handle stays the plug-in's);
+// an empty one without a handle.
+void NewPictureFromMacPicHandle(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	auto picture = std::make_unique<VPicture>();
+	picture->FromMacPicHandle(static_cast<char**>(block.classic.handle));
+	block.picture = AdoptPluginPicture(std::move(picture));
+}
+
 constexpr SelectorHandlerRow kPictureSelectors[] = {
 	{ 617, &NewPictureFromData },
 	{ 618, &NoWindowsPicture },
@@ -191,6 +210,8 @@ constexpr SelectorHandlerRow kPictureSelectors[] = {
 	{ 640, &ReadPictureFromBlob },
 	{ 641, &GetPictureSize },
 	{ 642, &DrawPicture },
+	{ 643, &PictureToMacPicHandle },
+	{ 644, &NewPictureFromMacPicHandle },
 	{ 645, [](PluginCall& ioCall) { DuplicatePicture(ioCall, false); } },
 	{ 654, [](PluginCall& ioCall) { DuplicatePicture(ioCall, ioCall.Unicode().classic.long1 != 0); } },
 	{ 668, &ExportPictureToFile },

@@ -2,8 +2,10 @@
 // resuming, delaying, yielding and counting processes, bringing one to the front, what a
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
 // (23), the forms of a process called (135), an event posted to one (165), whether the caller
-// prints with a form (550) and the process taking every mouse event (567). Process numbers are in `long1`.
+// prints with a form (550), the process taking every mouse event (567) and a function run
+// on the main task (663, 687). Process numbers are in `long1`.
 
+#include "plugins/entry/PluginEntry.h"
 #include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VQzPluginList.h"
 #include "plugins/selectors/SelectorSupport.h"
@@ -16,10 +18,12 @@
 #include "language/commands/PostedEvents.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/bridges/VCooperativeExecutor.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 
 #include <cmath>
@@ -212,6 +216,47 @@ void SendEventToProcess(PluginCall& ioCall)
 	(void)PostLanguageEvent(kind, int32_t(message & 0xFF), VPoint{ double(h), double(v) }, modifiers, process, false);
 }
 
+// The plug-in's function and argument, called by the main task.
+class VMessage_RunInMainProcess final : public VMessage {
+public:
+	VMessage_RunInMainProcess(QzMainTaskProc inFunction, void* inArgument)
+		: fFunction(inFunction)
+		, fArgument(inArgument)
+	{
+	}
+
+protected:
+	void DoExecute() override { fFunction(fArgument); }
+
+private:
+	QzMainTaskProc fFunction;
+	void* fArgument;
+};
+
+// 663: the function at pointer1 called with pointer2 on the main task; a preemptive caller
+// waits for it there (a process of the main task's calls it at once). error is left alone.
+void RunInMainProcess(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const auto function = reinterpret_cast<QzMainTaskProc>(block.pointer1);
+	if (!function)
+		return;
+	VRefPtr<VMessage> message(new VMessage_RunInMainProcess(function, block.pointer2), false);
+	(void)RunOnMainTask(message.Get());
+}
+
+// 687: the same from the classic block, the function at `handle` and the argument at
+// `textHandle` (its 32-bit slots hold no address), through the Unicode entry.
+void RunInMainProcessClassic(PluginCall& ioCall)
+{
+	const ClassicParamBlock& classic = ioCall.Classic();
+	UnicodeParamBlock block;
+	std::memset(&block, 0, sizeof block);
+	block.pointer1 = classic.handle;
+	block.pointer2 = classic.textHandle;
+	(void)PluginCallbackUnicode(-663, &block);
+}
+
 constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 23, &GetCurrentPluginResourceId },
 	{ 57, &SetMessagesShown },
@@ -232,6 +277,8 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 535, &GetCallerKind },
 	{ 550, [](PluginCall& ioCall) { VQzTask* process = GetCurrentProcessContext(); ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0; } },
 	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
+	{ 663, &RunInMainProcess },
+	{ 687, &RunInMainProcessClassic },
 };
 
 const StSelectorFamily sProcessFamily(kProcessSelectors);

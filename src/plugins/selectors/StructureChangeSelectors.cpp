@@ -1,7 +1,7 @@
 // Structure changes from plug-ins: a table with its fields (167) and any structure
-// description given as XML (655), applied through one routine. The XML is outside text: a
-// document type declaration (and so any entity, of its own or from a file) refuses it before
-// it is parsed. A description the structure refuses (a name, a kind, a duplicate) gives -50.
+// description given as XML (655), applied through one routine, and a relation between two
+// fields (351). The XML is outside text: a document type declaration (and so any entity, of
+// its own or from a file) refuses it before it is parsed. A description the structure refuses (a name, a kind, a duplicate) gives -50.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/SelectorSupport.h"
@@ -14,9 +14,12 @@
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 
+#include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzTable.h"
 
 #include <cstring>
@@ -39,14 +42,23 @@ VString Name(const char* inUTF8)
 
 // Applies the description (root "base") to the host database's structure: 0, -50 when the
 // structure refuses it, -9981 when the structure cannot change.
+// The host's engine database and the caller's engine context when the structure may change.
+bool FindChangeableStructure(const PluginCall& inCall, CDBQzDatabase*& outBase, CDBQzBaseContext*& outEngine)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	outBase = database ? database->GetEngineDatabase() : nullptr;
+	VDBLanguageContext* language = GetCallLanguageContext(inCall);
+	VDBBaseContext* contexts = language ? language->GetBaseContext() : nullptr;
+	outEngine = contexts ? contexts->GetEngineContext() : nullptr;
+	return outBase && !outBase->IsReadOnly() && outEngine;
+}
+
 int16_t ApplyStructureBag(const PluginCall& inCall, VValueBag& ioRoot)
 {
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
-	CDBQzDatabase* base = database ? database->GetEngineDatabase() : nullptr;
-	VDBLanguageContext* language = GetCallLanguageContext(inCall);
-	VDBBaseContext* contexts = language ? language->GetBaseContext() : nullptr;
-	CDBQzBaseContext* engine = contexts ? contexts->GetEngineContext() : nullptr;
-	if (!base || base->IsReadOnly() || !engine)
+	CDBQzDatabase* base = nullptr;
+	CDBQzBaseContext* engine = nullptr;
+	if (!FindChangeableStructure(inCall, base, engine))
 		return kLocked;
 	VString message;
 	if (CDBQzDatabase::PreProcessDefinition(ioRoot, message) != VE_OK)
@@ -149,8 +161,45 @@ void ApplyStructureXml(PluginCall& ioCall)
 	block.classic.error = root ? ApplyStructureBag(ioCall, *root) : kRefused;
 }
 
+// Field inField of table inTable of the host structure (retained); null when there is none.
+CDBQzField* RetainHostField(int32_t inTable, int32_t inField)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	CDBQzDatabase* base = database ? database->GetEngineDatabase() : nullptr;
+	CDBQzTable* table = base && inTable > 0 ? base->GetTable(inTable) : nullptr;
+	return table && inField > 0 ? table->RetainField(inField) : nullptr;
+}
+
+// 351: a many-to-one relation "Link" from field long2 of table long1 to field long4 of table
+// long3 (the field numbers' low 16 bits); -50 when either field is missing or the engine
+// refuses the relation. A description names only the tables it makes, so the relation between
+// two existing fields is made by the engine's own operation, under the same checks.
+void CreateRelation(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VRefPtr<CDBQzField> from(RetainHostField(block.long1, block.long2 & 0xFFFF), false);
+	VRefPtr<CDBQzField> to(RetainHostField(block.long3, block.long4 & 0xFFFF), false);
+	if (!from || !to) {
+		block.error = kRefused;
+		return;
+	}
+	CDBQzDatabase* base = nullptr;
+	CDBQzBaseContext* engine = nullptr;
+	if (!FindChangeableStructure(ioCall, base, engine)) {
+		block.error = kLocked;
+		return;
+	}
+	const VUUID uuid = VUUID::Generate();
+	VError error = VE_OK;
+	VRefPtr<CDBQzRelation> made(base->CreateRelation(engine->GetOwner(), from.Get(), to.Get(), Name("Link"), false, false, &error, &uuid), false);
+	block.error = made ? 0 : kRefused;
+	if (made)
+		CheckForStructureUpdate(VQzDatabase::GetHostDatabase());
+}
+
 constexpr SelectorHandlerRow kStructureChangeSelectors[] = {
 	{ 167, &CreateTableWithFields },
+	{ 351, &CreateRelation },
 	{ 655, &ApplyStructureXml },
 };
 

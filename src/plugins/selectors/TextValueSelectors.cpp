@@ -1,11 +1,22 @@
 // Texts and values for plug-ins of the Unicode block: the retained string record filled from
 // a text or a value cell and given back, value cells copied and emptied, two texts compared,
-// plain memory; and of the classic block: the size of a number type, arrays of reals between
-// 8-byte doubles and 10-byte extended reals.
+// texts between character sets, localized texts, plain memory; values formatted as texts
+// through both entries; and of the classic block: the size of a number type, arrays of reals
+// between 8-byte doubles and 10-byte extended reals.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginCall.h"
 #include "plugins/entry/PluginValueKeeper.h"
+#include "plugins/host/VApplicationPlugins.h"
+#include "plugins/host/VQzPluginList.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/text/MacText.h"
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -13,7 +24,9 @@
 #include "runtime/memory/MemHandles.h"
 
 #include "platform/base/VString.h"
+#include "platform/base/VTextConverters.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +39,8 @@ static_assert(QZ_CELL_EMPTY == lkUndefined);
 namespace {
 
 constexpr int32_t kUnicodeModeSignature = 0x554E4931; // "UNI1"
+constexpr int32_t kPluginTextsSignature = 0x504C5547; // "PLUG"
+constexpr int32_t kStringListType = 0x53545223; // "STR#"
 
 int32_t UniCStringLength(const uint16_t* inText)
 {
@@ -187,7 +202,186 @@ void CompareUnicodeTexts(PluginCall& ioCall)
 	classic.long1 = classic.byte1 != 0 ? first.CompareToSameKind_Like(second, diacritical) : first.CompareToString(second, diacritical);
 }
 
+// 675: the long1 bytes at pointer1, read in character set long2, written in set long4 into
+// the long3-byte buffer at pointer2, as many whole characters as fit. Back: long3 the bytes
+// written, long2 the UTF-16 units they hold, error 0; a set without a converter gives -1 and
+// nothing written. The buffer's size is read before long3 is cleared.
+void ConvertTextCharSet(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	const int32_t capacity = classic.long3;
+	classic.long3 = 0;
+	if (!block.pointer1 || !block.pointer2 || classic.long1 <= 0)
+		return;
+	classic.error = -1;
+	VString text;
+	if (!VTextConverters::ConvertToString(block.pointer1, VSize(classic.long1), CharSet(classic.long2), text))
+		return;
+	VRefPtr<VFromUnicodeConverter> converter = VTextConverters::RetainFromUnicodeConverter(CharSet(classic.long4));
+	if (!converter)
+		return;
+	VIndex consumed = 0;
+	const VSize written = capacity > 0 ? converter->Convert(text.GetCPointer(), text.GetLength(), &consumed, block.pointer2, VSize(capacity)) : 0;
+	classic.long3 = int32_t(written);
+	classic.long2 = int32_t(consumed);
+	classic.error = 0;
+}
+
+// The texts 637 reads: the calling plug-in's own for 'PLUG', else the caller's database's.
+// The code of what is missing: -1 no plug-in or database, -2 no localization.
+int16_t FindCallLocalization(const PluginCall& inCall, VQzLocalizationManager*& outLocalization)
+{
+	outLocalization = nullptr;
+	if (inCall.Unicode().classic.long1 == kPluginTextsSignature) {
+		VQzPluginList* list = GetApplicationPluginList();
+		VQzPlugin* plugin = list && inCall.fPluginNumber > 0 ? list->GetPlugin(inCall.fPluginNumber) : nullptr;
+		if (!plugin)
+			return -1;
+		outLocalization = plugin->GetLocalization();
+	} else {
+		VDBLanguageContext* context = GetCallLanguageContext(inCall);
+		VQzDatabase* database = context ? context->GetDatabase() : VQzDatabase::GetHostDatabase();
+		if (!database)
+			return -1;
+		outLocalization = database->GetLocalizationManager();
+	}
+	return outLocalization ? 0 : -2;
+}
+
+// 637: item long4 of list long3 when long2 is 'STR#', else the text of the XLIFF key in
+// uniText1, into uniString; -3 when there is none (an unknown key gives the key itself).
+void GetLocalizedString(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	VQzLocalizationManager* localization = nullptr;
+	VString text;
+	classic.error = FindCallLocalization(ioCall, localization);
+	if (localization) {
+		bool found = false;
+		if (classic.long2 == kStringListType) {
+			found = localization->GetListString(classic.long3, classic.long4, text);
+			if (!found)
+				text.Clear();
+		} else {
+			const VString key = GetUniText(block.uniText1);
+			found = localization->GetXliffString(key, text);
+			if (!found)
+				text = key;
+		}
+		classic.error = found ? 0 : -3;
+	}
+	if (!FillInlineString(block.uniString, text))
+		classic.error = -108;
+}
+
+// --- Values formatted as texts
+
+// A value of 47 as the block holds it.
+struct BlockValue {
+	int32_t fKind = -1; // the low byte of the kind slot
+	VString fText; // kind 0
+	Real fReal = 0; // kind 1
+	DateFields fDate; // kind 4
+	int32_t fInteger = 0; // kinds 8, 9 and 11 (seconds)
+	int32_t fDateTimeFormat = 0; // kinds 4 and 11
+};
+
+// The value's text through ioFormat, which receives it; false, ioFormat unchanged, for a kind
+// that has no formatting. Texts take the format as a number mask, "|name" naming a stored
+// format; numbers take the display format resolved in the context; dates and times their
+// display format number (date format 4 is taken as 7).
+bool FormatBlockValue(VDBLanguageContext* inContext, const BlockValue& inValue, VString& ioFormat)
+{
+	VString format = ioFormat;
+	VString text;
+	switch (inValue.fKind) {
+		case 0:
+			if (format.GetLength() > 0 && format.GetCPointer()[0] == u'|')
+				ResolveDisplayFormat(inContext, format, kFormatKindNumber);
+			text = inValue.fText;
+			ApplyNumberMask(text, format);
+			break;
+		case 1:
+			ResolveDisplayFormat(inContext, format, kFormatKindNumber);
+			FormatRealWithDisplayFormat(inContext, inValue.fReal, format, text);
+			break;
+		case 4:
+			FormatDateWithTime(inValue.fDate, 0, inValue.fDateTimeFormat == 4 ? 7 : inValue.fDateTimeFormat, text);
+			break;
+		case 8:
+		case 9:
+			ResolveDisplayFormat(inContext, format, kFormatKindNumber);
+			FormatIntegerWithDisplayFormat(inContext, inValue.fInteger, format, text);
+			break;
+		case 11:
+			FormatDurationText(sLONG8(inValue.fInteger) * 1000, inValue.fDateTimeFormat, text);
+			break;
+		default:
+			return false;
+	}
+	ioFormat = text;
+	return true;
+}
+
+Real ReadBlockReal(const ClassicParamBlock& inBlock)
+{
+	double value = 0;
+	std::memcpy(&value, inBlock.real, sizeof value);
+	return value;
+}
+
+DateFields ReadBlockDate(const ClassicParamBlock& inBlock)
+{
+	DateFields date;
+	date.fDay = inBlock.date[0];
+	date.fMonth = inBlock.date[1];
+	date.fYear = inBlock.date[2];
+	return date;
+}
+
+// 47 through the classic entry: kind long1, a text in the Pascal `text` (its first 80
+// characters), a real, a date, an integer in short1 (kind 8) or long5 (9, 11); the format in
+// the Pascal `name`, which receives the result (80 characters at most).
+void FormatValue(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	BlockValue value;
+	value.fKind = block.long1 & 0xFF;
+	(void)CopyMacTextToString(block.text + 1, std::min<int32_t>(block.text[0], 80), value.fText);
+	value.fReal = ReadBlockReal(block);
+	value.fDate = ReadBlockDate(block);
+	value.fInteger = value.fKind == 8 ? block.short1 : block.long5;
+	value.fDateTimeFormat = block.long2;
+	VString format;
+	(void)CopyMacTextToString(block.name + 1, std::min<int32_t>(block.name[0], 80), format);
+	if (!FormatBlockValue(GetCallLanguageContext(ioCall), value, format))
+		return;
+	uint8_t pascal[256] = {};
+	CopyStringToPascal(format, pascal, 81);
+	std::memcpy(block.name, pascal, size_t(pascal[0]) + 1);
+}
+
+// 47 through the Unicode entry: the text in uniText1, integers in long5, the format in
+// uniText2, which receives the result.
+void FormatValueUnicode(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	BlockValue value;
+	value.fKind = block.classic.long1 & 0xFF;
+	value.fText = GetUniText(block.uniText1);
+	value.fReal = ReadBlockReal(block.classic);
+	value.fDate = ReadBlockDate(block.classic);
+	value.fInteger = block.classic.long5;
+	value.fDateTimeFormat = block.classic.long2;
+	VString format = GetUniText(block.uniText2);
+	if (FormatBlockValue(GetCallLanguageContext(ioCall), value, format))
+		SetUniText(format, block.uniText2);
+}
+
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
+	{ 47, [](PluginCall& ioCall) { ioCall.fFromClassic ? FormatValue(ioCall) : FormatValueUnicode(ioCall); } },
 	{ 153, &GetNumberSize },
 	{ 156, &ConvertRealArray<true> },
 	{ 157, &ConvertRealArray<false> },
@@ -197,7 +391,9 @@ constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 613, &AttachUniCString },
 	{ 614, &ReleaseString },
 	{ 615, &ValueCellToString },
+	{ 637, &GetLocalizedString },
 	{ 666, &ManageMemoryBlock },
+	{ 675, &ConvertTextCharSet },
 	{ 703, &CopyValueCell },
 };
 

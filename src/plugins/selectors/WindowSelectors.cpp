@@ -3,7 +3,8 @@
 // brought to the front, shown, hidden, moved and resized (421, 684, 688, 689, 691, 692); the
 // title and redraw of a form's window (66, 68), the plug-in's own windows made and closed
 // (379, 690), native handles (161, 719), a process's next event (361), tips (305), the toolbar's
-// state (178); and the user's alerts, confirmation and text request (248, 249, 250, 407).
+// state (178); and the user's alerts, confirmation and text request (248, 249, 250, 407) and
+// the colour panel (699).
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/SelectorSupport.h"
@@ -26,6 +27,7 @@
 
 #include "platform/base/VSystem.h"
 #include "platform/emulation/MacWindows.h"
+#include "platform/panes/VColorPanel.h"
 #include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
@@ -421,6 +423,22 @@ void RequestText(PluginCall& ioCall)
 	}
 }
 
+// 699: the colour panel, modal and without a parent, from the colour of long5 (red in its low
+// byte, then green and blue); accepted, the colour chosen into long5 in the same form, else
+// error 1. The panel has no line for a prompt: uniString is not shown.
+void PickColor(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	const uint32_t start = uint32_t(block.long5);
+	VColor chosen;
+	if (!VColorPanel::Get().RunModal({ uint8_t(start), uint8_t(start >> 8), uint8_t(start >> 16), 255 }, { 100, 100 }, nullptr, chosen)) {
+		block.error = 1;
+		return;
+	}
+	block.long5 = int32_t(uint32_t(chosen.fRed) | uint32_t(chosen.fGreen) << 8 | uint32_t(chosen.fBlue) << 16);
+	block.error = 0;
+}
+
 constexpr SelectorHandlerRow kWindowSelectors[] = {
 	{ 66, &SetWindowTitleForPlugin },
 	{ 68, &RedrawFormWindow },
@@ -444,6 +462,7 @@ constexpr SelectorHandlerRow kWindowSelectors[] = {
 	{ 689, &HidePluginWindow },
 	{ 691, &MovePluginWindow },
 	{ 692, &ResizePluginWindow },
+	{ 699, &PickColor },
 };
 
 const StSelectorFamily sWindowFamily(kWindowSelectors);

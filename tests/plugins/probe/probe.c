@@ -820,7 +820,10 @@ static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
  * (a number as the handle), u1 u2 (uniText1, uniText2; the classic entry: the Pascal text and
  * name), us (uniString), hh (a new handle of the text's bytes), hr (the handle of the
  * resource 'TEXT' of that number, 313), th (textHandle: the text, zero-terminated), cell (an
- * empty value cell as the handle, which becomes the process variable of that name after). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
+ * empty value cell as the handle, which becomes the process variable of that name after), args
+ * (process variables named with commas between, read into cells whose addresses go in an array
+ * at pointer1, written back after), res (a cell at pointer2 that becomes that process variable
+ * after). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
  * text, name when not empty), "h=1" for a handle that is an address, and with "hx=1" the
  * handle's bytes in hex (then the handle is disposed of). */
 static char sCallText[4][600];
@@ -864,6 +867,14 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	QzValueCell cell;
 	memset(&cell, 0, sizeof cell);
 	cell.kind = QZ_CELL_EMPTY;
+	char argNames[4][64];
+	QzValueCell args[4];
+	QzValueCell* argCells[4];
+	int argCount = 0;
+	char resultName[64] = "";
+	QzValueCell result;
+	memset(&result, 0, sizeof result);
+	result.kind = QZ_CELL_EMPTY;
 	Clear(&block);
 	memset(c, 0, sizeof *c);
 	int32_t length = inSettings->characters ? inSettings->length : 0;
@@ -894,6 +905,31 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 		else if (!strcmp(word, "s2")) c->short2 = (int16_t)number;
 		else if (!strcmp(word, "h")) c->handle = (void*)(intptr_t)number;
 		else if (!strcmp(word, "hx")) dump = (int)number;
+		else if (!strcmp(word, "args")) {
+			char names[200];
+			snprintf(names, sizeof names, "%s", value);
+			for (char* name = names; name && *name && argCount < 4;) {
+				char* comma = strchr(name, ',');
+				if (comma)
+					*comma = 0;
+				snprintf(argNames[argCount], sizeof argNames[argCount], "%.63s", name);
+				memset(&args[argCount], 0, sizeof args[argCount]);
+				args[argCount].kind = QZ_CELL_EMPTY;
+				UnicodeParamBlock get;
+				Clear(&get);
+				AsciiToUniText(get.uniText1, name);
+				get.classic.handle = &args[argCount];
+				sUnicode(19, &get);
+				argCells[argCount] = &args[argCount];
+				++argCount;
+				name = comma ? comma + 1 : NULL;
+			}
+			block.pointer1 = argCells;
+		}
+		else if (!strcmp(word, "res")) {
+			snprintf(resultName, sizeof resultName, "%.63s", value);
+			block.pointer2 = &result;
+		}
 		else if (!strcmp(word, "cell")) {
 			snprintf(cellName, sizeof cellName, "%s", value);
 			c->handle = &cell;
@@ -948,6 +984,27 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	else
 		sUnicode(inSelector, &block);
 	snprintf(out, sizeof out, "%d", c->error);
+	for (int i = 0; i < argCount; ++i) {
+		/* Each argument goes back to its variable, then is emptied. */
+		UnicodeParamBlock assign;
+		Clear(&assign);
+		AsciiToUniText(assign.uniText1, argNames[i]);
+		assign.classic.handle = &args[i];
+		sUnicode(20, &assign);
+		Clear(&assign);
+		assign.pointer1 = &args[i];
+		sUnicode(410, &assign);
+	}
+	if (resultName[0]) {
+		UnicodeParamBlock assign;
+		Clear(&assign);
+		AsciiToUniText(assign.uniText1, resultName);
+		assign.classic.handle = &result;
+		sUnicode(20, &assign);
+		Clear(&assign);
+		assign.pointer1 = &result;
+		sUnicode(410, &assign);
+	}
 	if (cellName[0]) {
 		/* The cell the selector filled becomes the process variable named, then is emptied. */
 		UnicodeParamBlock assign;
