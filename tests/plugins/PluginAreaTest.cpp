@@ -600,7 +600,7 @@ TEST(PluginPictures, MacPicturesGoToHandlesAndBack)
 	std::memset(&made, 0, sizeof made);
 	made.classic.handle = handle;
 	(void)PluginCallbackUnicode(644, &made);
-	ASSERT_NE(made.picture, nullptr);
+	ASSERT_NE(static_cast<void*>(made.picture), nullptr);
 	EXPECT_EQ(bytesOf(handle), pict) << "the handle stays the plug-in's";
 	DisposeMemHandle(handle);
 	MemHandle again = macHandle(made.picture);
@@ -611,7 +611,7 @@ TEST(PluginPictures, MacPicturesGoToHandlesAndBack)
 	UnicodeParamBlock empty;
 	std::memset(&empty, 0, sizeof empty);
 	(void)PluginCallbackUnicode(644, &empty);
-	ASSERT_NE(empty.picture, nullptr);
+	ASSERT_NE(static_cast<void*>(empty.picture), nullptr);
 	EXPECT_EQ(macHandle(empty.picture), nullptr);
 	for (void* picture : { mac, png, made.picture, empty.picture })
 		DeletePicture(picture);

@@ -62,7 +62,7 @@ TEST(PluginPrintJob, TheCallerOwnsThePrinterUntilItGivesItBack)
 
 	ClassicParamBlock closed = CallClassic(581);
 	EXPECT_EQ(closed.error, 0);
-	EXPECT_EQ(closed.handle, nullptr);
+	EXPECT_EQ(static_cast<void*>(closed.handle), nullptr);
 	EXPECT_EQ(CallClassic(582).error, 0);
 
 	ClassicParamBlock opened = CallClassic(556);
@@ -80,7 +80,7 @@ TEST(PluginPrintJob, TheCallerOwnsThePrinterUntilItGivesItBack)
 	ClassicParamBlock context = CallClassic(607);
 	EXPECT_EQ(context.long1, 0);
 	EXPECT_EQ(context.long2, 0);
-	EXPECT_EQ(context.handle, nullptr);
+	EXPECT_EQ(static_cast<void*>(context.handle), nullptr);
 
 	// The copy embeds the current record; one changed in it comes back as the current record.
 	ClassicParamBlock copy = CallClassic(581);
@@ -107,7 +107,7 @@ TEST(PluginPrintJob, TheCallerOwnsThePrinterUntilItGivesItBack)
 	dialog.long1 = -2;
 	dialog.long2 = -2;
 	dialog = CallClassic(130, dialog);
-	EXPECT_EQ(dialog.handle, GetCurrentPrintRecord());
+	EXPECT_EQ(static_cast<void*>(dialog.handle), GetCurrentPrintRecord());
 	EXPECT_EQ(dialog.long1, -2);
 
 	(void)CallClassic(105);
@@ -172,7 +172,7 @@ TEST(PluginQuickReports, ReportsAreBuiltThroughTheirBlocks)
 	ClassicParamBlock made{};
 	made.tableNumber = 1;
 	made = CallClassic(526, made);
-	ASSERT_NE(made.handle, nullptr);
+	ASSERT_NE(static_cast<void*>(made.handle), nullptr);
 	int32_t words[3];
 	std::memcpy(words, made.handle, sizeof words);
 	EXPECT_EQ(words[0], 0);
@@ -245,7 +245,7 @@ TEST(PluginQuickReports, ReportsAreBuiltThroughTheirBlocks)
 	noTable.tableNumber = 9;
 	noTable = CallClassic(522, noTable);
 	EXPECT_EQ(noTable.error, 4001);
-	EXPECT_EQ(noTable.textHandle, nullptr);
+	EXPECT_EQ(static_cast<void*>(noTable.textHandle), nullptr);
 
 	// A copy of the block elsewhere is not the host's: it changes nothing.
 	int32_t forged[3] = { 0, words[1], words[2] };
@@ -266,7 +266,7 @@ TEST(PluginQuickReports, ReportsAreBuiltThroughTheirBlocks)
 	load.handle = const_cast<void*>(saved.GetDataPtr());
 	load.long1 = int32_t(saved.GetDataSize());
 	load = CallClassic(520, load);
-	ASSERT_NE(load.handle, nullptr);
+	ASSERT_NE(static_cast<void*>(load.handle), nullptr);
 	int32_t loadedWords[3];
 	std::memcpy(loadedWords, load.handle, sizeof loadedWords);
 	VQRController* loaded = factory->FindController(loadedWords[2]);
@@ -339,7 +339,7 @@ TEST(PluginQuickReports, TheEditorsReportBecomesTheBlocks)
 	ClassicParamBlock made{};
 	made.tableNumber = 1;
 	made = CallClassic(526, made);
-	ASSERT_NE(made.handle, nullptr);
+	ASSERT_NE(static_cast<void*>(made.handle), nullptr);
 	int32_t words[3];
 	std::memcpy(words, made.handle, sizeof words);
 	VQRDocument& document = factory->FindController(words[2])->GetDocument();
@@ -368,7 +368,7 @@ TEST(PluginQuickReports, TheEditorsReportBecomesTheBlocks)
 		edit = CallClassic(519, edit);
 		editor.fAnswer = kept;
 		EXPECT_EQ(edit.error, c.fError) << c.fAccept << c.fEmpty;
-		EXPECT_EQ(edit.handle, made.handle);
+		EXPECT_EQ(static_cast<void*>(edit.handle), static_cast<void*>(made.handle));
 		EXPECT_EQ(editor.fTable, 1);
 		EXPECT_FALSE(editor.fGiven.empty()) << "the editor starts from the report";
 		EXPECT_EQ(document.CountColumns(), c.fColumns) << c.fAccept << c.fEmpty;

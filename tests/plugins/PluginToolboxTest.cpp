@@ -33,9 +33,9 @@ TEST(PluginToolbox, TheSharedHandleIsKeptUntilThePluginsReload)
 	EXPECT_EQ(CallClassic(183, set).error, 0);
 	ClassicParamBlock got = CallClassic(184);
 	EXPECT_EQ(got.error, 0);
-	EXPECT_EQ(got.handle, &shared);
+	EXPECT_EQ(static_cast<void*>(got.handle), &shared);
 	ResetSharedPluginHandle();
-	EXPECT_EQ(CallClassic(184).handle, nullptr);
+	EXPECT_EQ(static_cast<void*>(CallClassic(184).handle), nullptr);
 }
 
 TEST(PluginToolbox, EventRecordsAndPrintRecordHandles)
@@ -60,11 +60,11 @@ TEST(PluginToolbox, EventRecordsAndPrintRecordHandles)
 		ASSERT_EQ((*record)[i], 0) << i;
 	ClassicParamBlock passed = CallClassic(696, made);
 	EXPECT_EQ(passed.error, 0);
-	EXPECT_EQ(passed.handle, record);
+	EXPECT_EQ(static_cast<void*>(passed.handle), record);
 	ClassicParamBlock disposed = CallClassic(695, made);
 	EXPECT_EQ(disposed.error, 0);
-	EXPECT_EQ(disposed.handle, nullptr);
-	EXPECT_EQ(CallClassic(695).handle, nullptr);
+	EXPECT_EQ(static_cast<void*>(disposed.handle), nullptr);
+	EXPECT_EQ(static_cast<void*>(CallClassic(695).handle), nullptr);
 }
 
 namespace {
@@ -139,7 +139,7 @@ TEST(PluginToolbox, MacPrintInformationBecomesNative)
 TEST(PluginToolbox, ARecordIsFilledWithThePrintersDefaults)
 {
 	ClassicParamBlock made = CallClassic(694);
-	ASSERT_NE(made.handle, nullptr);
+	ASSERT_NE(static_cast<void*>(made.handle), nullptr);
 	EXPECT_EQ(CallClassic(693, made).error, 0);
 	InitDefaultPrintRecord();
 	EXPECT_EQ(std::memcmp(*static_cast<MemHandle>(made.handle), *GetCurrentPrintRecord(), kPrintRecordSize), 0);

@@ -195,7 +195,7 @@ TEST(PluginListSelectors, WithoutAnApplicationNothingIsListed)
 	classic.long2 = 5;
 	(void)PluginCallbackClassic(64, &classic);
 	EXPECT_EQ(classic.long2, 0);
-	EXPECT_EQ(classic.handle, nullptr);
+	EXPECT_EQ(static_cast<void*>(classic.handle), nullptr);
 	classic = {};
 	classic.long1 = classic.long2 = 7;
 	classic.text[0] = 1;

@@ -74,18 +74,19 @@ TEST_F(PluginWindowSelectors, APluginsWindowIsMadeFoundAndClosed)
 		EXPECT_EQ(reinterpret_cast<uintptr_t>(classic.handle), EmuGetNativeHandleOfWindow(MacFrontWindow()));
 		EXPECT_EQ(classic.long1, 0) << "no main window in single-window mode";
 
+		const uintptr_t native = window->GetNativeHandle();
 		classic = {};
 		classic.handle = record;
 		(void)PluginCallbackClassic(690, &classic);
 		EXPECT_EQ(classic.error, 0);
-		EXPECT_EQ(EmuGetNativeHandleOfWindow(record), 0u) << "the record is freed";
+		EXPECT_EQ(EmuGetWindowOfNativeHandle(native), nullptr) << "the window and its record are gone";
 
 		MacRect empty{ 10, 10, 10, 50 };
 		for (MacRect* given : { static_cast<MacRect*>(nullptr), &empty }) {
 			UnicodeParamBlock none{};
 			none.classic.textHandle = given;
 			(void)PluginCallbackUnicode(379, &none);
-			EXPECT_EQ(none.classic.handle, nullptr);
+			EXPECT_EQ(static_cast<void*>(none.classic.handle), nullptr);
 		}
 	});
 }
@@ -99,7 +100,7 @@ TEST_F(PluginWindowSelectors, OnlyAPluginsOwnWindowsAreClosed)
 		ASSERT_NE(window, nullptr);
 		ClassicParamBlock block{};
 		block.handle = GetMacWindowOfWindow(window);
-		ASSERT_NE(block.handle, nullptr);
+		ASSERT_NE(static_cast<void*>(block.handle), nullptr);
 		(void)PluginCallbackClassic(690, &block);
 		EXPECT_NE(MakeWindowFromMacWindow(static_cast<WindowRecord*>(block.handle)), nullptr);
 		EXPECT_TRUE(window->IsVisible());

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -274,9 +275,10 @@ TEST_F(ServerUserInterfaceTest, TheDatabaseSignalsOpenAndCloseTheWindowAndTheDat
 	fMonitor->Step();
 	ASSERT_TRUE(fMonitor->IsStarted());
 	// The application process, whose user the interface takes.
-	std::atomic<bool> release{ false };
-	const sLONG first = NewLanguageProcess([&release](VQzTask* inProcess, IRefCountable*) {
-		while (!release.load() && !inProcess->GetTask()->IsDying())
+	// Shared with the process, which may still look at it after the test has returned.
+	auto release = std::make_shared<std::atomic<bool>>(false);
+	const sLONG first = NewLanguageProcess([release](VQzTask* inProcess, IRefCountable*) {
+		while (!release->load() && !inProcess->GetTask()->IsDying())
 			VTask::Sleep(10);
 	}, 0, VString("Application"), kNewProcessType, 0, nullptr);
 	ASSERT_EQ(first, 1);
@@ -327,7 +329,7 @@ TEST_F(ServerUserInterfaceTest, TheDatabaseSignalsOpenAndCloseTheWindowAndTheDat
 	GetDatabaseClosingSignal().Trigger(VRefPtr<VValueBag>(new VValueBag, false), VRefPtr<VDatabaseStartupParameters>(), &proceed);
 	EXPECT_EQ(fHost.fCalls.size(), 1u);
 	EXPECT_TRUE(fHost.fWindowOpen);
-	release.store(true);
+	release->store(true);
 }
 
 TEST(ServerUserInterface, TheShutdownDialogsChoiceDecidesHowTheServerStops)

@@ -863,6 +863,7 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	char out[2400];
 	int dump = 0;
 	int texts = 0;
+	void* madeHandle = NULL; /* the handle "hh" made, disposed of after the call */
 	char cellName[64] = "";
 	QzValueCell cell;
 	memset(&cell, 0, sizeof cell);
@@ -974,6 +975,7 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 					if (memory.classic.handle)
 						memcpy(*(char**)memory.classic.handle, value, strlen(value));
 					c->handle = memory.classic.handle;
+					madeHandle = memory.classic.handle;
 				}
 				++texts;
 			}
@@ -1058,6 +1060,13 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 		const uint8_t* bytes = *(const uint8_t**)c->handle;
 		for (int32_t i = 0; i < memory.classic.long2 && strlen(out) + 3 < sizeof out; ++i)
 			snprintf(out + strlen(out), sizeof out - strlen(out), "%02x", bytes[i]);
+		memory.classic.long1 = 2;
+		sUnicode(434, &memory);
+	}
+	if (madeHandle && !(dump && c->handle == madeHandle)) {
+		UnicodeParamBlock memory;
+		Clear(&memory);
+		memory.classic.handle = madeHandle;
 		memory.classic.long1 = 2;
 		sUnicode(434, &memory);
 	}
