@@ -121,7 +121,7 @@ TEST(PluginToolbox, MacPrintInformationBecomesNative)
 	EXPECT_EQ(uint8_t(record[31]), 0x66);
 	EXPECT_EQ(Native<int32_t>(record + 70), 0x0A0B0C0D);
 	EXPECT_EQ(Native<int16_t>(record + 118), 0x0102);
-	uBYTE read[kPrintRecordSize];
+	ulmo::uBYTE read[kPrintRecordSize];
 	ASSERT_TRUE(PrintRecordFromPluginPrintInfo(handle, read));
 	EXPECT_EQ(ReadPrintRecordWord(read, kPrintRecordCopies), 4);
 
