@@ -369,7 +369,7 @@ protected:
 		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
 		RegisterJSONFormObjectReaders();
 		VI_Manager::Create();
-		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "timed", nullptr, ParseObject(kTimedForm).Get()));
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "timed", nullptr, ParseObject(fFormText).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
 		fContext = std::make_unique<VFormContext>(&fHost, fHost.GetTestContext(), nullptr, false);
@@ -401,6 +401,7 @@ protected:
 	}
 	VFormObject* Object(const char* inName) const { return fContext->FindReferencedFormObject(VString(inName)); }
 
+	const char* fFormText = kTimedForm;
 	MethodDatabase fHost;
 	std::unique_ptr<VQzPluginContext> fPlugin;
 	VRefPtr<VJSONForm> fJSONForm;
@@ -526,6 +527,59 @@ TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
 	int32_t start = 0, end = 0;
 	static_cast<VFormObject_Control*>(Object("vName"))->GetSelection(start, end);
 	EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
+}
+
+const char* const kPagedForm = R"({"pages": [{"objects": {
+	"bAll": {"type": "button", "text": "All", "left": 10, "top": 10, "width": 60, "height": 20}}},
+	{"objects": {"vOne": {"type": "input", "dataSource": "vOne", "left": 10, "top": 40, "width": 200, "height": 20}}},
+	{"objects": {"vTwo": {"type": "input", "dataSource": "vTwo", "left": 10, "top": 40, "width": 200, "height": 20}}}]})";
+
+class PagedPluginDialogTest : public RunningPluginDialogTest {
+protected:
+	PagedPluginDialogTest() { fFormText = kPagedForm; }
+};
+
+// 233 moves the running form from page to page; pages below 1 and other numbers than a
+// dialog's leave it where it is.
+TEST_F(PagedPluginDialogTest, ThePageOfARunningDialog)
+{
+	struct Step {
+		int32_t fDialog;
+		int32_t fPage;
+		int32_t fShown;
+	};
+	const Step steps[] = { { fDialog, 2, 2 }, { fDialog, 1, 1 }, { fDialog, 2, 2 }, { fDialog, 0, 2 }, { fDialog, -3, 2 }, { fDialog + 1000, 1, 2 } };
+	for (const Step& step : steps) {
+		ClassicParamBlock block{};
+		block.long1 = step.fDialog;
+		block.long2 = step.fPage;
+		(void)PluginCallbackClassic(233, &block);
+		EXPECT_EQ(block.error, step.fDialog == fDialog ? 0 : -1) << step.fPage;
+		EXPECT_EQ(fContext->GetCurrentPage(), step.fShown) << step.fPage;
+	}
+	EXPECT_EQ(fRecord->GetKeptPage(), 0);
+}
+
+// A dialog no run shows keeps the page for its run.
+TEST_F(PagedPluginDialogTest, ADialogNotShownKeepsThePage)
+{
+	ClassicParamBlock block{};
+	(void)PluginCallbackClassic(200, &block);
+	const int32_t number = block.long1;
+	DialQzRec* record = FindPluginDialog(number);
+	ASSERT_TRUE(record);
+	for (const auto& [page, kept] : { std::pair{ 3, 3 }, std::pair{ 0, 3 }, std::pair{ 2, 2 } }) {
+		block = ClassicParamBlock{};
+		block.long1 = number;
+		block.long2 = page;
+		(void)PluginCallbackClassic(233, &block);
+		EXPECT_EQ(block.error, 0);
+		EXPECT_EQ(record->GetKeptPage(), kept) << page;
+	}
+	block = ClassicParamBlock{};
+	block.long1 = number;
+	(void)PluginCallbackClassic(336, &block);
+	EXPECT_EQ(FindPluginDialog(number), nullptr);
 }
 
 TEST(PluginDialogNames, ObjectNamesCompareAsTheDialogsCompareThem)

@@ -9,6 +9,8 @@
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
@@ -175,5 +177,62 @@ TEST_F(PluginDialogOpening, ObjectRectanglesAreReadAndInvalidatedInTheWindow)
 		ClassicParamBlock close{};
 		close.long1 = number;
 		(void)PluginCallbackClassic(336, &close);
+	});
+}
+
+// 262 gives the emulation record of the dialog's window (none once the window closed); 397 sizes
+// the window's content and the running form follows it; a size of 0 leaves both.
+TEST_F(PluginDialogOpening, TheDialogsWindowIsGivenAndResized)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		VWindow* window = record->GetWindow();
+		ASSERT_TRUE(record->StartRun());
+		saisierec* entry = GetRunningDialogEntry(record);
+		ASSERT_TRUE(entry && entry->GetFormContext());
+
+		ClassicParamBlock block{};
+		block.long1 = number;
+		(void)PluginCallbackClassic(262, &block);
+		EXPECT_EQ(block.error, 0);
+		ASSERT_NE(block.handle, nullptr);
+		EXPECT_EQ(block.handle, GetMacWindowOfWindow(window));
+
+		struct Size {
+			int32_t fWidth;
+			int32_t fHeight;
+			double fShownWidth;
+			double fShownHeight;
+		};
+		const Size sizes[] = { { 520, 310, 520, 310 }, { 0, 200, 520, 310 }, { 450, -1, 520, 310 }, { 470, 260, 470, 260 } };
+		for (const Size& size : sizes) {
+			block = ClassicParamBlock{};
+			block.long1 = number;
+			block.long2 = size.fWidth;
+			block.long3 = size.fHeight;
+			(void)PluginCallbackClassic(397, &block);
+			EXPECT_EQ(block.error, 0);
+			const VRect& content = window->GetContentRect();
+			EXPECT_EQ(content.GetWidth(), size.fShownWidth) << size.fWidth;
+			EXPECT_EQ(content.GetHeight(), size.fShownHeight) << size.fWidth;
+			int32_t width = 0, height = 0;
+			entry->GetFormContext()->GetWindowSize(width, height, true);
+			EXPECT_EQ(width, int32_t(size.fShownWidth)) << size.fWidth;
+			EXPECT_EQ(height, int32_t(size.fShownHeight)) << size.fWidth;
+		}
+
+		block = ClassicParamBlock{};
+		block.long1 = number;
+		(void)PluginCallbackClassic(359, &block);
+		(void)PluginCallbackClassic(262, &block);
+		EXPECT_EQ(block.handle, nullptr);
+		block.long2 = 300;
+		block.long3 = 200;
+		(void)PluginCallbackClassic(397, &block);
+		EXPECT_EQ(block.error, 0) << "no window, nothing sized";
+		(void)PluginCallbackClassic(336, &block);
 	});
 }

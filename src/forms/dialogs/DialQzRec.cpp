@@ -365,6 +365,8 @@ bool DialQzRec::StartRun(bool inFedByLoop)
 	hooks.fStarted = [this](saisierec& ioEntry) {
 		if (fRunner)
 			fRunner->OnRunStarted(ioEntry);
+		if (fKeptPage > 0)
+			ioEntry.RequestPage(std::exchange(fKeptPage, 0));
 	};
 	hooks.fAfterEvent = [this](saisierec& ioEntry) {
 		if (fRunner)

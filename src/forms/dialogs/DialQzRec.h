@@ -159,6 +159,9 @@ public:
 	void EndUpdate();
 	void EndUpdateOutermost();
 	int16_t GetUpdateNesting() const { return fUpdateNesting; }
+	// A page chosen while no run shows the form: the run goes to it as it starts.
+	void KeepPage(ulmo::sLONG inPage) { fKeptPage = inPage; }
+	ulmo::sLONG GetKeptPage() const { return fKeptPage; }
 	// The window moved and sized to the stored bounds and fitted to the screens, maximized
 	// when they say so and the geometry flag asks for it.
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
@@ -213,6 +216,7 @@ private:
 	saisierec* fEntry = nullptr;
 	int16_t fWindowKind = 0;
 	int16_t fUpdateNesting = 0;
+	ulmo::sLONG fKeptPage = 0;
 	uint8_t fGeometryOption = 0;
 	bool fFinished = true;
 	bool fHosted = false;

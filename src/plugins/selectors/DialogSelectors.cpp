@@ -13,6 +13,8 @@
 #include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/text/MacText.h"
 
@@ -188,6 +190,49 @@ void SetDialogPicture(PluginCall& ioCall)
 	});
 }
 
+// 233: the dialog's form goes to page `long2` (from 1); while no run shows the form, the
+// dialog keeps the page for its run's start.
+void SetPluginDialogPage(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record || block.long2 <= 0)
+		return;
+	if (VQzDialog* owner = record->GetOwnerDialog())
+		SetDialogPage(*owner, block.long2);
+	else if (saisierec* entry = GetRunningDialogEntry(record))
+		entry->RequestPage(block.long2);
+	else
+		record->KeepPage(block.long2);
+}
+
+// 262: the emulation record of the dialog's window into `handle`, null while it has none (no
+// address fits the block's 32-bit slot).
+void GetPluginDialogWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	VWindow* window = record ? record->GetWindow() : nullptr;
+	block.handle = window ? GetMacWindowOfWindow(window) : nullptr;
+}
+
+// 397: the dialog's window content becomes `long2` x `long3`, the running form follows it (its
+// area less the bars it shows) and is drawn again unless it is closing.
+void ResizePluginDialog(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	VWindow* window = record ? record->GetWindow() : nullptr;
+	if (!window || block.long2 <= 0 || block.long3 <= 0)
+		return;
+	ResizeWindow(window, block.long2, block.long3, true);
+	if (saisierec* entry = GetRunningDialogEntry(record)) {
+		(void)entry->AdaptToWindowSize(false);
+		if (!entry->IsClosed())
+			entry->Invalidate();
+	}
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -242,6 +287,9 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 447, [](PluginCall& ioCall) {
 		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { ioBlock.byte1 = IsDialogVariableDefined(inRecord, inName) ? 1 : 0; });
 	 } },
+	{ 233, &SetPluginDialogPage },
+	{ 262, &GetPluginDialogWindow },
+	{ 397, &ResizePluginDialog },
 };
 
 const StSelectorFamily sDialogFamily(kDialogSelectors);
