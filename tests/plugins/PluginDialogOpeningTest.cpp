@@ -198,8 +198,8 @@ TEST_F(PluginDialogOpening, TheDialogsWindowIsGivenAndResized)
 		block.long1 = number;
 		(void)PluginCallbackClassic(262, &block);
 		EXPECT_EQ(block.error, 0);
-		ASSERT_NE(block.handle, nullptr);
-		EXPECT_EQ(block.handle, GetMacWindowOfWindow(window));
+		ASSERT_NE(static_cast<void*>(block.handle), nullptr);
+		EXPECT_EQ(static_cast<void*>(block.handle), GetMacWindowOfWindow(window));
 
 		struct Size {
 			int32_t fWidth;
@@ -228,7 +228,7 @@ TEST_F(PluginDialogOpening, TheDialogsWindowIsGivenAndResized)
 		block.long1 = number;
 		(void)PluginCallbackClassic(359, &block);
 		(void)PluginCallbackClassic(262, &block);
-		EXPECT_EQ(block.handle, nullptr);
+		EXPECT_EQ(static_cast<void*>(block.handle), nullptr);
 		block.long2 = 300;
 		block.long3 = 200;
 		(void)PluginCallbackClassic(397, &block);
