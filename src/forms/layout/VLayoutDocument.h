@@ -180,7 +180,6 @@ public:
 	// same resources, locator and data source; null when it is this form or one of the
 	// documents hosting this one (a form never shows itself inside itself), or does not read.
 	std::unique_ptr<VLayoutDocument> ReadHostedForm(int32_t inNumber) const;
-	const VLayoutDocument* GetHostDocument() const { return fHost; }
 	// The inherited form's document, loaded on demand; null without one, for the form itself,
 	// or for a form already in the chain of inheritance being followed.
 	VLayoutDocument* LoadInheritedForm(std::vector<int32_t>* ioChain = nullptr);

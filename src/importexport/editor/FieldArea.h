@@ -314,7 +314,6 @@ public:
 	// characters, else 30.
 	ulmo::VRect GetWidthBoxRect(size_t inRow) const;
 	const ulmo::VFont& GetRowFont() const { return fRowFont; }
-	IE_ViewSplitter& GetSplitter() { return fSplitter; }
 	IE_FileView& GetFileView() { return fSplitter.GetScrolledView(); }
 	const IE_FileView& GetFileView() const { return fSplitter.GetScrolledView(); }
 

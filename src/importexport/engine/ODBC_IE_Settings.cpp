@@ -27,7 +27,6 @@ bool ODBC_IE_Settings::PrepareExport()
 
 bool ODBC_IE_Settings::Connect(const VString& inSource)
 {
-	fCancelled = false;
 	VDBLanguageContext* context = GetContext();
 	fODBCEngine.reset();
 	fConnection = nullptr;
@@ -41,10 +40,9 @@ bool ODBC_IE_Settings::Connect(const VString& inSource)
 		VString source = inSource;
 		VString user;
 		VString password;
-		if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0) {
-			fCancelled = true;
+		// A cancelled login dialog ends the run without an error.
+		if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0)
 			return false;
-		}
 		if (!source.IsEmpty()) {
 			fOwn = std::make_unique<VODBCConnection>();
 			if (fOwn->Connect(source, user, password) == 0)

@@ -32,8 +32,6 @@ public:
 
 	VODBCConnection* GetConnection() const { return fConnection; }
 	CODBC_IE* GetODBCEngine() const { return fODBCEngine.get(); }
-	// Whether the login dialog was cancelled by the last connection asked for.
-	bool WasCancelled() const { return fCancelled; }
 
 private:
 	bool Connect(const ulmo::VString& inSource);
@@ -42,5 +40,4 @@ private:
 	std::unique_ptr<VODBCConnection> fOwn;
 	std::unique_ptr<CODBC_IE> fODBCEngine;
 	VODBCConnection* fConnection = nullptr;
-	bool fCancelled = false;
 };

@@ -121,12 +121,6 @@ void VClientToClientRemote::NotifyMethodPending()
 		task->SetMessageQueueEvent();
 }
 
-bool VClientToClientRemote::HasPendingNotification() const
-{
-	std::lock_guard<std::mutex> lock(fMutex);
-	return fPendingNotifications > 0;
-}
-
 bool VClientToClientRemote::ConsumePendingNotification()
 {
 	std::lock_guard<std::mutex> lock(fMutex);

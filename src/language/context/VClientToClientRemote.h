@@ -29,7 +29,6 @@ public:
 	bool Unregister();
 	// The server told that a call waits (any task may call it).
 	void NotifyMethodPending();
-	bool HasPendingNotification() const;
 	// Takes one notification; false when there was none.
 	bool ConsumePendingNotification();
 	// The registration process's number, -1 when none runs.

@@ -229,19 +229,6 @@ void VQzMonitor::UpdateAvailabilityOnce(VQzDatabase* inDatabase)
 		UpdateAvailability(inDatabase);
 }
 
-bool IsAdministrationAvailable(VQzDatabase* inDatabase)
-{
-	VQzDatabase* database = inDatabase ? inDatabase : VQzDatabase::GetHostDatabase();
-	if (!database || database->IsLocal())
-		return false;
-	VRefPtr<VQzMonitor> monitor;
-	{
-		Lock lock(MonitorLock());
-		monitor = VRefPtr<VQzMonitor>(sMonitor);
-	}
-	return monitor && monitor->IsAvailable();
-}
-
 // --- The progress display
 
 void VQzMonitor::ConnectProgress()

@@ -234,8 +234,6 @@ bool ReleaseMonitor();
 void DiscardMonitor();
 // The singleton's step, from the monitor task's loop.
 void RunMonitorStep();
-// inDatabase (null: the current one) is a client's, and its monitor is available.
-bool IsAdministrationAvailable(VQzDatabase* inDatabase);
 // Whether the current user may administer the server of inDatabase: the current process's
 // token must be a built-in user's. Without one, on a client (whose processes hold a token
 // only once its user changed) the server decides, serving administrators only; elsewhere

@@ -243,7 +243,6 @@ public:
 	void FinishShutdown(const std::optional<VServerRestart>& inRestart);
 	void SetMaxSleepSeconds(ulmo::uLONG inSeconds) { fSettings.fMaxSleepSeconds = inSeconds; }
 	uint64_t GetRequestCount() const { return fRequestCount.load(); }
-	const VClientToClientRegistry& GetClientCalls() const { return fClientCalls; }
 
 private:
 	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;

@@ -107,7 +107,6 @@ public:
 	// (case and accents ignored, as the language compares). Sessions see it from their next
 	// statement.
 	void SetCaseSensitive(bool inOn) { fCaseSensitive = inOn; }
-	bool IsCaseSensitive() const { return fCaseSensitive; }
 
 	// Each statement of a script file in turn, as a block without parameters.
 	[[nodiscard]] ulmo::VError ExecuteScriptFile(CDBQzBaseContext* inContext, const ulmo::VString& inPath, ulmo::VString& outErrorText);

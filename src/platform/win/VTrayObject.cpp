@@ -25,8 +25,6 @@ constexpr const char kWatcherPath[] = "/StatusNotifierWatcher";
 // The bus wait is bounded so that timers and new objects are served without a message.
 constexpr uint64_t kTurnMicroseconds = 20000;
 
-std::atomic<int64_t> sRegistered{ 0 };
-std::atomic<int64_t> sUnregistered{ 0 };
 std::atomic<bool> sTimersRunning{ true };
 std::atomic<uint64_t> sNextPath{ 1 };
 
@@ -182,8 +180,6 @@ private:
 				RunTimers();
 				if (fBus)
 					Publish();
-				else
-					CountUnpublished();
 			}
 			if (fBus)
 				(void)fLibrary->fWait(fBus, kTurnMicroseconds);
@@ -255,20 +251,10 @@ private:
 		}
 	}
 
-	void CountUnpublished()
-	{
-		for (VTrayObject* object : fObjects)
-			if (object->fShown && !object->fCounted) {
-				object->fCounted = true;
-				sUnregistered.fetch_add(1);
-			}
-	}
-
 	void Register(VTrayObject& ioObject)
 	{
 		sd_bus_slot* slot = nullptr;
 		if (fLibrary->fAddObjectVTable(fBus, &slot, ioObject.fPath.c_str(), kItemInterface, kItemVTable, &ioObject) < 0) {
-			sUnregistered.fetch_add(1);
 			ioObject.fShown = false;
 			return;
 		}
@@ -277,8 +263,7 @@ private:
 		// The watcher takes an object path as the item of the sender's connection.
 		sd_bus_error error = SD_BUS_ERROR_NULL;
 		sd_bus_message* reply = nullptr;
-		const bool taken = fLibrary->fCallMethod(fBus, kWatcherService, kWatcherPath, kWatcherService, "RegisterStatusNotifierItem", &error, &reply, "s", ioObject.fPath.c_str()) >= 0;
-		(taken ? sRegistered : sUnregistered).fetch_add(1);
+		(void)fLibrary->fCallMethod(fBus, kWatcherService, kWatcherPath, kWatcherService, "RegisterStatusNotifierItem", &error, &reply, "s", ioObject.fPath.c_str());
 		fLibrary->fErrorFree(&error);
 		fLibrary->fMessageUnref(reply);
 	}
@@ -483,7 +468,5 @@ void VTrayObject::SetTimersRunning(bool inRunning)
 
 size_t VTrayObject::CountObjects() { return VTrayHost::Get().CountObjects(); }
 
-int64_t VTrayObject::CountRegisteredItems() { return sRegistered.load(); }
-int64_t VTrayObject::CountUnregisteredItems() { return sUnregistered.load(); }
 
 } // namespace ulmo

@@ -68,21 +68,14 @@ public:
 	// Balloons asked since the object was made.
 	sLONG CountBalloons() const;
 
-	// The object's path on the bus ("/org/qz/StatusNotifierItem/N").
-	const std::string& GetObjectPath() const { return fPath; }
-
 	// The tray's lock, which idle steps run under: a subclass's state read or changed from
 	// another task is held by it.
 	static std::unique_lock<std::recursive_mutex> LockTray();
 
 	// For a test that steps the objects itself: the tray's task runs no timer while off.
 	static void SetTimersRunning(bool inRunning);
-	// Items the desktop's watcher accepted, and shown items that no bus or watcher took,
-	// since the process started.
-	static int64_t CountRegisteredItems();
 	// Objects alive now, those the tray owns included.
 	static size_t CountObjects();
-	static int64_t CountUnregisteredItems();
 
 protected:
 	virtual void DoIdle() {}
@@ -107,8 +100,6 @@ private:
 	bool fIconChanged = false;
 	bool fStatusChanged = false;
 	bool fTitleChanged = false;
-	// Counted once as shown without a bus.
-	bool fCounted = false;
 };
 
 } // namespace ulmo

@@ -96,14 +96,6 @@ double VCellScrolledView::PaintedColumnWidth(sLONG inColumn) const
 	return column && column->IsVisible() && HasColumn(column) ? column->GetWidth() : 0;
 }
 
-double VCellScrolledView::ColumnsWidth(sLONG inFirst, sLONG inLast) const
-{
-	double width = 0;
-	for (sLONG column = std::max<sLONG>(inFirst, 1); column <= inLast; ++column)
-		width += PaintedColumnWidth(column);
-	return width;
-}
-
 std::vector<VCellScrolledView::PaintedCell> VCellScrolledView::CollectPaintedCells(const VRect& inArea, bool inByRows) const
 {
 	struct Row {

@@ -54,8 +54,6 @@ public:
 	// The width a column of the view paints: the filler's (count + 1) or a column's, 0 when
 	// hidden or not shown by the pane.
 	double PaintedColumnWidth(sLONG inColumn) const;
-	// The painted widths of the view's columns first to last.
-	double ColumnsWidth(sLONG inFirst, sLONG inLast) const;
 
 	void DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) override;
 	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inPoint) override;
