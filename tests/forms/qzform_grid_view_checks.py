@@ -131,5 +131,16 @@ with tempfile.TemporaryDirectory() as work:
 		print("FAIL the saved styled view loaded and saved again differs")
 		failures += 1
 
+	# Texts that JSON escapes, and others that it keeps as they stand.
+	escapes_path = os.path.join(work, "escapes.xml")
+	title = 'Say "hi" \\ back\ttab\nline\rret/slash \u00e9\u20ac\U0001F600'
+	with open(escapes_path, "w", encoding="utf-8") as out:
+		out.write('<?xml version="1.0" encoding="UTF-8"?>\n<view bag_version="1"><column object_name="q&quot;&lt;"><header title="'
+			+ title.replace("&", "&amp;").replace('"', "&quot;").replace("\t", "&#9;").replace("\n", "&#10;").replace("\r", "&#13;")
+			+ '"/></column></view>\n')
+	escaped = grid("load", escapes_path)["columns"][0]
+	check("escaped name", escaped["name"], 'q"<')
+	check("escaped title", escaped["header"]["title"], title)
+
 print(f"{failures} failures")
 sys.exit(1 if failures else 0)

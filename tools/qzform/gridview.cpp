@@ -10,6 +10,7 @@
 //   qzform grid new [--save OUT.xml]             the same for a grid view built without
 //                                                settings
 
+#include "JSONStream.h"
 #include "QzForm.h"
 
 #include "app/ProgramEntry.h"
@@ -26,8 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <utility>
 
 using namespace ulmo;
 
@@ -43,202 +45,237 @@ std::string ColorText(const VGridDynamicColor& inColor)
 	return rgba;
 }
 
-nlohmann::ordered_json GridLineToJSON(bool inVisible, const VGridDynamicColor& inColor)
+void WriteGridLine(JSONStream& ioOut, bool inVisible, const VGridDynamicColor& inColor)
 {
-	nlohmann::ordered_json line;
-	line["visible"] = inVisible;
-	line["code"] = int32_t(inColor.GetCode());
-	line["rgba"] = ColorText(inColor);
-	return line;
+	ioOut.BeginObject().Member("visible", inVisible).Member("code", int32_t(inColor.GetCode())).Member("rgba", ColorText(inColor)).EndObject();
 }
 
-nlohmann::ordered_json DynamicColorToJSON(const VGridDynamicColor& inColor)
+void WriteDynamicColor(JSONStream& ioOut, const VGridDynamicColor& inColor)
 {
-	return { { "code", int32_t(inColor.GetCode()) }, { "rgba", ColorText(inColor) } };
+	ioOut.BeginObject().Member("code", int32_t(inColor.GetCode())).Member("rgba", ColorText(inColor)).EndObject();
 }
 
-nlohmann::ordered_json FontToJSON(const VGridFont* inFont)
+void WriteFont(JSONStream& ioOut, const VGridFont* inFont)
 {
-	if (!inFont)
-		return nullptr;
-	nlohmann::ordered_json font;
-	font["name"] = inFont->GetName().ToUTF8();
-	font["size"] = inFont->GetSize();
-	font["face"] = inFont->GetFace();
-	font["automatic"] = inFont->GetAutomatic();
-	font["style_sheet"] = inFont->GetStyleSheet();
-	font["h_alignment"] = inFont->GetHorizontalAlignment();
-	font["v_alignment"] = inFont->GetVerticalAlignment();
-	font["color"] = DynamicColorToJSON(inFont->GetColor());
-	return font;
+	if (!inFont) {
+		ioOut.Null();
+		return;
+	}
+	ioOut.BeginObject()
+		.Member("name", inFont->GetName().ToUTF8())
+		.Member("size", inFont->GetSize())
+		.Member("face", inFont->GetFace())
+		.Member("automatic", inFont->GetAutomatic())
+		.Member("style_sheet", inFont->GetStyleSheet())
+		.Member("h_alignment", inFont->GetHorizontalAlignment())
+		.Member("v_alignment", inFont->GetVerticalAlignment())
+		.Key("color");
+	WriteDynamicColor(ioOut, inFont->GetColor());
+	ioOut.EndObject();
 }
 
-nlohmann::ordered_json FormatToJSON(const VGridFormat* inFormat)
+void WriteFormat(JSONStream& ioOut, const VGridFormat* inFormat)
 {
-	if (!inFormat)
-		return nullptr;
-	nlohmann::ordered_json format;
-	format["alpha"] = inFormat->GetAlphaFormat().ToUTF8();
-	format["numeric"] = inFormat->GetNumericFormat().ToUTF8();
-	format["date"] = inFormat->GetDateFormat();
-	format["time"] = inFormat->GetTimeFormat();
-	format["picture"] = inFormat->GetPictureFormat();
-	format["boolean"] = inFormat->GetBooleanKind();
-	format["true_text"] = inFormat->GetTrueText().ToUTF8();
-	format["false_text"] = inFormat->GetFalseText().ToUTF8();
-	format["blank_if_null"] = inFormat->GetBlankIfNull();
-	return format;
+	if (!inFormat) {
+		ioOut.Null();
+		return;
+	}
+	ioOut.BeginObject()
+		.Member("alpha", inFormat->GetAlphaFormat().ToUTF8())
+		.Member("numeric", inFormat->GetNumericFormat().ToUTF8())
+		.Member("date", inFormat->GetDateFormat())
+		.Member("time", inFormat->GetTimeFormat())
+		.Member("picture", inFormat->GetPictureFormat())
+		.Member("boolean", inFormat->GetBooleanKind())
+		.Member("true_text", inFormat->GetTrueText().ToUTF8())
+		.Member("false_text", inFormat->GetFalseText().ToUTF8())
+		.Member("blank_if_null", inFormat->GetBlankIfNull())
+		.EndObject();
 }
 
-nlohmann::ordered_json BackColorToJSON(const VGridColor* inColor)
+void WriteBackColor(JSONStream& ioOut, const VGridColor* inColor)
 {
-	if (!inColor)
-		return nullptr;
-	return { { "even", DynamicColorToJSON(inColor->GetEvenColor()) }, { "odd", DynamicColorToJSON(inColor->GetOddColor()) } };
+	if (!inColor) {
+		ioOut.Null();
+		return;
+	}
+	ioOut.BeginObject().Key("even");
+	WriteDynamicColor(ioOut, inColor->GetEvenColor());
+	ioOut.Key("odd");
+	WriteDynamicColor(ioOut, inColor->GetOddColor());
+	ioOut.EndObject();
 }
 
-nlohmann::ordered_json StylesToJSON(const VGridCellDisplayer& inDisplayer)
+void WriteStyles(JSONStream& ioOut, const VGridCellDisplayer& inDisplayer)
 {
-	nlohmann::ordered_json styles;
-	styles["font"] = FontToJSON(inDisplayer.GetFont());
-	styles["format"] = FormatToJSON(inDisplayer.GetFormat());
-	styles["back_color"] = BackColorToJSON(inDisplayer.GetBackColor());
-	return styles;
+	ioOut.BeginObject().Key("font");
+	WriteFont(ioOut, inDisplayer.GetFont());
+	ioOut.Key("format");
+	WriteFormat(ioOut, inDisplayer.GetFormat());
+	ioOut.Key("back_color");
+	WriteBackColor(ioOut, inDisplayer.GetBackColor());
+	ioOut.EndObject();
 }
 
-nlohmann::ordered_json VariableToJSON(const VGridVariable& inVariable)
+void WriteVariable(JSONStream& ioOut, const VGridVariable& inVariable)
 {
 	VString name;
 	inVariable.GetStoredName(name);
-	return { { "scope", int32_t(inVariable.GetScope()) }, { "name", name.ToUTF8() } };
+	ioOut.BeginObject().Member("scope", int32_t(inVariable.GetScope())).Member("name", name.ToUTF8()).EndObject();
 }
 
-nlohmann::ordered_json StyleSourcesToJSON(const VGridStyleSources& inSources, size_t inCount)
+void WriteStyleSources(JSONStream& ioOut, const VGridStyleSources& inSources, size_t inCount)
 {
-	nlohmann::ordered_json sources = nlohmann::ordered_json::object();
+	ioOut.BeginObject();
 	for (size_t i = 0; i < inCount; ++i)
 		if (VGridData* source = inSources.Get(i))
-			sources[VGridStyleSources::kKeys[i]] = DescribeGridSource(source);
-	return sources;
+			ioOut.Member(VGridStyleSources::kKeys[i], DescribeGridSource(source));
+	ioOut.EndObject();
 }
 
 // The display texts of cells 1 to the count, in the column's format (the default one without).
-nlohmann::ordered_json CellsToJSON(const VGridColumn& inColumn, int32_t inCount)
+void WriteCells(JSONStream& ioOut, const VGridColumn& inColumn, int32_t inCount)
 {
-	nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+	ioOut.BeginArray();
 	const VGridFormat* own = inColumn.GetCellDisplayer().GetFormat();
 	const VGridFormat format = own ? *own : VGridFormat();
 	for (int32_t row = 1; row <= inCount; ++row) {
 		std::unique_ptr<VGridCellValue> cell(inColumn.GetData() ? inColumn.GetData()->GetCellValue(row, 0) : nullptr);
 		if (!cell) {
-			cells.push_back(nullptr);
+			ioOut.Null();
 			continue;
 		}
 		VString text;
 		cell->FormatForDisplay(text, format);
-		cells.push_back(text.ToUTF8());
+		ioOut.Value(text.ToUTF8());
 	}
-	return cells;
+	ioOut.EndArray();
 }
 
-nlohmann::ordered_json ColumnToJSON(const VGridColumn& inColumn, int32_t inCells)
+void WriteColumn(JSONStream& ioOut, const VGridColumn& inColumn, int32_t inCells)
 {
-	nlohmann::ordered_json column;
-	column["name"] = inColumn.GetName().ToUTF8();
-	column["width"] = int32_t(inColumn.GetWidth());
-	column["default_width"] = int32_t(inColumn.GetDefaultWidth());
 	double minWidth = 0;
 	double maxWidth = 0;
 	inColumn.GetLimits(minWidth, maxWidth);
-	column["min_width"] = int32_t(minWidth);
-	column["max_width"] = int32_t(maxWidth);
-	column["resizable"] = inColumn.IsResizable();
-	column["visible"] = inColumn.GetVisible();
-	column["enterable"] = inColumn.IsEnterable();
-	column["contextual_menu"] = inColumn.HasContextualMenu();
-	column["format_kind"] = inColumn.GetFormatKind();
-	column["script"] = inColumn.GetScript();
-	nlohmann::ordered_json events = nlohmann::ordered_json::array();
+	ioOut.BeginObject()
+		.Member("name", inColumn.GetName().ToUTF8())
+		.Member("width", int32_t(inColumn.GetWidth()))
+		.Member("default_width", int32_t(inColumn.GetDefaultWidth()))
+		.Member("min_width", int32_t(minWidth))
+		.Member("max_width", int32_t(maxWidth))
+		.Member("resizable", inColumn.IsResizable())
+		.Member("visible", inColumn.GetVisible())
+		.Member("enterable", inColumn.IsEnterable())
+		.Member("contextual_menu", inColumn.HasContextualMenu())
+		.Member("format_kind", inColumn.GetFormatKind())
+		.Member("script", inColumn.GetScript())
+		.Key("events")
+		.BeginArray();
 	for (int32_t bit = 0; bit < 64; ++bit)
 		if (inColumn.GetEventMask() & (uint64_t(1) << bit))
-			events.push_back(bit);
-	column["events"] = events;
+			ioOut.Value(bit);
+	ioOut.EndArray();
 	VString text;
 	inColumn.GetDefaultValuesText(text);
-	column["default_values"] = text.ToUTF8();
-	column["source"] = DescribeGridSource(inColumn.GetData());
-	if (inCells > 0)
-		column["cells"] = CellsToJSON(inColumn, inCells);
-	column["style_sources"] = StyleSourcesToJSON(inColumn.GetStyleSources(), VGridStyleSources::kColumnCount);
-	column["styles"] = StylesToJSON(inColumn.GetCellDisplayer());
-	column["entry_filter"] = inColumn.GetCellDisplayer().GetEntryFilter().ToUTF8();
-	nlohmann::ordered_json header;
-	header["name"] = inColumn.GetHeader()->GetName().ToUTF8();
-	header["title"] = inColumn.GetHeader()->GetTitle().ToUTF8();
-	inColumn.GetHeader()->GetIconName(text);
-	header["icon"] = { { "source", inColumn.GetHeader()->GetIconSource() }, { "location", inColumn.GetHeader()->GetIconLocation() }, { "name", text.ToUTF8() } };
-	header["variable"] = VariableToJSON(*inColumn.GetHeader()->GetVariable());
-	column["header"] = header;
-	nlohmann::ordered_json footer;
-	footer["name"] = inColumn.GetFooter()->GetName().ToUTF8();
-	footer["content"] = inColumn.GetFooter()->GetContentKind();
-	footer["value_kind"] = inColumn.GetFooter()->GetFooterValueKind();
-	footer["variable"] = VariableToJSON(*inColumn.GetFooter()->GetVariable());
-	footer["styles"] = StylesToJSON(inColumn.GetFooter()->GetDisplayer());
-	column["footer"] = footer;
-	return column;
+	ioOut.Member("default_values", text.ToUTF8()).Member("source", DescribeGridSource(inColumn.GetData()));
+	if (inCells > 0) {
+		ioOut.Key("cells");
+		WriteCells(ioOut, inColumn, inCells);
+	}
+	ioOut.Key("style_sources");
+	WriteStyleSources(ioOut, inColumn.GetStyleSources(), VGridStyleSources::kColumnCount);
+	ioOut.Key("styles");
+	WriteStyles(ioOut, inColumn.GetCellDisplayer());
+	ioOut.Member("entry_filter", inColumn.GetCellDisplayer().GetEntryFilter().ToUTF8());
+	const VGridHeader& header = *inColumn.GetHeader();
+	header.GetIconName(text);
+	ioOut.Key("header")
+		.BeginObject()
+		.Member("name", header.GetName().ToUTF8())
+		.Member("title", header.GetTitle().ToUTF8())
+		.Key("icon")
+		.BeginObject()
+		.Member("source", header.GetIconSource())
+		.Member("location", header.GetIconLocation())
+		.Member("name", text.ToUTF8())
+		.EndObject()
+		.Key("variable");
+	WriteVariable(ioOut, *header.GetVariable());
+	ioOut.EndObject();
+	const VGridFooter& footer = *inColumn.GetFooter();
+	ioOut.Key("footer")
+		.BeginObject()
+		.Member("name", footer.GetName().ToUTF8())
+		.Member("content", footer.GetContentKind())
+		.Member("value_kind", footer.GetFooterValueKind())
+		.Key("variable");
+	WriteVariable(ioOut, *footer.GetVariable());
+	ioOut.Key("styles");
+	WriteStyles(ioOut, footer.GetDisplayer());
+	ioOut.EndObject().EndObject();
 }
 
-nlohmann::ordered_json GridViewToJSON(const VGridView& inView, int32_t inCells)
+// The view's settings, then its columns, as one JSON text.
+std::string DescribeGridView(const VGridView& inView, int32_t inCells)
 {
-	nlohmann::ordered_json settings;
-	settings["columns"] = inView.GetColumnCount();
-	settings["toolkit_columns"] = inView.GetCellColsList().size();
-	settings["selection"] = int32_t(inView.GetCellSelectionMode());
-	settings["sortable"] = inView.IsSortable();
-	settings["moveable_rows"] = inView.CanMoveRows();
-	settings["focusable"] = inView.IsFocusable();
-	settings["fixed_columns"] = inView.GetFixedColumnCount();
-	settings["locked_columns"] = inView.GetLockedColumnCount();
-	settings["hierarchical"] = inView.IsHierarchical();
-	settings["transparent"] = inView.IsTransparent();
-	settings["go_to_page"] = inView.GoesToPage();
-	settings["memorize_value"] = inView.IsValueMemorized();
-	settings["quick_report_features"] = inView.AreQuickReportFeaturesEnabled();
-	settings["column_resizing"] = inView.GetColumnResizing();
-	settings["row_height"] = inView.GetDefaultRowHeight();
-	settings["header_height"] = int32_t(inView.GetColHeaderHeight());
-	settings["footer_height"] = int32_t(inView.GetColFooterHeight());
-	settings["show_headers"] = inView.IsColHeadersVisible();
-	settings["show_footers"] = inView.IsColFootersVisible();
-	settings["h_scrollbar_mode"] = inView.GetHScrollbarMode();
-	settings["v_scrollbar_mode"] = inView.GetVScrollbarMode();
-	settings["horizontal_lines"] = GridLineToJSON(inView.HasHorizontalLines(), inView.GetHorizontalLineColor());
-	settings["vertical_lines"] = GridLineToJSON(inView.IsVerticalGridVisible(), inView.GetVerticalLineColor());
+	std::string text;
+	JSONStream out(text);
+	out.BeginObject()
+		.Key("settings")
+		.BeginObject()
+		.Member("columns", inView.GetColumnCount())
+		.Member("toolkit_columns", inView.GetCellColsList().size())
+		.Member("selection", int32_t(inView.GetCellSelectionMode()))
+		.Member("sortable", inView.IsSortable())
+		.Member("moveable_rows", inView.CanMoveRows())
+		.Member("focusable", inView.IsFocusable())
+		.Member("fixed_columns", inView.GetFixedColumnCount())
+		.Member("locked_columns", inView.GetLockedColumnCount())
+		.Member("hierarchical", inView.IsHierarchical())
+		.Member("transparent", inView.IsTransparent())
+		.Member("go_to_page", inView.GoesToPage())
+		.Member("memorize_value", inView.IsValueMemorized())
+		.Member("quick_report_features", inView.AreQuickReportFeaturesEnabled())
+		.Member("column_resizing", inView.GetColumnResizing())
+		.Member("row_height", inView.GetDefaultRowHeight())
+		.Member("header_height", int32_t(inView.GetColHeaderHeight()))
+		.Member("footer_height", int32_t(inView.GetColFooterHeight()))
+		.Member("show_headers", inView.IsColHeadersVisible())
+		.Member("show_footers", inView.IsColFootersVisible())
+		.Member("h_scrollbar_mode", inView.GetHScrollbarMode())
+		.Member("v_scrollbar_mode", inView.GetVScrollbarMode())
+		.Key("horizontal_lines");
+	WriteGridLine(out, inView.HasHorizontalLines(), inView.GetHorizontalLineColor());
+	out.Key("vertical_lines");
+	WriteGridLine(out, inView.IsVerticalGridVisible(), inView.GetVerticalLineColor());
 	VGridColor back;
 	inView.GetBackColor(back);
-	settings["back_color"] = { { "even", ColorText(back.GetEvenColor()) }, { "odd", ColorText(back.GetOddColor()) } };
-	settings["style_sources"] = StyleSourcesToJSON(inView.GetStyleSources(), VGridStyleSources::kViewCount);
-	nlohmann::ordered_json columns = nlohmann::ordered_json::array();
+	out.Key("back_color").BeginObject().Member("even", ColorText(back.GetEvenColor())).Member("odd", ColorText(back.GetOddColor())).EndObject();
+	out.Key("style_sources");
+	WriteStyleSources(out, inView.GetStyleSources(), VGridStyleSources::kViewCount);
+	out.EndObject().Key("columns").BeginArray();
 	for (int32_t position = 1; position <= inView.GetColumnCount(); ++position)
-		columns.push_back(ColumnToJSON(*inView.GetGridColumn(position), inCells));
-	nlohmann::ordered_json out;
-	out["settings"] = settings;
-	out["columns"] = columns;
-	return out;
+		WriteColumn(out, *inView.GetGridColumn(position), inCells);
+	out.EndArray().EndObject();
+	return text;
 }
 
 bool ReadViewBag(const std::string& inPath, VValueBag& outBag)
 {
+	std::error_code error;
+	const uintmax_t size = std::filesystem::file_size(inPath, error);
 	std::ifstream file(inPath, std::ios::binary);
-	if (!file) {
+	std::string text;
+	if (!error && file && size < std::string().max_size()) {
+		text.resize(size_t(size));
+		file.read(text.data(), std::streamsize(size));
+	}
+	if (error || !file) {
 		std::fprintf(stderr, "qzform: cannot read %s\n", inPath.c_str());
 		return false;
 	}
-	std::ostringstream text;
-	text << file.rdbuf();
 	VString xml;
-	xml.FromUTF8(text.str().data(), text.str().size());
+	xml.FromUTF8(text.data(), text.size());
 	VString message;
 	if (outBag.LoadFromXML(xml, VString("view"), &message) != VE_OK) {
 		std::fprintf(stderr, "qzform: %s is no \"view\" element: %s\n", inPath.c_str(), message.ToUTF8().c_str());
@@ -332,7 +369,7 @@ int GridView(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		if (!savePath.empty() && !WriteViewBag(view, savePath))
 			status = 1;
 		else
-			outStream << GridViewToJSON(view, cells).dump() << "\n";
+			outStream << DescribeGridView(view, cells) << "\n";
 	}
 	if (parses)
 		SetHostCodeDatabase(nullptr);
