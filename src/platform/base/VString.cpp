@@ -28,6 +28,10 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -1482,27 +1486,66 @@ OsType VString::GetOsType() const
 
 // --- UTF-8
 
+namespace {
+
+// Widens the ASCII bytes at the start of the text, a unit each; answers how many there were.
+size_t WidenASCIIPrefix(const char* inBytes, size_t inLength, UniChar* outChars)
+{
+	size_t i = 0;
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	for (; i + 16 <= inLength; i += 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inBytes + i));
+		if (_mm_movemask_epi8(bytes) != 0)
+			break;
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(outChars + i), _mm_unpacklo_epi8(bytes, zero));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(outChars + i + 8), _mm_unpackhi_epi8(bytes, zero));
+	}
+#endif
+	for (; i < inLength && uBYTE(inBytes[i]) < 0x80; ++i)
+		outChars[i] = UniChar(uBYTE(inBytes[i]));
+	return i;
+}
+
+// Narrows the ASCII units at the start of the text, a byte each; answers how many there were.
+size_t NarrowASCIIPrefix(const UniChar* inChars, size_t inLength, char* outBytes)
+{
+	size_t i = 0;
+#if defined(__SSE2__)
+	const __m128i high = _mm_set1_epi16(short(0xFF80));
+	for (; i + 16 <= inLength; i += 16) {
+		const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inChars + i));
+		const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inChars + i + 8));
+		if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(first, second), high), _mm_setzero_si128())) != 0xFFFF)
+			break;
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(outBytes + i), _mm_packus_epi16(first, second));
+	}
+#endif
+	for (; i < inLength && inChars[i] < 0x80; ++i)
+		outBytes[i] = char(inChars[i]);
+	return i;
+}
+
+} // namespace
+
 std::string VString::ToUTF8() const
 {
 	std::string out;
 	if (fLength == 0)
 		return out;
-	// ASCII, the most common, narrows a character a byte without the converter's two passes.
-	VIndex ascii = 0;
-	while (ascii < fLength && fChars[ascii] < 0x80)
-		++ascii;
-	if (ascii == fLength) {
-		out.resize(size_t(fLength));
-		for (VIndex i = 0; i < fLength; ++i)
-			out[size_t(i)] = char(fChars[i]);
+	// ASCII, the most common, narrows a character a byte; the converter takes what follows.
+	out.resize(size_t(fLength));
+	const size_t ascii = NarrowASCIIPrefix(fChars, size_t(fLength), out.data());
+	if (ascii == size_t(fLength))
 		return out;
-	}
+	const UniChar* rest = fChars + ascii;
+	const int32_t restLength = int32_t(fLength - VIndex(ascii));
 	UErrorCode status = U_ZERO_ERROR;
 	int32_t needed = 0;
-	u_strToUTF8WithSub(nullptr, 0, &needed, fChars, fLength, 0xFFFD, nullptr, &status);
-	out.resize(size_t(needed));
+	u_strToUTF8WithSub(nullptr, 0, &needed, rest, restLength, 0xFFFD, nullptr, &status);
+	out.resize(ascii + size_t(needed));
 	status = U_ZERO_ERROR;
-	u_strToUTF8WithSub(out.data(), needed, &needed, fChars, fLength, 0xFFFD, nullptr, &status);
+	u_strToUTF8WithSub(out.data() + ascii, needed, &needed, rest, restLength, 0xFFFD, nullptr, &status);
 	return out;
 }
 
@@ -1514,35 +1557,23 @@ void VString::FromUTF8(const char* inBytes, VSize inLength)
 	}
 	if (inLength > VSize(std::numeric_limits<int32_t>::max()))
 		throw std::bad_alloc();
-	// Most texts made from C strings are ASCII: one character a byte, no converter.
-	VSize asciiEnd = 0;
-	while (asciiEnd < inLength && uBYTE(inBytes[asciiEnd]) < 0x80)
-		++asciiEnd;
-	if (asciiEnd == inLength) {
-		UniChar* chars = AllocateBuffer(VIndex(inLength));
-		if (!chars)
-			throw std::bad_alloc();
-		for (VSize i = 0; i < inLength; ++i)
-			chars[i] = UniChar(uBYTE(inBytes[i]));
-		chars[inLength] = 0;
-		ReleaseOwnBuffer();
-		fChars = chars;
-		fLength = fCapacity = VIndex(inLength);
-		fIsNull = false;
-		return;
-	}
-	UErrorCode status = U_ZERO_ERROR;
-	int32_t needed = 0;
-	u_strFromUTF8WithSub(nullptr, 0, &needed, inBytes, int32_t(inLength), 0xFFFD, nullptr, &status);
-	UniChar* chars = AllocateBuffer(needed);
+	// A text takes at most a unit a byte: ASCII is widened in place, the converter writes
+	// what follows it into the same buffer.
+	UniChar* chars = AllocateBuffer(VIndex(inLength));
 	if (!chars)
 		throw std::bad_alloc();
-	status = U_ZERO_ERROR;
-	u_strFromUTF8WithSub(chars, needed, &needed, inBytes, int32_t(inLength), 0xFFFD, nullptr, &status);
-	chars[needed] = 0;
+	VSize length = WidenASCIIPrefix(inBytes, size_t(inLength), chars);
+	if (length < inLength) {
+		UErrorCode status = U_ZERO_ERROR;
+		int32_t converted = 0;
+		u_strFromUTF8WithSub(chars + length, int32_t(inLength - length), &converted, inBytes + length, int32_t(inLength - length), 0xFFFD, nullptr, &status);
+		length += VSize(converted);
+	}
+	chars[length] = 0;
 	ReleaseOwnBuffer();
 	fChars = chars;
-	fLength = fCapacity = needed;
+	fLength = VIndex(length);
+	fCapacity = VIndex(inLength);
 	fIsNull = false;
 }
 

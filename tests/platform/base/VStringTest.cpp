@@ -794,6 +794,35 @@ TEST(VString, UTF8)
 	EXPECT_EQ(copy.ToUTF8(), "second");
 	// A lone surrogate is written as U+FFFD.
 	EXPECT_EQ(U(u"x\xDC00").ToUTF8(), "x\xEF\xBF\xBD");
+	// Long ASCII runs go by blocks: a character past ASCII, or a malformed byte, at either
+	// side of a block's edge, or at the very start or end, converts as alone.
+	for (size_t length : { 15, 16, 17, 31, 32, 33, 48 }) {
+		for (size_t at : { size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17), length - 1 }) {
+			if (at >= length)
+				continue;
+			std::string bytes(length, 'a');
+			std::u16string units(length, u'a');
+			for (size_t k = 0; k < length; ++k)
+				units[k] = bytes[k] = char('a' + k % 26);
+			std::string wide = bytes.substr(0, at) + "\xE2\x82\xAC" + bytes.substr(at + 1);
+			std::u16string wideUnits = units;
+			wideUnits[at] = u'\u20AC';
+			std::string bad = bytes;
+			bad[at] = '\xC3';
+			std::u16string badUnits = units;
+			badUnits[at] = u'\uFFFD';
+			for (const auto& [from, to] : { std::pair(bytes, units), std::pair(wide, wideUnits), std::pair(bad, badUnits) }) {
+				VString d;
+				d.FromUTF8(from);
+				EXPECT_EQ(d.View(), to) << length << " " << at;
+				if (from != bad)
+					EXPECT_EQ(d.ToUTF8(), from) << length << " " << at;
+			}
+			std::u16string surrogate = units;
+			surrogate[at] = u'\xD800';
+			EXPECT_EQ(U(surrogate).ToUTF8(), bytes.substr(0, at) + "\xEF\xBF\xBD" + bytes.substr(at + 1)) << length << " " << at;
+		}
+	}
 
 	char buffer[6];
 	EXPECT_EQ(s.ToCString(buffer, sizeof(buffer)), 3u); // "aé", then € would not fit with the terminator
