@@ -8,6 +8,7 @@
 
 #include <unicode/utf16.h>
 
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <algorithm>
@@ -86,6 +87,21 @@ bool IsNameByte(unsigned char c)
 // read from a stream may hold any) can break the document's markup.
 void AppendName(VString& ioXML, std::string_view inName)
 {
+	// Short ASCII names, the usual ones, are widened in place.
+	UniChar units[64];
+	if (!inName.empty() && inName.size() <= std::size(units)) {
+		size_t i = 0;
+		for (; i < inName.size(); ++i) {
+			const unsigned char c = static_cast<unsigned char>(inName[i]);
+			if (c >= 0x80)
+				break;
+			units[i] = (i == 0 ? IsNameStartByte(c) : IsNameByte(c)) ? UniChar(c) : UniChar('_');
+		}
+		if (i == inName.size()) {
+			ioXML.AppendUniChars(units, VIndex(i));
+			return;
+		}
+	}
 	std::string name = inName.empty() ? std::string("_") : std::string(inName);
 	for (size_t i = 0; i < name.size(); ++i) {
 		unsigned char c = static_cast<unsigned char>(name[i]);
