@@ -12,19 +12,22 @@ find_package(ZLIB REQUIRED)
 # Drawing: Cairo surfaces and regions, Pango text on fontconfig, and the picture codecs.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QZ_PAINT REQUIRED IMPORTED_TARGET cairo cairo-pdf pango pangocairo pangoft2 fontconfig)
-# Styled text: the markup of span text.
-pkg_check_modules(QZ_GUMBO REQUIRED IMPORTED_TARGET gumbo)
-# Spell checking: the Hunspell client's dictionaries.
-pkg_check_modules(QZ_HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+# Styled text: the markup of span text, read by gumbo (its header; the library is opened at the
+# first text read as HTML).
+pkg_check_modules(QZ_GUMBO REQUIRED gumbo)
+# Spell checking: the Hunspell client's dictionaries (its header; the library is opened with the
+# first dictionary).
+pkg_check_modules(QZ_HUNSPELL REQUIRED hunspell)
 # ODBC: the unixODBC driver manager, called directly.
 pkg_check_modules(QZ_ODBC REQUIRED IMPORTED_TARGET odbc)
 # The SQL connector: PostgreSQL's protocol, through libpq (its header for platform/sql only; the
 # library is opened at the first connection).
 pkg_check_modules(QZ_PQ REQUIRED IMPORTED_TARGET libpq)
 find_package(PNG REQUIRED)
+# JPEG, GIF, TIFF and WebP: their headers; the libraries are opened at the first picture of
+# their kind.
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
-# TIFF and WebP: their headers; the libraries are opened at the first picture of their kind.
 find_package(TIFF REQUIRED)
 pkg_check_modules(QZ_WEBP REQUIRED IMPORTED_TARGET libwebp)
 # JPEG 2000: libopenjp2's header only; the library is opened at the first JPEG 2000 picture.
@@ -51,8 +54,10 @@ target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
-  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_GUMBO PkgConfig::QZ_HUNSPELL PkgConfig::QZ_ODBC PNG::PNG JPEG::JPEG
-  GIF::GIF crypt ${CMAKE_DL_LIBS})
+  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_ODBC PNG::PNG ${CMAKE_DL_LIBS})
+# The libraries opened at their first use are not linked: their headers only (libxcrypt's, for
+# the password hashes, is in the system's folder).
+target_include_directories(qz_deps SYSTEM INTERFACE ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS} ${QZ_GUMBO_INCLUDE_DIRS} ${QZ_HUNSPELL_INCLUDE_DIRS})
 # OpenSSL's headers for every object library; the runtime library itself links libssl for the
 # HTTPS listener (src/CMakeLists.txt), and the digests still open libcrypto by name
 # (platform/base/VChecksum.cpp), which then finds the one already mapped.

@@ -1,5 +1,6 @@
 #include "spellcheck/VHunSpellCheckerClient.h"
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VFileOptions.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VIntlMgr.h"
@@ -16,6 +17,48 @@
 namespace ulmo {
 
 namespace {
+
+// Hunspell, opened at the first dictionary rather than by every program at its start.
+struct HunspellFunctions {
+	decltype(&::Hunspell_create) fCreate = nullptr;
+	decltype(&::Hunspell_destroy) fDestroy = nullptr;
+	decltype(&::Hunspell_get_dic_encoding) fGetDicEncoding = nullptr;
+	decltype(&::Hunspell_spell) fSpell = nullptr;
+	decltype(&::Hunspell_suggest) fSuggest = nullptr;
+	decltype(&::Hunspell_free_list) fFreeList = nullptr;
+	decltype(&::Hunspell_add) fAdd = nullptr;
+	decltype(&::Hunspell_remove) fRemove = nullptr;
+};
+
+const HunspellFunctions* OpenHunspellFunctions()
+{
+	static HunspellFunctions library;
+	void* handle = ::dlopen("libhunspell-1.7.so.0", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	const bool bound = ResolveLibraryFunction(handle, "Hunspell_create", library.fCreate)
+		&& ResolveLibraryFunction(handle, "Hunspell_destroy", library.fDestroy)
+		&& ResolveLibraryFunction(handle, "Hunspell_get_dic_encoding", library.fGetDicEncoding)
+		&& ResolveLibraryFunction(handle, "Hunspell_spell", library.fSpell)
+		&& ResolveLibraryFunction(handle, "Hunspell_suggest", library.fSuggest)
+		&& ResolveLibraryFunction(handle, "Hunspell_free_list", library.fFreeList)
+		&& ResolveLibraryFunction(handle, "Hunspell_add", library.fAdd)
+		&& ResolveLibraryFunction(handle, "Hunspell_remove", library.fRemove);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const HunspellFunctions* GetHunspellFunctions()
+{
+	static const HunspellFunctions* sLibrary = OpenHunspellFunctions();
+	return sLibrary;
+}
+
+// Its functions, once a dictionary is open (GetHunspellFunctions() answered then).
+const HunspellFunctions& Hunspell()
+{
+	return *GetHunspellFunctions();
+}
 
 const VString kDatabaseSub("Hunspell/");
 const VString kApplicationSub("SpellCheck/Hunspell/");
@@ -58,7 +101,7 @@ VHunSpellCheckerClient::~VHunSpellCheckerClient()
 		SaveUserWords();
 	CloseCurrent();
 	for (auto& [id, instance] : fInstances)
-		Hunspell_destroy(instance.fHandle);
+		Hunspell().fDestroy(instance.fHandle);
 }
 
 CharSet VHunSpellCheckerClient::CharSetOfEncoding(const char* inEncoding)
@@ -155,7 +198,7 @@ void VHunSpellCheckerClient::OpenDictionary(const VString& inName, const VString
 		if (!checker._FileNameToFullPath(VString((inName.ToUTF8() + ".aff").c_str()), affix, kDatabaseSub, kApplicationSub)
 			|| !checker._FileNameToFullPath(VString((inName.ToUTF8() + ".dic").c_str()), dictionary, kDatabaseSub, kApplicationSub))
 			return;
-		handle = Hunspell_create(affix.ToUTF8().c_str(), dictionary.ToUTF8().c_str());
+		handle = GetHunspellFunctions() ? Hunspell().fCreate(affix.ToUTF8().c_str(), dictionary.ToUTF8().c_str()) : nullptr;
 		if (!handle)
 			return;
 		// The least used instance goes, the lowest id of those.
@@ -164,7 +207,7 @@ void VHunSpellCheckerClient::OpenDictionary(const VString& inName, const VString
 			for (auto it = fInstances.begin(); it != fInstances.end(); ++it)
 				if (it->second.fUseCount < least->second.fUseCount)
 					least = it;
-			Hunspell_destroy(least->second.fHandle);
+			Hunspell().fDestroy(least->second.fHandle);
 			fInstances.erase(least);
 		}
 		fInstances[id] = Instance{ 1, handle };
@@ -174,7 +217,7 @@ void VHunSpellCheckerClient::OpenDictionary(const VString& inName, const VString
 	fDictionaryName = inName;
 	fLanguageCode = inCode;
 	fDictionaryID = id;
-	const CharSet charSet = CharSetOfEncoding(Hunspell_get_dic_encoding(handle));
+	const CharSet charSet = CharSetOfEncoding(Hunspell().fGetDicEncoding(handle));
 	if (charSet == VTC_UNKNOWN) {
 		// An encoding the converters cannot write: the dictionary is of no use.
 		CloseCurrent();
@@ -271,7 +314,7 @@ void VHunSpellCheckerClient::CheckText(const UniChar* inText, sLONG inCount, std
 		}
 		if (ignore && ignore->AttributeExists(word))
 			continue;
-		if (Hunspell_spell(fHandle, EncodeWord(word).c_str()) == 0) {
+		if (Hunspell().fSpell(fHandle, EncodeWord(word).c_str()) == 0) {
 			SpellCheckResult result;
 			result.fStart = start - 1;
 			result.fLength = length;
@@ -286,13 +329,13 @@ void VHunSpellCheckerClient::GetGuesses(const VString& inWord, std::vector<VStri
 	if (!fHandle)
 		return;
 	char** list = nullptr;
-	const int count = Hunspell_suggest(fHandle, &list, EncodeWord(inWord).c_str());
+	const int count = Hunspell().fSuggest(fHandle, &list, EncodeWord(inWord).c_str());
 	if (count > 0 && list) {
 		for (int i = 0; i < count; ++i)
 			outGuesses.push_back(DecodeWord(list[i]));
 	}
 	if (list)
-		Hunspell_free_list(fHandle, &list, count);
+		Hunspell().fFreeList(fHandle, &list, count);
 }
 
 void VHunSpellCheckerClient::IgnoreWord(const VString& inWord)
@@ -343,7 +386,7 @@ void VHunSpellCheckerClient::AddUserWord(const VString& inWord, bool inNotPersis
 {
 	if (!fHandle)
 		return;
-	Hunspell_add(fHandle, EncodeWord(inWord).c_str());
+	Hunspell().fAdd(fHandle, EncodeWord(inWord).c_str());
 	GetUserBag(true)->SetBool(inWord, inNotPersistent);
 	VSpellChecker::Get().SetContinuousSpellCheckDirty(true);
 }
@@ -360,7 +403,7 @@ void VHunSpellCheckerClient::RemoveUserWord(const VString& inWord)
 {
 	if (!fHandle)
 		return;
-	Hunspell_remove(fHandle, EncodeWord(inWord).c_str());
+	Hunspell().fRemove(fHandle, EncodeWord(inWord).c_str());
 	if (VValueBag* bag = GetUserBag(false))
 		bag->RemoveAttribute(inWord);
 	VSpellChecker::Get().SetContinuousSpellCheckDirty(true);
@@ -376,7 +419,7 @@ void VHunSpellCheckerClient::LoadUserWords()
 			bool notPersistent = false;
 			(void)bag->GetBool(word, notPersistent);
 			if (value && !notPersistent)
-				Hunspell_add(fHandle, EncodeWord(word).c_str());
+				Hunspell().fAdd(fHandle, EncodeWord(word).c_str());
 		}
 		return;
 	}

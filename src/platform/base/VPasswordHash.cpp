@@ -1,5 +1,6 @@
 #include "platform/base/VPasswordHash.h"
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VJSONObject.h"
 
 #include <crypt.h>
@@ -9,6 +10,23 @@
 namespace ulmo {
 
 namespace {
+
+// libxcrypt, opened at the first hash made or checked rather than by every program at its start.
+struct CryptFunctions {
+	decltype(&::crypt_rn) fCrypt = nullptr;
+	decltype(&::crypt_gensalt_rn) fGensalt = nullptr;
+};
+
+// Null when the library or one of its functions is missing.
+const CryptFunctions* GetCryptFunctions()
+{
+	static const CryptFunctions* sLibrary = [] () -> const CryptFunctions* {
+		static CryptFunctions library;
+		void* handle = ::dlopen("libcrypt.so.1", RTLD_NOW | RTLD_LOCAL);
+		return handle && ResolveLibraryFunction(handle, "crypt_rn", library.fCrypt) && ResolveLibraryFunction(handle, "crypt_gensalt_rn", library.fGensalt) ? &library : nullptr;
+	}();
+	return sLibrary;
+}
 
 // crypt_rn's work area, wiped when done: it holds the password's key schedule.
 struct CryptWork {
@@ -27,11 +45,12 @@ struct ClearText {
 
 std::string HashWithPrefix(const char* inPrefix, unsigned long inCost, const std::string& inClearText)
 {
+	const CryptFunctions* library = GetCryptFunctions();
 	char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-	if (!::crypt_gensalt_rn(inPrefix, inCost, nullptr, 0, setting, int(sizeof(setting))))
+	if (!library || !library->fGensalt(inPrefix, inCost, nullptr, 0, setting, int(sizeof(setting))))
 		return std::string();
 	CryptWork work;
-	const char* hash = ::crypt_rn(inClearText.c_str(), setting, work.fData.get(), int(sizeof(crypt_data)));
+	const char* hash = library->fCrypt(inClearText.c_str(), setting, work.fData.get(), int(sizeof(crypt_data)));
 	return hash && hash[0] != '*' ? std::string(hash) : std::string();
 }
 
@@ -72,10 +91,11 @@ std::string MakeYescryptHash(const std::string& inClearText)
 
 bool VerifyCryptHash(const std::string& inClearText, const std::string& inHash)
 {
-	if (!IsModularCryptHash(inHash))
+	const CryptFunctions* library = GetCryptFunctions();
+	if (!library || !IsModularCryptHash(inHash))
 		return false;
 	CryptWork work;
-	const char* computed = ::crypt_rn(inClearText.c_str(), inHash.c_str(), work.fData.get(), int(sizeof(crypt_data)));
+	const char* computed = library->fCrypt(inClearText.c_str(), inHash.c_str(), work.fData.get(), int(sizeof(crypt_data)));
 	return computed && computed[0] != '*' && EqualInConstantTime(computed, inHash);
 }
 

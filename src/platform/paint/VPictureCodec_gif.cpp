@@ -1,8 +1,10 @@
-// GIF through giflib: the first frame drawn on the logical screen (its transparent colour left
-// transparent), read record by record so that later frames cost nothing; written as one
-// GIF89a frame, with the exact palette when the picture has at most 256 colours (255 and a
-// transparent one when some pixels are transparent), else giflib's median cut.
+// GIF through giflib, opened at the first use: the first frame drawn on the logical screen
+// (its transparent colour left transparent), read record by record so that later frames cost
+// nothing; written as one GIF89a frame, with the exact palette when the picture has at most
+// 256 colours (255 and a transparent one when some pixels are transparent), else giflib's
+// median cut.
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
@@ -18,6 +20,74 @@
 namespace ulmo {
 
 namespace {
+
+// giflib, opened at the first GIF read or written rather than by every program at its start.
+struct GIFFunctions {
+	decltype(&::DGifCloseFile) fDGifCloseFile = nullptr;
+	decltype(&::DGifExtensionToGCB) fDGifExtensionToGCB = nullptr;
+	decltype(&::DGifGetExtension) fDGifGetExtension = nullptr;
+	decltype(&::DGifGetExtensionNext) fDGifGetExtensionNext = nullptr;
+	decltype(&::DGifGetImageDesc) fDGifGetImageDesc = nullptr;
+	decltype(&::DGifGetLine) fDGifGetLine = nullptr;
+	decltype(&::DGifGetRecordType) fDGifGetRecordType = nullptr;
+	decltype(&::DGifOpen) fDGifOpen = nullptr;
+	decltype(&::EGifCloseFile) fEGifCloseFile = nullptr;
+	decltype(&::EGifGCBToExtension) fEGifGCBToExtension = nullptr;
+	decltype(&::EGifOpen) fEGifOpen = nullptr;
+	decltype(&::EGifPutExtension) fEGifPutExtension = nullptr;
+	decltype(&::EGifPutImageDesc) fEGifPutImageDesc = nullptr;
+	decltype(&::EGifPutLine) fEGifPutLine = nullptr;
+	decltype(&::EGifPutScreenDesc) fEGifPutScreenDesc = nullptr;
+	decltype(&::EGifSetGifVersion) fEGifSetGifVersion = nullptr;
+	decltype(&::GifErrorString) fGifErrorString = nullptr;
+	decltype(&::GifFreeMapObject) fGifFreeMapObject = nullptr;
+	decltype(&::GifMakeMapObject) fGifMakeMapObject = nullptr;
+	decltype(&::GifQuantizeBuffer) fGifQuantizeBuffer = nullptr;
+};
+
+const GIFFunctions* OpenGIFFunctions()
+{
+	static GIFFunctions library;
+	void* handle = ::dlopen("libgif.so.7", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	const bool bound = ResolveLibraryFunction(handle, "DGifCloseFile", library.fDGifCloseFile)
+		&& ResolveLibraryFunction(handle, "DGifExtensionToGCB", library.fDGifExtensionToGCB)
+		&& ResolveLibraryFunction(handle, "DGifGetExtension", library.fDGifGetExtension)
+		&& ResolveLibraryFunction(handle, "DGifGetExtensionNext", library.fDGifGetExtensionNext)
+		&& ResolveLibraryFunction(handle, "DGifGetImageDesc", library.fDGifGetImageDesc)
+		&& ResolveLibraryFunction(handle, "DGifGetLine", library.fDGifGetLine)
+		&& ResolveLibraryFunction(handle, "DGifGetRecordType", library.fDGifGetRecordType)
+		&& ResolveLibraryFunction(handle, "DGifOpen", library.fDGifOpen)
+		&& ResolveLibraryFunction(handle, "EGifCloseFile", library.fEGifCloseFile)
+		&& ResolveLibraryFunction(handle, "EGifGCBToExtension", library.fEGifGCBToExtension)
+		&& ResolveLibraryFunction(handle, "EGifOpen", library.fEGifOpen)
+		&& ResolveLibraryFunction(handle, "EGifPutExtension", library.fEGifPutExtension)
+		&& ResolveLibraryFunction(handle, "EGifPutImageDesc", library.fEGifPutImageDesc)
+		&& ResolveLibraryFunction(handle, "EGifPutLine", library.fEGifPutLine)
+		&& ResolveLibraryFunction(handle, "EGifPutScreenDesc", library.fEGifPutScreenDesc)
+		&& ResolveLibraryFunction(handle, "EGifSetGifVersion", library.fEGifSetGifVersion)
+		&& ResolveLibraryFunction(handle, "GifErrorString", library.fGifErrorString)
+		&& ResolveLibraryFunction(handle, "GifFreeMapObject", library.fGifFreeMapObject)
+		&& ResolveLibraryFunction(handle, "GifMakeMapObject", library.fGifMakeMapObject)
+		&& ResolveLibraryFunction(handle, "GifQuantizeBuffer", library.fGifQuantizeBuffer);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const GIFFunctions* GetGIFFunctions()
+{
+	static const GIFFunctions* sLibrary = OpenGIFFunctions();
+	return sLibrary;
+}
+
+// Its functions, once GetGIFFunctions() has answered.
+const GIFFunctions& Gif()
+{
+	return *GetGIFFunctions();
+}
+
+constexpr const char* kNoLibrary = "libgif.so.7 cannot be loaded";
 
 struct GIFInput {
 	const uBYTE* fBytes;
@@ -48,7 +118,7 @@ int WriteGIF(GifFileType* inFile, const GifByteType* inBuffer, int inCount)
 VError ThrowGIFError(int inError, const GIFInput& inInput)
 {
 	const bool truncated = inInput.fReadPastEnd || inError == D_GIF_ERR_EOF_TOO_SOON || inError == D_GIF_ERR_READ_FAILED;
-	const char* message = GifErrorString(inError);
+	const char* message = Gif().fGifErrorString(inError);
 	return vThrowError(truncated ? VE_PICTURE_TRUNCATED : VE_PICTURE_BAD_DATA, VString(message ? message : ""));
 }
 
@@ -60,16 +130,18 @@ struct GIFReader {
 	{
 		if (fFile) {
 			int error = 0;
-			DGifCloseFile(fFile, &error);
+			Gif().fDGifCloseFile(fFile, &error);
 		}
 	}
 	VError Open(const void* inBytes, VSize inCount, GIFInput& ioInput)
 	{
 		if (!inBytes || inCount < 13)
 			return vThrowError(VE_PICTURE_TRUNCATED);
+		if (!GetGIFFunctions())
+			return vThrowError(VE_PICTURE_BAD_DATA, VString(kNoLibrary));
 		int error = 0;
 		fInput = &ioInput;
-		fFile = DGifOpen(&ioInput, ReadGIF, &error);
+		fFile = Gif().fDGifOpen(&ioInput, ReadGIF, &error);
 		return fFile ? VE_OK : ThrowGIFError(error, ioInput);
 	}
 	VError Failed() const { return ThrowGIFError(fFile->Error, *fInput); }
@@ -108,20 +180,20 @@ public:
 		int transparent = NO_TRANSPARENT_COLOR;
 		for (;;) {
 			GifRecordType record = UNDEFINED_RECORD_TYPE;
-			if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+			if (Gif().fDGifGetRecordType(gif, &record) == GIF_ERROR)
 				return reader.Failed();
 			if (record == TERMINATE_RECORD_TYPE)
 				return vThrowError(VE_PICTURE_BAD_DATA, VString("no image"));
 			if (record == EXTENSION_RECORD_TYPE) {
 				int code = 0;
 				GifByteType* block = nullptr;
-				if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+				if (Gif().fDGifGetExtension(gif, &code, &block) == GIF_ERROR)
 					return reader.Failed();
 				GraphicsControlBlock control;
-				if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+				if (code == GRAPHICS_EXT_FUNC_CODE && block && Gif().fDGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
 					transparent = control.TransparentColor;
 				while (block)
-					if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+					if (Gif().fDGifGetExtensionNext(gif, &block) == GIF_ERROR)
 						return reader.Failed();
 				continue;
 			}
@@ -138,7 +210,7 @@ private:
 
 VError VGIFCodec::DecodeFrame(GifFileType* ioGif, const GIFReader& inReader, int inTransparent, VRefPtr<VImage>& outImage)
 {
-	if (DGifGetImageDesc(ioGif) == GIF_ERROR)
+	if (Gif().fDGifGetImageDesc(ioGif) == GIF_ERROR)
 		return inReader.Failed();
 	const GifImageDesc& frame = ioGif->Image;
 	const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : ioGif->SColorMap;
@@ -160,7 +232,7 @@ VError VGIFCodec::DecodeFrame(GifFileType* ioGif, const GIFReader& inReader, int
 	}
 	uBYTE* rows = result->GetData();
 	for (int y : order) {
-		if (DGifGetLine(ioGif, line.data(), frame.Width) == GIF_ERROR)
+		if (Gif().fDGifGetLine(ioGif, line.data(), frame.Width) == GIF_ERROR)
 			return inReader.Failed();
 		const int top = frame.Top + y;
 		if (top < 0 || top >= ioGif->SHeight)
@@ -183,6 +255,8 @@ VError VGIFCodec::DecodeFrame(GifFileType* ioGif, const GIFReader& inReader, int
 VError VGIFCodec::Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const
 {
 	outBytes.clear();
+	if (!GetGIFFunctions())
+		return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(kNoLibrary));
 	const int width = inImage.GetWidth(), height = inImage.GetHeight();
 	const size_t count = size_t(width) * size_t(height);
 	const std::vector<uBYTE> straight = StraightBGRARows(inImage);
@@ -215,7 +289,7 @@ VError VGIFCodec::Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) co
 		for (size_t i = 0; i < count; ++i)
 			red[i] = straight[i * 4 + 2], green[i] = straight[i * 4 + 1], blue[i] = straight[i * 4];
 		colorCount = maxColors;
-		if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(), blue.data(), indexes.data(), palette.data()) == GIF_ERROR)
+		if (Gif().fGifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(), blue.data(), indexes.data(), palette.data()) == GIF_ERROR)
 			return vThrowError(VE_PICTURE_CANNOT_ENCODE);
 	}
 	const int transparent = anyTransparent ? 255 : NO_TRANSPARENT_COLOR;
@@ -223,25 +297,25 @@ VError VGIFCodec::Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) co
 		for (size_t i = 0; i < count; ++i)
 			if (straight[i * 4 + 3] < 128)
 				indexes[i] = 255;
-	ColorMapObject* map = GifMakeMapObject(256, palette.data());
+	ColorMapObject* map = Gif().fGifMakeMapObject(256, palette.data());
 	int error = 0;
-	GifFileType* gif = map ? EGifOpen(&outBytes, WriteGIF, &error) : nullptr;
+	GifFileType* gif = map ? Gif().fEGifOpen(&outBytes, WriteGIF, &error) : nullptr;
 	bool written = gif != nullptr;
 	if (gif) {
-		EGifSetGifVersion(gif, true);
-		written = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
+		Gif().fEGifSetGifVersion(gif, true);
+		written = Gif().fEGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
 		if (written && anyTransparent) {
 			GraphicsControlBlock control = { DISPOSAL_UNSPECIFIED, false, 0, transparent };
 			GifByteType extension[4];
-			const size_t length = EGifGCBToExtension(&control, extension);
-			written = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+			const size_t length = Gif().fEGifGCBToExtension(&control, extension);
+			written = Gif().fEGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
 		}
-		written = written && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+		written = written && Gif().fEGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
 		for (int y = 0; y < height && written; ++y)
-			written = EGifPutLine(gif, &indexes[size_t(y) * size_t(width)], width) == GIF_OK;
-		written = EGifCloseFile(gif, &error) == GIF_OK && written;
+			written = Gif().fEGifPutLine(gif, &indexes[size_t(y) * size_t(width)], width) == GIF_OK;
+		written = Gif().fEGifCloseFile(gif, &error) == GIF_OK && written;
 	}
-	GifFreeMapObject(map);
+	Gif().fGifFreeMapObject(map);
 	if (!written) {
 		outBytes.clear();
 		return vThrowError(VE_PICTURE_CANNOT_ENCODE);

@@ -1,7 +1,8 @@
-// JPEG through libjpeg-turbo. libjpeg's own error exit ends the program, so the codec installs
-// one that jumps back here; every libjpeg call of a decode or an encode runs inside one
-// function whose frame holds the jump buffer and only plain data.
+// JPEG through libjpeg-turbo, opened at the first use. libjpeg's own error exit ends the
+// program, so the codec installs one that jumps back here; every libjpeg call of a decode or an
+// encode runs inside one function whose frame holds the jump buffer and only plain data.
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
@@ -19,6 +20,66 @@
 namespace ulmo {
 
 namespace {
+
+// libjpeg, opened at the first JPEG read or written rather than by every program at its start.
+struct JPEGFunctions {
+	decltype(&::jpeg_std_error) fStdError = nullptr;
+	decltype(&::jpeg_CreateDecompress) fCreateDecompress = nullptr;
+	decltype(&::jpeg_destroy_decompress) fDestroyDecompress = nullptr;
+	decltype(&::jpeg_mem_src) fMemSource = nullptr;
+	decltype(&::jpeg_read_header) fReadHeader = nullptr;
+	decltype(&::jpeg_start_decompress) fStartDecompress = nullptr;
+	decltype(&::jpeg_read_scanlines) fReadScanlines = nullptr;
+	decltype(&::jpeg_finish_decompress) fFinishDecompress = nullptr;
+	decltype(&::jpeg_CreateCompress) fCreateCompress = nullptr;
+	decltype(&::jpeg_destroy_compress) fDestroyCompress = nullptr;
+	decltype(&::jpeg_mem_dest) fMemDestination = nullptr;
+	decltype(&::jpeg_set_defaults) fSetDefaults = nullptr;
+	decltype(&::jpeg_set_quality) fSetQuality = nullptr;
+	decltype(&::jpeg_start_compress) fStartCompress = nullptr;
+	decltype(&::jpeg_write_scanlines) fWriteScanlines = nullptr;
+	decltype(&::jpeg_finish_compress) fFinishCompress = nullptr;
+};
+
+const JPEGFunctions* OpenJPEGFunctions()
+{
+	static JPEGFunctions library;
+	void* handle = ::dlopen("libjpeg.so.62", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	const bool bound = ResolveLibraryFunction(handle, "jpeg_std_error", library.fStdError)
+		&& ResolveLibraryFunction(handle, "jpeg_CreateDecompress", library.fCreateDecompress)
+		&& ResolveLibraryFunction(handle, "jpeg_destroy_decompress", library.fDestroyDecompress)
+		&& ResolveLibraryFunction(handle, "jpeg_mem_src", library.fMemSource)
+		&& ResolveLibraryFunction(handle, "jpeg_read_header", library.fReadHeader)
+		&& ResolveLibraryFunction(handle, "jpeg_start_decompress", library.fStartDecompress)
+		&& ResolveLibraryFunction(handle, "jpeg_read_scanlines", library.fReadScanlines)
+		&& ResolveLibraryFunction(handle, "jpeg_finish_decompress", library.fFinishDecompress)
+		&& ResolveLibraryFunction(handle, "jpeg_CreateCompress", library.fCreateCompress)
+		&& ResolveLibraryFunction(handle, "jpeg_destroy_compress", library.fDestroyCompress)
+		&& ResolveLibraryFunction(handle, "jpeg_mem_dest", library.fMemDestination)
+		&& ResolveLibraryFunction(handle, "jpeg_set_defaults", library.fSetDefaults)
+		&& ResolveLibraryFunction(handle, "jpeg_set_quality", library.fSetQuality)
+		&& ResolveLibraryFunction(handle, "jpeg_start_compress", library.fStartCompress)
+		&& ResolveLibraryFunction(handle, "jpeg_write_scanlines", library.fWriteScanlines)
+		&& ResolveLibraryFunction(handle, "jpeg_finish_compress", library.fFinishCompress);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const JPEGFunctions* GetJPEGFunctions()
+{
+	static const JPEGFunctions* sLibrary = OpenJPEGFunctions();
+	return sLibrary;
+}
+
+// Its functions, once GetJPEGFunctions() has answered.
+const JPEGFunctions& Jpeg()
+{
+	return *GetJPEGFunctions();
+}
+
+constexpr const char* kNoLibrary = "libjpeg.so.62 cannot be loaded";
 
 struct JPEGErrorManager {
 	jpeg_error_mgr fPublic; // first: libjpeg sees only this
@@ -45,7 +106,7 @@ void OnJPEGMessage(j_common_ptr inInfo, int inLevel)
 
 void InstallErrorManager(JPEGErrorManager& outManager)
 {
-	jpeg_std_error(&outManager.fPublic);
+	Jpeg().fStdError(&outManager.fPublic);
 	outManager.fPublic.error_exit = ExitWithJump;
 	outManager.fPublic.emit_message = OnJPEGMessage;
 	outManager.fTruncated = false;
@@ -81,40 +142,40 @@ DecodeOutcome RunDecode(DecodeJob& ioJob)
 	InstallErrorManager(ioJob.fErrors);
 	info.err = &ioJob.fErrors.fPublic;
 	if (setjmp(ioJob.fErrors.fJump)) {
-		jpeg_destroy_decompress(&info);
+		Jpeg().fDestroyDecompress(&info);
 		return DecodeOutcome::kFailed;
 	}
-	jpeg_create_decompress(&info);
+	Jpeg().fCreateDecompress(&info, JPEG_LIB_VERSION, sizeof(info));
 	// The decoder's own working memory is bounded too (progressive data keeps coefficients).
 	info.mem->max_memory_to_use = 512L << 20;
-	jpeg_mem_src(&info, ioJob.fBytes, ioJob.fCount);
-	jpeg_read_header(&info, TRUE);
+	Jpeg().fMemSource(&info, ioJob.fBytes, ioJob.fCount);
+	Jpeg().fReadHeader(&info, TRUE);
 	ioJob.fWidth = info.image_width;
 	ioJob.fHeight = info.image_height;
 	if (ioJob.fHeaderOnly || !VImage::FitsLimits(info.image_width, info.image_height)) {
-		jpeg_destroy_decompress(&info);
+		Jpeg().fDestroyDecompress(&info);
 		return ioJob.fHeaderOnly ? DecodeOutcome::kDone : DecodeOutcome::kTooLarge;
 	}
 	info.out_color_space = JCS_EXT_BGRA; // cairo's ARGB32 in memory on little-endian; opaque
-	jpeg_start_decompress(&info);
+	Jpeg().fStartDecompress(&info);
 	if (info.output_width != info.image_width || info.output_height != info.image_height || info.output_components != 4) {
-		jpeg_destroy_decompress(&info);
+		Jpeg().fDestroyDecompress(&info);
 		return DecodeOutcome::kFailed;
 	}
 	ioJob.fImage = NewImageRetained(sLONG(info.output_width), sLONG(info.output_height));
 	if (!ioJob.fImage) {
-		jpeg_destroy_decompress(&info);
+		Jpeg().fDestroyDecompress(&info);
 		return DecodeOutcome::kNoMemory;
 	}
 	uBYTE* rows = ioJob.fImage->GetData();
 	const size_t stride = size_t(ioJob.fImage->GetStride());
 	while (info.output_scanline < info.output_height && !ioJob.fErrors.fTruncated) {
 		JSAMPROW row = rows + size_t(info.output_scanline) * stride;
-		jpeg_read_scanlines(&info, &row, 1);
+		Jpeg().fReadScanlines(&info, &row, 1);
 	}
 	if (!ioJob.fErrors.fTruncated)
-		jpeg_finish_decompress(&info);
-	jpeg_destroy_decompress(&info);
+		Jpeg().fFinishDecompress(&info);
+	Jpeg().fDestroyDecompress(&info);
 	return ioJob.fErrors.fTruncated ? DecodeOutcome::kTruncated : DecodeOutcome::kDone;
 }
 
@@ -136,24 +197,24 @@ bool RunEncode(EncodeJob& ioJob)
 	InstallErrorManager(ioJob.fErrors);
 	info.err = &ioJob.fErrors.fPublic;
 	if (setjmp(ioJob.fErrors.fJump)) {
-		jpeg_destroy_compress(&info);
+		Jpeg().fDestroyCompress(&info);
 		return false;
 	}
-	jpeg_create_compress(&info);
-	jpeg_mem_dest(&info, &ioJob.fOutput, &ioJob.fOutputSize);
+	Jpeg().fCreateCompress(&info, JPEG_LIB_VERSION, sizeof(info));
+	Jpeg().fMemDestination(&info, &ioJob.fOutput, &ioJob.fOutputSize);
 	info.image_width = ioJob.fWidth;
 	info.image_height = ioJob.fHeight;
 	info.input_components = 4;
 	info.in_color_space = JCS_EXT_BGRX;
-	jpeg_set_defaults(&info);
-	jpeg_set_quality(&info, ioJob.fQuality, TRUE);
-	jpeg_start_compress(&info, TRUE);
+	Jpeg().fSetDefaults(&info);
+	Jpeg().fSetQuality(&info, ioJob.fQuality, TRUE);
+	Jpeg().fStartCompress(&info, TRUE);
 	while (info.next_scanline < info.image_height) {
 		JSAMPROW row = const_cast<uBYTE*>(ioJob.fRows) + size_t(info.next_scanline) * ioJob.fStride;
-		jpeg_write_scanlines(&info, &row, 1);
+		Jpeg().fWriteScanlines(&info, &row, 1);
 	}
-	jpeg_finish_compress(&info);
-	jpeg_destroy_compress(&info);
+	Jpeg().fFinishCompress(&info);
+	Jpeg().fDestroyCompress(&info);
 	return true;
 }
 
@@ -172,6 +233,8 @@ public:
 		DecodeJob job{};
 		if (!inBytes || inCount == 0)
 			return vThrowError(VE_PICTURE_TRUNCATED);
+		if (!GetJPEGFunctions())
+			return vThrowError(VE_PICTURE_BAD_DATA, VString(kNoLibrary));
 		job.fBytes = static_cast<const unsigned char*>(inBytes);
 		job.fCount = (unsigned long)inCount;
 		job.fHeaderOnly = true;
@@ -188,6 +251,8 @@ public:
 		DecodeJob job{};
 		if (!inBytes || inCount == 0)
 			return vThrowError(VE_PICTURE_TRUNCATED);
+		if (!GetJPEGFunctions())
+			return vThrowError(VE_PICTURE_BAD_DATA, VString(kNoLibrary));
 		job.fBytes = static_cast<const unsigned char*>(inBytes);
 		job.fCount = (unsigned long)inCount;
 		DecodeOutcome outcome = RunDecode(job);
@@ -216,6 +281,8 @@ public:
 
 	VError EncodeWithQuality(const VImage& inImage, double inQuality, std::vector<uBYTE>& outBytes) const override
 	{
+		if (!GetJPEGFunctions())
+			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(kNoLibrary));
 		// JPEG has no alpha: the premultiplied pixels are the picture over black.
 		EncodeJob job{};
 		job.fRows = inImage.GetData();

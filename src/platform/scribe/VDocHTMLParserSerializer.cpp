@@ -1,5 +1,6 @@
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 
+#include "platform/base/RuntimeModules.h"
 #include "platform/scribe/VCSSColor.h"
 
 #include <gumbo.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+using ulmo::ResolveLibraryFunction;
 using ulmo::sLONG;
 using ulmo::uLONG;
 using ulmo::VColor;
@@ -23,6 +25,34 @@ using ulmo::kSpanTextRef_URL;
 using ulmo::VSpanTextRef;
 
 namespace {
+
+// gumbo, opened at the first text read as HTML rather than by every program at its start.
+struct GumboFunctions {
+	decltype(&::gumbo_get_attribute) fGetAttribute = nullptr;
+	decltype(&::gumbo_parse_with_options) fParseWithOptions = nullptr;
+	decltype(&::gumbo_destroy_output) fDestroyOutput = nullptr;
+	const GumboOptions* fDefaultOptions = nullptr;
+};
+
+const GumboFunctions* OpenGumboFunctions()
+{
+	static GumboFunctions library;
+	void* handle = ::dlopen("libgumbo.so.1", RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+		return nullptr;
+	library.fDefaultOptions = static_cast<const GumboOptions*>(::dlsym(handle, "kGumboDefaultOptions"));
+	const bool bound = library.fDefaultOptions && ResolveLibraryFunction(handle, "gumbo_get_attribute", library.fGetAttribute)
+		&& ResolveLibraryFunction(handle, "gumbo_parse_with_options", library.fParseWithOptions)
+		&& ResolveLibraryFunction(handle, "gumbo_destroy_output", library.fDestroyOutput);
+	return bound ? &library : nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const GumboFunctions* GetGumboFunctions()
+{
+	static const GumboFunctions* sLibrary = OpenGumboFunctions();
+	return sLibrary;
+}
 
 // A link that would run a script when followed: its scheme, blanks and controls around and
 // within it ignored as browsers ignore them, is javascript or vbscript. Such a link is
@@ -300,7 +330,7 @@ private:
 		case GUMBO_NODE_TEMPLATE: {
 			const GumboElement& element = inNode->v.element;
 			auto value = [&](const char* inName) {
-				const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, inName);
+				const GumboAttribute* attribute = GetGumboFunctions()->fGetAttribute(&element.attributes, inName);
 				return attribute ? attribute->value : nullptr;
 			};
 			const SpanTextBuilder::Attributes attributes{ value("style"), value("qz-ref"), value("qz-ref-type") };
@@ -643,18 +673,21 @@ bool VDocHTMLParserSerializer::ParseHTML(const VString& inSpanText, VDocParagrap
 {
 	outParagraph.SetText(VString());
 	const std::string utf8 = inSpanText.ToUTF8();
-	GumboOptions options = kGumboDefaultOptions;
+	const GumboFunctions* gumbo = GetGumboFunctions();
+	if (!gumbo)
+		return false;
+	GumboOptions options = *gumbo->fDefaultOptions;
 	options.fragment_context = GUMBO_TAG_BODY;
 	options.fragment_namespace = GUMBO_NAMESPACE_HTML;
 	// No parse error kept: each would copy the stack of open elements, quadratic in the depth
 	// of a text whose elements are left open.
 	options.max_errors = 0;
-	GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
+	GumboOutput* output = gumbo->fParseWithOptions(&options, utf8.data(), utf8.size());
 	if (!output)
 		return false;
 	SpanTextReader reader(outParagraph, inMask);
 	const bool read = reader.Read(output->root, inBase ? *inBase : VDocCharacterStyle());
-	gumbo_destroy_output(&options, output);
+	gumbo->fDestroyOutput(&options, output);
 	if (!read)
 		outParagraph.SetText(VString());
 	return read;

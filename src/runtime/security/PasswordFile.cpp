@@ -1,10 +1,10 @@
 #include "runtime/security/PasswordFile.h"
 
-#include <crypt.h>
+#include "platform/base/VPasswordHash.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
-#include <memory>
 #include <set>
 
 namespace {
@@ -13,17 +13,6 @@ bool IsBcryptHash(std::string_view inHash)
 {
 	return inHash.size() == 60 && (inHash.starts_with("$2a$") || inHash.starts_with("$2b$") || inHash.starts_with("$2y$"));
 }
-
-// Wipes the block as it goes (a password's hash or the library's work area).
-struct StWipedCryptData {
-	std::unique_ptr<crypt_data> fData = std::make_unique<crypt_data>();
-	~StWipedCryptData()
-	{
-		volatile unsigned char* p = reinterpret_cast<volatile unsigned char*>(fData.get());
-		for (size_t i = 0; i < sizeof(crypt_data); ++i)
-			p[i] = 0;
-	}
-};
 
 } // namespace
 
@@ -65,9 +54,7 @@ bool CheckPasswordHash(std::string_view inPassword, const std::string& inHash)
 	if (!IsBcryptHash(inHash))
 		return false;
 	std::string password(inPassword);
-	StWipedCryptData work;
-	const char* computed = ::crypt_rn(password.c_str(), inHash.c_str(), work.fData.get(), int(sizeof(crypt_data)));
-	const bool matches = computed && computed[0] != '*' && DigestsEqual(computed, inHash);
+	const bool matches = ulmo::VerifyCryptHash(password, inHash);
 	for (volatile char& c : password)
 		c = 0;
 	return matches;
