@@ -21,6 +21,7 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -345,6 +346,94 @@ TEST_F(PluginDialogTest, ATextFillsATextArray)
 	EXPECT_EQ(Run(242, "aLines").classic.long2, 2);
 }
 
+// 205 and 206: a value of any kind between a variable and the plug-in's cell, in the form of
+// the caller's entry (Unicode texts through the Unicode entry, Mac texts through the classic
+// one); 206 leaves the plug-in's cell as it was, and a name the dialog does not know reads as
+// an undefined value.
+TEST_F(PluginDialogTest, ValuesOfAnyKindGoBetweenTheCellAndTheVariable)
+{
+	const auto classic = [this](int32_t inSelector, const char* inName, LanguageValue& ioCell) {
+		ClassicParamBlock block{};
+		block.long1 = fDialog;
+		block.handle = &ioCell;
+		std::memcpy(block.name, inName, std::strlen(inName) + 1);
+		(void)PluginCallbackClassic(inSelector, &block);
+		return block.error;
+	};
+	// The Unicode entry names the variable in uniText2 for 205, in uniText1 for 206.
+	const auto unicode = [this](int32_t inSelector, const char* inName, LanguageValue& ioCell) {
+		UnicodeParamBlock block = Block(inSelector == 205 ? inName : "");
+		for (size_t i = 0; inSelector == 206 && inName[i]; ++i)
+			block.uniText1[i] = uint16_t(uint8_t(inName[i]));
+		block.classic.handle = &ioCell;
+		return Call(inSelector, block);
+	};
+	const auto text = [](const LanguageValue& inCell) {
+		VString got;
+		EXPECT_TRUE(LanguageValueToString(inCell, got));
+		return got.ToUTF8();
+	};
+
+	StLanguageValue given;
+	SetLanguageValueFromString(VString("crème"), given.Get());
+	ASSERT_EQ(given->fKind, lkUnicodeText);
+	EXPECT_EQ(unicode(206, "vText", given.Get()), 0);
+	VString stored;
+	GetDialogVariableString(Record(), "vText", stored);
+	EXPECT_EQ(stored.ToUTF8(), "crème");
+	EXPECT_EQ(given->fKind, lkUnicodeText);
+	EXPECT_EQ(text(given.Get()), "crème") << "the plug-in's cell is left as it was";
+
+	struct Read {
+		bool fClassic;
+		uBYTE fKind;
+	};
+	for (const Read& read : { Read{ false, lkUnicodeText }, Read{ true, lkTextHandle } }) {
+		StLanguageValue cell;
+		EXPECT_EQ(read.fClassic ? classic(205, "vText", cell.Get()) : unicode(205, "vText", cell.Get()), 0);
+		EXPECT_EQ(cell->fKind, read.fKind) << read.fClassic;
+		EXPECT_EQ(text(cell.Get()), "crème") << read.fClassic;
+	}
+
+	// A classic caller's Mac text goes in as text.
+	StLanguageValue mac;
+	SetLanguageValueFromString(VString("café"), mac.Get());
+	ASSERT_EQ(ConvertLanguageValueTextForm(mac.Get(), false, true, nullptr), 0);
+	ASSERT_EQ(mac->fKind, lkTextHandle);
+	EXPECT_EQ(classic(206, "vMac", mac.Get()), 0);
+	GetDialogVariableString(Record(), "vMac", stored);
+	EXPECT_EQ(stored.ToUTF8(), "café");
+	EXPECT_EQ(mac->fKind, lkTextHandle);
+
+	// Numbers keep their kind both ways.
+	StLanguageValue real;
+	real->fKind = lkReal;
+	CellSet<double>(&real.Get(), kValueOffset, 2.5);
+	EXPECT_EQ(classic(206, "vReal", real.Get()), 0);
+	Real value = 0;
+	GetDialogVariableReal(Record(), "vReal", value);
+	EXPECT_EQ(value, 2.5);
+	StLanguageValue back;
+	EXPECT_EQ(unicode(205, "vReal", back.Get()), 0);
+	EXPECT_EQ(back->fKind, lkReal);
+	EXPECT_EQ(CellGet<double>(&back.Get(), kValueOffset), 2.5);
+
+	// An unknown name reads as undefined; a number naming no dialog leaves the cell.
+	for (bool viaClassic : { false, true }) {
+		StLanguageValue cell;
+		cell->fKind = lkReal;
+		EXPECT_EQ(viaClassic ? classic(205, "vNone", cell.Get()) : unicode(205, "vNone", cell.Get()), 0);
+		EXPECT_EQ(cell->fKind, lkUndefined) << viaClassic;
+	}
+	ClassicParamBlock block{};
+	block.long1 = fDialog + 1000;
+	block.handle = &back.Get();
+	std::memcpy(block.name, "vReal", 6);
+	(void)PluginCallbackClassic(205, &block);
+	EXPECT_EQ(block.error, -1);
+	EXPECT_EQ(back->fKind, lkReal);
+}
+
 // A record whose form runs in a data-entry context of the test's.
 class RunningRecord : public DialQzRec {
 public:
@@ -529,6 +618,29 @@ TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
 	EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
 }
 
+// 396: the running form's origin and the extent of its content (its objects end at 210 across
+// and 60 down, the extent one past); all four 0 for a number that names no dialog.
+TEST_F(RunningPluginDialogTest, TheFormsOriginAndExtent)
+{
+	struct Case {
+		int32_t fDialog;
+		std::vector<int32_t> fExpected;
+	};
+	const Case cases[] = { { fDialog, { 0, 0, 211, 61 } }, { fDialog + 1000, { 0, 0, 0, 0 } } };
+	for (const Case& c : cases) {
+		ClassicParamBlock block{};
+		block.long1 = c.fDialog;
+		block.long2 = block.long3 = block.long4 = -7;
+		(void)PluginCallbackClassic(396, &block);
+		EXPECT_EQ((std::vector<int32_t>{ block.long1, block.long2, block.long3, block.long4 }), c.fExpected) << c.fDialog;
+	}
+	fContext->SetOrigin(12, 34);
+	UnicodeParamBlock block = Block("");
+	(void)PluginCallbackUnicode(396, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	EXPECT_EQ((std::vector<int32_t>{ block.classic.long1, block.classic.long2 }), (std::vector<int32_t>{ 12, 34 }));
+}
+
 const char* const kPagedForm = R"({"pages": [{"objects": {
 	"bAll": {"type": "button", "text": "All", "left": 10, "top": 10, "width": 60, "height": 20}}},
 	{"objects": {"vOne": {"type": "input", "dataSource": "vOne", "left": 10, "top": 40, "width": 200, "height": 20}}},
@@ -556,6 +668,11 @@ TEST_F(PagedPluginDialogTest, ThePageOfARunningDialog)
 		(void)PluginCallbackClassic(233, &block);
 		EXPECT_EQ(block.error, step.fDialog == fDialog ? 0 : -1) << step.fPage;
 		EXPECT_EQ(fContext->GetCurrentPage(), step.fShown) << step.fPage;
+		// 234 reads the page the form shows.
+		block = ClassicParamBlock{};
+		block.long1 = fDialog;
+		(void)PluginCallbackClassic(234, &block);
+		EXPECT_EQ(block.long2, step.fShown) << step.fPage;
 	}
 	EXPECT_EQ(fRecord->GetKeptPage(), 0);
 }
@@ -575,6 +692,11 @@ TEST_F(PagedPluginDialogTest, ADialogNotShownKeepsThePage)
 		(void)PluginCallbackClassic(233, &block);
 		EXPECT_EQ(block.error, 0);
 		EXPECT_EQ(record->GetKeptPage(), kept) << page;
+		// 234 reads the page its run will start on.
+		block = ClassicParamBlock{};
+		block.long1 = number;
+		(void)PluginCallbackClassic(234, &block);
+		EXPECT_EQ(block.long2, kept) << page;
 	}
 	block = ClassicParamBlock{};
 	block.long1 = number;

@@ -236,3 +236,42 @@ TEST_F(PluginDialogOpening, TheDialogsWindowIsGivenAndResized)
 		(void)PluginCallbackClassic(336, &block);
 	});
 }
+
+// 261 leads from a dialog's window back to the dialog's number; 448 lets the window go, open,
+// and 380 closes it then, but no window a dialog still holds.
+TEST_F(PluginDialogOpening, ADetachedWindowStaysUntilClosed)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		const VRefPtr<VWindow> window(record->GetWindow());
+		WindowRecord* macWindow = GetMacWindowOfWindow(window.Get());
+		ASSERT_NE(macWindow, nullptr);
+		const auto call = [](int32_t inSelector, int32_t inDialog, void* inHandle) {
+			ClassicParamBlock block{};
+			block.long1 = inDialog;
+			block.handle = inHandle;
+			(void)PluginCallbackClassic(inSelector, &block);
+			EXPECT_EQ(block.error, 0) << inSelector;
+			return block.long1;
+		};
+		EXPECT_EQ(call(261, -5, macWindow), number);
+		EXPECT_EQ(call(261, -5, nullptr), 0);
+		(void)call(380, 0, macWindow);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(window.Get())) << "the dialog still holds it";
+
+		(void)call(448, number, nullptr);
+		EXPECT_EQ(record->GetWindow(), nullptr);
+		EXPECT_TRUE(record->IsFinished());
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(window.Get()));
+		EXPECT_EQ(call(261, -5, macWindow), 0) << "no dialog holds it now";
+
+		(void)call(380, 0, macWindow);
+		EXPECT_FALSE(VWindowMgr::Get().IsWindow(window.Get()));
+		EXPECT_EQ(FindPluginDialog(number), record);
+		(void)call(336, number, nullptr);
+		EXPECT_EQ(FindPluginDialog(number), nullptr);
+	});
+}

@@ -7,11 +7,17 @@
 #include "printing/PrintRecords.h"
 #include "runtime/memory/MemHandles.h"
 #include "spellcheck/VSpellCheckerBridge.h"
+#include "web/server/VWebServer.h"
+#include "web/server/VWebSettings.h"
+
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,6 +26,27 @@ ClassicParamBlock CallClassic(int32_t inSelector, ClassicParamBlock inBlock = {}
 {
 	(void)PluginCallbackClassic(inSelector, &inBlock);
 	return inBlock;
+}
+
+// The bytes of a fixture Mac picture without its 512-byte file header.
+std::vector<uint8_t> ReadPict(const char* inName)
+{
+	std::ifstream in(std::string(QZ_FIXTURES_DIR) + "/pictures/" + inName, std::ios::binary);
+	const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return file.size() > 512 ? std::vector<uint8_t>(file.begin() + 512, file.end()) : std::vector<uint8_t>();
+}
+
+MemHandle NewHandleOf(const std::vector<uint8_t>& inBytes)
+{
+	MemHandle handle = NewMemHandle(int32_t(inBytes.size()));
+	if (handle)
+		std::memcpy(*handle, inBytes.data(), inBytes.size());
+	return handle;
+}
+
+std::vector<uint8_t> BytesOf(MemHandle inHandle)
+{
+	return std::vector<uint8_t>(*inHandle, *inHandle + GetMemHandleSize(inHandle));
 }
 
 } // namespace
@@ -160,4 +187,92 @@ TEST(PluginToolbox, TheSpellCheckersDictionaryIsAnswered)
 	EXPECT_EQ(asked.error, 0);
 	EXPECT_EQ(asked.long1, 77);
 	EXPECT_EQ(uint32_t(asked.long3), oldulmo::GetSpellCheckerBridge()->GetDictionaryID());
+}
+
+// 172 starts the web server as a user does and 173 stops it.
+TEST(PluginToolbox, TheWebServerStartsAndStops)
+{
+	VWebServer::Get().Init();
+	VWebServer::Get().SetListenOverride("127.0.0.1", 0);
+	ASSERT_FALSE(GetWebServerState());
+	EXPECT_EQ(CallClassic(172).error, 0);
+	EXPECT_TRUE(GetWebServerState());
+	EXPECT_EQ(CallClassic(173).error, 0);
+	EXPECT_FALSE(GetWebServerState());
+	VWebServer::Get().SetListenOverride({}, -1);
+	VWebSettings::Get().ResetAll();
+}
+
+// 254 makes GIF data of a Mac picture for any target but the other platforms' metafiles and
+// QuickTime, which answer no handle and -1; the picture's handle stays as it was.
+TEST(PluginToolbox, MacPicturesBecomeGIFData)
+{
+	const std::vector<uint8_t> pict = ReadPict("rows64.pict");
+	ASSERT_FALSE(pict.empty());
+	MemHandle handle = NewHandleOf(pict);
+	struct Case {
+		uint32_t fTarget;
+		bool fMade;
+	};
+	const Case cases[] = { { 0, true }, { ulmo::MakeOsType("GIFf"), true }, { ulmo::MakeOsType("EMF "), false }, { ulmo::MakeOsType("WMF "), false }, { ulmo::MakeOsType("QTIM"), false } };
+	for (const Case& c : cases) {
+		ClassicParamBlock block{};
+		block.handle = handle;
+		block.long1 = -5;
+		block.long2 = int32_t(c.fTarget);
+		block = CallClassic(254, block);
+		EXPECT_EQ(block.error, c.fMade ? 0 : -1) << c.fTarget;
+		EXPECT_EQ(block.long1, 0) << c.fTarget;
+		auto gif = static_cast<MemHandle>(block.textHandle);
+		ASSERT_EQ(gif != nullptr, c.fMade) << c.fTarget;
+		EXPECT_EQ(BytesOf(handle), pict);
+		if (!gif)
+			continue;
+		const std::vector<uint8_t> bytes = BytesOf(gif);
+		// A GIF of the picture's 64 x 12 pixels (its logical screen, little-endian).
+		ASSERT_GE(bytes.size(), 10u);
+		EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "GIF8");
+		EXPECT_EQ(bytes[6] | bytes[7] << 8, 64);
+		EXPECT_EQ(bytes[8] | bytes[9] << 8, 12);
+		DisposeMemHandle(gif);
+	}
+	ClassicParamBlock none{};
+	none = CallClassic(254, none);
+	EXPECT_EQ(static_cast<void*>(none.textHandle), nullptr);
+	DisposeMemHandle(handle);
+}
+
+// 562 holds the component size of a direct-pixel map to 8: 1 when it was larger, 0 when it was
+// not or there is no handle.
+TEST(PluginToolbox, DirectPixelComponentsAreHeldToEightBits)
+{
+	std::vector<uint8_t> pict = ReadPict("rows64.pict");
+	// The direct-bits opcode at 52; its pixel map's component size 38 bytes further, after the
+	// pixel size (32) and the component count (3).
+	ASSERT_GT(pict.size(), 92u);
+	ASSERT_EQ(pict[52], 0x00);
+	ASSERT_EQ(pict[53], 0x9A);
+	ASSERT_EQ(pict[87], 32);
+	ASSERT_EQ(pict[89], 3);
+	ASSERT_EQ(pict[91], 8);
+	std::vector<uint8_t> sixteen = pict;
+	sixteen[91] = 16;
+	std::vector<uint8_t> capped = sixteen;
+	capped[91] = 8;
+	struct Case {
+		const std::vector<uint8_t>* fGiven;
+		int16_t fAnswer;
+		const std::vector<uint8_t>* fAfter;
+	};
+	const Case cases[] = { { &pict, 0, &pict }, { &sixteen, 1, &capped } };
+	for (const Case& c : cases) {
+		MemHandle handle = NewHandleOf(*c.fGiven);
+		ClassicParamBlock block{};
+		block.handle = handle;
+		block = CallClassic(562, block);
+		EXPECT_EQ(block.error, c.fAnswer);
+		EXPECT_EQ(BytesOf(handle), *c.fAfter);
+		DisposeMemHandle(handle);
+	}
+	EXPECT_EQ(CallClassic(562).error, 0);
 }

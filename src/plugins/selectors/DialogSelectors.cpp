@@ -14,12 +14,18 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/text/MacText.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/emulation/MacWindows.h"
 #include "platform/paint/VPicture.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -233,6 +239,126 @@ void ResizePluginDialog(PluginCall& ioCall)
 	}
 }
 
+// --- Values of any kind, the form's measures and page, windows of dialogs
+
+// 205: the variable's value into the plug-in's cell at `handle`, in the caller's form (a
+// classic caller's texts in Mac characters); what the cell held is not freed, what it holds
+// now is the plug-in's. A name the dialog does not know leaves the cell undefined.
+void GetDialogValue(PluginCall& ioCall)
+{
+	const bool classic = ioCall.fFromClassic;
+	OnDialogVariable(ioCall, [classic](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		auto* cell = static_cast<LanguageValue*>(ioBlock.handle);
+		if (!cell)
+			return;
+		StLanguageValue value;
+		if (GetDialogVariableValue(inRecord, inName, value.Get()) && classic)
+			(void)ConvertLanguageValueTextForm(value.Get(), false, true, nullptr);
+		CopyLanguageValue(value.Get(), *cell);
+		value->fKind = lkUndefined;
+	});
+}
+
+// 206: the variable (made when missing) takes a copy of the value of the plug-in's cell at
+// `handle`, a classic caller's texts read as Mac characters; the cell stays as it was. The
+// name is uniText1 (the classic entry: the NUL-terminated `name`).
+void SetDialogValue(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	DialQzRec* record = GetBlockDialog(block.classic);
+	const auto* cell = static_cast<const LanguageValue*>(block.classic.handle);
+	VString name = GetUniText(block.uniText1);
+	if (name.IsEmpty())
+		name = GetCStringField(block.classic.name, sizeof block.classic.name);
+	if (!record || !cell || name.IsEmpty())
+		return;
+	StLanguageValue value;
+	if (!AssignLanguageValue(*cell, value.Get()))
+		return;
+	if (ioCall.fFromClassic && ConvertLanguageValueTextForm(value.Get(), true, true, nullptr) != 0)
+		return;
+	(void)AccessDialogVariableCell(record, name.ToUTF8().c_str(), value.Get(), true);
+}
+
+// 396: the running form's origin in its window into `long1` (x) and `long2` (y), the extent of
+// its content into `long3` (width) and `long4` (height), as 16-bit values; all four 0 while
+// the form does not run.
+void GetDialogFormMetrics(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	block.long1 = block.long2 = block.long3 = block.long4 = 0;
+	if (!form)
+		return;
+	(void)form->UpdateExtent(false);
+	const MacRect frame = form->GetFormFrameRect();
+	block.long1 = frame.fLeft;
+	block.long2 = frame.fTop;
+	block.long3 = std::min(form->GetContentWidth(), 32767);
+	block.long4 = std::min(form->GetContentHeight(), 32767);
+}
+
+// 234: the page the dialog's form shows into `long2` (from 1); while it does not run, the page
+// its run will start on (0: the first).
+void GetDialogFormState(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record)
+		return;
+	const saisierec* entry = GetRunningDialogEntry(record);
+	const VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	block.long2 = int16_t(form ? form->GetCurrentPage() : record->GetKeptPage());
+}
+
+// 236: the variable read as a long, its value given nowhere (the older entry's read).
+void ReadDialogLong(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock&) { (void)GetDialogVariableLong(inRecord, inName); });
+}
+
+// 261: the held dialog whose window has the emulation record in `handle` into `long1`; 0 for
+// any other window (no number is made for a dialog the plug-in was not given).
+void GetWindowDialog(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const VWindow* window = MakeWindowFromMacWindow(static_cast<const WindowRecord*>(block.handle));
+	block.long1 = FindPluginDialogOfWindow(window);
+}
+
+// 448: the dialog is finished and lets go of its window, which stays open: the plug-in closes
+// it with 380 (its record from 262 before).
+void DetachPluginDialogWindow(PluginCall& ioCall)
+{
+	if (DialQzRec* record = GetBlockDialog(ioCall.Classic()))
+		KeepDetachedDialogWindow(DetachDialogWindow(record));
+}
+
+// 380: a window 448 detached, by its emulation record in `handle`: hidden, then closed with
+// its record, as a dialog's window closes (from the process's window stack, with the windows
+// opened above it). Any other window is left to its owner.
+void CloseEmulationWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* macWindow = static_cast<WindowRecord*>(block.handle);
+	VRefPtr<VWindow> window(MakeWindowFromMacWindow(macWindow));
+	if (!window || !TakeDetachedDialogWindow(window.Get()))
+		return;
+	if (window->IsVisible())
+		HideWindow(window.Get());
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
+	for (size_t level = 0; stack && level < stack->GetCount(); ++level) {
+		if (stack->GetEntry(level)->fWindow.Get() == window.Get()) {
+			stack->CloseWindowsDownTo(level, false);
+			return;
+		}
+	}
+	MacDisposeWindow(macWindow);
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -290,6 +416,15 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 233, &SetPluginDialogPage },
 	{ 262, &GetPluginDialogWindow },
 	{ 397, &ResizePluginDialog },
+	// Values of any kind, measures, page, windows
+	{ 205, &GetDialogValue },
+	{ 206, &SetDialogValue },
+	{ 234, &GetDialogFormState },
+	{ 236, &ReadDialogLong },
+	{ 261, &GetWindowDialog },
+	{ 380, &CloseEmulationWindow },
+	{ 396, &GetDialogFormMetrics },
+	{ 448, &DetachPluginDialogWindow },
 };
 
 const StSelectorFamily sDialogFamily(kDialogSelectors);

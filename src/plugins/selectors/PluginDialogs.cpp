@@ -1,10 +1,16 @@
 #include "plugins/selectors/PluginDialogs.h"
 
+#include "forms/dialogs/DialQzRec.h"
 #include "runtime/text/MacText.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 using namespace ulmo;
 
@@ -14,6 +20,7 @@ struct PluginDialogs {
 	std::mutex fMutex;
 	std::map<int32_t, DialQzRec*> fByNumber;
 	int32_t fLast = 0;
+	std::vector<uintptr_t> fDetached;
 };
 
 PluginDialogs& Dialogs()
@@ -50,6 +57,38 @@ DialQzRec* ForgetPluginDialog(int32_t inNumber)
 	DialQzRec* record = found->second;
 	Dialogs().fByNumber.erase(found);
 	return record;
+}
+
+int32_t FindPluginDialogOfWindow(const VWindow* inWindow)
+{
+	if (!inWindow)
+		return 0;
+	std::lock_guard lock(Dialogs().fMutex);
+	for (const auto& [number, record] : Dialogs().fByNumber)
+		if (record->GetWindow() == inWindow)
+			return number;
+	return 0;
+}
+
+void KeepDetachedDialogWindow(const VWindow* inWindow)
+{
+	if (!inWindow || !inWindow->HasNativeHandle())
+		return;
+	std::lock_guard lock(Dialogs().fMutex);
+	Dialogs().fDetached.push_back(inWindow->GetNativeHandle());
+}
+
+bool TakeDetachedDialogWindow(const VWindow* inWindow)
+{
+	if (!inWindow || !inWindow->HasNativeHandle())
+		return false;
+	std::lock_guard lock(Dialogs().fMutex);
+	std::vector<uintptr_t>& detached = Dialogs().fDetached;
+	const auto found = std::find(detached.begin(), detached.end(), inWindow->GetNativeHandle());
+	if (found == detached.end())
+		return false;
+	detached.erase(found);
+	return true;
 }
 
 DialQzRec* GetBlockDialog(ClassicParamBlock& ioBlock)

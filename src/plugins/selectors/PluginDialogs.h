@@ -13,6 +13,9 @@
 #include <string>
 
 class DialQzRec;
+namespace ulmo {
+class VWindow;
+}
 
 // A number for the record (0 for null); the record stays the caller's.
 int32_t KeepPluginDialog(DialQzRec* inRecord);
@@ -20,6 +23,12 @@ int32_t KeepPluginDialog(DialQzRec* inRecord);
 DialQzRec* FindPluginDialog(int32_t inNumber);
 // The record of the number, which names no dialog from now on; null when it named none.
 DialQzRec* ForgetPluginDialog(int32_t inNumber);
+// The number of the held dialog whose window that is; 0 when none.
+int32_t FindPluginDialogOfWindow(const ulmo::VWindow* inWindow);
+// The windows dialogs left open when they were detached from them (by native handle): kept,
+// and taken back once (whether it was kept).
+void KeepDetachedDialogWindow(const ulmo::VWindow* inWindow);
+bool TakeDetachedDialogWindow(const ulmo::VWindow* inWindow);
 
 // The dialog of `long1`; null, with -1 in the block's error, when the number names none.
 DialQzRec* GetBlockDialog(ClassicParamBlock& ioBlock);

@@ -1,21 +1,28 @@
 // Services plug-ins of the classic interface took from the toolbox emulation: the handle they
 // share (183, 184), event records cleared (362), the spell checker's dictionary (565), print
 // information made native (584), print record handles filled, made, disposed of and passed
-// through (693 to 696).
+// through (693 to 696); the web server started and stopped (172, 173), Mac pictures as GIF
+// data (254) and their direct-pixel maps held to 8-bit components (562).
 
 #include "plugins/entry/PluginEntry.h"
 
+#include "oldtoolkit/graphics/VImageData.h"
 #include "printing/PrintRecords.h"
 #include "runtime/memory/MemHandles.h"
 #include "spellcheck/VSpellCheckerBridge.h"
+#include "web/server/VWebServer.h"
 
 #include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/paint/print/VPrintSettings.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -151,6 +158,71 @@ void PassHandleThrough(PluginCall&)
 {
 }
 
+// --- The web server, pictures
+
+// 172 and 173: the web server started as a user starts it (not at launch), and stopped without
+// being detached.
+void StartWebServerForPlugin(PluginCall&)
+{
+	(void)StartWebServer(false);
+}
+
+void StopWebServerForPlugin(PluginCall&)
+{
+	(void)StopWebServer(false);
+}
+
+constexpr uint32_t kEnhancedMetafile = ulmo::MakeOsType("EMF ");
+constexpr uint32_t kQuickTime = ulmo::MakeOsType("QTIM");
+constexpr uint32_t kWindowsMetafile = ulmo::MakeOsType("WMF ");
+
+// 254: the Mac picture of the handle in `handle` (which stays the plug-in's) as GIF data in a
+// new handle into `textHandle`, the plug-in's (no address fits `long1`, which becomes 0); null
+// when it cannot be encoded. Metafiles ('EMF ', 'WMF ') and QuickTime ('QTIM', `long3`) are
+// other platforms' conversions: null and -1.
+void ConvertPictureHandle(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long1 = 0;
+	block.textHandle = nullptr;
+	const auto target = uint32_t(block.long2);
+	if (target == kEnhancedMetafile || target == kQuickTime || target == kWindowsMetafile) {
+		block.error = -1;
+		return;
+	}
+	auto pict = static_cast<MemHandle>(block.handle);
+	const ulmo::VPictureCodec* gif = ulmo::VPictureCodecFactory::RetainEncoderByIdentifier("gif");
+	if (!pict || !gif)
+		return;
+	ulmo::VPicture picture;
+	picture.FromMacPicHandle(pict);
+	std::vector<ulmo::uBYTE> bytes;
+	if (picture.EncodeWith(*gif, bytes) != 0 || bytes.empty())
+		return;
+	MemHandle made = NewMemHandle(int32_t(bytes.size()));
+	if (!made)
+		return;
+	std::memcpy(*made, bytes.data(), bytes.size());
+	block.textHandle = made;
+}
+
+// 562: the component size of the picture's direct-pixel maps (opcodes 0x9A and 0x9B) in the
+// handle in `handle` held to 8, the handle locked meanwhile: error 1 when one was larger, else
+// 0 (also without a handle).
+void CapPictureComponentSize(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto pict = static_cast<MemHandle>(block.handle);
+	if (!pict) {
+		block.error = 0;
+		return;
+	}
+	(void)LockMemHandle(pict);
+	const bool capped = oldulmo::RepairDirectBitsComponentSize(pict);
+	(void)UnlockMemHandle(pict);
+	block.error = capped ? 1 : 0;
+}
+
 constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 183, &SetSharedPluginHandle },
 	{ 184, &GetSharedPluginHandle },
@@ -161,6 +233,11 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 694, &NewPrintRecord },
 	{ 695, &DisposeHandleInSlot },
 	{ 696, &PassHandleThrough },
+	// The web server, pictures
+	{ 172, &StartWebServerForPlugin },
+	{ 173, &StopWebServerForPlugin },
+	{ 254, &ConvertPictureHandle },
+	{ 562, &CapPictureComponentSize },
 };
 
 const StSelectorFamily sToolboxFamily(kToolboxSelectors);
