@@ -4,6 +4,7 @@
 // dialog's timer, objects and end.
 
 #include "../app/MethodDatabase.h"
+#include "../database/application/FormFakes.h"
 #include "../forms/descriptions/JSONFormTestSupport.h"
 
 #include "plugins/entry/InlineString.h"
@@ -19,12 +20,16 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VServiceSlot.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -434,6 +439,61 @@ TEST_F(PluginDialogTest, ValuesOfAnyKindGoBetweenTheCellAndTheVariable)
 	EXPECT_EQ(back->fKind, lkReal);
 }
 
+// 247: a picture array of the library's pictures whose numbers the handle holds, no more than
+// it holds; a number the library lacks is passed over.
+TEST_F(PluginDialogTest, APictureArrayOfTheLibrarysNumbers)
+{
+	formtest::MenusWithPictures menus;
+	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &menus);
+	menus.fLibrary.fPictures = { { 1, 2, 3 }, { 4, 5 } }; // numbers 101 and 102
+	const uWORD numbers[] = { 102, 7, 101 };
+	MemHandle handle = NewMemHandle(sizeof numbers);
+	ASSERT_NE(handle, nullptr);
+	std::memcpy(*handle, numbers, sizeof numbers);
+	struct Case {
+		int32_t fCount;
+		int32_t fElements;
+		size_t fFirstSize;
+	};
+	const Case cases[] = { { 3, 2, 2 }, { 9, 2, 2 }, { 1, 1, 2 }, { 0, 0, 0 }, { -4, 0, 0 } };
+	for (const Case& c : cases) {
+		UnicodeParamBlock block = Block("aIcons", c.fCount);
+		block.classic.handle = handle;
+		EXPECT_EQ(Call(247, block), 0);
+		EXPECT_TRUE(IsDialogArray(Record(), "aIcons")) << c.fCount;
+		EXPECT_EQ(CountDialogArrayElements(Record(), "aIcons"), c.fElements) << c.fCount;
+		StLanguageValue cell;
+		ASSERT_TRUE(GetDialogVariableValue(Record(), "aIcons", cell.Get()));
+		EXPECT_EQ(cell->fKind, lkPictureArray) << c.fCount;
+	}
+	DisposeMemHandle(handle);
+}
+
+// 517, 528 and 529 on the hierarchical list whose reference a variable holds: its items, its
+// selected position, and the position selected; a variable holding no list gives 0.
+TEST_F(PluginDialogTest, TheListAVariableHolds)
+{
+	VTreeCommands* lists = fHost.GetTestContext()->GetTreeCommands();
+	ASSERT_NE(lists, nullptr);
+	const int32_t list = lists->NewList(&fHost);
+	for (const char* text : { "one", "two", "three" })
+		ASSERT_TRUE(lists->AppendItem(list, VString(text), 0, 0, false));
+	SetDialogVariableLong(Record(), "hList", list);
+	const auto run = [this](int32_t inSelector, const char* inName, int32_t inLong2) {
+		UnicodeParamBlock block = Block(inName, inLong2);
+		EXPECT_EQ(Call(inSelector, block), 0) << inSelector;
+		return block.classic.long2;
+	};
+	EXPECT_EQ(run(517, "hList", -1), 3);
+	EXPECT_EQ(run(528, "hList", -1), 0) << "nothing selected";
+	(void)run(529, "hList", 2);
+	EXPECT_EQ(run(528, "hList", -1), 2);
+	(void)run(529, "hList", 3);
+	EXPECT_EQ(run(528, "hList", -1), 3);
+	EXPECT_EQ(run(517, "vNone", -1), 0);
+	EXPECT_EQ(run(528, "vNone", -1), 0);
+}
+
 // A record whose form runs in a data-entry context of the test's.
 class RunningRecord : public DialQzRec {
 public:
@@ -616,6 +676,69 @@ TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
 	int32_t start = 0, end = 0;
 	static_cast<VFormObject_Control*>(Object("vName"))->GetSelection(start, end);
 	EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
+}
+
+// 252 and 253 set the lower and upper entry limits of the objects showing the variable, of a
+// kind: a number or a time from the real, a date, none; another kind leaves them. 329 sets
+// their help text, 251 whether they take entry.
+TEST_F(RunningPluginDialogTest, EntryLimitsHelpTextsAndEntryOfTheBoundObjects)
+{
+	VFormObject* name = Object("vName");
+	ASSERT_TRUE(name && name->GetRecord());
+	const auto limits = [name] {
+		const MemHandle control = name->GetRecord()->fEntryControl;
+		return control ? GetEntryControlFields(control) : EntryControlFields();
+	};
+	struct Step {
+		int32_t fSelector;
+		int32_t fKind;
+		double fReal;
+		int16_t fYear;
+		uint8_t fMinimumKind;
+		double fMinimum;
+		uint8_t fMaximumKind;
+		int16_t fMaximumYear;
+	};
+	const Step steps[] = {
+		{ 252, 1, 2.5, 0, 1, 2.5, 5, 0 },
+		{ 253, 0x104, 0, 2027, 1, 2.5, 4, 2027 }, // the kind's low byte
+		{ 252, 2, 9, 0, 1, 2.5, 4, 2027 }, // kind 2: nothing
+		{ 252, 11, 3600, 0, 11, 3600, 4, 2027 },
+		{ 253, 5, 0, 0, 11, 3600, 5, 0 },
+	};
+	for (const Step& step : steps) {
+		UnicodeParamBlock block = Block("vName");
+		block.classic.long2 = step.fKind;
+		SetBlockReal(block.classic, step.fReal);
+		block.classic.date[0] = 3;
+		block.classic.date[1] = 1;
+		block.classic.date[2] = step.fYear;
+		(void)PluginCallbackUnicode(step.fSelector, &block);
+		EXPECT_EQ(block.classic.error, 0);
+		const EntryControlFields fields = limits();
+		EXPECT_EQ(fields.fMinimum.fKind, step.fMinimumKind) << step.fSelector << " " << step.fKind;
+		EXPECT_EQ(fields.fMinimum.fNumber, step.fMinimum) << step.fSelector << " " << step.fKind;
+		EXPECT_EQ(fields.fMaximum.fKind, step.fMaximumKind) << step.fSelector << " " << step.fKind;
+		EXPECT_EQ(fields.fMaximum.fYear, step.fMaximumYear) << step.fSelector << " " << step.fKind;
+	}
+	EXPECT_EQ(Object("bOne")->GetRecord()->fEntryControl, nullptr) << "bound to no variable of that name";
+
+	UnicodeParamBlock block = Block("vName");
+	const char* help = "Your name";
+	for (size_t i = 0; help[i]; ++i)
+		block.uniText1[i] = uint16_t(help[i]);
+	(void)PluginCallbackUnicode(329, &block);
+	EXPECT_EQ(name->GetTip().ToUTF8(), "Your name");
+	block = Block("vName");
+	(void)PluginCallbackUnicode(329, &block);
+	EXPECT_TRUE(name->GetTip().IsEmpty());
+
+	for (uint8_t enterable : { 0, 1 }) {
+		block = Block("vName");
+		block.classic.byte1 = enterable;
+		(void)PluginCallbackUnicode(251, &block);
+		EXPECT_EQ(name->IsEnterable(), enterable != 0);
+	}
 }
 
 // 396: the running form's origin and the extent of its content (its objects end at 210 across

@@ -20,9 +20,11 @@
 
 #include "platform/paint/VPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -339,6 +341,22 @@ void FillDialogArrayWithFields(PluginCall& ioCall)
 	});
 }
 
+// 247: a picture array of the database's library pictures whose 16-bit numbers the handle in
+// `handle` holds, `long2` of them (no more than the handle holds); a number the library lacks
+// is passed over.
+void FillDialogPictureArrayFromNumbers(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		auto numbers = static_cast<MemHandle>(ioBlock.handle);
+		const int32_t held = GetMemHandleSize(numbers) / int32_t(sizeof(uWORD));
+		const int32_t count = std::clamp<int32_t>(ioBlock.long2, 0, held);
+		std::vector<uWORD> copy(static_cast<size_t>(count));
+		if (count > 0)
+			std::memcpy(copy.data(), *numbers, copy.size() * sizeof(uWORD));
+		FillDialogPictureArray(inRecord, inName, count, copy.data());
+	});
+}
+
 constexpr SelectorHandlerRow kDialogArraySelectors[] = {
 	{ 217, &GetDialogRealElement },
 	{ 218, &GetDialogTextElement },
@@ -369,6 +387,8 @@ constexpr SelectorHandlerRow kDialogArraySelectors[] = {
 	{ 589, &MakeArraySelector<&MakeDialogBooleanArray> },
 	{ 590, &SetDialogBooleanElement },
 	{ 594, &GetDialogBooleanElement },
+	// Pictures of the library by number
+	{ 247, &FillDialogPictureArrayFromNumbers },
 };
 
 const StSelectorFamily sDialogArrayFamily(kDialogArraySelectors);
