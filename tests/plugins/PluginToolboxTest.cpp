@@ -3,6 +3,7 @@
 // disposed of and passed through.
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/host/PluginUserQuery.h"
 
 #include "printing/PrintRecords.h"
 #include "runtime/memory/MemHandles.h"
@@ -275,4 +276,24 @@ TEST(PluginToolbox, DirectPixelComponentsAreHeldToEightBits)
 		DisposeMemHandle(handle);
 	}
 	EXPECT_EQ(CallClassic(562).error, 0);
+}
+
+// 400 answers the application's current user; a tool without one answers no user.
+TEST(PluginToolbox, TheCurrentUserIsTheApplications)
+{
+	class Users : public IPluginUserQuery {
+	public:
+		ulmo::sLONG GetCurrentUserNumber() override { return 7; }
+	} users;
+	{
+		ulmo::StServiceInstaller<IPluginUserQuery> installed(PluginUserQuerySlot(), &users);
+		ClassicParamBlock block{};
+		block.long1 = -5;
+		block = CallClassic(400, block);
+		EXPECT_EQ(block.error, 0);
+		EXPECT_EQ(block.long1, 7);
+	}
+	VNoPluginUserQuery none;
+	ulmo::StServiceInstaller<IPluginUserQuery> installed(PluginUserQuerySlot(), &none);
+	EXPECT_EQ(CallClassic(400).long1, 0);
 }

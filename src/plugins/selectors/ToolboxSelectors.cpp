@@ -2,9 +2,11 @@
 // share (183, 184), event records cleared (362), the spell checker's dictionary (565), print
 // information made native (584), print record handles filled, made, disposed of and passed
 // through (693 to 696); the web server started and stopped (172, 173), Mac pictures as GIF
-// data (254) and their direct-pixel maps held to 8-bit components (562).
+// data (254) and their direct-pixel maps held to 8-bit components (562); the current user's
+// number (400).
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/host/PluginUserQuery.h"
 
 #include "oldtoolkit/graphics/VImageData.h"
 #include "printing/PrintRecords.h"
@@ -223,6 +225,12 @@ void CapPictureComponentSize(PluginCall& ioCall)
 	block.error = capped ? 1 : 0;
 }
 
+// 400: the current user's number into `long1`, as the application answers it.
+void GetCurrentUserNumberForPlugin(PluginCall& ioCall)
+{
+	ioCall.Classic().long1 = PluginUserQuerySlot().Get().GetCurrentUserNumber();
+}
+
 constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 183, &SetSharedPluginHandle },
 	{ 184, &GetSharedPluginHandle },
@@ -238,6 +246,8 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 173, &StopWebServerForPlugin },
 	{ 254, &ConvertPictureHandle },
 	{ 562, &CapPictureComponentSize },
+	// The current user
+	{ 400, &GetCurrentUserNumberForPlugin },
 };
 
 const StSelectorFamily sToolboxFamily(kToolboxSelectors);
