@@ -494,6 +494,35 @@ TEST_F(PluginDialogTest, TheListAVariableHolds)
 	EXPECT_EQ(run(528, "vNone", -1), 0);
 }
 
+// 258 keeps a word with the dialog and 259 gives it back; a number that names no dialog (0
+// among them) keeps none and gives 0; closing the dialog forgets its word.
+TEST_F(PluginDialogTest, AWordKeptWithTheDialog)
+{
+	const auto word = [](int32_t inSelector, int32_t inDialog, int32_t inValue) {
+		ClassicParamBlock block{};
+		block.long1 = inDialog;
+		block.long2 = inValue;
+		(void)PluginCallbackClassic(inSelector, &block);
+		EXPECT_EQ(block.error, 0) << inSelector;
+		return block.long2;
+	};
+	EXPECT_EQ(word(259, fDialog, -1), 0);
+	(void)word(258, fDialog, 77);
+	EXPECT_EQ(word(259, fDialog, -1), 77);
+	(void)word(258, fDialog + 1000, 5);
+	EXPECT_EQ(word(259, fDialog + 1000, -1), 0);
+	(void)word(258, 0, 5);
+	EXPECT_EQ(word(259, 0, -1), 0);
+
+	ClassicParamBlock made{};
+	(void)PluginCallbackClassic(200, &made);
+	(void)word(258, made.long1, 9);
+	EXPECT_EQ(word(259, made.long1, -1), 9);
+	(void)PluginCallbackClassic(336, &made);
+	EXPECT_EQ(word(259, made.long1, -1), 0);
+	EXPECT_EQ(word(259, fDialog, -1), 77);
+}
+
 // A record whose form runs in a data-entry context of the test's.
 class RunningRecord : public DialQzRec {
 public:

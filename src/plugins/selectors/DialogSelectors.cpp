@@ -359,6 +359,21 @@ void CloseEmulationWindow(PluginCall& ioCall)
 	MacDisposeWindow(macWindow);
 }
 
+// 258: the word `long2` kept with the dialog of `long1`; 259: that word into `long2`, 0 for a
+// number that names no dialog (0 among them). The host keeps it beside its number: no address
+// a plug-in passes is written through.
+void SetDialogWord(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	(void)SetPluginDialogWord(block.long1, block.long2);
+}
+
+void GetDialogWord(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long2 = GetPluginDialogWord(block.long1);
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -425,6 +440,9 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 380, &CloseEmulationWindow },
 	{ 396, &GetDialogFormMetrics },
 	{ 448, &DetachPluginDialogWindow },
+	// The plug-in's word with a dialog
+	{ 258, &SetDialogWord },
+	{ 259, &GetDialogWord },
 };
 
 const StSelectorFamily sDialogFamily(kDialogSelectors);

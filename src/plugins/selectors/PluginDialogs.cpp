@@ -19,6 +19,7 @@ namespace {
 struct PluginDialogs {
 	std::mutex fMutex;
 	std::map<int32_t, DialQzRec*> fByNumber;
+	std::map<int32_t, int32_t> fWords; // of the dialogs that were given one
 	int32_t fLast = 0;
 	std::vector<uintptr_t> fDetached;
 };
@@ -56,7 +57,24 @@ DialQzRec* ForgetPluginDialog(int32_t inNumber)
 		return nullptr;
 	DialQzRec* record = found->second;
 	Dialogs().fByNumber.erase(found);
+	Dialogs().fWords.erase(inNumber);
 	return record;
+}
+
+bool SetPluginDialogWord(int32_t inNumber, int32_t inWord)
+{
+	std::lock_guard lock(Dialogs().fMutex);
+	if (Dialogs().fByNumber.count(inNumber) == 0)
+		return false;
+	Dialogs().fWords[inNumber] = inWord;
+	return true;
+}
+
+int32_t GetPluginDialogWord(int32_t inNumber)
+{
+	std::lock_guard lock(Dialogs().fMutex);
+	const auto found = Dialogs().fWords.find(inNumber);
+	return found == Dialogs().fWords.end() ? 0 : found->second;
 }
 
 int32_t FindPluginDialogOfWindow(const VWindow* inWindow)

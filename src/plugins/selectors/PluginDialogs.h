@@ -23,6 +23,10 @@ int32_t KeepPluginDialog(DialQzRec* inRecord);
 DialQzRec* FindPluginDialog(int32_t inNumber);
 // The record of the number, which names no dialog from now on; null when it named none.
 DialQzRec* ForgetPluginDialog(int32_t inNumber);
+// A word the plug-in keeps with a held dialog (0 until it sets one); false for a number that
+// names no dialog. Forgetting the dialog forgets its word.
+bool SetPluginDialogWord(int32_t inNumber, int32_t inWord);
+int32_t GetPluginDialogWord(int32_t inNumber);
 // The number of the held dialog whose window that is; 0 when none.
 int32_t FindPluginDialogOfWindow(const ulmo::VWindow* inWindow);
 // The windows dialogs left open when they were detached from them (by native handle): kept,

@@ -3,7 +3,7 @@
 // information made native (584), print record handles filled, made, disposed of and passed
 // through (693 to 696); the web server started and stopped (172, 173), Mac pictures as GIF
 // data (254) and their direct-pixel maps held to 8-bit components (562); the current user's
-// number (400).
+// number (400); whether tips show (256, 257).
 
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/PluginUserQuery.h"
@@ -19,6 +19,7 @@
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 #include "platform/paint/print/VPrintSettings.h"
+#include "platform/panes/VToolTipsManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -231,6 +232,17 @@ void GetCurrentUserNumberForPlugin(PluginCall& ioCall)
 	ioCall.Classic().long1 = PluginUserQuerySlot().Get().GetCurrentUserNumber();
 }
 
+// 256: whether tips show, into `long1`; 257: they show when `long1` is not 0, else none does.
+void GetTipsEnabled(PluginCall& ioCall)
+{
+	ioCall.Classic().long1 = ulmo::VToolTipsManager::Get().IsTipsEnable() ? 1 : 0;
+}
+
+void SetTipsEnabled(PluginCall& ioCall)
+{
+	ulmo::VToolTipsManager::Get().SetTipsEnable(ioCall.Classic().long1 != 0);
+}
+
 constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 183, &SetSharedPluginHandle },
 	{ 184, &GetSharedPluginHandle },
@@ -248,6 +260,9 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 562, &CapPictureComponentSize },
 	// The current user
 	{ 400, &GetCurrentUserNumberForPlugin },
+	// Tips
+	{ 256, &GetTipsEnabled },
+	{ 257, &SetTipsEnabled },
 };
 
 const StSelectorFamily sToolboxFamily(kToolboxSelectors);
