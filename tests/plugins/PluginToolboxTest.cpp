@@ -297,3 +297,49 @@ TEST(PluginToolbox, TheCurrentUserIsTheApplications)
 	ulmo::StServiceInstaller<IPluginUserQuery> installed(PluginUserQuerySlot(), &none);
 	EXPECT_EQ(CallClassic(400).long1, 0);
 }
+
+// 673 converts a Mac or UTF-16 text into a character set, 674 bytes of a character set into
+// a composed Mac or UTF-16 text: the bytes written and their count, or -1 with the destination
+// and its count left for an unknown character set or a destination too small.
+TEST(PluginToolbox, TextsGoToAndFromCharacterSets)
+{
+	constexpr int16_t kLatin1 = 11;
+	constexpr int16_t kUTF8 = 7;
+	const int32_t ut16 = int32_t(ulmo::MakeOsType("UT16"));
+	const std::u16string accented = u"é€";
+	struct Case {
+		int32_t fSelector;
+		std::string fSource;
+		int32_t fForm;
+		int16_t fCharSet;
+		int32_t fCapacity;
+		int16_t fError;
+		std::string fWritten;
+	};
+	const std::string accentedBytes(reinterpret_cast<const char*>(accented.data()), accented.size() * 2);
+	const Case cases[] = {
+		{ 673, "caf\x8e", 0, kLatin1, 16, 0, "caf\xe9" },
+		{ 673, accentedBytes, ut16, kUTF8, 16, 0, "\xc3\xa9\xe2\x82\xac" },
+		{ 673, "caf\x8e", 0, 999, 16, -1, "" },
+		{ 673, "caf\x8e", 0, kLatin1, 3, -1, "" },
+		{ 674, "caf\xe9", 0, kLatin1, 16, 0, "caf\x8e" },
+		{ 674, "e\xcc\x81", ut16, kUTF8, 16, 0, std::string("\xe9\x00", 2) }, // composed: one unit
+		{ 674, "caf\xe9", 0, kLatin1, 3, -1, "" },
+		{ 674, "abc", 0, 999, 16, -1, "" },
+	};
+	for (const Case& c : cases) {
+		std::vector<char> destination(16, '#');
+		ClassicParamBlock block{};
+		block.textHandle = const_cast<char*>(c.fSource.data());
+		block.long2 = int32_t(c.fSource.size());
+		block.long3 = c.fForm;
+		block.short1 = c.fCharSet;
+		block.handle = destination.data();
+		block.long5 = c.fCapacity;
+		block = CallClassic(c.fSelector, block);
+		EXPECT_EQ(block.error, c.fError) << c.fSelector << " " << c.fCharSet << " " << c.fCapacity;
+		EXPECT_EQ(block.long5, c.fError == 0 ? int32_t(c.fWritten.size()) : c.fCapacity) << c.fSelector;
+		const std::string expected = c.fWritten + std::string(16 - c.fWritten.size(), '#');
+		EXPECT_EQ(std::string(destination.begin(), destination.end()), expected) << c.fSelector << " " << c.fCharSet << " " << c.fCapacity;
+	}
+}

@@ -3,7 +3,8 @@
 // information made native (584), print record handles filled, made, disposed of and passed
 // through (693 to 696); the web server started and stopped (172, 173), Mac pictures as GIF
 // data (254) and their direct-pixel maps held to 8-bit components (562); the current user's
-// number (400); whether tips show (256, 257).
+// number (400); whether tips show (256, 257); texts converted to and from character sets
+// (673, 674).
 
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/PluginUserQuery.h"
@@ -11,10 +12,13 @@
 #include "oldtoolkit/graphics/VImageData.h"
 #include "printing/PrintRecords.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
 #include "spellcheck/VSpellCheckerBridge.h"
 #include "web/server/VWebServer.h"
 
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTextConverters.h"
 #include "platform/base/VTypes.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -24,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -243,6 +248,80 @@ void SetTipsEnabled(PluginCall& ioCall)
 	ulmo::VToolTipsManager::Get().SetTipsEnable(ioCall.Classic().long1 != 0);
 }
 
+// --- Character sets. The older block gave the source's address in `long1`, a 32-bit slot: it
+// is in `textHandle` here; the destination is the address in `handle`, its capacity `long5`,
+// the character set `short1` (a converter's code).
+
+constexpr uint32_t kUTF16Form = ulmo::MakeOsType("UT16");
+
+// `long2` bytes at the source: UTF-16 units under 'UT16' in `long3`, else Mac characters;
+// false for no source.
+bool GetSourceText(const ClassicParamBlock& inBlock, ulmo::VString& outText)
+{
+	const auto* source = static_cast<const uint8_t*>(inBlock.textHandle);
+	const int32_t count = inBlock.long2;
+	if (count < 0 || (count > 0 && !source))
+		return false;
+	if (uint32_t(inBlock.long3) != kUTF16Form)
+		return count == 0 || CopyMacTextToString(source, count, outText);
+	std::u16string units(size_t(count) / 2, u'\0');
+	if (!units.empty())
+		std::memcpy(units.data(), source, units.size() * sizeof(char16_t));
+	outText = ulmo::VString(reinterpret_cast<const ulmo::UniChar*>(units.data()), ulmo::VIndex(units.size()));
+	return true;
+}
+
+// The bytes into the destination when they fit: their count into `long5` and 0; else
+// nothing written and -1.
+void PutConverted(ClassicParamBlock& ioBlock, const void* inBytes, size_t inCount)
+{
+	auto* destination = static_cast<uint8_t*>(ioBlock.handle);
+	if (!destination || ioBlock.long5 < 0 || inCount > size_t(ioBlock.long5))
+		return;
+	if (inCount > 0)
+		std::memcpy(destination, inBytes, inCount);
+	ioBlock.long5 = int32_t(inCount);
+	ioBlock.error = 0;
+}
+
+// 673: the source text in the character set `short1`; -1 for an unknown character set, a
+// conversion that fails or a destination too small.
+void ConvertTextToCharset(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = -1;
+	ulmo::VString text;
+	std::string bytes;
+	if (GetSourceText(block, text) && ulmo::VTextConverters::ConvertFromString(text.GetCPointer(), text.GetLength(), ulmo::CharSet(uint16_t(block.short1)), bytes))
+		PutConverted(block, bytes.data(), bytes.size());
+}
+
+// 674: `long2` bytes at the source in the character set `short1` as text, composed (NFC): its
+// UTF-16 units under 'UT16' in `long3`, else its Mac characters (at most 32000); -1 for an
+// unknown character set or a destination too small, which is left as it was.
+void ConvertCharsetToText(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = -1;
+	const auto* source = static_cast<const uint8_t*>(block.textHandle);
+	if (block.long2 < 0 || (block.long2 > 0 && !source))
+		return;
+	ulmo::VString text;
+	if (!ulmo::VTextConverters::ConvertToString(source, ulmo::VSize(block.long2), ulmo::CharSet(uint16_t(block.short1)), text))
+		return;
+	ulmo::VIntlMgr::ComposeCanonically(text);
+	if (uint32_t(block.long3) == kUTF16Form) {
+		PutConverted(block, text.GetCPointer(), size_t(text.GetLength()) * sizeof(ulmo::UniChar));
+		return;
+	}
+	MemHandle mac = nullptr;
+	if (NewMacTextHandleFromString(text, &mac) != 0)
+		return;
+	PutConverted(block, mac ? *mac : nullptr, size_t(GetMemHandleSize(mac)));
+	if (mac)
+		DisposeMemHandle(mac);
+}
+
 constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 183, &SetSharedPluginHandle },
 	{ 184, &GetSharedPluginHandle },
@@ -263,6 +342,9 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	// Tips
 	{ 256, &GetTipsEnabled },
 	{ 257, &SetTipsEnabled },
+	// Character sets
+	{ 673, &ConvertTextToCharset },
+	{ 674, &ConvertCharsetToText },
 };
 
 const StSelectorFamily sToolboxFamily(kToolboxSelectors);
