@@ -343,3 +343,46 @@ TEST(PluginToolbox, TextsGoToAndFromCharacterSets)
 		EXPECT_EQ(std::string(destination.begin(), destination.end()), expected) << c.fSelector << " " << c.fCharSet << " " << c.fCapacity;
 	}
 }
+
+// 401 writes the six formatting routines (48 bytes, nothing past them), which work on Pascal
+// texts in Mac characters: a date written and read back, a time both ways, a number mask.
+TEST(PluginToolbox, TheFormattingRoutinesWorkOnPascalTexts)
+{
+	unsigned char table[sizeof(QzFormattingRoutines) + 8];
+	std::memset(table, 0x5A, sizeof table);
+	ClassicParamBlock block{};
+	block.textHandle = table;
+	EXPECT_EQ(CallClassic(401, block).error, 0);
+	EXPECT_EQ(table[sizeof(QzFormattingRoutines)], 0x5A);
+	QzFormattingRoutines routines;
+	std::memcpy(&routines, table, sizeof routines);
+	ASSERT_TRUE(routines.parseDate && routines.formatDate && routines.formatTime && routines.parseTime && routines.applyFormat && routines.applyNumberFormat);
+
+	const auto text = [](const uint8_t* inPascal) { return std::string(reinterpret_cast<const char*>(inPascal) + 1, inPascal[0]); };
+	const auto pascal = [](const std::string& inText) {
+		std::vector<uint8_t> bytes(256, 0);
+		bytes[0] = uint8_t(inText.size());
+		std::memcpy(bytes.data() + 1, inText.data(), inText.size());
+		return bytes;
+	};
+	const int16_t date[3] = { 3, 1, 2027 };
+	uint8_t written[81] = {};
+	routines.formatDate(date, written, 0);
+	ASSERT_GT(written[0], 0);
+	int16_t read[3] = { -1, -1, -1 };
+	routines.parseDate(written, read);
+	EXPECT_EQ(std::vector<int16_t>(read, read + 3), std::vector<int16_t>(date, date + 3)) << text(written);
+
+	routines.formatTime(3725, written, 0);
+	EXPECT_EQ(text(written), "01:02:05");
+	int32_t seconds = -1;
+	routines.parseTime(pascal("02:00:30").data(), &seconds);
+	EXPECT_EQ(seconds, 7230);
+
+	std::vector<uint8_t> number = pascal("5551234");
+	routines.applyNumberFormat(number.data(), pascal("###-####").data());
+	EXPECT_EQ(text(number.data()), "555-1234");
+	std::vector<uint8_t> value = pascal("1234.5");
+	routines.applyFormat(value.data(), pascal("###0.00").data());
+	EXPECT_EQ(text(value.data()), "1234.50");
+}

@@ -4,13 +4,15 @@
 // through (693 to 696); the web server started and stopped (172, 173), Mac pictures as GIF
 // data (254) and their direct-pixel maps held to 8-bit components (562); the current user's
 // number (400); whether tips show (256, 257); texts converted to and from character sets
-// (673, 674).
+// (673, 674); the formatting routines (401).
 
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/PluginUserQuery.h"
 
 #include "oldtoolkit/graphics/VImageData.h"
 #include "printing/PrintRecords.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "spellcheck/VSpellCheckerBridge.h"
@@ -322,6 +324,71 @@ void ConvertCharsetToText(PluginCall& ioCall)
 		DisposeMemHandle(mac);
 }
 
+// --- Formatting routines (401): C functions over the runtime's date, time and display formats,
+// whose addresses a plug-in calls (the older interface's took their arguments on the stack).
+
+ulmo::VString PascalFormat(const uint8_t* inFormat)
+{
+	ulmo::VString format;
+	if (inFormat)
+		(void)CopyMacTextToString(inFormat + 1, inFormat[0], format);
+	return format;
+}
+
+void PluginParseDate(const uint8_t* inText, int16_t* outDate)
+{
+	DateFields date;
+	ParseDateFromPascal(inText, date);
+	if (outDate) {
+		outDate[0] = date.fDay;
+		outDate[1] = date.fMonth;
+		outDate[2] = date.fYear;
+	}
+}
+
+void PluginFormatDate(const int16_t* inDate, uint8_t* outText, int16_t inFormat)
+{
+	if (inDate && outText)
+		FormatDateToPascal(DateFields{ inDate[0], inDate[1], inDate[2] }, outText, inFormat);
+}
+
+void PluginFormatTime(int32_t inSeconds, uint8_t* outText, int16_t inFormat)
+{
+	if (outText)
+		FormatTimeToPascal(inSeconds, outText, inFormat);
+}
+
+void PluginParseTime(const uint8_t* inText, int32_t* outSeconds)
+{
+	ulmo::sLONG seconds = 0;
+	(void)ParseTimeFromPascal(inText, seconds);
+	if (outSeconds)
+		*outSeconds = seconds;
+}
+
+void PluginApplyFormat(uint8_t* ioText, const uint8_t* inFormat)
+{
+	if (ioText)
+		ApplyFormatToPascal(ioText, PascalFormat(inFormat));
+}
+
+void PluginApplyNumberFormat(uint8_t* ioText, const uint8_t* inFormat)
+{
+	if (ioText)
+		ApplyNumberFormatToPascal(ioText, PascalFormat(inFormat));
+}
+
+// 401: the six routines' addresses at the address in `textHandle` (48 bytes: no address fits
+// the older block's `long1`).
+void GetFormattingRoutines(PluginCall& ioCall)
+{
+	void* into = ioCall.Classic().textHandle;
+	if (!into)
+		return;
+	const QzFormattingRoutines routines{ &PluginParseDate, &PluginFormatDate, &PluginFormatTime, &PluginParseTime, &PluginApplyFormat, &PluginApplyNumberFormat };
+	std::memcpy(into, &routines, sizeof routines);
+}
+
 constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 183, &SetSharedPluginHandle },
 	{ 184, &GetSharedPluginHandle },
@@ -345,6 +412,8 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	// Character sets
 	{ 673, &ConvertTextToCharset },
 	{ 674, &ConvertCharsetToText },
+	// Formatting routines
+	{ 401, &GetFormattingRoutines },
 };
 
 const StSelectorFamily sToolboxFamily(kToolboxSelectors);
