@@ -352,7 +352,7 @@ TEST(PluginToolbox, TheFormattingRoutinesWorkOnPascalTexts)
 	std::memset(table, 0x5A, sizeof table);
 	ClassicParamBlock block{};
 	block.textHandle = table;
-	EXPECT_EQ(CallClassic(401, block).error, 0);
+	ASSERT_EQ(CallClassic(401, block).error, 0);
 	EXPECT_EQ(table[sizeof(QzFormattingRoutines)], 0x5A);
 	QzFormattingRoutines routines;
 	std::memcpy(&routines, table, sizeof routines);
