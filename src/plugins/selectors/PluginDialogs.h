@@ -50,11 +50,15 @@ void OnDialogVariable(PluginCall& ioCall, Operation inOperation)
 		inOperation(record, GetBlockVariableName(block).c_str(), block);
 }
 
-// The same through the Unicode route: the name in uniText2.
+// The same through the Unicode route: the name in uniText2 (from the classic entry, which
+// leaves it empty: the NUL-terminated `name`).
 template <class Operation>
 void OnDialogUniVariable(PluginCall& ioCall, Operation inOperation)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
-	if (DialQzRec* record = GetBlockDialog(block.classic))
-		inOperation(record, GetUniText(block.uniText2).ToUTF8().c_str(), block);
+	DialQzRec* record = GetBlockDialog(block.classic);
+	if (!record)
+		return;
+	const std::string name = ioCall.fFromClassic && block.uniText2[0] == 0 ? GetBlockVariableName(block.classic) : GetUniText(block.uniText2).ToUTF8();
+	inOperation(record, name.c_str(), block);
 }
