@@ -30,6 +30,7 @@
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VServiceSlot.h"
+#include "platform/emulation/MacMenus.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -344,11 +346,36 @@ TEST_F(PluginDialogTest, ATextFillsATextArray)
 		for (size_t i = 0; i < expected.size(); ++i)
 			EXPECT_EQ(GetUniText(Run(218, "aLines", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << mode;
 	}
-	// A resource type other than 'STR#' and 'TXT#' leaves the variable as it was.
-	UnicodeParamBlock block = Block("aLines", int32_t(MakeOsType("MENU")));
+	// A resource type other than 'STR#', 'TXT#' and 'MENU' leaves the variable as it was.
+	UnicodeParamBlock block = Block("aLines", int32_t(MakeOsType("PICT")));
 	block.classic.long3 = 128;
 	EXPECT_EQ(Call(223, block), 0);
 	EXPECT_EQ(Run(242, "aLines").classic.long2, 2);
+}
+
+// 223 with 'MENU' fills a text array with the items of the menu the current menu list holds;
+// a menu neither the list nor the program's menu resources have gives an empty array.
+TEST_F(PluginDialogTest, AMenusItemsFillATextArray)
+{
+	Handle saved = GetMenuList();
+	Handle list = NewMenuList();
+	ASSERT_NE(list, nullptr);
+	SetMenuList(list);
+	MenuHandle menu = NewMenu(1234, VString("Plug"));
+	AppendMenu(menu, VString("Alpha;(Beta;-"));
+	InsertMenu(menu, 0);
+	for (const auto& [number, expected] : std::vector<std::pair<int32_t, std::vector<std::string>>>{ { 1234, { "Alpha", "Beta", "-" } }, { 31999, {} } }) {
+		UnicodeParamBlock block = Block("aItems", int32_t(MakeOsType("MENU")));
+		block.classic.long3 = number;
+		EXPECT_EQ(Call(223, block), 0);
+		EXPECT_TRUE(IsDialogArray(Record(), "aItems")) << number;
+		ASSERT_EQ(Run(242, "aItems").classic.long2, int32_t(expected.size())) << number;
+		for (size_t i = 0; i < expected.size(); ++i)
+			EXPECT_EQ(GetUniText(Run(218, "aItems", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << number;
+	}
+	SetMenuList(saved);
+	DisposeMenu(menu);
+	DisposeMemHandle(list);
 }
 
 // 205 and 206: a value of any kind between a variable and the plug-in's cell, in the form of
@@ -521,6 +548,51 @@ TEST_F(PluginDialogTest, AWordKeptWithTheDialog)
 	(void)PluginCallbackClassic(336, &made);
 	EXPECT_EQ(word(259, made.long1, -1), 0);
 	EXPECT_EQ(word(259, fDialog, -1), 77);
+}
+
+// A classic plug-in drives the dialog's variables through the classic entry: the name as the
+// NUL-terminated `name`, texts as Pascal `text` in Mac characters or as Mac handles.
+TEST_F(PluginDialogTest, ClassicPluginsReachTheVariables)
+{
+	const auto call = [this](int32_t inSelector, const char* inName, const std::function<void(ClassicParamBlock&)>& inFill) {
+		ClassicParamBlock block{};
+		block.long1 = fDialog;
+		std::memcpy(block.name, inName, std::strlen(inName) + 1);
+		if (inFill)
+			inFill(block);
+		(void)PluginCallbackClassic(inSelector, &block);
+		EXPECT_EQ(block.error, 0) << inSelector;
+		return block;
+	};
+	(void)call(208, "vCount", [](ClassicParamBlock& ioBlock) { ioBlock.long5 = 41; });
+	EXPECT_EQ(call(207, "vCount", {}).long5, 41);
+	(void)call(210, "vReal", [](ClassicParamBlock& ioBlock) { SetBlockReal(ioBlock, 1.5); });
+	EXPECT_EQ(GetBlockReal(call(209, "vReal", {})), 1.5);
+	EXPECT_EQ(call(447, "vCount", {}).byte1, 1);
+	EXPECT_EQ(call(447, "vNone", {}).byte1, 0);
+
+	// 212 takes the Pascal text, 211 gives it back.
+	(void)call(212, "vName", [](ClassicParamBlock& ioBlock) {
+		ioBlock.text[0] = 4;
+		std::memcpy(ioBlock.text + 1, "caf\x8e", 4);
+	});
+	VString stored;
+	GetDialogVariableString(Record(), "vName", stored);
+	EXPECT_EQ(stored.ToUTF8(), "café");
+	const ClassicParamBlock read = call(211, "vName", {});
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.text) + 1, read.text[0]), "caf\x8e");
+
+	// 308 takes the text of a Mac handle (and disposes of it), 309 gives a new one.
+	MemHandle given = NewMemHandle(5);
+	ASSERT_NE(given, nullptr);
+	std::memcpy(*given, "cr\x8fme", 5);
+	(void)call(308, "vNote", [given](ClassicParamBlock& ioBlock) { ioBlock.handle = given; });
+	GetDialogVariableString(Record(), "vNote", stored);
+	EXPECT_EQ(stored.ToUTF8(), "crème");
+	auto made = static_cast<MemHandle>(call(309, "vNote", {}).handle);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(std::string(*made, size_t(GetMemHandleSize(made))), "cr\x8fme");
+	DisposeMemHandle(made);
 }
 
 // A record whose form runs in a data-entry context of the test's.
@@ -709,7 +781,7 @@ TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
 
 // 252 and 253 set the lower and upper entry limits of the objects showing the variable, of a
 // kind: a number or a time from the real, a date, none; another kind leaves them. 329 sets
-// their help text, 251 whether they take entry.
+// their help text, 251 whether they take entry, 260 their alignment.
 TEST_F(RunningPluginDialogTest, EntryLimitsHelpTextsAndEntryOfTheBoundObjects)
 {
 	VFormObject* name = Object("vName");
@@ -768,6 +840,17 @@ TEST_F(RunningPluginDialogTest, EntryLimitsHelpTextsAndEntryOfTheBoundObjects)
 		(void)PluginCallbackUnicode(251, &block);
 		EXPECT_EQ(name->IsEnterable(), enterable != 0);
 	}
+
+	// 260 aligns the entry objects showing the variable, and only those.
+	const sLONG buttonAlignment = Object("bOne")->GetHorizontalAlignment();
+	for (const char* variable : { "vName", "bOne" }) {
+		block = Block(variable);
+		block.classic.long2 = 9;
+		(void)PluginCallbackUnicode(260, &block);
+		EXPECT_EQ(block.classic.error, 0);
+	}
+	EXPECT_EQ(name->GetHorizontalAlignment(), 9);
+	EXPECT_EQ(Object("bOne")->GetHorizontalAlignment(), buttonAlignment);
 }
 
 // 396: the running form's origin and the extent of its content (its objects end at 210 across

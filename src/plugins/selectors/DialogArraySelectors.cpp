@@ -305,14 +305,17 @@ void FillDialogArrayFromText(PluginCall& ioCall)
 	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { FillArrayWithTextLines(inRecord, inName, static_cast<MemHandle>(ioBlock.handle), ioBlock.long2); });
 }
 
-// 223: the strings of resource `long3` of type `long2`: 'STR#' and 'TXT#' (a menu's items
-// come from menu bars here, which have no resources); any other type leaves the variable.
+// 223: the strings of resource `long3` of type `long2`: 'STR#', 'TXT#', and for 'MENU' the
+// items of that menu (the emulation's, else the program's menu resource); any other type
+// leaves the variable.
 void FillDialogArrayFromResource(PluginCall& ioCall)
 {
 	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		const auto type = uint32_t(ioBlock.long2);
 		if (type == MakeOsType("TXT#"))
 			FillArrayWithTextResource(inRecord, inName, ioBlock.long3);
+		else if (type == MakeOsType("MENU"))
+			FillArrayWithMenuItems(inRecord, inName, ioBlock.long3);
 		else if (type == MakeOsType("STR#"))
 			FillDialogArrayFromStringList(inRecord, inName, ioBlock.long3, false);
 	});

@@ -15,6 +15,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/text/MacText.h"
@@ -203,6 +204,17 @@ void SetDialogObjectsEnterable(PluginCall& ioCall)
 	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogObjectEnterable(inRecord, inName, ioBlock.byte1 != 0); });
 }
 
+// 260: the entry objects showing the variable take the horizontal alignment `long2` (the
+// form's alignment codes) and are drawn again.
+void SetDialogEntryAlignment(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		for (VFormObject* object : FindDialogObjects(GetRunningDialogEntry(inRecord), inName, true))
+			if (auto* control = dynamic_cast<VFormObject_Control*>(object); control && control->IsInput())
+				control->SetHorizontalAlignment(ioBlock.long2);
+	});
+}
+
 // --- The hierarchical list whose reference the variable holds, in the dialog's form (its
 // view there, when one shows it)
 
@@ -262,6 +274,7 @@ constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 251, &SetDialogObjectsEnterable },
 	{ 252, &SetDialogEntryLimit<false> },
 	{ 253, &SetDialogEntryLimit<true> },
+	{ 260, &SetDialogEntryAlignment },
 	{ 329, &SetDialogObjectHelpText },
 	{ 517, &CountShownListItems },
 	{ 528, &GetSelectedListPosition },
