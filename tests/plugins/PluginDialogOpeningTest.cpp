@@ -275,3 +275,61 @@ TEST_F(PluginDialogOpening, ADetachedWindowStaysUntilClosed)
 		EXPECT_EQ(FindPluginDialog(number), nullptr);
 	});
 }
+
+// 381 and 385 hand a plug-in's event records to the dialog's form: a click on OK (down through
+// 381, up through 385) activates it and ends the dialog accepted, one on Cancel ends another
+// cancelled; no record is the form's idle pass, taken, activating nothing.
+TEST_F(PluginDialogOpening, EventRecordsGoToTheDialogsForm)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const auto send = [](int32_t inSelector, int32_t inDialog, uint16_t inWhat, const VPoint& inWhere) {
+			uint8_t record[16] = {};
+			const int16_t v = int16_t(inWhere.fY), h = int16_t(inWhere.fX);
+			std::memcpy(record, &inWhat, 2);
+			std::memcpy(record + 10, &v, 2);
+			std::memcpy(record + 12, &h, 2);
+			ClassicParamBlock block{};
+			block.long1 = inDialog;
+			block.textHandle = inWhat ? record : nullptr;
+			block.long5 = -5;
+			block.short1 = -5;
+			(void)PluginCallbackClassic(inSelector, &block);
+			EXPECT_EQ(block.error, 0) << inSelector;
+			return block;
+		};
+		struct Case {
+			double fX; // the button's centre in the window's content
+			const char* fName;
+			uint8_t fCancelled;
+		};
+		for (const Case& c : { Case{ 340, "bOK", 0 }, Case{ 250, "bCancel", 1 } }) {
+			const int32_t number = OpenAsk(0, 0);
+			DialQzRec* record = FindPluginDialog(number);
+			ASSERT_TRUE(record && record->GetWindow());
+			ASSERT_TRUE(record->StartRun());
+			const VRect& content = record->GetWindow()->GetContentRect();
+			const VPoint where{ content.fLeft + c.fX, content.fTop + 97 };
+
+			ClassicParamBlock idle = send(385, number, 0, where);
+			EXPECT_EQ(idle.long5, 1) << "the idle pass is taken";
+			EXPECT_EQ(idle.short1, 0);
+			EXPECT_EQ(idle.name[0], 0);
+			EXPECT_EQ(idle.byte1, 0);
+
+			const ClassicParamBlock down = send(381, number, 1, where);
+			EXPECT_EQ(down.byte2, 1) << c.fName;
+			EXPECT_EQ(down.byte1, 0) << c.fName;
+			const ClassicParamBlock up = send(385, number, 2, where);
+			EXPECT_EQ(up.long5, 1) << c.fName;
+			EXPECT_EQ(std::string(reinterpret_cast<const char*>(up.name) + 1, up.name[0]), c.fName);
+			EXPECT_EQ(up.short1, 1) << c.fName;
+			EXPECT_EQ(up.byte1, 1) << c.fName << " ended";
+			EXPECT_EQ(up.byte2, c.fCancelled) << c.fName;
+
+			ClassicParamBlock close{};
+			close.long1 = number;
+			(void)PluginCallbackClassic(336, &close);
+		}
+	});
+}

@@ -15,10 +15,12 @@
 #include "forms/entry/saisierec.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "language/context/VDBLanguageContext.h"
+#include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "runtime/events/MacEventRecords.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/text/MacText.h"
 
@@ -374,6 +376,87 @@ void GetDialogWord(PluginCall& ioCall)
 	block.long2 = GetPluginDialogWord(block.long1);
 }
 
+// --- Events handed to a dialog's form
+
+// The 16-byte event record at the address (native order: kind, message, ticks, the point's v
+// and h, modifiers); false for none.
+bool ReadEventRecord(const void* inAddress, MacEventRecord& outRecord)
+{
+	if (!inAddress)
+		return false;
+	const auto* bytes = static_cast<const uint8_t*>(inAddress);
+	std::memcpy(&outRecord.fWhat, bytes, 2);
+	std::memcpy(&outRecord.fMessage, bytes + 2, 4);
+	std::memcpy(&outRecord.fWhen, bytes + 6, 4);
+	std::memcpy(&outRecord.fWhereV, bytes + 10, 2);
+	std::memcpy(&outRecord.fWhereH, bytes + 12, 2);
+	std::memcpy(&outRecord.fModifiers, bytes + 14, 2);
+	return true;
+}
+
+struct DialogEventOutcome {
+	bool fHandled = false;
+	VString fActivated;
+	bool fWasActivated = false;
+	bool fEnded = false;
+	bool fCancelled = false;
+};
+
+// The event of the record at `textHandle` (the older block gave its address in `long3`, a
+// 32-bit slot) into the dialog's running form; a null event, or a record of a kind that makes
+// no event here (updates, activations), is the form's idle pass, which counts as handled.
+DialogEventOutcome SendEventToDialogRun(DialQzRec* inRecord, const ClassicParamBlock& inBlock)
+{
+	DialogEventOutcome outcome;
+	MacEventRecord record;
+	VQzEvent event;
+	const bool made = ReadEventRecord(inBlock.textHandle, record) && MakeEventFromMacRecord(record, event);
+	if (made) {
+		outcome.fHandled = RunDialogEventStep(inRecord, &event, outcome.fActivated, outcome.fWasActivated, {});
+	} else {
+		VString ignored;
+		bool activated = false;
+		(void)RunDialogEventStep(inRecord, nullptr, ignored, activated, {});
+		inRecord->ClearActivated();
+		outcome.fHandled = true;
+	}
+	const saisierec* entry = GetRunningDialogEntry(inRecord);
+	outcome.fEnded = inRecord->IsEnded() || (entry && entry->IsEndRequested());
+	outcome.fCancelled = inRecord->IsCancelled() || (entry && entry->IsEndRequested() && entry->IsEndCancel());
+	return outcome;
+}
+
+// 381: the event into the dialog's form: byte1 1 when the dialog ended, byte2 1 when the form
+// took the event.
+void SendEventToDialogForm(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record)
+		return;
+	const DialogEventOutcome outcome = SendEventToDialogRun(record, block);
+	block.byte1 = outcome.fEnded ? 1 : 0;
+	block.byte2 = outcome.fHandled ? 1 : 0;
+}
+
+// 385: the same, with what it activated: whether the form took it into `long5`, the
+// activated object's name into `name` (Pascal, at most 80 characters), whether one was
+// activated into `short1`, byte2 1 when cancelled, byte1 1 when ended.
+void SendEventToDialogFormWithResult(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record)
+		return;
+	const DialogEventOutcome outcome = SendEventToDialogRun(record, block);
+	block.long5 = outcome.fHandled ? 1 : 0;
+	std::memset(block.name, 0, sizeof block.name);
+	CopyStringToPascal(outcome.fActivated, block.name, 81);
+	block.short1 = outcome.fWasActivated ? 1 : 0;
+	block.byte2 = outcome.fCancelled ? 1 : 0;
+	block.byte1 = outcome.fEnded ? 1 : 0;
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -443,6 +526,9 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	// The plug-in's word with a dialog
 	{ 258, &SetDialogWord },
 	{ 259, &GetDialogWord },
+	// Events handed to the form
+	{ 381, &SendEventToDialogForm },
+	{ 385, &SendEventToDialogFormWithResult },
 };
 
 const StSelectorFamily sDialogFamily(kDialogSelectors);
