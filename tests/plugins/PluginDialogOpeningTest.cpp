@@ -11,6 +11,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
+#include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -331,5 +333,54 @@ TEST_F(PluginDialogOpening, EventRecordsGoToTheDialogsForm)
 			close.long1 = number;
 			(void)PluginCallbackClassic(336, &close);
 		}
+	});
+}
+
+// 360 hands an event record to the dialog whose window it targets, as the process's loop does
+// (here to the handler its registration gave): a click there reaches it with its point; no
+// record, or a point on no dialog's window, reaches nothing.
+TEST_F(PluginDialogOpening, AnEventRecordGoesToTheDialogItTargets)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		ASSERT_TRUE(record->StartRun());
+		std::vector<std::pair<int16_t, VPoint>> seen;
+		RegisterDialogRecord(record, [&seen](DialQzRec*, const VQzEvent* inEvent) {
+			if (inEvent)
+				seen.emplace_back(inEvent->fCode, inEvent->fInput.fWhere);
+			return inEvent != nullptr;
+		});
+		const VRect& content = record->GetWindow()->GetContentRect();
+		const auto send = [](bool inWithRecord, uint16_t inWhat, const VPoint& inWhere) {
+			uint8_t event[16] = {};
+			const int16_t v = int16_t(inWhere.fY), h = int16_t(inWhere.fX);
+			std::memcpy(event, &inWhat, 2);
+			std::memcpy(event + 10, &v, 2);
+			std::memcpy(event + 12, &h, 2);
+			ClassicParamBlock block{};
+			block.handle = inWithRecord ? event : nullptr;
+			block.long2 = -5;
+			(void)PluginCallbackClassic(360, &block);
+			EXPECT_EQ(block.error, 0);
+			return block.long2;
+		};
+		const VPoint onOK{ content.fLeft + 340, content.fTop + 97 };
+		EXPECT_EQ(send(false, 1, onOK), 0);
+		EXPECT_EQ(send(true, 1, VPoint{ content.fRight + 500, content.fBottom + 500 }), 0);
+		EXPECT_EQ(send(true, 1, onOK), 1);
+		EXPECT_EQ(send(true, 2, onOK), 1);
+		ASSERT_EQ(seen.size(), 2u);
+		EXPECT_EQ(seen[0].first, kMouseDownCode);
+		EXPECT_EQ(seen[1].first, kMouseUpCode);
+		// The record's point is whole pixels.
+		EXPECT_EQ(seen[1].second.fX, double(int16_t(onOK.fX)));
+		EXPECT_EQ(seen[1].second.fY, double(int16_t(onOK.fY)));
+		UnregisterDialogRecord(record);
+		ClassicParamBlock close{};
+		close.long1 = number;
+		(void)PluginCallbackClassic(336, &close);
 	});
 }

@@ -273,6 +273,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 355, kUnicode, 0x1, 0x0, false, {} },
 	{ 356, kUnicode, 0x1, 0x0, false, {} },
 	{ 359, kClassic, 0x0, 0x0, false, {} },
+	{ 360, kClassic, 0x0, 0x0, false, {} },
 	{ 361, kClassic, 0x0, 0x0, false, {} },
 	{ 362, kClassic, 0x0, 0x0, false, {} },
 	{ 363, kClassic, 0x0, 0x0, false, {} },

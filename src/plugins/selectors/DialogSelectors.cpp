@@ -457,6 +457,17 @@ void SendEventToDialogFormWithResult(PluginCall& ioCall)
 	block.byte1 = outcome.fEnded ? 1 : 0;
 }
 
+// 360: the event of the 16-byte record at the address in `handle` to the dialog whose form it
+// targets (the window of a click, the focused one for a key), as the process's loop hands its
+// events: `long2` 1 when that dialog took it, else 0.
+void SendEventToDialog(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	MacEventRecord record;
+	VQzEvent event;
+	block.long2 = ReadEventRecord(block.handle, record) && MakeEventFromMacRecord(record, event) && DispatchEventToDialogDelegate(event) ? 1 : 0;
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -529,6 +540,7 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	// Events handed to the form
 	{ 381, &SendEventToDialogForm },
 	{ 385, &SendEventToDialogFormWithResult },
+	{ 360, &SendEventToDialog },
 };
 
 const StSelectorFamily sDialogFamily(kDialogSelectors);
