@@ -11,6 +11,7 @@
 #include "language/commands/UserLoginDialog.h"
 #include "app/ProgramEntry.h"
 #include "app/application/UserQueries.h"
+#include "plugins/host/PluginUserQuery.h"
 #include "app/application/VQzApplication.h"
 #include "runtime/windows/VQzCommand.h"
 #include "app/application/VStandardCommandStates.h"
@@ -133,6 +134,12 @@ public:
 	}
 };
 
+// Plug-ins ask the application who the current user is.
+class VPluginUserQuery : public IPluginUserQuery {
+public:
+	ulmo::sLONG GetCurrentUserNumber() override { return ::GetCurrentUserNumber(); }
+};
+
 // The seams whose area is not built (or whose service is installed later, by the application
 // or its scheduler) serve with their fallback, named here as the stand-in it is. A security
 // answer of a stand-in refuses: no user is in a group, no bridge user has a token.
@@ -157,6 +164,8 @@ void NameServiceStandIns()
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	static VTokenGroupMembership sGroupMembership;
 	GroupMembershipSlot().Install(&sGroupMembership);
+	static VPluginUserQuery sPluginUserQuery;
+	PluginUserQuerySlot().Install(&sPluginUserQuery);
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
 	// The HTTP client presents the web settings' client certificate.
 	ulmo::ClientCertificateSourceSlot().Install(&VWebSettings::Get().GetClientCertChainSource());

@@ -4,6 +4,7 @@
 // dialog's timer, objects and end.
 
 #include "../app/MethodDatabase.h"
+#include "../database/application/FormFakes.h"
 #include "../forms/descriptions/JSONFormTestSupport.h"
 
 #include "plugins/entry/InlineString.h"
@@ -19,11 +20,17 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VServiceSlot.h"
+#include "platform/emulation/MacMenus.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
@@ -32,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -338,11 +346,253 @@ TEST_F(PluginDialogTest, ATextFillsATextArray)
 		for (size_t i = 0; i < expected.size(); ++i)
 			EXPECT_EQ(GetUniText(Run(218, "aLines", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << mode;
 	}
-	// A resource type other than 'STR#' and 'TXT#' leaves the variable as it was.
-	UnicodeParamBlock block = Block("aLines", int32_t(MakeOsType("MENU")));
+	// A resource type other than 'STR#', 'TXT#' and 'MENU' leaves the variable as it was.
+	UnicodeParamBlock block = Block("aLines", int32_t(MakeOsType("PICT")));
 	block.classic.long3 = 128;
 	EXPECT_EQ(Call(223, block), 0);
 	EXPECT_EQ(Run(242, "aLines").classic.long2, 2);
+}
+
+// 223 with 'MENU' fills a text array with the items of the menu the current menu list holds;
+// a menu neither the list nor the program's menu resources have gives an empty array.
+TEST_F(PluginDialogTest, AMenusItemsFillATextArray)
+{
+	Handle saved = GetMenuList();
+	Handle list = NewMenuList();
+	ASSERT_NE(list, nullptr);
+	SetMenuList(list);
+	MenuHandle menu = NewMenu(1234, VString("Plug"));
+	AppendMenu(menu, VString("Alpha;(Beta;-"));
+	InsertMenu(menu, 0);
+	for (const auto& [number, expected] : std::vector<std::pair<int32_t, std::vector<std::string>>>{ { 1234, { "Alpha", "Beta", "-" } }, { 31999, {} } }) {
+		UnicodeParamBlock block = Block("aItems", int32_t(MakeOsType("MENU")));
+		block.classic.long3 = number;
+		EXPECT_EQ(Call(223, block), 0);
+		EXPECT_TRUE(IsDialogArray(Record(), "aItems")) << number;
+		ASSERT_EQ(Run(242, "aItems").classic.long2, int32_t(expected.size())) << number;
+		for (size_t i = 0; i < expected.size(); ++i)
+			EXPECT_EQ(GetUniText(Run(218, "aItems", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << number;
+	}
+	SetMenuList(saved);
+	DisposeMenu(menu);
+	DisposeMemHandle(list);
+}
+
+// 205 and 206: a value of any kind between a variable and the plug-in's cell, in the form of
+// the caller's entry (Unicode texts through the Unicode entry, Mac texts through the classic
+// one); 206 leaves the plug-in's cell as it was, and a name the dialog does not know reads as
+// an undefined value.
+TEST_F(PluginDialogTest, ValuesOfAnyKindGoBetweenTheCellAndTheVariable)
+{
+	const auto classic = [this](int32_t inSelector, const char* inName, LanguageValue& ioCell) {
+		ClassicParamBlock block{};
+		block.long1 = fDialog;
+		block.handle = &ioCell;
+		std::memcpy(block.name, inName, std::strlen(inName) + 1);
+		(void)PluginCallbackClassic(inSelector, &block);
+		return block.error;
+	};
+	// The Unicode entry names the variable in uniText2 for 205, in uniText1 for 206.
+	const auto unicode = [this](int32_t inSelector, const char* inName, LanguageValue& ioCell) {
+		UnicodeParamBlock block = Block(inSelector == 205 ? inName : "");
+		for (size_t i = 0; inSelector == 206 && inName[i]; ++i)
+			block.uniText1[i] = uint16_t(uint8_t(inName[i]));
+		block.classic.handle = &ioCell;
+		return Call(inSelector, block);
+	};
+	const auto text = [](const LanguageValue& inCell) {
+		VString got;
+		EXPECT_TRUE(LanguageValueToString(inCell, got));
+		return got.ToUTF8();
+	};
+
+	StLanguageValue given;
+	SetLanguageValueFromString(VString("crème"), given.Get());
+	ASSERT_EQ(given->fKind, lkUnicodeText);
+	EXPECT_EQ(unicode(206, "vText", given.Get()), 0);
+	VString stored;
+	GetDialogVariableString(Record(), "vText", stored);
+	EXPECT_EQ(stored.ToUTF8(), "crème");
+	EXPECT_EQ(given->fKind, lkUnicodeText);
+	EXPECT_EQ(text(given.Get()), "crème") << "the plug-in's cell is left as it was";
+
+	struct Read {
+		bool fClassic;
+		uBYTE fKind;
+	};
+	for (const Read& read : { Read{ false, lkUnicodeText }, Read{ true, lkTextHandle } }) {
+		StLanguageValue cell;
+		EXPECT_EQ(read.fClassic ? classic(205, "vText", cell.Get()) : unicode(205, "vText", cell.Get()), 0);
+		EXPECT_EQ(cell->fKind, read.fKind) << read.fClassic;
+		EXPECT_EQ(text(cell.Get()), "crème") << read.fClassic;
+	}
+
+	// A classic caller's Mac text goes in as text.
+	StLanguageValue mac;
+	SetLanguageValueFromString(VString("café"), mac.Get());
+	ASSERT_EQ(ConvertLanguageValueTextForm(mac.Get(), false, true, nullptr), 0);
+	ASSERT_EQ(mac->fKind, lkTextHandle);
+	EXPECT_EQ(classic(206, "vMac", mac.Get()), 0);
+	GetDialogVariableString(Record(), "vMac", stored);
+	EXPECT_EQ(stored.ToUTF8(), "café");
+	EXPECT_EQ(mac->fKind, lkTextHandle);
+
+	// Numbers keep their kind both ways.
+	StLanguageValue real;
+	real->fKind = lkReal;
+	CellSet<double>(&real.Get(), kValueOffset, 2.5);
+	EXPECT_EQ(classic(206, "vReal", real.Get()), 0);
+	Real value = 0;
+	GetDialogVariableReal(Record(), "vReal", value);
+	EXPECT_EQ(value, 2.5);
+	StLanguageValue back;
+	EXPECT_EQ(unicode(205, "vReal", back.Get()), 0);
+	EXPECT_EQ(back->fKind, lkReal);
+	EXPECT_EQ(CellGet<double>(&back.Get(), kValueOffset), 2.5);
+
+	// An unknown name reads as undefined; a number naming no dialog leaves the cell.
+	for (bool viaClassic : { false, true }) {
+		StLanguageValue cell;
+		cell->fKind = lkReal;
+		EXPECT_EQ(viaClassic ? classic(205, "vNone", cell.Get()) : unicode(205, "vNone", cell.Get()), 0);
+		EXPECT_EQ(cell->fKind, lkUndefined) << viaClassic;
+	}
+	ClassicParamBlock block{};
+	block.long1 = fDialog + 1000;
+	block.handle = &back.Get();
+	std::memcpy(block.name, "vReal", 6);
+	(void)PluginCallbackClassic(205, &block);
+	EXPECT_EQ(block.error, -1);
+	EXPECT_EQ(back->fKind, lkReal);
+}
+
+// 247: a picture array of the library's pictures whose numbers the handle holds, no more than
+// it holds; a number the library lacks is passed over.
+TEST_F(PluginDialogTest, APictureArrayOfTheLibrarysNumbers)
+{
+	formtest::MenusWithPictures menus;
+	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &menus);
+	menus.fLibrary.fPictures = { { 1, 2, 3 }, { 4, 5 } }; // numbers 101 and 102
+	const uWORD numbers[] = { 102, 7, 101 };
+	MemHandle handle = NewMemHandle(sizeof numbers);
+	ASSERT_NE(handle, nullptr);
+	std::memcpy(*handle, numbers, sizeof numbers);
+	struct Case {
+		int32_t fCount;
+		int32_t fElements;
+		size_t fFirstSize;
+	};
+	const Case cases[] = { { 3, 2, 2 }, { 9, 2, 2 }, { 1, 1, 2 }, { 0, 0, 0 }, { -4, 0, 0 } };
+	for (const Case& c : cases) {
+		UnicodeParamBlock block = Block("aIcons", c.fCount);
+		block.classic.handle = handle;
+		EXPECT_EQ(Call(247, block), 0);
+		EXPECT_TRUE(IsDialogArray(Record(), "aIcons")) << c.fCount;
+		EXPECT_EQ(CountDialogArrayElements(Record(), "aIcons"), c.fElements) << c.fCount;
+		StLanguageValue cell;
+		ASSERT_TRUE(GetDialogVariableValue(Record(), "aIcons", cell.Get()));
+		EXPECT_EQ(cell->fKind, lkPictureArray) << c.fCount;
+	}
+	DisposeMemHandle(handle);
+}
+
+// 517, 528 and 529 on the hierarchical list whose reference a variable holds: its items, its
+// selected position, and the position selected; a variable holding no list gives 0.
+TEST_F(PluginDialogTest, TheListAVariableHolds)
+{
+	VTreeCommands* lists = fHost.GetTestContext()->GetTreeCommands();
+	ASSERT_NE(lists, nullptr);
+	const int32_t list = lists->NewList(&fHost);
+	for (const char* text : { "one", "two", "three" })
+		ASSERT_TRUE(lists->AppendItem(list, VString(text), 0, 0, false));
+	SetDialogVariableLong(Record(), "hList", list);
+	const auto run = [this](int32_t inSelector, const char* inName, int32_t inLong2) {
+		UnicodeParamBlock block = Block(inName, inLong2);
+		EXPECT_EQ(Call(inSelector, block), 0) << inSelector;
+		return block.classic.long2;
+	};
+	EXPECT_EQ(run(517, "hList", -1), 3);
+	EXPECT_EQ(run(528, "hList", -1), 0) << "nothing selected";
+	(void)run(529, "hList", 2);
+	EXPECT_EQ(run(528, "hList", -1), 2);
+	(void)run(529, "hList", 3);
+	EXPECT_EQ(run(528, "hList", -1), 3);
+	EXPECT_EQ(run(517, "vNone", -1), 0);
+	EXPECT_EQ(run(528, "vNone", -1), 0);
+}
+
+// 258 keeps a word with the dialog and 259 gives it back; a number that names no dialog (0
+// among them) keeps none and gives 0; closing the dialog forgets its word.
+TEST_F(PluginDialogTest, AWordKeptWithTheDialog)
+{
+	const auto word = [](int32_t inSelector, int32_t inDialog, int32_t inValue) {
+		ClassicParamBlock block{};
+		block.long1 = inDialog;
+		block.long2 = inValue;
+		(void)PluginCallbackClassic(inSelector, &block);
+		EXPECT_EQ(block.error, 0) << inSelector;
+		return block.long2;
+	};
+	EXPECT_EQ(word(259, fDialog, -1), 0);
+	(void)word(258, fDialog, 77);
+	EXPECT_EQ(word(259, fDialog, -1), 77);
+	(void)word(258, fDialog + 1000, 5);
+	EXPECT_EQ(word(259, fDialog + 1000, -1), 0);
+	(void)word(258, 0, 5);
+	EXPECT_EQ(word(259, 0, -1), 0);
+
+	ClassicParamBlock made{};
+	(void)PluginCallbackClassic(200, &made);
+	(void)word(258, made.long1, 9);
+	EXPECT_EQ(word(259, made.long1, -1), 9);
+	(void)PluginCallbackClassic(336, &made);
+	EXPECT_EQ(word(259, made.long1, -1), 0);
+	EXPECT_EQ(word(259, fDialog, -1), 77);
+}
+
+// A classic plug-in drives the dialog's variables through the classic entry: the name as the
+// NUL-terminated `name`, texts as Pascal `text` in Mac characters or as Mac handles.
+TEST_F(PluginDialogTest, ClassicPluginsReachTheVariables)
+{
+	const auto call = [this](int32_t inSelector, const char* inName, const std::function<void(ClassicParamBlock&)>& inFill) {
+		ClassicParamBlock block{};
+		block.long1 = fDialog;
+		std::memcpy(block.name, inName, std::strlen(inName) + 1);
+		if (inFill)
+			inFill(block);
+		(void)PluginCallbackClassic(inSelector, &block);
+		EXPECT_EQ(block.error, 0) << inSelector;
+		return block;
+	};
+	(void)call(208, "vCount", [](ClassicParamBlock& ioBlock) { ioBlock.long5 = 41; });
+	EXPECT_EQ(call(207, "vCount", {}).long5, 41);
+	(void)call(210, "vReal", [](ClassicParamBlock& ioBlock) { SetBlockReal(ioBlock, 1.5); });
+	EXPECT_EQ(GetBlockReal(call(209, "vReal", {})), 1.5);
+	EXPECT_EQ(call(447, "vCount", {}).byte1, 1);
+	EXPECT_EQ(call(447, "vNone", {}).byte1, 0);
+
+	// 212 takes the Pascal text, 211 gives it back.
+	(void)call(212, "vName", [](ClassicParamBlock& ioBlock) {
+		ioBlock.text[0] = 4;
+		std::memcpy(ioBlock.text + 1, "caf\x8e", 4);
+	});
+	VString stored;
+	GetDialogVariableString(Record(), "vName", stored);
+	EXPECT_EQ(stored.ToUTF8(), "café");
+	const ClassicParamBlock read = call(211, "vName", {});
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.text) + 1, read.text[0]), "caf\x8e");
+
+	// 308 takes the text of a Mac handle (and disposes of it), 309 gives a new one.
+	MemHandle given = NewMemHandle(5);
+	ASSERT_NE(given, nullptr);
+	std::memcpy(*given, "cr\x8fme", 5);
+	(void)call(308, "vNote", [given](ClassicParamBlock& ioBlock) { ioBlock.handle = given; });
+	GetDialogVariableString(Record(), "vNote", stored);
+	EXPECT_EQ(stored.ToUTF8(), "crème");
+	auto made = static_cast<MemHandle>(call(309, "vNote", {}).handle);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(std::string(*made, size_t(GetMemHandleSize(made))), "cr\x8fme");
+	DisposeMemHandle(made);
 }
 
 // A record whose form runs in a data-entry context of the test's.
@@ -529,6 +779,103 @@ TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
 	EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
 }
 
+// 252 and 253 set the lower and upper entry limits of the objects showing the variable, of a
+// kind: a number or a time from the real, a date, none; another kind leaves them. 329 sets
+// their help text, 251 whether they take entry, 260 their alignment.
+TEST_F(RunningPluginDialogTest, EntryLimitsHelpTextsAndEntryOfTheBoundObjects)
+{
+	VFormObject* name = Object("vName");
+	ASSERT_TRUE(name && name->GetRecord());
+	const auto limits = [name] {
+		const MemHandle control = name->GetRecord()->fEntryControl;
+		return control ? GetEntryControlFields(control) : EntryControlFields();
+	};
+	struct Step {
+		int32_t fSelector;
+		int32_t fKind;
+		double fReal;
+		int16_t fYear;
+		uint8_t fMinimumKind;
+		double fMinimum;
+		uint8_t fMaximumKind;
+		int16_t fMaximumYear;
+	};
+	const Step steps[] = {
+		{ 252, 1, 2.5, 0, 1, 2.5, 5, 0 },
+		{ 253, 0x104, 0, 2027, 1, 2.5, 4, 2027 }, // the kind's low byte
+		{ 252, 2, 9, 0, 1, 2.5, 4, 2027 }, // kind 2: nothing
+		{ 252, 11, 3600, 0, 11, 3600, 4, 2027 },
+		{ 253, 5, 0, 0, 11, 3600, 5, 0 },
+	};
+	for (const Step& step : steps) {
+		UnicodeParamBlock block = Block("vName");
+		block.classic.long2 = step.fKind;
+		SetBlockReal(block.classic, step.fReal);
+		block.classic.date[0] = 3;
+		block.classic.date[1] = 1;
+		block.classic.date[2] = step.fYear;
+		(void)PluginCallbackUnicode(step.fSelector, &block);
+		EXPECT_EQ(block.classic.error, 0);
+		const EntryControlFields fields = limits();
+		EXPECT_EQ(fields.fMinimum.fKind, step.fMinimumKind) << step.fSelector << " " << step.fKind;
+		EXPECT_EQ(fields.fMinimum.fNumber, step.fMinimum) << step.fSelector << " " << step.fKind;
+		EXPECT_EQ(fields.fMaximum.fKind, step.fMaximumKind) << step.fSelector << " " << step.fKind;
+		EXPECT_EQ(fields.fMaximum.fYear, step.fMaximumYear) << step.fSelector << " " << step.fKind;
+	}
+	EXPECT_EQ(Object("bOne")->GetRecord()->fEntryControl, nullptr) << "bound to no variable of that name";
+
+	UnicodeParamBlock block = Block("vName");
+	const char* help = "Your name";
+	for (size_t i = 0; help[i]; ++i)
+		block.uniText1[i] = uint16_t(help[i]);
+	(void)PluginCallbackUnicode(329, &block);
+	EXPECT_EQ(name->GetTip().ToUTF8(), "Your name");
+	block = Block("vName");
+	(void)PluginCallbackUnicode(329, &block);
+	EXPECT_TRUE(name->GetTip().IsEmpty());
+
+	for (uint8_t enterable : { 0, 1 }) {
+		block = Block("vName");
+		block.classic.byte1 = enterable;
+		(void)PluginCallbackUnicode(251, &block);
+		EXPECT_EQ(name->IsEnterable(), enterable != 0);
+	}
+
+	// 260 aligns the entry objects showing the variable, and only those.
+	const sLONG buttonAlignment = Object("bOne")->GetHorizontalAlignment();
+	for (const char* variable : { "vName", "bOne" }) {
+		block = Block(variable);
+		block.classic.long2 = 9;
+		(void)PluginCallbackUnicode(260, &block);
+		EXPECT_EQ(block.classic.error, 0);
+	}
+	EXPECT_EQ(name->GetHorizontalAlignment(), 9);
+	EXPECT_EQ(Object("bOne")->GetHorizontalAlignment(), buttonAlignment);
+}
+
+// 396: the running form's origin and the extent of its content (its objects end at 210 across
+// and 60 down, the extent one past); all four 0 for a number that names no dialog.
+TEST_F(RunningPluginDialogTest, TheFormsOriginAndExtent)
+{
+	struct Case {
+		int32_t fDialog;
+		std::vector<int32_t> fExpected;
+	};
+	const Case cases[] = { { fDialog, { 0, 0, 211, 61 } }, { fDialog + 1000, { 0, 0, 0, 0 } } };
+	for (const Case& c : cases) {
+		ClassicParamBlock block{};
+		block.long1 = c.fDialog;
+		block.long2 = block.long3 = block.long4 = -7;
+		(void)PluginCallbackClassic(396, &block);
+		EXPECT_EQ((std::vector<int32_t>{ block.long1, block.long2, block.long3, block.long4 }), c.fExpected) << c.fDialog;
+	}
+	fContext->SetOrigin(12, 34);
+	UnicodeParamBlock block = Block("");
+	(void)PluginCallbackUnicode(396, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	EXPECT_EQ((std::vector<int32_t>{ block.classic.long1, block.classic.long2 }), (std::vector<int32_t>{ 12, 34 }));
+}
+
 const char* const kPagedForm = R"({"pages": [{"objects": {
 	"bAll": {"type": "button", "text": "All", "left": 10, "top": 10, "width": 60, "height": 20}}},
 	{"objects": {"vOne": {"type": "input", "dataSource": "vOne", "left": 10, "top": 40, "width": 200, "height": 20}}},
@@ -556,6 +903,11 @@ TEST_F(PagedPluginDialogTest, ThePageOfARunningDialog)
 		(void)PluginCallbackClassic(233, &block);
 		EXPECT_EQ(block.error, step.fDialog == fDialog ? 0 : -1) << step.fPage;
 		EXPECT_EQ(fContext->GetCurrentPage(), step.fShown) << step.fPage;
+		// 234 reads the page the form shows.
+		block = ClassicParamBlock{};
+		block.long1 = fDialog;
+		(void)PluginCallbackClassic(234, &block);
+		EXPECT_EQ(block.long2, step.fShown) << step.fPage;
 	}
 	EXPECT_EQ(fRecord->GetKeptPage(), 0);
 }
@@ -575,6 +927,11 @@ TEST_F(PagedPluginDialogTest, ADialogNotShownKeepsThePage)
 		(void)PluginCallbackClassic(233, &block);
 		EXPECT_EQ(block.error, 0);
 		EXPECT_EQ(record->GetKeptPage(), kept) << page;
+		// 234 reads the page its run will start on.
+		block = ClassicParamBlock{};
+		block.long1 = number;
+		(void)PluginCallbackClassic(234, &block);
+		EXPECT_EQ(block.long2, kept) << page;
 	}
 	block = ClassicParamBlock{};
 	block.long1 = number;

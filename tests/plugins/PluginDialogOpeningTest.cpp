@@ -11,6 +11,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
+#include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -234,5 +236,151 @@ TEST_F(PluginDialogOpening, TheDialogsWindowIsGivenAndResized)
 		(void)PluginCallbackClassic(397, &block);
 		EXPECT_EQ(block.error, 0) << "no window, nothing sized";
 		(void)PluginCallbackClassic(336, &block);
+	});
+}
+
+// 261 leads from a dialog's window back to the dialog's number; 448 lets the window go, open,
+// and 380 closes it then, but no window a dialog still holds.
+TEST_F(PluginDialogOpening, ADetachedWindowStaysUntilClosed)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		const VRefPtr<VWindow> window(record->GetWindow());
+		WindowRecord* macWindow = GetMacWindowOfWindow(window.Get());
+		ASSERT_NE(macWindow, nullptr);
+		const auto call = [](int32_t inSelector, int32_t inDialog, void* inHandle) {
+			ClassicParamBlock block{};
+			block.long1 = inDialog;
+			block.handle = inHandle;
+			(void)PluginCallbackClassic(inSelector, &block);
+			EXPECT_EQ(block.error, 0) << inSelector;
+			return block.long1;
+		};
+		EXPECT_EQ(call(261, -5, macWindow), number);
+		EXPECT_EQ(call(261, -5, nullptr), 0);
+		(void)call(380, 0, macWindow);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(window.Get())) << "the dialog still holds it";
+
+		(void)call(448, number, nullptr);
+		EXPECT_EQ(record->GetWindow(), nullptr);
+		EXPECT_TRUE(record->IsFinished());
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(window.Get()));
+		EXPECT_EQ(call(261, -5, macWindow), 0) << "no dialog holds it now";
+
+		(void)call(380, 0, macWindow);
+		EXPECT_FALSE(VWindowMgr::Get().IsWindow(window.Get()));
+		EXPECT_EQ(FindPluginDialog(number), record);
+		(void)call(336, number, nullptr);
+		EXPECT_EQ(FindPluginDialog(number), nullptr);
+	});
+}
+
+// 381 and 385 hand a plug-in's event records to the dialog's form: a click on OK (down through
+// 381, up through 385) activates it and ends the dialog accepted, one on Cancel ends another
+// cancelled; no record is the form's idle pass, taken, activating nothing.
+TEST_F(PluginDialogOpening, EventRecordsGoToTheDialogsForm)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const auto send = [](int32_t inSelector, int32_t inDialog, uint16_t inWhat, const VPoint& inWhere) {
+			uint8_t record[16] = {};
+			const int16_t v = int16_t(inWhere.fY), h = int16_t(inWhere.fX);
+			std::memcpy(record, &inWhat, 2);
+			std::memcpy(record + 10, &v, 2);
+			std::memcpy(record + 12, &h, 2);
+			ClassicParamBlock block{};
+			block.long1 = inDialog;
+			block.textHandle = inWhat ? record : nullptr;
+			block.long5 = -5;
+			block.short1 = -5;
+			(void)PluginCallbackClassic(inSelector, &block);
+			EXPECT_EQ(block.error, 0) << inSelector;
+			return block;
+		};
+		struct Case {
+			double fX; // the button's centre in the window's content
+			const char* fName;
+			uint8_t fCancelled;
+		};
+		for (const Case& c : { Case{ 340, "bOK", 0 }, Case{ 250, "bCancel", 1 } }) {
+			const int32_t number = OpenAsk(0, 0);
+			DialQzRec* record = FindPluginDialog(number);
+			ASSERT_TRUE(record && record->GetWindow());
+			ASSERT_TRUE(record->StartRun());
+			const VRect& content = record->GetWindow()->GetContentRect();
+			const VPoint where{ content.fLeft + c.fX, content.fTop + 97 };
+
+			ClassicParamBlock idle = send(385, number, 0, where);
+			EXPECT_EQ(idle.long5, 1) << "the idle pass is taken";
+			EXPECT_EQ(idle.short1, 0);
+			EXPECT_EQ(idle.name[0], 0);
+			EXPECT_EQ(idle.byte1, 0);
+
+			const ClassicParamBlock down = send(381, number, 1, where);
+			EXPECT_EQ(down.byte2, 1) << c.fName;
+			EXPECT_EQ(down.byte1, 0) << c.fName;
+			const ClassicParamBlock up = send(385, number, 2, where);
+			EXPECT_EQ(up.long5, 1) << c.fName;
+			EXPECT_EQ(std::string(reinterpret_cast<const char*>(up.name) + 1, up.name[0]), c.fName);
+			EXPECT_EQ(up.short1, 1) << c.fName;
+			EXPECT_EQ(up.byte1, 1) << c.fName << " ended";
+			EXPECT_EQ(up.byte2, c.fCancelled) << c.fName;
+
+			ClassicParamBlock close{};
+			close.long1 = number;
+			(void)PluginCallbackClassic(336, &close);
+		}
+	});
+}
+
+// 360 hands an event record to the dialog whose window it targets, as the process's loop does
+// (here to the handler its registration gave): a click there reaches it with its point; no
+// record, or a point on no dialog's window, reaches nothing.
+TEST_F(PluginDialogOpening, AnEventRecordGoesToTheDialogItTargets)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		ASSERT_TRUE(record->StartRun());
+		std::vector<std::pair<int16_t, VPoint>> seen;
+		RegisterDialogRecord(record, [&seen](DialQzRec*, const VQzEvent* inEvent) {
+			if (inEvent)
+				seen.emplace_back(inEvent->fCode, inEvent->fInput.fWhere);
+			return inEvent != nullptr;
+		});
+		const VRect& content = record->GetWindow()->GetContentRect();
+		const auto send = [](bool inWithRecord, uint16_t inWhat, const VPoint& inWhere) {
+			uint8_t event[16] = {};
+			const int16_t v = int16_t(inWhere.fY), h = int16_t(inWhere.fX);
+			std::memcpy(event, &inWhat, 2);
+			std::memcpy(event + 10, &v, 2);
+			std::memcpy(event + 12, &h, 2);
+			ClassicParamBlock block{};
+			block.handle = inWithRecord ? event : nullptr;
+			block.long2 = -5;
+			(void)PluginCallbackClassic(360, &block);
+			EXPECT_EQ(block.error, 0);
+			return block.long2;
+		};
+		const VPoint onOK{ content.fLeft + 340, content.fTop + 97 };
+		EXPECT_EQ(send(false, 1, onOK), 0);
+		EXPECT_EQ(send(true, 1, VPoint{ content.fRight + 500, content.fBottom + 500 }), 0);
+		EXPECT_EQ(send(true, 1, onOK), 1);
+		EXPECT_EQ(send(true, 2, onOK), 1);
+		ASSERT_EQ(seen.size(), 2u);
+		EXPECT_EQ(seen[0].first, kMouseDownCode);
+		EXPECT_EQ(seen[1].first, kMouseUpCode);
+		// The record's point is whole pixels.
+		EXPECT_EQ(seen[1].second.fX, double(int16_t(onOK.fX)));
+		EXPECT_EQ(seen[1].second.fY, double(int16_t(onOK.fY)));
+		UnregisterDialogRecord(record);
+		ClassicParamBlock close{};
+		close.long1 = number;
+		(void)PluginCallbackClassic(336, &close);
 	});
 }

@@ -306,6 +306,21 @@ TEST_F(PluginEventSelectors, ATipShowsOverTheFrontWindow)
 	ASSERT_TRUE(FillInlineString(unicode.uniString, VString("Über")));
 	(void)PluginCallbackUnicode(305, &unicode);
 	EXPECT_EQ(tips.GetTipText().ToUTF8(), "Über");
+
+	// 257 with 0: the open tip closes and none shows until 257 with 1; 256 tells which.
+	for (int32_t enabled : { 0, 1 }) {
+		ClassicParamBlock set{};
+		set.long1 = enabled;
+		(void)PluginCallbackClassic(257, &set);
+		EXPECT_EQ(set.error, 0);
+		ClassicParamBlock got{};
+		got.long1 = -5;
+		(void)PluginCallbackClassic(256, &got);
+		EXPECT_EQ(got.long1, enabled);
+		EXPECT_FALSE(tips.IsTipShown()) << enabled;
+		(void)PluginCallbackUnicode(305, &unicode);
+		EXPECT_EQ(tips.IsTipShown(), enabled != 0);
+	}
 	ReleaseInlineString(unicode.uniString);
 	tips.CloseTip(0);
 }

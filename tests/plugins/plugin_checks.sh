@@ -623,6 +623,7 @@ event_log_write(1;"group list "+value_to_text(array_size($names)))
 array_declare_text(vListed;0)
 $listed:=Probe_Call(145;0;"cell=vListed")
 event_log_write(1;"users cell "+$listed+" "+value_to_text(array_size(vListed))+" "+vListed{1}+" "+vListed{2})
+event_log_write(1;"current user "+Probe_Call(400;1;"l1=-5")+" "+current_user_name)
 event_log_write(1;"open "+Probe_Call(264;0;"us=https://example.org/a b|l1='URL '|l2=1")+" "+Probe_Call(264;0;"us=/tmp/plain file.txt")+" "+Probe_Call(264;1;"hh=https://example.org/c|l1='URL '")+" "+Probe_Call(264;0;""))
 event_log_write(1;"events "+Probe_Call(567;1;"")+" | "+Probe_Call(178;1;""))
 event_log_write(1;"addresses "+Probe_Call(437;1;"hx=1"))
@@ -689,6 +690,7 @@ users 0 l1=2 h=1 hx=0844657369676e6572000000000000000000000000000000000000000000
 user list 2
 group list 0
 users cell 0 l1=2 2 Designer Administrator
+current user 0 l1=1 Designer
 open 0 l1=1431456800 l2=1 us=https://example.org/a b 0 us=/tmp/plain file.txt 0 l1=1431456800 h=1 0
 events 0 l1=-1 | 0'
 [ "$(grep -v '^types \|^time \|^addresses \|^list item \|^own list item \|^xliff \|^formatted \|^command \|^no command \|^caught \|^abort \|^methods ' run.out)" = "$expected" ] || fail "the resources and environment through Probe_Call: $(cat run.out) $(cat run.err)"

@@ -686,6 +686,17 @@ void FinishAndCloseDialogWindow(DialQzRec* inRecord)
 	inRecord->fHosted = false;
 }
 
+VWindow* DetachDialogWindow(DialQzRec* inRecord)
+{
+	if (!inRecord)
+		return nullptr;
+	FinishDialogRecord(inRecord);
+	VWindow* window = inRecord->GetWindow();
+	inRecord->fWindow = nullptr;
+	inRecord->fHosted = false;
+	return window;
+}
+
 DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext) { return new DialQzRec(inDatabase, inContext); }
 
 DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const VString& inFormName)

@@ -189,6 +189,7 @@ private:
 	friend bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace);
 	friend void FinishDialogRecord(DialQzRec* inRecord);
 	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
+	friend ulmo::VWindow* DetachDialogWindow(DialQzRec* inRecord);
 	friend void CloseDialogOfClosedWindow(const ulmo::VWindow* inWindow);
 
 	void ActivateAfterUpdate();
@@ -263,6 +264,10 @@ DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inCon
 DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
 // The record's window closes unless kept; the record is deleted.
 void CloseDialog(DialQzRec* inRecord, bool inKeepWindow);
+
+// The record is finished and forgets its window, which stays open (and on its window stack)
+// for whoever holds it: the window, null when it had none.
+ulmo::VWindow* DetachDialogWindow(DialQzRec* inRecord);
 
 // --- Opening and closing
 // The record (a new one of the current database and process when null; null when there is no

@@ -8,7 +8,9 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "forms/objects/text/StyledEntryText.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource_variable.h"
+#include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageValue.h"
 #include "widgets/hierlist/VTree.h"
@@ -207,6 +209,18 @@ void SetDialogObjectExtraText(DialQzRec* inRecord, const char* inVariable, const
 	if (text.GetLength() > VIndex(kExtraTextLength))
 		text.Truncate(kExtraTextLength);
 	ForEachDialogObject(inRecord, inVariable, true, [&text](VFormObject& ioObject) { ioObject.SetHelpTip(text); });
+}
+
+void SetDialogObjectEntryLimit(DialQzRec* inRecord, const char* inVariable, bool inMaximum, const EntryLimit& inLimit)
+{
+	ForEachDialogObject(inRecord, inVariable, true, [inMaximum, &inLimit](VFormObject& ioObject) {
+		ObjectDescriptionRecord* record = dynamic_cast<VFormObject_Control*>(&ioObject) ? ioObject.GetRecord() : nullptr;
+		if (!record || (!record->fEntryControl && !(record->fEntryControl = NewEntryControlHandle())))
+			return;
+		EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		(inMaximum ? fields.fMaximum : fields.fMinimum) = inLimit;
+		SetEntryControlFields(record->fEntryControl, fields);
+	});
 }
 
 void SetDialogPageObjectsEnterable(DialQzRec* inRecord, sLONG inPage, bool inEnterable)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class DialQzRec;
+struct EntryLimit;
 class VFormContext;
 class VQzColor;
 class VTreeItem;
@@ -59,6 +60,10 @@ void SetDialogObjectColors(DialQzRec* inRecord, const char* inVariable, const VQ
 void SetDialogObjectEnterable(DialQzRec* inRecord, const char* inVariable, bool inEnterable);
 // The object's help text, at most 255 characters; an empty text removes it.
 void SetDialogObjectExtraText(DialQzRec* inRecord, const char* inVariable, const ulmo::VString& inText);
+
+// The lower (inMaximum false) or upper entry limit of the entry objects bound to the variable,
+// their entry-control record made when missing.
+void SetDialogObjectEntryLimit(DialQzRec* inRecord, const char* inVariable, bool inMaximum, const EntryLimit& inLimit);
 
 // The objects of the page (0 the objects of every page): text inputs made enterable, white,
 // or not enterable on the automatic background; other objects enabled or disabled. Nothing

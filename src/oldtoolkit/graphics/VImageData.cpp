@@ -286,9 +286,9 @@ bool RepairDirectBitsComponentSize(VHandle ioPict)
 	bool changed = false;
 	for (const uint16_t opcode : { uint16_t(0x009A), uint16_t(0x009B) }) {
 		const int32_t at = WalkPict(ioPict, [opcode](VPictParser& parser, VStream&) { return parser.FindOpcode(opcode); });
-		// The component size: the big-endian word 38 bytes after the opcode word.
-		if (at > 0 && at + 2 + 38 + 2 <= size) {
-			auto* bytes = reinterpret_cast<uint8_t*>(*ioPict) + at + 2 + 38;
+		// The pixel map's component size: the big-endian word 38 bytes from the opcode's.
+		if (at > 0 && at + 38 + 2 <= size) {
+			auto* bytes = reinterpret_cast<uint8_t*>(*ioPict) + at + 38;
 			if (((bytes[0] << 8) | bytes[1]) > 8) {
 				bytes[0] = 0;
 				bytes[1] = 8;

@@ -762,6 +762,21 @@ std::vector<sLONG> VIntlMgr::WordBoundaries(std::u16string_view inText, std::vec
 	return bounds;
 }
 
+void VIntlMgr::ComposeCanonically(VString& ioText)
+{
+	UErrorCode status = U_ZERO_ERROR;
+	const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+	if (U_FAILURE(status))
+		return;
+	const icu::UnicodeString text(ioText.GetCPointer(), ioText.GetLength());
+	if (nfc->isNormalized(text, status) || U_FAILURE(status))
+		return;
+	status = U_ZERO_ERROR;
+	const icu::UnicodeString composed = nfc->normalize(text, status);
+	if (U_SUCCESS(status))
+		ioText = FromICU(composed);
+}
+
 void VIntlMgr::GetWordBoundaries(const VString& inText, VectorOfStringSlice& outWords) const
 {
 	outWords.clear();

@@ -141,6 +141,9 @@ public:
 	// Case mapping by the dialect's rules (Turkish dotted i ...); with inStripDiacritics, the
 	// accents of Latin, Greek and Cyrillic letters are removed as well.
 	void ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const;
+	// The text in its canonical composition (NFC): a letter and its combining marks become the
+	// precomposed character where one exists. Left as it was when the normalizer fails.
+	static void ComposeCanonically(VString& ioText);
 	// Whether ToUpperLowerCase maps an ASCII text letter by letter (a-z and A-Z swapped, nothing
 	// else changed): in every dialect but those whose i and I map otherwise.
 	// Inline: a case change of a short text asks it each time.

@@ -48,7 +48,7 @@ void VToolTipsManager::MouseRested(VFrame* inFrame, const VPoint& inGlobal)
 void VToolTipsManager::ShowTip(VFrame* inFrame, const VRect& inRect, const VString& inText, const void* inCustomData)
 {
 	CloseTip(0);
-	VWindow* owner = inFrame ? inFrame->GetWindow() : nullptr;
+	VWindow* owner = inFrame && fEnabled ? inFrame->GetWindow() : nullptr;
 	if (!owner)
 		return;
 	// Over the frame's rectangle, in global coordinates.
@@ -61,7 +61,7 @@ void VToolTipsManager::ShowTip(VFrame* inFrame, const VRect& inRect, const VStri
 void VToolTipsManager::CreateTipWithGlobalCoords(VWindow* inWindow, const VString& inText, const VRect& inGlobalRect, bool inDefaultPlacement, double inH, double inV)
 {
 	CloseTip(0);
-	if (!inWindow)
+	if (!inWindow || !fEnabled)
 		return;
 	VFont font;
 	VTextMetrics metrics = font.MeasureText(inText);
@@ -90,6 +90,13 @@ void VToolTipsManager::CreateTipWithGlobalCoords(VWindow* inWindow, const VStrin
 	fWindow->ValidateAll();
 	fWindow->Present();
 	server.ShowWindow(fWindow, true);
+}
+
+void VToolTipsManager::SetTipsEnable(bool inEnable)
+{
+	fEnabled = inEnable;
+	if (!inEnable)
+		CloseTip(0);
 }
 
 void VToolTipsManager::CloseTip(sLONG)

@@ -31,6 +31,9 @@ public:
 	// Closes the open tip (the option is the toolkit's: 0 at once).
 	void CloseTip(sLONG inOption);
 	bool IsTipShown() const { return fWindow != nullptr; }
+	// While tips are disabled none shows (disabling closes the open one); enabled at start.
+	bool IsTipsEnable() const { return fEnabled; }
+	void SetTipsEnable(bool inEnable);
 	const VString& GetTipText() const { return fText; }
 	// Whose the open tip is, as its shower said; null without a tip.
 	const void* GetCustomData() const { return fCustomData; }
@@ -42,6 +45,7 @@ private:
 	VWindow* fWindow = nullptr; // the server's, closed with the tip
 	VString fText;
 	const void* fCustomData = nullptr;
+	bool fEnabled = true;
 };
 
 } // namespace ulmo

@@ -171,6 +171,25 @@ typedef struct QzAreaRect {
 
 #pragma pack(pop)
 
+/* The formatting routines selector 401 writes at the address in textHandle, in this order.
+ * Texts are Pascal strings in the Mac character set; a date is day, month, year; formats are
+ * the language's display format numbers, or Pascal format texts. The date and time texts and
+ * routine 5's result are cut to 80 characters (81 bytes), routine 4's to 255 (256 bytes). */
+typedef void (*QzParseDateFromPascal)(const uint8_t* text, int16_t* date);
+typedef void (*QzFormatDateToPascal)(const int16_t* date, uint8_t* outText, int16_t format);
+typedef void (*QzFormatTimeToPascal)(int32_t seconds, uint8_t* outText, int16_t format);
+typedef void (*QzParseTimeFromPascal)(const uint8_t* text, int32_t* seconds);
+typedef void (*QzApplyFormatToPascal)(uint8_t* ioText, const uint8_t* format);
+typedef void (*QzApplyNumberFormatToPascal)(uint8_t* ioText, const uint8_t* format);
+typedef struct QzFormattingRoutines {
+	QzParseDateFromPascal parseDate;
+	QzFormatDateToPascal formatDate;
+	QzFormatTimeToPascal formatTime;
+	QzParseTimeFromPascal parseTime;
+	QzApplyFormatToPascal applyFormat;
+	QzApplyNumberFormatToPascal applyNumberFormat;
+} QzFormattingRoutines;
+
 /* A language value cell, as selectors 19, 20, 31, 410, 615 and 703 read and write it: a kind
  * byte, a mode byte, then the value. A plug-in makes an empty cell with kind QZ_CELL_EMPTY and
  * gives back what a filled cell holds with selector 410. */
@@ -346,6 +365,7 @@ QZ_API_ASSERT(offsetof(QzAreaEvent, v) == 14, "event point");
 QZ_API_ASSERT(offsetof(QzAreaEvent, modifiers) == 18, "event modifiers");
 QZ_API_ASSERT(sizeof(QzAreaEvent) == 20, "event size");
 QZ_API_ASSERT(sizeof(QzAreaRect) == 8, "area rectangle size");
+QZ_API_ASSERT(sizeof(QzFormattingRoutines) == 48, "formatting routines size");
 
 /* The number of classic bytes the entries copy between blocks: all but tailCount. */
 #define QZ_CLASSIC_COPIED_BYTES 408

@@ -20,9 +20,11 @@
 
 #include "platform/paint/VPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -303,14 +305,17 @@ void FillDialogArrayFromText(PluginCall& ioCall)
 	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { FillArrayWithTextLines(inRecord, inName, static_cast<MemHandle>(ioBlock.handle), ioBlock.long2); });
 }
 
-// 223: the strings of resource `long3` of type `long2`: 'STR#' and 'TXT#' (a menu's items
-// come from menu bars here, which have no resources); any other type leaves the variable.
+// 223: the strings of resource `long3` of type `long2`: 'STR#', 'TXT#', and for 'MENU' the
+// items of that menu (the emulation's, else the program's menu resource); any other type
+// leaves the variable.
 void FillDialogArrayFromResource(PluginCall& ioCall)
 {
 	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
 		const auto type = uint32_t(ioBlock.long2);
 		if (type == MakeOsType("TXT#"))
 			FillArrayWithTextResource(inRecord, inName, ioBlock.long3);
+		else if (type == MakeOsType("MENU"))
+			FillArrayWithMenuItems(inRecord, inName, ioBlock.long3);
 		else if (type == MakeOsType("STR#"))
 			FillDialogArrayFromStringList(inRecord, inName, ioBlock.long3, false);
 	});
@@ -336,6 +341,22 @@ void FillDialogArrayWithFields(PluginCall& ioCall)
 			excluded += type;
 		}
 		FillArrayWithFieldNames(inRecord, inName, ioBlock.tableNumber, ioBlock.long4 == kVirtualNumbering, excluded);
+	});
+}
+
+// 247: a picture array of the database's library pictures whose 16-bit numbers the handle in
+// `handle` holds, `long2` of them (no more than the handle holds); a number the library lacks
+// is passed over.
+void FillDialogPictureArrayFromNumbers(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		auto numbers = static_cast<MemHandle>(ioBlock.handle);
+		const int32_t held = GetMemHandleSize(numbers) / int32_t(sizeof(uWORD));
+		const int32_t count = std::clamp<int32_t>(ioBlock.long2, 0, held);
+		std::vector<uWORD> copy(static_cast<size_t>(count));
+		if (count > 0)
+			std::memcpy(copy.data(), *numbers, copy.size() * sizeof(uWORD));
+		FillDialogPictureArray(inRecord, inName, count, copy.data());
 	});
 }
 
@@ -369,6 +390,8 @@ constexpr SelectorHandlerRow kDialogArraySelectors[] = {
 	{ 589, &MakeArraySelector<&MakeDialogBooleanArray> },
 	{ 590, &SetDialogBooleanElement },
 	{ 594, &GetDialogBooleanElement },
+	// Pictures of the library by number
+	{ 247, &FillDialogPictureArrayFromNumbers },
 };
 
 const StSelectorFamily sDialogArrayFamily(kDialogArraySelectors);

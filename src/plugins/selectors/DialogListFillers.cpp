@@ -1,6 +1,7 @@
 #include "plugins/selectors/DialogListFillers.h"
 
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/menus/DesignMenus.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VVirtualStructure.h"
@@ -9,6 +10,7 @@
 #include "runtime/text/MacText.h"
 
 #include "platform/base/VString.h"
+#include "platform/emulation/MacMenus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -210,6 +212,19 @@ std::vector<std::string> ReadTextListResource(const char* inData, size_t inLengt
 		at += length + 1;
 	}
 	return strings;
+}
+
+void FillArrayWithMenuItems(DialQzRec* inRecord, const char* inName, sLONG inMenu)
+{
+	MenuHandle shown = GetMenuHandle(int16_t(inMenu));
+	MenuHandle loaded = shown ? nullptr : LoadDesignMenuResource(inMenu);
+	MenuHandle menu = shown ? shown : loaded;
+	std::vector<VString> texts;
+	for (int16_t item = 1; menu && item <= CountMenuItems(menu); ++item)
+		texts.push_back(GetMenuItemText(menu, item));
+	if (loaded)
+		DisposeMenu(loaded);
+	FillDialogTextArray(inRecord, inName, texts);
 }
 
 void FillArrayWithTextResource(DialQzRec* inRecord, const char* inName, sLONG inNumber)

@@ -28,6 +28,10 @@ void FillArrayWithTableNames(DialQzRec* inRecord, const char* inName, bool inVir
 // is one of inExcludedTypes; with inVirtual their virtual names, fields at position 0 and
 // invisible ones left out.
 void FillArrayWithFieldNames(DialQzRec* inRecord, const char* inName, ulmo::sWORD inTable, bool inVirtual, const std::string& inExcludedTypes);
+// The texts of menu inMenu's items, in order: the emulation's menu of that ID when the current
+// menu list has one, else the menu made from the program's menu resources for the time of
+// the reading; none without either.
+void FillArrayWithMenuItems(DialQzRec* inRecord, const char* inName, ulmo::sLONG inMenu);
 // The strings of the resource data of a 'TXT#' resource: a 16-bit count (most significant
 // byte first), then NUL-terminated strings of Mac characters; a string running past the end
 // ends the list with those read before it.

@@ -2,22 +2,30 @@
 // (NUL-terminated; the Unicode route converts uniText2 into it), a pattern with wildcards
 // unless a selector says the name is exact: enabled, shown or hidden, given the focus,
 // retitled, their rectangles read and invalidated; and the object with the focus: its name,
-// its text, its selection. The dialog is the number in `long1`; a dialog whose form is not
-// running has no objects.
+// its text, its selection; entry limits, help texts and the enterable property of the objects
+// that show a variable; the hierarchical list a variable holds. The dialog is the number in
+// `long1`; a dialog whose form is not running has no objects.
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/PluginDialogs.h"
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogObjects.h"
+#include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/text/MacText.h"
 #include "runtime/windows/WindowLayer.h"
+#include "widgets/hierlist/VTreeCommands.h"
 
 #include "platform/panes/VWindow.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -152,6 +160,104 @@ void SetDialogEditSelection(PluginCall& ioCall)
 		(void)SelectFocusedObjectText(record, block.long2, block.long3);
 }
 
+// --- The objects that show a variable: entry limits, help text, enterable
+
+// 252 and 253: the lower and the upper entry limit of the entry objects showing the variable,
+// of the kind in `long2`'s low byte: 1 (a number) and 11 (a time, seconds) from the real, 4 the
+// date, 5 no limit; any other kind changes nothing.
+template <bool kMaximum>
+void SetDialogEntryLimit(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		EntryLimit limit;
+		limit.fKind = uint8_t(ioBlock.long2 & 0xFF);
+		switch (limit.fKind) {
+			case 1:
+			case 11: limit.fNumber = GetBlockReal(ioBlock); break;
+			case 4:
+				limit.fDay = ioBlock.date[0];
+				limit.fMonth = ioBlock.date[1];
+				limit.fYear = ioBlock.date[2];
+				break;
+			case 5: break;
+			default: return;
+		}
+		SetDialogObjectEntryLimit(inRecord, inName, kMaximum, limit);
+	});
+}
+
+// 329: the help text of the objects showing the variable from `text` (Pascal, Mac characters;
+// at most 255 characters), an empty one removing it.
+void SetDialogObjectHelpText(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		VString text;
+		(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], text);
+		SetDialogObjectExtraText(inRecord, inName, text);
+	});
+}
+
+// 251: the objects showing the variable take entry when byte1 is not 0, else not (the
+// property their entry control keeps).
+void SetDialogObjectsEnterable(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) { SetDialogObjectEnterable(inRecord, inName, ioBlock.byte1 != 0); });
+}
+
+// 260: the entry objects showing the variable take the horizontal alignment `long2` (the
+// form's alignment codes) and are drawn again.
+void SetDialogEntryAlignment(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		for (VFormObject* object : FindDialogObjects(GetRunningDialogEntry(inRecord), inName, true))
+			if (auto* control = dynamic_cast<VFormObject_Control*>(object); control && control->IsInput())
+				control->SetHorizontalAlignment(ioBlock.long2);
+	});
+}
+
+// --- The hierarchical list whose reference the variable holds, in the dialog's form (its
+// view there, when one shows it)
+
+template <class Operation>
+void OnDialogList(PluginCall& ioCall, Operation inOperation)
+{
+	OnDialogVariable(ioCall, [&inOperation](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		VDBLanguageContext* context = inRecord->GetLanguageContext();
+		VTreeCommands* lists = context ? context->GetTreeCommands() : nullptr;
+		const saisierec* entry = GetRunningDialogEntry(inRecord);
+		if (lists)
+			inOperation(*lists, GetDialogVariableLong(inRecord, inName), entry ? entry->GetFormContext() : nullptr, ioBlock);
+	});
+}
+
+// 517: the items its view shows into `long2` (every item, depth first, when none shows it).
+void CountShownListItems(PluginCall& ioCall)
+{
+	ioCall.Classic().long2 = 0;
+	OnDialogList(ioCall, [](VTreeCommands& ioLists, int32_t inList, VFormContext* inForm, ClassicParamBlock& ioBlock) {
+		int32_t count = 0;
+		ioLists.CountItems(inList, VString(), false, count, inForm);
+		ioBlock.long2 = count;
+	});
+}
+
+// 528: the position of its first selected item into `long2`, 0 when none is.
+void GetSelectedListPosition(PluginCall& ioCall)
+{
+	ioCall.Classic().long2 = 0;
+	OnDialogList(ioCall, [](VTreeCommands& ioLists, int32_t inList, VFormContext* inForm, ClassicParamBlock& ioBlock) {
+		std::vector<int32_t> positions;
+		ioLists.GetSelectedItems(inList, VString(), positions, false, inForm);
+		ioBlock.long2 = positions.empty() ? 0 : positions.front();
+	});
+}
+
+// 529: the item at position `long2` becomes its selection.
+void SelectListPosition(PluginCall& ioCall)
+{
+	OnDialogList(ioCall, [](VTreeCommands& ioLists, int32_t inList, VFormContext* inForm, ClassicParamBlock& ioBlock) { ioLists.SelectItemsByPosition(inList, VString(), { ioBlock.long2 }, inForm); });
+}
+
 constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 204, &EnableDialogObjects },
 	{ 222, &GetDialogObjectRectForPlugin },
@@ -164,6 +270,15 @@ constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 416, &FocusDialogObject },
 	{ 428, &SetDialogEditSelection },
 	{ 515, &GetDialogEditedText },
+	// The objects that show a variable, the list a variable holds
+	{ 251, &SetDialogObjectsEnterable },
+	{ 252, &SetDialogEntryLimit<false> },
+	{ 253, &SetDialogEntryLimit<true> },
+	{ 260, &SetDialogEntryAlignment },
+	{ 329, &SetDialogObjectHelpText },
+	{ 517, &CountShownListItems },
+	{ 528, &GetSelectedListPosition },
+	{ 529, &SelectListPosition },
 };
 
 const StSelectorFamily sDialogObjectFamily(kDialogObjectSelectors);

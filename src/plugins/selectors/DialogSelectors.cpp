@@ -14,12 +14,20 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "runtime/events/MacEventRecords.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/text/MacText.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/emulation/MacWindows.h"
 #include "platform/paint/VPicture.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -233,6 +241,233 @@ void ResizePluginDialog(PluginCall& ioCall)
 	}
 }
 
+// --- Values of any kind, the form's measures and page, windows of dialogs
+
+// 205: the variable's value into the plug-in's cell at `handle`, in the caller's form (a
+// classic caller's texts in Mac characters); what the cell held is not freed, what it holds
+// now is the plug-in's. A name the dialog does not know leaves the cell undefined.
+void GetDialogValue(PluginCall& ioCall)
+{
+	const bool classic = ioCall.fFromClassic;
+	OnDialogVariable(ioCall, [classic](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		auto* cell = static_cast<LanguageValue*>(ioBlock.handle);
+		if (!cell)
+			return;
+		StLanguageValue value;
+		if (GetDialogVariableValue(inRecord, inName, value.Get()) && classic)
+			(void)ConvertLanguageValueTextForm(value.Get(), false, true, nullptr);
+		CopyLanguageValue(value.Get(), *cell);
+		value->fKind = lkUndefined;
+	});
+}
+
+// 206: the variable (made when missing) takes a copy of the value of the plug-in's cell at
+// `handle`, a classic caller's texts read as Mac characters; the cell stays as it was. The
+// name is uniText1 (the classic entry: the NUL-terminated `name`).
+void SetDialogValue(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	DialQzRec* record = GetBlockDialog(block.classic);
+	const auto* cell = static_cast<const LanguageValue*>(block.classic.handle);
+	VString name = GetUniText(block.uniText1);
+	if (name.IsEmpty())
+		name = GetCStringField(block.classic.name, sizeof block.classic.name);
+	if (!record || !cell || name.IsEmpty())
+		return;
+	StLanguageValue value;
+	if (!AssignLanguageValue(*cell, value.Get()))
+		return;
+	if (ioCall.fFromClassic && ConvertLanguageValueTextForm(value.Get(), true, true, nullptr) != 0)
+		return;
+	(void)AccessDialogVariableCell(record, name.ToUTF8().c_str(), value.Get(), true);
+}
+
+// 396: the running form's origin in its window into `long1` (x) and `long2` (y), the extent of
+// its content into `long3` (width) and `long4` (height), as 16-bit values; all four 0 while
+// the form does not run.
+void GetDialogFormMetrics(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	block.long1 = block.long2 = block.long3 = block.long4 = 0;
+	if (!form)
+		return;
+	(void)form->UpdateExtent(false);
+	const MacRect frame = form->GetFormFrameRect();
+	block.long1 = frame.fLeft;
+	block.long2 = frame.fTop;
+	block.long3 = std::min(form->GetContentWidth(), 32767);
+	block.long4 = std::min(form->GetContentHeight(), 32767);
+}
+
+// 234: the page the dialog's form shows into `long2` (from 1); while it does not run, the page
+// its run will start on (0: the first).
+void GetDialogFormState(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record)
+		return;
+	const saisierec* entry = GetRunningDialogEntry(record);
+	const VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	block.long2 = int16_t(form ? form->GetCurrentPage() : record->GetKeptPage());
+}
+
+// 236: the variable read as a long, its value given nowhere (the older entry's read).
+void ReadDialogLong(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock&) { (void)GetDialogVariableLong(inRecord, inName); });
+}
+
+// 261: the held dialog whose window has the emulation record in `handle` into `long1`; 0 for
+// any other window (no number is made for a dialog the plug-in was not given).
+void GetWindowDialog(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const VWindow* window = MakeWindowFromMacWindow(static_cast<const WindowRecord*>(block.handle));
+	block.long1 = FindPluginDialogOfWindow(window);
+}
+
+// 448: the dialog is finished and lets go of its window, which stays open: the plug-in closes
+// it with 380 (its record from 262 before).
+void DetachPluginDialogWindow(PluginCall& ioCall)
+{
+	if (DialQzRec* record = GetBlockDialog(ioCall.Classic()))
+		KeepDetachedDialogWindow(DetachDialogWindow(record));
+}
+
+// 380: a window 448 detached, by its emulation record in `handle`: hidden, then closed with
+// its record, as a dialog's window closes (from the process's window stack, with the windows
+// opened above it). Any other window is left to its owner.
+void CloseEmulationWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* macWindow = static_cast<WindowRecord*>(block.handle);
+	VRefPtr<VWindow> window(MakeWindowFromMacWindow(macWindow));
+	if (!window || !TakeDetachedDialogWindow(window.Get()))
+		return;
+	if (window->IsVisible())
+		HideWindow(window.Get());
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
+	for (size_t level = 0; stack && level < stack->GetCount(); ++level) {
+		if (stack->GetEntry(level)->fWindow.Get() == window.Get()) {
+			stack->CloseWindowsDownTo(level, false);
+			return;
+		}
+	}
+	MacDisposeWindow(macWindow);
+}
+
+// 258: the word `long2` kept with the dialog of `long1`; 259: that word into `long2`, 0 for a
+// number that names no dialog (0 among them). The host keeps it beside its number: no address
+// a plug-in passes is written through.
+void SetDialogWord(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	(void)SetPluginDialogWord(block.long1, block.long2);
+}
+
+void GetDialogWord(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long2 = GetPluginDialogWord(block.long1);
+}
+
+// --- Events handed to a dialog's form
+
+// The 16-byte event record at the address (native order: kind, message, ticks, the point's v
+// and h, modifiers); false for none.
+bool ReadEventRecord(const void* inAddress, MacEventRecord& outRecord)
+{
+	if (!inAddress)
+		return false;
+	const auto* bytes = static_cast<const uint8_t*>(inAddress);
+	std::memcpy(&outRecord.fWhat, bytes, 2);
+	std::memcpy(&outRecord.fMessage, bytes + 2, 4);
+	std::memcpy(&outRecord.fWhen, bytes + 6, 4);
+	std::memcpy(&outRecord.fWhereV, bytes + 10, 2);
+	std::memcpy(&outRecord.fWhereH, bytes + 12, 2);
+	std::memcpy(&outRecord.fModifiers, bytes + 14, 2);
+	return true;
+}
+
+struct DialogEventOutcome {
+	bool fHandled = false;
+	VString fActivated;
+	bool fWasActivated = false;
+	bool fEnded = false;
+	bool fCancelled = false;
+};
+
+// The event of the record at `textHandle` (the older block gave its address in `long3`, a
+// 32-bit slot) into the dialog's running form; a null event, or a record of a kind that makes
+// no event here (updates, activations), is the form's idle pass, which counts as handled.
+DialogEventOutcome SendEventToDialogRun(DialQzRec* inRecord, const ClassicParamBlock& inBlock)
+{
+	DialogEventOutcome outcome;
+	MacEventRecord record;
+	VQzEvent event;
+	const bool made = ReadEventRecord(inBlock.textHandle, record) && MakeEventFromMacRecord(record, event);
+	if (made) {
+		outcome.fHandled = RunDialogEventStep(inRecord, &event, outcome.fActivated, outcome.fWasActivated, {});
+	} else {
+		VString ignored;
+		bool activated = false;
+		(void)RunDialogEventStep(inRecord, nullptr, ignored, activated, {});
+		inRecord->ClearActivated();
+		outcome.fHandled = true;
+	}
+	const saisierec* entry = GetRunningDialogEntry(inRecord);
+	outcome.fEnded = inRecord->IsEnded() || (entry && entry->IsEndRequested());
+	outcome.fCancelled = inRecord->IsCancelled() || (entry && entry->IsEndRequested() && entry->IsEndCancel());
+	return outcome;
+}
+
+// 381: the event into the dialog's form: byte1 1 when the dialog ended, byte2 1 when the form
+// took the event.
+void SendEventToDialogForm(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record)
+		return;
+	const DialogEventOutcome outcome = SendEventToDialogRun(record, block);
+	block.byte1 = outcome.fEnded ? 1 : 0;
+	block.byte2 = outcome.fHandled ? 1 : 0;
+}
+
+// 385: the same, with what it activated: whether the form took it into `long5`, the
+// activated object's name into `name` (Pascal, at most 80 characters), whether one was
+// activated into `short1`, byte2 1 when cancelled, byte1 1 when ended.
+void SendEventToDialogFormWithResult(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	if (!record)
+		return;
+	const DialogEventOutcome outcome = SendEventToDialogRun(record, block);
+	block.long5 = outcome.fHandled ? 1 : 0;
+	std::memset(block.name, 0, sizeof block.name);
+	CopyStringToPascal(outcome.fActivated, block.name, 81);
+	block.short1 = outcome.fWasActivated ? 1 : 0;
+	block.byte2 = outcome.fCancelled ? 1 : 0;
+	block.byte1 = outcome.fEnded ? 1 : 0;
+}
+
+// 360: the event of the 16-byte record at the address in `handle` to the dialog whose form it
+// targets (the window of a click, the focused one for a key), as the process's loop hands its
+// events: `long2` 1 when that dialog took it, else 0.
+void SendEventToDialog(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	MacEventRecord record;
+	VQzEvent event;
+	block.long2 = ReadEventRecord(block.handle, record) && MakeEventFromMacRecord(record, event) && DispatchEventToDialogDelegate(event) ? 1 : 0;
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -290,6 +525,22 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 233, &SetPluginDialogPage },
 	{ 262, &GetPluginDialogWindow },
 	{ 397, &ResizePluginDialog },
+	// Values of any kind, measures, page, windows
+	{ 205, &GetDialogValue },
+	{ 206, &SetDialogValue },
+	{ 234, &GetDialogFormState },
+	{ 236, &ReadDialogLong },
+	{ 261, &GetWindowDialog },
+	{ 380, &CloseEmulationWindow },
+	{ 396, &GetDialogFormMetrics },
+	{ 448, &DetachPluginDialogWindow },
+	// The plug-in's word with a dialog
+	{ 258, &SetDialogWord },
+	{ 259, &GetDialogWord },
+	// Events handed to the form
+	{ 381, &SendEventToDialogForm },
+	{ 385, &SendEventToDialogFormWithResult },
+	{ 360, &SendEventToDialog },
 };
 
 const StSelectorFamily sDialogFamily(kDialogSelectors);

@@ -2,7 +2,9 @@
 
 #include "platform/base/VSystem.h"
 #include "platform/panes/VPaneEvent.h"
+#include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <array>
 #include <clocale>
@@ -438,5 +440,70 @@ bool FillFromToolkitEvent(const VPaneEvent& inEvent, uint32_t inTicks, MacEventR
 		return false;
 	}
 	ioRecord.fWhen = inTicks;
+	return true;
+}
+
+namespace {
+
+uint32_t MacModifiersToToolkit(uint16_t inModifiers)
+{
+	uint32_t modifiers = 0;
+	if ((inModifiers & kMacCommandModifier) != 0)
+		modifiers |= kControlKey;
+	if ((inModifiers & kMacShiftModifier) != 0)
+		modifiers |= kShiftKey;
+	if ((inModifiers & kMacCapsLockModifier) != 0)
+		modifiers |= kCapsLockKey;
+	if ((inModifiers & kMacOptionModifier) != 0)
+		modifiers |= kAltKey;
+	return modifiers;
+}
+
+// A Mac character as the toolkit's key: the named keys by their control characters, the
+// others as the Unicode character they are.
+uint32_t MacCharacterToKey(uint8_t inCharacter)
+{
+	switch (inCharacter) {
+		case 0x1C: return kKeyLeftArrow;
+		case 0x1D: return kKeyRightArrow;
+		case 0x1E: return kKeyUpArrow;
+		case 0x1F: return kKeyDownArrow;
+		case 0x01: return kKeyHome;
+		case 0x04: return kKeyEnd;
+		case 0x0B: return kKeyPageUp;
+		case 0x0C: return kKeyPageDown;
+		case 0x05: return kKeyHelp;
+		default: break;
+	}
+	VString text;
+	if (inCharacter < 0x80 || !CopyMacTextToString(&inCharacter, 1, text) || text.GetLength() != 1)
+		return inCharacter;
+	return text[0];
+}
+
+} // namespace
+
+bool MakeEventFromMacRecord(const MacEventRecord& inRecord, VQzEvent& outEvent)
+{
+	VPaneEvent input;
+	input.fWhere = VPoint{ double(inRecord.fWhereH), double(inRecord.fWhereV) };
+	input.fModifiers = MacModifiersToToolkit(inRecord.fModifiers);
+	input.fTime = sLONG8(inRecord.fWhen) * 1000 / 60;
+	switch (inRecord.fWhat) {
+		case kMacMouseDown:
+		case kMacMouseUp:
+			input.fType = inRecord.fWhat == kMacMouseDown ? kMouseDownEvent : kMouseUpEvent;
+			input.fButton = (inRecord.fModifiers & kMacControlModifier) != 0 ? VMouseButton::kRight : VMouseButton::kLeft;
+			break;
+		case kMacKeyDown:
+		case kMacKeyUp:
+		case kMacAutoKey:
+			input.fType = inRecord.fWhat == kMacKeyUp ? kKeyUpEvent : kKeyDownEvent;
+			input.fAutoRepeat = inRecord.fWhat == kMacAutoKey;
+			input.fKey = MacCharacterToKey(inRecord.GetCharacter());
+			break;
+		default: return false;
+	}
+	outEvent = MakeInputEvent(input);
 	return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The classic Mac event record that form and dialog code reads keys and clicks in, made from
-// the Windows messages a key or a click came as, or from the toolkit's own event; and the
-// key table between Windows virtual keys and Mac characters and key codes.
+// the Windows messages a key or a click came as, or from the toolkit's own event, and the
+// event a record stands for; and the key table between Windows virtual keys and Mac
+// characters and key codes.
 
 #include "platform/base/VTypes.h"
 #include "platform/panes/VGeometry.h"
@@ -10,6 +11,7 @@
 namespace ulmo {
 struct VPaneEvent;
 }
+struct VQzEvent;
 
 // Kinds of the record.
 enum : uint16_t {
@@ -134,6 +136,10 @@ uint16_t MouseEventToMacModifiers(const ulmo::VPaneEvent& inEvent);
 // Fills a record of kind 0 from a toolkit key, mouse or wheel event (a record of another kind
 // is left as it is); false when the event is none of those.
 bool FillFromToolkitEvent(const ulmo::VPaneEvent& inEvent, uint32_t inTicks, MacEventRecord& ioRecord);
+// The event a record stands for: a mouse down or up at its global point, a key down, up or
+// repeat of its Mac character (the arrows, home, end, page keys and help as the toolkit's
+// named keys), with its modifiers; false for a null event or any other kind.
+bool MakeEventFromMacRecord(const MacEventRecord& inRecord, VQzEvent& outEvent);
 // A wheel's message and modifiers: the vertical delta (the horizontal one when it is 0), shift
 // only with a vertical delta.
 void SetWheelRecord(ulmo::sLONG inVerticalDelta, ulmo::sLONG inHorizontalDelta, MacEventRecord& ioRecord);

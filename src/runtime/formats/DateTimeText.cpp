@@ -528,7 +528,7 @@ bool ParseTimeText(const VString& inText, sLONG& outSeconds)
 	return minutes < 60 && seconds < 60;
 }
 
-void ParseDatePascal(const uBYTE* inPascal, DateFields& outDate)
+void ParseDateFromPascal(const uBYTE* inPascal, DateFields& outDate)
 {
 	VString text;
 	if (inPascal)
@@ -536,7 +536,7 @@ void ParseDatePascal(const uBYTE* inPascal, DateFields& outDate)
 	ParseDateText(text, outDate);
 }
 
-bool ParseTimePascal(const uBYTE* inPascal, sLONG& outSeconds)
+bool ParseTimeFromPascal(const uBYTE* inPascal, sLONG& outSeconds)
 {
 	VString text;
 	if (inPascal)

@@ -32,8 +32,8 @@ bool ParseTimeText(const ulmo::VString& inText, ulmo::sLONG& outSeconds);
 // "YYYY-MM-DDTHH:MM:SS" exactly, or a longer RFC 3339 text taken to local time.
 bool ParseIsoDateTime(const ulmo::VString& inText, DateFields& outDate, ulmo::sLONG& outSeconds);
 // The same on Pascal strings in the Mac character set.
-void ParseDatePascal(const ulmo::uBYTE* inPascal, DateFields& outDate);
-bool ParseTimePascal(const ulmo::uBYTE* inPascal, ulmo::sLONG& outSeconds);
+void ParseDateFromPascal(const ulmo::uBYTE* inPascal, DateFields& outDate);
+bool ParseTimeFromPascal(const ulmo::uBYTE* inPascal, ulmo::sLONG& outSeconds);
 
 // --- Writing
 // Date display formats 0 to 10 (100 added: an empty text for the empty date).

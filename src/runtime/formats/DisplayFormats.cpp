@@ -755,6 +755,17 @@ void ApplyFormatToPascal(uBYTE* ioValueText, const VString& inFormat)
 	CopyStringToPascal(text, ioValueText, 256);
 }
 
+void ApplyNumberFormatToPascal(uBYTE* ioValueText, const VString& inFormat)
+{
+	VString format(inFormat);
+	if (!format.IsEmpty() && format[0] == '|')
+		ResolveNamedFormat(format, inFormat);
+	VString text;
+	CopyMacTextToString(ioValueText + 1, ioValueText[0], text);
+	ApplyNumberMask(text, format);
+	CopyStringToPascal(text, ioValueText, 81);
+}
+
 void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase, VString& ioFormat, sLONG inValueKind)
 {
 	if (!inDatabase || ioFormat.IsEmpty() || ioFormat[0] < 0x20)

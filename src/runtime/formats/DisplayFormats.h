@@ -45,6 +45,9 @@ constexpr ulmo::VIndex kPlainFormattedRoom = 64;
 ulmo::VIndex FormatNumberInPlainFormat(bool inIsReal, ulmo::Real inReal, ulmo::sLONG8 inInteger, std::u16string_view inFormat, ulmo::UniChar (&outUnits)[kPlainFormattedRoom]);
 // On a 256-byte Pascal value text in the Mac character set.
 void ApplyFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat);
+// The number mask (ApplyNumberMask) on a Pascal value text in the Mac character set, cut to 80
+// characters (81 bytes); a "|name" format is the database's named format first.
+void ApplyNumberFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat);
 
 // "|name" becomes the database's named format (empty when unknown); ":list,index" its
 // localized string (with a context); for numbers, when the database asks for the system's

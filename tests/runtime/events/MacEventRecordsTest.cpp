@@ -1,5 +1,7 @@
 #include "runtime/events/MacEventRecords.h"
 
+#include "runtime/windows/VQzEvent.h"
+
 #include "platform/panes/VPaneEvent.h"
 
 #include <gtest/gtest.h>
@@ -282,4 +284,55 @@ TEST(MacEventRecords, DefaultKeyboardTypesAUSLayout)
 	};
 	for (const auto& row : rows)
 		EXPECT_EQ(VirtualKeyToCharacter(row.fKey, 0, row.fModifiers, keyboard), row.fCharacter) << row.fKey << " " << row.fModifiers;
+}
+
+// A record back to the event it stands for: clicks at its point (control: the right button),
+// keys by their Mac character (named keys by their control characters, 0x8E is "é"), repeats,
+// modifiers; a null record or one of another kind makes none.
+TEST(MacEventRecords, RecordsBecomeEvents)
+{
+	struct Case {
+		uint16_t fWhat;
+		uint32_t fMessage;
+		uint16_t fModifiers;
+		bool fMade;
+		int16_t fCode;
+		uint32_t fKey;
+		VMouseButton fButton;
+		uint32_t fToolkitModifiers;
+	};
+	const Case cases[] = {
+		{ kMacMouseDown, 0, 0, true, kMouseDownCode, 0, VMouseButton::kLeft, 0 },
+		{ kMacMouseUp, 0, kMacControlModifier, true, kMouseUpCode, 0, VMouseButton::kRight, 0 },
+		{ kMacKeyDown, 0x0061, kMacShiftModifier, true, kKeyDownCode, 'a', VMouseButton::kNone, kShiftKey },
+		{ kMacAutoKey, 0x0062, kMacCommandModifier | kMacOptionModifier, true, kAutoKeyCode, 'b', VMouseButton::kNone, kControlKey | kAltKey },
+		{ kMacKeyUp, 0x7B1C, 0, true, kKeyUpCode, kKeyLeftArrow, VMouseButton::kNone, 0 },
+		{ kMacKeyDown, 0x008E, 0, true, kKeyDownCode, 0x00E9, VMouseButton::kNone, 0 },
+		{ kMacNullEvent, 0, 0, false, 0, 0, VMouseButton::kNone, 0 },
+		{ 6, 0, 0, false, 0, 0, VMouseButton::kNone, 0 },
+	};
+	for (const Case& c : cases) {
+		MacEventRecord record;
+		record.fWhat = c.fWhat;
+		record.fMessage = c.fMessage;
+		record.fModifiers = c.fModifiers;
+		record.fWhereV = 40;
+		record.fWhereH = 120;
+		record.fWhen = 600;
+		VQzEvent event;
+		ASSERT_EQ(MakeEventFromMacRecord(record, event), c.fMade) << c.fWhat;
+		if (!c.fMade)
+			continue;
+		EXPECT_EQ(event.fCode, c.fCode) << c.fWhat;
+		EXPECT_EQ(event.fInput.fModifiers, c.fToolkitModifiers) << c.fWhat;
+		EXPECT_EQ(event.fInput.fTime, 10000) << "600 ticks";
+		if (event.IsMouse()) {
+			EXPECT_EQ(event.fInput.fButton, c.fButton) << c.fWhat;
+			EXPECT_EQ(event.fInput.fWhere.fX, 120);
+			EXPECT_EQ(event.fInput.fWhere.fY, 40);
+		} else {
+			EXPECT_TRUE(event.IsKey()) << c.fWhat;
+			EXPECT_EQ(event.fInput.fKey, c.fKey) << c.fWhat << " " << c.fMessage;
+		}
+	}
 }

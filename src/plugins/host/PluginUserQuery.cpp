@@ -1,0 +1,3 @@
+#include "plugins/host/PluginUserQuery.h"
+
+QZ_DEFINE_SERVICE_SLOT(IPluginUserQuery, VNoPluginUserQuery, PluginUserQuerySlot);
