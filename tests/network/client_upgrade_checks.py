@@ -114,7 +114,8 @@ with tempfile.TemporaryDirectory(prefix="client-upgrade-checks-") as folder:
 				handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
 					f'server_database_name="Shop" user_name="ann" password="secret" server_certificate_sha256="{pin}"/>\n')
 			os.makedirs(os.path.join(folder, name, "state"))
-			environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, name, "cache"), XDG_STATE_HOME=os.path.join(folder, name, "state"))
+			environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, name, "cache"), XDG_STATE_HOME=os.path.join(folder, name, "state"),
+				XDG_CONFIG_HOME=os.path.join(folder, name, "config"))
 			environment.pop("QZ_DISPLAY", None)
 			if answer is None:
 				run = subprocess.run([program, link], capture_output=True, text=True, env=environment, timeout=120)
@@ -168,6 +169,8 @@ with tempfile.TemporaryDirectory(prefix="client-upgrade-checks-") as folder:
 		run, upgrade, recorded, _ = client("signed")
 		arguments = recorded_arguments(recorded)
 		check("Error" not in run.stderr and len(upgrade) == 1, f"the upgrade ran, quietly, and its folder stays for the updater: {run.returncode} {upgrade} {run.stderr[-1500:]}")
+		peer = glob.glob(os.path.join(folder, "signed", "config", "*", "Qzpeer.txt"))
+		check(len(peer) == 1 and len(open(peer[0]).read()) == 32, f"the client keeps its peer id for its logins: {peer}")
 		expanded = os.path.join(upgrade[0], "Client PC") if upgrade else ""
 		check(upgrade and open(os.path.join(expanded, "qz")).read() == "the new client\n"
 			and os.path.exists(os.path.join(expanded, "Resources", "Info.plist")), "the new client is expanded into \"Client PC\"")

@@ -3,6 +3,7 @@
 #include "backup/archive/VArchiveStreamWrapper.h"
 #include "database/application/ApplicationEvents.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "network/client/ClientFolders.h"
 #include "network/client/NetworkLog.h"
 #include "network/client/ServerLogin.h"
 #include "network/client/VSpecialFolderSync.h"
@@ -266,20 +267,6 @@ void AutoUpgradeClient(VQzServerSession& inSession, const VClientBuild& inBuild,
 		LogNetworkEvent(4, "Qz client, upgrade started: the application quits");
 		ApplicationEventsSlot().Get().RequestQuit();
 	}
-}
-
-bool DeleteClientTemporaryFolders()
-{
-	VRefPtr<VFolder> bundle(RetainSpecialFolder(1, false, GetCurrentFolderDatabase()), false);
-	VRefPtr<VFolder> parent(bundle ? bundle->RetainParentFolder() : nullptr, false);
-	if (parent) {
-		std::error_code error;
-		fs::remove_all(fs::path(PathOf(parent->GetPath())) / "$TempoQzClient", error);
-	}
-	VRefPtr<VFolder> upgrade(RetainSpecialFolder(kClientUpgradeFolderKind, false, GetCurrentFolderDatabase()), false);
-	if (upgrade && upgrade->Exists())
-		DeleteUpgradeFolder(*upgrade);
-	return true;
 }
 
 int16_t UpgradeClientFromServer(VQzServerSession& inSession, const VClientBuild& inBuild, int16_t* outDetail)

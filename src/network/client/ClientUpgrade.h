@@ -68,9 +68,6 @@ void AutoUpgradeClient(VQzServerSession& inSession, const VClientBuild& inBuild,
 // The archive reader's progress: 0 begins, 2 moves, 3 ends.
 void ExpandProgressCallback(ulmo::sLONG inKind, ulmo::sLONG8 inValue, ulmo::sLONG8 inMaximum);
 
-// The temporary client folder and the upgrade folder deleted with their contents. True.
-bool DeleteClientTemporaryFolders();
-
 // What ConnectToServer does for a build outside the ranges: kIncompatibleBuild without a
 // description (-10655 raised) or when the user declines, kUpgradeFailed, or kUpgradeStarted.
 // outDetail is the first error the upgrade raised (0 for none).

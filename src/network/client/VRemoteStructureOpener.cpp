@@ -7,6 +7,7 @@
 #include "database/opening/VApplicationOpening.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "network/client/ClientFolders.h"
 #include "network/client/ClientUpgrade.h"
 #include "network/client/ClientVersions.h"
 #include "network/client/NetworkFatalError.h"
@@ -78,6 +79,9 @@ public:
 		GetApplicationBuildInfo(build);
 		login.fBuild = MakeClientBuild(build);
 		login.fMayUpgrade = true;
+		VString peerID;
+		(void)GetLocalPersistentPeerId(peerID);
+		login.fPersistentPeerID = peerID.ToUTF8();
 		VString name;
 		inParameters.GetServerDatabaseName(name);
 		options.fDatabaseName = name.ToUTF8();
