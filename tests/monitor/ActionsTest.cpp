@@ -286,9 +286,9 @@ TEST_F(MonitorActions, RequestActionsAreTheRemoteAdministratorsAndOnlyAdministra
 
 TEST_F(MonitorActions, SelectionsReachTheChosenUsersOnly)
 {
-	VRefPtr<VQzServerUser> ann = fUsers.CreateUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	VRefPtr<VQzServerUser> ann = fUsers.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
 	ann->OpenSession("ann", 1, "task");
-	VRefPtr<VQzServerUser> bob = fUsers.CreateUser(VUUID(true), "peer-b", "127.0.0.2", "bob-desk", 0);
+	VRefPtr<VQzServerUser> bob = fUsers.AddServerUser(VUUID(true), "peer-b", "127.0.0.2", "bob-desk", 0);
 	bob->OpenSession("bob", 2, "task");
 	fMonitor->AddClient(VUUID(false));
 	fMonitor->StartWatching(VUUID(false), VQzMonitor::kWatchUsers);

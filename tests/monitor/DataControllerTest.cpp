@@ -210,7 +210,7 @@ TEST(ServerDataController, AMirrorReportsTheObjectValuesAnUpdateChanged)
 	Controller server(new VQzServerDataController, false);
 	ASSERT_TRUE(server->Init(false, &users));
 	server->SetUsersWanted(true);
-	VRefPtr<VQzServerUser> ann = users.CreateUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
 	ann->OpenSession("ann", 1, "task");
 	server->UpdateAt(100);
 	Controller client = MakeController(true);

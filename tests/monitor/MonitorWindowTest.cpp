@@ -117,7 +117,7 @@ protected:
 	// A connected user with a session.
 	VRefPtr<VQzServerUser> Connect(const char* inName, const char* inMachine)
 	{
-		VRefPtr<VQzServerUser> user = fUsers.CreateUser(VUUID(true), std::string("peer-") + inName, "127.0.0.1", inMachine, 0);
+		VRefPtr<VQzServerUser> user = fUsers.AddServerUser(VUUID(true), std::string("peer-") + inName, "127.0.0.1", inMachine, 0);
 		user->OpenSession(inName, sLONG(++fSessions), "task");
 		return user;
 	}

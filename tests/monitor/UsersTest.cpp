@@ -35,14 +35,14 @@ TEST(UsersList, SessionsComeAndGoWithTheirFigures)
 	VObjectsArrayController_Users& list = *server->GetUsersArray();
 	server->SetUsersWanted(true);
 
-	VRefPtr<VQzServerUser> ann = users.CreateUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
-	VRefPtr<VQzServerUser> pending = users.CreateUser(VUUID(true), "peer-p", "127.0.0.2", "nobody", 0);
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	VRefPtr<VQzServerUser> pending = users.AddServerUser(VUUID(true), "peer-p", "127.0.0.2", "nobody", 0);
 	server->UpdateAt(100);
 	EXPECT_TRUE(list.GetObjects().empty()); // no session yet
 
 	sLONG8 before = VTime::Now().GetMillisecondsSince1970();
 	ann->OpenSession("ann", 1, "task");
-	VRefPtr<VQzServerUser> bob = users.CreateUser(VUUID(true), "peer-b", "10.1.2.3", "bob-desk", 0);
+	VRefPtr<VQzServerUser> bob = users.AddServerUser(VUUID(true), "peer-b", "10.1.2.3", "bob-desk", 0);
 	bob->OpenSession("bob", 2, "task");
 	server->UpdateAt(200);
 	std::vector<VObjectController*> objects = list.GetObjects();

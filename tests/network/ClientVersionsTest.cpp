@@ -53,6 +53,8 @@ TEST(ClientVersions, TheServersRangesDecide)
 		const char* fWhat;
 		VValueBag fAnswer;
 		int16_t fCode;
+		// The refusal is one the client may upgrade itself from.
+		bool fUpgrade = false;
 	};
 	const Case cases[] = {
 		{ "in every range", answer(0x00010305, 0x00010300, 7, 0, 0, "ABC", false), 0 },
@@ -62,11 +64,16 @@ TEST(ClientVersions, TheServersRangesDecide)
 		{ "too old, no upgrade", answer(0x00010306, 0x00010300, 7, 0, 0, "", false), kIncompatibleNoUpgrade },
 		{ "too new, no upgrade", answer(0x00010305, 0x00000300, 7, 0, 0, "", false), kIncompatibleNoUpgrade },
 		{ "another base, no upgrade", answer(0x00010305, 0x00010300, 8, 0, 0, "", false), kIncompatibleNoUpgrade },
-		{ "another base, an upgrade range with no information", answer(0x00010305, 0x00010300, 8, 9, 12, "", false), kIncompatibleBuild },
+		{ "another base, an upgrade range with no information", answer(0x00010305, 0x00010300, 8, 9, 12, "", false), kIncompatibleBuild, true },
+		{ "too old for a server with an upgrade range", answer(0x00010306, 0x00010300, 7, 9, 12, "", false), kIncompatibleBuild, true },
+		{ "another signature, though an upgrade range", answer(0x00010305, 0x00010300, 8, 9, 12, "XYZ", false), kIncompatibleBuild, false },
 		{ "a fitting client of a server in maintenance", answer(0x00010305, 0x00010300, 7, 0, 0, "", true), kServerInMaintenance },
 	};
-	for (const Case& c : cases)
-		EXPECT_EQ(CheckServerCompatibility(c.fAnswer, build), c.fCode) << c.fWhat;
+	for (const Case& c : cases) {
+		bool upgrade = !c.fUpgrade;
+		EXPECT_EQ(CheckServerCompatibility(c.fAnswer, build, &upgrade), c.fCode) << c.fWhat;
+		EXPECT_EQ(upgrade, c.fUpgrade) << c.fWhat;
+	}
 	EXPECT_STREQ(CompatibilityRefusalText(kIncompatibleNoUpgrade), "incompatible build and no upgrade offered");
 
 	// A server of an application not built for its clients omits the keys: a client not built

@@ -151,13 +151,13 @@ TEST(ServerUsers, PendingUsersCappedAndDropped)
 	VQzServerUserManager users;
 	const uLONG start = 1000;
 	for (size_t i = 0; i < kMaxPendingUsers; ++i)
-		ASSERT_TRUE(users.CreateUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << i;
-	EXPECT_FALSE(users.CreateUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << "past the cap";
+		ASSERT_TRUE(users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << i;
+	EXPECT_FALSE(users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << "past the cap";
 
 	// 29 seconds: all stay; 31 seconds: the pending ones go, the one with a session stays.
 	EXPECT_EQ(users.PurgePendingUsers(start + 29 * 60), 0u);
 	EXPECT_EQ(users.PurgePendingUsers(start + 31 * 60), kMaxPendingUsers);
-	VRefPtr<VQzServerUser> kept = users.CreateUser(VUUID::Generate(), "peer", "127.0.0.1", "m", start + 31 * 60);
+	VRefPtr<VQzServerUser> kept = users.AddServerUser(VUUID::Generate(), "peer", "127.0.0.1", "m", start + 31 * 60);
 	ASSERT_TRUE(kept);
 	kept->OpenSession("ann", 1, "P1");
 	EXPECT_EQ(users.PurgePendingUsers(start + 120 * 60), 0u);
@@ -167,17 +167,17 @@ TEST(ServerUsers, PendingUsersCappedAndDropped)
 TEST(ServerUsers, PersistentPeerIDsFindTheOtherUser)
 {
 	VQzServerUserManager users;
-	VRefPtr<VQzServerUser> first = users.CreateUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
-	VRefPtr<VQzServerUser> second = users.CreateUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
-	VRefPtr<VQzServerUser> local = users.CreateUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
-	VRefPtr<VQzServerUser> otherLocal = users.CreateUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> first = users.AddServerUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> second = users.AddServerUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> local = users.AddServerUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> otherLocal = users.AddServerUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
 	EXPECT_EQ(users.FindUserByPeerId("P-1", second.Get()).Get(), first.Get());
 	EXPECT_EQ(users.FindUserByPeerId("P-1", first.Get()).Get(), second.Get());
 	EXPECT_FALSE(users.FindUserByPeerId("LocalClient-1", local.Get()));
 	EXPECT_FALSE(users.FindUserByPeerId("", nullptr));
 	first->ShutDown();
 	EXPECT_FALSE(users.FindUserByPeerId("P-1", second.Get())) << "a user shut down is no collision";
-	EXPECT_EQ(users.FindByClientUUID(second->GetClientUUID()).Get(), second.Get());
+	EXPECT_EQ(users.FindUserByContext(second->GetClientUUID()).Get(), second.Get());
 }
 
 TEST(ServerUsers, SessionsJSONShapes)
@@ -188,8 +188,8 @@ TEST(ServerUsers, SessionsJSONShapes)
 	EXPECT_TRUE(none["users"].is_array());
 	EXPECT_TRUE(none["users"].empty());
 
-	VRefPtr<VQzServerUser> ann = users.CreateUser(VUUID::Generate(), "peer-a", "127.0.0.1", "desk", 0);
-	VRefPtr<VQzServerUser> waiting = users.CreateUser(VUUID::Generate(), "", "127.0.0.2", "lap", 0);
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID::Generate(), "peer-a", "127.0.0.1", "desk", 0);
+	VRefPtr<VQzServerUser> waiting = users.AddServerUser(VUUID::Generate(), "", "127.0.0.2", "lap", 0);
 	ann->OpenSession("ann", 2, "P1");
 	nlohmann::json two = nlohmann::json::parse(users.GetSessionsJSON());
 	EXPECT_EQ(two["count"], 2);

@@ -238,7 +238,7 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 	std::unique_ptr<VQzServerSession> session;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
-	VRefPtr<VQzServerUser> user = fServer->GetUsers().FindByClientUUID(session->GetClientUUID());
+	VRefPtr<VQzServerUser> user = fServer->GetUsers().FindUserByContext(session->GetClientUUID());
 	ASSERT_TRUE(user);
 	for (sLONG i = 0; i < 3; ++i) {
 		VValueBag bag;

@@ -168,6 +168,10 @@ COMPUTED = {
 	# The print manager's texts: the printer wait's progress, the held jobs' names, the page texts.
 	("src/printing/PrintingProcesses.cpp", "GetListStringOrDefault", "inList"):
 		lambda: [("list", 173, i) for i in (1, 2, 3)] + [("list", 852, 60)],
+	# The client's upgrade from its server: its question and progress texts.
+	("src/network/client/ClientUpgrade.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", k) for k in (
+		"AskUpgradeClient", "AppCommonUpdatingClient", "FilesDownloaded", "ExpandApplication", "FinalizeInstallation",
+		"AppCommonDownloadingFiles", "AppCommonExpandingArchiveFile")],
 	("src/printing/PrintingProcesses.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "AppCommonPrintingPage"), ("key", "AppCommonPrintProcessingPage")],
 	# A server's shutdown notice: the key chosen by the user counts and the time given.
 	("src/app/server/ShutdownNoticeDecision.cpp", "LocalizeXliffKey", "decision.fTextKey"): lambda: [("key", k) for k in (

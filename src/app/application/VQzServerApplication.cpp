@@ -218,6 +218,14 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 				folders.SetFolder(cacheKind, path.ToUTF8());
 		}
 	}
+	// The clients' upgrade ("UpgradeQzClient" beside the program), which clients of other
+	// builds fetch before their login.
+	{
+		VString path;
+		GetSpecialFolderPath(&ioDatabase, path, kUpgradeFolderKind, false, FPS_POSIX);
+		if (!path.IsEmpty())
+			folders.SetFolder(kUpgradeFolderKind, path.ToUTF8());
+	}
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	server.SetEngineBase(ioDatabase.GetEngineDatabase());

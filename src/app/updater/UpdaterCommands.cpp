@@ -57,8 +57,7 @@ VQzApplication* GetDesktopApplication()
 // The application's bundle: the folder of its executable.
 VFilePath GetBundleFolder()
 {
-	VRefPtr<VFolder> bundle(VProcess::Get() ? VProcess::Get()->RetainFolder(MakeOsType("BNDL")) : nullptr, false);
-	return bundle ? bundle->GetPath() : VFilePath();
+	return VUpdaterToolUtils::GetApplicationBundleFolder();
 }
 
 // 0 the updater of the bundle is installed (or a newer one is), 1 the bundle has none, 2 it

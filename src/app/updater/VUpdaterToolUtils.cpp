@@ -287,6 +287,18 @@ sLONG RefreshInstalledUpdater(const VFilePath& inBundleFolder)
 	return InstallUpdaterCopy(resource, keepLogs, nullptr) ? 0 : 2;
 }
 
+VFilePath GetApplicationBundleFolder()
+{
+	VRefPtr<VFolder> bundle(VProcess::Get() ? VProcess::Get()->RetainFolder(MakeOsType("BNDL")) : nullptr, false);
+	return bundle ? bundle->GetPath() : VFilePath();
+}
+
+sLONG PrepareUpdater()
+{
+	const VFilePath bundle = GetApplicationBundleFolder();
+	return bundle.IsValid() ? RefreshInstalledUpdater(bundle) : 1;
+}
+
 std::unique_ptr<XWinShellLaunchHelper> MakeUpdaterLaunch(const VFilePath& inCurrentFolder, const VFilePath& inNewFolder, bool inSilent,
 	const VString& inServiceID, const VFilePath* inRestartParameters)
 {
@@ -307,7 +319,7 @@ std::unique_ptr<XWinShellLaunchHelper> MakeUpdaterLaunch(const VFilePath& inCurr
 	return launch;
 }
 
-std::unique_ptr<XWinShellLaunchHelper> MakeClientUpdaterLaunch(const VFilePath& inCurrentFolder, const VFilePath& inNewFolder, const VFilePath& inClientInfo)
+std::unique_ptr<XWinShellLaunchHelper> MakeUpdaterLauncher(const VFilePath& inCurrentFolder, const VFilePath& inNewFolder, const VFilePath& inClientInfo)
 {
 	if (!IsUpdaterInstalled())
 		return nullptr;

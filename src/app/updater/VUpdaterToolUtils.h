@@ -61,12 +61,18 @@ bool InstallUpdaterCopy(const ulmo::VFilePath& inSourceFolder, bool inKeepLogs, 
 // Installs the bundle's updater unless the installed one is newer: 0 done or nothing to do,
 // 1 the bundle's version does not read, 2 the installation failed.
 ulmo::sLONG RefreshInstalledUpdater(const ulmo::VFilePath& inBundleFolder);
+// The running application's updater made ready (RefreshInstalledUpdater of its bundle folder,
+// the folder of its executable): 0, else nonzero.
+ulmo::sLONG PrepareUpdater();
+// The running application's bundle folder; empty when not known.
+ulmo::VFilePath GetApplicationBundleFolder();
 
 // The updater's launch when the application restarts into the new folder (null when no
 // updater may be started); the restart parameters file is optional.
 std::unique_ptr<XWinShellLaunchHelper> MakeUpdaterLaunch(const ulmo::VFilePath& inCurrentFolder, const ulmo::VFilePath& inNewFolder, bool inSilent,
 	const ulmo::VString& inServiceID, const ulmo::VFilePath* inRestartParameters);
-// The launch of a client's upgrade from its server.
-std::unique_ptr<XWinShellLaunchHelper> MakeClientUpdaterLaunch(const ulmo::VFilePath& inCurrentFolder, const ulmo::VFilePath& inNewFolder, const ulmo::VFilePath& inClientInfo);
+// The launch of a client's upgrade from its server: the updater, hidden and not waited for,
+// on the expanded client folder and its "info.json" (null when no updater may be started).
+std::unique_ptr<XWinShellLaunchHelper> MakeUpdaterLauncher(const ulmo::VFilePath& inCurrentFolder, const ulmo::VFilePath& inNewFolder, const ulmo::VFilePath& inClientInfo);
 
 } // namespace VUpdaterToolUtils

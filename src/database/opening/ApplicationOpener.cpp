@@ -1,5 +1,6 @@
 #include "database/opening/ApplicationOpener.h"
 
+#include "database/application/ApplicationEvents.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/conversion/ConvertOldDataFile.h"
 #include "database/conversion/ConvertOldStructure.h"
@@ -198,6 +199,9 @@ VQzDatabase_application_impl* OpenDatabaseWithReport(VDatabaseStartupParameters&
 	}
 	if (database || ioParameters.HasNoTarget())
 		return database;
+	// An opening that made the application quit (a client updating itself) reports nothing.
+	if (ApplicationEventsSlot().Get().IsApplicationQuitting())
+		return nullptr;
 	// Every failure ends in the error the application reports, naming the database, once.
 	VErrorBase* last = VErrorTaskContext::GetCurrent()->GetContext()->GetLast();
 	if (last && last->GetError() == MakeLanguageError(kErrorDatabaseNotOpened))

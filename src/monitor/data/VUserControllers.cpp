@@ -139,7 +139,7 @@ bool VValueController_UserProxy::Sample(uLONG)
 		if (fServerUser)
 			fMachineType = 1;
 		return false;
-	case kKindAddress: return fServerUser && TakeText(fAddress, fServerUser->GetPeerIP(), true);
+	case kKindAddress: return fServerUser && TakeText(fAddress, fServerUser->GetHostIP(), true);
 	case kKindLoginDate:
 		if (!fServerUser)
 			return false;
@@ -254,7 +254,7 @@ bool VObjectsArrayController_Users::IsConnected(const VQzServerUser& inUser) con
 {
 	if (!fUsers)
 		return false;
-	VRefPtr<VQzServerUser> found = fUsers->FindByUUID(inUser.GetUUID());
+	VRefPtr<VQzServerUser> found = fUsers->FindUserByUUID(inUser.GetUUID());
 	return found.Get() == &inUser && inUser.GetState() == VQzServerUser::EState::kSession;
 }
 

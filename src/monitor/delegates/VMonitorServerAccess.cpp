@@ -61,19 +61,19 @@ void VMonitorServerAccess::StopPublishing()
 
 bool VMonitorServerAccess::SendUserMessage(const VUUID& inUser, const VValueBag& inMessage)
 {
-	VRefPtr<VQzServerUser> user = fServer.GetUsers().FindByUUID(inUser);
+	VRefPtr<VQzServerUser> user = fServer.GetUsers().FindUserByUUID(inUser);
 	return user && fServer.PushMessage(*user, VServerMessage(inMessage)) == VE_OK;
 }
 
 bool VMonitorServerAccess::IsUserConnected(const VUUID& inUser) const
 {
-	VRefPtr<VQzServerUser> user = fServer.GetUsers().FindByUUID(inUser);
+	VRefPtr<VQzServerUser> user = fServer.GetUsers().FindUserByUUID(inUser);
 	return user && user->GetState() == VQzServerUser::EState::kSession;
 }
 
 void VMonitorServerAccess::DisconnectUser(const VUUID& inUser)
 {
-	if (VRefPtr<VQzServerUser> user = fServer.GetUsers().FindByUUID(inUser))
+	if (VRefPtr<VQzServerUser> user = fServer.GetUsers().FindUserByUUID(inUser))
 		fServer.ShutDownUser(*user);
 }
 

@@ -40,6 +40,9 @@ bool ReadApplicationBuildInfo(const VFilePath& inExecutableFolder, VApplicationB
 	settings.GetString("BuildName", outInfo.fBuildName);
 	settings.GetString("PublishName", outInfo.fPublishName);
 	settings.GetBool("NoQueryForUpgrade", outInfo.fNoQueryForUpgrade);
+	VString key;
+	if (settings.GetString("UpgradePublicKey", key))
+		outInfo.fUpgradePublicKey = key.ToUTF8();
 	return true;
 }
 
@@ -57,11 +60,15 @@ VClientBuild MakeClientBuild(const VApplicationBuildInfo& inInfo)
 	VClientBuild build;
 	build.fBaseVersion = inInfo.fCurrentVersion;
 	build.fHardLink = inInfo.fHardLink;
+	build.fNoQueryForUpgrade = inInfo.fNoQueryForUpgrade;
+	build.fUpgradePublicKey = inInfo.fUpgradePublicKey;
 	return build;
 }
 
-int16_t CheckServerCompatibility(const VValueBag& inAnswer, const VClientBuild& inBuild)
+int16_t CheckServerCompatibility(const VValueBag& inAnswer, const VClientBuild& inBuild, bool* outUpgrade)
 {
+	if (outUpgrade)
+		*outUpgrade = false;
 	VString signature = inAnswer.GetStringOrDefault("engine_signature", VString());
 	if (!signature.IsEmpty() && !signature.EqualToString(inBuild.fHardLink, true))
 		return kIncompatibleBuild;
@@ -70,8 +77,11 @@ int16_t CheckServerCompatibility(const VValueBag& inAnswer, const VClientBuild& 
 	const uint32_t base = inBuild.fBaseVersion;
 	const uint32_t maxBase = VersionOf(inAnswer, "max_base_version");
 	const bool baseFits = base == VersionOf(inAnswer, "base_version") || (base >= VersionOf(inAnswer, "min_base_version") && base <= maxBase);
-	if (!clientFits || !baseFits)
+	if (!clientFits || !baseFits) {
+		if (outUpgrade)
+			*outUpgrade = maxBase != 0;
 		return maxBase == 0 ? kIncompatibleNoUpgrade : kIncompatibleBuild;
+	}
 	return inAnswer.GetBoolOrDefault("server_maintenance_mode", false) ? kServerInMaintenance : 0;
 }
 

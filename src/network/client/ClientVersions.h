@@ -7,6 +7,7 @@
 #include "platform/base/VString.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ulmo {
 class VValueBag;
@@ -42,6 +43,10 @@ struct VClientBuild {
 	uint32_t fClientVersion = kQzClientVersion;
 	uint32_t fBaseVersion = 0;
 	ulmo::VString fHardLink;
+	// The upgrade from the server: asked of the user unless set; its archive must be signed
+	// by the key (PEM), none accepting no upgrade.
+	bool fNoQueryForUpgrade = false;
+	std::string fUpgradePublicKey;
 };
 
 // The running application's build, from "Info.plist" in the "Resources" folder beside its
@@ -54,6 +59,7 @@ struct VApplicationBuildInfo {
 	ulmo::VString fBuildName; // "BuildName"
 	ulmo::VString fPublishName; // "PublishName"
 	bool fNoQueryForUpgrade = false; // "NoQueryForUpgrade"
+	std::string fUpgradePublicKey; // "UpgradePublicKey": PEM of the Ed25519 key upgrades are signed with
 };
 
 // False, leaving the defaults, when the folder has no readable "Resources/Info.plist".
@@ -68,8 +74,9 @@ VClientBuild MakeClientBuild(const VApplicationBuildInfo& inInfo);
 // application range (the upgrade finds no information: no upgrade is fetched);
 // kIncompatibleNoUpgrade for a build outside them when the server offers no upgrade
 // ("max_base_version" 0); kServerInMaintenance for a compatible client of a server in
-// maintenance.
-int16_t CheckServerCompatibility(const ulmo::VValueBag& inAnswer, const VClientBuild& inBuild);
+// maintenance. outUpgrade, when given, tells whether the refusal is one the client may upgrade
+// itself from (a build outside the ranges of a server that offers an application range).
+int16_t CheckServerCompatibility(const ulmo::VValueBag& inAnswer, const VClientBuild& inBuild, bool* outUpgrade = nullptr);
 
 // The reason a refusal gives its user.
 const char* CompatibilityRefusalText(int16_t inCode);

@@ -1,5 +1,6 @@
 #include "network/client/ServerLogin.h"
 
+#include "network/client/ClientUpgrade.h"
 #include "network/client/Handshake.h"
 #include "network/client/NetworkLayer.h"
 #include "network/client/NetworkLog.h"
@@ -214,9 +215,16 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 		if (int16_t error = session->SignOn(outAnswer); error != 0)
 			return error;
 	}
-	if (int16_t refused = CheckServerCompatibility(outAnswer, inLogin.fBuild); refused != 0) {
+	bool upgrade = false;
+	if (int16_t refused = CheckServerCompatibility(outAnswer, inLogin.fBuild, &upgrade); refused != 0) {
 		LogNetworkEvent(5, std::string("Qz client, connection refused: ") + CompatibilityRefusalText(refused), VE_OK, session->fConnection);
-		return refused;
+		if (!upgrade || !inLogin.fMayUpgrade)
+			return refused;
+		// The server offers the build it works with: the client upgrades itself from it.
+		int16_t detail = 0;
+		const int16_t result = UpgradeClientFromServer(*session, inLogin.fBuild, &detail);
+		outAnswer.SetLong("upgrade_error", detail);
+		return result;
 	}
 
 	VQzClientRequest login(session->fConnection, kAuthenticateClient, false, false);

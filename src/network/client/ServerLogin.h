@@ -36,6 +36,9 @@ struct VServerLogin {
 	ulmo::sLONG fTimeoutMs = 30000;
 	// Checked against the server's ranges before the login.
 	VClientBuild fBuild;
+	// A build outside the ranges upgrades itself from the server (an application's opening);
+	// otherwise it is refused with kIncompatibleBuild.
+	bool fMayUpgrade = false;
 };
 
 // A sign-on the client could not make or the server refused.
@@ -52,7 +55,9 @@ public:
 	// the last one kept for the login; a failed handshake ends the login with
 	// kSignOnRefused. The answer then also holds "sso_login", "sso_domain", "sso_kerberos".
 	// A build the server does not work with (CheckServerCompatibility) is refused before any
-	// password is sent.
+	// password is sent; one the server offers an upgrade for upgrades itself when the login
+	// allows it (UpgradeClientFromServer: kUpgradeStarted once the updater runs, the answer's
+	// "upgrade_error" the first error the upgrade raised).
 	static int16_t ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, ulmo::VValueBag& outAnswer);
 
 	// Opens the service connection and starts receiving the server's boxes, executed in

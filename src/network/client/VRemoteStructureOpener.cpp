@@ -4,7 +4,11 @@
 // base over a copy of the server's catalog.
 
 #include "database/opening/RemoteStructureOpening.h"
+#include "database/opening/VApplicationOpening.h"
+#include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "network/client/ClientFolders.h"
+#include "network/client/ClientUpgrade.h"
 #include "network/client/ClientVersions.h"
 #include "network/client/NetworkFatalError.h"
 #include "network/client/VRemoteStructure.h"
@@ -74,6 +78,10 @@ public:
 		VApplicationBuildInfo build;
 		GetApplicationBuildInfo(build);
 		login.fBuild = MakeClientBuild(build);
+		login.fMayUpgrade = true;
+		VString peerID;
+		(void)GetLocalPersistentPeerId(peerID);
+		login.fPersistentPeerID = peerID.ToUTF8();
 		VString name;
 		inParameters.GetServerDatabaseName(name);
 		options.fDatabaseName = name.ToUTF8();
@@ -81,6 +89,12 @@ public:
 		std::unique_ptr<VRemoteStructure> structure;
 		std::string folder;
 		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure, &folder); code != 0) {
+			if (code == kUpgradeStarted) {
+				// The updater runs and the application quits: nothing to tell.
+				outReason = "the application is being updated from the server";
+				SetOpenStatus(kOpenStatusCancelled);
+				return false;
+			}
 			if (const char* refusal = CompatibilityRefusalText(code); *refusal)
 				outReason = std::string(refusal) + ": " + std::to_string(code);
 			else

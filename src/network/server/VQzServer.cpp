@@ -149,7 +149,7 @@ void VQzServer::ResumeConnection(VQzConnection& inConnection)
 		Refuse(inConnection);
 		return;
 	}
-	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(inConnection.GetClientUUID());
+	VRefPtr<VQzServerUser> user = fUsers.FindUserByContext(inConnection.GetClientUUID());
 	bool matches = user && user->MatchesResumeSecret(secret.data());
 	std::fill(secret.begin(), secret.end(), uBYTE(0));
 	// The waiting process answers an accepted resume; a refusal is answered here.
@@ -270,7 +270,7 @@ bool VQzServer::PassesLoginGate(const VQzRequestReply& inRequest, const VQzClien
 			return kind == kUpgradeFolderKind;
 		}
 		case kRequestServiceConnection: {
-			VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(inSession.fConnection->GetClientUUID());
+			VRefPtr<VQzServerUser> user = fUsers.FindUserByContext(inSession.fConnection->GetClientUUID());
 			return user && user->GetState() == VQzServerUser::EState::kSession;
 		}
 		default:
@@ -741,7 +741,7 @@ void VQzServer::HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession
 	clientBag.GetString("machine_name", machineText);
 	std::string peerID = UTF8Of(peerText);
 	LogNetworkEvent(4, "Open app, new client, persistent peer id (" + peerID + ")", VE_OK, &connection);
-	VRefPtr<VQzServerUser> user = fUsers.CreateUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks());
+	VRefPtr<VQzServerUser> user = fUsers.AddServerUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks());
 	if (!user) {
 		LogNetworkEvent(5, "Open app, new client, too many users waiting for their login", VE_OK, &connection);
 		ioRequest.SetReplyStatus(kReplyTooLarge);
@@ -791,7 +791,7 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 		ioRequest.SetReplyStatus(-1);
 		return;
 	}
-	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(ioSession.fConnection->GetClientUUID());
+	VRefPtr<VQzServerUser> user = fUsers.FindUserByContext(ioSession.fConnection->GetClientUUID());
 	if (!user) {
 		ioRequest.SetReplyStatus(kReplyUnknownRequest);
 		return;
@@ -848,7 +848,7 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 
 void VQzServer::AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
-	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(ioSession.fConnection->GetClientUUID());
+	VRefPtr<VQzServerUser> user = fUsers.FindUserByContext(ioSession.fConnection->GetClientUUID());
 	if (!user) {
 		ioRequest.SetReplyStatus(kReplyUnknownRequest);
 		return;

@@ -97,7 +97,7 @@ void VQzServer::HandleSSOCompletion(VQzRequestReply& ioRequest, VQzClientSession
 	VUUID contextUUID(false);
 	(void)stream.GetValue(userUUID);
 	(void)stream.GetValue(contextUUID);
-	VRefPtr<VQzServerUser> user = stream.GetLastError() == VE_OK ? fUsers.FindByUUID(userUUID) : VRefPtr<VQzServerUser>();
+	VRefPtr<VQzServerUser> user = stream.GetLastError() == VE_OK ? fUsers.FindUserByUUID(userUUID) : VRefPtr<VQzServerUser>();
 	// Only the client the user was made for runs its handshake, and only before its login.
 	if (!user || user->GetClientUUID() != ioSession.fConnection->GetClientUUID() || user->GetState() != VQzServerUser::EState::kPending) {
 		LogNetworkEvent(5, "Qz server, sign-on step refused: no such user waits for this client", VE_OK, ioSession.fConnection);

@@ -201,7 +201,7 @@ std::vector<std::pair<sLONG, std::string>> VQzServerUser::GetLanguageProcesses()
 	return fLanguageProcesses;
 }
 
-VRefPtr<VQzServerUser> VQzServerUserManager::CreateUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
+VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	size_t pending = size_t(std::count_if(fUsers.begin(), fUsers.end(), [](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending; }));
@@ -212,7 +212,7 @@ VRefPtr<VQzServerUser> VQzServerUserManager::CreateUser(const VUUID& inClientUUI
 	return user;
 }
 
-VRefPtr<VQzServerUser> VQzServerUserManager::FindByClientUUID(const VUUID& inClientUUID) const
+VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByContext(const VUUID& inClientUUID) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	for (const VRefPtr<VQzServerUser>& user : fUsers)
@@ -221,7 +221,7 @@ VRefPtr<VQzServerUser> VQzServerUserManager::FindByClientUUID(const VUUID& inCli
 	return nullptr;
 }
 
-VRefPtr<VQzServerUser> VQzServerUserManager::FindByUUID(const VUUID& inUUID) const
+VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByUUID(const VUUID& inUUID) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	for (const VRefPtr<VQzServerUser>& user : fUsers)
@@ -278,7 +278,7 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 		for (const VRefPtr<VQzServerUser>& user : fUsers) {
 			VQzServerUser::EState state = user->GetState();
 			pending += state == VQzServerUser::EState::kPending;
-			nlohmann::json entry = { { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
+			nlohmann::json entry = { { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetHostIP() },
 				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", user->IsSleeping() ? "sleeping" : StateName(state) },
 				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } };
 			nlohmann::json languageProcesses = nlohmann::json::array();

@@ -36,7 +36,7 @@ public:
 	const ulmo::VUUID& GetUUID() const { return fUUID; }
 	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
 	const std::string& GetPersistentPeerID() const { return fPeerID; }
-	const std::string& GetPeerIP() const { return fPeerIP; }
+	const std::string& GetHostIP() const { return fPeerIP; }
 	const std::string& GetMachineName() const { return fMachineName; }
 	ulmo::uLONG GetCreatedTick() const { return fCreatedTick; }
 
@@ -119,9 +119,9 @@ constexpr ulmo::uLONG kPendingUserLifeTicks = 30 * 60;
 class VQzServerUserManager {
 public:
 	// A new pending user; null when the pending users are at their cap.
-	ulmo::VRefPtr<VQzServerUser> CreateUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inNowTick);
-	ulmo::VRefPtr<VQzServerUser> FindByClientUUID(const ulmo::VUUID& inClientUUID) const;
-	ulmo::VRefPtr<VQzServerUser> FindByUUID(const ulmo::VUUID& inUUID) const;
+	ulmo::VRefPtr<VQzServerUser> AddServerUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inNowTick);
+	ulmo::VRefPtr<VQzServerUser> FindUserByContext(const ulmo::VUUID& inClientUUID) const;
+	ulmo::VRefPtr<VQzServerUser> FindUserByUUID(const ulmo::VUUID& inUUID) const;
 	// A user other than inExcept with the persistent peer id (never for an empty one or one
 	// beginning "LocalClient").
 	ulmo::VRefPtr<VQzServerUser> FindUserByPeerId(const std::string& inPeerID, const VQzServerUser* inExcept) const;

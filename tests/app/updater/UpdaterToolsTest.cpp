@@ -195,7 +195,7 @@ TEST_F(UpdaterToolsTest, TheLaunchRunsTheInstalledProgramWithItsArgumentsAsGiven
 	EXPECT_EQ(qztest::ReadFile(said), lines);
 	EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 
-	std::unique_ptr<XWinShellLaunchHelper> client = MakeClientUpdaterLaunch(FolderPath(Bundle()), FolderPath(fTemp.GetPath() / "client"), VFilePath(VString((fTemp.GetPath() / "client" / "info.json").string()), FPS_POSIX));
+	std::unique_ptr<XWinShellLaunchHelper> client = MakeUpdaterLauncher(FolderPath(Bundle()), FolderPath(fTemp.GetPath() / "client"), VFilePath(VString((fTemp.GetPath() / "client" / "info.json").string()), FPS_POSIX));
 	ASSERT_TRUE(client);
 	const std::vector<std::string> clientExpected{ "--pid " + std::to_string(getpid()), "--log-dir", logs, "--caller-log", "'dummy'", "--client-info",
 		(fTemp.GetPath() / "client" / "info.json").string(), Bundle().string() + "/", (fTemp.GetPath() / "client").string() + "/" };
