@@ -359,12 +359,14 @@ void VQzServerDataController::RequestAllValuesRefresh()
 void VQzServerDataController::CollectChangesSince(sLONG8 inSince, std::vector<sLONG>& ioValueIDs, std::vector<sLONG>* ioObjectIDs)
 {
 	Lock lock(fLock);
-	for (auto it = fValueVersions.rbegin(); it != fValueVersions.rend() && it->first >= inSince; ++it)
-		ioValueIDs.push_back(it->second);
 	std::vector<sLONG> values, objects;
+	for (auto it = fValueVersions.rbegin(); it != fValueVersions.rend() && it->first >= inSince; ++it)
+		values.push_back(it->second);
 	for (VObjectsArrayController* array : fArrays)
 		array->CollectChangedValues(inSince, values, objects);
+	// Each value once: a second record of the same points would be merged as newer ones.
 	std::sort(values.begin(), values.end());
+	values.erase(std::unique(values.begin(), values.end()), values.end());
 	ioValueIDs.insert(ioValueIDs.end(), values.begin(), values.end());
 	if (ioObjectIDs) {
 		std::sort(objects.begin(), objects.end());

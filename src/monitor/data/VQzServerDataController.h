@@ -66,8 +66,8 @@ public:
 	void RequestValueRefresh(ulmo::sLONG inKind);
 	void RequestValuesRefresh(const std::vector<ulmo::sLONG>& inKinds);
 	void RequestAllValuesRefresh();
-	// The values changed at inSince or later (standalone) or after it (of objects); a value
-	// may be listed twice. inObjectIDs, when given, gets the objects owning changed values.
+	// The values changed at inSince or later (standalone) or after it (of objects), each once,
+	// by identifier. inObjectIDs, when given, gets the objects owning changed values.
 	void CollectChangesSince(ulmo::sLONG8 inSince, std::vector<ulmo::sLONG>& ioValueIDs, std::vector<ulmo::sLONG>* ioObjectIDs);
 	// The values changed since inVersion, each retained with its owner; answers the version.
 	ulmo::sLONG8 GetChangedValuesSince(ulmo::sLONG8 inVersion, std::vector<VValueController*>& ioValues);
