@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace ulmo;
@@ -141,6 +142,39 @@ TEST(ServerDataController, CompactionForgetsWhatEveryClientHasSeen)
 	server->CollectObjectChangesSince(0, added, removed);
 	EXPECT_TRUE(added.empty());
 	EXPECT_TRUE(removed.empty());
+}
+
+TEST(ServerDataController, TheChangesSinceAVersionNameEachValueOnceWithItsObjectBeforeAndAfterACompaction)
+{
+	Controller server = MakeController(false);
+	VObjectsArrayController_Console* console = server->GetConsoleArray();
+	console->AddMessage(1, VString("a"));
+	server->UpdateAt(10);
+	console->AddMessage(1, VString("b"));
+	server->UpdateAt(20);
+	VObjectController* second = console->GetObjects().back();
+	std::vector<VValueController*> values;
+	second->GetValues(values, false);
+	ASSERT_FALSE(values.empty());
+	const auto collect = [&](sLONG8 inSince) {
+		std::pair<std::vector<sLONG>, std::vector<sLONG>> changes;
+		server->CollectChangesSince(inSince, changes.first, &changes.second);
+		return changes;
+	};
+	const auto before = collect(1);
+	EXPECT_EQ(std::set<sLONG>(before.first.begin(), before.first.end()).size(), before.first.size()) << "each value once";
+	EXPECT_EQ(before.second, std::vector<sLONG>{ second->GetID() }) << "the object whose values changed after the version";
+	for (VValueController* value : values)
+		EXPECT_NE(std::find(before.first.begin(), before.first.end(), value->GetID()), before.first.end());
+	// Compacted past the version: a client that asks from before the bound is answered by the
+	// objects themselves.
+	server->SetCompactionBound(server->GetVersion());
+	server->Compact();
+	const auto after = collect(1);
+	EXPECT_EQ(after.second, before.second);
+	for (VValueController* value : values)
+		EXPECT_NE(std::find(after.first.begin(), after.first.end(), value->GetID()), after.first.end());
+	EXPECT_TRUE(collect(server->GetVersion()).second.empty());
 }
 
 TEST(ServerDataController, TheWantedFlagsOutliveTheirSwitchingOff)

@@ -155,3 +155,97 @@ TEST(ProcessesList, AWorkersCPUTimeAndActivityFollowItsThread)
 	EXPECT_EQ(processes.FindObject(id), nullptr);
 	EXPECT_FALSE(server->GetRemovedKeys(id).empty());
 }
+
+// Workers that spin through the ticks their schedule names and block between them, with no
+// processor time at all, beside workers that never wake: a mirror polled now and then holds
+// every activity history exactly as the server does, and an update carries the activity of
+// the workers that moved only.
+TEST(ProcessesList, AMirrorHoldsTheServersActivityHistoriesWhileOnlyMovingProcessesTravel)
+{
+	VRefPtr<VQzServerDataController> server(new VQzServerDataController, false);
+	ASSERT_TRUE(server->Init(false));
+	server->SetProcessesWanted(true);
+	struct Worker {
+		const char* fName;
+		int fBusyEvery; // ticks: busy when the tick is a multiple of it; 0 never
+		std::atomic<int> fRun{ 0 }; // 1 spins, 2 ends
+		VRefPtr<VTask> fTask;
+	};
+	Worker workers[] = { { "Steady", 1 }, { "Sometimes", 3 }, { "Rarely", 7 }, { "Sleeper A", 0 }, { "Sleeper B", 0 } };
+	for (Worker& worker : workers) {
+		worker.fTask = StartTask(eTaskStylePreemptive, [&worker](VTask* inSelf) {
+			inSelf->SetName(VString(worker.fName));
+			volatile double sink = 0;
+			for (int run = 0; (run = worker.fRun.load()) != 2;) {
+				if (run == 1)
+					sink = sink + 1.0;
+				else
+					worker.fRun.wait(0);
+			}
+			return 0;
+		});
+	}
+	const auto stopWorkers = [&] {
+		for (Worker& worker : workers) {
+			worker.fRun = 2;
+			worker.fRun.notify_all();
+			(void)worker.fTask->WaitForDeath(kLongWait);
+		}
+	};
+	server->UpdateAt(1000);
+	VRefPtr<VQzServerDataController> client(new VQzServerDataController, false);
+	ASSERT_TRUE(client->Init(true));
+	const auto poll = [&] {
+		Bytes packet = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(server->WriteUpdate(&ioStream, client->GetVersion(), sLONG(client->GetLastChangeElapsed())), VE_OK); });
+		return ReadBytes(packet, [&](VStream& ioStream) { return client->ReadUpdate(&ioStream); });
+	};
+	ASSERT_EQ(poll(), VE_OK);
+
+	const auto activityOf = [](VQzServerDataController& inData, const char* inName) {
+		VObjectController* process = FindByName(*inData.GetProcessesArray(), inName);
+		return process ? VRefPtr<VValueController>(process->FindValueByKind(Proxy::kKindActivity), false) : VRefPtr<VValueController>();
+	};
+	bool sleepersStayedOut = true;
+	for (int tick = 2; tick <= 40; ++tick) {
+		// Only a worker given work is woken: a wake-up costs the sleepers processor time.
+		for (Worker& worker : workers) {
+			if (worker.fBusyEvery && tick % worker.fBusyEvery == 0) {
+				worker.fRun = 1;
+				worker.fRun.notify_all();
+			}
+		}
+		VTask::Sleep(15);
+		for (Worker& worker : workers)
+			worker.fRun = 0;
+		const sLONG8 before = server->GetVersion();
+		// A little over the values' second, so that each tick samples them.
+		server->UpdateAt(uLONG(tick) * 1100);
+		std::vector<sLONG> changed;
+		server->CollectChangesSince(before + 1, changed, nullptr);
+		for (const char* sleeper : { "Sleeper A", "Sleeper B" })
+			if (VRefPtr<VValueController> activity = activityOf(*server, sleeper); activity && tick > 3)
+				sleepersStayedOut = sleepersStayedOut && std::find(changed.begin(), changed.end(), activity->GetID()) == changed.end();
+		// Polls one, two or three ticks apart.
+		if (tick % 3 == 0 || tick % 5 == 0) {
+			ASSERT_EQ(poll(), VE_OK) << "tick " << tick;
+		}
+	}
+	stopWorkers();
+	ASSERT_EQ(poll(), VE_OK);
+	EXPECT_TRUE(sleepersStayedOut) << "an idle process's activity is no change";
+	for (const Worker& worker : workers) {
+		VRefPtr<VValueController> served = activityOf(*server, worker.fName), mirrored = activityOf(*client, worker.fName);
+		ASSERT_TRUE(served && mirrored) << worker.fName;
+		std::vector<std::pair<uLONG, float>> servedPoints, mirroredPoints;
+		for (const HistoryPoint& point : served->GetHistory())
+			servedPoints.push_back({ point.fTime, point.fValue });
+		for (const HistoryPoint& point : mirrored->GetHistory())
+			mirroredPoints.push_back({ point.fTime, point.fValue });
+		EXPECT_EQ(mirroredPoints, servedPoints) << worker.fName;
+		EXPECT_EQ(mirrored->GetReal(), served->GetReal()) << worker.fName;
+		if (worker.fBusyEvery == 0)
+			EXPECT_LE(servedPoints.size(), 2u) << worker.fName << ": an idle process adds no point";
+		else
+			EXPECT_GT(servedPoints.size(), 3u) << worker.fName;
+	}
+}

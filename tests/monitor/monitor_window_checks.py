@@ -95,11 +95,20 @@ def main():
 				clients.append(client)
 				threading.Thread(target=read_boxes, args=(client, boxes), daemon=True).start()
 
+			window_log = os.path.join(folder, "window.log")
+
 			def open_window():
 				# The display's libraries (SDL, D-Bus) keep process-wide blocks to the end.
 				env = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 				return subprocess.Popen([QZAPP, "monitor", address, "--pin", pin, "--user", "ann", "--password-file", passwords["ann"], "--window",
-					"--status", status_path, "--vars", ",".join(VARS)], env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "window.log"), "w"))
+					"--status", status_path, "--vars", ",".join(VARS)], env=env, stdout=subprocess.DEVNULL, stderr=open(window_log, "w"))
+
+			def window_says():
+				try:
+					with open(window_log) as handle:
+						return handle.read()[-2000:]
+				except OSError:
+					return ""
 
 			shown = {}
 
@@ -194,7 +203,8 @@ def main():
 			shot("page9-machine")
 
 			window.terminate()
-			check(window.wait(timeout=60) == 0, "a SIGTERM closes the window")
+			status = window.wait(timeout=60)
+			check(status == 0, f"a SIGTERM closes the window: {status} {window_says()}")
 
 			# A compaction from the maintenance page, its clients disconnected now: the server
 			# copies its data file into a dated folder once they have left and opens the copy;
@@ -228,7 +238,7 @@ def main():
 				status = window.wait(timeout=60)
 			except subprocess.TimeoutExpired:
 				status = None
-			check(status == 0, f"the window closes once its server went away: {status}")
+			check(status == 0, f"the window closes once its server went away: {status} {window_says()}")
 
 			# The server's stop closes a polling window.
 			if reopened:
@@ -241,7 +251,7 @@ def main():
 				status = window.wait(timeout=60)
 			except subprocess.TimeoutExpired:
 				status = None
-			check(status == 0, f"the window closes once its server stopped: {status}")
+			check(status == 0, f"the window closes once its server stopped: {status} {window_says()}")
 		finally:
 			for process in [*clients, window]:
 				if process and process.poll() is None:

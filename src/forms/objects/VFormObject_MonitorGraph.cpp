@@ -111,6 +111,14 @@ void VMonitorGraphDrawing::SetCurveData(std::vector<MonitorGraphPoint> inPoints,
 	Changed();
 }
 
+void VMonitorGraphDrawing::SetEndTime(uLONG inTime)
+{
+	if (inTime == fEndTime)
+		return;
+	fEndTime = inTime;
+	Changed();
+}
+
 void VMonitorGraphDrawing::Redraw(sLONG inCode)
 {
 	if (inCode == kRedrawAxis)
@@ -142,6 +150,22 @@ void VMonitorGraphDrawing::GetScale(Real& outMinimum, Real& outMaximum) const
 		outMaximum = outMinimum + 1;
 }
 
+std::vector<MonitorGraphPoint> VMonitorGraphDrawing::HeldPoints(const std::vector<MonitorGraphPoint>& inPoints)
+{
+	uLONG step = 0;
+	for (size_t i = 1; i < inPoints.size(); ++i)
+		if (const uLONG gap = inPoints[i].fTime - inPoints[i - 1].fTime; gap > 0 && (step == 0 || gap < step))
+			step = gap;
+	std::vector<MonitorGraphPoint> held;
+	held.reserve(inPoints.size() * 2);
+	for (size_t i = 0; i < inPoints.size(); ++i) {
+		if (i > 0 && step > 0 && inPoints[i].fTime - inPoints[i - 1].fTime > step + step / 2)
+			held.push_back({ inPoints[i].fTime - step, inPoints[i - 1].fValue });
+		held.push_back(inPoints[i]);
+	}
+	return held;
+}
+
 void VMonitorGraphDrawing::Draw(VGraphicContext& inContext, const VRect& inFrame) const
 {
 	inContext.SaveState();
@@ -164,26 +188,47 @@ void VMonitorGraphDrawing::Draw(VGraphicContext& inContext, const VRect& inFrame
 		inContext.DrawText(label, { plot.fLeft - 4 - font.GetTextWidth(label), std::floor(y + font.GetAscent() / 2) });
 	}
 
-	// The curves end at the newest point of any of them and go back their duration.
-	uLONG newest = 0, span = 0;
+	// The curves end at the end time or the newest point of any of them and go back their
+	// duration; a point holds its value until the next one.
+	uLONG newest = fEndTime, span = 0;
 	for (const Curve& curve : fCurves) {
 		if (!curve.fPoints.empty())
 			newest = std::max(newest, curve.fPoints.back().fTime);
 		span = std::max(span, curve.fDuration);
 	}
+	const auto at = [&](double inAge, double inValue) {
+		const double share = std::clamp((inValue - minimum) / (maximum - minimum), 0.0, 1.0);
+		return VPoint{ plot.fRight - plot.GetWidth() * inAge / double(span), plot.fBottom - plot.GetHeight() * share };
+	};
 	double legend = plot.fLeft;
 	for (size_t index = 0; index < fCurves.size(); ++index) {
 		const Curve& curve = fCurves[index];
 		const VColor color = kCurveColors[index % std::size(kCurveColors)];
 		std::vector<VPoint> line;
-		line.reserve(curve.fPoints.size());
-		for (const MonitorGraphPoint& point : curve.fPoints) {
+		line.reserve(curve.fPoints.size() + 2);
+		const MonitorGraphPoint* older = nullptr; // the last point before the span
+		for (const MonitorGraphPoint& point : HeldPoints(curve.fPoints)) {
 			const uLONG age = newest - point.fTime;
-			if (span == 0 || age > span)
+			if (span == 0)
+				break;
+			if (age > span) {
+				older = &point;
 				continue;
-			const double x = plot.fRight - plot.GetWidth() * double(age) / double(span);
-			const double share = std::clamp((point.fValue - minimum) / (maximum - minimum), 0.0, 1.0);
-			line.push_back({ x, plot.fBottom - plot.GetHeight() * share });
+			}
+			// The line from the point before the span, cut at the span's start.
+			if (older && line.empty()) {
+				const double before = double(newest - older->fTime), after = double(age);
+				const double value = older->fValue + (point.fValue - older->fValue) * (before - double(span)) / (before - after);
+				line.push_back(at(double(span), value));
+			}
+			line.push_back(at(double(age), point.fValue));
+		}
+		if (span != 0 && !curve.fPoints.empty()) {
+			const MonitorGraphPoint& last = curve.fPoints.back();
+			if (line.empty())
+				line.push_back(at(double(span), last.fValue));
+			if (newest != last.fTime)
+				line.push_back(at(0, last.fValue));
 		}
 		if (fKind == kGraphMain && line.size() >= 2) {
 			std::vector<VPoint> area = line;

@@ -44,6 +44,8 @@ public:
 	void SetCurveData(std::vector<MonitorGraphPoint> inPoints, ulmo::Real inMinimum, ulmo::Real inMaximum, const ulmo::VString& inUnit, ulmo::uLONG inDuration,
 		ulmo::sLONG inID);
 	void Redraw(ulmo::sLONG inCode);
+	// The time at the right edge (the monitor's clock, milliseconds); the newest point when later.
+	void SetEndTime(ulmo::uLONG inTime);
 
 	const std::vector<Curve>& GetCurves() const { return fCurves; }
 	const Curve* FindCurve(ulmo::sLONG inID) const;
@@ -53,12 +55,16 @@ public:
 	// The value scale of the curves: [minimum, maximum].
 	void GetScale(ulmo::Real& outMinimum, ulmo::Real& outMaximum) const;
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inFrame) const;
+	// A history keeps no point while its value stays: each point holds until one sampling step
+	// (the closest two points' distance) before the next, where the line to it starts.
+	static std::vector<MonitorGraphPoint> HeldPoints(const std::vector<MonitorGraphPoint>& inPoints);
 
 private:
 	Curve* FindCurveToChange(ulmo::sLONG inID);
 	void Changed() const;
 
 	ulmo::sLONG fKind = kGraphMain;
+	ulmo::uLONG fEndTime = 0;
 	std::vector<Curve> fCurves;
 	std::function<void()> fChanged;
 };

@@ -115,7 +115,7 @@ private:
 	ulmo::VString fName;
 	ulmo::sLONG fID;
 	std::vector<VObjectController*> fObjects; // one reference each
-	std::map<ulmo::sLONG, VObjectController*> fObjectsByID;
+	std::unordered_map<ulmo::sLONG, VObjectController*> fObjectsByID;
 	// Which object holds each value: its values are made with it.
 	std::unordered_map<ulmo::sLONG, VObjectController*> fObjectOfValue;
 	std::map<ulmo::sLONG, std::vector<ulmo::VString>> fRemovedKeys;

@@ -254,7 +254,11 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 		fLastCPUTotal = total;
 		bool changed = activity != fActivity;
 		fActivity = activity;
-		if (IsHistoryEnabled()) {
+		// A point holds its figure until the next one: an idle process adds none and reports
+		// no change until its share moves, so an update carries only the processes that
+		// worked, and a mirror that received every change holds the same points (a point
+		// dated before a sample already sent would never reach it).
+		if (IsHistoryEnabled() && (changed || !IsHistoryRunning())) {
 			AddHistoryPoint(inTime, fActivity, false, false);
 			changed = true;
 		}

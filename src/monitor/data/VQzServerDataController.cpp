@@ -69,6 +69,7 @@ bool VQzServerDataController::Init(bool inRemote, VQzServerUserManager* inUsers)
 	Lock lock(fLock);
 	if (fInitialized)
 		return true;
+	fRemote = inRemote;
 	fUsersArray = new VObjectsArrayController_Users(this, inRemote ? nullptr : inUsers);
 	fUsersArray->SetName(VString("_Moni_US"));
 	fUsersArray->SetListKey(VString("Moni_X_User_List_U"));
@@ -359,16 +360,44 @@ void VQzServerDataController::RequestAllValuesRefresh()
 void VQzServerDataController::CollectChangesSince(sLONG8 inSince, std::vector<sLONG>& ioValueIDs, std::vector<sLONG>* ioObjectIDs)
 {
 	Lock lock(fLock);
+	std::vector<VRefPtr<VValueController>> values;
+	std::vector<VObjectController*> owners;
+	CollectChangedValues(inSince, values, ioObjectIDs ? &owners : nullptr);
+	for (const VRefPtr<VValueController>& value : values)
+		ioValueIDs.push_back(value->GetID());
+	if (ioObjectIDs)
+		for (VObjectController* owner : owners)
+			ioObjectIDs->push_back(owner->GetID());
+}
+
+void VQzServerDataController::CollectChangedValues(sLONG8 inSince, std::vector<VRefPtr<VValueController>>& outValues, std::vector<VObjectController*>* outOwners)
+{
+	std::vector<sLONG> ids, objects;
+	// The server's ticks record every value's last change, its objects' values too, and only a
+	// compaction forgets some, at its bound or below: after the last bound the record is the
+	// whole answer, and no object need be asked. A mirror records what the packets named.
+	const bool recorded = !fRemote && inSince >= fLastCompacted;
 	for (auto it = fValueVersions.rbegin(); it != fValueVersions.rend() && it->first >= inSince; ++it)
-		ioValueIDs.push_back(it->second);
-	std::vector<sLONG> values, objects;
-	for (VObjectsArrayController* array : fArrays)
-		array->CollectChangedValues(inSince, values, objects);
-	std::sort(values.begin(), values.end());
-	ioValueIDs.insert(ioValueIDs.end(), values.begin(), values.end());
-	if (ioObjectIDs) {
-		std::sort(objects.begin(), objects.end());
-		ioObjectIDs->insert(ioObjectIDs->end(), objects.begin(), objects.end());
+		ids.push_back(it->second);
+	if (!recorded)
+		for (VObjectsArrayController* array : fArrays)
+			array->CollectChangedValues(inSince, ids, objects);
+	// Each value once: a second record of the same points would be merged as newer ones.
+	std::sort(ids.begin(), ids.end());
+	ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+	outValues.reserve(outValues.size() + ids.size());
+	for (sLONG id : ids) {
+		// The values of a removed object stay recorded until a compaction.
+		VValueController* value = FindValueByID(id);
+		if (!value)
+			continue;
+		outValues.emplace_back(value, false);
+		if (outOwners && value->GetOwner() && value->GetChangeStamp() > inSince)
+			outOwners->push_back(value->GetOwner());
+	}
+	if (outOwners) {
+		std::sort(outOwners->begin(), outOwners->end(), [](VObjectController* inA, VObjectController* inB) { return inA->GetID() < inB->GetID(); });
+		outOwners->erase(std::unique(outOwners->begin(), outOwners->end()), outOwners->end());
 	}
 }
 
@@ -376,15 +405,12 @@ sLONG8 VQzServerDataController::GetChangedValuesSince(sLONG8 inVersion, std::vec
 {
 	Lock lock(fLock);
 	if (fVersion > inVersion) {
-		std::vector<sLONG> ids;
-		CollectChangesSince(inVersion, ids, nullptr);
-		for (sLONG id : ids) {
-			VValueController* value = FindValueByID(id);
-			if (!value)
-				continue;
+		std::vector<VRefPtr<VValueController>> values;
+		CollectChangedValues(inVersion, values, nullptr);
+		for (VRefPtr<VValueController>& value : values) {
 			if (value->GetOwner())
 				value->GetOwner()->Retain();
-			ioValues.push_back(value);
+			ioValues.push_back(value.Forget());
 		}
 	}
 	return fVersion;
@@ -561,17 +587,14 @@ void VQzServerDataController::WriteChanges(VStream* inStream, sLONG8 inSince, sL
 		inStream->PutLong(id);
 		inStream->PutLong8(version);
 	}
-	std::vector<sLONG> valueIDs, objectIDs;
-	CollectChangesSince(inSince, valueIDs, &objectIDs);
+	std::vector<VRefPtr<VValueController>> values;
+	std::vector<VObjectController*> owners;
+	CollectChangedValues(inSince, values, &owners);
 	inStream->PutByte(kMarkerValues);
 	inStream->PutByte(kMarkerStandalone);
-	inStream->PutLong(sLONG(valueIDs.size()));
-	for (sLONG id : valueIDs) {
-		VRefPtr<VValueController> value(FindValueByID(id), false);
-		if (!value) {
-			inStream->PutLong(0);
-			continue;
-		}
+	inStream->PutLong(sLONG(values.size()));
+	for (const VRefPtr<VValueController>& value : values) {
+		const sLONG id = value->GetID();
 		inStream->PutLong(id);
 		inStream->PutLong(value->GetLinkID());
 		(void)value->WriteHistory(inStream, uLONG(inHistoryBound));
@@ -584,11 +607,10 @@ void VQzServerDataController::WriteChanges(VStream* inStream, sLONG8 inSince, sL
 	inStream->PutByte(kMarkerObjects);
 	inStream->PutLong(sLONG(fProcessesArray ? fProcessesArray->GetTaskStamp() : 0));
 	inStream->PutLong(fProcessesArray ? fProcessesArray->GetTaskCount() : 0);
-	inStream->PutLong(sLONG(objectIDs.size()));
-	for (sLONG id : objectIDs) {
-		VRefPtr<VObjectController> object(FindObjectRetained(id), false);
-		inStream->PutLong(object ? id : 0);
-		inStream->PutLong(object ? object->GetParentID() : 0);
+	inStream->PutLong(sLONG(owners.size()));
+	for (VObjectController* owner : owners) {
+		inStream->PutLong(owner->GetID());
+		inStream->PutLong(owner->GetParentID());
 	}
 }
 

@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,8 @@ public:
 	void RequestValueRefresh(ulmo::sLONG inKind);
 	void RequestValuesRefresh(const std::vector<ulmo::sLONG>& inKinds);
 	void RequestAllValuesRefresh();
-	// The values changed at inSince or later (standalone) or after it (of objects); a value
-	// may be listed twice. inObjectIDs, when given, gets the objects owning changed values.
+	// The values changed at inSince or later (standalone) or after it (of objects), each once,
+	// by identifier. inObjectIDs, when given, gets the objects owning changed values.
 	void CollectChangesSince(ulmo::sLONG8 inSince, std::vector<ulmo::sLONG>& ioValueIDs, std::vector<ulmo::sLONG>* ioObjectIDs);
 	// The values changed since inVersion, each retained with its owner; answers the version.
 	ulmo::sLONG8 GetChangedValuesSince(ulmo::sLONG8 inVersion, std::vector<VValueController*>& ioValues);
@@ -104,6 +105,9 @@ private:
 	void VisitHistoryValues(const std::function<void(VValueController&)>& inVisit);
 	void AddValue(VValueController* inValue, bool inFlagKey, bool inHistory);
 	void RecordVersion(ulmo::sLONG8 inVersion, ulmo::sLONG inID);
+	// What CollectChangesSince names, the values themselves (those still here), retained, and
+	// their objects.
+	void CollectChangedValues(ulmo::sLONG8 inSince, std::vector<ulmo::VRefPtr<VValueController>>& outValues, std::vector<VObjectController*>* outOwners);
 	void WriteChanges(ulmo::VStream* inStream, ulmo::sLONG8 inSince, ulmo::sLONG inHistoryBound);
 	void ReadSnapshot(ulmo::VStream* inStream);
 	// inVersion: the packet's, at which the objects' values it carries changed.
@@ -111,13 +115,14 @@ private:
 	VObjectsArrayController* ArrayOfKind(ulmo::sLONG inKind) const;
 
 	bool fInitialized = false;
+	bool fRemote = false;
 	std::vector<VValueController*> fValues; // one reference each
 	std::list<VObjectsArrayController*> fArrays; // one reference each
-	std::map<ulmo::sLONG, VValueController*> fValuesByID;
+	std::unordered_map<ulmo::sLONG, VValueController*> fValuesByID;
 	std::map<ulmo::sLONG, VObjectsArrayController*> fArraysByID;
 	// Each value once, at the version it last changed: ordered by version, then identifier.
 	std::set<std::pair<ulmo::sLONG8, ulmo::sLONG>> fValueVersions;
-	std::map<ulmo::sLONG, ulmo::sLONG8> fVersionOfValue;
+	std::unordered_map<ulmo::sLONG, ulmo::sLONG8> fVersionOfValue;
 	ulmo::uLONG fStartTick = 0;
 	ulmo::uLONG fLastChangeElapsed = 0;
 	ulmo::sLONG8 fVersion = 0;

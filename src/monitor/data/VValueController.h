@@ -110,6 +110,8 @@ public:
 	void CopyHistory(HistoryPoints& outPoints) const;
 	bool OwnerIsGroupRoot() const;
 	bool IsHistoryEnabled() const { return fHistoryEnabled; }
+	// Points arrived since the history was last (re)started.
+	bool IsHistoryRunning() const { return fHistoryEnabled && fHistoryStart != 0 && !fHistory.empty(); }
 	ulmo::uLONG GetHistoryDuration() const { return fHistoryDuration; }
 	const HistoryPoints& GetHistory() const { return fHistory; }
 	const HistoryPoints& GetGroupHistory() const { return fGroupHistory; }

@@ -168,6 +168,10 @@ void VQzMonitorDialog::Refresh(bool inForce)
 		RemoveObjectRows(removed);
 		AddObjectRows(added, lists);
 		ApplyValueChanges(values, lists);
+		// A curve's last point holds until the monitor's clock: the graphs end there.
+		for (VFormObject_MonitorGraph* graph : { fMainGraph, fMultiGraph })
+			if (graph)
+				graph->GetDrawingObject()->SetEndTime(data->GetLastChangeElapsed());
 		const bool valuesChanged = !values.empty();
 		VQzServerDataController::ReleaseValueList(values);
 		if (processesCounted)
@@ -437,6 +441,9 @@ void VQzMonitorDialog::OnProcessSelectionChanged()
 		if (!process)
 			continue;
 		drawing->SetCurveLabel(ProcessCurveLabel(*process), id);
+		// An idle process's history changes at its next change only: its curve starts now.
+		if (VRefPtr<VValueController> activity(process->FindValueByKind(VValueController_ProcessProxy::kKindActivity), false); activity)
+			FeedGraph(fMultiGraph, activity.Get(), id);
 	}
 	Refresh(false);
 }

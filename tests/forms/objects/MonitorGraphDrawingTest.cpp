@@ -102,7 +102,7 @@ TEST(MonitorGraphDrawing, TheScaleIsTheValuesOwnOrARoundFigureAboveTheData)
 	}
 }
 
-TEST(MonitorGraphDrawing, TheNewestPointIsAtTheRightAndPointsOlderThanTheSpanAreLeftOut)
+TEST(MonitorGraphDrawing, TheNewestPointIsAtTheRightAndTheLineFromAnOlderPointIsCutAtTheSpansStart)
 {
 	Drawing drawing;
 	// Span 10 s: the point at 0 ms is 12 s old at the newest point's time.
@@ -113,11 +113,12 @@ TEST(MonitorGraphDrawing, TheNewestPointIsAtTheRightAndPointsOlderThanTheSpanAre
 	const std::vector<const VDrawCall*> lines = CallsOf(context, "FramePolygon");
 	ASSERT_EQ(lines.size(), 1u);
 	const std::vector<double>& xy = lines[0]->fArguments;
-	ASSERT_EQ(xy.size(), 4u) << "two points in the span";
-	const double right = xy[2], top = xy[3], bottom = xy[1];
+	ASSERT_EQ(xy.size(), 6u) << "the span's start and two points in the span";
+	const double left = frame.fLeft + 44, right = xy[4], top = xy[5], bottom = xy[3];
 	EXPECT_NEAR(right, frame.fRight - 4, 0.01) << "the newest at the plot's right edge";
-	EXPECT_LT(xy[0], right);
-	EXPECT_NEAR(right - xy[0], (right - (frame.fLeft + 44)) * 5000 / 10000, 0.01) << "5 s back of 10";
+	EXPECT_NEAR(xy[0], left, 0.01) << "the line from the older point starts at the span's start";
+	EXPECT_NEAR(xy[1], bottom - (bottom - top) * (50 - 50 * 2.0 / 7) / 100, 0.01) << "where the line from 50 at 0 s to 0 at 7 s is at 2 s";
+	EXPECT_NEAR(right - xy[2], (right - left) * 5000 / 10000, 0.01) << "5 s back of 10";
 	EXPECT_LT(top, bottom) << "100 above 0";
 	EXPECT_NEAR(top, frame.fTop + 16, 0.01) << "the maximum at the plot's top";
 	EXPECT_NEAR(bottom, frame.fBottom - 4, 0.01) << "the minimum at its bottom";
@@ -126,4 +127,52 @@ TEST(MonitorGraphDrawing, TheNewestPointIsAtTheRightAndPointsOlderThanTheSpanAre
 	for (const VDrawCall* text : CallsOf(context, "DrawText"))
 		unit = unit || text->fText == "%";
 	EXPECT_TRUE(unit) << "and names its unit";
+}
+
+TEST(MonitorGraphDrawing, ACurvesLastPointHoldsItsValueUntilTheEndTime)
+{
+	struct Case {
+		const char* fWhat;
+		std::vector<MonitorGraphPoint> fPoints;
+		uLONG fEnd;
+		std::vector<double> fXs, fValues; // x as a share of the plot's width from its left
+	} cases[] = {
+		{ "the end time past the newest point", Points({ { 5000, 20 }, { 8000, 40 } }), 13000, { 0.2, 0.5, 1.0 }, { 20, 40, 40 } },
+		{ "every point before the span", Points({ { 1000, 30 }, { 2000, 60 } }), 20000, { 0, 1.0 }, { 60, 60 } },
+		{ "an end time before the newest point", Points({ { 5000, 20 }, { 15000, 40 } }), 1000, { 0, 1.0 }, { 20, 40 } },
+	};
+	for (const Case& c : cases) {
+		Drawing drawing;
+		drawing.SetCurveData(c.fPoints, 0, 100, VString("%"), 10000, 0);
+		drawing.SetEndTime(c.fEnd);
+		VRecordingGraphicContext context;
+		const VRect frame = { 0, 0, 1048, 120 };
+		drawing.Draw(context, frame);
+		const std::vector<const VDrawCall*> lines = CallsOf(context, "FramePolygon");
+		ASSERT_EQ(lines.size(), 1u) << c.fWhat;
+		const std::vector<double>& xy = lines[0]->fArguments;
+		ASSERT_EQ(xy.size(), c.fXs.size() * 2) << c.fWhat;
+		const double left = 44, width = 1048 - 4 - left, top = 16, height = 120 - 4 - top;
+		for (size_t i = 0; i < c.fXs.size(); ++i) {
+			EXPECT_NEAR(xy[2 * i], left + width * c.fXs[i], 0.01) << c.fWhat << ", point " << i;
+			EXPECT_NEAR(xy[2 * i + 1], top + height * (1 - c.fValues[i] / 100), 0.01) << c.fWhat << ", point " << i;
+		}
+	}
+}
+
+TEST(MonitorGraphDrawing, APointHoldsUntilOneSamplingStepBeforeTheNextOne)
+{
+	const auto pairs = [](const std::vector<MonitorGraphPoint>& inPoints) {
+		std::vector<std::pair<uLONG, float>> out;
+		for (const MonitorGraphPoint& point : inPoints)
+			out.push_back({ point.fTime, point.fValue });
+		return out;
+	};
+	using Pairs = std::vector<std::pair<uLONG, float>>;
+	// Samples a second apart, then 6 s without a change: the line rises in the last second.
+	EXPECT_EQ(pairs(Drawing::HeldPoints(Points({ { 1000, 0 }, { 2000, 5 }, { 3000, 0 }, { 9000, 60 } }))),
+		(Pairs{ { 1000, 0 }, { 2000, 5 }, { 3000, 0 }, { 8000, 0 }, { 9000, 60 } }));
+	// Uneven but close samples are drawn as they are.
+	EXPECT_EQ(pairs(Drawing::HeldPoints(Points({ { 1000, 0 }, { 2000, 5 }, { 3400, 0 } }))), (Pairs{ { 1000, 0 }, { 2000, 5 }, { 3400, 0 } }));
+	EXPECT_EQ(pairs(Drawing::HeldPoints(Points({ { 1000, 7 } }))), (Pairs{ { 1000, 7 } }));
 }
