@@ -738,4 +738,24 @@ for _ in $(seq 50); do [ "$(wc -l <opened.txt 2>/dev/null)" = 3 ] && break; slee
 [ "$(sort opened.txt)" = "/tmp/plain file.txt
 https://example.org/a%20b
 https://example.org/c" ] || fail "the desktop was asked to open: $(cat opened.txt 2>&1)"
+# The product's name (403), pointer records (513) of a field by number and by a formula, which
+# must agree, and of a variable; bad tables and fields; 306 outside a form does nothing.
+cat >src/database/onStartup.qzm <<'QZM'
+vName:="x"
+event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
+event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
+event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
+event_log_write(1;"variable "+Probe_Call(513;1;"u1=vName|hx=1"))
+event_log_write(1;"bad "+Probe_Call(513;1;"t=99|f=1")+" | "+Probe_Call(513;1;"t=1|f=9")+" | "+Probe_Call(306;1;"u1=Name"))
+QZM
+rm -rf out
+build
+run
+[ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
+field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
+[ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"
+[ "$(sed -n 's/^formula 0 h=1 text=\[Customers\]Name hx=//p' run.out)" = "$field" ] || fail "513's formula record differs from the field's: $(grep '^formula ' run.out)"
+variable=$(sed -n 's/^variable 0 h=1 text=vName hx=//p' run.out)
+[ "${variable:0:2}" = "01" ] && [ "${variable:4:12}" = "05764e616d65" ] || fail "513's variable record: $(grep '^variable ' run.out)"
+[ "$(grep '^bad ' run.out)" = "bad 4001 t=99 f=1 | 4003 t=1 f=9 | 0 text=Name" ] || fail "513's refusals, 306 outside a form: $(grep '^bad ' run.out)"
 exit $((failures > 0))

@@ -24,6 +24,9 @@
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
+#include "values/VQzPointer.h"
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "runtime/memory/MemHandleRooms.h"
 
 #include <algorithm>
@@ -59,19 +62,25 @@ int16_t RunTokens(PluginCall& ioCall, MemHandle inTokens, LanguageValue* outResu
 	return code;
 }
 
-// Parses the record's text and runs it; -1 without a context or when the text does not parse.
-int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
+// Parses the text and runs it; -1 without a context or when the text does not parse.
+int16_t RunCodeText(PluginCall& ioCall, const VString& inText, LanguageValue* outResult)
 {
 	calcblock* frame = nullptr;
 	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	if (!context)
 		return -1;
-	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(ioCall.Unicode().uniString), context->GetDatabase(), false, 0);
+	MemHandle tokens = ParseFormulaText(nullptr, inText, context->GetDatabase(), false, 0);
 	if (!tokens)
 		return -1;
 	const int16_t code = RunTokens(ioCall, tokens, outResult);
 	DisposeMemHandle(tokens);
 	return code;
+}
+
+// The record's text run.
+int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
+{
+	return RunCodeText(ioCall, InlineStringToString(ioCall.Unicode().uniString), outResult);
 }
 
 // The prepared copy of the plug-in's token handle run; its code, or the preparation's.
@@ -312,6 +321,48 @@ void AbortCallerMethod(PluginCall& ioCall)
 		context->BeginAbort(false);
 }
 
+// 513: a new 42-byte pointer record in `handle`. With a table in `tableNumber`, the field
+// form: that table and field `fieldNumber` (0 none; 4001 for a table the structure lacks,
+// 4003 for a field). Without one, what the formula of the Pascal `text` designates, as the
+// language's pointer to it (`->`) in the caller's context: `error` the run's code, the record
+// cleared when the formula designates nothing.
+void MakeFieldOrFormulaReference(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.handle = nullptr;
+	VRefPtr<VQzPointer> pointer;
+	if (block.tableNumber != 0) {
+		VQzDatabase* database = VQzDatabase::GetHostDatabase();
+		const VDBQzTableProxy* table = database && block.tableNumber > 0 && block.tableNumber <= database->CountTableSlots() ? database->GetTableProxy(block.tableNumber) : nullptr;
+		if (!table) {
+			block.error = 4001;
+			return;
+		}
+		const int16_t field = block.fieldNumber;
+		if (field != 0 && (field < 1 || field > CountFields(table) || !FieldExists(table, field))) {
+			block.error = 4003;
+			return;
+		}
+		pointer = VRefPtr<VQzPointer>(MakeFieldPointerWithPath(block.tableNumber, field, 0, nullptr), false);
+		block.error = 0;
+	} else {
+		VString formula;
+		(void)CopyMacTextToString(block.text + 1, block.text[0], formula);
+		StLanguageValue value;
+		block.error = RunCodeText(ioCall, VString("->") + formula, &value.Get());
+		VQzPointer* designated = nullptr;
+		if (block.error == 0 && LanguageValueToPointer(value.Get(), &designated))
+			pointer = VRefPtr<VQzPointer>(designated, false);
+	}
+	MemHandle record = NewMemHandleFilled(kPointerRecordSize, 0);
+	if (!record) {
+		block.error = -108;
+		return;
+	}
+	MakePointerRecord(pointer.Get(), *record);
+	block.handle = record;
+}
+
 // 442 through the Unicode entry: the host's project methods plug-ins may see, after an empty
 // first entry: their names as string records in a new handle at `handle` (the plug-in gives
 // each back with 614), their 16-bit numbers in a new handle at `textHandle` (the 32-bit
@@ -372,6 +423,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
 	{ 509, &GetMethodName },
+	{ 513, &MakeFieldOrFormulaReference },
 	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
 };

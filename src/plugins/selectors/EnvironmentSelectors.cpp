@@ -1,5 +1,5 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
-// the executable (335), the structure's folder (411), the special folders (427, 551), the
+// the product's name (403), the executable (335), the structure's folder (411), the special folders (427, 551), the
 // plug-in list (64, 169, 176), the users and groups (112, 145), the machine's addresses (437),
 // memory handles (434), block
 // compression (441), a file's MD5 digest (606), new UUIDs (656), stored value bags as XML
@@ -27,6 +27,7 @@
 #include "values/LanguageValue.h"
 
 #include "platform/base/VChecksum.h"
+#include "platform/base/VProcess.h"
 #include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzBagCoding.h"
@@ -104,6 +105,14 @@ void GivePath(PluginCall& ioCall, const VString& inPath)
 		CopyStringToPascal(inPath, block.classic.text, 256);
 	else
 		SetUniString(block, inPath);
+}
+
+// 403: the product name the program's process reports into uniText1 (the classic entry: the
+// Pascal `text`).
+void GetApplicationText(PluginCall& ioCall)
+{
+	VProcess* process = VProcess::Get();
+	SetUniText(process ? process->GetProductName() : VString(), ioCall.Unicode().uniText1);
 }
 
 // 411: the folder of the structure file, with its trailing separator; empty without one.
@@ -497,6 +506,7 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 335, &GetExecutablePathForPlugin },
 	{ 411, &GetDatabaseFolderPath },
 	{ 427, &GetFolderPathForPlugin },
+	{ 403, &GetApplicationText },
 	{ 434, &HandleOperation },
 	{ 551, &GetSpecialFolderPathForPlugin },
 	{ 606, &DigestFile },

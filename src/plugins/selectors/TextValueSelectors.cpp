@@ -30,6 +30,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace ulmo;
 
@@ -200,6 +202,221 @@ void CompareUnicodeTexts(PluginCall& ioCall)
 	const VString second = text(block.pointer2, classic.long4);
 	const bool diacritical = classic.byte2 != 0;
 	classic.long1 = classic.byte1 != 0 ? first.CompareToSameKind_Like(second, diacritical) : first.CompareToString(second, diacritical);
+}
+
+// 60: the Mac-character text at `handle` against the one at `textHandle` (`long4` bytes) by
+// the Mac text comparison: 0 equal or matching, 1 the first is bigger, 2 smaller, into
+// `long1`. A positive `long3` is the first text's length and asks for a match with wildcards,
+// a negative one (its absolute value the length) for a plain comparison.
+void CompareMacTextsForPlugin(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const void* first = block.handle;
+	const void* second = block.textHandle;
+	const int64_t firstLength = block.long3 < 0 ? -int64_t(block.long3) : block.long3;
+	const int32_t secondLength = std::max(block.long4, 0);
+	if ((!first && firstLength > 0) || (!second && secondLength > 0) || firstLength > INT32_MAX) {
+		block.error = -1;
+		return;
+	}
+	block.long1 = CompareMacTexts(first, second, int32_t(firstLength), secondLength, block.long3 > 0);
+}
+
+// --- 424: texts between the Mac character set, UTF-16 and Windows ANSI
+
+enum class EightBitWay { kMacToAnsi, kAnsiToMac, kCopy };
+
+// The text of an 8-bit way's source in the other set, one byte a character, at most
+// inCapacity bytes (whole characters).
+std::string ConvertEightBit(const uint8_t* inBytes, int32_t inLength, EightBitWay inWay, int32_t inCapacity)
+{
+	if (inWay == EightBitWay::kCopy || inLength <= 0)
+		return std::string(reinterpret_cast<const char*>(inBytes), size_t(std::clamp(std::min(inLength, inCapacity), 0, INT32_MAX)));
+	VString text;
+	std::string converted;
+	if (inWay == EightBitWay::kMacToAnsi) {
+		(void)CopyMacTextToString(inBytes, inLength, text);
+		VRefPtr<VFromUnicodeConverter> converter = VTextConverters::RetainFromUnicodeConverter(VTC_Win32Ansi);
+		if (!converter)
+			return converted;
+		converted.resize(size_t(std::max(inCapacity, 0)));
+		VIndex consumed = 0;
+		converted.resize(size_t(converter->Convert(text.GetCPointer(), text.GetLength(), &consumed, converted.data(), VSize(converted.size()))));
+		return converted;
+	}
+	if (!VTextConverters::ConvertToString(inBytes, VSize(inLength), VTC_Win32Ansi, text))
+		return converted;
+	MemHandle mac = nullptr;
+	if (NewMacTextHandleFromString(text, &mac) == 0 && mac) {
+		converted.assign(*mac, size_t(std::min(GetMemHandleSize(mac), std::max(inCapacity, 0))));
+		DisposeMemHandle(mac);
+	}
+	return converted;
+}
+
+// The source of a buffer operation by its form (Pascal or zero-terminated).
+std::pair<const uint8_t*, int32_t> ReadBufferText(const void* inSource, bool inPascal)
+{
+	const auto* bytes = static_cast<const uint8_t*>(inSource);
+	if (inPascal)
+		return { bytes + 1, bytes[0] };
+	return { bytes, int32_t(std::strlen(reinterpret_cast<const char*>(bytes))) };
+}
+
+void WriteBufferText(const std::string& inText, void* outDestination, bool inPascal)
+{
+	auto* bytes = static_cast<uint8_t*>(outDestination);
+	if (inPascal) {
+		const size_t length = std::min<size_t>(inText.size(), 255);
+		bytes[0] = uint8_t(length);
+		std::memcpy(bytes + 1, inText.data(), length);
+		return;
+	}
+	std::memcpy(bytes, inText.data(), inText.size());
+	bytes[inText.size()] = 0;
+}
+
+// Buffer mode: the source at `handle`, the destination at `textHandle`. 0 a Pascal string of
+// UTF-16 bytes into a Pascal Mac string; 1 back, the length byte the byte count; 2 Mac text
+// into Windows ANSI, 3 ANSI into Mac text, 4 a copy, by the forms of `long2` (1, 2 the source
+// a Pascal string, 3, 4 zero-terminated; 1, 3 the destination a Pascal string, 2, 4
+// zero-terminated). An 8-bit way writes a byte a character: never more than the source holds.
+int16_t ConvertTextBuffer(ClassicParamBlock& ioBlock)
+{
+	const void* source = ioBlock.handle;
+	void* destination = ioBlock.textHandle;
+	if (!source || !destination)
+		return -1;
+	switch (ioBlock.long1) {
+		case 0: {
+			const auto* bytes = static_cast<const uint8_t*>(source);
+			std::u16string units(size_t(bytes[0] / 2), u'\0');
+			std::memcpy(units.data(), bytes + 1, units.size() * sizeof(char16_t));
+			CopyStringToPascal(VString(reinterpret_cast<const UniChar*>(units.data()), int32_t(units.size())), static_cast<uint8_t*>(destination), 256);
+			return 0;
+		}
+		case 1: {
+			const auto* bytes = static_cast<const uint8_t*>(source);
+			VString text;
+			(void)CopyMacTextToString(bytes + 1, bytes[0], text);
+			const int32_t units = std::min(text.GetLength(), 127);
+			auto* out = static_cast<uint8_t*>(destination);
+			out[0] = uint8_t(units * 2);
+			std::memcpy(out + 1, text.GetCPointer(), size_t(units) * sizeof(UniChar));
+			return 0;
+		}
+		case 2:
+		case 3:
+		case 4: {
+			if (ioBlock.long2 < 1 || ioBlock.long2 > 4)
+				return -1;
+			const bool pascalIn = ioBlock.long2 <= 2;
+			const bool pascalOut = ioBlock.long2 % 2 == 1;
+			const auto [bytes, length] = ReadBufferText(source, pascalIn);
+			const EightBitWay way = ioBlock.long1 == 2 ? EightBitWay::kMacToAnsi : ioBlock.long1 == 3 ? EightBitWay::kAnsiToMac : EightBitWay::kCopy;
+			const std::string converted = ConvertEightBit(bytes, length, way, pascalOut ? std::min(length, 255) : length);
+			WriteBufferText(converted, destination, pascalOut);
+			return 0;
+		}
+		default: return -1;
+	}
+}
+
+// Replaces the handle's bytes; false when it cannot grow.
+bool SetHandleBytes(MemHandle ioHandle, const void* inBytes, size_t inSize)
+{
+	SetHandleSize(ioHandle, Size(inSize));
+	if (GetMemHandleSize(ioHandle) != int32_t(inSize))
+		return false;
+	if (inSize > 0)
+		std::memcpy(*ioHandle, inBytes, inSize);
+	return true;
+}
+
+// Handle mode: the handle at `handle`, a buffer at `textHandle`. 0 the handle's UTF-16 text
+// becomes Mac text, 1 its Mac text UTF-16, in place (emptied when that fails; the handle's
+// lock state kept); 2 its Mac text as Windows ANSI into the buffer (without one, in the handle
+// itself), its length into `long4`; 3 a new handle of the `long4` ANSI bytes at the buffer as
+// Mac text, at most 32000 bytes; 4 the handle's size into `long4`, its bytes copied to the
+// buffer when there is one; 5 a new handle of `long4` bytes, from the buffer when there is one.
+int16_t ConvertTextHandle(ClassicParamBlock& ioBlock)
+{
+	const auto handle = static_cast<MemHandle>(ioBlock.handle);
+	void* buffer = ioBlock.textHandle;
+	switch (ioBlock.long1) {
+		case 0:
+		case 1: {
+			if (!handle)
+				return -1;
+			const bool locked = HIsLocked(handle);
+			if (locked)
+				HUnlock(handle);
+			const int32_t size = GetMemHandleSize(handle);
+			bool done = false;
+			if (ioBlock.long1 == 0) {
+				VString text(reinterpret_cast<const UniChar*>(*handle), size / 2);
+				done = SetMacTextHandleFromString(text, kMaxTextHandleBytes, handle) == 0;
+			} else {
+				VString text;
+				(void)CopyMacTextToString(*handle, size, text);
+				done = SetHandleBytes(handle, text.GetCPointer(), size_t(text.GetLength()) * sizeof(UniChar));
+			}
+			if (!done)
+				SetHandleSize(handle, 0);
+			if (locked)
+				HLock(handle);
+			return 0;
+		}
+		case 2: {
+			if (!handle)
+				return -1;
+			const int32_t size = GetMemHandleSize(handle);
+			const std::string converted = ConvertEightBit(reinterpret_cast<const uint8_t*>(*handle), size, EightBitWay::kMacToAnsi, size);
+			if (buffer)
+				std::memcpy(buffer, converted.data(), converted.size());
+			else if (!SetHandleBytes(handle, converted.data(), converted.size()))
+				return -108;
+			ioBlock.long4 = int32_t(converted.size());
+			return 0;
+		}
+		case 3: {
+			if (!buffer || ioBlock.long4 < 0)
+				return -1;
+			const std::string converted = ConvertEightBit(static_cast<const uint8_t*>(buffer), ioBlock.long4, EightBitWay::kAnsiToMac, kMaxTextHandleBytes);
+			MemHandle made = NewMemHandle(int32_t(converted.size()));
+			if (!made)
+				return -108;
+			std::memcpy(*made, converted.data(), converted.size());
+			ioBlock.handle = made;
+			return 0;
+		}
+		case 4:
+			if (!handle)
+				return -1;
+			ioBlock.long4 = GetMemHandleSize(handle);
+			if (buffer)
+				std::memcpy(buffer, *handle, size_t(ioBlock.long4));
+			return 0;
+		case 5: {
+			if (ioBlock.long4 < 0)
+				return -1;
+			MemHandle made = NewMemHandle(ioBlock.long4);
+			if (!made)
+				return -108;
+			if (buffer)
+				std::memcpy(*made, buffer, size_t(ioBlock.long4));
+			ioBlock.handle = made;
+			return 0;
+		}
+		default: return -1;
+	}
+}
+
+// 424: operation `long1`, in buffer mode when `long2` is not 0, else in handle mode.
+void ConvertText(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = block.long2 != 0 ? ConvertTextBuffer(block) : ConvertTextHandle(block);
 }
 
 // 675: the long1 bytes at pointer1, read in character set long2, written in set long4 into
@@ -381,11 +598,13 @@ void FormatValueUnicode(PluginCall& ioCall)
 }
 
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
+	{ 60, &CompareMacTextsForPlugin },
 	{ 47, [](PluginCall& ioCall) { ioCall.fFromClassic ? FormatValue(ioCall) : FormatValueUnicode(ioCall); } },
 	{ 153, &GetNumberSize },
 	{ 156, &ConvertRealArray<true> },
 	{ 157, &ConvertRealArray<false> },
 	{ 410, &DisposeValueCell },
+	{ 424, &ConvertText },
 	{ 611, &CompareUnicodeTexts },
 	{ 612, &NewStringFromUniCString },
 	{ 613, &AttachUniCString },

@@ -12,9 +12,16 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/objects/VQzVariables.h"
 #include "runtime/text/MacText.h"
+#include "language/context/VDBLanguageContext.h"
+#include "values/ArrayFindHandlers.h"
+#include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/tokens/TokenFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -144,6 +151,97 @@ void ResetVariableToKind(PluginCall& ioCall)
 		(void)source->SetValue(empty.Get(), VDataSource::kHandOver);
 }
 
+// --- Arrays sorted in step
+
+constexpr int16_t kArrayCannotTakePart = 52;
+
+struct SortedArray {
+	VRefPtr<VDataSource> fSource;
+	StLanguageValue fCell;
+	uint8_t fOrder = 0;
+};
+
+// 518: the `tailCount` QzArraySortEntry records after the block name the caller's arrays: the
+// keys are sorted in their directions by the context's collator, the arrays carried along
+// follow, an index array receives the element numbers in their new order. Every array must
+// have the first key's size; nothing is written unless all of them can be read. 52 for an
+// array that cannot take part, -108 when memory runs out.
+void SortArrays(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (!context || block.tailCount <= 0) {
+		block.error = context ? kArrayCannotTakePart : -1;
+		return;
+	}
+	const auto* entries = reinterpret_cast<const QzArraySortEntry*>(&block + 1);
+	std::vector<SortedArray> arrays(size_t(block.tailCount));
+	MultiArraySortRequest request;
+	int32_t count = -1;
+	for (size_t i = 0; i < arrays.size(); ++i) {
+		QzArraySortEntry entry;
+		std::memcpy(&entry, entries + i, sizeof entry);
+		SortedArray& array = arrays[i];
+		array.fOrder = entry.order;
+		VString name;
+		(void)CopyMacTextToString(entry.name + 1, std::min<int32_t>(entry.name[0], 31), name);
+		const bool known = entry.order == '>' || entry.order == '<' || entry.order == 0 || entry.order == '#';
+		if (name.IsEmpty() || !known || (entry.scope != kProcessScope && entry.scope != kInterprocessScope)) {
+			block.error = kArrayCannotTakePart;
+			return;
+		}
+		uBYTE pascal[256] = {};
+		StringToPascalUTF8(name, pascal);
+		array.fSource = VRefPtr<VDataSource>(new VDataSource_variable(context, entry.scope, pascal, kVariableSourceFlags), false);
+		const int32_t read = array.fSource->GetValue(array.fCell.Get());
+		if (read == kDsNoMemory) {
+			block.error = -108;
+			return;
+		}
+		const uBYTE kind = array.fCell->fKind;
+		const bool numeric = kind == lkRealArray || kind == lkIntegerArray || kind == lkLongArray || kind == lkInt64Array;
+		if (read != kDsOK || !IsArrayKind(kind) || kind == lkTwoDimArray || (entry.order == '#' && !numeric)) {
+			block.error = kArrayCannotTakePart;
+			return;
+		}
+		if (entry.order == '#')
+			continue;
+		if (count < 0)
+			count = GetArrayCount(array.fCell.Get());
+		if (GetArrayCount(array.fCell.Get()) != count) {
+			block.error = kArrayCannotTakePart;
+			return;
+		}
+		if (entry.order != 0)
+			request.fKeys.push_back({ int32_t(request.fArrays.size()), entry.order == '>' });
+		request.fArrays.push_back(array.fCell.Get()); // shares the storage: sorted in place
+	}
+	if (request.fKeys.empty()) {
+		block.error = kArrayCannotTakePart;
+		return;
+	}
+	request.fCollator = GetEffectiveLanguageContext(context)->GetCollator();
+	// The arrays are copies no other process changes.
+	request.fYield = false;
+	if (SortLanguageArrays(request) != 0) {
+		block.error = -108;
+		return;
+	}
+	for (SortedArray& array : arrays) {
+		if (array.fOrder == '#' && SetNumericArrayFromLongs(array.fCell.Get(), request.fIndex.data(), int32_t(request.fIndex.size())) != kLvOK) {
+			block.error = -108;
+			return;
+		}
+	}
+	for (SortedArray& array : arrays) {
+		if (int32_t written = array.fSource->SetValue(array.fCell.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver))) {
+			block.error = int16_t(written == kDsNoMemory ? -108 : kArrayCannotTakePart);
+			return;
+		}
+	}
+	block.error = 0;
+}
+
 void GetProcessVariable(PluginCall& ioCall)
 {
 	TransferVariable(ioCall, kProcessScope, true);
@@ -170,6 +268,7 @@ constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 125, &GetInterprocessVariable },
 	{ 126, &SetInterprocessVariable },
 	{ 514, &ResetVariableToKind },
+	{ 518, &SortArrays },
 	{ 677, &GetVariableValue },
 };
 
