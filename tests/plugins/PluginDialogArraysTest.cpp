@@ -19,6 +19,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "language/interpreter/calcblock.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageValue.h"
@@ -603,3 +604,74 @@ TEST(PluginDialogNames, ObjectNamesCompareAsTheDialogsCompareThem)
 }
 
 } // namespace
+
+namespace {
+
+const char* const kTwoInputsForm = R"({"pages": [{"objects": {
+	"first": {"type": "input", "dataSource": "vFirst", "left": 10, "top": 10, "width": 200, "height": 20},
+	"second": {"type": "input", "dataSource": "vSecond", "left": 10, "top": 40, "width": 200, "height": 20}}}]})";
+
+// The test's running entry is that of every language context, as the forms' finder answers for
+// a method of the form.
+class TheTestEntry : public VNoFrameEntryContexts {
+public:
+	saisierec* fEntry = nullptr;
+	saisierec* GetEntryContext(VDBLanguageContext*) override { return fEntry; }
+};
+
+class PluginFormFocusTest : public RunningPluginDialogTest {
+protected:
+	PluginFormFocusTest() { fFormText = kTwoInputsForm; }
+	void SetUp() override
+	{
+		RunningPluginDialogTest::SetUp();
+		fEntries.fEntry = fEntry.get();
+		fPrevious = FrameEntryContextsSlot().Install(&fEntries);
+	}
+	void TearDown() override
+	{
+		(void)FrameEntryContextsSlot().Install(fPrevious);
+		RunningPluginDialogTest::TearDown();
+	}
+	std::string Focused() const { return fEntry->GetCurrentObject() ? fEntry->GetCurrentObject()->GetName().ToUTF8() : std::string(); }
+	static void GoTo(const char* inName, int32_t inByVariable)
+	{
+		ClassicParamBlock block{};
+		block.text[0] = uint8_t(std::strlen(inName));
+		std::memcpy(block.text + 1, inName, block.text[0]);
+		block.long1 = inByVariable;
+		(void)PluginCallbackClassic(306, &block);
+		EXPECT_EQ(block.error, 0) << inName;
+	}
+
+	TheTestEntry fEntries;
+	IFrameEntryContexts* fPrevious = nullptr;
+};
+
+} // namespace
+
+// 306 gives the focus to the object named, by its object name or its variable's; a name that
+// designates nothing leaves it where it is, and outside a running form nothing happens.
+TEST_F(PluginFormFocusTest, TheFocusGoesToTheObjectNamed)
+{
+	ASSERT_EQ(Focused(), "first");
+	struct Case {
+		const char* fName;
+		int32_t fByVariable;
+		const char* fFocused;
+	};
+	const Case cases[] = {
+		{ "second", 0, "second" },
+		{ "vFirst", 1, "first" },
+		{ "vSecond", 0, "first" },
+		{ "second", 1, "first" },
+		{ "vSecond", 1, "second" },
+	};
+	for (const Case& c : cases) {
+		GoTo(c.fName, c.fByVariable);
+		EXPECT_EQ(Focused(), c.fFocused) << c.fName << " " << c.fByVariable;
+	}
+	fEntries.fEntry = nullptr;
+	GoTo("first", 0);
+	EXPECT_EQ(Focused(), "second");
+}

@@ -226,6 +226,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 303, kClassic, 0x0, 0x0, false, {} },
 	{ 304, kIgnored, 0x0, 0x0, false, {} },
 	{ 305, kClassic, 0x0, 0x0, false, {} },
+	{ 306, kClassic, 0x0, 0x0, false, {} },
 	{ 310, kUnicode, 0x1, 0x0, false, {} },
 	{ 311, kUnicode, 0x1, 0x0, false, {} },
 	{ 312, kClassic, 0x0, 0x0, false, {} },

@@ -1,6 +1,7 @@
 // A plug-in's side of its form areas: a window holding one (67) and its size (715), change
 // watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
-// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544). In the 64-bit blocks the area reference is the
+// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544);
+// the focus given to an object of the caller's running form (306). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -15,7 +16,9 @@
 #include "forms/entry/saisierec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/dialogs/PluginAreaWindow.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Plugin.h"
+#include "language/interpreter/calcblock.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
@@ -285,8 +288,25 @@ void OpenAreaWindow(PluginCall& ioCall)
 	block.handle = area ? reinterpret_cast<void*>(intptr_t(area->GetAreaReference())) : nullptr;
 }
 
+// 306: the object of the caller's running form that the Pascal `text` names (its object name,
+// or with `long1` not 0 its variable's) is asked for the focus, as a method asks for it; the
+// form carries the request out when its action ends. Nothing outside a running form.
+void GotoFormObject(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr;
+	if (!entry || !entry->GetFormContext())
+		return;
+	VString name;
+	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
+	VRefPtr<VFormObjectRef> reference(new VFormObjectRef(name, block.long1 != 0), false);
+	(void)entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
+}
+
 constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 67, &OpenAreaWindow },
+	{ 306, &GotoFormObject },
 	{ 500, &WatchVariable },
 	{ 501, &WatchField },
 	{ 502, &WatchSelection },
