@@ -738,10 +738,20 @@ for _ in $(seq 50); do [ "$(wc -l <opened.txt 2>/dev/null)" = 3 ] && break; slee
 [ "$(sort opened.txt)" = "/tmp/plain file.txt
 https://example.org/a%20b
 https://example.org/c" ] || fail "the desktop was asked to open: $(cat opened.txt 2>&1)"
-# The product's name (403), pointer records (513) of a field by number and by a formula, which
+cat >src/methods/Event_call.qzm <<'QZM'
+vRuns:=vRuns+1
+$inner:=Probe_Call(220;1;"")
+QZM
+# The event-call method run once (220), not again from inside itself; the product's name
+# (403), pointer records (513) of a field by number and by a formula, which
 # must agree, and of a variable; bad tables and fields; 306 outside a form does nothing.
 cat >src/database/onStartup.qzm <<'QZM'
 vName:="x"
+vRuns:=0
+event_log_write(1;"event none "+Probe_Call(220;1;"")+" "+value_to_text(vRuns))
+event_call_method_set("Event_call")
+event_log_write(1;"event call "+Probe_Call(220;1;"")+" "+value_to_text(vRuns))
+event_call_method_set("")
 event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
 event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
 event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
@@ -751,6 +761,8 @@ QZM
 rm -rf out
 build
 run
+[ "$(grep '^event ' run.out)" = "event none 0 0
+event call 0 1" ] || fail "220: $(grep '^event ' run.out) $(cat run.err)"
 [ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
 field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
 [ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"

@@ -3,7 +3,8 @@
 // the text of the uniString record (30, 31) or from a token handle in `handle` (83, 84). The
 // result cell is at pointer1 (a classic caller gives it in textHandle) and comes in the form
 // of the caller's block. Texts made tokens and tokens made texts. Project methods found by name and number and called with the
-// plug-in's cells, and the language's commands by name and number.
+// plug-in's cells, the language's commands by name and number, the installed event-call method
+// run once (220) and pointer records of fields and formulas (513).
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/PluginTokens.h"
@@ -18,7 +19,9 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/tasks/VOnEventCallBackController.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
@@ -30,6 +33,7 @@
 #include "runtime/memory/MemHandleRooms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -265,6 +269,33 @@ void CallMethodByName(PluginCall& ioCall)
 	CallMethod(ioCall, method.Get());
 }
 
+// 220: the installed event-call method run once in the caller's context, without parameters;
+// nothing when none is installed, while 220 runs it (a call from inside it) or in the
+// event-call process itself; -9991 raised when the application has no method of that name.
+void RunEventCallMethod(PluginCall& ioCall)
+{
+	static std::atomic<bool> sRunning{ false };
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VOnEventCallBackController* controller = database ? database->GetEventCallController() : nullptr;
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
+	VString name;
+	if (controller)
+		controller->GetRunningMethodName(name);
+	if (name.IsEmpty() || !context || controller->GetProcessNumber() == GetCurrentProcessNumber() || sRunning.exchange(true))
+		return;
+	VRefPtr<VMethodInfo_resource> method(FindOwnMethod(name), false);
+	if (!method) {
+		(void)ThrowLanguageError(context, kMessageMethodNotRun, kErrorMethodAccessDenied);
+	} else {
+		VLanguageParameterList list(1, lkUndefined);
+		LockMemHandleInLine(list.GetCells());
+		(void)context->ExecuteMethodByRef(method.Get(), 0, reinterpret_cast<LanguageValue**>(list.GetCells()), nullptr, nullptr, 0, 0);
+		UnlockMemHandleInLine(list.GetCells());
+	}
+	sRunning.store(false);
+}
+
 // 636: command long1 run in the caller's frame with the long2 cells whose addresses are at
 // pointer1, the result into the cell at pointer2 (none: the result is dropped; what the cell
 // held is not freed). The cells move
@@ -418,6 +449,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 118, &CallMethodByNumber },
 	{ 136, &AbortCallerMethod },
 	{ 185, &TokensToSourceText },
+	{ 220, &RunEventCallMethod },
 	{ 442, &ListProjectMethodsUnicode },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
