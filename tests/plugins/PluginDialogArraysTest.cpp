@@ -18,6 +18,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "language/interpreter/calcblock.h"
 #include "runtime/memory/MemHandles.h"
@@ -674,4 +675,54 @@ TEST_F(PluginFormFocusTest, TheFocusGoesToTheObjectNamed)
 	fEntries.fEntry = nullptr;
 	GoTo("first", 0);
 	EXPECT_EQ(Focused(), "second");
+}
+
+// 237 in a drop's method: the target's variable and drop row, the dragged object's variable
+// and element, the drag's global position cut to 16-bit values; outside a drag the initial
+// values only.
+TEST_F(PluginFormFocusTest, TheDragAndDropIsDescribed)
+{
+	const auto read = [] {
+		ClassicParamBlock block{};
+		block.long2 = 77;
+		block.long4 = 77;
+		block.text[0] = 1;
+		block.name[0] = 1;
+		(void)PluginCallbackClassic(237, &block);
+		return block;
+	};
+	const auto pascal = [](const uint8_t* inText) { return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]); };
+	ClassicParamBlock none = read();
+	EXPECT_EQ(none.error, 0);
+	EXPECT_EQ(pascal(none.text), "");
+	EXPECT_EQ(pascal(none.name), "");
+	EXPECT_EQ(none.long3, -1);
+	EXPECT_EQ(none.long5, -1);
+	EXPECT_EQ(none.long2, 0);
+	EXPECT_EQ(none.long4, 0);
+
+	VMouseEvent event;
+	event.fGlobal = VPoint{ 120.7, 45.2 };
+	VRefPtr<VDragContext> drag(new VDragContext(event, nullptr, 0, nullptr), false);
+	drag->SetSource(Object("first"), 3, 1);
+	drag->SetDropPosition(2, 5);
+	StCurrentDragContext current(drag.Get());
+	fHost.GetTestContext()->PushCurrentObject(nullptr, Object("second"));
+	ClassicParamBlock block = read();
+	EXPECT_EQ(pascal(block.name), "vSecond");
+	EXPECT_EQ(block.long3, 5);
+	EXPECT_EQ(pascal(block.text), "vFirst");
+	EXPECT_EQ(block.long5, 3);
+	int16_t position[2] = {};
+	const int32_t packed = block.long2;
+	std::memcpy(position, &packed, sizeof position);
+	EXPECT_EQ(position[0], 45);
+	EXPECT_EQ(position[1], 120);
+	// A dragged object of another form or process: nothing of it.
+	drag->SetSource(nullptr, -1, 0);
+	block = read();
+	EXPECT_EQ(pascal(block.text), "");
+	EXPECT_EQ(block.long5, -1);
+	EXPECT_EQ(pascal(block.name), "vSecond");
+	(void)fHost.GetTestContext()->PopCurrentObject();
 }
