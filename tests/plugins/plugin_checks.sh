@@ -752,6 +752,18 @@ event_log_write(1;"event none "+Probe_Call(220;1;"")+" "+value_to_text(vRuns))
 event_call_method_set("Event_call")
 event_log_write(1;"event call "+Probe_Call(220;1;"")+" "+value_to_text(vRuns))
 event_call_method_set("")
+vX:=41
+vP:=->vX
+vGot:=0
+vNew:="héllo"
+vT:=""
+vQ:=->vT
+record_create([Customers])
+[Customers]Name:="Ada"
+vF:=->[Customers]Name
+vOther:="Brian"
+event_log_write(1;"by reference "+Probe_Call(585;1;"cell=vGot|ref=vP")+" "+value_to_text(vGot)+" | "+Probe_Call(585;0;"cell=vField|ref=vF")+" "+vField+" | "+Probe_Call(585;1;"cell=vGot|ref=vX")+" | "+Probe_Call(585;1;"cell=vGot"))
+event_log_write(1;"assigned "+Probe_Call(586;1;"in=vNew|ref=vQ")+" "+vT+" | "+Probe_Call(586;0;"in=vOther|ref=vF")+" "+[Customers]Name+" | "+Probe_Call(586;1;"in=vNew|ref=vNew"))
 event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
 event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
 event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
@@ -763,6 +775,8 @@ build
 run
 [ "$(grep '^event ' run.out)" = "event none 0 0
 event call 0 1" ] || fail "220: $(grep '^event ' run.out) $(cat run.err)"
+[ "$(grep '^by reference \|^assigned ' run.out)" = "by reference 0 41 | 0 Ada | -1 | -1
+assigned 0 héllo | 0 Brian | -1" ] || fail "585, 586: $(grep '^by reference \|^assigned ' run.out) $(cat run.err)"
 [ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
 field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
 [ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"

@@ -4,7 +4,8 @@
 // keeper's: the plug-in neither frees them nor keeps them past its call, and reading the same
 // unchanged variable again hands back the same storage. A kept value assigned back is handed
 // over to the variable. 677 reads without the keeper (the cell is the plug-in's); 514 resets a
-// variable to an empty value of a kind.
+// variable to an empty value of a kind; 585 and 586 read and assign what a reference
+// designates; 518 sorts named arrays in step.
 
 #include "plugins/entry/PluginValueKeeper.h"
 #include "plugins/selectors/SelectorSupport.h"
@@ -13,10 +14,14 @@
 #include "language/objects/VQzVariables.h"
 #include "runtime/text/MacText.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/registry/ParameterGetters.h"
 #include "values/ArrayFindHandlers.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
@@ -151,6 +156,53 @@ void ResetVariableToKind(PluginCall& ioCall)
 		(void)source->SetValue(empty.Get(), VDataSource::kHandOver);
 }
 
+// --- Values by reference
+
+// 585 (inRead) reads into the plug-in's cell at `handle`, 586 assigns from it, what the
+// reference at `textHandle` designates: a value cell holding a pointer, an older pointer
+// record, a variable reference or a field, resolved in the caller's frame (a frame of the
+// call's context when none runs). 585 first marks the cell empty, without freeing what it
+// held (the plug-in's); the cell comes in and goes out in the caller's text form. 0, or -1
+// for a reference that designates nothing readable or writable.
+void TransferByReference(PluginCall& ioCall, bool inRead)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	const auto* reference = static_cast<const LanguageValue*>(block.textHandle);
+	if (inRead && cell) {
+		std::memset(static_cast<void*>(cell), 0, sizeof(LanguageValue));
+		cell->fKind = lkUndefined;
+	}
+	block.error = -1;
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (!cell || !reference || !context)
+		return;
+	VQzPointer* designated = nullptr;
+	if (!LanguageValueToPointer(*reference, &designated) || !designated)
+		designated = MakePointerFromValueCell(reference);
+	VRefPtr<VQzPointer> pointer(designated, false);
+	calcblock* running = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	calcblock own(context, nullptr);
+	CommandCallBlock call;
+	call.frame = running ? running : &own;
+	VRefPtr<VDataSource> source(pointer ? MakeDataSourceFromPointer(call, pointer.Get()) : nullptr, false);
+	if (!source)
+		return;
+	if (inRead) {
+		StLanguageValue value;
+		if (source->GetValue(value.Get()) != kDsOK || (ioCall.fFromClassic && ConvertLanguageValueTextForm(value.Get(), false, true, nullptr) != 0))
+			return;
+		CopyLanguageValue(value.Get(), *cell);
+		value->fKind = lkUndefined;
+		block.error = 0;
+		return;
+	}
+	StLanguageValue value;
+	if (!AssignLanguageValue(*cell, value.Get()) || (ioCall.fFromClassic && ConvertLanguageValueTextForm(value.Get(), true, true, nullptr) != 0))
+		return;
+	block.error = source->SetValue(value.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK ? 0 : -1;
+}
+
 // --- Arrays sorted in step
 
 constexpr int16_t kArrayCannotTakePart = 52;
@@ -269,6 +321,8 @@ constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 126, &SetInterprocessVariable },
 	{ 514, &ResetVariableToKind },
 	{ 518, &SortArrays },
+	{ 585, [](PluginCall& ioCall) { TransferByReference(ioCall, true); } },
+	{ 586, [](PluginCall& ioCall) { TransferByReference(ioCall, false); } },
 	{ 677, &GetVariableValue },
 };
 
