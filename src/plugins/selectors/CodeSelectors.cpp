@@ -28,6 +28,7 @@
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "values/VQzPointer.h"
+#include "values/tokens/VQzTokens.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "runtime/memory/MemHandleRooms.h"
@@ -155,6 +156,60 @@ void TokensToSourceText(PluginCall& ioCall)
 		handle = nullptr;
 	block.classic.handle = handle;
 	block.classic.error = handle ? 0 : int16_t(-108);
+}
+
+// 162: the token handle in `handle` turned, in place, from the other byte order: a headered
+// one's tag, version and mark and its tokens, by the header's own order; bare tokens read as
+// coming from the other order, else, on a fresh copy, as going to it. -50 when the tokens do
+// not read either way (the handle is left as it was), -108 without memory.
+void SwapTokenHandle(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const auto handle = static_cast<MemHandle>(block.handle);
+	const int32_t size = GetMemHandleSize(handle);
+	if (!handle) {
+		block.error = -109;
+		return;
+	}
+	uint32_t tag = 0;
+	if (size >= 4)
+		std::memcpy(&tag, *handle, sizeof tag);
+	const bool headered = size >= kTokenHandleHeaderSize && (tag == kTokenHeaderTag || tag == kTokenHeaderSwappedTag);
+	const int32_t start = headered ? kTokenHandleHeaderSize : 0;
+	const auto attempt = [&](int inDirection, MemHandle& outCopy) {
+		if (DuplicateMemHandle(handle, &outCopy) != 0 || !outCopy)
+			return false;
+		if (headered) {
+			// The tag and mark are 32-bit words, the version 16-bit; the UTF-8 flag a byte.
+			for (const int32_t at : { 0, 8 }) {
+				uint32_t word = 0;
+				std::memcpy(&word, *outCopy + at, sizeof word);
+				word = __builtin_bswap32(word);
+				std::memcpy(*outCopy + at, &word, sizeof word);
+			}
+			for (const int32_t at : { 4, 6 }) {
+				uint16_t half = 0;
+				std::memcpy(&half, *outCopy + at, sizeof half);
+				half = __builtin_bswap16(half);
+				std::memcpy(*outCopy + at, &half, sizeof half);
+			}
+		}
+		return SwapFormulaBuffer(inDirection, size - start, *outCopy + start);
+	};
+	MemHandle swapped = nullptr;
+	bool done = attempt(headered && tag == kTokenHeaderTag ? 0 : 1, swapped);
+	if (!done && !headered) {
+		DisposeMemHandleAndClear(&swapped);
+		done = attempt(0, swapped);
+	}
+	if (!swapped) {
+		block.error = -108;
+		return;
+	}
+	if (done)
+		std::memcpy(*handle, *swapped, size_t(size));
+	DisposeMemHandle(swapped);
+	block.error = done ? 0 : -50;
 }
 
 // --- Project methods and commands
@@ -448,6 +503,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
 	{ 136, &AbortCallerMethod },
+	{ 162, &SwapTokenHandle },
 	{ 185, &TokensToSourceText },
 	{ 220, &RunEventCallMethod },
 	{ 442, &ListProjectMethodsUnicode },
