@@ -1,7 +1,8 @@
 // A plug-in's side of its form areas: a window holding one (67) and its size (715), change
 // watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
 // drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544);
-// the focus given to an object of the caller's running form (306). In the 64-bit blocks the area reference is the
+// the focus given to an object of the caller's running form (306); the key an area's call is
+// made for (616). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -24,6 +25,7 @@
 #include "values/LanguageValue.h"
 
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -304,6 +306,49 @@ void GotoFormObject(PluginCall& ioCall)
 	(void)entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
 }
 
+// --- The key of the area call in progress
+
+// The code 616 gives a key: the keys without a character by the window server's codes, the
+// control characters by theirs, then letters and digits as their capitals; -1 for the rest.
+int32_t AreaKeyCode(uint32_t inKey)
+{
+	struct KeyCode {
+		uint32_t fKey;
+		int32_t fCode;
+	};
+	static constexpr KeyCode kCodes[] = { { 3, 156 }, { 8, 149 }, { 9, 9 }, { 13, 13 }, { 27, 153 }, { 32, 32 }, { 127, 150 },
+		{ kKeyPageUp, 140 }, { kKeyPageDown, 141 }, { kKeyEnd, 139 }, { kKeyHome, 138 }, { kKeyLeftArrow, 142 }, { kKeyUpArrow, 144 },
+		{ kKeyRightArrow, 143 }, { kKeyDownArrow, 145 }, { kKeyHelp, 154 } };
+	for (const KeyCode& code : kCodes)
+		if (code.fKey == inKey)
+			return code.fCode;
+	if (inKey >= kFirstFunctionKey && inKey < kFirstFunctionKey + 12)
+		return int32_t(158 + (inKey - kFirstFunctionKey));
+	const uint32_t capital = inKey >= 'a' && inKey <= 'z' ? inKey - 'a' + 'A' : inKey;
+	return (capital >= '0' && capital <= '9') || (capital >= 'A' && capital <= 'Z') ? int32_t(capital) : -1;
+}
+
+// 616: during a key event of a plug-in area's call, its character into `long1` (0 for a key
+// that types none), Alt, Control and Shift down (1 or 0) into `long2` to `long4`, the key's
+// code into `long5` and 1 into `byte1`; else `byte1` 0 and the rest left.
+void GetAreaKeyEvent(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	const PluginAreaEvent* event = call && call->GetArea() ? call->GetEvent() : nullptr;
+	if (!event || event->fWhat != VFormObject_Plugin::kKeyDown) {
+		block.byte1 = 0;
+		return;
+	}
+	const auto key = uint32_t(event->fMessage);
+	block.long1 = key < kFirstFunctionKey ? int32_t(key) : 0;
+	block.long2 = (event->fModifiers & kAltKey) ? 1 : 0;
+	block.long3 = (event->fModifiers & kControlKey) ? 1 : 0;
+	block.long4 = (event->fModifiers & kShiftKey) ? 1 : 0;
+	block.long5 = AreaKeyCode(key);
+	block.byte1 = 1;
+}
+
 constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 67, &OpenAreaWindow },
 	{ 306, &GotoFormObject },
@@ -319,6 +364,7 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 544, &AreaAcceptsDrag },
 	{ 546, &GetAreaDragOptions },
 	{ 597, &SetPluginAreaFlag },
+	{ 616, &GetAreaKeyEvent },
 	{ 714, &InvalidatePluginArea },
 	{ 715, &GetPluginAreaWindowSize },
 	{ 716, &DrawPluginAreaNow },
