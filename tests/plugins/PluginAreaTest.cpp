@@ -13,6 +13,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/FormPluginAreas.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
@@ -669,4 +670,29 @@ TEST_F(PluginAreaFormTest, TheKeyOfTheAreaCallIsDescribed)
 		EXPECT_EQ(block.classic.byte1, 0) << inCall;
 		EXPECT_EQ(block.classic.long1, 77) << inCall;
 	}
+}
+
+// 661 with long1 not 0 makes the area its record entry's current object; 0 changes nothing,
+// and an area the call does not reach gives -1.
+TEST_F(PluginAreaFormTest, AnAreaBecomesTheCurrentObjectOfItsEntry)
+{
+	saisierec entry(&fContext);
+	entry.StartEntry();
+	StPluginAreaCall running(*fA, nullptr);
+	const auto call = [](const VFormObject_Plugin* inArea, int32_t inReference, int32_t inLong1) {
+		UnicodeParamBlock block = Block();
+		block.pointer1 = reinterpret_cast<void*>(intptr_t(inArea ? inArea->GetAreaReference() : inReference));
+		block.classic.long1 = inLong1;
+		(void)PluginCallbackUnicode(661, &block);
+		return block.classic.error;
+	};
+	const VFormObject* first = entry.GetCurrentObject();
+	EXPECT_EQ(call(fB, 0, 0), 0);
+	EXPECT_EQ(entry.GetCurrentObject(), first);
+	EXPECT_EQ(call(fB, 0, 1), 0);
+	EXPECT_EQ(entry.GetCurrentObject(), fB);
+	EXPECT_EQ(call(nullptr, fB->GetAreaReference() + 1000, 1), -1);
+	EXPECT_EQ(entry.GetCurrentObject(), fB);
+	EXPECT_EQ(call(fA, 0, 1), 0);
+	EXPECT_EQ(entry.GetCurrentObject(), fA);
 }

@@ -2,7 +2,7 @@
 // watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
 // drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544);
 // the focus given to an object of the caller's running form (306); the key an area's call is
-// made for (616). In the 64-bit blocks the area reference is the
+// made for (616); an area made the current object of its record entry (661). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -268,6 +268,21 @@ void SetAreaFlagB(PluginCall& ioCall)
 		area->SetFlagB(block.classic.long1 != 0);
 }
 
+// 661: with `long1` not 0 the area at `pointer1` becomes the current object of the record
+// entry that holds it, as a program gives it the focus. With 0 nothing changes: only an area
+// filled from another one carries the mark that case asks for, and areas here are never
+// filled so. -1 when the call reaches no such area.
+void SetAreaEntryState(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, int32_t(reinterpret_cast<intptr_t>(block.pointer1)));
+	block.classic.error = area ? 0 : -1;
+	if (!area || block.classic.long1 == 0)
+		return;
+	if (saisierec* entry = area->GetSaisierec())
+		(void)entry->GotoObject(area, saisierec::kFocusByProgram);
+}
+
 // --- The area window
 
 // 67: a visible window of the calling process, its content the rectangle of `long1` and
@@ -365,6 +380,7 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 546, &GetAreaDragOptions },
 	{ 597, &SetPluginAreaFlag },
 	{ 616, &GetAreaKeyEvent },
+	{ 661, &SetAreaEntryState },
 	{ 714, &InvalidatePluginArea },
 	{ 715, &GetPluginAreaWindowSize },
 	{ 716, &DrawPluginAreaNow },
