@@ -764,6 +764,15 @@ vF:=->[Customers]Name
 vOther:="Brian"
 event_log_write(1;"by reference "+Probe_Call(585;1;"cell=vGot|ref=vP")+" "+value_to_text(vGot)+" | "+Probe_Call(585;0;"cell=vField|ref=vF")+" "+vField+" | "+Probe_Call(585;1;"cell=vGot|ref=vX")+" | "+Probe_Call(585;1;"cell=vGot"))
 event_log_write(1;"assigned "+Probe_Call(586;1;"in=vNew|ref=vQ")+" "+vT+" | "+Probe_Call(586;0;"in=vOther|ref=vF")+" "+[Customers]Name+" | "+Probe_Call(586;1;"in=vNew|ref=vNew"))
+vO:=object_create("name";"Ada";"n";3)
+vC:=collection_create(10;20;30)
+vV:="Bea"
+vOut:=""
+vN:=0
+event_log_write(1;"member "+Probe_Call(702;0;"s1=38|obj=vO|us=name|res=vOut")+" "+vOut+" | "+Probe_Call(701;0;"s1=38|obj=vO|us=name|val=vV")+" "+object_property_get(vO;"name")+" | "+Probe_Call(702;0;"s1=42|obj=vC|l5=1|res=vN")+" "+value_to_text(vN)+" | "+Probe_Call(701;0;"s1=42|obj=vC|l5=2|val=vV")+" "+Probe_Call(702;0;"s1=42|obj=vC|l5=2|res=vOut")+" "+vOut+" | "+Probe_Call(702;0;"s1=1|obj=vO|res=vOut")+" | "+Probe_Call(702;0;"s1=38|us=name|res=vOut"))
+error_method_set("Catch")
+event_log_write(1;"member refused "+Probe_Call(702;0;"s1=38|obj=vV|us=name|res=vOut"))
+error_method_set("")
 event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
 event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
 event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
@@ -777,6 +786,8 @@ run
 event call 0 1" ] || fail "220: $(grep '^event ' run.out) $(cat run.err)"
 [ "$(grep '^by reference \|^assigned ' run.out)" = "by reference 0 41 | 0 Ada | -1 | -1
 assigned 0 héllo | 0 Brian | -1" ] || fail "585, 586: $(grep '^by reference \|^assigned ' run.out) $(cat run.err)"
+[ "$(grep '^member [-0-9]' run.out)" = "member 0 s1=38 us=name Ada | 0 s1=38 us=name Bea | 0 l5=1 s1=42 20 | 0 l5=2 s1=42 0 l5=2 s1=42 Bea | -2 s1=1 | -1 s1=38 us=name" ] || fail "701, 702: $(grep '^member [-0-9]' run.out) $(cat run.err)"
+grep -q '^caught -107' run.out && grep -q '^member refused -1 s1=38 us=name$' run.out || fail "702 on a text: $(grep '^caught \|^member refused' run.out)"
 [ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
 field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
 [ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"

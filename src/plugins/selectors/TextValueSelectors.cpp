@@ -13,6 +13,9 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/objectsyntax/ObjectMemberAccess.h"
+#include "language/registry/CommandCallBlock.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -20,9 +23,11 @@
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 
 #include "runtime/memory/MemHandles.h"
 
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTextConverters.h"
 
@@ -493,6 +498,62 @@ void GetLocalizedString(PluginCall& ioCall)
 		classic.error = -108;
 }
 
+// --- Object and collection members
+
+// 701 (inWrite) stores the value cell at `pointer2` into a member of the object or collection
+// whose value cell is at `pointer1`, 702 reads the member into that cell (marked empty first,
+// without freeing what it held). `short1` '&': the object's property named by uniString; '*':
+// the collection's element `long5`, or for 702 with -1 and a name in uniString the member of
+// that name; any other value -2. The access runs in the call's frame as the language's member
+// access does: -1 without a frame or a cell, or when the access fails (its language error is
+// raised).
+void AccessObjectMember(PluginCall& ioCall, bool inWrite)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	classic.error = 0;
+	const int16_t form = classic.short1;
+	if (form != '&' && form != '*') {
+		classic.error = -2;
+		return;
+	}
+	const auto* target = static_cast<const LanguageValue*>(block.pointer1);
+	auto* cell = static_cast<LanguageValue*>(block.pointer2);
+	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	if (!target || !cell || !context) {
+		classic.error = -1;
+		return;
+	}
+	StLanguageValue key;
+	const VString name = InlineStringToString(block.uniString);
+	if (form == '&' || (!inWrite && classic.long5 == -1 && !name.IsEmpty()))
+		SetLanguageValueFromString(name, key.Get());
+	else
+		SetUntypedValueFromJSON(VJSONValue(sLONG(classic.long5)), key.Get());
+	const uint32_t options = context->GetCodeModeFlags();
+	VJSONValue value;
+	int32_t code = 0;
+	if (inWrite) {
+		code = LanguageValueToJSON(*cell, value, options);
+		if (code == 0)
+			code = WriteObjectMember(*target, key.Get(), value);
+	} else {
+		std::memset(static_cast<void*>(cell), 0, sizeof(LanguageValue));
+		cell->fKind = lkUndefined;
+		code = ReadObjectMember(*target, key.Get(), value);
+		bool owned = false;
+		if (code == 0)
+			code = SetLanguageValueFromJSON(value, *cell, options, &owned);
+	}
+	if (code != 0) {
+		CommandCallBlock call;
+		call.frame = frame;
+		(void)RaiseCommandError(code, call);
+		classic.error = -1;
+	}
+}
+
 // --- Values formatted as texts
 
 // A value of 47 as the block holds it.
@@ -613,6 +674,8 @@ constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 637, &GetLocalizedString },
 	{ 666, &ManageMemoryBlock },
 	{ 675, &ConvertTextCharSet },
+	{ 701, [](PluginCall& ioCall) { AccessObjectMember(ioCall, true); } },
+	{ 702, [](PluginCall& ioCall) { AccessObjectMember(ioCall, false); } },
 	{ 703, &CopyValueCell },
 };
 

@@ -824,7 +824,8 @@ static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
  * (process variables named with commas between, read into cells whose addresses go in an array
  * at pointer1, written back after), res (a cell at pointer2 that becomes that process variable
  * after), in (the process variable of that name read into a cell at the handle), ref (the
- * process variable of that name read into a cell at textHandle). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
+ * process variable of that name read into a cell at textHandle), obj and val (the same into
+ * cells at pointer1 and pointer2). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
  * text, name when not empty), "h=1" for a handle that is an address, and with "hx=1" the
  * handle's bytes in hex (then the handle is disposed of). */
 static char sCallText[4][600];
@@ -873,7 +874,7 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	QzValueCell args[4];
 	QzValueCell* argCells[4];
 	int argCount = 0;
-	QzValueCell given[2]; /* "in" and "ref": read from variables, given back after */
+	QzValueCell given[4]; /* "in", "ref", "obj" and "val": read from variables, given back after */
 	int givenCount = 0;
 	char resultName[64] = "";
 	QzValueCell result;
@@ -934,7 +935,7 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 			snprintf(resultName, sizeof resultName, "%.63s", value);
 			block.pointer2 = &result;
 		}
-		else if ((!strcmp(word, "in") || !strcmp(word, "ref")) && givenCount < 2) {
+		else if ((!strcmp(word, "in") || !strcmp(word, "ref") || !strcmp(word, "obj") || !strcmp(word, "val")) && givenCount < 4) {
 			QzValueCell* read = &given[givenCount++];
 			memset(read, 0, sizeof *read);
 			read->kind = QZ_CELL_EMPTY;
@@ -945,8 +946,12 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 			sUnicode(19, &get);
 			if (word[0] == 'i')
 				c->handle = read;
-			else
+			else if (word[0] == 'r')
 				c->textHandle = read;
+			else if (word[0] == 'o')
+				block.pointer1 = read;
+			else
+				block.pointer2 = read;
 		}
 		else if (!strcmp(word, "cell")) {
 			snprintf(cellName, sizeof cellName, "%s", value);
