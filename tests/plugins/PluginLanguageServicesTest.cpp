@@ -237,7 +237,7 @@ std::string Pascal(const std::string& inText)
 } // namespace
 
 // 424 in buffer mode: UTF-16 and Mac Pascal strings both ways; Mac text to Windows ANSI and
-// back and a copy, each by the forms of long2, never writing more than the source holds.
+// back and a copy, each by the forms of long2, nothing past what they write.
 TEST(PluginTexts, TextsConvertInBuffers)
 {
 	// "é" is 0x8E in Mac characters, 0xE9 in Windows ANSI.
@@ -249,6 +249,8 @@ TEST(PluginTexts, TextsConvertInBuffers)
 	};
 	const Case cases[] = {
 		{ 2, 1, Pascal("\x8Et\x8E"), Pascal("\xE9t\xE9") },
+		// The ellipsis becomes three full stops, as the language converts it.
+		{ 2, 2, Pascal("a\xC9"), std::string("a...") + '\0' },
 		{ 2, 2, Pascal("\x8Et\x8E"), std::string("\xE9t\xE9", 3) + '\0' },
 		{ 2, 3, std::string("\x8E", 1) + '\0', Pascal("\xE9") },
 		{ 3, 4, std::string("\xE9t\xE9", 3) + '\0', std::string("\x8Et\x8E", 3) + '\0' },

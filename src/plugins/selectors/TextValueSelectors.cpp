@@ -20,6 +20,7 @@
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
+#include "runtime/text/MacWindowsText.h"
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -231,31 +232,14 @@ void CompareMacTextsForPlugin(PluginCall& ioCall)
 
 enum class EightBitWay { kMacToAnsi, kAnsiToMac, kCopy };
 
-// The text of an 8-bit way's source in the other set, one byte a character, at most
-// inCapacity bytes (whole characters).
-std::string ConvertEightBit(const uint8_t* inBytes, int32_t inLength, EightBitWay inWay, int32_t inCapacity)
+// The source's bytes in the other set as the language's Mac and Windows conversions give
+// them (an ellipsis from Mac text becomes three full stops), or copied; at most inCapacity.
+std::string ConvertEightBit(const uint8_t* inBytes, int32_t inLength, EightBitWay inWay, size_t inCapacity)
 {
-	if (inWay == EightBitWay::kCopy || inLength <= 0)
-		return std::string(reinterpret_cast<const char*>(inBytes), size_t(std::clamp(std::min(inLength, inCapacity), 0, INT32_MAX)));
-	VString text;
-	std::string converted;
-	if (inWay == EightBitWay::kMacToAnsi) {
-		(void)CopyMacTextToString(inBytes, inLength, text);
-		VRefPtr<VFromUnicodeConverter> converter = VTextConverters::RetainFromUnicodeConverter(VTC_Win32Ansi);
-		if (!converter)
-			return converted;
-		converted.resize(size_t(std::max(inCapacity, 0)));
-		VIndex consumed = 0;
-		converted.resize(size_t(converter->Convert(text.GetCPointer(), text.GetLength(), &consumed, converted.data(), VSize(converted.size()))));
-		return converted;
-	}
-	if (!VTextConverters::ConvertToString(inBytes, VSize(inLength), VTC_Win32Ansi, text))
-		return converted;
-	MemHandle mac = nullptr;
-	if (NewMacTextHandleFromString(text, &mac) == 0 && mac) {
-		converted.assign(*mac, size_t(std::min(GetMemHandleSize(mac), std::max(inCapacity, 0))));
-		DisposeMemHandle(mac);
-	}
+	std::string converted = inWay == EightBitWay::kCopy ? std::string(reinterpret_cast<const char*>(inBytes), size_t(std::max(inLength, 0)))
+														: ConvertMacWindowsBytes(inBytes, inLength, inWay == EightBitWay::kMacToAnsi, inCapacity);
+	if (converted.size() > inCapacity)
+		converted.resize(inCapacity);
 	return converted;
 }
 
@@ -285,7 +269,7 @@ void WriteBufferText(const std::string& inText, void* outDestination, bool inPas
 // UTF-16 bytes into a Pascal Mac string; 1 back, the length byte the byte count; 2 Mac text
 // into Windows ANSI, 3 ANSI into Mac text, 4 a copy, by the forms of `long2` (1, 2 the source
 // a Pascal string, 3, 4 zero-terminated; 1, 3 the destination a Pascal string, 2, 4
-// zero-terminated). An 8-bit way writes a byte a character: never more than the source holds.
+// zero-terminated). A zero-terminated destination holds three times the source and its zero.
 int16_t ConvertTextBuffer(ClassicParamBlock& ioBlock)
 {
 	const void* source = ioBlock.handle;
@@ -319,7 +303,7 @@ int16_t ConvertTextBuffer(ClassicParamBlock& ioBlock)
 			const bool pascalOut = ioBlock.long2 % 2 == 1;
 			const auto [bytes, length] = ReadBufferText(source, pascalIn);
 			const EightBitWay way = ioBlock.long1 == 2 ? EightBitWay::kMacToAnsi : ioBlock.long1 == 3 ? EightBitWay::kAnsiToMac : EightBitWay::kCopy;
-			const std::string converted = ConvertEightBit(bytes, length, way, pascalOut ? std::min(length, 255) : length);
+			const std::string converted = ConvertEightBit(bytes, length, way, pascalOut ? 255 : size_t(length) * 3);
 			WriteBufferText(converted, destination, pascalOut);
 			return 0;
 		}
@@ -340,8 +324,8 @@ bool SetHandleBytes(MemHandle ioHandle, const void* inBytes, size_t inSize)
 
 // Handle mode: the handle at `handle`, a buffer at `textHandle`. 0 the handle's UTF-16 text
 // becomes Mac text, 1 its Mac text UTF-16, in place (emptied when that fails; the handle's
-// lock state kept); 2 its Mac text as Windows ANSI into the buffer (without one, in the handle
-// itself), its length into `long4`; 3 a new handle of the `long4` ANSI bytes at the buffer as
+// lock state kept); 2 its Mac text as Windows ANSI into the buffer, which holds three times
+// the handle's size (without one, in the handle itself), its length into `long4`; 3 a new handle of the `long4` ANSI bytes at the buffer as
 // Mac text, at most 32000 bytes; 4 the handle's size into `long4`, its bytes copied to the
 // buffer when there is one; 5 a new handle of `long4` bytes, from the buffer when there is one.
 int16_t ConvertTextHandle(ClassicParamBlock& ioBlock)
@@ -376,7 +360,7 @@ int16_t ConvertTextHandle(ClassicParamBlock& ioBlock)
 			if (!handle)
 				return -1;
 			const int32_t size = GetMemHandleSize(handle);
-			const std::string converted = ConvertEightBit(reinterpret_cast<const uint8_t*>(*handle), size, EightBitWay::kMacToAnsi, size);
+			const std::string converted = ConvertEightBit(reinterpret_cast<const uint8_t*>(*handle), size, EightBitWay::kMacToAnsi, size_t(size) * 3);
 			if (buffer)
 				std::memcpy(buffer, converted.data(), converted.size());
 			else if (!SetHandleBytes(handle, converted.data(), converted.size()))
@@ -387,7 +371,7 @@ int16_t ConvertTextHandle(ClassicParamBlock& ioBlock)
 		case 3: {
 			if (!buffer || ioBlock.long4 < 0)
 				return -1;
-			const std::string converted = ConvertEightBit(static_cast<const uint8_t*>(buffer), ioBlock.long4, EightBitWay::kAnsiToMac, kMaxTextHandleBytes);
+			const std::string converted = ConvertEightBit(static_cast<const uint8_t*>(buffer), ioBlock.long4, EightBitWay::kAnsiToMac, size_t(kMaxTextHandleBytes));
 			MemHandle made = NewMemHandle(int32_t(converted.size()));
 			if (!made)
 				return -108;
