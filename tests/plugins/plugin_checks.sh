@@ -773,6 +773,11 @@ event_log_write(1;"member "+Probe_Call(702;0;"s1=38|obj=vO|us=name|res=vOut")+" 
 error_method_set("Catch")
 event_log_write(1;"member refused "+Probe_Call(702;0;"s1=38|obj=vV|us=name|res=vOut"))
 error_method_set("")
+$made:=temporary_folder_path+"made.rsrc"
+$created:=Probe_Call(346;0;"us="+$made)
+$ref:=text_substring($created;text_find("t=";$created)+2;text_find(" f=";$created)-text_find("t=";$created)-2)
+event_log_write(1;"created "+$created+" | "+Probe_Call(317;1;"t="+$ref+"|l1='TEXT'")+" | "+Probe_Call(346;0;"us="+$made)+" | "+Probe_Call(346;0;""))
+event_log_write(1;"released "+Probe_Call(315;1;"hr=300")+" | "+Probe_Call(315;1;"h=77"))
 event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
 event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
 event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
@@ -781,13 +786,19 @@ event_log_write(1;"bad "+Probe_Call(513;1;"t=99|f=1")+" | "+Probe_Call(513;1;"t=
 QZM
 rm -rf out
 build
-run
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 three.txt first >/dev/null || fail "qzapp res put 300"
+rm -f "$WORK/tmp/made.rsrc"
+TMPDIR="$WORK/tmp" run
 [ "$(grep '^event ' run.out)" = "event none 0 0
 event call 0 1" ] || fail "220: $(grep '^event ' run.out) $(cat run.err)"
 [ "$(grep '^by reference \|^assigned ' run.out)" = "by reference 0 41 | 0 Ada | -1 | -1
 assigned 0 héllo | 0 Brian | -1" ] || fail "585, 586: $(grep '^by reference \|^assigned ' run.out) $(cat run.err)"
 [ "$(grep '^member [-0-9]' run.out)" = "member 0 s1=38 us=name Ada | 0 s1=38 us=name Bea | 0 l5=1 s1=42 20 | 0 l5=2 s1=42 0 l5=2 s1=42 Bea | -2 s1=1 | -1 s1=38 us=name" ] || fail "701, 702: $(grep '^member [-0-9]' run.out) $(cat run.err)"
 grep -q '^caught -107' run.out && grep -q '^member refused -1 s1=38 us=name$' run.out || fail "702 on a text: $(grep '^caught \|^member refused' run.out)"
+ref=$(sed -n 's/^created 0 t=\([0-9]*\) f=-1 .*/\1/p' run.out)
+[ -n "$ref" ] && [ "$ref" -gt 0 ] && [ -s "$WORK/tmp/made.rsrc" ] || fail "346: $(grep '^created ' run.out) $(ls -l "$WORK/tmp" 2>&1)"
+[ "$(grep '^created ' run.out | cut -d'|' -f2-)" = " 0 t=$ref l1=1413830740 | 0 t=-1 f=-1 us=$WORK/tmp/made.rsrc | 0 t=-1 f=-1" ] || fail "346 again, a count in the new file: $(grep '^created ' run.out)"
+[ "$(grep '^released ' run.out)" = "released 0 h=1 | -4 h=77" ] || fail "315: $(grep '^released ' run.out)"
 [ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
 field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
 [ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"
