@@ -742,7 +742,27 @@ cat >src/methods/Event_call.qzm <<'QZM'
 vRuns:=vRuns+1
 $inner:=Probe_Call(220;1;"")
 QZM
-# The event-call method run once (220), not again from inside itself; the product's name
+mkdir -p src/Forms
+cat >src/Forms/Point.json <<'JSON'
+{"windowTitle": "Point", "width": 400, "height": 200, "method": "Point_form", "events": ["onLoad", "onTimer"],
+ "pages": [{"objects": {}}, {"objects": {
+	"Name": {"type": "input", "dataSource": "[Customers]Name", "left": 20, "top": 20, "width": 200, "height": 20},
+	"vName": {"type": "input", "dataSource": "vName", "left": 20, "top": 60, "width": 200, "height": 20}}}]}
+JSON
+cat >src/methods/Point_form.qzm <<'QZM'
+vCalls:=vCalls+1
+If (vCalls=1)
+	form_timer_set(1)
+Else
+	form_timer_set(0)
+	window_rectangle_get($l;$t;$r;$b;form_window_current)
+	$at:="l1="+value_to_text($l+30)+"|l2="+value_to_text($t+25)
+	event_log_write(1;"at point "+Probe_Call(49;0;$at)+" | "+Probe_Call(48;0;"t=1|"+$at)+" | "+Probe_Call(48;1;"t=2|"+$at)+" | "+Probe_Call(49;0;"l1="+value_to_text($l+30)+"|l2="+value_to_text($t+65))+" | "+Probe_Call(49;0;"l1=-5000|l2=-5000"))
+	entry_form_cancel
+End if
+QZM
+# The field and the object under a point of a form window (49, 48: a field of another table
+# gives none); the event-call method run once (220), not again from inside itself; the product's name
 # (403), pointer records (513) of a field by number and by a formula, which
 # must agree, and of a variable; bad tables and fields; 306 outside a form does nothing.
 cat >src/database/onStartup.qzm <<'QZM'
@@ -778,6 +798,10 @@ $created:=Probe_Call(346;0;"us="+$made)
 $ref:=text_substring($created;text_find("t=";$created)+2;text_find(" f=";$created)-text_find("t=";$created)-2)
 event_log_write(1;"created "+$created+" | "+Probe_Call(317;1;"t="+$ref+"|l1='TEXT'")+" | "+Probe_Call(346;0;"us="+$made)+" | "+Probe_Call(346;0;""))
 event_log_write(1;"released "+Probe_Call(315;1;"hr=300")+" | "+Probe_Call(315;1;"h=77"))
+$w:=form_window_open("Forms/Point.json";8;40;40)
+vCalls:=0
+form_dialog_show("Forms/Point.json")
+window_close($w)
 event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
 event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
 event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
@@ -799,6 +823,7 @@ ref=$(sed -n 's/^created 0 t=\([0-9]*\) f=-1 .*/\1/p' run.out)
 [ -n "$ref" ] && [ "$ref" -gt 0 ] && [ -s "$WORK/tmp/made.rsrc" ] || fail "346: $(grep '^created ' run.out) $(ls -l "$WORK/tmp" 2>&1)"
 [ "$(grep '^created ' run.out | cut -d'|' -f2-)" = " 0 t=$ref l1=1413830740 | 0 t=-1 f=-1 us=$WORK/tmp/made.rsrc | 0 t=-1 f=-1" ] || fail "346 again, a count in the new file: $(grep '^created ' run.out)"
 [ "$(grep '^released ' run.out)" = "released 0 h=1 | -4 h=77" ] || fail "315: $(grep '^released ' run.out)"
+[ "$(grep '^at point ' run.out)" = "at point 0 t=1 f=2 l1=70 l2=65 u2=Name | 0 t=1 f=2 l1=70 l2=65 u2=Name | 0 t=2 l1=70 l2=65 name=Name | 0 l1=70 l2=105 u2=vName | 0 l1=-5000 l2=-5000" ] || fail "48, 49: $(grep '^at point ' run.out) $(cat run.err)"
 [ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
 field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
 [ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"
