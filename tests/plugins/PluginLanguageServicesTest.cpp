@@ -7,6 +7,8 @@
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 
+#include "app/ProgramEntry.h"
+
 
 #include "runtime/memory/MemHandles.h"
 #include "values/LanguageConversions.h"
@@ -30,6 +32,7 @@ class PluginLanguageServicesTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
+		ASSERT_TRUE(StartRuntime());
 		fHost.BecomeHost();
 		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
 	}

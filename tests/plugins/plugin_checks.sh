@@ -763,7 +763,8 @@ End if
 QZM
 # The field and the object under a point of a form window (49, 48: a field of another table
 # gives none); the event-call method run once (220), not again from inside itself; the product's name
-# (403), pointer records (513) of a field by number and by a formula, which
+# (403), the kind of what a reference designates and whether it holds a Mac picture (662, 713),
+# pointer records (513) of a field by number and by a formula, which
 # must agree, and of a variable; bad tables and fields; 306 outside a form does nothing.
 cat >src/database/onStartup.qzm <<'QZM'
 vName:="x"
@@ -802,6 +803,14 @@ $w:=form_window_open("Forms/Point.json";8;40;40)
 vCalls:=0
 form_dialog_show("Forms/Point.json")
 window_close($w)
+array_declare_long(aL;4)
+vPA:=->aL
+variable_declare_picture(vPict;vNoPict)
+picture_file_read(temporary_folder_path+"rows.pict";vPict)
+vPP:=->vPict
+vPN:=->vNoPict
+vPT:=->vName
+event_log_write(1;"kinds "+Probe_Call(662;1;"ref=vP")+" | "+Probe_Call(662;1;"ref=vPA")+" | "+Probe_Call(662;1;"ref=vX")+" | "+Probe_Call(713;1;"ref=vPP")+" | "+Probe_Call(713;1;"ref=vPN")+" | "+Probe_Call(713;1;"ref=vPT"))
 event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
 event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
 event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
@@ -812,6 +821,7 @@ rm -rf out
 build
 "$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 three.txt first >/dev/null || fail "qzapp res put 300"
 rm -f "$WORK/tmp/made.rsrc"
+cp "$FIXTURE/../pictures/rows64.pict" "$WORK/tmp/rows.pict"
 TMPDIR="$WORK/tmp" run
 [ "$(grep '^event ' run.out)" = "event none 0 0
 event call 0 1" ] || fail "220: $(grep '^event ' run.out) $(cat run.err)"
@@ -824,6 +834,7 @@ ref=$(sed -n 's/^created 0 t=\([0-9]*\) f=-1 .*/\1/p' run.out)
 [ "$(grep '^created ' run.out | cut -d'|' -f2-)" = " 0 t=$ref l1=1413830740 | 0 t=-1 f=-1 us=$WORK/tmp/made.rsrc | 0 t=-1 f=-1" ] || fail "346 again, a count in the new file: $(grep '^created ' run.out)"
 [ "$(grep '^released ' run.out)" = "released 0 h=1 | -4 h=77" ] || fail "315: $(grep '^released ' run.out)"
 [ "$(grep '^at point ' run.out)" = "at point 0 t=1 f=2 l1=70 l2=65 u2=Name | 0 t=1 f=2 l1=70 l2=65 u2=Name | 0 t=2 l1=70 l2=65 name=Name | 0 l1=70 l2=105 u2=vName | 0 l1=-5000 l2=-5000" ] || fail "48, 49: $(grep '^at point ' run.out) $(cat run.err)"
+[ "$(grep '^kinds ' run.out)" = "kinds 0 l1=1 | 0 l1=16 l3=4 | -1 | 0 l2=1 | 0 | 0" ] || fail "662, 713: $(grep '^kinds ' run.out) $(cat run.err)"
 [ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
 field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
 [ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"

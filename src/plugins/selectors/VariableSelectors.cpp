@@ -24,6 +24,8 @@
 #include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
 
+#include "platform/paint/VPicture.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -158,6 +160,25 @@ void ResetVariableToKind(PluginCall& ioCall)
 
 // --- Values by reference
 
+// A data source over what the reference cell designates (a value cell holding a pointer, an
+// older pointer record, a variable reference or a field), made in the caller's frame (a frame
+// of the call's context when none runs); null for a reference that designates nothing.
+VDataSource* NewReferenceSource(PluginCall& ioCall, const LanguageValue* inReference)
+{
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (!inReference || !context)
+		return nullptr;
+	VQzPointer* designated = nullptr;
+	if (!LanguageValueToPointer(*inReference, &designated) || !designated)
+		designated = MakePointerFromValueCell(inReference);
+	VRefPtr<VQzPointer> pointer(designated, false);
+	calcblock* running = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	calcblock own(context, nullptr);
+	CommandCallBlock call;
+	call.frame = running ? running : &own;
+	return pointer ? MakeDataSourceFromPointer(call, pointer.Get()) : nullptr;
+}
+
 // 585 (inRead) reads into the plug-in's cell at `handle`, 586 assigns from it, what the
 // reference at `textHandle` designates: a value cell holding a pointer, an older pointer
 // record, a variable reference or a field, resolved in the caller's frame (a frame of the
@@ -174,18 +195,9 @@ void TransferByReference(PluginCall& ioCall, bool inRead)
 		cell->fKind = lkUndefined;
 	}
 	block.error = -1;
-	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
-	if (!cell || !reference || !context)
+	if (!cell)
 		return;
-	VQzPointer* designated = nullptr;
-	if (!LanguageValueToPointer(*reference, &designated) || !designated)
-		designated = MakePointerFromValueCell(reference);
-	VRefPtr<VQzPointer> pointer(designated, false);
-	calcblock* running = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
-	calcblock own(context, nullptr);
-	CommandCallBlock call;
-	call.frame = running ? running : &own;
-	VRefPtr<VDataSource> source(pointer ? MakeDataSourceFromPointer(call, pointer.Get()) : nullptr, false);
+	VRefPtr<VDataSource> source(NewReferenceSource(ioCall, reference), false);
 	if (!source)
 		return;
 	if (inRead) {
@@ -201,6 +213,37 @@ void TransferByReference(PluginCall& ioCall, bool inRead)
 	if (!AssignLanguageValue(*cell, value.Get()) || (ioCall.fFromClassic && ConvertLanguageValueTextForm(value.Get(), true, true, nullptr) != 0))
 		return;
 	block.error = source->SetValue(value.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK ? 0 : -1;
+}
+
+// 662: the kind of the value the reference at `textHandle` designates into `long1`, its element
+// count into `long3` for an array (else 0); -1 for a reference that designates nothing readable.
+void GetVariableKind(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = -1;
+	VRefPtr<VDataSource> source(NewReferenceSource(ioCall, static_cast<const LanguageValue*>(block.textHandle)), false);
+	StLanguageValue value;
+	if (!source || source->GetValue(value.Get()) != kDsOK)
+		return;
+	block.long1 = value->fKind;
+	block.long3 = IsArrayKind(value->fKind) ? GetArrayCount(value.Get()) : 0;
+	block.error = 0;
+}
+
+// 713: `long2` 1 when the reference at `textHandle` designates a picture holding Mac picture
+// data (its own or among its parts), 0 otherwise or when it designates nothing.
+void VariableHoldsQuickDrawPicture(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long2 = 0;
+	VRefPtr<VDataSource> source(NewReferenceSource(ioCall, static_cast<const LanguageValue*>(block.textHandle)), false);
+	StLanguageValue value;
+	if (!source || source->GetValue(value.Get()) != kDsOK || value->fKind != lkPicture)
+		return;
+	const auto* picture = static_cast<const VPicture*>(GetCellPointer(value.Get()));
+	for (sLONG i = 1; picture && i <= picture->CountPictureData() && block.long2 == 0; ++i)
+		if (const VPictureData* data = picture->GetPictureData(i); data && data->IsMacPicture())
+			block.long2 = 1;
 }
 
 // --- Arrays sorted in step
@@ -323,7 +366,9 @@ constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 518, &SortArrays },
 	{ 585, [](PluginCall& ioCall) { TransferByReference(ioCall, true); } },
 	{ 586, [](PluginCall& ioCall) { TransferByReference(ioCall, false); } },
+	{ 662, &GetVariableKind },
 	{ 677, &GetVariableValue },
+	{ 713, &VariableHoldsQuickDrawPicture },
 };
 
 const StSelectorFamily sVariableFamily(kVariableSelectors);
