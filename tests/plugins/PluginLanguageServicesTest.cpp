@@ -1,6 +1,6 @@
 // Language services of the classic block over a test database's context: arrays sorted in
 // step by name, pointer records of fields and formulas, Mac texts compared, texts between the
-// Mac character set, UTF-16 and Windows ANSI.
+// Mac character set, UTF-16 and Windows ANSI; array cells resized.
 
 #include "../app/MethodDatabase.h"
 
@@ -11,6 +11,7 @@
 
 
 #include "runtime/memory/MemHandles.h"
+#include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/VQzPointer.h"
 
@@ -377,4 +378,32 @@ TEST(PluginTexts, TextsConvertInHandles)
 	EXPECT_EQ(std::string(*filled, 4), "abcd");
 	DisposeMemHandle(filled);
 	DisposeMemHandle(handle);
+}
+
+// 438 makes an empty cell an array of the value kind and size, empties and sizes an array of
+// that kind, and refuses another kind, a negative size and a missing cell.
+TEST(PluginValues, ArrayCellsAreResized)
+{
+	LanguageValue cell{};
+	cell.fKind = lkUndefined;
+	const auto resize = [](LanguageValue* ioCell, int32_t inKind, int32_t inSize) {
+		ClassicParamBlock block{};
+		block.handle = ioCell;
+		block.long2 = inKind;
+		block.long4 = inSize;
+		(void)PluginCallbackClassic(438, &block);
+		return block.error;
+	};
+	ASSERT_EQ(resize(&cell, lkLongInteger, 3), 0);
+	EXPECT_EQ(cell.fKind, lkLongArray);
+	EXPECT_EQ(GetArrayCount(cell), 3);
+	SetNumericArrayElementFromLong(cell, 2, 77);
+	EXPECT_EQ(resize(&cell, lkLongInteger, 5), 0);
+	EXPECT_EQ(GetArrayCount(cell), 5);
+	EXPECT_EQ(GetNumericArrayElementAsLong(cell, 2), 0) << "emptied first";
+	EXPECT_NE(resize(&cell, lkPicture, 2), 0);
+	EXPECT_NE(resize(&cell, lkLongInteger, -1), 0);
+	EXPECT_EQ(GetArrayCount(cell), 5);
+	EXPECT_EQ(resize(nullptr, lkLongInteger, 1), -1);
+	ClearLanguageValue(cell);
 }

@@ -301,6 +301,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 427, kUnicode, 0x0, 0x0, false, {} },
 	{ 434, kClassic, 0x0, 0x0, false, {} },
 	{ 437, kClassic, 0x0, 0x0, false, {} },
+	{ 438, kClassic, 0x0, 0x0, false, {} },
 	{ 439, kIgnored, 0x0, 0x0, false, {} },
 	{ 440, kFixed, 0, 0, false, { 1, false, kKeep, kKeep, kKeep } },
 	{ 443, kIgnored, 0x0, 0x0, false, {} },

@@ -5,7 +5,8 @@
 // unchanged variable again hands back the same storage. A kept value assigned back is handed
 // over to the variable. 677 reads without the keeper (the cell is the plug-in's); 514 resets a
 // variable to an empty value of a kind; 585 and 586 read and assign what a reference
-// designates; 518 sorts named arrays in step.
+// designates, 662 and 713 what it holds; 438 resizes an array cell; 518 sorts named arrays in
+// step.
 
 #include "plugins/entry/PluginValueKeeper.h"
 #include "plugins/selectors/SelectorSupport.h"
@@ -246,6 +247,21 @@ void VariableHoldsQuickDrawPicture(PluginCall& ioCall)
 			block.long2 = 1;
 }
 
+// 438: the plug-in's value cell at `handle` made an array of the value kind `long2` (of
+// `long3`-character texts for fixed ones) holding `long4` empty elements: an empty cell becomes
+// a new array, an array of that kind is emptied and sized. `error` the language's code of the
+// resize (non-zero for a kind the array does not take or a negative size), -1 without a cell.
+void ResizeArrayValue(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if (!cell || block.long2 < 0 || block.long2 > 255) {
+		block.error = -1;
+		return;
+	}
+	block.error = int16_t(ResizeLanguageArrayValue(*cell, uBYTE(block.long2), block.long3, block.long4, true));
+}
+
 // --- Arrays sorted in step
 
 constexpr int16_t kArrayCannotTakePart = 52;
@@ -362,6 +378,7 @@ constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 20, &SetProcessVariable },
 	{ 125, &GetInterprocessVariable },
 	{ 126, &SetInterprocessVariable },
+	{ 438, &ResizeArrayValue },
 	{ 514, &ResetVariableToKind },
 	{ 518, &SortArrays },
 	{ 585, [](PluginCall& ioCall) { TransferByReference(ioCall, true); } },
