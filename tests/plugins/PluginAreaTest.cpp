@@ -13,6 +13,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/FormPluginAreas.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
@@ -25,6 +26,7 @@
 #include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VFrame.h"
+#include "platform/panes/VPaneEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -618,3 +621,78 @@ TEST(PluginPictures, MacPicturesGoToHandlesAndBack)
 }
 
 } // namespace
+
+// 616 describes the key of the area call in progress: its character, the modifiers and the
+// key's code; any other event, or no call, answers byte1 0 and leaves the rest.
+TEST_F(PluginAreaFormTest, TheKeyOfTheAreaCallIsDescribed)
+{
+	struct Case {
+		uint32_t fKey;
+		uint32_t fModifiers;
+		int32_t fCharacter;
+		int32_t fCode;
+	};
+	const Case cases[] = {
+		{ 'a', kShiftKey, 'a', 'A' },
+		{ '5', kAltKey | kControlKey, '5', '5' },
+		{ '@', 0, '@', -1 },
+		{ 8, 0, 8, 149 },
+		{ 127, 0, 127, 150 },
+		{ kKeyLeftArrow, 0, 0, 142 },
+		{ kKeyPageDown, 0, 0, 141 },
+		{ kFirstFunctionKey, 0, 0, 158 },
+		{ kFirstFunctionKey + 11, 0, 0, 169 },
+		{ kFirstFunctionKey + 12, 0, 0, -1 },
+	};
+	for (const Case& c : cases) {
+		PluginAreaEvent key;
+		key.fWhat = VFormObject_Plugin::kKeyDown;
+		key.fMessage = intptr_t(c.fKey);
+		key.fModifiers = c.fModifiers;
+		StPluginAreaCall running(*fA, nullptr, nullptr, &key);
+		UnicodeParamBlock block = Block();
+		(void)PluginCallbackUnicode(616, &block);
+		EXPECT_EQ(block.classic.byte1, 1) << c.fKey;
+		EXPECT_EQ(block.classic.long1, c.fCharacter) << c.fKey;
+		EXPECT_EQ(block.classic.long2, (c.fModifiers & kAltKey) ? 1 : 0) << c.fKey;
+		EXPECT_EQ(block.classic.long3, (c.fModifiers & kControlKey) ? 1 : 0) << c.fKey;
+		EXPECT_EQ(block.classic.long4, (c.fModifiers & kShiftKey) ? 1 : 0) << c.fKey;
+		EXPECT_EQ(block.classic.long5, c.fCode) << c.fKey;
+	}
+	PluginAreaEvent click;
+	click.fWhat = VFormObject_Plugin::kMouseDown;
+	for (bool inCall : { false, true }) {
+		std::unique_ptr<StPluginAreaCall> running(inCall ? new StPluginAreaCall(*fA, nullptr, nullptr, &click) : nullptr);
+		UnicodeParamBlock block = Block();
+		block.classic.byte1 = 9;
+		block.classic.long1 = 77;
+		(void)PluginCallbackUnicode(616, &block);
+		EXPECT_EQ(block.classic.byte1, 0) << inCall;
+		EXPECT_EQ(block.classic.long1, 77) << inCall;
+	}
+}
+
+// 661 with long1 not 0 makes the area its record entry's current object; 0 changes nothing,
+// and an area the call does not reach gives -1.
+TEST_F(PluginAreaFormTest, AnAreaBecomesTheCurrentObjectOfItsEntry)
+{
+	saisierec entry(&fContext);
+	entry.StartEntry();
+	StPluginAreaCall running(*fA, nullptr);
+	const auto call = [](const VFormObject_Plugin* inArea, int32_t inReference, int32_t inLong1) {
+		UnicodeParamBlock block = Block();
+		block.pointer1 = reinterpret_cast<void*>(intptr_t(inArea ? inArea->GetAreaReference() : inReference));
+		block.classic.long1 = inLong1;
+		(void)PluginCallbackUnicode(661, &block);
+		return block.classic.error;
+	};
+	const VFormObject* first = entry.GetCurrentObject();
+	EXPECT_EQ(call(fB, 0, 0), 0);
+	EXPECT_EQ(entry.GetCurrentObject(), first);
+	EXPECT_EQ(call(fB, 0, 1), 0);
+	EXPECT_EQ(entry.GetCurrentObject(), fB);
+	EXPECT_EQ(call(nullptr, fB->GetAreaReference() + 1000, 1), -1);
+	EXPECT_EQ(entry.GetCurrentObject(), fB);
+	EXPECT_EQ(call(fA, 0, 1), 0);
+	EXPECT_EQ(entry.GetCurrentObject(), fA);
+}

@@ -481,3 +481,63 @@ TEST(PluginTexts, TextsChangeCharacterSetWithinTheBuffer)
 	EXPECT_EQ(none.classic.error, 0);
 	EXPECT_EQ(std::string(buffer, 4), "****");
 }
+
+// 162 turns token handles to the other byte order and back: headered ones by their header's
+// order (the once-turned handle is refused for running, as tokens of the other order are),
+// bare ones either way; bytes that are no tokens are refused and left as they were.
+TEST(PluginTokens, TokenHandlesTurnToTheOtherByteOrderAndBack)
+{
+	MethodDatabase host;
+	host.BecomeHost();
+	auto plugin = std::make_unique<VQzPluginContext>(1, host.GetTestContext());
+	UnicodeParamBlock parsed{};
+	ASSERT_TRUE(FillInlineString(parsed.uniString, VString("1+2*3")));
+	(void)PluginCallbackUnicode(82, &parsed);
+	ReleaseInlineString(parsed.uniString);
+	auto bare = static_cast<MemHandle>(parsed.classic.textHandle);
+	ASSERT_NE(bare, nullptr);
+	MemHandle headered = HandleOf(BytesOf(bare));
+	ASSERT_EQ(PrependTokenHeader(headered, true), 0);
+	const auto render = [](MemHandle inTokens) {
+		UnicodeParamBlock text{};
+		text.classic.textHandle = inTokens;
+		(void)PluginCallbackUnicode(185, &text);
+		const std::string rendered = text.classic.error == 0 ? InlineStringToString(text.uniString).ToUTF8() : "refused";
+		ReleaseInlineString(text.uniString);
+		return rendered;
+	};
+	const auto swap = [](MemHandle inTokens) {
+		ClassicParamBlock block{};
+		block.handle = inTokens;
+		(void)PluginCallbackClassic(162, &block);
+		return block.error;
+	};
+	for (MemHandle tokens : { bare, headered }) {
+		const std::vector<char> original = BytesOf(tokens);
+		ASSERT_EQ(swap(tokens), 0);
+		EXPECT_NE(BytesOf(tokens), original);
+		EXPECT_EQ(GetMemHandleSize(tokens), int32_t(original.size()));
+		ASSERT_EQ(swap(tokens), 0);
+		EXPECT_EQ(BytesOf(tokens), original);
+		EXPECT_EQ(render(tokens), "1+2*3");
+	}
+	ASSERT_EQ(swap(headered), 0);
+	EXPECT_EQ(render(headered), "refused");
+	TokenHandleHeader header;
+	ASSERT_EQ(ReadTokenHandleHeader(headered, header), 0);
+	EXPECT_TRUE(header.fSwapped);
+	EXPECT_EQ(header.fVersion, kTokenHeaderVersion);
+	DisposeMemHandle(header.fTokens);
+
+	MemHandle garbage = HandleOf({ 'n', 'o', 't', ' ', 't', 'o', 'k', 'e', 'n', 's' });
+	EXPECT_EQ(swap(garbage), -50);
+	EXPECT_EQ(BytesOf(garbage), std::vector<char>({ 'n', 'o', 't', ' ', 't', 'o', 'k', 'e', 'n', 's' }));
+	ClassicParamBlock none{};
+	(void)PluginCallbackClassic(162, &none);
+	EXPECT_EQ(none.error, -109);
+	DisposeMemHandle(garbage);
+	DisposeMemHandle(headered);
+	DisposeMemHandle(bare);
+	plugin.reset();
+	host.StopBeingHost();
+}

@@ -19,9 +19,11 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
@@ -960,3 +962,124 @@ TEST(PluginDialogNames, ObjectNamesCompareAsTheDialogsCompareThem)
 }
 
 } // namespace
+
+namespace {
+
+const char* const kTwoInputsForm = R"({"pages": [{"objects": {
+	"first": {"type": "input", "dataSource": "vFirst", "left": 10, "top": 10, "width": 200, "height": 20},
+	"second": {"type": "input", "dataSource": "vSecond", "left": 10, "top": 40, "width": 200, "height": 20}}}]})";
+
+// The test's running entry is that of every language context, as the forms' finder answers for
+// a method of the form.
+class TheTestEntry : public VNoFrameEntryContexts {
+public:
+	saisierec* fEntry = nullptr;
+	saisierec* GetEntryContext(VDBLanguageContext*) override { return fEntry; }
+};
+
+class PluginFormFocusTest : public RunningPluginDialogTest {
+protected:
+	PluginFormFocusTest() { fFormText = kTwoInputsForm; }
+	void SetUp() override
+	{
+		RunningPluginDialogTest::SetUp();
+		fEntries.fEntry = fEntry.get();
+		fPrevious = FrameEntryContextsSlot().Install(&fEntries);
+	}
+	void TearDown() override
+	{
+		(void)FrameEntryContextsSlot().Install(fPrevious);
+		RunningPluginDialogTest::TearDown();
+	}
+	std::string Focused() const { return fEntry->GetCurrentObject() ? fEntry->GetCurrentObject()->GetName().ToUTF8() : std::string(); }
+	static void GoTo(const char* inName, int32_t inByVariable)
+	{
+		ClassicParamBlock block{};
+		block.text[0] = uint8_t(std::strlen(inName));
+		std::memcpy(block.text + 1, inName, block.text[0]);
+		block.long1 = inByVariable;
+		(void)PluginCallbackClassic(306, &block);
+		EXPECT_EQ(block.error, 0) << inName;
+	}
+
+	TheTestEntry fEntries;
+	IFrameEntryContexts* fPrevious = nullptr;
+};
+
+} // namespace
+
+// 306 gives the focus to the object named, by its object name or its variable's; a name that
+// designates nothing leaves it where it is, and outside a running form nothing happens.
+TEST_F(PluginFormFocusTest, TheFocusGoesToTheObjectNamed)
+{
+	ASSERT_EQ(Focused(), "first");
+	struct Case {
+		const char* fName;
+		int32_t fByVariable;
+		const char* fFocused;
+	};
+	const Case cases[] = {
+		{ "second", 0, "second" },
+		{ "vFirst", 1, "first" },
+		{ "vSecond", 0, "first" },
+		{ "second", 1, "first" },
+		{ "vSecond", 1, "second" },
+	};
+	for (const Case& c : cases) {
+		GoTo(c.fName, c.fByVariable);
+		EXPECT_EQ(Focused(), c.fFocused) << c.fName << " " << c.fByVariable;
+	}
+	fEntries.fEntry = nullptr;
+	GoTo("first", 0);
+	EXPECT_EQ(Focused(), "second");
+}
+
+// 237 in a drop's method: the target's variable and drop row, the dragged object's variable
+// and element, the drag's global position cut to 16-bit values; outside a drag the initial
+// values only.
+TEST_F(PluginFormFocusTest, TheDragAndDropIsDescribed)
+{
+	const auto read = [] {
+		ClassicParamBlock block{};
+		block.long2 = 77;
+		block.long4 = 77;
+		block.text[0] = 1;
+		block.name[0] = 1;
+		(void)PluginCallbackClassic(237, &block);
+		return block;
+	};
+	const auto pascal = [](const uint8_t* inText) { return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]); };
+	ClassicParamBlock none = read();
+	EXPECT_EQ(none.error, 0);
+	EXPECT_EQ(pascal(none.text), "");
+	EXPECT_EQ(pascal(none.name), "");
+	EXPECT_EQ(none.long3, -1);
+	EXPECT_EQ(none.long5, -1);
+	EXPECT_EQ(none.long2, 0);
+	EXPECT_EQ(none.long4, 0);
+
+	VMouseEvent event;
+	event.fGlobal = VPoint{ 120.7, 45.2 };
+	VRefPtr<VDragContext> drag(new VDragContext(event, nullptr, 0, nullptr), false);
+	drag->SetSource(Object("first"), 3, 1);
+	drag->SetDropPosition(2, 5);
+	StCurrentDragContext current(drag.Get());
+	fHost.GetTestContext()->PushCurrentObject(nullptr, Object("second"));
+	ClassicParamBlock block = read();
+	EXPECT_EQ(pascal(block.name), "vSecond");
+	EXPECT_EQ(block.long3, 5);
+	EXPECT_EQ(pascal(block.text), "vFirst");
+	EXPECT_EQ(block.long5, 3);
+	int16_t position[2] = {};
+	const int32_t packed = block.long2;
+	std::memcpy(position, &packed, sizeof position);
+	EXPECT_EQ(position[0], 45);
+	EXPECT_EQ(position[1], 120);
+	// A dragged object of another form or process: nothing of it.
+	drag->SetSource(nullptr, -1, 0);
+	block = read();
+	EXPECT_EQ(pascal(block.text), "");
+	EXPECT_EQ(block.long5, -1);
+	EXPECT_EQ(pascal(block.name), "vSecond");
+	(void)fHost.GetTestContext()->PopCurrentObject();
+}

@@ -229,6 +229,35 @@ TEST_F(PluginEventSelectors, EventsPostedToAProcessReachItsQueue)
 	EXPECT_EQ(fTaken[1].fEvent.fInput.fWhere, (VPoint{ 30, 40 }));
 }
 
+// 652 posts the record at pointer1 through the Unicode entry: a click to the process named, a
+// key to the process owning the events when it is the one named; other kinds, processes there
+// are not and a missing record post nothing.
+TEST_F(PluginEventSelectors, EventsPostedThroughTheUnicodeEntryReachTheirProcess)
+{
+	const sLONG listener = StartListener();
+	ASSERT_GT(listener, 0);
+	EventOwnerProcess.store(listener);
+	const EventRecordBytes key(3, 'z', 0, 0, 0);
+	const EventRecordBytes click(1, 0, 12, 34, 0);
+	const EventRecordBytes update(6, 0, 0, 0, 0);
+	for (const auto& [record, process] : { std::pair{ &update, listener }, std::pair{ &click, sLONG(9999) }, std::pair{ &key, listener }, std::pair{ &click, listener }, std::pair{ static_cast<const EventRecordBytes*>(nullptr), listener } }) {
+		UnicodeParamBlock block{};
+		block.pointer1 = record ? const_cast<uint8_t*>(record->fBytes) : nullptr;
+		block.classic.long1 = process;
+		(void)PluginCallbackUnicode(652, &block);
+		EXPECT_EQ(block.classic.error, 0);
+	}
+	ASSERT_TRUE(RunUntil([&] { return fTaken.size() >= 2; }));
+	fScheduler->MainIdlePass(false, true);
+	EventOwnerProcess.store(-1);
+	ASSERT_EQ(fTaken.size(), 2u);
+	EXPECT_EQ(fTaken[0].fProcess, listener);
+	EXPECT_TRUE(fTaken[0].fEvent.IsKey());
+	EXPECT_EQ(fTaken[0].fEvent.fInput.fKey, uint32_t('z'));
+	EXPECT_TRUE(fTaken[1].fEvent.IsMouseDown());
+	EXPECT_EQ(fTaken[1].fEvent.fInput.fWhere, (VPoint{ 34, 12 }));
+}
+
 // 567 names the process taking every mouse event, -1 for none.
 TEST_F(PluginEventSelectors, TheMouseOwnerIsTheEventOwnerProcess)
 {

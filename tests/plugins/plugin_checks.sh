@@ -740,4 +740,108 @@ for _ in $(seq 50); do [ "$(wc -l <opened.txt 2>/dev/null)" = 3 ] && break; slee
 [ "$(sort opened.txt)" = "/tmp/plain file.txt
 https://example.org/a%20b
 https://example.org/c" ] || fail "the desktop was asked to open: $(cat opened.txt 2>&1)"
+cat >src/methods/Event_call.qzm <<'QZM'
+vRuns:=vRuns+1
+$inner:=Probe_Call(220;1;"")
+QZM
+mkdir -p src/Forms
+cat >src/Forms/Point.json <<'JSON'
+{"windowTitle": "Point", "width": 400, "height": 200, "method": "Point_form", "events": ["onLoad", "onTimer"],
+ "pages": [{"objects": {}}, {"objects": {
+	"Name": {"type": "input", "dataSource": "[Customers]Name", "left": 20, "top": 20, "width": 200, "height": 20},
+	"vName": {"type": "input", "dataSource": "vName", "left": 20, "top": 60, "width": 200, "height": 20}}}]}
+JSON
+cat >src/methods/Point_form.qzm <<'QZM'
+vCalls:=vCalls+1
+If (vCalls=1)
+	form_timer_set(1)
+Else
+	form_timer_set(0)
+	window_rectangle_get($l;$t;$r;$b;form_window_current)
+	$at:="l1="+value_to_text($l+30)+"|l2="+value_to_text($t+25)
+	event_log_write(1;"at point "+Probe_Call(49;0;$at)+" | "+Probe_Call(48;0;"t=1|"+$at)+" | "+Probe_Call(48;1;"t=2|"+$at)+" | "+Probe_Call(49;0;"l1="+value_to_text($l+30)+"|l2="+value_to_text($t+65))+" | "+Probe_Call(49;0;"l1=-5000|l2=-5000"))
+	entry_form_cancel
+End if
+QZM
+# The field and the object under a point of a form window (49, 48: a field of another table
+# gives none); the event-call method run once (220), not again from inside itself; the product's name
+# (403), the kind of what a reference designates and whether it holds a Mac picture (662, 713),
+# pointer records (513) of a field by number and by a formula, which
+# must agree, and of a variable; bad tables and fields; 306 outside a form does nothing.
+cat >src/database/onStartup.qzm <<'QZM'
+vName:="x"
+vRuns:=0
+event_log_write(1;"event none "+Probe_Call(220;1;"")+" "+value_to_text(vRuns))
+event_call_method_set("Event_call")
+event_log_write(1;"event call "+Probe_Call(220;1;"")+" "+value_to_text(vRuns))
+event_call_method_set("")
+vX:=41
+vP:=->vX
+vGot:=0
+vNew:="héllo"
+vT:=""
+vQ:=->vT
+record_create([Customers])
+[Customers]Name:="Ada"
+vF:=->[Customers]Name
+vOther:="Brian"
+event_log_write(1;"by reference "+Probe_Call(585;1;"cell=vGot|ref=vP")+" "+value_to_text(vGot)+" | "+Probe_Call(585;0;"cell=vField|ref=vF")+" "+vField+" | "+Probe_Call(585;1;"cell=vGot|ref=vX")+" | "+Probe_Call(585;1;"cell=vGot"))
+event_log_write(1;"assigned "+Probe_Call(586;1;"in=vNew|ref=vQ")+" "+vT+" | "+Probe_Call(586;0;"in=vOther|ref=vF")+" "+[Customers]Name+" | "+Probe_Call(586;1;"in=vNew|ref=vNew"))
+vO:=object_create("name";"Ada";"n";3)
+vC:=collection_create(10;20;30)
+vV:="Bea"
+vOut:=""
+vN:=0
+event_log_write(1;"member "+Probe_Call(702;0;"s1=38|obj=vO|us=name|res=vOut")+" "+vOut+" | "+Probe_Call(701;0;"s1=38|obj=vO|us=name|val=vV")+" "+object_property_get(vO;"name")+" | "+Probe_Call(702;0;"s1=42|obj=vC|l5=1|res=vN")+" "+value_to_text(vN)+" | "+Probe_Call(701;0;"s1=42|obj=vC|l5=2|val=vV")+" "+Probe_Call(702;0;"s1=42|obj=vC|l5=2|res=vOut")+" "+vOut+" | "+Probe_Call(702;0;"s1=1|obj=vO|res=vOut")+" | "+Probe_Call(702;0;"s1=38|us=name|res=vOut"))
+error_method_set("Catch")
+event_log_write(1;"member refused "+Probe_Call(702;0;"s1=38|obj=vV|us=name|res=vOut"))
+error_method_set("")
+$made:=temporary_folder_path+"made.rsrc"
+$created:=Probe_Call(346;0;"us="+$made)
+$ref:=text_substring($created;text_find("t=";$created)+2;text_find(" f=";$created)-text_find("t=";$created)-2)
+event_log_write(1;"created "+$created+" | "+Probe_Call(317;1;"t="+$ref+"|l1='TEXT'")+" | "+Probe_Call(346;0;"us="+$made)+" | "+Probe_Call(346;0;""))
+event_log_write(1;"released "+Probe_Call(315;1;"hr=300")+" | "+Probe_Call(315;1;"h=77"))
+$w:=form_window_open("Forms/Point.json";8;40;40)
+vCalls:=0
+form_dialog_show("Forms/Point.json")
+window_close($w)
+array_declare_long(aL;4)
+vPA:=->aL
+variable_declare_picture(vPict;vNoPict)
+picture_file_read(temporary_folder_path+"rows.pict";vPict)
+vPP:=->vPict
+vPN:=->vNoPict
+vPT:=->vName
+event_log_write(1;"kinds "+Probe_Call(662;1;"ref=vP")+" | "+Probe_Call(662;1;"ref=vPA")+" | "+Probe_Call(662;1;"ref=vX")+" | "+Probe_Call(713;1;"ref=vPP")+" | "+Probe_Call(713;1;"ref=vPN")+" | "+Probe_Call(713;1;"ref=vPT"))
+event_log_write(1;"product "+Probe_Call(403;0;"")+" | "+Probe_Call(403;1;""))
+event_log_write(1;"field "+Probe_Call(513;1;"t=1|f=2|hx=1"))
+event_log_write(1;"formula "+Probe_Call(513;1;"u1=[Customers]Name|hx=1"))
+event_log_write(1;"variable "+Probe_Call(513;1;"u1=vName|hx=1"))
+event_log_write(1;"bad "+Probe_Call(513;1;"t=99|f=1")+" | "+Probe_Call(513;1;"t=1|f=9")+" | "+Probe_Call(306;1;"u1=Name"))
+QZM
+rm -rf out
+build
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 three.txt first >/dev/null || fail "qzapp res put 300"
+rm -f "$WORK/tmp/made.rsrc"
+cp "$FIXTURE/../pictures/rows64.pict" "$WORK/tmp/rows.pict"
+TMPDIR="$WORK/tmp" run
+[ "$(grep '^event ' run.out)" = "event none 0 0
+event call 0 1" ] || fail "220: $(grep '^event ' run.out) $(cat run.err)"
+[ "$(grep '^by reference \|^assigned ' run.out)" = "by reference 0 41 | 0 Ada | -1 | -1
+assigned 0 héllo | 0 Brian | -1" ] || fail "585, 586: $(grep '^by reference \|^assigned ' run.out) $(cat run.err)"
+[ "$(grep '^member [-0-9]' run.out)" = "member 0 s1=38 us=name Ada | 0 s1=38 us=name Bea | 0 l5=1 s1=42 20 | 0 l5=2 s1=42 0 l5=2 s1=42 Bea | -2 s1=1 | -1 s1=38 us=name" ] || fail "701, 702: $(grep '^member [-0-9]' run.out) $(cat run.err)"
+grep -q '^caught -107' run.out && grep -q '^member refused -1 s1=38 us=name$' run.out || fail "702 on a text: $(grep '^caught \|^member refused' run.out)"
+ref=$(sed -n 's/^created 0 t=\([0-9]*\) f=-1 .*/\1/p' run.out)
+[ -n "$ref" ] && [ "$ref" -gt 0 ] && [ -s "$WORK/tmp/made.rsrc" ] || fail "346: $(grep '^created ' run.out) $(ls -l "$WORK/tmp" 2>&1)"
+[ "$(grep '^created ' run.out | cut -d'|' -f2-)" = " 0 t=$ref l1=1413830740 | 0 t=-1 f=-1 us=$WORK/tmp/made.rsrc | 0 t=-1 f=-1" ] || fail "346 again, a count in the new file: $(grep '^created ' run.out)"
+[ "$(grep '^released ' run.out)" = "released 0 h=1 | -4 h=77" ] || fail "315: $(grep '^released ' run.out)"
+[ "$(grep '^at point ' run.out)" = "at point 0 t=1 f=2 l1=70 l2=65 u2=Name | 0 t=1 f=2 l1=70 l2=65 u2=Name | 0 t=2 l1=70 l2=65 name=Name | 0 l1=70 l2=105 u2=vName | 0 l1=-5000 l2=-5000" ] || fail "48, 49: $(grep '^at point ' run.out) $(cat run.err)"
+[ "$(grep '^kinds ' run.out)" = "kinds 0 l1=1 | 0 l1=16 l3=4 | -1 | 0 l2=1 | 0 | 0" ] || fail "662, 713: $(grep '^kinds ' run.out) $(cat run.err)"
+[ "$(grep '^product ' run.out)" = "product 0 u1=Qz Marrowin | 0 text=Qz Marrowin" ] || fail "403: $(grep '^product ' run.out) $(cat run.err)"
+field=$(sed -n 's/^field 0 t=1 f=2 h=1 hx=//p' run.out)
+[ "${field:0:12}" = "000002000100" ] && [ "${#field}" = 84 ] || fail "513's field record: $(grep '^field ' run.out)"
+[ "$(sed -n 's/^formula 0 h=1 text=\[Customers\]Name hx=//p' run.out)" = "$field" ] || fail "513's formula record differs from the field's: $(grep '^formula ' run.out)"
+variable=$(sed -n 's/^variable 0 h=1 text=vName hx=//p' run.out)
+[ "${variable:0:2}" = "01" ] && [ "${variable:4:12}" = "05764e616d65" ] || fail "513's variable record: $(grep '^variable ' run.out)"
+[ "$(grep '^bad ' run.out)" = "bad 4001 t=99 f=1 | 4003 t=1 f=9 | 0 text=Name" ] || fail "513's refusals, 306 outside a form: $(grep '^bad ' run.out)"
 exit $((failures > 0))

@@ -28,6 +28,7 @@ event_log_write(1;"long "+Probe_Call(101;0;"u1=plugged.txt|hh=abc|l2=4"))
 event_log_write(1;"up "+Probe_Call(100;0;"u1=../Shop.QzB")+" | "+Probe_Call(100;0;"u1=/etc/passwd")+" | "+Probe_Call(100;0;"u1="))
 event_log_write(1;"missing "+Probe_Call(100;0;"u1=missing.txt"))
 event_log_write(1;"classic "+Probe_Call(101;1;"u1=x.txt|hh=x|l2=1"))
+event_log_write(1;"exists "+Probe_Call(127;0;"u1=notes/from server.txt")+" | "+Probe_Call(127;0;"u1=missing.txt")+" | "+Probe_Call(127;1;"u1=x.txt")+" | "+Probe_Call(127;0;"u1=../Shop.QzB"))
 """
 
 
@@ -72,7 +73,8 @@ with tempfile.TemporaryDirectory(prefix="plugin-server-files-") as folder:
 		check(run.returncode == 0, f"the client ended with {run.returncode}: {run.stderr}")
 		lines = run.stdout.splitlines()
 		expected = [f"read 0 h=1 u1=notes/from server.txt hx={hexed(chr(39).join(['the server', 's notes']))}", "write 0 l2=22 h=1 u1=plugged.txt",
-			"long -50 l2=4 h=1 u1=plugged.txt", "up -43 u1=../Shop.QzB | -43 u1=/etc/passwd | -108", "missing 600 u1=missing.txt", "classic 0 l2=1 h=1 text=x.txt"]
+			"long -50 l2=4 h=1 u1=plugged.txt", "up -43 u1=../Shop.QzB | -43 u1=/etc/passwd | -108", "missing 600 u1=missing.txt", "classic 0 l2=1 h=1 text=x.txt",
+			"exists 0 l1=1 u1=notes/from server.txt | 0 u1=missing.txt | 0 l1=1 text=x.txt | -43 u1=../Shop.QzB"]
 		check(lines == expected, f"the client printed {lines}, not {expected}: {run.stderr}")
 		written = os.path.join(resources, "plugged.txt")
 		check(os.path.isfile(written) and open(written).read() == "written by the plug-in", "the file the plug-in wrote is in the server's folder")
@@ -85,5 +87,6 @@ with tempfile.TemporaryDirectory(prefix="plugin-server-files-") as folder:
 	# A local application (its probe in its own folder) has no server to ask.
 	local = subprocess.run([QZ, os.path.join(folder, "Shop.qzbase")], capture_output=True, text=True, timeout=120, env=environment)
 	check(local.stdout.splitlines()[:2] == ["read -1 u1=notes/from server.txt", "write -1 l2=22 h=1 u1=plugged.txt"], f"the local run printed {local.stdout.splitlines()}: {local.stderr}")
+	check(local.stdout.splitlines()[-1:] == ["exists -1 u1=notes/from server.txt | -1 u1=missing.txt | -1 text=x.txt | -43 u1=../Shop.QzB"], f"127 in the local run: {local.stdout.splitlines()}")
 
 finish()

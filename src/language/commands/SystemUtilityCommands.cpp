@@ -5,6 +5,8 @@
 
 #include "language/commands/SystemCommands.h"
 
+#include "runtime/text/MacWindowsText.h"
+
 #include "language/datasources/VDataSource.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -90,53 +92,6 @@ void DigestGenerate(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, hexa);
 }
 
-// The two byte tables over 0x80..0xFF, exact inverses: the characters both sets have map
-// to each other, the 25 others are paired as listed.
-struct CharSetTables {
-	std::array<uBYTE, 128> fWindowsToMac{};
-	std::array<uBYTE, 128> fMacToWindows{};
-};
-
-const CharSetTables& GetCharSetTables()
-{
-	static const CharSetTables sTables = [] {
-		static const uBYTE kPairs[][2] = {
-			{ 0x81, 0xB0 }, { 0x8A, 0xDE }, { 0x8D, 0xB2 }, { 0x8E, 0xB3 }, { 0x8F, 0xB6 }, { 0x90, 0xB7 }, { 0x9A, 0xDF },
-			{ 0x9D, 0xBA }, { 0x9E, 0xFD }, { 0xA4, 0xAD }, { 0xA6, 0xBD }, { 0xAD, 0xF0 }, { 0xB2, 0xC3 }, { 0xB3, 0xC5 },
-			{ 0xB9, 0xFF }, { 0xBC, 0xF9 }, { 0xBD, 0xDA }, { 0xBE, 0xD7 }, { 0xD0, 0xF5 }, { 0xD7, 0xFB }, { 0xDD, 0xFA },
-			{ 0xDE, 0xB8 }, { 0xF0, 0xFE }, { 0xFD, 0xC6 }, { 0xFE, 0xB9 }
-		};
-		CharSetTables tables;
-		std::array<bool, 128> pairedWindows{};
-		std::array<bool, 128> pairedMac{};
-		for (const auto& pair : kPairs) {
-			tables.fWindowsToMac[pair[0] - 0x80] = pair[1];
-			tables.fMacToWindows[pair[1] - 0x80] = pair[0];
-			pairedWindows[pair[0] - 0x80] = true;
-			pairedMac[pair[1] - 0x80] = true;
-		}
-		uBYTE high[128];
-		for (int i = 0; i < 128; ++i)
-			high[i] = uBYTE(0x80 + i);
-		VString windows, mac;
-		VTextConverters::ConvertToString(high, sizeof(high), VTC_Win32Ansi, windows);
-		VTextConverters::ConvertToString(high, sizeof(high), VTC_MacOSAnsi, mac);
-		for (int w = 0; w < 128 && windows.GetLength() == 128 && mac.GetLength() == 128; ++w) {
-			if (pairedWindows[w])
-				continue;
-			for (int m = 0; m < 128; ++m) {
-				if (!pairedMac[m] && mac[m] == windows[w]) {
-					tables.fWindowsToMac[w] = uBYTE(0x80 + m);
-					tables.fMacToWindows[m] = uBYTE(0x80 + w);
-					break;
-				}
-			}
-		}
-		return tables;
-	}();
-	return sTables;
-}
-
 // 463 and 464: in Unicode mode texts have no character set to convert.
 void ConvertMacWindowsText(CommandCallBlock& ioBlock)
 {
@@ -148,19 +103,9 @@ void ConvertMacWindowsText(CommandCallBlock& ioBlock)
 		return;
 	}
 	MemHandle input = GetParamTextHandle(ioBlock, 1);
-	std::string converted;
-	int32_t size = GetMemHandleSize(input);
-	const CharSetTables& tables = GetCharSetTables();
+	const int32_t size = GetMemHandleSize(input);
 	const uBYTE* bytes = input ? reinterpret_cast<const uBYTE*>(*input) : nullptr;
-	for (int32_t i = 0; i < size && converted.size() < kMaxMacTextBytes; ++i) {
-		uBYTE c = bytes[i];
-		if (macToWindows && c == 0xC9)
-			converted += "...";
-		else if (c < 0x80)
-			converted += char(c);
-		else
-			converted += char(macToWindows ? tables.fMacToWindows[c - 0x80] : tables.fWindowsToMac[c - 0x80]);
-	}
+	std::string converted = ConvertMacWindowsBytes(bytes, size, macToWindows, kMaxMacTextBytes);
 	if (input)
 		DisposeMemHandle(input);
 	if (converted.size() > kMaxMacTextBytes)

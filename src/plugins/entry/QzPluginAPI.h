@@ -161,6 +161,17 @@ typedef struct QzQueryLine {
 	uint8_t reserved3[34];
 } QzQueryLine;
 
+/* An array of selector 518, after the block like QzTailEntry: a variable by its Pascal name
+ * (Mac characters, at most 31) and scope (1 process, 2 interprocess), then what it does: '>'
+ * or '<' a key sorted ascending or descending, 0 an array carried along, '#' a numeric array
+ * that receives the sorted order (the element numbers the elements had). */
+typedef struct QzArraySortEntry {
+	uint8_t name[32];
+	uint8_t scope;
+	uint8_t order;
+	uint8_t reserved[2];
+} QzArraySortEntry;
+
 /* An area's rectangle, form coordinates. */
 typedef struct QzAreaRect {
 	int16_t top;
@@ -366,6 +377,8 @@ QZ_API_ASSERT(offsetof(QzAreaEvent, modifiers) == 18, "event modifiers");
 QZ_API_ASSERT(sizeof(QzAreaEvent) == 20, "event size");
 QZ_API_ASSERT(sizeof(QzAreaRect) == 8, "area rectangle size");
 QZ_API_ASSERT(sizeof(QzFormattingRoutines) == 48, "formatting routines size");
+QZ_API_ASSERT(sizeof(QzArraySortEntry) == 36, "array sort entry size");
+QZ_API_ASSERT(offsetof(QzArraySortEntry, scope) == 32, "array sort entry scope");
 
 /* The number of classic bytes the entries copy between blocks: all but tailCount. */
 #define QZ_CLASSIC_COPIED_BYTES 408

@@ -91,10 +91,11 @@ const StServiceInstaller<IFormPluginAreas> sPluginAreasInstalled(FormPluginAreas
 
 } // namespace
 
-StPluginAreaCall::StPluginAreaCall(VFormObject_Plugin& inArea, VGraphicContext* inDrawing, VDragAndDrop* inDrag)
+StPluginAreaCall::StPluginAreaCall(VFormObject_Plugin& inArea, VGraphicContext* inDrawing, VDragAndDrop* inDrag, const PluginAreaEvent* inEvent)
 	: fArea(&inArea)
 	, fDrawing(inDrawing)
 	, fDrag(inDrag)
+	, fEvent(inEvent)
 	, fPrevious(sCurrentAreaCall)
 {
 	sCurrentAreaCall = this;
@@ -171,7 +172,7 @@ bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent)
 	AreaText name(ioArea.GetPluginName(), plugin->fUnicode);
 	void* parameters[kQzAreaParameterCount + 1] = { &event, &area, text.GetPlace(), &reference, nullptr, name.GetPlace(), nullptr };
 	auto* drag = ioEvent.fWhat == VFormObject_Plugin::kDrop ? reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage) : nullptr;
-	StPluginAreaCall running(ioArea, ioEvent.fDrawing, drag);
+	StPluginAreaCall running(ioArea, ioEvent.fDrawing, drag, &ioEvent);
 	const bool called = list->CallPluginCommandByNumber(nullptr, number, parameters, true);
 	// The plug-in may change the event's message (a key it refused, a print's answers); an
 	// update's or a print's context and a drop's drag stay.

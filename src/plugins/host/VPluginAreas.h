@@ -22,7 +22,7 @@ struct PluginLayoutEvent;
 // The area call in progress on this thread (innermost first); pushed for the call's length.
 class StPluginAreaCall {
 public:
-	StPluginAreaCall(VFormObject_Plugin& inArea, ulmo::VGraphicContext* inDrawing, ulmo::VDragAndDrop* inDrag = nullptr);
+	StPluginAreaCall(VFormObject_Plugin& inArea, ulmo::VGraphicContext* inDrawing, ulmo::VDragAndDrop* inDrag = nullptr, const PluginAreaEvent* inEvent = nullptr);
 	// An area of a form drawn from its definition, which has no form object: its drawing only.
 	explicit StPluginAreaCall(ulmo::VGraphicContext* inDrawing);
 	~StPluginAreaCall();
@@ -36,12 +36,15 @@ public:
 	ulmo::VGraphicContext* GetDrawing() const { return fDrawing; }
 	// The drag of a drop; null for the other events.
 	ulmo::VDragAndDrop* GetDrag() const { return fDrag; }
+	// The event the area's command is called for; null when the call was made without one.
+	const PluginAreaEvent* GetEvent() const { return fEvent; }
 	static const StPluginAreaCall* GetCurrent();
 
 private:
 	VFormObject_Plugin* fArea;
 	ulmo::VGraphicContext* fDrawing;
 	ulmo::VDragAndDrop* fDrag;
+	const PluginAreaEvent* fEvent = nullptr;
 	const StPluginAreaCall* fPrevious;
 };
 

@@ -128,6 +128,8 @@ void ReportPluginUnavailable(calcblock* inFrame, const VQzPlugin& inPlugin)
 
 // --- VQzPlugin
 
+VQzPlugin::VQzPlugin() = default;
+
 VQzPlugin::~VQzPlugin()
 {
 	// Its files close with its chain, before its library goes.

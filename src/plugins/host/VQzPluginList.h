@@ -77,7 +77,8 @@ public:
 	int16_t fResourceFile = -1;
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization; // made by GetLocalization
 
-	VQzPlugin() = default;
+	// Both out of line: the members' types are complete only there.
+	VQzPlugin();
 	~VQzPlugin();
 	VQzPlugin(const VQzPlugin&) = delete;
 	VQzPlugin& operator=(const VQzPlugin&) = delete;

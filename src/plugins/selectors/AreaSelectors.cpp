@@ -1,6 +1,8 @@
 // A plug-in's side of its form areas: a window holding one (67) and its size (715), change
 // watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
-// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544). In the 64-bit blocks the area reference is the
+// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544);
+// the focus given to an object of the caller's running form (306); the key an area's call is
+// made for (616); an area made the current object of its record entry (661). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -15,12 +17,15 @@
 #include "forms/entry/saisierec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/dialogs/PluginAreaWindow.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Plugin.h"
+#include "language/interpreter/calcblock.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
 
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -263,6 +268,21 @@ void SetAreaFlagB(PluginCall& ioCall)
 		area->SetFlagB(block.classic.long1 != 0);
 }
 
+// 661: with `long1` not 0 the area at `pointer1` becomes the current object of the record
+// entry that holds it, as a program gives it the focus. With 0 nothing changes: only an area
+// filled from another one carries the mark that case asks for, and areas here are never
+// filled so. -1 when the call reaches no such area.
+void SetAreaEntryState(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, int32_t(reinterpret_cast<intptr_t>(block.pointer1)));
+	block.classic.error = area ? 0 : -1;
+	if (!area || block.classic.long1 == 0)
+		return;
+	if (saisierec* entry = area->GetSaisierec())
+		(void)entry->GotoObject(area, saisierec::kFocusByProgram);
+}
+
 // --- The area window
 
 // 67: a visible window of the calling process, its content the rectangle of `long1` and
@@ -285,8 +305,68 @@ void OpenAreaWindow(PluginCall& ioCall)
 	block.handle = area ? reinterpret_cast<void*>(intptr_t(area->GetAreaReference())) : nullptr;
 }
 
+// 306: the object of the caller's running form that the Pascal `text` names (its object name,
+// or with `long1` not 0 its variable's) is asked for the focus, as a method asks for it; the
+// form carries the request out when its action ends. Nothing outside a running form.
+void GotoFormObject(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr;
+	if (!entry || !entry->GetFormContext())
+		return;
+	VString name;
+	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
+	VRefPtr<VFormObjectRef> reference(new VFormObjectRef(name, block.long1 != 0), false);
+	(void)entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
+}
+
+// --- The key of the area call in progress
+
+// The code 616 gives a key: the keys without a character by the window server's codes, the
+// control characters by theirs, then letters and digits as their capitals; -1 for the rest.
+int32_t AreaKeyCode(uint32_t inKey)
+{
+	struct KeyCode {
+		uint32_t fKey;
+		int32_t fCode;
+	};
+	static constexpr KeyCode kCodes[] = { { 3, 156 }, { 8, 149 }, { 9, 9 }, { 13, 13 }, { 27, 153 }, { 32, 32 }, { 127, 150 },
+		{ kKeyPageUp, 140 }, { kKeyPageDown, 141 }, { kKeyEnd, 139 }, { kKeyHome, 138 }, { kKeyLeftArrow, 142 }, { kKeyUpArrow, 144 },
+		{ kKeyRightArrow, 143 }, { kKeyDownArrow, 145 }, { kKeyHelp, 154 } };
+	for (const KeyCode& code : kCodes)
+		if (code.fKey == inKey)
+			return code.fCode;
+	if (inKey >= kFirstFunctionKey && inKey < kFirstFunctionKey + 12)
+		return int32_t(158 + (inKey - kFirstFunctionKey));
+	const uint32_t capital = inKey >= 'a' && inKey <= 'z' ? inKey - 'a' + 'A' : inKey;
+	return (capital >= '0' && capital <= '9') || (capital >= 'A' && capital <= 'Z') ? int32_t(capital) : -1;
+}
+
+// 616: during a key event of a plug-in area's call, its character into `long1` (0 for a key
+// that types none), Alt, Control and Shift down (1 or 0) into `long2` to `long4`, the key's
+// code into `long5` and 1 into `byte1`; else `byte1` 0 and the rest left.
+void GetAreaKeyEvent(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	const PluginAreaEvent* event = call && call->GetArea() ? call->GetEvent() : nullptr;
+	if (!event || event->fWhat != VFormObject_Plugin::kKeyDown) {
+		block.byte1 = 0;
+		return;
+	}
+	const auto key = uint32_t(event->fMessage);
+	block.long1 = key < kFirstFunctionKey ? int32_t(key) : 0;
+	block.long2 = (event->fModifiers & kAltKey) ? 1 : 0;
+	block.long3 = (event->fModifiers & kControlKey) ? 1 : 0;
+	block.long4 = (event->fModifiers & kShiftKey) ? 1 : 0;
+	block.long5 = AreaKeyCode(key);
+	block.byte1 = 1;
+}
+
 constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 67, &OpenAreaWindow },
+	{ 306, &GotoFormObject },
 	{ 500, &WatchVariable },
 	{ 501, &WatchField },
 	{ 502, &WatchSelection },
@@ -299,6 +379,8 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 544, &AreaAcceptsDrag },
 	{ 546, &GetAreaDragOptions },
 	{ 597, &SetPluginAreaFlag },
+	{ 616, &GetAreaKeyEvent },
+	{ 661, &SetAreaEntryState },
 	{ 714, &InvalidatePluginArea },
 	{ 715, &GetPluginAreaWindowSize },
 	{ 716, &DrawPluginAreaNow },

@@ -3,7 +3,8 @@
 // the text of the uniString record (30, 31) or from a token handle in `handle` (83, 84). The
 // result cell is at pointer1 (a classic caller gives it in textHandle) and comes in the form
 // of the caller's block. Texts made tokens and tokens made texts. Project methods found by name and number and called with the
-// plug-in's cells, and the language's commands by name and number.
+// plug-in's cells, the language's commands by name and number, the installed event-call method
+// run once (220) and pointer records of fields and formulas (513).
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/PluginTokens.h"
@@ -18,15 +19,22 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/tasks/VOnEventCallBackController.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
+#include "values/VQzPointer.h"
+#include "values/tokens/VQzTokens.h"
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "runtime/memory/MemHandleRooms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -59,19 +67,25 @@ int16_t RunTokens(PluginCall& ioCall, MemHandle inTokens, LanguageValue* outResu
 	return code;
 }
 
-// Parses the record's text and runs it; -1 without a context or when the text does not parse.
-int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
+// Parses the text and runs it; -1 without a context or when the text does not parse.
+int16_t RunCodeText(PluginCall& ioCall, const VString& inText, LanguageValue* outResult)
 {
 	calcblock* frame = nullptr;
 	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	if (!context)
 		return -1;
-	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(ioCall.Unicode().uniString), context->GetDatabase(), false, 0);
+	MemHandle tokens = ParseFormulaText(nullptr, inText, context->GetDatabase(), false, 0);
 	if (!tokens)
 		return -1;
 	const int16_t code = RunTokens(ioCall, tokens, outResult);
 	DisposeMemHandle(tokens);
 	return code;
+}
+
+// The record's text run.
+int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
+{
+	return RunCodeText(ioCall, InlineStringToString(ioCall.Unicode().uniString), outResult);
 }
 
 // The prepared copy of the plug-in's token handle run; its code, or the preparation's.
@@ -142,6 +156,60 @@ void TokensToSourceText(PluginCall& ioCall)
 		handle = nullptr;
 	block.classic.handle = handle;
 	block.classic.error = handle ? 0 : int16_t(-108);
+}
+
+// 162: the token handle in `handle` turned, in place, from the other byte order: a headered
+// one's tag, version and mark and its tokens, by the header's own order; bare tokens read as
+// coming from the other order, else, on a fresh copy, as going to it. -50 when the tokens do
+// not read either way (the handle is left as it was), -108 without memory.
+void SwapTokenHandle(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const auto handle = static_cast<MemHandle>(block.handle);
+	const int32_t size = GetMemHandleSize(handle);
+	if (!handle) {
+		block.error = -109;
+		return;
+	}
+	uint32_t tag = 0;
+	if (size >= 4)
+		std::memcpy(&tag, *handle, sizeof tag);
+	const bool headered = size >= kTokenHandleHeaderSize && (tag == kTokenHeaderTag || tag == kTokenHeaderSwappedTag);
+	const int32_t start = headered ? kTokenHandleHeaderSize : 0;
+	const auto attempt = [&](int inDirection, MemHandle& outCopy) {
+		if (DuplicateMemHandle(handle, &outCopy) != 0 || !outCopy)
+			return false;
+		if (headered) {
+			// The tag and mark are 32-bit words, the version 16-bit; the UTF-8 flag a byte.
+			for (const int32_t at : { 0, 8 }) {
+				uint32_t word = 0;
+				std::memcpy(&word, *outCopy + at, sizeof word);
+				word = __builtin_bswap32(word);
+				std::memcpy(*outCopy + at, &word, sizeof word);
+			}
+			for (const int32_t at : { 4, 6 }) {
+				uint16_t half = 0;
+				std::memcpy(&half, *outCopy + at, sizeof half);
+				half = __builtin_bswap16(half);
+				std::memcpy(*outCopy + at, &half, sizeof half);
+			}
+		}
+		return SwapFormulaBuffer(inDirection, size - start, *outCopy + start);
+	};
+	MemHandle swapped = nullptr;
+	bool done = attempt(headered && tag == kTokenHeaderTag ? 0 : 1, swapped);
+	if (!done && !headered) {
+		DisposeMemHandleAndClear(&swapped);
+		done = attempt(0, swapped);
+	}
+	if (!swapped) {
+		block.error = -108;
+		return;
+	}
+	if (done)
+		std::memcpy(*handle, *swapped, size_t(size));
+	DisposeMemHandle(swapped);
+	block.error = done ? 0 : -50;
 }
 
 // --- Project methods and commands
@@ -256,6 +324,33 @@ void CallMethodByName(PluginCall& ioCall)
 	CallMethod(ioCall, method.Get());
 }
 
+// 220: the installed event-call method run once in the caller's context, without parameters;
+// nothing when none is installed, while 220 runs it (a call from inside it) or in the
+// event-call process itself; -9991 raised when the application has no method of that name.
+void RunEventCallMethod(PluginCall& ioCall)
+{
+	static std::atomic<bool> sRunning{ false };
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VOnEventCallBackController* controller = database ? database->GetEventCallController() : nullptr;
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
+	VString name;
+	if (controller)
+		controller->GetRunningMethodName(name);
+	if (name.IsEmpty() || !context || controller->GetProcessNumber() == GetCurrentProcessNumber() || sRunning.exchange(true))
+		return;
+	VRefPtr<VMethodInfo_resource> method(FindOwnMethod(name), false);
+	if (!method) {
+		(void)ThrowLanguageError(context, kMessageMethodNotRun, kErrorMethodAccessDenied);
+	} else {
+		VLanguageParameterList list(1, lkUndefined);
+		LockMemHandleInLine(list.GetCells());
+		(void)context->ExecuteMethodByRef(method.Get(), 0, reinterpret_cast<LanguageValue**>(list.GetCells()), nullptr, nullptr, 0, 0);
+		UnlockMemHandleInLine(list.GetCells());
+	}
+	sRunning.store(false);
+}
+
 // 636: command long1 run in the caller's frame with the long2 cells whose addresses are at
 // pointer1, the result into the cell at pointer2 (none: the result is dropped; what the cell
 // held is not freed). The cells move
@@ -312,6 +407,48 @@ void AbortCallerMethod(PluginCall& ioCall)
 		context->BeginAbort(false);
 }
 
+// 513: a new 42-byte pointer record in `handle`. With a table in `tableNumber`, the field
+// form: that table and field `fieldNumber` (0 none; 4001 for a table the structure lacks,
+// 4003 for a field). Without one, what the formula of the Pascal `text` designates, as the
+// language's pointer to it (`->`) in the caller's context: `error` the run's code, the record
+// cleared when the formula designates nothing.
+void MakeFieldOrFormulaReference(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.handle = nullptr;
+	VRefPtr<VQzPointer> pointer;
+	if (block.tableNumber != 0) {
+		VQzDatabase* database = VQzDatabase::GetHostDatabase();
+		const VDBQzTableProxy* table = database && block.tableNumber > 0 && block.tableNumber <= database->CountTableSlots() ? database->GetTableProxy(block.tableNumber) : nullptr;
+		if (!table) {
+			block.error = 4001;
+			return;
+		}
+		const int16_t field = block.fieldNumber;
+		if (field != 0 && (field < 1 || field > CountFields(table) || !FieldExists(table, field))) {
+			block.error = 4003;
+			return;
+		}
+		pointer = VRefPtr<VQzPointer>(MakeFieldPointerWithPath(block.tableNumber, field, 0, nullptr), false);
+		block.error = 0;
+	} else {
+		VString formula;
+		(void)CopyMacTextToString(block.text + 1, block.text[0], formula);
+		StLanguageValue value;
+		block.error = RunCodeText(ioCall, VString("->") + formula, &value.Get());
+		VQzPointer* designated = nullptr;
+		if (block.error == 0 && LanguageValueToPointer(value.Get(), &designated))
+			pointer = VRefPtr<VQzPointer>(designated, false);
+	}
+	MemHandle record = NewMemHandleFilled(kPointerRecordSize, 0);
+	if (!record) {
+		block.error = -108;
+		return;
+	}
+	MakePointerRecord(pointer.Get(), *record);
+	block.handle = record;
+}
+
 // 442 through the Unicode entry: the host's project methods plug-ins may see, after an empty
 // first entry: their names as string records in a new handle at `handle` (the plug-in gives
 // each back with 614), their 16-bit numbers in a new handle at `textHandle` (the 32-bit
@@ -366,12 +503,15 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
 	{ 136, &AbortCallerMethod },
+	{ 162, &SwapTokenHandle },
 	{ 185, &TokensToSourceText },
+	{ 220, &RunEventCallMethod },
 	{ 442, &ListProjectMethodsUnicode },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
 	{ 509, &GetMethodName },
+	{ 513, &MakeFieldOrFormulaReference },
 	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
 };

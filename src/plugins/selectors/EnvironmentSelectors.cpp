@@ -1,11 +1,10 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
-// the executable (335), the structure's folder (411), the special folders (427, 551), the
-// plug-in list (64, 169, 176), the users and groups (112, 145), the machine's addresses (437),
-// memory handles (434), block
-// compression (441), a file's MD5 digest (606), new UUIDs (656), stored value bags as XML
-// (657), opening through the desktop (264) and the server's Resources files for a client
-// (100, 101). Paths are the system's full paths; texts
-// longer than the block's fields are cut at 255 units.
+// the product's name (403), the executable (335), the structure's folder (411), the special
+// folders (427, 551), the plug-in list (64, 169, 176), the users and groups (112, 145), the
+// machine's addresses (437), memory handles (434), block compression (441), a file's MD5
+// digest (606), new UUIDs (656), stored value bags as XML (657), opening through the desktop
+// (264) and the server's Resources files for a client (100, 101, 127). Paths are the system's
+// full paths; texts longer than the block's fields are cut at 255 units.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/host/VApplicationPlugins.h"
@@ -27,6 +26,8 @@
 #include "values/LanguageValue.h"
 
 #include "platform/base/VChecksum.h"
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VProcess.h"
 #include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzBagCoding.h"
@@ -48,6 +49,8 @@ using namespace ulmo;
 namespace {
 
 constexpr int16_t kFileNotFound = -43;
+// The server's answer for a file it does not have.
+constexpr int32_t kServerFileMissing = NATIVE_ERRCODE_FROM_VERROR(VE_FILE_NOT_FOUND);
 constexpr int16_t kCannotOpen = -38;
 constexpr int16_t kReadFailed = -39;
 constexpr size_t kDigestChunk = 32768;
@@ -104,6 +107,14 @@ void GivePath(PluginCall& ioCall, const VString& inPath)
 		CopyStringToPascal(inPath, block.classic.text, 256);
 	else
 		SetUniString(block, inPath);
+}
+
+// 403: the product name the program's process reports into uniText1 (the classic entry: the
+// Pascal `text`).
+void GetApplicationText(PluginCall& ioCall)
+{
+	VProcess* process = VProcess::Get();
+	SetUniText(process ? process->GetProductName() : VString(), ioCall.Unicode().uniText1);
 }
 
 // 411: the folder of the structure file, with its trailing separator; empty without one.
@@ -268,6 +279,31 @@ void ServerFile(PluginCall& ioCall, bool inRead)
 	}
 	std::memcpy(*handle, bytes.data(), bytes.size());
 	c.handle = handle;
+}
+
+// 127: whether a file of the server's Resources folder named by uniText1 exists, for a client:
+// `long1` 1 when the server reads it, 0 when it has none (its answer 600), the names checked as
+// for 100; any other answer of the server is the result. The server has no request of its own
+// for the question: the file is read and dropped.
+void ServerFileExists(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& c = block.classic;
+	c.long1 = 0;
+	const VString name = GetUniText(block.uniText1);
+	if (name.IsEmpty() || !IsSafeServerFileName(name)) {
+		c.error = name.IsEmpty() ? -108 : kFileNotFound;
+		return;
+	}
+	IRemoteStructureSession* session = GetRemoteApplicationSession();
+	if (!session) {
+		c.error = -1;
+		return;
+	}
+	std::string bytes;
+	const int32_t answer = session->ReadResourcesFile(name.ToUTF8(), bytes);
+	c.long1 = answer == 0 ? 1 : 0;
+	c.error = int16_t(answer == kServerFileMissing ? 0 : answer);
 }
 
 // 657: the stored value bag of `long2` bytes at `textHandle` as XML (root "bag"), UTF-16 with
@@ -494,9 +530,11 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 441, &CompressBlock },
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
+	{ 127, &ServerFileExists },
 	{ 335, &GetExecutablePathForPlugin },
 	{ 411, &GetDatabaseFolderPath },
 	{ 427, &GetFolderPathForPlugin },
+	{ 403, &GetApplicationText },
 	{ 434, &HandleOperation },
 	{ 551, &GetSpecialFolderPathForPlugin },
 	{ 606, &DigestFile },

@@ -1,7 +1,7 @@
 // Processes for plug-ins: a process that runs a routine of the plug-in (85, 158), pausing,
 // resuming, delaying, yielding and counting processes, bringing one to the front, what a
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
-// (23), the forms of a process called (135), an event posted to one (165), whether the caller
+// (23), the forms of a process called (135), an event posted to one (165, 652), whether the caller
 // prints with a form (550), the process taking every mouse event (567) and a function run
 // on the main task (663, 687). Process numbers are in `long1`.
 
@@ -195,6 +195,26 @@ void MarkProcessWindows(PluginCall& ioCall)
 // horizontal global point, modifiers) posted to process `long1` (16 bits; -2 the design
 // process): clicks (1, 2) and keys (3 to 5, the Mac character in the message's low byte).
 // Nothing for other kinds or a process there is not.
+// A 16-byte event record: kind, message, ticks, vertical and horizontal global point, modifiers.
+struct EventRecordFields {
+	uint16_t fKind = 0;
+	uint32_t fMessage = 0;
+	int16_t fV = 0;
+	int16_t fH = 0;
+	uint16_t fModifiers = 0;
+
+	explicit EventRecordFields(const uint8_t* inRecord)
+	{
+		std::memcpy(&fKind, inRecord, sizeof fKind);
+		std::memcpy(&fMessage, inRecord + 2, sizeof fMessage);
+		std::memcpy(&fV, inRecord + 10, sizeof fV);
+		std::memcpy(&fH, inRecord + 12, sizeof fH);
+		std::memcpy(&fModifiers, inRecord + 14, sizeof fModifiers);
+	}
+	bool IsKey() const { return fKind >= 3 && fKind <= 5; }
+	bool Post(sLONG inProcess) const { return PostLanguageEvent(fKind, int32_t(fMessage & 0xFF), VPoint{ double(fH), double(fV) }, fModifiers, inProcess, false); }
+};
+
 void SendEventToProcess(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Classic();
@@ -204,16 +224,25 @@ void SendEventToProcess(PluginCall& ioCall)
 		process = GetDesignProcessNumber();
 	if (!record || process < 1 || !ProcessExists(process))
 		return;
-	uint16_t kind = 0;
-	uint32_t message = 0;
-	int16_t v = 0, h = 0;
-	uint16_t modifiers = 0;
-	std::memcpy(&kind, record, sizeof kind);
-	std::memcpy(&message, record + 2, sizeof message);
-	std::memcpy(&v, record + 10, sizeof v);
-	std::memcpy(&h, record + 12, sizeof h);
-	std::memcpy(&modifiers, record + 14, sizeof modifiers);
-	(void)PostLanguageEvent(kind, int32_t(message & 0xFF), VPoint{ double(h), double(v) }, modifiers, process, false);
+	(void)EventRecordFields(record).Post(process);
+}
+
+// 652: a new event from the 16-byte record at `pointer1` posted to process `long1`; a key meant
+// for -1, or for a process that does not own the events, goes to the process of the window keys
+// go to when there is one. The record at `pointer2` (a native message in the Windows interface)
+// and the flag of `long2` have nothing to carry here.
+void PostEvent(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const auto* record = static_cast<const uint8_t*>(block.pointer1);
+	if (!record)
+		return;
+	const EventRecordFields event(record);
+	const sLONG process = block.classic.long1;
+	if (event.IsKey() && (process == -1 || process != EventOwnerProcess.load()) && event.Post(0))
+		return;
+	if (process >= 1 && ProcessExists(process))
+		(void)event.Post(process);
 }
 
 // The plug-in's function and argument, called by the main task.
@@ -276,6 +305,7 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 414, &IsProcessDying },
 	{ 535, &GetCallerKind },
 	{ 550, [](PluginCall& ioCall) { VQzTask* process = GetCurrentProcessContext(); ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0; } },
+	{ 652, &PostEvent },
 	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
 	{ 663, &RunInMainProcess },
 	{ 687, &RunInMainProcessClassic },

@@ -1,12 +1,12 @@
 // The application's resources for plug-ins: a resource by type and number (313, 312 with the
 // container's own code), the numbers and the types of a container (324, 326, 325), adding one
 // from a handle (310) and removing one (311), its name, number and time (318, 319, 417), its
-// handle written back, given back, locked and unlocked (314, 316, 322). Container 0 is the head
+// handle written back, given back, locked and unlocked (314, 315, 316, 322). Container 0 is the head
 // of the resource chain, which is searched toward the containers opened before it; another
 // number designates that container alone. -4: no container, -5: no such resource. The count of
 // a container's resources of a type and of its types (317, 320), the structure file's name and
 // path (115), resource files opened into the application's chain and the chain's files (342,
-// 347). And the list of a plug-in's own resource files (667).
+// 347), a new resource file made a container (346). And the list of a plug-in's own resource files (667).
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/host/PluginResourceFiles.h"
@@ -15,6 +15,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
+#include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/MacResourceFiles.h"
 #include "resources/VMacResourceMgr.h"
@@ -506,6 +507,29 @@ void OpenResourceFileForPlugin(PluginCall& ioCall)
 	block.tableNumber = reference;
 }
 
+// 346: a new resource file at the path in uniString (the classic entry: zero-terminated Mac
+// characters at `handle`), made a database-stored container on top of the chain: its
+// reference into C+0; -1 there when the file exists or cannot be made. C+2 is always -1.
+void CreateResourceFileForPlugin(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Unicode().classic;
+	block.tableNumber = -1;
+	block.fieldNumber = -1;
+	VString path;
+	if (!ioCall.fFromClassic)
+		path = InlineStringToString(ioCall.Unicode().uniString);
+	else if (const auto* text = static_cast<const char*>(block.handle))
+		(void)CopyMacTextToString(text, int32_t(strnlen(text, 32767)), path);
+	CPseudoResManager* manager = GetHostResourceManager();
+	if (path.IsEmpty() || !manager)
+		return;
+	VRefPtr<VFile> file(new VFile(path), false);
+	if (file->Exists())
+		return;
+	if (CPseudoResDBQz* container = manager->CreateDBContainer(file.Get(), 0, 0, false))
+		block.tableNumber = container->GetRefNum();
+}
+
 constexpr SelectorHandlerRow kResourceSelectors[] = {
 	{ 115, &GetStructureFileName },
 	{ 310, &AddResourceToContainer },
@@ -516,6 +540,7 @@ constexpr SelectorHandlerRow kResourceSelectors[] = {
 	{ 324, &GetResourceNumbers },
 	{ 312, &GetResourceWithStatus },
 	{ 314, &WriteResourceForPlugin },
+	{ 315, &ReleaseResourceHandle },
 	{ 316, &ReleaseResourceHandle },
 	{ 318, &GetResourceInfo },
 	{ 319, &SetResourceNameForPlugin },
@@ -523,6 +548,7 @@ constexpr SelectorHandlerRow kResourceSelectors[] = {
 	{ 325, &GetResourceTypeEntry },
 	{ 326, &GetResourceTypes },
 	{ 342, &OpenResourceFileForPlugin },
+	{ 346, &CreateResourceFileForPlugin },
 	{ 347, &GetResourceFileRefs },
 	{ 417, &GetResourceTime },
 	{ 667, &ListPluginResourceFiles },

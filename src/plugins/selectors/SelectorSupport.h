@@ -1,11 +1,16 @@
 #pragma once
 
-// What the selector families share: the caller's contexts and the block's texts.
+// What the selector families share: the caller's contexts, the running form of a window and
+// the block's texts.
 
 #include "plugins/entry/PluginCall.h"
 
 #include "platform/base/VString.h"
 
+namespace ulmo {
+class VWindow;
+}
+class saisierec;
 class VDBBaseContext;
 class VDBLanguageContext;
 class VDBTableContext;
@@ -15,6 +20,8 @@ VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall);
 // The table context of table inTable in the call's database context (created when absent);
 // null for a table number the host database does not have.
 VDBTableContext* GetCallTableContext(const PluginCall& inCall, int16_t inTable);
+// The running form of a window: an entry form's, or a dialog's; null for none.
+saisierec* FormEntryOfWindow(ulmo::VWindow* inWindow);
 // uniText1 or uniText2 as a string.
 ulmo::VString GetUniText(const uint16_t* inText);
 // The text (its first 255 units) into uniText1 or uniText2, NUL-terminated.

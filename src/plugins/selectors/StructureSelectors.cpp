@@ -2,7 +2,8 @@
 // the visible tables (912): the tables' count, a table's fields, names and flags. The names go
 // to uniText1; the classic route copies them to C+10. And the positions of tables and fields
 // in the virtual structure users see, their real numbers, tables and fields found by the names
-// it shows, the relations leaving a field, and field reference texts.
+// it shows, the relations leaving a field, and field reference texts. And the field under a
+// point of a form window (48, 49).
 
 #include "plugins/selectors/SelectorSupport.h"
 
@@ -10,10 +11,16 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VVirtualStructure.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
+#include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
+
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 
@@ -402,11 +409,58 @@ void IsVirtualStructureInForce(PluginCall& ioCall)
 	ioCall.Classic().long1 = GetStructureInForce() ? 1 : 0;
 }
 
+// --- The field under a point
+
+constexpr int16_t kWholeObjectsOnly = 17272;
+
+// 49 (inTable 0) and 48 (the field of table inTable only): the form object under the global
+// window point (`long1`, `long2`) in the running form of the window there: its table into C+0
+// (49), the field it shows into C+2 (0 for an object that shows none, or a field of another
+// table than 48's), its name into uniText2. The object must take entry, unless C+2 is 17272
+// on entry; `long4` 911 answers in the numbering of the structure users see.
+void FindFieldAtPoint(PluginCall& ioCall, int16_t inTable)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	const bool enterableOnly = classic.fieldNumber != kWholeObjectsOnly;
+	if (inTable == 0)
+		classic.tableNumber = 0;
+	classic.fieldNumber = 0;
+	SetUniText(VString(), block.uniText2);
+	VWindowMgr& server = VWindowMgr::Get();
+	const VPoint global{ double(classic.long1), double(classic.long2) };
+	VWindow* window = server.FindWindowByHit(global);
+	saisierec* entry = FormEntryOfWindow(window);
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	if (!form)
+		return;
+	const VPoint local = window->GlobalToLocal(global);
+	int16_t x = int16_t(std::clamp(local.fX, -32768.0, 32767.0));
+	int16_t y = int16_t(std::clamp(local.fY, -32768.0, 32767.0));
+	entry->WindowPointToForm(x, y);
+	VFormObject* object = form->TopmostObjectAt(x, y, enterableOnly);
+	if (!object)
+		return;
+	SetUniText(object->GetName(), block.uniText2);
+	VRefPtr<VQzPointer> pointer(object->GetVariablePointer(), false);
+	if (!pointer || !pointer->IsField() || (inTable != 0 && pointer->GetTable() != inTable))
+		return;
+	int16_t table = pointer->GetTable();
+	int16_t field = pointer->GetField();
+	if (classic.long4 == 911)
+		classic.error = RealToVirtualNumbers(GetStructureInForce(), table, &field);
+	if (inTable == 0)
+		classic.tableNumber = table;
+	classic.fieldNumber = field;
+}
+
 constexpr SelectorHandlerRow kStructureSelectors[] = {
 	{ 9, &CountTablesForPlugin },
 	{ 10, [](PluginCall& ioCall) { CountFieldsOfTable(ioCall, true); } },
 	{ 11, &GetTableInfo },
 	{ 12, &GetFieldInfo },
+	{ 48, [](PluginCall& ioCall) { FindFieldAtPoint(ioCall, ioCall.Unicode().classic.tableNumber); } },
+	{ 49, [](PluginCall& ioCall) { FindFieldAtPoint(ioCall, 0); } },
 	{ 50, &ParseFieldReference },
 	{ 131, &GetFieldRelation },
 	{ 301, &IsVirtualStructureInForce },

@@ -13,16 +13,22 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/objectsyntax/ObjectMemberAccess.h"
+#include "language/registry/CommandCallBlock.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
+#include "runtime/text/MacWindowsText.h"
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 
 #include "runtime/memory/MemHandles.h"
 
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTextConverters.h"
 
@@ -30,6 +36,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace ulmo;
 
@@ -202,6 +210,204 @@ void CompareUnicodeTexts(PluginCall& ioCall)
 	classic.long1 = classic.byte1 != 0 ? first.CompareToSameKind_Like(second, diacritical) : first.CompareToString(second, diacritical);
 }
 
+// 60: the Mac-character text at `handle` against the one at `textHandle` (`long4` bytes) by
+// the Mac text comparison: 0 equal or matching, 1 the first is bigger, 2 smaller, into
+// `long1`. A positive `long3` is the first text's length and asks for a match with wildcards,
+// a negative one (its absolute value the length) for a plain comparison.
+void CompareMacTextsForPlugin(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const void* first = block.handle;
+	const void* second = block.textHandle;
+	const int64_t firstLength = block.long3 < 0 ? -int64_t(block.long3) : block.long3;
+	const int32_t secondLength = std::max(block.long4, 0);
+	if ((!first && firstLength > 0) || (!second && secondLength > 0) || firstLength > INT32_MAX) {
+		block.error = -1;
+		return;
+	}
+	block.long1 = CompareMacTexts(first, second, int32_t(firstLength), secondLength, block.long3 > 0);
+}
+
+// --- 424: texts between the Mac character set, UTF-16 and Windows ANSI
+
+enum class EightBitWay { kMacToAnsi, kAnsiToMac, kCopy };
+
+// The source's bytes in the other set as the language's Mac and Windows conversions give
+// them (an ellipsis from Mac text becomes three full stops), or copied; at most inCapacity.
+std::string ConvertEightBit(const uint8_t* inBytes, int32_t inLength, EightBitWay inWay, size_t inCapacity)
+{
+	std::string converted = inWay == EightBitWay::kCopy ? std::string(reinterpret_cast<const char*>(inBytes), size_t(std::max(inLength, 0)))
+														: ConvertMacWindowsBytes(inBytes, inLength, inWay == EightBitWay::kMacToAnsi, inCapacity);
+	if (converted.size() > inCapacity)
+		converted.resize(inCapacity);
+	return converted;
+}
+
+// The source of a buffer operation by its form (Pascal or zero-terminated).
+std::pair<const uint8_t*, int32_t> ReadBufferText(const void* inSource, bool inPascal)
+{
+	const auto* bytes = static_cast<const uint8_t*>(inSource);
+	if (inPascal)
+		return { bytes + 1, bytes[0] };
+	return { bytes, int32_t(std::strlen(reinterpret_cast<const char*>(bytes))) };
+}
+
+void WriteBufferText(const std::string& inText, void* outDestination, bool inPascal)
+{
+	auto* bytes = static_cast<uint8_t*>(outDestination);
+	if (inPascal) {
+		const size_t length = std::min<size_t>(inText.size(), 255);
+		bytes[0] = uint8_t(length);
+		std::memcpy(bytes + 1, inText.data(), length);
+		return;
+	}
+	std::memcpy(bytes, inText.data(), inText.size());
+	bytes[inText.size()] = 0;
+}
+
+// Buffer mode: the source at `handle`, the destination at `textHandle`. 0 a Pascal string of
+// UTF-16 bytes into a Pascal Mac string; 1 back, the length byte the byte count; 2 Mac text
+// into Windows ANSI, 3 ANSI into Mac text, 4 a copy, by the forms of `long2` (1, 2 the source
+// a Pascal string, 3, 4 zero-terminated; 1, 3 the destination a Pascal string, 2, 4
+// zero-terminated). A zero-terminated destination holds three times the source and its zero.
+int16_t ConvertTextBuffer(ClassicParamBlock& ioBlock)
+{
+	const void* source = ioBlock.handle;
+	void* destination = ioBlock.textHandle;
+	if (!source || !destination)
+		return -1;
+	switch (ioBlock.long1) {
+		case 0: {
+			const auto* bytes = static_cast<const uint8_t*>(source);
+			std::u16string units(size_t(bytes[0] / 2), u'\0');
+			std::memcpy(units.data(), bytes + 1, units.size() * sizeof(char16_t));
+			CopyStringToPascal(VString(reinterpret_cast<const UniChar*>(units.data()), int32_t(units.size())), static_cast<uint8_t*>(destination), 256);
+			return 0;
+		}
+		case 1: {
+			const auto* bytes = static_cast<const uint8_t*>(source);
+			VString text;
+			(void)CopyMacTextToString(bytes + 1, bytes[0], text);
+			const int32_t units = std::min(text.GetLength(), 127);
+			auto* out = static_cast<uint8_t*>(destination);
+			out[0] = uint8_t(units * 2);
+			std::memcpy(out + 1, text.GetCPointer(), size_t(units) * sizeof(UniChar));
+			return 0;
+		}
+		case 2:
+		case 3:
+		case 4: {
+			if (ioBlock.long2 < 1 || ioBlock.long2 > 4)
+				return -1;
+			const bool pascalIn = ioBlock.long2 <= 2;
+			const bool pascalOut = ioBlock.long2 % 2 == 1;
+			const auto [bytes, length] = ReadBufferText(source, pascalIn);
+			const EightBitWay way = ioBlock.long1 == 2 ? EightBitWay::kMacToAnsi : ioBlock.long1 == 3 ? EightBitWay::kAnsiToMac : EightBitWay::kCopy;
+			const std::string converted = ConvertEightBit(bytes, length, way, pascalOut ? 255 : size_t(length) * 3);
+			WriteBufferText(converted, destination, pascalOut);
+			return 0;
+		}
+		default: return -1;
+	}
+}
+
+// Replaces the handle's bytes; false when it cannot grow.
+bool SetHandleBytes(MemHandle ioHandle, const void* inBytes, size_t inSize)
+{
+	SetHandleSize(ioHandle, Size(inSize));
+	if (GetMemHandleSize(ioHandle) != int32_t(inSize))
+		return false;
+	if (inSize > 0)
+		std::memcpy(*ioHandle, inBytes, inSize);
+	return true;
+}
+
+// Handle mode: the handle at `handle`, a buffer at `textHandle`. 0 the handle's UTF-16 text
+// becomes Mac text, 1 its Mac text UTF-16, in place (emptied when that fails; the handle's
+// lock state kept); 2 its Mac text as Windows ANSI into the buffer, which holds three times
+// the handle's size (without one, in the handle itself), its length into `long4`; 3 a new handle of the `long4` ANSI bytes at the buffer as
+// Mac text, at most 32000 bytes; 4 the handle's size into `long4`, its bytes copied to the
+// buffer when there is one; 5 a new handle of `long4` bytes, from the buffer when there is one.
+int16_t ConvertTextHandle(ClassicParamBlock& ioBlock)
+{
+	const auto handle = static_cast<MemHandle>(ioBlock.handle);
+	void* buffer = ioBlock.textHandle;
+	switch (ioBlock.long1) {
+		case 0:
+		case 1: {
+			if (!handle)
+				return -1;
+			const bool locked = HIsLocked(handle);
+			if (locked)
+				HUnlock(handle);
+			const int32_t size = GetMemHandleSize(handle);
+			bool done = false;
+			if (ioBlock.long1 == 0) {
+				VString text(reinterpret_cast<const UniChar*>(*handle), size / 2);
+				done = SetMacTextHandleFromString(text, kMaxTextHandleBytes, handle) == 0;
+			} else {
+				VString text;
+				(void)CopyMacTextToString(*handle, size, text);
+				done = SetHandleBytes(handle, text.GetCPointer(), size_t(text.GetLength()) * sizeof(UniChar));
+			}
+			if (!done)
+				SetHandleSize(handle, 0);
+			if (locked)
+				HLock(handle);
+			return 0;
+		}
+		case 2: {
+			if (!handle)
+				return -1;
+			const int32_t size = GetMemHandleSize(handle);
+			const std::string converted = ConvertEightBit(reinterpret_cast<const uint8_t*>(*handle), size, EightBitWay::kMacToAnsi, size_t(size) * 3);
+			if (buffer)
+				std::memcpy(buffer, converted.data(), converted.size());
+			else if (!SetHandleBytes(handle, converted.data(), converted.size()))
+				return -108;
+			ioBlock.long4 = int32_t(converted.size());
+			return 0;
+		}
+		case 3: {
+			if (!buffer || ioBlock.long4 < 0)
+				return -1;
+			const std::string converted = ConvertEightBit(static_cast<const uint8_t*>(buffer), ioBlock.long4, EightBitWay::kAnsiToMac, size_t(kMaxTextHandleBytes));
+			MemHandle made = NewMemHandle(int32_t(converted.size()));
+			if (!made)
+				return -108;
+			std::memcpy(*made, converted.data(), converted.size());
+			ioBlock.handle = made;
+			return 0;
+		}
+		case 4:
+			if (!handle)
+				return -1;
+			ioBlock.long4 = GetMemHandleSize(handle);
+			if (buffer)
+				std::memcpy(buffer, *handle, size_t(ioBlock.long4));
+			return 0;
+		case 5: {
+			if (ioBlock.long4 < 0)
+				return -1;
+			MemHandle made = NewMemHandle(ioBlock.long4);
+			if (!made)
+				return -108;
+			if (buffer)
+				std::memcpy(*made, buffer, size_t(ioBlock.long4));
+			ioBlock.handle = made;
+			return 0;
+		}
+		default: return -1;
+	}
+}
+
+// 424: operation `long1`, in buffer mode when `long2` is not 0, else in handle mode.
+void ConvertText(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.error = block.long2 != 0 ? ConvertTextBuffer(block) : ConvertTextHandle(block);
+}
+
 // 675: the long1 bytes at pointer1, read in character set long2, written in set long4 into
 // the long3-byte buffer at pointer2, as many whole characters as fit. Back: long3 the bytes
 // written, long2 the UTF-16 units they hold, error 0; a set without a converter gives -1 and
@@ -274,6 +480,62 @@ void GetLocalizedString(PluginCall& ioCall)
 	}
 	if (!FillInlineString(block.uniString, text))
 		classic.error = -108;
+}
+
+// --- Object and collection members
+
+// 701 (inWrite) stores the value cell at `pointer2` into a member of the object or collection
+// whose value cell is at `pointer1`, 702 reads the member into that cell (marked empty first,
+// without freeing what it held). `short1` '&': the object's property named by uniString; '*':
+// the collection's element `long5`, or for 702 with -1 and a name in uniString the member of
+// that name; any other value -2. The access runs in the call's frame as the language's member
+// access does: -1 without a frame or a cell, or when the access fails (its language error is
+// raised).
+void AccessObjectMember(PluginCall& ioCall, bool inWrite)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	ClassicParamBlock& classic = block.classic;
+	classic.error = 0;
+	const int16_t form = classic.short1;
+	if (form != '&' && form != '*') {
+		classic.error = -2;
+		return;
+	}
+	const auto* target = static_cast<const LanguageValue*>(block.pointer1);
+	auto* cell = static_cast<LanguageValue*>(block.pointer2);
+	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	if (!target || !cell || !context) {
+		classic.error = -1;
+		return;
+	}
+	StLanguageValue key;
+	const VString name = InlineStringToString(block.uniString);
+	if (form == '&' || (!inWrite && classic.long5 == -1 && !name.IsEmpty()))
+		SetLanguageValueFromString(name, key.Get());
+	else
+		SetUntypedValueFromJSON(VJSONValue(sLONG(classic.long5)), key.Get());
+	const uint32_t options = context->GetCodeModeFlags();
+	VJSONValue value;
+	int32_t code = 0;
+	if (inWrite) {
+		code = LanguageValueToJSON(*cell, value, options);
+		if (code == 0)
+			code = WriteObjectMember(*target, key.Get(), value);
+	} else {
+		std::memset(static_cast<void*>(cell), 0, sizeof(LanguageValue));
+		cell->fKind = lkUndefined;
+		code = ReadObjectMember(*target, key.Get(), value);
+		bool owned = false;
+		if (code == 0)
+			code = SetLanguageValueFromJSON(value, *cell, options, &owned);
+	}
+	if (code != 0) {
+		CommandCallBlock call;
+		call.frame = frame;
+		(void)RaiseCommandError(code, call);
+		classic.error = -1;
+	}
 }
 
 // --- Values formatted as texts
@@ -381,11 +643,13 @@ void FormatValueUnicode(PluginCall& ioCall)
 }
 
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
+	{ 60, &CompareMacTextsForPlugin },
 	{ 47, [](PluginCall& ioCall) { ioCall.fFromClassic ? FormatValue(ioCall) : FormatValueUnicode(ioCall); } },
 	{ 153, &GetNumberSize },
 	{ 156, &ConvertRealArray<true> },
 	{ 157, &ConvertRealArray<false> },
 	{ 410, &DisposeValueCell },
+	{ 424, &ConvertText },
 	{ 611, &CompareUnicodeTexts },
 	{ 612, &NewStringFromUniCString },
 	{ 613, &AttachUniCString },
@@ -394,6 +658,8 @@ constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 637, &GetLocalizedString },
 	{ 666, &ManageMemoryBlock },
 	{ 675, &ConvertTextCharSet },
+	{ 701, [](PluginCall& ioCall) { AccessObjectMember(ioCall, true); } },
+	{ 702, [](PluginCall& ioCall) { AccessObjectMember(ioCall, false); } },
 	{ 703, &CopyValueCell },
 };
 

@@ -37,6 +37,16 @@
 
 using namespace ulmo;
 
+saisierec* FormEntryOfWindow(VWindow* inWindow)
+{
+	if (!inWindow)
+		return nullptr;
+	if (saisierec* entry = FindEntryFormOfWindow(GetWindowReference(inWindow)))
+		return entry;
+	const DialQzRec* record = GetDialogRecordOfWindow(inWindow);
+	return record ? GetRunningDialogEntry(record) : nullptr;
+}
+
 namespace {
 
 // 90: the window of the record in `handle`, or without one the front window (`long2` 0) or
@@ -235,15 +245,6 @@ void GetMainWindow(PluginCall& ioCall)
 }
 
 // --- Form windows
-
-// The running form of a window: an entry form's, or a dialog's; null for none.
-saisierec* FormEntryOfWindow(VWindow* inWindow)
-{
-	if (saisierec* entry = FindEntryFormOfWindow(GetWindowReference(inWindow)))
-		return entry;
-	const DialQzRec* record = GetDialogRecordOfWindow(inWindow);
-	return record ? GetRunningDialogEntry(record) : nullptr;
-}
 
 // The window of the emulation record in `handle`, else in `textHandle`, that shows a form;
 // null for none.

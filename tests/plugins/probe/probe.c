@@ -823,7 +823,9 @@ static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
  * empty value cell as the handle, which becomes the process variable of that name after), args
  * (process variables named with commas between, read into cells whose addresses go in an array
  * at pointer1, written back after), res (a cell at pointer2 that becomes that process variable
- * after). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
+ * after), in (the process variable of that name read into a cell at the handle), ref (the
+ * process variable of that name read into a cell at textHandle), obj and val (the same into
+ * cells at pointer1 and pointer2). Back: the error, then each slot that is not 0 as "key=value" (u1, u2, us,
  * text, name when not empty), "h=1" for a handle that is an address, and with "hx=1" the
  * handle's bytes in hex (then the handle is disposed of). */
 static char sCallText[4][600];
@@ -872,6 +874,8 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 	QzValueCell args[4];
 	QzValueCell* argCells[4];
 	int argCount = 0;
+	QzValueCell given[4]; /* "in", "ref", "obj" and "val": read from variables, given back after */
+	int givenCount = 0;
 	char resultName[64] = "";
 	QzValueCell result;
 	memset(&result, 0, sizeof result);
@@ -930,6 +934,24 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 		else if (!strcmp(word, "res")) {
 			snprintf(resultName, sizeof resultName, "%.63s", value);
 			block.pointer2 = &result;
+		}
+		else if ((!strcmp(word, "in") || !strcmp(word, "ref") || !strcmp(word, "obj") || !strcmp(word, "val")) && givenCount < 4) {
+			QzValueCell* read = &given[givenCount++];
+			memset(read, 0, sizeof *read);
+			read->kind = QZ_CELL_EMPTY;
+			UnicodeParamBlock get;
+			Clear(&get);
+			AsciiToUniText(get.uniText1, value);
+			get.classic.handle = read;
+			sUnicode(19, &get);
+			if (word[0] == 'i')
+				c->handle = read;
+			else if (word[0] == 'r')
+				c->textHandle = read;
+			else if (word[0] == 'o')
+				block.pointer1 = read;
+			else
+				block.pointer2 = read;
 		}
 		else if (!strcmp(word, "cell")) {
 			snprintf(cellName, sizeof cellName, "%s", value);
@@ -996,6 +1018,16 @@ static void Call(int32_t inSelector, int32_t inEntry, const QzInlineString* inSe
 		Clear(&assign);
 		assign.pointer1 = &args[i];
 		sUnicode(410, &assign);
+	}
+	for (int i = 0; i < givenCount; ++i) {
+		UnicodeParamBlock release;
+		Clear(&release);
+		release.pointer1 = &given[i];
+		sUnicode(410, &release);
+		if (c->handle == &given[i])
+			c->handle = NULL;
+		if (c->textHandle == &given[i])
+			c->textHandle = NULL;
 	}
 	if (resultName[0]) {
 		UnicodeParamBlock assign;
