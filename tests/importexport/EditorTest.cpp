@@ -864,9 +864,9 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 			return value ? value->GetValueKind() : VK_EMPTY;
 		};
 		EXPECT_EQ(kindOf(0), VK_STRING);
-		ASSERT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindLong));
+		ASSERT_EQ(kindOf(1), ColumnKindOfType(kIEKindLong));
 		EXPECT_EQ(settings.GetImportItems()[1]->GetElementAsLong(0), 31);
-		ASSERT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindReal));
+		ASSERT_EQ(kindOf(2), ColumnKindOfType(kIEKindReal));
 		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetElementAsReal(0), 2.5);
 
 		// A row without a field, given a kind in its menu.
@@ -880,8 +880,8 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		(void)engine.Rewind();
 		ASSERT_EQ(engine.OpenInput(), kIEOK);
 		(void)engine.ReadBlock(0);
-		EXPECT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindReal)) << "the kind the row was given";
-		EXPECT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindLong)) << "the field it went to";
+		EXPECT_EQ(kindOf(1), ColumnKindOfType(kIEKindReal)) << "the kind the row was given";
+		EXPECT_EQ(kindOf(2), ColumnKindOfType(kIEKindLong)) << "the field it went to";
 		dialog->Close(false);
 		dialog->DetachDelegate();
 	});

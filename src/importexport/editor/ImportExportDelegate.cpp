@@ -191,7 +191,7 @@ sLONG ImportExportDelegate::LoadPreviewLines(sLONG inCount)
 		return 0;
 	for (auto& row : rows)
 		row->EmptyColumn();
-	return fRecords->LoadRows(rows, 0, count) == kIEOK ? count : 0;
+	return fRecords->LoadRecordBlock(rows, 0, count) == kIEOK ? count : 0;
 }
 
 sLONG ImportExportDelegate::CountRecordsToExport() const
@@ -226,8 +226,24 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 
 void ImportExportDelegate::FillDateTimeFormatPopups()
 {
-	FillArrayFromList(*fDialog, "a_FormDate", kDateFormatList);
-	FillArrayFromList(*fDialog, "a_FormTime", kTimeFormatList);
+	if (fSettings->fFormat != kIEFormatXML) {
+		FillArrayFromList(*fDialog, "a_FormDate", kDateFormatList);
+		FillArrayFromList(*fDialog, "a_FormTime", kTimeFormatList);
+		return;
+	}
+	// XML writes dates and times in the forms of its own settings, the first current.
+	DialQzRec* record = fDialog->GetDialogRecord();
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	for (const auto& [popup, group] : { std::pair{ "a_FormDate", "ExpDate" }, std::pair{ "a_FormTime", "ExpTime" } }) {
+		std::vector<VString> names;
+		if (manager)
+			(void)manager->GetOrderedStringsOfGroup(VString(group), names);
+		MakeDialogTextArray(record, popup);
+		sLONG element = 0;
+		for (const VString& name : names)
+			SetDialogArrayString(record, popup, ++element, name);
+		SetDialogArrayCurrentElement(record, popup, element > 0 ? 1 : 0);
+	}
 }
 
 void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
@@ -1596,7 +1612,7 @@ bool IE_ExportDelegate::RestoreSettingsSnapshot()
 	return false;
 }
 
-void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
+void IE_ExportDelegate::ChangeFormat(sLONG inOld, sLONG inNew)
 {
 	fSettings->fFormat = inNew;
 	(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew);
@@ -1604,11 +1620,22 @@ void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 		fSettings->fFieldDelimiter = "\t";
 	else if (inNew == kIEFormatFixedText)
 		fSettings->fFieldDelimiter.clear();
-	// The rows a column of the new format cannot carry go.
-	IE_FieldList& rows = GetRows();
-	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());
+	DeletePictureAndBlobRows();
 	fRowsFromSettings = true;
 	UpdateDialogFromSettings();
+	// XML offers its own date and time forms, and the rows take the ones shown.
+	if ((inOld == kIEFormatXML || inNew == kIEFormatXML) && fFieldArea) {
+		FillDateTimeFormatPopups();
+		fFieldArea->ApplyFormatToSelectedRows("a_FormDate");
+		fFieldArea->ApplyFormatToSelectedRows("a_FormTime");
+	}
+}
+
+void IE_ExportDelegate::DeletePictureAndBlobRows()
+{
+	// Pictures, BLOBs and objects, and any other kind a column of the format cannot carry.
+	IE_FieldList& rows = GetRows();
+	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());
 }
 
 void IE_ExportDelegate::ApplyLoadedSettings(const VValueBag& inBag)
@@ -1624,9 +1651,9 @@ void IE_ExportDelegate::ApplyLoadedSettings(const VValueBag& inBag)
 
 void IE_ExportDelegate::BrowseDestination()
 {
-	const std::string path = AskFile(fDialog, true, "Export.txt", "");
-	if (path.empty())
+	if (!fSettings->ChooseExportFileForFormat(fDialog->GetWindow()))
 		return;
+	const std::string path = fSettings->GetFilePath();
 	(void)fSettings->SetFileAndFormat(path, fSettings->fFormat);
 	ShowPathInVariable(*fDialog, "v_FileName", VString(path.c_str()));
 }

@@ -134,7 +134,7 @@ sLONG CODBC_IE::ReadRecord()
 		if (!value)
 			continue;
 		const sWORD kind = c < fReadKinds.size() ? fReadKinds[c] : sWORD(-1);
-		if (kind >= 0 && kind != kIEKindPicture && kind != kIEKindBlob && !value->IsNull() && ValueKindOfIEKind(kind) != value->GetValueKind()) {
+		if (kind >= 0 && kind != kIEKindPicture && kind != kIEKindBlob && !value->IsNull() && ColumnKindOfType(kind) != value->GetValueKind()) {
 			// The column's values in the kind it is read in.
 			std::unique_ptr<VValueSingle> converted(NewValueOfIEKind(kind));
 			if (converted) {

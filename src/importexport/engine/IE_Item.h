@@ -8,6 +8,7 @@
 // a column of an ODBC table (`IE_ODBCBaseField`).
 
 #include "platform/base/VString.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VValue.h"
 
 #include <memory>
@@ -15,6 +16,8 @@
 
 class CDBQzRecord;
 class VDBLanguageContext;
+class IE_Settings;
+class VXMLSettings;
 
 // The language's value kinds the columns take.
 enum : ulmo::sWORD {
@@ -120,6 +123,13 @@ public:
 	// times in the date or time format of the format number; a column without a format as
 	// the raw text.
 	void FormatValue(size_t inRow, ulmo::VString& outText) const;
+	// The row's text (GetText) fitted to inWidth characters: cut, or filled with the
+	// settings' padding of the column's kind (alpha, numeric or date); a kind without padding
+	// (pictures, BLOBs, objects) is not filled.
+	void GetFixedText(size_t inRow, ulmo::VString& outText, bool inRaw, ulmo::sWORD inWidth, const IE_Settings& inSettings) const;
+	// The row's value as XML text by the XML settings: dates and times in the XML form of the
+	// column's format number (none: the settings'), pictures and BLOBs in base64.
+	void GetXMLText(size_t inRow, ulmo::VString& outText, const VXMLSettings& inSettings) const;
 	// A text read for a boolean: with a format of "true;false" words, true for the first word
 	// alone; without one, true for a text beginning with "T", "Y" or "V" (any case) or a
 	// digit from 1 to 9.
@@ -201,11 +211,14 @@ void MapListItem(IE_FieldList& ioList, size_t inIndex, const IE_Item& inItem);
 
 // A new empty value of a column kind (a string for the kinds kept as text), and its kind.
 ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);
-ulmo::ValueKind ValueKindOfIEKind(ulmo::sWORD inKind);
+ulmo::ValueKind ColumnKindOfType(ulmo::sWORD inKind);
 // Whether a column of a file's value kind takes a field of the other kind: the same kind;
 // texts (0, 33) the alphanumeric and text kinds; reals (1, 35) the numbers; integers (8, 9,
 // 25) the integers.
 bool AreTypesCompatible(ulmo::sWORD inType, ulmo::sWORD inOther);
+// A date read from a text: year, month and day with dashes (ISO), else in the system's date
+// order; false when the text holds none.
+bool TextToDate(const ulmo::VString& inText, ulmo::VTime& outDate);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);

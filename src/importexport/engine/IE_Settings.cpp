@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/FileDialog.h"
 #include "importexport/engine/IE.h"
+#include "runtime/localization/XliffDefaults.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
@@ -453,6 +454,39 @@ bool IE_Settings::ChooseImportSource(VWindow* inParent)
 	if (!RunFileDialog(nullptr, VString(), VString(), VString(), 0, paths, inParent) || paths.empty())
 		return false;
 	return SetImportFile(paths.front().GetPath().ToUTF8(), false);
+}
+
+std::string ChooseExportFile(sLONG inFormat, VWindow* inParent)
+{
+	struct FormatFile {
+		const char* fKinds;
+		const char* fExtension;
+	};
+	// The kinds of the formats' own files, made known to the dialogs once.
+	static const VString kPrivateKinds = RegisterPrivateFileKinds({ { "com.qz.foreign-types.dif", "dif" }, { "com.qz.foreign-types.sylk", "slk" },
+		{ "com.qz.foreign-types.dbf", "dbf" }, { "com.qz.qz.importExportFile", "qzie" } });
+	(void)kPrivateKinds;
+	static const FormatFile kFiles[] = { { "public.plain-text", ".txt" }, { "public.plain-text", ".txt" }, { "com.qz.foreign-types.dif", ".dif" },
+		{ "com.qz.foreign-types.sylk", ".slk" }, { "com.qz.foreign-types.dbf", ".dbf" }, { "com.qz.qz.importExportFile", ".qzie" }, { "public.xml", ".xml" } };
+	VString name;
+	GetXliffStringOrDefault("My Export", "My Export", name);
+	// Formats past the file formats get neither kind nor extension.
+	const bool known = inFormat >= 0 && inFormat < sLONG(std::size(kFiles));
+	if (known)
+		name += VString(kFiles[inFormat].fExtension);
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, name, VString(known ? kFiles[inFormat].fKinds : ""), VString(), kFileDialogSave, paths, inParent) || paths.empty())
+		return std::string();
+	return paths.front().GetPath().ToUTF8();
+}
+
+bool IE_Settings::ChooseExportFileForFormat(VWindow* inParent)
+{
+	std::string path = ChooseExportFile(fFormat, inParent);
+	if (path.empty())
+		return false;
+	SetFilePath(path);
+	return true;
 }
 
 bool IE_Settings::CreateImportEngineByContent()

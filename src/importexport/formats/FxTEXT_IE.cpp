@@ -203,8 +203,10 @@ bool FxTEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
 {
 	if (inItem.GetKind() == kIEKindPicture || inItem.GetKind() == kIEKindBlob || inItem.GetKind() == kIEKindObject)
 		return true;
+	// Fitted in characters, then in the bytes of the character set (a character of several
+	// bytes cut there).
 	VString text;
-	inItem.GetText(inRow, text, false);
 	sWORD width = inItem.GetWidth() > 0 ? inItem.GetWidth() : GetDefaultWidth(inItem.GetKind());
+	inItem.GetFixedText(inRow, text, false, width, *fSettings);
 	return WriteFixedValue(text, size_t(width), PaddingOf(inItem.GetKind()));
 }
