@@ -678,9 +678,29 @@ TEST_F(ImportExportEditor, FormatPopupsApplyToTheSelectedRowsOfTheirKinds)
 		const auto xml = std::find(formats.begin(), formats.end(), kIEFormatXML);
 		ASSERT_NE(xml, formats.end());
 		Choose(dialog, controller, "a_Format", sLONG(xml - formats.begin()) + 1);
+		// XML's own date and time forms, the first current and given to the date selected.
+		auto texts = [&](const char* inPopup) {
+			std::vector<std::string> all;
+			for (sLONG e = 1; e <= CountDialogArrayElements(dialog.GetDialogRecord(), inPopup); ++e) {
+				VString text;
+				GetDialogArrayElementString(dialog.GetDialogRecord(), inPopup, e, text);
+				all.push_back(text.ToUTF8());
+			}
+			return all;
+		};
+		ASSERT_EQ(texts("a_FormDate").size(), 5u);
+		EXPECT_EQ(texts("a_FormDate").front(), "Date (YYYY-MM-DD)");
+		EXPECT_EQ(texts("a_FormTime").size(), 5u);
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_FormDate"), 1);
+		EXPECT_EQ(controller.GetRows()[4]->GetFormatNumber(), 1);
 		press(0, false);
 		press(6, true);
 		EXPECT_EQ(enabled(), (std::vector<bool>{ false, false, false, true, true }));
+		// Back to text: the date formats of the program again.
+		const auto text = std::find(formats.begin(), formats.end(), kIEFormatText);
+		Choose(dialog, controller, "a_Format", sLONG(text - formats.begin()) + 1);
+		EXPECT_GE(texts("a_FormDate").size(), 3u);
+		EXPECT_NE(texts("a_FormDate").front(), "Date (YYYY-MM-DD)");
 	});
 }
 

@@ -162,8 +162,14 @@ bool FxTEXT_IE::WriteFixedValue(const VString& inText, size_t inWidth, char inPa
 	std::string bytes;
 	if (!ConvertText(inText, bytes))
 		return false;
-	if (bytes.size() > inWidth)
-		bytes.resize(inWidth);
+	if (bytes.size() > inWidth) {
+		// Cut between characters: before a UTF-8 sequence's continuation bytes, at a code unit.
+		size_t cut = inWidth - inWidth % GetUnitWidth();
+		if (GetCharSet() == VTC_UTF_8)
+			while (cut > 0 && (uBYTE(bytes[cut]) & 0xC0) == 0x80)
+				--cut;
+		bytes.resize(cut);
+	}
 	BlankDelimiters(bytes, fEncodedField, fEncodedRecord, GetUnitWidth());
 	bytes.resize(inWidth, inPad);
 	return WriteBytes(bytes.data(), bytes.size());
