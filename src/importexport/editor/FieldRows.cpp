@@ -11,7 +11,10 @@
 #include "importexport/engine/IE_Item.h"
 #include "importexport/engine/IE_Settings.h"
 #include "platform/paint/VColor.h"
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -21,6 +24,56 @@
 using namespace ulmo;
 
 namespace {
+
+// A press held this many ticks (a third of a second) on a row opens its field menu.
+constexpr uLONG kIELongPressTicks = 20;
+
+// The input while a press is waited on: kept, and handed on once the wait ends; the release
+// ends it.
+class LongPressSink final : public VModalEventSink {
+public:
+	using VModalEventSink::VModalEventSink;
+	~LongPressSink()
+	{
+		if (IPaneEventSink* previous = GetPrevious())
+			for (const VPaneEvent& event : fKept)
+				previous->PostPaneEvent(event);
+	}
+	bool fRunning = true;
+
+private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override
+	{
+		fKept.push_back(inEvent);
+		if (inEvent.fType == kMouseUpEvent)
+			fRunning = false;
+	}
+	std::vector<VPaneEvent> fKept;
+};
+
+// Whether the left button, down at the press, stays down for the long press's ticks.
+bool IsLongPress()
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!server.IsButtonDown(VMouseButton::kLeft))
+		return false;
+	const uLONG start = VSystem::GetTickCount();
+	bool held = false;
+	{
+		LongPressSink sink(server.GetEventSink());
+		sink.RunModalLoop(
+			server, sink.fRunning,
+			[&] {
+				if (!server.IsButtonDown(VMouseButton::kLeft))
+					sink.fRunning = false;
+				else if (VSystem::GetTickCount() - start >= kIELongPressTicks)
+					held = true, sink.fRunning = false;
+				return false;
+			},
+			[&] { sink.fRunning = false; }, 20);
+	}
+	return held;
+}
 
 // A cell's text is cut to this many characters before it is drawn.
 constexpr VIndex kMaxCellText = 2048;
@@ -102,7 +155,8 @@ void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
 		fArea.SelectOnly(fPosition);
 	}
 	fArea.SyncFormatControls();
-	if (!inToggle && !inExtend && HitTestPart(inPoint) == kIERowMenuButton)
+	// The menu button, or a press held on the row, opens the field menu.
+	if (!inToggle && !inExtend && (HitTestPart(inPoint) == kIERowMenuButton || IsLongPress()))
 		ShowFieldMenu({ fLeft + inPoint.fX, 1 + inPoint.fY });
 }
 
