@@ -268,6 +268,33 @@ TEST_F(FieldArea, ThePreviewDrawsAtMost50LinesEachValueUnderItsRow)
 	EXPECT_FALSE(area.GetItemView(0).IsSelected());
 }
 
+// A fixed-width export previews each value as the file holds it: in the row's characters,
+// cut or padded with the padding of its kind.
+TEST_F(FieldArea, AFixedWidthExportPreviewsTheValuesInTheirWidths)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatFixedText, "out.txt");
+	settings->fPaddingAlpha = '.';
+	settings->fPaddingNumeric = '0';
+	IE_FieldList& items = settings->GetExportItems();
+	items[0]->SetWidth(6);
+	items[1]->SetWidth(3);
+	items[2]->SetWidth(5);
+	MemoryRecords records;
+	records.fRows.push_back({ Text("Ann"), Text("notes"), RealValue(7) });
+	IE_ExportDelegate controller(true, settings.get(), true);
+	controller.SetRecordSource(&records);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	area.GetFileView().UpdateExtent();
+	VRecordingGraphicContext context;
+	area.Draw(context, { 0, 0, 1000, double(area.GetHeaderHeight() + 100) });
+	std::vector<std::string> texts;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "DrawText" && call.fArguments.size() > 1 && call.fArguments[1] > area.GetHeaderHeight())
+			texts.push_back(call.fText);
+	EXPECT_EQ(texts, (std::vector<std::string>{ "Ann...", "not", "70000" }));
+}
+
 TEST_F(FieldArea, TheImportPreviewShowsEachColumnsCharacters)
 {
 	auto settings = FixedImport({ 5, 5, 5 });

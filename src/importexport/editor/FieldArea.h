@@ -29,6 +29,9 @@ class IE_Settings;
 class ImportExportDelegate;
 class VQzDialog;
 
+// The small arrow of the field rows' menu: a triangle 6 pixels wide, 3 high, at (x + 2, y + 4).
+void DrawPopupArrow(ulmo::VGraphicContext& inContext, double inX, double inY);
+
 // The preview lines at most, whatever the records.
 constexpr int32_t kIEPreviewMaxLines = 50;
 // A variable-width row is never dragged narrower.
