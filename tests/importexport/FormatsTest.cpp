@@ -482,6 +482,31 @@ TEST_F(IEFiles, XMLWritesDatesAndTimesInTheFormsOfItsSettings)
 	}
 }
 
+// An XML export's BLOBs are base64 unless "encode_binary_as_base64" is off, then their text;
+// pictures stay base64. The option goes through the settings bag.
+TEST_F(IEFiles, XMLWritesBLOBsInBase64OrAsTheirText)
+{
+	const FakeStructure stored({ { kIEKindAlpha, 20, "Name" } });
+	auto blob = std::make_shared<VBlobWithPtr>("hi <there>", 10);
+	auto shot = std::make_shared<VBlobWithPtr>("\x89PNG", 4);
+	for (bool base64 : { true, false }) {
+		SCOPED_TRACE(base64);
+		auto xml = ExportSettings(stored, kIEFormatXML, "stored.xml");
+		// Pictures and BLOBs go only where the items name them.
+		xml->GetExportItems().push_back(std::make_unique<IE_Field>(kIEKindBlob, VString("Data"), 0));
+		xml->GetExportItems().push_back(std::make_unique<IE_Field>(kIEKindPicture, VString("Shot"), 0));
+		VValueBag bag;
+		xml->fBinaryAsBase64 = base64;
+		xml->WriteToBag(bag);
+		IE_Settings read(1, false, nullptr, &stored);
+		ASSERT_TRUE(read.ReadFromBag(bag));
+		EXPECT_EQ(read.fBinaryAsBase64, base64);
+		const std::string document = Export(*xml, { { Text("Ann"), blob, shot } });
+		EXPECT_NE(document.find(base64 ? "<Data>aGkgPHRoZXJlPg==</Data>" : "<Data>hi &lt;there&gt;</Data>"), std::string::npos) << document;
+		EXPECT_NE(document.find("<Shot>iVBORw==</Shot>"), std::string::npos) << document;
+	}
+}
+
 // A fixed-width value is fitted to its width, padded with the padding of its kind; a value of
 // several-byte characters is cut between characters.
 TEST_F(IEFiles, FixedWidthFitsValuesInCharactersWithThePaddingOfTheirKind)

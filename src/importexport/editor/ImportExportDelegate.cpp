@@ -233,14 +233,16 @@ void ImportExportDelegate::FillDateTimeFormatPopups()
 	}
 	// XML writes dates and times in the forms of its own settings, the first current.
 	DialQzRec* record = fDialog->GetDialogRecord();
-	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
-	for (const auto& [popup, group] : { std::pair{ "a_FormDate", "ExpDate" }, std::pair{ "a_FormTime", "ExpTime" } }) {
-		std::vector<VString> names;
-		if (manager)
-			(void)manager->GetOrderedStringsOfGroup(VString(group), names);
+	std::vector<VString> dates;
+	std::vector<VString> times;
+	if (VQzLocalizationManager* manager = GetApplicationLocalizationManager()) {
+		(void)manager->GetOrderedStringsOfGroup(VString("ExpDate"), dates);
+		(void)manager->GetOrderedStringsOfGroup(VString("ExpTime"), times);
+	}
+	for (const auto& [popup, names] : { std::pair{ "a_FormDate", &dates }, std::pair{ "a_FormTime", &times } }) {
 		MakeDialogTextArray(record, popup);
 		sLONG element = 0;
-		for (const VString& name : names)
+		for (const VString& name : *names)
 			SetDialogArrayString(record, popup, ++element, name);
 		SetDialogArrayCurrentElement(record, popup, element > 0 ? 1 : 0);
 	}
@@ -816,6 +818,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetLongVariable("ck_BOM", fSettings->fWithBOM ? 1 : 0);
 	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat));
 	fDialog->SetLongVariable("ck_EncodePicture", fSettings->fPictureAsPNG ? 1 : 0);
+	fDialog->SetLongVariable("ck_EncodeBinary", fSettings->fBinaryAsBase64 ? 1 : 0);
 	if (byForm)
 		FillFormListItems();
 	FillFieldList();
@@ -1089,6 +1092,7 @@ struct OptionBox {
 constexpr OptionBox kOptionBoxes[] = {
 	{ "ck_LineNumber", &IE_Settings::fWithLineNumbers },
 	{ "ck_EncodePicture", &IE_Settings::fPictureAsPNG },
+	{ "ck_EncodeBinary", &IE_Settings::fBinaryAsBase64 },
 	{ "ck_BOM", &IE_Settings::fWithBOM },
 	{ "ck_Index", &IE_Settings::fRebuildIndexes },
 	{ "ck_ReplaceSP", &IE_Settings::fReplaceSpaces },

@@ -321,7 +321,7 @@ void IE_Field::GetFixedText(size_t inRow, VString& outText, bool inRaw, sWORD in
 	outText.AppendUniCharRepeat(UniChar(padding), inWidth - outText.GetLength());
 }
 
-void IE_Field::GetXMLText(size_t inRow, VString& outText, const VXMLSettings& inSettings) const
+void IE_Field::GetXMLText(size_t inRow, VString& outText, const VXMLSettings& inSettings, bool inBinaryAsBase64) const
 {
 	outText.Clear();
 	const VValueSingle* value = GetValue(inRow);
@@ -329,8 +329,12 @@ void IE_Field::GetXMLText(size_t inRow, VString& outText, const VXMLSettings& in
 		return;
 	if (const auto* blob = dynamic_cast<const VBlob*>(value)) {
 		std::vector<uBYTE> bytes(blob->GetSize());
-		if (!bytes.empty() && blob->GetData(bytes.data(), bytes.size()) == VE_OK)
+		if (bytes.empty() || blob->GetData(bytes.data(), bytes.size()) != VE_OK)
+			return;
+		if (inBinaryAsBase64 || fKind == kIEKindPicture)
 			outText.EncodeBase64(bytes.data(), bytes.size());
+		else
+			outText.FromUTF8(reinterpret_cast<const char*>(bytes.data()), VSize(bytes.size()));
 		return;
 	}
 	// A date or time column without a format number takes the XML settings' one; a number

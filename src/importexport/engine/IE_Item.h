@@ -128,8 +128,9 @@ public:
 	// (pictures, BLOBs, objects) is not filled.
 	void GetFixedText(size_t inRow, ulmo::VString& outText, bool inRaw, ulmo::sWORD inWidth, const IE_Settings& inSettings) const;
 	// The row's value as XML text by the XML settings: dates and times in the XML form of the
-	// column's format number (none: the settings'), pictures and BLOBs in base64.
-	void GetXMLText(size_t inRow, ulmo::VString& outText, const VXMLSettings& inSettings) const;
+	// column's format number (none: the settings'), pictures in base64, BLOBs too with
+	// inBinaryAsBase64 (else their bytes as UTF-8 text).
+	void GetXMLText(size_t inRow, ulmo::VString& outText, const VXMLSettings& inSettings, bool inBinaryAsBase64 = true) const;
 	// A text read for a boolean: with a format of "true;false" words, true for the first word
 	// alone; without one, true for a text beginning with "T", "Y" or "V" (any case) or a
 	// digit from 1 to 9.

@@ -149,6 +149,7 @@ bool IE_Settings::ReadFromBag(const VValueBag& inBag)
 	fWithIndentation = ReadBoolOr(xml, "with_indentation", true);
 	fReplaceSpaces = ReadBoolOr(xml, "replace_spaces", true);
 	fPictureAsPNG = ReadBoolOr(xml, "encode_picture_as_png", true);
+	fBinaryAsBase64 = ReadBoolOr(xml, "encode_binary_as_base64", true);
 	fDTDMode = ReadEnum(xml, "export_dtd_mode", kDTDModes);
 	fDTDName = xml ? xml->GetStringOrDefault("export_dtd_name", VString()) : VString();
 	// A reference to no DTD is none.
@@ -208,6 +209,7 @@ void IE_Settings::WriteToBag(VValueBag& ioBag) const
 		xml->SetBool("with_indentation", fWithIndentation);
 		xml->SetBool("replace_spaces", fReplaceSpaces);
 		xml->SetBool("encode_picture_as_png", fPictureAsPNG);
+		xml->SetBool("encode_binary_as_base64", fBinaryAsBase64);
 		WriteEnum(*xml, "export_dtd_mode", kDTDModes, fDTDMode);
 		if ((fDTDMode == kIEDTDOutside || fDTDMode == kIEDTDReference) && !fDTDName.IsEmpty())
 			xml->SetString("export_dtd_name", fDTDName);

@@ -158,6 +158,8 @@ public:
 	ulmo::sLONG fStyleSheetMode = kIEStyleSheetNone;
 	ulmo::VString fStyleSheetName;
 	bool fPictureAsPNG = true;
+	// An XML export's BLOBs in base64, else their bytes as UTF-8 text (pictures always base64).
+	bool fBinaryAsBase64 = true;
 	bool fValidateXML = false;
 	ulmo::VString fAlternateDTD; // validation against it in place of the document's DTD
 	// XML parse problems become language errors (off while a text file is tried as XML).

@@ -235,7 +235,7 @@ bool XML_IE::WriteRecord(sLONG inRow)
 		const VString& name = fValueNames[c];
 		if (name.IsEmpty())
 			continue;
-		items[c]->GetXMLText(size_t(inRow), text, process ? *process : kDefaults);
+		items[c]->GetXMLText(size_t(inRow), text, process ? *process : kDefaults, fSettings->fBinaryAsBase64);
 		(void)(WriteStartTag(name, 0, nullptr, 2, false) && WriteEscapedText(text) && WriteEndTag(name, 0));
 	}
 	return WriteEndTag(fRecordName, 1);
