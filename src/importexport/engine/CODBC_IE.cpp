@@ -70,6 +70,17 @@ sWORD CODBC_IE::KindOfSQLType(sLONG inSQLType)
 	}
 }
 
+const std::vector<VString>* CODBC_IE::GetTablesList()
+{
+	if (!fConnection)
+		return nullptr;
+	if (!fTables) {
+		VTablesList tables(fConnection);
+		fTables = std::make_unique<std::vector<VString>>(tables.ReadNames());
+	}
+	return fTables.get();
+}
+
 void CODBC_IE::GetConnectionString(VString& outText) const
 {
 	outText.Clear();
