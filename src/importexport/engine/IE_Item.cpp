@@ -387,9 +387,13 @@ IE_BaseField::IE_BaseField(sWORD inKind, const VString& inTitle, sWORD inWidth, 
 void IE_BaseField::LoadFieldValue(const IE_ExportSource& inSource, size_t inRow)
 {
 	const IE_Item& item = GetItem();
-	if (!inSource.fRecord || !item.IsField() || item.GetTable() != inSource.fTable)
+	if (!inSource.fRecord || !item.IsField())
 		return;
-	ErrorOr<VValueSingle*> value = inSource.fRecord->GetFieldValue(item.GetField());
+	// A field of another table: its current record, the one the record exported relates to.
+	CDBQzRecord* record = item.GetTable() == inSource.fTable ? inSource.fRecord : inSource.fRelated ? inSource.fRelated->GetRelatedRecord(item.GetTable()) : nullptr;
+	if (!record)
+		return;
+	ErrorOr<VValueSingle*> value = record->GetFieldValue(item.GetField());
 	if (value && value.GetValue())
 		StoreValue(inRow, *value.GetValue());
 }

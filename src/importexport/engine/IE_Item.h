@@ -60,12 +60,22 @@ private:
 	ulmo::VString fName;
 };
 
-// What the export columns load their values from: the process's variables and the record of
-// the table being exported (none between records).
+// The records related to the one being exported: the current record of another table.
+class IE_RelatedRecords {
+public:
+	virtual CDBQzRecord* GetRelatedRecord(ulmo::sWORD inTable) const = 0;
+
+protected:
+	~IE_RelatedRecords() = default;
+};
+
+// What the export columns load their values from: the process's variables, the record of the
+// table being exported (none between records) and, when they are loaded, its related ones.
 struct IE_ExportSource {
 	VDBLanguageContext* fContext = nullptr;
 	ulmo::sWORD fTable = 0;
 	CDBQzRecord* fRecord = nullptr;
+	const IE_RelatedRecords* fRelated = nullptr;
 };
 
 // One column of an import or export.

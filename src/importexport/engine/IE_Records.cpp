@@ -174,6 +174,7 @@ void IE_TableRecords::ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, si
 	source.fContext = fContext;
 	source.fTable = fEngineTable->GetNumber();
 	source.fRecord = &inRecord;
+	source.fRelated = this;
 	for (auto& item : ioItems)
 		item->LoadValue(source, inRow);
 }
@@ -209,8 +210,8 @@ sLONG IE_TableRecords::LoadRecordBlock(IE_FieldList& ioItems, sLONG inFirst, sLO
 		return kIEPastEnd;
 	const std::vector<sLONG>& numbers = fSelection->GetRecordNumbers();
 	sLONG last = std::min<sLONG>(inFirst + inCount, sLONG(numbers.size()));
-	if (fForm)
-		return LoadRecordsThroughForm(ioItems, inFirst, last) ? kIEOK : kIEPastEnd;
+	if (!CheckArrayMode(ioItems))
+		return LoadRecordsOneByOne(ioItems, inFirst, last) ? kIEOK : kIEPastEnd;
 	if (!fWalking) {
 		fEngineContext->BeginReadPass();
 		fWalking = true;
@@ -228,7 +229,7 @@ sLONG IE_TableRecords::LoadRecordBlock(IE_FieldList& ioItems, sLONG inFirst, sLO
 	return kIEOK;
 }
 
-bool IE_TableRecords::LoadRecordsThroughForm(IE_FieldList& ioItems, sLONG inFirst, sLONG inLast)
+bool IE_TableRecords::LoadRecordsOneByOne(IE_FieldList& ioItems, sLONG inFirst, sLONG inLast)
 {
 	for (sLONG i = inFirst; i < inLast; ++i)
 		if (!LoadNextRecord(ioItems, i, size_t(i - inFirst)))
@@ -246,10 +247,30 @@ bool IE_TableRecords::LoadNextRecord(IE_FieldList& ioItems, sLONG inIndex, size_
 		fFailed = true;
 		return false;
 	}
-	(void)fForm->CallFormEventMethods(kIEFormEventOnLoad);
+	if (fForm)
+		(void)fForm->CallFormEventMethods(kIEFormEventOnLoad);
 	ReadItems(*record, ioItems, inRow);
 	(void)table->UnloadCurrentRecord(false);
 	return true;
+}
+
+bool IE_TableRecords::CheckArrayMode(const IE_FieldList& inItems) const
+{
+	if (fForm)
+		return false;
+	if (!fEngineTable)
+		return true;
+	const sWORD table = fEngineTable->GetNumber();
+	return std::none_of(inItems.begin(), inItems.end(), [&](const std::unique_ptr<IE_Field>& inItem) { return inItem->GetItem().IsField() && inItem->GetItem().GetTable() != table; });
+}
+
+CDBQzRecord* IE_TableRecords::GetRelatedRecord(sWORD inTable) const
+{
+	VDBBaseContext* contexts = fContext ? fContext->GetBaseContext() : nullptr;
+	VDBQzTableProxy* proxy = fContext ? GetTableProxyOfDatabase(fContext->GetDatabase(), inTable) : nullptr;
+	VDBTableContext* table = contexts && proxy ? contexts->GetTableContext(proxy, false) : nullptr;
+	VDBRecord* current = table ? table->GetCurrentRecord() : nullptr;
+	return current ? current->GetEngineRecord() : nullptr;
 }
 
 bool IE_TableRecords::ChooseUpdateKey(const IE_FieldList& inItems)
