@@ -438,6 +438,12 @@ TEST_F(IEFiles, DatesAndTimesWithoutAFormatAreWrittenInTheShortForm)
 	const std::string tuples = Export(*dif, rows);
 	EXPECT_NE(tuples.find("1,0\r\n\"12/31/1899\""), std::string::npos) << tuples;
 
+	// dBASE has its own dates; its times are texts of eight characters.
+	auto dbf = ExportSettings(dated, kIEFormatDBF, "dated.dbf");
+	const std::string table = Export(*dbf, rows);
+	EXPECT_NE(table.find("20240309" "10:30:00"), std::string::npos) << table;
+	EXPECT_NE(table.find("18991231" "00:00:05"), std::string::npos) << table;
+
 	const struct {
 		const char* fText;
 		int fYear, fMonth, fDay;

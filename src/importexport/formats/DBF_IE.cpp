@@ -153,7 +153,8 @@ bool DBF_IE::WriteRecord(sLONG inRow)
 			default: {
 				if (width == 0)
 					break;
-				item.GetText(row, text);
+				// Texts and times as the text formats write them (a time as "HH:MM:SS").
+				item.GetText(row, text, false);
 				std::string converted;
 				(void)ConvertText(text, converted);
 				converted.resize(width, ' ');
