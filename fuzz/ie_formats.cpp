@@ -18,8 +18,8 @@ namespace {
 class CountingRecords : public IE_RecordSource {
 public:
 	sLONG CountRecords() override { return 0; }
-	sLONG LoadRows(IE_FieldList&, sLONG, sLONG) override { return kIEPastEnd; }
-	bool WriteRows(IE_FieldList& ioItems, sLONG inCount) override
+	sLONG LoadRecordBlock(IE_FieldList&, sLONG, sLONG) override { return kIEPastEnd; }
+	bool WriteBlock(IE_FieldList& ioItems, sLONG inCount) override
 	{
 		VString text;
 		for (auto& item : ioItems) {

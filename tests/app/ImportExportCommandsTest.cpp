@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,14 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_odbc", std::string(kOwnFormat) + "records_import_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Refused_odbc_out", std::string(kOwnFormat) + "records_export_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
+	// Three invoices of two customers, exported with their customer's name.
+	{ "Export_related", "selection_all_records([Invoices])\nselection_delete([Invoices])\nselection_all_records([Customers])\nselection_sort([Customers]ID;>)\n"
+			"selection_goto([Customers];1)\n$first:=[Customers]ID\nselection_goto([Customers];2)\n$second:=[Customers]ID\n"
+			"For ($i;1;3)\nrecord_create([Invoices])\n[Invoices]Number:=$i*100\n[Invoices]Customer_ID:=$first\nIf ($i=2)\n[Invoices]Customer_ID:=$second\nEnd if\nrecord_save([Invoices])\nEnd for\n"
+			"$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"2\\\" all_records=\\\"true\\\" platform=\\\"unix\\\">"
+			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"10\\\" with_bom=\\\"false\\\"/>"
+			"<field table_no=\\\"2\\\" field_no=\\\"3\\\"/><field table_no=\\\"1\\\" field_no=\\\"2\\\"/></settings-import-export>\"\n"
+			"records_export(\"related.txt\";$settings)\nSay(value_to_text(OK))\n" },
 };
 
 // An import of "hostile.bin" in each format.
@@ -503,6 +512,21 @@ TEST_F(ImportExportCommands, TheProbeFindsTheFormatOfAFile)
 	qztest::CommandResult none = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " ie probe " + Quote((sShop->GetPackage() / "nowhere.txt").string()) + " 2>&1");
 	EXPECT_NE(none.fStatus, 0) << none.fOutput;
 	EXPECT_NE(none.fOutput.find("no engine accepts the file"), std::string::npos) << none.fOutput;
+}
+
+// A field of a related table exports the value of the record each exported one relates to
+// (sqlite3 joins the same rows).
+TEST_F(ImportExportCommands, AFieldOfARelatedTableExportsTheRelatedRecordsValue)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	MethodRun exported = sShop->Run("Export_related");
+	ASSERT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+	std::ifstream in(sShop->GetPackage() / "related.txt", std::ios::binary);
+	const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string joined = sShop->SQL("SELECT t2.f3 || char(9) || t1.f2 FROM t2 JOIN t1 ON t1.f1 = t2.f2 ORDER BY t2.f1;");
+	EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 3) << joined;
+	EXPECT_EQ(written, joined);
+	EXPECT_NE(written.find("Customer "), std::string::npos) << written;
 }
 
 } // namespace

@@ -678,9 +678,29 @@ TEST_F(ImportExportEditor, FormatPopupsApplyToTheSelectedRowsOfTheirKinds)
 		const auto xml = std::find(formats.begin(), formats.end(), kIEFormatXML);
 		ASSERT_NE(xml, formats.end());
 		Choose(dialog, controller, "a_Format", sLONG(xml - formats.begin()) + 1);
+		// XML's own date and time forms, the first current and given to the date selected.
+		auto texts = [&](const char* inPopup) {
+			std::vector<std::string> all;
+			for (sLONG e = 1; e <= CountDialogArrayElements(dialog.GetDialogRecord(), inPopup); ++e) {
+				VString text;
+				GetDialogArrayElementString(dialog.GetDialogRecord(), inPopup, e, text);
+				all.push_back(text.ToUTF8());
+			}
+			return all;
+		};
+		ASSERT_EQ(texts("a_FormDate").size(), 5u);
+		EXPECT_EQ(texts("a_FormDate").front(), "Date (YYYY-MM-DD)");
+		EXPECT_EQ(texts("a_FormTime").size(), 5u);
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_FormDate"), 1);
+		EXPECT_EQ(controller.GetRows()[4]->GetFormatNumber(), 1);
 		press(0, false);
 		press(6, true);
 		EXPECT_EQ(enabled(), (std::vector<bool>{ false, false, false, true, true }));
+		// Back to text: the date formats of the program again.
+		const auto text = std::find(formats.begin(), formats.end(), kIEFormatText);
+		Choose(dialog, controller, "a_Format", sLONG(text - formats.begin()) + 1);
+		EXPECT_GE(texts("a_FormDate").size(), 3u);
+		EXPECT_NE(texts("a_FormDate").front(), "Date (YYYY-MM-DD)");
 	});
 }
 
@@ -864,9 +884,9 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 			return value ? value->GetValueKind() : VK_EMPTY;
 		};
 		EXPECT_EQ(kindOf(0), VK_STRING);
-		ASSERT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindLong));
+		ASSERT_EQ(kindOf(1), ColumnKindOfType(kIEKindLong));
 		EXPECT_EQ(settings.GetImportItems()[1]->GetElementAsLong(0), 31);
-		ASSERT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindReal));
+		ASSERT_EQ(kindOf(2), ColumnKindOfType(kIEKindReal));
 		EXPECT_DOUBLE_EQ(settings.GetImportItems()[2]->GetElementAsReal(0), 2.5);
 
 		// A row without a field, given a kind in its menu.
@@ -880,8 +900,8 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		(void)engine.Rewind();
 		ASSERT_EQ(engine.OpenInput(), kIEOK);
 		(void)engine.ReadBlock(0);
-		EXPECT_EQ(kindOf(1), ValueKindOfIEKind(kIEKindReal)) << "the kind the row was given";
-		EXPECT_EQ(kindOf(2), ValueKindOfIEKind(kIEKindLong)) << "the field it went to";
+		EXPECT_EQ(kindOf(1), ColumnKindOfType(kIEKindReal)) << "the kind the row was given";
+		EXPECT_EQ(kindOf(2), ColumnKindOfType(kIEKindLong)) << "the field it went to";
 		dialog->Close(false);
 		dialog->DetachDelegate();
 	});

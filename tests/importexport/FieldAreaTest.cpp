@@ -268,6 +268,33 @@ TEST_F(FieldArea, ThePreviewDrawsAtMost50LinesEachValueUnderItsRow)
 	EXPECT_FALSE(area.GetItemView(0).IsSelected());
 }
 
+// A fixed-width export previews each value as the file holds it: in the row's characters,
+// cut or padded with the padding of its kind.
+TEST_F(FieldArea, AFixedWidthExportPreviewsTheValuesInTheirWidths)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatFixedText, "out.txt");
+	settings->fPaddingAlpha = '.';
+	settings->fPaddingNumeric = '0';
+	IE_FieldList& items = settings->GetExportItems();
+	items[0]->SetWidth(6);
+	items[1]->SetWidth(3);
+	items[2]->SetWidth(5);
+	MemoryRecords records;
+	records.fRows.push_back({ Text("Ann"), Text("notes"), RealValue(7) });
+	IE_ExportDelegate controller(true, settings.get(), true);
+	controller.SetRecordSource(&records);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	area.GetFileView().UpdateExtent();
+	VRecordingGraphicContext context;
+	area.Draw(context, { 0, 0, 1000, double(area.GetHeaderHeight() + 100) });
+	std::vector<std::string> texts;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "DrawText" && call.fArguments.size() > 1 && call.fArguments[1] > area.GetHeaderHeight())
+			texts.push_back(call.fText);
+	EXPECT_EQ(texts, (std::vector<std::string>{ "Ann...", "not", "70000" }));
+}
+
 TEST_F(FieldArea, TheImportPreviewShowsEachColumnsCharacters)
 {
 	auto settings = FixedImport({ 5, 5, 5 });
@@ -673,6 +700,100 @@ TEST_F(FieldTypeMenu, ChoosingInTheMenuOfANewTablesColumnGivesItThatKind)
 	}
 	EXPECT_EQ(area.GetConverter(0)->GetKind(), kIEKindAlpha) << "the other column keeps its kind";
 	VWindowMgr::Get().Reset();
+}
+
+// A press held on a row opens its menu; a short one, or one released within the wait, only
+// selects the row, and the release goes on to the form.
+TEST_F(FieldTypeMenu, APressHeldOnARowOpensItsMenu)
+{
+	qztest::TempFolder folder("qz-ie-held");
+	WriteBytes(folder.GetPath() / "new.txt", "Ann\t12\r\nBob\t13\r\n");
+	FakeStructure structure({ { kIEKindAlpha, 20, "Name" } });
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r\n";
+	settings.fCreateTable = true;
+	settings.SetFilePath((folder.GetPath() / "new.txt").string());
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->Analyze(), kIEOK);
+	IE_ImportDelegate controller(true, &settings, true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	ASSERT_EQ(area.CountRows(), 2u);
+
+	struct FormInput : IPaneEventSink {
+		std::vector<OsType> fTypes;
+		void PostPaneEvent(const VPaneEvent& inEvent) override { fTypes.push_back(inEvent.fType); }
+	} form;
+	VWindowMgr& server = VWindowMgr::Get();
+	server.SetEventSink(&form);
+	int menus = 0;
+	bool releaseWhileWaiting = false;
+	StModalLoopIdle idle([&] {
+		if (VContextualMenu* menu = VContextualMenu::GetTracking()) {
+			++menus;
+			menu->Dismiss();
+		} else if (releaseWhileWaiting && server.IsButtonDown(VMouseButton::kLeft)) {
+			server.InjectMouseUp({ 5, 5 });
+		}
+		return true;
+	});
+	const int32_t x = area.GetItemView(1).GetLeft() + 30;
+	area.MouseDown(x, 10, 1);
+	EXPECT_EQ(menus, 0) << "a click whose button is up already";
+	EXPECT_TRUE(area.GetItemView(1).IsSelected());
+
+	server.InjectMouseDown({ 5, 5 });
+	area.MouseDown(x, 10, 1);
+	EXPECT_EQ(menus, 1) << "the button held past the wait";
+	server.InjectMouseUp({ 5, 5 });
+
+	releaseWhileWaiting = true;
+	server.InjectMouseDown({ 5, 5 });
+	form.fTypes.clear();
+	area.MouseDown(area.GetItemView(0).GetLeft() + 30, 10, 1);
+	EXPECT_EQ(menus, 1) << "released within the wait";
+	EXPECT_TRUE(area.GetItemView(0).IsSelected());
+	EXPECT_EQ(form.fTypes, std::vector<OsType>{ kMouseUpEvent }) << "the release handed on";
+	server.Reset();
+}
+
+// An edge dragged past the visible rows scrolls them, the row widening by what they scrolled;
+// past the left end they scroll back.
+TEST_F(FieldArea, AnEdgeDraggedPastTheVisibleRowsScrollsThem)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	const MacRect where{ 40, 30, 240, 230 }; // 200 by 200 at (30, 40)
+	VRecordingGraphicContext context;
+	area.DrawArea(context, where);
+	ASSERT_EQ(area.GetItemView(0).GetRight(), 100);
+	area.AreaMouseDown(where, 30 + 100, 40 + 10, 0, 1);
+	ASSERT_TRUE(area.IsDragging());
+	// 30 pixels past the right end: the edge follows the mouse, then the rows scroll by 30
+	// and the row takes them.
+	area.AreaMouseMove(where, 30 + 230, 40 + 10);
+	EXPECT_EQ(area.GetScrollOrigin(), 30);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 260);
+	area.AreaMouseMove(where, 30 + 230, 40 + 10);
+	EXPECT_EQ(area.GetScrollOrigin(), 60) << "each move past the end scrolls again";
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 290);
+	ExpectRowsSideBySide(area);
+	// Back inside: no scroll, the edge under the mouse.
+	area.AreaMouseMove(where, 30 + 150, 40 + 10);
+	EXPECT_EQ(area.GetScrollOrigin(), 60);
+	EXPECT_EQ(area.GetItemView(0).GetRight(), 150 + 60);
+	// Past the left end: the rows narrower than the area's end scroll back with them, then
+	// by the overshoot.
+	area.AreaMouseMove(where, 30 - 10, 40 + 10);
+	EXPECT_EQ(area.GetScrollOrigin(), 40);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 40);
+	area.AreaMouseUp(where, 30 - 10, 40 + 10);
+	EXPECT_EQ(area.GetScrollOrigin(), 40) << "the release scrolls nothing";
+	EXPECT_FALSE(area.IsDragging());
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 40);
 }
 
 TEST_F(FieldArea, ARestingMouseShowsTheFullNameOfTheRowUnderIt)

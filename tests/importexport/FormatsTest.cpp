@@ -414,3 +414,126 @@ TEST(IEColumns, AColumnTakesTheFieldsOfCompatibleKinds)
 	for (const auto& c : kCases)
 		EXPECT_EQ(AreTypesCompatible(c.fColumn, c.fField), c.fTaken) << c.fColumn << " takes " << c.fField;
 }
+
+// A date or time column without a format is written in the system's short form (format 0),
+// as every text format writes it, and a date column reads that form back, and ISO dates too.
+TEST_F(IEFiles, DatesAndTimesWithoutAFormatAreWrittenInTheShortForm)
+{
+	const FakeStructure dated({ { kIEKindAlpha, 20, "Name" }, { kIEKindDate, 0, "Since" }, { kIEKindTime, 0, "At" } });
+	const std::vector<Row> rows = { { Text("Ann"), Date(2024, 3, 9), std::make_shared<VDuration>(sLONG8(37800000)) },
+		{ Text("Bob"), Date(1899, 12, 31), std::make_shared<VDuration>(sLONG8(5000)) } };
+	auto text = ExportSettings(dated, kIEFormatText, "dated.txt");
+	text->fWithBOM = false;
+	const std::vector<std::string> lines = Lines(Export(*text, rows), "\r\n");
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(lines[0], "Ann\t03/09/24\t10:30:00");
+	EXPECT_EQ(lines[1], "Bob\t12/31/1899\t00:00:05");
+
+	auto sylk = ExportSettings(dated, kIEFormatSYLK, "dated.slk");
+	const std::string cells = Export(*sylk, rows);
+	EXPECT_NE(cells.find("C;X2;K\"03/09/24\""), std::string::npos) << cells;
+	EXPECT_EQ(cells.find("T00:00:00"), std::string::npos) << cells;
+
+	auto dif = ExportSettings(dated, kIEFormatDIF, "dated.dif");
+	const std::string tuples = Export(*dif, rows);
+	EXPECT_NE(tuples.find("1,0\r\n\"12/31/1899\""), std::string::npos) << tuples;
+
+	// dBASE has its own dates; its times are texts of eight characters.
+	auto dbf = ExportSettings(dated, kIEFormatDBF, "dated.dbf");
+	const std::string table = Export(*dbf, rows);
+	EXPECT_NE(table.find("20240309" "10:30:00"), std::string::npos) << table;
+	EXPECT_NE(table.find("18991231" "00:00:05"), std::string::npos) << table;
+
+	const struct {
+		const char* fText;
+		int fYear, fMonth, fDay;
+	} kRead[] = { { "03/09/24", 2024, 3, 9 }, { "12/31/1899", 1899, 12, 31 }, { " 2024-02-29 ", 2024, 2, 29 }, { "2001-07-04T00:00:00Z", 2001, 7, 4 }, { "02/30/24", 0, 0, 0 }, { "soon", 0, 0, 0 } };
+	for (const auto& c : kRead) {
+		IE_StreamField column(kIEKindDate, VString("Since"), 0);
+		column.SetFromText(0, VString(c.fText), false);
+		const VValueSingle* value = column.GetValue(0);
+		ASSERT_NE(value, nullptr) << c.fText;
+		if (c.fYear == 0) {
+			EXPECT_TRUE(value->IsNull()) << c.fText;
+			continue;
+		}
+		sWORD y, m, d, h, mi, s, ms;
+		static_cast<const VTime*>(value)->GetUTCTime(y, m, d, h, mi, s, ms);
+		EXPECT_EQ(std::vector<int>({ y, m, d }), std::vector<int>({ c.fYear, c.fMonth, c.fDay })) << c.fText;
+	}
+}
+
+// XML writes dates and times in the forms of the XML settings, or of the column's format
+// number 1 to 5 (any other is the first), numbers and booleans as XML values.
+TEST_F(IEFiles, XMLWritesDatesAndTimesInTheFormsOfItsSettings)
+{
+	const FakeStructure dated({ { kIEKindDate, 0, "Since" }, { kIEKindTime, 0, "At" }, { kIEKindBoolean, 0, "Active" }, { kIEKindReal, 0, "Score" } });
+	const std::vector<Row> rows = { { Date(2024, 3, 9), std::make_shared<VDuration>(sLONG8(37800000)), Bool(true), RealValue(3.5) } };
+	const struct {
+		sWORD fDateForm, fTimeForm;
+		const char* fDate;
+		const char* fTime;
+	} kCases[] = { { 0, 0, "<Since>2024-03-09</Since>", "<At>10:30:00</At>" }, { 4, 2, "<Since>2024-03-09T00:00:00Z</Since>", "<At>PT10H30M</At>" },
+		{ 9, 5, "<Since>2024-03-09</Since>", "<At>10:30:00Z</At>" } };
+	for (const auto& c : kCases) {
+		SCOPED_TRACE(c.fDateForm);
+		auto xml = ExportSettings(dated, kIEFormatXML, "dated.xml");
+		xml->GetExportItems()[0]->SetFormat(VString(), c.fDateForm);
+		xml->GetExportItems()[1]->SetFormat(VString(), c.fTimeForm);
+		const std::string document = Export(*xml, rows);
+		EXPECT_NE(document.find(c.fDate), std::string::npos) << document;
+		EXPECT_NE(document.find(c.fTime), std::string::npos) << document;
+		EXPECT_NE(document.find("<Active>true</Active>"), std::string::npos) << document;
+		EXPECT_NE(document.find("<Score>3.5</Score>"), std::string::npos) << document;
+	}
+}
+
+// An XML export's BLOBs are base64 unless "encode_binary_as_base64" is off, then their text;
+// pictures stay base64. The option goes through the settings bag.
+TEST_F(IEFiles, XMLWritesBLOBsInBase64OrAsTheirText)
+{
+	const FakeStructure stored({ { kIEKindAlpha, 20, "Name" } });
+	auto blob = std::make_shared<VBlobWithPtr>("hi <there>", 10);
+	auto shot = std::make_shared<VBlobWithPtr>("\x89PNG", 4);
+	for (bool base64 : { true, false }) {
+		SCOPED_TRACE(base64);
+		auto xml = ExportSettings(stored, kIEFormatXML, "stored.xml");
+		// Pictures and BLOBs go only where the items name them.
+		xml->GetExportItems().push_back(std::make_unique<IE_Field>(kIEKindBlob, VString("Data"), 0));
+		xml->GetExportItems().push_back(std::make_unique<IE_Field>(kIEKindPicture, VString("Shot"), 0));
+		VValueBag bag;
+		xml->fBinaryAsBase64 = base64;
+		xml->WriteToBag(bag);
+		IE_Settings read(1, false, nullptr, &stored);
+		ASSERT_TRUE(read.ReadFromBag(bag));
+		EXPECT_EQ(read.fBinaryAsBase64, base64);
+		const std::string document = Export(*xml, { { Text("Ann"), blob, shot } });
+		EXPECT_NE(document.find(base64 ? "<Data>aGkgPHRoZXJlPg==</Data>" : "<Data>hi &lt;there&gt;</Data>"), std::string::npos) << document;
+		EXPECT_NE(document.find("<Shot>iVBORw==</Shot>"), std::string::npos) << document;
+	}
+}
+
+// A fixed-width value is fitted to its width, padded with the padding of its kind; a value of
+// several-byte characters is cut between characters.
+TEST_F(IEFiles, FixedWidthFitsValuesInCharactersWithThePaddingOfTheirKind)
+{
+	const FakeStructure people({ { kIEKindAlpha, 20, "Name" }, { kIEKindLong, 0, "Visits" }, { kIEKindDate, 0, "Since" } });
+	auto settings = ExportSettings(people, kIEFormatFixedText, "fitted.txt");
+	settings->fFieldDelimiter.clear();
+	settings->fRecordDelimiter = "\n";
+	settings->fPlatform = 3;
+	settings->fPaddingAlpha = '.';
+	settings->fPaddingNumeric = '0';
+	settings->fPaddingDate = '_';
+	settings->fWithBOM = false;
+	IE_FieldList& items = settings->GetExportItems();
+	items[0]->SetWidth(4);
+	items[1]->SetWidth(3);
+	items[2]->SetWidth(10);
+	const std::string bytes = Export(*settings, { { Text("Zo\xC3\xAB"), Long(7), Date(2024, 3, 9) }, { Text("\xC3\xA9t\xC3\xA9s!"), Long(12345), Date(2024, 3, 9) } });
+	const std::vector<std::string> lines = Lines(bytes, "\n");
+	ASSERT_GE(lines.size(), 2u);
+	// Four bytes hold "Zoë"; "étés" is six bytes, cut before the second "é", not inside it.
+	EXPECT_EQ(lines[0], "Zo\xC3\xAB" "700" "03/09/24__");
+	EXPECT_EQ(lines[1], "\xC3\xA9t." "123" "03/09/24__");
+}

@@ -76,7 +76,7 @@ public:
 	std::vector<std::vector<std::string>> fWritten;
 
 	ulmo::sLONG CountRecords() override { return ulmo::sLONG(fRows.size()); }
-	ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override
+	ulmo::sLONG LoadRecordBlock(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override
 	{
 		for (ulmo::sLONG r = 0; r < inCount; ++r) {
 			const Row& row = fRows[size_t(inFirst + r)];
@@ -87,7 +87,7 @@ public:
 		}
 		return kIEOK;
 	}
-	bool WriteRows(IE_FieldList& ioItems, ulmo::sLONG inCount) override
+	bool WriteBlock(IE_FieldList& ioItems, ulmo::sLONG inCount) override
 	{
 		for (ulmo::sLONG r = 0; r < inCount; ++r) {
 			std::vector<std::string> texts;

@@ -6,7 +6,8 @@ row font's character width (read here), the others unchanged; before the drag th
 shows the field area as the harness's capture of the same window does. A click in the
 second row's width box, "7" typed and Return make the file's second column 7 characters. Rows
 wider than the area: a click in the bar along its bottom scrolls them to their end, as the
-harness's capture of the same scroll shows them.
+harness's capture of the same scroll shows them. A press held on a row opens its menu's
+window, a short one none.
 
   qz_xvfb_run "-screen 0 1600x1200x24" ie_field_area_display_checks.py QZAPP SHOP
 """
@@ -169,6 +170,34 @@ def main():
 		check(code == 0 and '"accepted": true' in out, f"the paged editor was not accepted: {err[-400:]}")
 		origin = (json.loads(out).get("prints") or [{}])[0].get("scroll origin", 0) if code == 0 else 0
 		check(origin > 0 and area_differs(unscrolled, scrolled, work) != "0", f"the rows scrolled by {origin} pixels")
+
+		# A press held on the second row opens its field menu, a window over the editor with
+		# the fields to choose; a short click opens none. Escape closes the menu.
+		def menus_after(window, x, y, hold):
+			row = (x + AREA[0] + second.get("left", 0) + 30, y + AREA[1] + 8)
+			before = set(xdotool("search", "--onlyvisible", "--name", "").split())
+			xdotool("mousemove", "--sync", *row)
+			xdotool("mousedown", "1")
+			if not hold:
+				xdotool("mouseup", "1")
+			subprocess.run(["sleep", "0.8"])
+			shown = [xdotool("getwindowname", w).strip() for w in xdotool("search", "--onlyvisible", "--name", "").split() if w not in before]
+			if hold:
+				xdotool("mouseup", "1")
+			if shown:
+				xdotool("key", "Escape")
+			return shown
+
+		held = {}
+
+		def press(window, x, y):
+			held["short"] = menus_after(window, x, y, False)
+			held["long"] = menus_after(window, x, y, True)
+
+		pressed = os.path.join(work, "pressed.txt")
+		out, err, code = on_display(work, app, pressed, fixed, [], press)
+		check(code == 0 and '"accepted": true' in out, f"the pressed editor was not accepted: {err[-400:]}")
+		check(not held.get("short") and len(held.get("long") or []) == 1, f"the windows a short and a long press opened: {held}")
 	return checks.report("ie_field_area_display_checks")
 
 

@@ -749,8 +749,10 @@ void IE_PlugIn::MouseMove(int32_t inX)
 {
 	if (!fDragger || inX == fDragX)
 		return;
+	// Rows that shrink may scroll the area back: the mouse then lies further right on them.
+	const int32_t origin = fScrollX;
 	fDragger->Track(inX - fDragX);
-	fDragX = inX;
+	fDragX = inX + fScrollX - origin;
 }
 
 void IE_PlugIn::MouseUp()
@@ -907,17 +909,29 @@ void IE_PlugIn::AreaMouseLeft()
 		row->MouseLeft();
 }
 
-void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+void IE_PlugIn::TrackMouse(const MacRect& inArea, int16_t inX, bool inAutoScroll)
 {
-	if (fThumbDragging)
-		ScrollBarMouseMove(inX - inArea.fLeft, inArea.fBottom - inArea.fTop);
-	else
-		MouseMove(inX - inArea.fLeft + fScrollX);
+	const int32_t local = inX - inArea.fLeft;
+	if (fThumbDragging) {
+		ScrollBarMouseMove(local, inArea.fBottom - inArea.fTop);
+		return;
+	}
+	MouseMove(local + fScrollX);
+	if (inAutoScroll && fDragger) {
+		// The pointer stays where it is on screen: the rows under it moved by the scroll.
+		const int32_t amount = local > fVisibleWidth ? local - fVisibleWidth : local < 0 ? local : 0;
+		fDragX += fDragger->AutoScroll(amount);
+	}
 }
 
-void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY)
+void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
 {
-	AreaMouseMove(inArea, inX, inY);
+	TrackMouse(inArea, inX, true);
+}
+
+void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+{
+	TrackMouse(inArea, inX, false);
 	fThumbDragging = false;
 	MouseUp();
 }
@@ -964,6 +978,17 @@ void IE_SplitFrameDragger::Track(int32_t inMovement)
 		return;
 	fArea.SetRowWidth(fRow, fArea.GetItemView(fRow).GetWidth() + amount);
 	fArea.PlaceRowsFrom(fRow + 1);
+}
+
+int32_t IE_SplitFrameDragger::AutoScroll(int32_t inAmount)
+{
+	if (fPending != 0 || inAmount == 0 || fArea.GetItemView(fRow).GetWidth() + inAmount < kIEMinRowWidth + 1)
+		return 0;
+	const int32_t before = fArea.GetScrollOrigin();
+	fArea.ScrollTo(before + inAmount);
+	if (const int32_t change = fArea.GetScrollOrigin() - before; change != 0)
+		Track(change);
+	return fArea.GetScrollOrigin() - before;
 }
 
 void IE_ExportFxFrameDragger::Track(int32_t inMovement)

@@ -29,6 +29,9 @@ class IE_Settings;
 class ImportExportDelegate;
 class VQzDialog;
 
+// The small arrow of the field rows' menu: a triangle 6 pixels wide, 3 high, at (x + 2, y + 4).
+void DrawPopupArrow(ulmo::VGraphicContext& inContext, double inX, double inY);
+
 // The preview lines at most, whatever the records.
 constexpr int32_t kIEPreviewMaxLines = 50;
 // A variable-width row is never dragged narrower.
@@ -264,6 +267,10 @@ public:
 
 	// The mouse moved horizontally by inMovement pixels.
 	virtual void Track(int32_t inMovement);
+	// The mouse past the visible part of the rows by inAmount pixels (negative: left of it):
+	// while nothing is pending and the row keeps its minimum, the area scrolls by the amount
+	// and the row widens by what it scrolled, which is answered.
+	int32_t AutoScroll(int32_t inAmount);
 	virtual void End() {}
 	size_t GetRow() const { return fRow; }
 
@@ -488,6 +495,9 @@ private:
 	// false outside the bar.
 	bool ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight);
 	void ScrollBarMouseMove(int32_t inX, double inAreaHeight);
+	// The mouse at area position inX (not scrolled) during a press; with inAutoScroll, an edge
+	// dragged past the visible rows scrolls them.
+	void TrackMouse(const MacRect& inArea, int16_t inX, bool inAutoScroll);
 	void BeginWidthBoxEdit(size_t inRow);
 	// The typed width given to the row (an empty box gives nothing); the box no longer edited.
 	void CommitWidthBox();

@@ -11,7 +11,10 @@
 #include "importexport/engine/IE_Item.h"
 #include "importexport/engine/IE_Settings.h"
 #include "platform/paint/VColor.h"
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -21,6 +24,56 @@
 using namespace ulmo;
 
 namespace {
+
+// A press held this many ticks (a third of a second) on a row opens its field menu.
+constexpr uLONG kIELongPressTicks = 20;
+
+// The input while a press is waited on: kept, and handed on once the wait ends; the release
+// ends it.
+class LongPressSink final : public VModalEventSink {
+public:
+	using VModalEventSink::VModalEventSink;
+	~LongPressSink()
+	{
+		if (IPaneEventSink* previous = GetPrevious())
+			for (const VPaneEvent& event : fKept)
+				previous->PostPaneEvent(event);
+	}
+	bool fRunning = true;
+
+private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override
+	{
+		fKept.push_back(inEvent);
+		if (inEvent.fType == kMouseUpEvent)
+			fRunning = false;
+	}
+	std::vector<VPaneEvent> fKept;
+};
+
+// Whether the left button, down at the press, stays down for the long press's ticks.
+bool IsLongPress()
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!server.IsButtonDown(VMouseButton::kLeft))
+		return false;
+	const uLONG start = VSystem::GetTickCount();
+	bool held = false;
+	{
+		LongPressSink sink(server.GetEventSink());
+		sink.RunModalLoop(
+			server, sink.fRunning,
+			[&] {
+				if (!server.IsButtonDown(VMouseButton::kLeft))
+					sink.fRunning = false;
+				else if (VSystem::GetTickCount() - start >= kIELongPressTicks)
+					held = true, sink.fRunning = false;
+				return false;
+			},
+			[&] { sink.fRunning = false; }, 20);
+	}
+	return held;
+}
 
 // A cell's text is cut to this many characters before it is drawn.
 constexpr VIndex kMaxCellText = 2048;
@@ -102,7 +155,8 @@ void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
 		fArea.SelectOnly(fPosition);
 	}
 	fArea.SyncFormatControls();
-	if (!inToggle && !inExtend && HitTestPart(inPoint) == kIERowMenuButton)
+	// The menu button, or a press held on the row, opens the field menu.
+	if (!inToggle && !inExtend && (HitTestPart(inPoint) == kIERowMenuButton || IsLongPress()))
 		ShowFieldMenu({ fLeft + inPoint.fX, 1 + inPoint.fY });
 }
 
@@ -170,6 +224,17 @@ void IE_ItemView::SetConverter(std::unique_ptr<IE_Field> inConverter)
 	SetTypeIcon(GetIconKindOfConverter());
 }
 
+void DrawPopupArrow(VGraphicContext& inContext, double inX, double inY)
+{
+	const double x = inX + 2;
+	const double y = inY + 4;
+	inContext.SetFillColor(VColor::FromRGB(0x141414));
+	inContext.SetLineColor(VColor::FromRGB(0x141414));
+	const std::vector<VPoint> mark = { { x, y }, { x + 6, y }, { x + 3, y + 3 } };
+	inContext.FillPolygon(mark);
+	inContext.FramePolygon(mark, true);
+}
+
 void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 {
 	const VRect frame = Box(fLeft, 1, fWidth, inHeight);
@@ -181,15 +246,8 @@ void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 	if (fWidth > 20 && fTypeIcon >= 0 && icon > 0)
 		DrawValueTypeIcon(inContext, Box(fLeft + 4, 4, icon, icon), fTypeIcon);
 	// The menu mark: the row may take another field while the rows come from no form.
-	if (!fArea.GetController().UsesForm() && fWidth > 40) {
-		const double x = GetRight() - 20 + 2;
-		const double y = 4 + 4;
-		inContext.SetFillColor(VColor::FromRGB(0x000000));
-		inContext.SetLineColor(VColor::FromRGB(0x141414));
-		const std::vector<VPoint> mark = { { x, y }, { x + 6, y }, { x + 3, y + 3 } };
-		inContext.FillPolygon(mark);
-		inContext.FramePolygon(mark, true);
-	}
+	if (!fArea.GetController().UsesForm() && fWidth > 40)
+		DrawPopupArrow(inContext, GetRight() - 20, 4);
 	const IE_Field* converter = GetConverter();
 	const double nameWidth = fWidth - 40;
 	if (converter && nameWidth > 0)
@@ -228,10 +286,13 @@ bool IE_ItemView::DrawPreviewCell(VGraphicContext& inContext, size_t inLine, dou
 	const IE_Field* converter = GetConverter();
 	if (converter && fWidth > 8) {
 		VString text;
-		// An export's values as they are written, an import's as the file holds them.
-		converter->GetText(inLine, text, fArea.GetSettings().IsImport());
-		if (fArea.IsFixedWidth() && text.GetLength() > fArea.GetRowChars(fPosition))
-			text.Truncate(fArea.GetRowChars(fPosition));
+		// An export's values as they are written, an import's as the file holds them; a
+		// fixed-width one in its width, padded.
+		const bool raw = fArea.GetSettings().IsImport();
+		if (fArea.IsFixedWidth())
+			converter->GetFixedText(inLine, text, raw, sWORD(fArea.GetRowChars(fPosition)), fArea.GetSettings());
+		else
+			converter->GetText(inLine, text, raw);
 		if (text.GetLength() > kMaxCellText)
 			text.Truncate(kMaxCellText);
 		DrawBoxText(inContext, fArea.GetFileView().GetFont(), text, Box(fLeft + 4, inTop, fWidth - 8, inLineHeight));

@@ -191,7 +191,7 @@ sLONG ImportExportDelegate::LoadPreviewLines(sLONG inCount)
 		return 0;
 	for (auto& row : rows)
 		row->EmptyColumn();
-	return fRecords->LoadRows(rows, 0, count) == kIEOK ? count : 0;
+	return fRecords->LoadRecordBlock(rows, 0, count) == kIEOK ? count : 0;
 }
 
 sLONG ImportExportDelegate::CountRecordsToExport() const
@@ -226,8 +226,26 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 
 void ImportExportDelegate::FillDateTimeFormatPopups()
 {
-	FillArrayFromList(*fDialog, "a_FormDate", kDateFormatList);
-	FillArrayFromList(*fDialog, "a_FormTime", kTimeFormatList);
+	if (fSettings->fFormat != kIEFormatXML) {
+		FillArrayFromList(*fDialog, "a_FormDate", kDateFormatList);
+		FillArrayFromList(*fDialog, "a_FormTime", kTimeFormatList);
+		return;
+	}
+	// XML writes dates and times in the forms of its own settings, the first current.
+	DialQzRec* record = fDialog->GetDialogRecord();
+	std::vector<VString> dates;
+	std::vector<VString> times;
+	if (VQzLocalizationManager* manager = GetApplicationLocalizationManager()) {
+		(void)manager->GetOrderedStringsOfGroup(VString("ExpDate"), dates);
+		(void)manager->GetOrderedStringsOfGroup(VString("ExpTime"), times);
+	}
+	for (const auto& [popup, names] : { std::pair{ "a_FormDate", &dates }, std::pair{ "a_FormTime", &times } }) {
+		MakeDialogTextArray(record, popup);
+		sLONG element = 0;
+		for (const VString& name : *names)
+			SetDialogArrayString(record, popup, ++element, name);
+		SetDialogArrayCurrentElement(record, popup, element > 0 ? 1 : 0);
+	}
 }
 
 void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
@@ -800,6 +818,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetLongVariable("ck_BOM", fSettings->fWithBOM ? 1 : 0);
 	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat));
 	fDialog->SetLongVariable("ck_EncodePicture", fSettings->fPictureAsPNG ? 1 : 0);
+	fDialog->SetLongVariable("ck_EncodeBinary", fSettings->fBinaryAsBase64 ? 1 : 0);
 	if (byForm)
 		FillFormListItems();
 	FillFieldList();
@@ -1073,6 +1092,7 @@ struct OptionBox {
 constexpr OptionBox kOptionBoxes[] = {
 	{ "ck_LineNumber", &IE_Settings::fWithLineNumbers },
 	{ "ck_EncodePicture", &IE_Settings::fPictureAsPNG },
+	{ "ck_EncodeBinary", &IE_Settings::fBinaryAsBase64 },
 	{ "ck_BOM", &IE_Settings::fWithBOM },
 	{ "ck_Index", &IE_Settings::fRebuildIndexes },
 	{ "ck_ReplaceSP", &IE_Settings::fReplaceSpaces },
@@ -1596,7 +1616,7 @@ bool IE_ExportDelegate::RestoreSettingsSnapshot()
 	return false;
 }
 
-void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
+void IE_ExportDelegate::ChangeFormat(sLONG inOld, sLONG inNew)
 {
 	fSettings->fFormat = inNew;
 	(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew);
@@ -1604,11 +1624,22 @@ void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 		fSettings->fFieldDelimiter = "\t";
 	else if (inNew == kIEFormatFixedText)
 		fSettings->fFieldDelimiter.clear();
-	// The rows a column of the new format cannot carry go.
-	IE_FieldList& rows = GetRows();
-	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());
+	DeletePictureAndBlobRows();
 	fRowsFromSettings = true;
 	UpdateDialogFromSettings();
+	// XML offers its own date and time forms, and the rows take the ones shown.
+	if ((inOld == kIEFormatXML || inNew == kIEFormatXML) && fFieldArea) {
+		FillDateTimeFormatPopups();
+		fFieldArea->ApplyFormatToSelectedRows("a_FormDate");
+		fFieldArea->ApplyFormatToSelectedRows("a_FormTime");
+	}
+}
+
+void IE_ExportDelegate::DeletePictureAndBlobRows()
+{
+	// Pictures, BLOBs and objects, and any other kind a column of the format cannot carry.
+	IE_FieldList& rows = GetRows();
+	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());
 }
 
 void IE_ExportDelegate::ApplyLoadedSettings(const VValueBag& inBag)
@@ -1624,9 +1655,9 @@ void IE_ExportDelegate::ApplyLoadedSettings(const VValueBag& inBag)
 
 void IE_ExportDelegate::BrowseDestination()
 {
-	const std::string path = AskFile(fDialog, true, "Export.txt", "");
-	if (path.empty())
+	if (!fSettings->ChooseExportFileForFormat(fDialog->GetWindow()))
 		return;
+	const std::string path = fSettings->GetFilePath();
 	(void)fSettings->SetFileAndFormat(path, fSettings->fFormat);
 	ShowPathInVariable(*fDialog, "v_FileName", VString(path.c_str()));
 }

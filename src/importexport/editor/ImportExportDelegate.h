@@ -301,6 +301,8 @@ public:
 	void BuildDefaultRows(bool inMatchByType) override;
 	bool RestoreSettingsSnapshot() override;
 	void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) override;
+	// The rows whose kind a column of the settings' format cannot carry go.
+	void DeletePictureAndBlobRows();
 	void BrowseDestination() override;
 	// Enabled while there are rows and records to export.
 	void UpdateOKButton() override;

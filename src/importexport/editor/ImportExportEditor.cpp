@@ -4,6 +4,7 @@
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ODBCExportDelegate.h"
 #include "importexport/editor/ODBCImportDelegate.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "importexport/engine/IE.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VValueBag.h"
@@ -141,12 +142,18 @@ bool RunODBCExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructu
 	return RunEditor(inContext, controller, "Export");
 }
 
+void ClearMenuHighlight()
+{
+	if (IsProcessMenuBarShown())
+		HiliteMenu(0);
+}
+
 void SetLegacyMenusForModalDialog(bool inRestore)
 {
 	if (!GetMenuList())
 		return;
 	if (!inRestore)
-		HiliteMenu(0);
+		ClearMenuHighlight();
 	for (int16_t m = 1; m <= kLegacyMenuCount; ++m) {
 		MenuHandle menu = GetNthMenu(m);
 		if (!menu)

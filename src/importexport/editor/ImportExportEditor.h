@@ -60,6 +60,8 @@ bool RunODBCExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructu
 // The application's menus other than the editing commands are disabled around a modal
 // dialog (inRestore false), and usable again after it (true).
 void SetLegacyMenusForModalDialog(bool inRestore);
+// No title of the menu bar highlighted, when the process's bar is the one shown.
+void ClearMenuHighlight();
 // Disables the menus while it lives; restores them however the scope is left.
 class StLegacyMenusForModalDialog {
 public:

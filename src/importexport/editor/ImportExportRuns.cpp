@@ -38,11 +38,11 @@ using namespace ulmo;
 
 namespace {
 
-// The file the user chooses to read or to write (any kind); empty when cancelled.
-std::string AskRunFile(bool inSave)
+// The file the user chooses to read (any kind); empty when cancelled.
+std::string AskImportFile()
 {
 	std::vector<VFilePath> paths;
-	if (!RunFileDialog(nullptr, VString(inSave ? "Export.txt" : ""), VString(), VString(), inSave ? kFileDialogSave : 0, paths, nullptr) || paths.empty())
+	if (!RunFileDialog(nullptr, VString(), VString(), VString(), 0, paths, nullptr) || paths.empty())
 		return std::string();
 	return paths.front().GetPath().ToUTF8();
 }
@@ -110,14 +110,14 @@ public:
 		return records ? records->CountRecords() : 0;
 	}
 	// The preview's rows.
-	sLONG LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCount) override
+	sLONG LoadRecordBlock(IE_FieldList& ioItems, sLONG inFirst, sLONG inCount) override
 	{
 		std::unique_ptr<IE_TableRecords> records = OpenRecords();
 		if (!records || records->CountRecords() <= inFirst)
 			return kIEPastEnd;
-		return records->LoadRows(ioItems, inFirst, inCount);
+		return records->LoadRecordBlock(ioItems, inFirst, inCount);
 	}
-	bool WriteRows(IE_FieldList& /*ioItems*/, sLONG /*inCount*/) override { return false; }
+	bool WriteBlock(IE_FieldList& /*ioItems*/, sLONG /*inCount*/) override { return false; }
 
 private:
 	std::unique_ptr<IE_TableRecords> OpenRecords() const
@@ -230,7 +230,7 @@ bool IsTableReady(VDBLanguageContext* inContext, const IE_TableRecords& inRecord
 // The form a run over a file goes through, loaded with its methods: the settings' form of the
 // table by name, else with inCurrent the output form (export) or input form (import) the
 // process set for the table; null without one.
-std::unique_ptr<VFormContext> LoadRunForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const IE_Settings& inSettings, bool inCurrent)
+std::unique_ptr<VFormContext> MakeFormContext(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const IE_Settings& inSettings, bool inCurrent)
 {
 	VQzDatabase* database = inContext->GetDatabase();
 	VFormInfo form;
@@ -262,7 +262,7 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEng
 	IE_TableRecords records(inContext, table);
 	if (!IsTableReady(inContext, records))
 		return false;
-	std::unique_ptr<VFormContext> form = inEngine ? nullptr : LoadRunForm(inContext, table, ioSettings, inCurrentForm);
+	std::unique_ptr<VFormContext> form = inEngine ? nullptr : MakeFormContext(inContext, table, ioSettings, inCurrentForm);
 	if (form) {
 		ioSettings.BuildExportItemsFromForm(ListFormObjects(*form, *ioSettings.GetStructure()));
 		records.SetForm(form.get());
@@ -295,7 +295,7 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEng
 	IE_TableRecords records(inContext, table);
 	if (!IsTableReady(inContext, records))
 		return false;
-	std::unique_ptr<VFormContext> form = ioEngine.GetFormat() == kIEFormatODBC ? nullptr : LoadRunForm(inContext, table, ioSettings, inCurrentForm);
+	std::unique_ptr<VFormContext> form = ioEngine.GetFormat() == kIEFormatODBC ? nullptr : MakeFormContext(inContext, table, ioSettings, inCurrentForm);
 	if (form)
 		records.SetForm(form.get());
 	if (!ioSettings.fCreateTable) {
@@ -360,14 +360,18 @@ bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTabl
 	outPath.Clear();
 	if (!inContext || !inTable)
 		return false;
-	if (!inFile)
+	if (!inFile && inImport)
 		return RefuseDialog(inContext);
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(GetTableNumber(inTable), inImport, inContext, &structure);
 	settings.fEncoding.Clear();
 	settings.fFormat = inFormat;
 	TakeLanguageDelimiters(inContext, settings);
-	settings.SetFilePath(PathOf(inFile));
+	// An export without a file asks the user for one; none chosen, nothing is written.
+	if (inFile)
+		settings.SetFilePath(PathOf(inFile));
+	else if (!settings.ChooseExportFileForFormat(nullptr))
+		return false;
 	if (inImport) {
 		std::error_code ec;
 		if (!std::filesystem::is_regular_file(settings.GetFilePath(), ec) || !settings.SetFileAndFormat(settings.GetFilePath(), inFormat) ||
@@ -409,11 +413,8 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 			return false;
 		WriteBack(settings, ioSettings);
 		// Accepted without a file: the user names one, or nothing is written.
-		if (settings.GetFilePath().empty()) {
-			settings.SetFilePath(AskRunFile(true));
-			if (settings.GetFilePath().empty())
-				return false;
-		}
+		if (settings.GetFilePath().empty() && !settings.ChooseExportFileForFormat(nullptr))
+			return false;
 	}
 	if (settings.GetFilePath().empty())
 		return RefuseDialog(inContext);
@@ -439,7 +440,7 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 	}
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
-	else if (inShowDialog && settings.GetFilePath().empty() && (settings.SetFilePath(AskRunFile(false)), settings.GetFilePath().empty()))
+	else if (inShowDialog && settings.GetFilePath().empty() && (settings.SetFilePath(AskImportFile()), settings.GetFilePath().empty()))
 		return false; // the choice of the file cancelled
 	// The settings' format first when the bag names one, else the first that accepts the file.
 	if (!settings.SetImportFile(settings.GetFilePath(), true, ioSettings && ioSettings->AttributeExists("format")))
@@ -483,9 +484,8 @@ bool ExportToODBC(VDBLanguageContext* inContext, const VString& inSource, VValue
 		if (settings.fTableName.IsEmpty())
 			return ReportIEError(inContext, 0, VE_OK, VString("no table of the data source was chosen"));
 		WriteBack(settings, ioSettings);
-		run.fEngine->SetTableName(settings.fTableName);
 	}
-	if (!RunExport(inContext, run.fSettings, run.fEngine))
+	if (!run.fSettings.UseODBCTableForExport(settings.fTableName) || !RunExport(inContext, run.fSettings, run.fEngine))
 		return false;
 	run.fEngine->GetConnectionString(outPath);
 	return true;
@@ -512,12 +512,9 @@ bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VVal
 		edited = VRefPtr<VValueBag>(new VValueBag, false);
 		settings.WriteToBag(*edited);
 		WriteBack(settings, ioSettings);
-		engine.SetTableName(settings.fTableName);
-		settings.FreeImportItems();
 	}
-	if (engine.OpenInput() != kIEOK)
-		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
-	(void)engine.Analyze();
+	if (!run.fSettings.UseODBCTableForImport(settings.fTableName))
+		return false;
 	if (!RunImport(inContext, settings, engine, edited ? edited.Get() : ioSettings))
 		return false;
 	engine.GetConnectionString(outPath);

@@ -44,7 +44,7 @@ void ODBC_ExportDelegate::BuildPageList()
 void ODBC_ExportDelegate::UpdateDialogFromSettings()
 {
 	IE_ExportDelegate::UpdateDialogFromSettings();
-	if (!FillODBCTableList(*fDialog, fConnection, fSettings->fTableName))
+	if (!FillODBCTableList(*fDialog, fEngine, fSettings->fTableName))
 		return;
 	// The saved rows feed the columns; the columns give their targets.
 	IE_FieldList kept;

@@ -56,12 +56,12 @@ void ShowODBCDataSource(VQzDialog& ioDialog, VODBCConnection* inConnection)
 	ShowPathInVariable(ioDialog, "v_DataSourceName", name);
 }
 
-bool FillODBCTableList(VQzDialog& ioDialog, VODBCConnection* inConnection, const VString& inTableName)
+bool FillODBCTableList(VQzDialog& ioDialog, CODBC_IE* inEngine, const VString& inTableName)
 {
-	if (!inConnection)
+	const std::vector<VString>* tables = inEngine ? inEngine->GetTablesList() : nullptr;
+	if (!tables)
 		return false;
-	VTablesList tables(inConnection);
-	std::vector<VString> names = tables.ReadNames();
+	std::vector<VString> names = *tables;
 	VString prompt;
 	if (!LocalizeXliffKeyC("ImpExp_PleaseSelectATable", prompt))
 		prompt = VString("ImpExp_PleaseSelectATable");
@@ -90,7 +90,7 @@ void ChooseODBCEncoding(VQzDialog& ioDialog, VODBCConnection* inConnection, cons
 
 void ODBC_ImportDelegate::ShowDataSource() { ShowODBCDataSource(*fDialog, fConnection); }
 
-void ODBC_ImportDelegate::FillODBCTableList() { (void)::FillODBCTableList(*fDialog, fConnection, fSettings->fTableName); }
+void ODBC_ImportDelegate::FillODBCTableList() { (void)::FillODBCTableList(*fDialog, fEngine, fSettings->fTableName); }
 
 bool TakeODBCTableChoice(VQzDialog& ioDialog, sLONG inElement, IE_Settings& ioSettings, CODBC_IE& ioEngine)
 {

@@ -17,7 +17,7 @@ class VODBCConnection;
 void ShowODBCDataSource(VQzDialog& ioDialog, VODBCConnection* inConnection);
 // "a_TableName": the prompt, then the source's tables; the table named selected, the prompt
 // (with an alert) when the source has no such table any more. Whether it was found.
-bool FillODBCTableList(VQzDialog& ioDialog, VODBCConnection* inConnection, const ulmo::VString& inTableName);
+bool FillODBCTableList(VQzDialog& ioDialog, CODBC_IE* inEngine, const ulmo::VString& inTableName);
 // The table of an element of "a_TableName" (above 1: element 1 is the prompt) becomes the
 // settings' and the engine's; false, nothing changed, for the prompt or no element.
 bool TakeODBCTableChoice(VQzDialog& ioDialog, ulmo::sLONG inElement, IE_Settings& ioSettings, CODBC_IE& ioEngine);

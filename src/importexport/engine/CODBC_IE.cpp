@@ -70,6 +70,17 @@ sWORD CODBC_IE::KindOfSQLType(sLONG inSQLType)
 	}
 }
 
+const std::vector<VString>* CODBC_IE::GetTablesList()
+{
+	if (!fConnection)
+		return nullptr;
+	if (!fTables) {
+		VTablesList tables(fConnection);
+		fTables = std::make_unique<std::vector<VString>>(tables.ReadNames());
+	}
+	return fTables.get();
+}
+
 void CODBC_IE::GetConnectionString(VString& outText) const
 {
 	outText.Clear();
@@ -134,7 +145,7 @@ sLONG CODBC_IE::ReadRecord()
 		if (!value)
 			continue;
 		const sWORD kind = c < fReadKinds.size() ? fReadKinds[c] : sWORD(-1);
-		if (kind >= 0 && kind != kIEKindPicture && kind != kIEKindBlob && !value->IsNull() && ValueKindOfIEKind(kind) != value->GetValueKind()) {
+		if (kind >= 0 && kind != kIEKindPicture && kind != kIEKindBlob && !value->IsNull() && ColumnKindOfType(kind) != value->GetValueKind()) {
 			// The column's values in the kind it is read in.
 			std::unique_ptr<VValueSingle> converted(NewValueOfIEKind(kind));
 			if (converted) {

@@ -19,6 +19,9 @@ public:
 	~CODBC_IE() override;
 
 	void SetTableName(const ulmo::VString& inName) { fTableName = inName; }
+	// The data source's tables, read over the connection at the first request; null without
+	// a connection.
+	const std::vector<ulmo::VString>* GetTablesList();
 	void GetConnectionString(ulmo::VString& outText) const;
 	ulmo::sLONG GetFormat() const override { return kIEFormatODBC; }
 	// The table's rows opened for reading: 0, or -1 when it cannot be read.
@@ -52,4 +55,5 @@ private:
 	ulmo::VString fTableName;
 	std::unique_ptr<VImportTable> fRows;
 	std::vector<ulmo::sWORD> fReadKinds; // per column
+	std::unique_ptr<std::vector<ulmo::VString>> fTables;
 };

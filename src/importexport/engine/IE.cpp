@@ -282,7 +282,7 @@ sLONG IE::LoadBlock(IE_RecordSource& ioRecords, sLONG inFirst)
 	sLONG count = std::min<sLONG>(GetBlockSize(), std::abs(fRecordCount) - inFirst);
 	if (count <= 0)
 		return kIEPastEnd;
-	sLONG result = ioRecords.LoadRows(items, inFirst, count);
+	sLONG result = ioRecords.LoadRecordBlock(items, inFirst, count);
 	if (result == kIEOK)
 		fCurrentRecord += count;
 	return result;
@@ -344,7 +344,7 @@ bool IE::Import(IE_RecordSource& ioRecords)
 		if (fBlockStart == kIENoBlock)
 			rows = 0;
 		if (rows > 0)
-			ok = ioRecords.WriteRows(items, rows);
+			ok = ioRecords.WriteBlock(items, rows);
 		if (ioRecords.ShouldStop() || (rows > 0 && !StepProgress(first + rows, true)) || read != kIEOK || rows < size)
 			break;
 	}
@@ -422,11 +422,24 @@ bool IE::WriteBytes(const void* inData, size_t inLength)
 	return fOutputBuffer.size() < (size_t(1) << 20) || FlushOutput();
 }
 
-bool IE::ConvertText(const VString& inText, std::string& ioBytes)
+VToUnicodeConverter* IE::GetToUnicodeConverter()
+{
+	if (!fToUnicode)
+		fToUnicode = VTextConverters::RetainToUnicodeConverter(GetCharSet());
+	return fToUnicode.Get();
+}
+
+VFromUnicodeConverter* IE::GetFromUnicodeConverter()
 {
 	if (!fFromUnicode)
 		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
-	return fFromUnicode && fFromUnicode->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), ioBytes);
+	return fFromUnicode.Get();
+}
+
+bool IE::ConvertText(const VString& inText, std::string& ioBytes)
+{
+	VFromUnicodeConverter* converter = GetFromUnicodeConverter();
+	return converter && converter->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), ioBytes);
 }
 
 bool IE::WriteText(const VString& inText)
@@ -558,11 +571,9 @@ VString IE::Decode(const std::string& inBytes)
 		text.FromUTF8(inBytes);
 		return text;
 	}
-	if (!fToUnicode)
-		fToUnicode = VTextConverters::RetainToUnicodeConverter(GetCharSet());
 	VString text;
-	if (fToUnicode)
-		(void)fToUnicode->Convert(inBytes.data(), inBytes.size(), text, true);
+	if (VToUnicodeConverter* converter = GetToUnicodeConverter())
+		(void)converter->Convert(inBytes.data(), inBytes.size(), text, true);
 	return text;
 }
 
@@ -573,8 +584,7 @@ bool IE::ReadLine(VString& outLine, bool* outTooLong)
 		*outTooLong = false;
 	std::string bytes;
 	size_t unit = GetUnitWidth();
-	bool little = GetCharSet() == VTC_UTF_16_SMALLENDIAN || GetCharSet() == VTC_UTF_32_SMALLENDIAN ||
-		((GetCharSet() == VTC_UTF_16 || GetCharSet() == VTC_UTF_32) && std::endian::native == std::endian::little);
+	const bool little = UnitsAreLittleEndian();
 	auto codeOf = [&](const char* inUnit) {
 		uLONG code = 0;
 		for (size_t i = 0; i < unit; ++i)
@@ -591,9 +601,7 @@ bool IE::ReadLine(VString& outLine, bool* outTooLong)
 		if (code == '\n')
 			break;
 		if (code == '\r') {
-			sLONG8 at = GetStreamPos();
-			if (ReadRaw(buffer, unit) != unit || codeOf(buffer) != '\n')
-				(void)SetStreamPos(at);
+			SkipLineFeed();
 			break;
 		}
 		bytes.append(buffer, unit);
@@ -607,6 +615,77 @@ bool IE::ReadLine(VString& outLine, bool* outTooLong)
 		return false;
 	outLine = Decode(bytes);
 	return true;
+}
+
+bool IE::UnitsAreLittleEndian()
+{
+	const CharSet set = GetCharSet();
+	return set == VTC_UTF_16_SMALLENDIAN || set == VTC_UTF_32_SMALLENDIAN || ((set == VTC_UTF_16 || set == VTC_UTF_32) && std::endian::native == std::endian::little);
+}
+
+void IE::SkipLineFeed()
+{
+	const size_t unit = GetUnitWidth();
+	const bool little = UnitsAreLittleEndian();
+	char buffer[4];
+	const sLONG8 at = GetStreamPos();
+	if (ReadRaw(buffer, unit) != unit)
+		return;
+	uLONG code = 0;
+	for (size_t i = 0; i < unit; ++i)
+		code |= uLONG(uBYTE(buffer[little ? i : unit - 1 - i])) << (8 * i);
+	if (code != '\n')
+		(void)SetStreamPos(at);
+}
+
+bool IE::ReadQuotedLine(VString& outText)
+{
+	VString line;
+	if (!ReadLine(line))
+		return false;
+	outText.Clear();
+	const VIndex length = line.GetLength();
+	const VIndex first = length > 1 ? 2 : 1;
+	const VIndex last = length > 1 ? length - 1 : length;
+	for (VIndex i = first; i <= last; ++i) {
+		const UniChar c = line.GetUniChar(i);
+		outText.AppendUniChar(c);
+		if (c == '"' && i < last && line.GetUniChar(i + 1) == '"')
+			++i;
+	}
+	return true;
+}
+
+bool IE::ReadBytesAsText(size_t inCount, VString& outText)
+{
+	outText.Clear();
+	std::string bytes;
+	if (!ReadCountedBytes(inCount, bytes))
+		return false;
+	outText = Decode(bytes);
+	return true;
+}
+
+bool IE::ReadBytesAsTrimmedText(size_t inCount, VString& outText)
+{
+	outText.Clear();
+	std::string bytes;
+	if (!ReadCountedBytes(inCount, bytes))
+		return false;
+	while (!bytes.empty() && (bytes.back() == '\0' || bytes.back() == ' '))
+		bytes.pop_back();
+	outText = Decode(bytes);
+	return true;
+}
+
+bool IE::ReadCountedBytes(size_t inCount, std::string& outBytes)
+{
+	// A count past what the input still holds is not allocated.
+	const sLONG8 left = fInput ? std::max<sLONG8>(0, GetFileSize() - GetStreamPos()) : 0;
+	if (sLONG8(inCount) > left)
+		return false;
+	outBytes.resize(inCount);
+	return ReadRaw(outBytes.data(), inCount) == inCount;
 }
 
 bool ReportIEError(VDBLanguageContext* inContext, sLONG inKind, VError inError, const VString& inText)

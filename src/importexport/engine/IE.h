@@ -35,10 +35,10 @@ public:
 	// Export: the records to export and the rows [first, first + count) into the items'
 	// columns; an error code of the engine's (0, 217 past the end).
 	virtual ulmo::sLONG CountRecords() = 0;
-	virtual ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) = 0;
+	virtual ulmo::sLONG LoadRecordBlock(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) = 0;
 	// Import: the rows [0, count) of the columns become new records; false when one fails
 	// (the error reported).
-	virtual bool WriteRows(IE_FieldList& ioItems, ulmo::sLONG inCount) = 0;
+	virtual bool WriteBlock(IE_FieldList& ioItems, ulmo::sLONG inCount) = 0;
 	// Whether the run is to stop (the process is being stopped, a language error).
 	virtual bool ShouldStop() { return false; }
 };
@@ -74,6 +74,10 @@ public:
 	ulmo::CharSet GetCharSetFromSettings() const;
 	virtual ulmo::CharSet GetCharSet();
 	virtual void ReleaseConverters();
+	// The converters of the character set in force, made at their first use (null for a set
+	// the toolkit cannot convert).
+	ulmo::VToUnicodeConverter* GetToUnicodeConverter();
+	ulmo::VFromUnicodeConverter* GetFromUnicodeConverter();
 	void ResolveCharSet() { (void)GetCharSet(); }
 
 	virtual bool WriteHeader() { return false; }
@@ -120,6 +124,15 @@ public:
 	// on a line past kIEMaxLineBytes (outTooLong set).
 	bool ReadLine(ulmo::VString& outLine, bool* outTooLong = nullptr);
 	ulmo::VString Decode(const std::string& inBytes);
+	// After a CR: the LF that follows it read over (nothing else).
+	void SkipLineFeed();
+	// A line without its first and last characters (when it has more than one), each pair of
+	// quotes made one; false at the end of the input.
+	bool ReadQuotedLine(ulmo::VString& outText);
+	// inCount bytes decoded, and the same without their trailing NUL and blank bytes; false
+	// when the input holds fewer.
+	bool ReadBytesAsText(size_t inCount, ulmo::VString& outText);
+	bool ReadBytesAsTrimmedText(size_t inCount, ulmo::VString& outText);
 	// Bytes up to the first whole field or record delimiter (both encoded, compared at code
 	// unit boundaries): 0 after a field delimiter, 1 after a record delimiter, 2 at the end of
 	// the input with bytes read, -1 at the end with none, -2 past kIEMaxLineBytes.
@@ -129,6 +142,9 @@ public:
 
 protected:
 	bool FlushOutput();
+	bool ReadCountedBytes(size_t inCount, std::string& outBytes);
+	// Whether the code units of the character set in force (UTF-16, UTF-32) are little-endian.
+	bool UnitsAreLittleEndian();
 	// The records of the export and the rows of the current block.
 	ulmo::sLONG LoadBlock(IE_RecordSource& ioRecords, ulmo::sLONG inFirst);
 	void EmptyColumns(IE_FieldList& ioItems);

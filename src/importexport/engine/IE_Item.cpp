@@ -1,5 +1,6 @@
 #include "importexport/engine/IE_Item.h"
 
+#include "importexport/engine/IE_Settings.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "platform/base/VBlob.h"
@@ -11,11 +12,38 @@
 #include "runtime/formats/DisplayFormats.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "xml/commands/XMLValueConversion.h"
+#include "xml/dom/VXMLSettings.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 using namespace ulmo;
+
+namespace {
+
+// Ten characters or more with dashes at the 5th and 8th: year, month and day.
+bool IsISODateText(const VString& inText)
+{
+	return inText.GetLength() >= 10 && inText.GetUniChar(5) == '-' && inText.GetUniChar(8) == '-';
+}
+
+} // namespace
+
+bool TextToDate(const VString& inText, VTime& outDate)
+{
+	VString text(inText);
+	text.TrimeSpaces();
+	if (IsISODateText(text))
+		return outDate.FromXMLString(text) && !outDate.IsNull();
+	// The system's date order: the form the text formats write a date in.
+	DateFields date;
+	ParseDateText(text, date);
+	if (!IsCompleteDate(date) || !outDate.FromUTCTime(date.fYear, date.fMonth, date.fDay))
+		return false;
+	outDate.SetNull(false);
+	return true;
+}
 
 bool AreTypesCompatible(sWORD inType, sWORD inOther)
 {
@@ -31,7 +59,7 @@ bool AreTypesCompatible(sWORD inType, sWORD inOther)
 	return false;
 }
 
-ValueKind ValueKindOfIEKind(sWORD inKind)
+ValueKind ColumnKindOfType(sWORD inKind)
 {
 	switch (inKind) {
 		case kIEKindReal: return VK_REAL;
@@ -157,7 +185,7 @@ void IE_Field::StoreValue(size_t inRow, const VValueSingle& inValue)
 void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 {
 	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
-	ValueKind kind = inRaw ? VK_STRING : ValueKindOfIEKind(fKind);
+	ValueKind kind = inRaw ? VK_STRING : ColumnKindOfType(fKind);
 	if (!slot || slot->GetValueKind() != kind)
 		slot.reset(inRaw ? new VString : NewValueOfIEKind(fKind));
 	VValueSingle* value = slot.get();
@@ -168,6 +196,9 @@ void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 	value->SetNull(false);
 	if (fKind == kIEKindBoolean && !inRaw) {
 		value->FromBoolean(TextToBoolean(inText));
+	} else if (fKind == kIEKindDate && !inRaw) {
+		if (!TextToDate(inText, *static_cast<VTime*>(value)))
+			value->SetNull(true);
 	} else {
 		value->FromString(inText);
 	}
@@ -188,7 +219,7 @@ void IE_Field::StoreBoolean(size_t inRow, bool inValue)
 
 void IE_Field::GetText(size_t inRow, VString& outText, bool inRaw) const
 {
-	if (!inRaw && HasDisplayFormat()) {
+	if (!inRaw) {
 		FormatValue(inRow, outText);
 		return;
 	}
@@ -244,13 +275,10 @@ void IE_Field::FormatValue(size_t inRow, VString& outText) const
 			FormatIntegerWithDisplayFormat(nullptr, value->GetLong8(), fFormat, outText);
 			return;
 		case VK_TIME:
-			if (fFormatNumber == 0)
-				break;
+			// Format 0 is the system's short date, which a text import reads back.
 			FormatVTimeAsDate(static_cast<const VTime&>(*value), fFormatNumber, outText, false);
 			return;
 		case VK_DURATION:
-			if (fFormatNumber == 0)
-				break;
 			FormatDurationText(static_cast<const VDuration&>(*value).ConvertToMilliseconds(), fFormatNumber, outText);
 			return;
 		case VK_STRING:
@@ -262,6 +290,62 @@ void IE_Field::FormatValue(size_t inRow, VString& outText) const
 			break;
 	}
 	value->GetString(outText);
+}
+
+void IE_Field::GetFixedText(size_t inRow, VString& outText, bool inRaw, sWORD inWidth, const IE_Settings& inSettings) const
+{
+	GetText(inRow, outText, inRaw);
+	if (inWidth <= 0) {
+		outText.Clear();
+		return;
+	}
+	if (outText.GetLength() >= inWidth) {
+		outText.Truncate(inWidth);
+		return;
+	}
+	uBYTE padding;
+	switch (fKind) {
+		case kIEKindAlpha:
+		case kIEKindText:
+		case kIEKindBoolean:
+		case 24: padding = inSettings.fPaddingAlpha; break;
+		case kIEKindReal:
+		case kIEKindInteger:
+		case kIEKindLong:
+		case kIEKindLong64:
+		case kIEKindFloat: padding = inSettings.fPaddingNumeric; break;
+		case kIEKindDate:
+		case kIEKindTime: padding = inSettings.fPaddingDate; break;
+		default: return;
+	}
+	outText.AppendUniCharRepeat(UniChar(padding), inWidth - outText.GetLength());
+}
+
+void IE_Field::GetXMLText(size_t inRow, VString& outText, const VXMLSettings& inSettings, bool inBinaryAsBase64) const
+{
+	outText.Clear();
+	const VValueSingle* value = GetValue(inRow);
+	if (!value || value->IsNull())
+		return;
+	if (const auto* blob = dynamic_cast<const VBlob*>(value)) {
+		std::vector<uBYTE> bytes(blob->GetSize());
+		if (bytes.empty() || blob->GetData(bytes.data(), bytes.size()) != VE_OK)
+			return;
+		if (inBinaryAsBase64 || fKind == kIEKindPicture)
+			outText.EncodeBase64(bytes.data(), bytes.size());
+		else
+			outText.FromUTF8(reinterpret_cast<const char*>(bytes.data()), VSize(bytes.size()));
+		return;
+	}
+	// A date or time column without a format number takes the XML settings' one; a number
+	// outside the XML forms (1 to 5) is the first.
+	VXMLSettings settings(inSettings);
+	auto xmlForm = [this](sLONG inDefault) { const sLONG number = fFormatNumber != 0 ? fFormatNumber : inDefault; return number >= 1 && number <= 5 ? number : 1; };
+	settings.SetDateEncoding(xmlForm(inSettings.GetDateEncoding()));
+	settings.SetTimeEncoding(xmlForm(inSettings.GetTimeEncoding()));
+	StLanguageValue cell;
+	if (SetLanguageValueFromVValue(*value, *cell) != 0 || !ValueToXmlText(*cell, outText, false, settings, false))
+		value->GetString(outText);
 }
 
 bool IE_Field::TextToBoolean(const VString& inText) const
@@ -303,9 +387,13 @@ IE_BaseField::IE_BaseField(sWORD inKind, const VString& inTitle, sWORD inWidth, 
 void IE_BaseField::LoadFieldValue(const IE_ExportSource& inSource, size_t inRow)
 {
 	const IE_Item& item = GetItem();
-	if (!inSource.fRecord || !item.IsField() || item.GetTable() != inSource.fTable)
+	if (!inSource.fRecord || !item.IsField())
 		return;
-	ErrorOr<VValueSingle*> value = inSource.fRecord->GetFieldValue(item.GetField());
+	// A field of another table: its current record, the one the record exported relates to.
+	CDBQzRecord* record = item.GetTable() == inSource.fTable ? inSource.fRecord : inSource.fRelated ? inSource.fRelated->GetRelatedRecord(item.GetTable()) : nullptr;
+	if (!record)
+		return;
+	ErrorOr<VValueSingle*> value = record->GetFieldValue(item.GetField());
 	if (value && value.GetValue())
 		StoreValue(inRow, *value.GetValue());
 }

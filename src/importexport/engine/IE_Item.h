@@ -8,6 +8,7 @@
 // a column of an ODBC table (`IE_ODBCBaseField`).
 
 #include "platform/base/VString.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VValue.h"
 
 #include <memory>
@@ -15,6 +16,8 @@
 
 class CDBQzRecord;
 class VDBLanguageContext;
+class IE_Settings;
+class VXMLSettings;
 
 // The language's value kinds the columns take.
 enum : ulmo::sWORD {
@@ -57,12 +60,22 @@ private:
 	ulmo::VString fName;
 };
 
-// What the export columns load their values from: the process's variables and the record of
-// the table being exported (none between records).
+// The records related to the one being exported: the current record of another table.
+class IE_RelatedRecords {
+public:
+	virtual CDBQzRecord* GetRelatedRecord(ulmo::sWORD inTable) const = 0;
+
+protected:
+	~IE_RelatedRecords() = default;
+};
+
+// What the export columns load their values from: the process's variables, the record of the
+// table being exported (none between records) and, when they are loaded, its related ones.
 struct IE_ExportSource {
 	VDBLanguageContext* fContext = nullptr;
 	ulmo::sWORD fTable = 0;
 	CDBQzRecord* fRecord = nullptr;
+	const IE_RelatedRecords* fRelated = nullptr;
 };
 
 // One column of an import or export.
@@ -120,6 +133,14 @@ public:
 	// times in the date or time format of the format number; a column without a format as
 	// the raw text.
 	void FormatValue(size_t inRow, ulmo::VString& outText) const;
+	// The row's text (GetText) fitted to inWidth characters: cut, or filled with the
+	// settings' padding of the column's kind (alpha, numeric or date); a kind without padding
+	// (pictures, BLOBs, objects) is not filled.
+	void GetFixedText(size_t inRow, ulmo::VString& outText, bool inRaw, ulmo::sWORD inWidth, const IE_Settings& inSettings) const;
+	// The row's value as XML text by the XML settings: dates and times in the XML form of the
+	// column's format number (none: the settings'), pictures in base64, BLOBs too with
+	// inBinaryAsBase64 (else their bytes as UTF-8 text).
+	void GetXMLText(size_t inRow, ulmo::VString& outText, const VXMLSettings& inSettings, bool inBinaryAsBase64 = true) const;
 	// A text read for a boolean: with a format of "true;false" words, true for the first word
 	// alone; without one, true for a text beginning with "T", "Y" or "V" (any case) or a
 	// digit from 1 to 9.
@@ -201,11 +222,14 @@ void MapListItem(IE_FieldList& ioList, size_t inIndex, const IE_Item& inItem);
 
 // A new empty value of a column kind (a string for the kinds kept as text), and its kind.
 ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);
-ulmo::ValueKind ValueKindOfIEKind(ulmo::sWORD inKind);
+ulmo::ValueKind ColumnKindOfType(ulmo::sWORD inKind);
 // Whether a column of a file's value kind takes a field of the other kind: the same kind;
 // texts (0, 33) the alphanumeric and text kinds; reals (1, 35) the numbers; integers (8, 9,
 // 25) the integers.
 bool AreTypesCompatible(ulmo::sWORD inType, ulmo::sWORD inOther);
+// A date read from a text: year, month and day with dashes (ISO), else in the system's date
+// order; false when the text holds none.
+bool TextToDate(const ulmo::VString& inText, ulmo::VTime& outDate);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);

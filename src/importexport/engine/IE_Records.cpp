@@ -14,6 +14,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int32_t kIEFormEventOnLoad = 1;
 constexpr int32_t kIEFormEventOnValidate = 3;
 
-void AssignVariable(VDBLanguageContext* inContext, const IE_Field& inItem, const VValueSingle& inValue)
+void SetVariableFromColumn(VDBLanguageContext* inContext, const IE_Field& inItem, const VValueSingle& inValue)
 {
 	uBYTE name[256];
 	MakeVariableName(inItem.GetItem().GetName(), name);
@@ -173,6 +174,7 @@ void IE_TableRecords::ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, si
 	source.fContext = fContext;
 	source.fTable = fEngineTable->GetNumber();
 	source.fRecord = &inRecord;
+	source.fRelated = this;
 	for (auto& item : ioItems)
 		item->LoadValue(source, inRow);
 }
@@ -183,28 +185,33 @@ void IE_TableRecords::WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, s
 		const IE_Item& mapping = item->GetItem();
 		const VValueSingle* value = item->GetValue(inRow);
 		if (mapping.IsVariable() && value)
-			AssignVariable(fContext, *item, *value);
+			SetVariableFromColumn(fContext, *item, *value);
 		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber() || !value)
 			continue;
 		ErrorOr<VValueSingle*> field = ioRecord.GetFieldValue(mapping.GetField());
 		if (!field || !field.GetValue())
 			continue;
+		VValueSingle& target = *field.GetValue();
 		if (value->IsNull())
-			field.GetValue()->SetNull(true);
-		else
-			field.GetValue()->FromValue(*value);
+			target.SetNull(true);
+		else if (target.GetValueKind() == VK_TIME && value->GetValueKind() == VK_STRING) {
+			// A date field takes a text column's date as the text formats write it.
+			if (!TextToDate(static_cast<const VString&>(*value), static_cast<VTime&>(target)))
+				target.SetNull(true);
+		} else
+			target.FromValue(*value);
 		ioRecord.TouchField(mapping.GetField());
 	}
 }
 
-sLONG IE_TableRecords::LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCount)
+sLONG IE_TableRecords::LoadRecordBlock(IE_FieldList& ioItems, sLONG inFirst, sLONG inCount)
 {
 	if (!fSelection || inFirst >= fSelection->GetCount())
 		return kIEPastEnd;
 	const std::vector<sLONG>& numbers = fSelection->GetRecordNumbers();
 	sLONG last = std::min<sLONG>(inFirst + inCount, sLONG(numbers.size()));
-	if (fForm)
-		return LoadRowsThroughForm(ioItems, inFirst, last) ? kIEOK : kIEPastEnd;
+	if (!CheckArrayMode(ioItems))
+		return LoadRecordsOneByOne(ioItems, inFirst, last) ? kIEOK : kIEPastEnd;
 	if (!fWalking) {
 		fEngineContext->BeginReadPass();
 		fWalking = true;
@@ -222,23 +229,48 @@ sLONG IE_TableRecords::LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCo
 	return kIEOK;
 }
 
-bool IE_TableRecords::LoadRowsThroughForm(IE_FieldList& ioItems, sLONG inFirst, sLONG inLast)
+bool IE_TableRecords::LoadRecordsOneByOne(IE_FieldList& ioItems, sLONG inFirst, sLONG inLast)
 {
-	VDBTableContext* table = GetTableContext();
-	const std::vector<sLONG>& numbers = fSelection->GetRecordNumbers();
-	for (sLONG i = inFirst; i < inLast; ++i) {
-		// Loaded with its related records, as the form shows it.
-		VDBRecord* current = table && table->GoToRecord(numbers[size_t(i)], 3) ? table->GetCurrentRecord() : nullptr;
-		CDBQzRecord* record = current ? current->GetEngineRecord() : nullptr;
-		if (!record) {
-			fFailed = true;
+	for (sLONG i = inFirst; i < inLast; ++i)
+		if (!LoadNextRecord(ioItems, i, size_t(i - inFirst)))
 			return false;
-		}
-		(void)fForm->CallFormEventMethods(kIEFormEventOnLoad);
-		ReadItems(*record, ioItems, size_t(i - inFirst));
-		(void)table->UnloadCurrentRecord(false);
-	}
 	return true;
+}
+
+bool IE_TableRecords::LoadNextRecord(IE_FieldList& ioItems, sLONG inIndex, size_t inRow)
+{
+	// Loaded with its related records, as the form shows it.
+	VDBTableContext* table = GetTableContext();
+	VDBRecord* current = table && table->GoToRecord(fSelection->GetRecordNumbers()[size_t(inIndex)], 3) ? table->GetCurrentRecord() : nullptr;
+	CDBQzRecord* record = current ? current->GetEngineRecord() : nullptr;
+	if (!record) {
+		fFailed = true;
+		return false;
+	}
+	if (fForm)
+		(void)fForm->CallFormEventMethods(kIEFormEventOnLoad);
+	ReadItems(*record, ioItems, inRow);
+	(void)table->UnloadCurrentRecord(false);
+	return true;
+}
+
+bool IE_TableRecords::CheckArrayMode(const IE_FieldList& inItems) const
+{
+	if (fForm)
+		return false;
+	if (!fEngineTable)
+		return true;
+	const sWORD table = fEngineTable->GetNumber();
+	return std::none_of(inItems.begin(), inItems.end(), [&](const std::unique_ptr<IE_Field>& inItem) { return inItem->GetItem().IsField() && inItem->GetItem().GetTable() != table; });
+}
+
+CDBQzRecord* IE_TableRecords::GetRelatedRecord(sWORD inTable) const
+{
+	VDBBaseContext* contexts = fContext ? fContext->GetBaseContext() : nullptr;
+	VDBQzTableProxy* proxy = fContext ? GetTableProxyOfDatabase(fContext->GetDatabase(), inTable) : nullptr;
+	VDBTableContext* table = contexts && proxy ? contexts->GetTableContext(proxy, false) : nullptr;
+	VDBRecord* current = table ? table->GetCurrentRecord() : nullptr;
+	return current ? current->GetEngineRecord() : nullptr;
 }
 
 bool IE_TableRecords::ChooseUpdateKey(const IE_FieldList& inItems)
@@ -282,40 +314,22 @@ void IE_TableRecords::NoteImported(sLONG inRecord, bool inUpdated)
 		fImported.push_back(inRecord);
 }
 
-bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
+bool IE_TableRecords::WriteBlock(IE_FieldList& ioItems, sLONG inCount)
 {
-	if (fForm)
-		return WriteRowsThroughForm(ioItems, inCount);
-	VError err = VE_OK;
-	for (sLONG r = 0; r < inCount && err == VE_OK; ++r) {
-		const sLONG existing = FindRecordOfRow(ioItems, size_t(r));
-		if (fFailed)
+	for (sLONG r = 0; r < inCount; ++r)
+		if (!WriteImportRecord(ioItems, size_t(r)))
 			return false;
-		ErrorOr<VRefPtr<CDBQzRecord>> made = existing >= 0 ? fEngineTable->LoadRecord(fEngineContext, existing, true) : fEngineTable->NewRecord(fEngineContext);
-		err = made.GetError();
-		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
-		if (!record)
-			break;
-		WriteItems(*record, ioItems, size_t(r));
-		err = record->Save();
-		if (err == VE_OK)
-			NoteImported(record->GetRecordNumber(), existing >= 0);
-	}
-	if (err != VE_OK) {
-		vThrowError(err);
-		fFailed = true;
-		return false;
-	}
 	return true;
 }
 
-bool IE_TableRecords::WriteRowsThroughForm(IE_FieldList& ioItems, sLONG inCount)
+bool IE_TableRecords::WriteImportRecord(IE_FieldList& ioItems, size_t inRow)
 {
-	VDBTableContext* table = GetTableContext();
-	for (sLONG r = 0; r < inCount; ++r) {
-		const sLONG existing = FindRecordOfRow(ioItems, size_t(r));
-		if (fFailed)
-			return false;
+	const sLONG existing = FindRecordOfRow(ioItems, inRow);
+	if (fFailed)
+		return false;
+	if (fForm) {
+		// The table's current record, which the form's methods see.
+		VDBTableContext* table = GetTableContext();
 		const bool loaded = table && (existing >= 0 ? table->GoToRecord(existing, 0) : table->CreateRecord(0));
 		VDBRecord* current = loaded ? table->GetCurrentRecord() : nullptr;
 		CDBQzRecord* record = current ? current->GetEngineRecord() : nullptr;
@@ -323,15 +337,40 @@ bool IE_TableRecords::WriteRowsThroughForm(IE_FieldList& ioItems, sLONG inCount)
 			fFailed = true;
 			return false;
 		}
-		WriteItems(*record, ioItems, size_t(r));
+		WriteItems(*record, ioItems, inRow);
+		return SaveImportedRecord(*record, existing >= 0);
+	}
+	ErrorOr<VRefPtr<CDBQzRecord>> made = existing >= 0 ? fEngineTable->LoadRecord(fEngineContext, existing, true) : fEngineTable->NewRecord(fEngineContext);
+	VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
+	if (!record) {
+		if (made.GetError() != VE_OK)
+			vThrowError(made.GetError());
+		fFailed = true;
+		return false;
+	}
+	WriteItems(*record, ioItems, inRow);
+	return SaveImportedRecord(*record, existing >= 0);
+}
+
+bool IE_TableRecords::SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated)
+{
+	if (fForm) {
+		VDBTableContext* table = GetTableContext();
 		(void)fForm->CallFormEventMethods(kIEFormEventOnValidate);
 		if (!table->SaveCurrentRecord(0)) {
 			fFailed = true;
 			return false;
 		}
 		if (sLONG number = table->GetCurrentRecordNumber(); number >= 0)
-			NoteImported(number, existing >= 0);
+			NoteImported(number, inUpdated);
+		return true;
 	}
+	if (VError err = ioRecord.Save(); err != VE_OK) {
+		vThrowError(err);
+		fFailed = true;
+		return false;
+	}
+	NoteImported(ioRecord.GetRecordNumber(), inUpdated);
 	return true;
 }
 

@@ -37,7 +37,7 @@ private:
 	VQzDatabase* fDatabase;
 };
 
-class IE_TableRecords : public IE_RecordSource {
+class IE_TableRecords : public IE_RecordSource, private IE_RelatedRecords {
 public:
 	IE_TableRecords(VDBLanguageContext* inContext, VDBQzTableProxy* inTable);
 	~IE_TableRecords() override;
@@ -60,9 +60,13 @@ public:
 	// indexes themselves follow every record saved); nothing for a table without index.
 	void BringIndexesUpToDate();
 
+	// Whether the export's rows load a block at a time from the engine: not through a form,
+	// nor with an item of a field of another table, whose value is that of the record related
+	// to each one exported, loaded with it.
+	bool CheckArrayMode(const IE_FieldList& inItems) const;
 	ulmo::sLONG CountRecords() override;
-	ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override;
-	bool WriteRows(IE_FieldList& ioItems, ulmo::sLONG inCount) override;
+	ulmo::sLONG LoadRecordBlock(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override;
+	bool WriteBlock(IE_FieldList& ioItems, ulmo::sLONG inCount) override;
 	bool ShouldStop() override;
 
 	// The records of a selection, for a run over part of one (the folder export).
@@ -75,16 +79,24 @@ public:
 
 private:
 	VDBTableContext* GetTableContext() const;
+	CDBQzRecord* GetRelatedRecord(ulmo::sWORD inTable) const override;
 	// The items' values of the record into row inRow of their columns, and back.
 	void ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, size_t inRow);
 	void WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, size_t inRow);
-	bool LoadRowsThroughForm(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inLast);
+	// Record by record: selected record inIndex made the table's current record with its
+	// related records, its form event run (through a form) and its values read into row inRow.
+	bool LoadRecordsOneByOne(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inLast);
+	bool LoadNextRecord(IE_FieldList& ioItems, ulmo::sLONG inIndex, size_t inRow);
 	// The record whose key field holds the row's key value; -1 for none (no key, no value, no
 	// such record) or a failure (fFailed, reported).
 	ulmo::sLONG FindRecordOfRow(const IE_FieldList& inItems, size_t inRow);
 	// A record made or updated joins the records imported.
 	void NoteImported(ulmo::sLONG inRecord, bool inUpdated);
-	bool WriteRowsThroughForm(IE_FieldList& ioItems, ulmo::sLONG inCount);
+	// Row inRow into a new record (in update mode, the record of its key) and saved: through
+	// the form as the table's current record, its form event run first; false on a failure
+	// (reported).
+	bool WriteImportRecord(IE_FieldList& ioItems, size_t inRow);
+	bool SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated);
 
 	VDBLanguageContext* fContext;
 	VDBQzTableProxy* fTable;

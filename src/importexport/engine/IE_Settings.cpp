@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/FileDialog.h"
 #include "importexport/engine/IE.h"
+#include "runtime/localization/XliffDefaults.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
@@ -148,6 +149,7 @@ bool IE_Settings::ReadFromBag(const VValueBag& inBag)
 	fWithIndentation = ReadBoolOr(xml, "with_indentation", true);
 	fReplaceSpaces = ReadBoolOr(xml, "replace_spaces", true);
 	fPictureAsPNG = ReadBoolOr(xml, "encode_picture_as_png", true);
+	fBinaryAsBase64 = ReadBoolOr(xml, "encode_binary_as_base64", true);
 	fDTDMode = ReadEnum(xml, "export_dtd_mode", kDTDModes);
 	fDTDName = xml ? xml->GetStringOrDefault("export_dtd_name", VString()) : VString();
 	// A reference to no DTD is none.
@@ -207,6 +209,7 @@ void IE_Settings::WriteToBag(VValueBag& ioBag) const
 		xml->SetBool("with_indentation", fWithIndentation);
 		xml->SetBool("replace_spaces", fReplaceSpaces);
 		xml->SetBool("encode_picture_as_png", fPictureAsPNG);
+		xml->SetBool("encode_binary_as_base64", fBinaryAsBase64);
 		WriteEnum(*xml, "export_dtd_mode", kDTDModes, fDTDMode);
 		if ((fDTDMode == kIEDTDOutside || fDTDMode == kIEDTDReference) && !fDTDName.IsEmpty())
 			xml->SetString("export_dtd_name", fDTDName);
@@ -453,6 +456,39 @@ bool IE_Settings::ChooseImportSource(VWindow* inParent)
 	if (!RunFileDialog(nullptr, VString(), VString(), VString(), 0, paths, inParent) || paths.empty())
 		return false;
 	return SetImportFile(paths.front().GetPath().ToUTF8(), false);
+}
+
+std::string ChooseExportFile(sLONG inFormat, VWindow* inParent)
+{
+	struct FormatFile {
+		const char* fKinds;
+		const char* fExtension;
+	};
+	// The kinds of the formats' own files, made known to the dialogs once.
+	static const VString kPrivateKinds = RegisterPrivateFileKinds({ { "com.qz.foreign-types.dif", "dif" }, { "com.qz.foreign-types.sylk", "slk" },
+		{ "com.qz.foreign-types.dbf", "dbf" }, { "com.qz.qz.importExportFile", "qzie" } });
+	(void)kPrivateKinds;
+	static const FormatFile kFiles[] = { { "public.plain-text", ".txt" }, { "public.plain-text", ".txt" }, { "com.qz.foreign-types.dif", ".dif" },
+		{ "com.qz.foreign-types.sylk", ".slk" }, { "com.qz.foreign-types.dbf", ".dbf" }, { "com.qz.qz.importExportFile", ".qzie" }, { "public.xml", ".xml" } };
+	VString name;
+	GetXliffStringOrDefault("My Export", "My Export", name);
+	// Formats past the file formats get neither kind nor extension.
+	const bool known = inFormat >= 0 && inFormat < sLONG(std::size(kFiles));
+	if (known)
+		name += VString(kFiles[inFormat].fExtension);
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, name, VString(known ? kFiles[inFormat].fKinds : ""), VString(), kFileDialogSave, paths, inParent) || paths.empty())
+		return std::string();
+	return paths.front().GetPath().ToUTF8();
+}
+
+bool IE_Settings::ChooseExportFileForFormat(VWindow* inParent)
+{
+	std::string path = ChooseExportFile(fFormat, inParent);
+	if (path.empty())
+		return false;
+	SetFilePath(path);
+	return true;
 }
 
 bool IE_Settings::CreateImportEngineByContent()

@@ -113,6 +113,9 @@ public:
 	// becomes the source as SetImportFile makes it (not reported); false when the choice is
 	// cancelled or no format reads the file, the source then unchanged.
 	virtual bool ChooseImportSource(ulmo::VWindow* inParent);
+	// The user names the file to export to in a save dialog over inParent, offering a name
+	// and the file kinds of the settings' format; false when cancelled (the file unchanged).
+	bool ChooseExportFileForFormat(ulmo::VWindow* inParent);
 	// The export's engine: a new one of the settings' format over the settings' file; false
 	// for a format nothing exports.
 	virtual bool PrepareExport() { return SetFileAndFormat(fFilePath, fFormat); }
@@ -155,6 +158,8 @@ public:
 	ulmo::sLONG fStyleSheetMode = kIEStyleSheetNone;
 	ulmo::VString fStyleSheetName;
 	bool fPictureAsPNG = true;
+	// An XML export's BLOBs in base64, else their bytes as UTF-8 text (pictures always base64).
+	bool fBinaryAsBase64 = true;
 	bool fValidateXML = false;
 	ulmo::VString fAlternateDTD; // validation against it in place of the document's DTD
 	// XML parse problems become language errors (off while a text file is tried as XML).
@@ -198,3 +203,7 @@ ulmo::VValueBag* ReadSettingsBag(VDBLanguageContext* inContext, const void* inDa
 // Fills the bag from the older binary block; false when the block ends early or its version
 // is not 1 to 3. inUnicode is the application's Unicode mode.
 bool ReadLegacySettings(VDBLanguageContext* inContext, const void* inData, size_t inLength, bool inUnicode, ulmo::VValueBag& outBag);
+// The file the user names in a save dialog over inParent for an export of the format: the
+// name "My Export" with the format's extension, the format's file kinds offered (neither for
+// ODBC); empty when cancelled.
+std::string ChooseExportFile(ulmo::sLONG inFormat, ulmo::VWindow* inParent);

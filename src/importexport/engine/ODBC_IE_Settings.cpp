@@ -55,3 +55,27 @@ bool ODBC_IE_Settings::Connect(const VString& inSource)
 	fODBCEngine->SetTableName(fTableName);
 	return true;
 }
+
+bool ODBC_IE_Settings::UseODBCTableForExport(const VString& inName)
+{
+	if (!fODBCEngine)
+		return ReportIEError(GetContext(), 6, VE_OK, inName);
+	fFormat = kIEFormatODBC;
+	fTableName = inName;
+	fODBCEngine->SetTableName(inName);
+	return true;
+}
+
+bool ODBC_IE_Settings::UseODBCTableForImport(const VString& inName)
+{
+	FreeImportItems();
+	if (!fODBCEngine)
+		return ReportIEError(GetContext(), 6, VE_OK, inName);
+	fFormat = kIEFormatODBC;
+	fTableName = inName;
+	fODBCEngine->SetTableName(inName);
+	if (fODBCEngine->OpenInput() != kIEOK)
+		return ReportIEError(GetContext(), 0, VE_OK, VString("the table of the data source cannot be read: ") + inName);
+	(void)fODBCEngine->Analyze();
+	return true;
+}

@@ -30,6 +30,11 @@ public:
 	bool ChooseImportSource(ulmo::VWindow* inParent) override;
 	bool PrepareExport() override;
 
+	// The table of the source the run goes to (export) or reads (import: the import columns
+	// become the table's, read again). False, reported, when there is no engine or the
+	// table cannot be read.
+	bool UseODBCTableForExport(const ulmo::VString& inName);
+	bool UseODBCTableForImport(const ulmo::VString& inName);
 	VODBCConnection* GetConnection() const { return fConnection; }
 	CODBC_IE* GetODBCEngine() const { return fODBCEngine.get(); }
 

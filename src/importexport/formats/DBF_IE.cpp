@@ -153,7 +153,8 @@ bool DBF_IE::WriteRecord(sLONG inRow)
 			default: {
 				if (width == 0)
 					break;
-				item.GetText(row, text);
+				// Texts and times as the text formats write them (a time as "HH:MM:SS").
+				item.GetText(row, text, false);
 				std::string converted;
 				(void)ConvertText(text, converted);
 				converted.resize(width, ' ');
@@ -199,18 +200,20 @@ sLONG DBF_IE::OpenInput()
 		}
 		if (first == 0x0D)
 			break;
+		// The name's 11 bytes, then the rest of the descriptor.
+		Column column;
 		uBYTE descriptor[kDescriptorSize];
-		descriptor[0] = uBYTE(first);
-		if (ReadRaw(descriptor + 1, kDescriptorSize - 1) != kDescriptorSize - 1 || fColumns.size() >= 32767) {
+		if (SetStreamPos(GetStreamPos() - 1) || !ReadBytesAsTrimmedText(11, column.fName) || ReadRaw(descriptor + 11, kDescriptorSize - 11) != kDescriptorSize - 11 || fColumns.size() >= 32767) {
 			fColumns.clear();
 			(void)SetStreamPos(0);
 			return kIEEndOfData;
 		}
-		Column column;
-		size_t nameLength = strnlen(reinterpret_cast<const char*>(descriptor), 11);
-		column.fName = Decode(std::string(reinterpret_cast<const char*>(descriptor), nameLength));
-		while (column.fName.GetLength() > 0 && column.fName.GetUniChar(column.fName.GetLength()) == ' ')
-			column.fName.Truncate(column.fName.GetLength() - 1);
+		// What follows a NUL inside the name is left over from an older name.
+		if (const VIndex end = column.fName.FindUniChar(0); end > 0) {
+			column.fName.Truncate(end - 1);
+			while (column.fName.GetLength() > 0 && column.fName.GetUniChar(column.fName.GetLength()) == ' ')
+				column.fName.Truncate(column.fName.GetLength() - 1);
+		}
 		column.fType = char(descriptor[11]);
 		column.fWidth = column.fType == 'D' ? 8 : column.fType == 'L' ? 1 : descriptor[16];
 		column.fDecimals = descriptor[17];

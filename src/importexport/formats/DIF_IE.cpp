@@ -7,24 +7,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-// The first and last characters removed and doubled quotes undoubled.
-VString Unquote(const VString& inLine)
-{
-	VString text;
-	VIndex length = inLine.GetLength();
-	for (VIndex i = 2; i < length; ++i) {
-		UniChar c = inLine.GetUniChar(i);
-		text.AppendUniChar(c);
-		if (c == '"' && i + 1 < length && inLine.GetUniChar(i + 1) == '"')
-			++i;
-	}
-	return text;
-}
-
-} // namespace
-
 bool DIF_IE::ReadIndicator(sLONG& outIndicator, VString& outRest)
 {
 	VString line;
@@ -123,7 +105,7 @@ sLONG DIF_IE::ReadTuple(bool inKeep)
 	for (sLONG c = 0; c < fTuples; ++c) {
 		sLONG indicator = 0;
 		VString rest;
-		if (!ReadIndicator(indicator, rest) || !ReadLine(line)) {
+		if (!ReadIndicator(indicator, rest) || !(indicator == 1 ? ReadQuotedLine(line) : ReadLine(line))) {
 			fRecordCount = fCurrentRecord;
 			return kIEEndOfData;
 		}
@@ -132,7 +114,7 @@ sLONG DIF_IE::ReadTuple(bool inKeep)
 		if (indicator == 0)
 			items[size_t(c)]->SetFromText(row, rest, false);
 		else if (indicator == 1)
-			items[size_t(c)]->SetFromText(row, Unquote(line), false);
+			items[size_t(c)]->SetFromText(row, line, false);
 	}
 	++fCurrentRecord;
 	return kIEOK;

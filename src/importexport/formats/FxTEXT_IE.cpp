@@ -162,8 +162,14 @@ bool FxTEXT_IE::WriteFixedValue(const VString& inText, size_t inWidth, char inPa
 	std::string bytes;
 	if (!ConvertText(inText, bytes))
 		return false;
-	if (bytes.size() > inWidth)
-		bytes.resize(inWidth);
+	if (bytes.size() > inWidth) {
+		// Cut between characters: before a UTF-8 sequence's continuation bytes, at a code unit.
+		size_t cut = inWidth - inWidth % GetUnitWidth();
+		if (GetCharSet() == VTC_UTF_8)
+			while (cut > 0 && (uBYTE(bytes[cut]) & 0xC0) == 0x80)
+				--cut;
+		bytes.resize(cut);
+	}
 	BlankDelimiters(bytes, fEncodedField, fEncodedRecord, GetUnitWidth());
 	bytes.resize(inWidth, inPad);
 	return WriteBytes(bytes.data(), bytes.size());
@@ -203,8 +209,10 @@ bool FxTEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
 {
 	if (inItem.GetKind() == kIEKindPicture || inItem.GetKind() == kIEKindBlob || inItem.GetKind() == kIEKindObject)
 		return true;
+	// Fitted in characters, then in the bytes of the character set (a character of several
+	// bytes cut there).
 	VString text;
-	inItem.GetText(inRow, text, false);
 	sWORD width = inItem.GetWidth() > 0 ? inItem.GetWidth() : GetDefaultWidth(inItem.GetKind());
+	inItem.GetFixedText(inRow, text, false, width, *fSettings);
 	return WriteFixedValue(text, size_t(width), PaddingOf(inItem.GetKind()));
 }

@@ -202,34 +202,39 @@ bool SYLK_IE::WriteQuotedText(const VString& inText)
 bool SYLK_IE::WriteRecord(sLONG inRow)
 {
 	IE_FieldList& items = fSettings->GetExportItems();
-	VString text;
 	char number[64];
 	for (size_t c = 0; c < items.size(); ++c) {
-		IE_Field& item = *items[c];
 		if (c == 0)
 			std::snprintf(number, sizeof(number), "C;Y%ld;X1", long(fBlockStart + inRow + 1));
 		else
 			std::snprintf(number, sizeof(number), "C;X%zu", c + 1);
 		(void)WriteText(VString(number));
-		(void)WriteBytes(";K", 2);
-		sWORD kind = item.GetKind();
-		size_t row = size_t(inRow);
-		if (item.IsTextKind() || item.HasDisplayFormat() || kind == kIEKindDate || kind == kIEKindTime) {
-			item.GetText(row, text, false);
-			(void)WriteQuotedText(text);
-		} else if (kind == kIEKindReal || kind == kIEKindLong64 || kind == kIEKindFloat) {
-			std::snprintf(number, sizeof(number), "%.18G", item.GetElementAsReal(row));
-			(void)WriteText(VString(number));
-		} else if (kind == kIEKindBoolean) {
-			(void)WriteBytes(item.GetElementAsBoolean(row) ? "TRUE" : "FALSE", item.GetElementAsBoolean(row) ? 4 : 5);
-		} else if (kind == kIEKindInteger || kind == kIEKindLong) {
-			std::snprintf(number, sizeof(number), "%ld", long(item.GetElementAsLong(row)));
-			(void)WriteText(VString(number));
-		}
-		if (!WriteEndOfLine())
+		if (!WriteCellValue(*items[c], size_t(inRow)))
 			return false;
 	}
 	return true;
+}
+
+bool SYLK_IE::WriteCellValue(const IE_Field& inItem, size_t inRow)
+{
+	(void)WriteBytes(";K", 2);
+	char number[64];
+	const sWORD kind = inItem.GetKind();
+	if (inItem.IsTextKind() || inItem.HasDisplayFormat() || kind == kIEKindDate || kind == kIEKindTime) {
+		VString text;
+		inItem.GetText(inRow, text, false);
+		(void)WriteQuotedText(text);
+	} else if (kind == kIEKindReal || kind == kIEKindLong64 || kind == kIEKindFloat) {
+		std::snprintf(number, sizeof(number), "%.18G", inItem.GetElementAsReal(inRow));
+		(void)WriteText(VString(number));
+	} else if (kind == kIEKindBoolean) {
+		const bool value = inItem.GetElementAsBoolean(inRow);
+		(void)WriteBytes(value ? "TRUE" : "FALSE", value ? 4 : 5);
+	} else if (kind == kIEKindInteger || kind == kIEKindLong) {
+		std::snprintf(number, sizeof(number), "%ld", long(inItem.GetElementAsLong(inRow)));
+		(void)WriteText(VString(number));
+	}
+	return WriteEndOfLine();
 }
 
 bool SYLK_IE::WriteFooter()

@@ -23,6 +23,9 @@ public:
 	static ulmo::VString DecodeLineBreaks(const ulmo::VString& inText);
 
 private:
+	// ";K", the column's value of the row (a text quoted, a number, TRUE or FALSE) and the
+	// line end.
+	bool WriteCellValue(const IE_Field& inItem, size_t inRow);
 	bool WriteQuotedText(const ulmo::VString& inText);
 	// Reads lines to the next record's first cell; answers as ReadRecord.
 	ulmo::sLONG WalkRecord(bool inKeep);

@@ -81,11 +81,8 @@ bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLo
 	}
 	outValues.resize(count);
 	// A CR record delimiter swallows the LF of a CR LF line end.
-	if (fEncodedRecord == "\r") {
-		int next = ReadByte();
-		if (next != '\n' && next != EOF)
-			std::ungetc(next, fInput);
-	}
+	if (GetRecordDelimiter() == "\r")
+		SkipLineFeed();
 	return true;
 }
 

@@ -30,6 +30,9 @@ protected:
 	void DetectLineEnd();
 	// The delimiters in force, and as they stand in the file's character set.
 	void EncodeDelimiters();
+	// The record delimiter in force: the settings' one, or with an automatic platform and a
+	// line end for delimiter, the line end the engine writes or found in the file.
+	const std::string& GetRecordDelimiter() const { return fRecordDelimiter; }
 	// Writes a value's text with the delimiters blanked.
 	bool WriteValueText(const ulmo::VString& inText);
 	// What a record's line holds: its number, and each column's value for the row.

@@ -2,11 +2,12 @@
 
 #include "importexport/formats/SAX_IE_Handlers.h"
 #include "importexport/formats/TEXT_IE.h"
-#include "platform/base/VBlob.h"
 #include "platform/base/VUUID.h"
 #include "platform/markup/IXSLTProcessor.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "xml/dom/ProcessXMLObjects.h"
+#include "xml/dom/VXMLSettings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -83,21 +84,6 @@ VString XML_IE::EscapeText(const VString& inText)
 				break;
 		}
 	}
-	return text;
-}
-
-VString XML_IE::GetXMLText(const IE_Field& inItem, size_t inRow) const
-{
-	const VValueSingle* value = inItem.GetValue(inRow);
-	if (const auto* blob = dynamic_cast<const VBlob*>(value); blob && !blob->IsNull()) {
-		std::vector<uBYTE> bytes(blob->GetSize());
-		VString text;
-		if (blob->GetData(bytes.data(), bytes.size()) == VE_OK)
-			text.EncodeBase64(bytes.data(), bytes.size());
-		return text;
-	}
-	VString text;
-	inItem.GetText(inRow, text);
 	return text;
 }
 
@@ -240,12 +226,17 @@ bool XML_IE::WriteHeader()
 bool XML_IE::WriteRecord(sLONG inRow)
 {
 	(void)WriteStartTag(fRecordName, 0, nullptr, 1, true);
+	// The process's XML settings, the defaults without a process.
+	static const VXMLSettings kDefaults;
+	const VXMLSettings* process = fContext ? GetXMLSettings(*fContext) : nullptr;
 	IE_FieldList& items = fSettings->GetExportItems();
+	VString text;
 	for (size_t c = 0; c < items.size() && c < fValueNames.size(); ++c) {
 		const VString& name = fValueNames[c];
 		if (name.IsEmpty())
 			continue;
-		(void)(WriteStartTag(name, 0, nullptr, 2, false) && WriteEscapedText(GetXMLText(*items[c], size_t(inRow))) && WriteEndTag(name, 0));
+		items[c]->GetXMLText(size_t(inRow), text, process ? *process : kDefaults, fSettings->fBinaryAsBase64);
+		(void)(WriteStartTag(name, 0, nullptr, 2, false) && WriteEscapedText(text) && WriteEndTag(name, 0));
 	}
 	return WriteEndTag(fRecordName, 1);
 }

@@ -86,8 +86,6 @@ private:
 	// The DTD's element declarations of the record and its values.
 	ulmo::VString MakeDeclarations();
 	ulmo::VString GetEndOfLine() const;
-	// The column's text in the document: a BLOB or picture as base64.
-	ulmo::VString GetXMLText(const IE_Field& inItem, size_t inRow) const;
 
 	ulmo::VString fRecordName;
 	std::vector<ulmo::VString> fValueNames; // one per column, empty for a column left out
