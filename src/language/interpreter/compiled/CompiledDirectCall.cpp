@@ -482,7 +482,8 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	CompiledRunScratch::KeptFrame& keptFrame = fScratch->fSites[inOperation.fOperand.fIndex].fKept;
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
+	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
 	// Read before the target and the code are: a change made since moves it on.
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
@@ -507,7 +508,6 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// the checks DirectCallOtherwise, RunKeptPureFrame and TryPureCall would make on the way.
 	const bool pureKept = keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes && stackTop - outer.fStackBottom >= kMinimumStackForMethod;
 	if (pureKept) {
-		const CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
 		VCodeDescriptor* const descriptor = site.fTarget.fDescriptor.Get();
 		const CompiledMethod& callee = *keptFrame.fCallee;
 		if (site.fLast.fEpoch == epoch && site.fLast.fCode == keptFrame.fCode && descriptor == keptFrame.fDescriptor && keptFrame.fCode && outer.fStack && !fMethod.fPure && callee.fPure && !outer.fPureOff) [[likely]] {
