@@ -1277,7 +1277,7 @@ private:
 	bool EndFailedEvaluation();
 	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load
 	// takes as it stands (what the load would copy); false, nothing moved, for the load to read it.
-	static bool IsMovedResultKind(uBYTE inKind)
+	[[gnu::always_inline]] static bool IsMovedResultKind(uBYTE inKind)
 	{
 		switch (inKind) {
 			case lkReal:
