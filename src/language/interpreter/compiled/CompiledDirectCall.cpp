@@ -505,7 +505,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	// The pure frame the site's last call ran alone, as it stands: straight onto the frames, with
-	// the checks DirectCallOtherwise, RunKeptPureFrame and TryPureCall would make on the way.
+	// the checks DirectCallOtherwise, RunKeptPureFrame and TryPureCall would make on the way (the
+	// frames refuse arguments that are no reals themselves).
 	const bool pureKept = keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes && stackTop - outer.fStackBottom >= kMinimumStackForMethod;
 	if (pureKept) {
 		VCodeDescriptor* const descriptor = site.fTarget.fDescriptor.Get();
