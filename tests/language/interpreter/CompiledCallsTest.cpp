@@ -77,6 +77,9 @@ TEST(CompiledCalls, TextArgumentsToAnOtherwisePureCalleeAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;8)\n  If ($i%3=0)\n    $v:=$i*1.5\n  Else\n    $v:=\"x\"+value_to_text($i)\n  End if\n  $t:=label($i;$v;2)\n  $s:=$s+value_to_text($t)+\",\"\nEnd for\n",
 			{ "$s=x1,x2,4.5,x4,x5,9,x7,x8," } },
 		{ "$n:=0\nFor ($i;1;50)\n  $t:=label($i;\"ab\";2)\n  $n:=$n+text_length($t)\nEnd for\n", { "$n=100" } },
+		// Reals first, so that the pure frames run the callee alone, then texts at the same site.
+		{ "$s:=\"\"\nFor ($i;1;6)\n  If ($i>3)\n    $v:=\"x\"+value_to_text($i)\n  Else\n    $v:=$i*1.5\n  End if\n  $t:=label($i;$v;2)\n  $s:=$s+value_to_text($t)+\",\"\nEnd for\n",
+			{ "$s=1.5,3,4.5,x4,x5,x6," } },
 		// A text where the pure callee reads a number: the error on its line, call after call.
 		{ "$r:=0\nFor ($i;1;4)\n  If ($i=3)\n    $w:=\"q\"\n  Else\n    $w:=$i\n  End if\n  $r:=$r+scaled(2;\"x\";$w)\nEnd for\n", { "<>lines=" } },
 	};

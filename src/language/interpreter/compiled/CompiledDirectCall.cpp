@@ -482,7 +482,8 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	CompiledRunScratch::KeptFrame& keptFrame = fScratch->fSites[inOperation.fOperand.fIndex].fKept;
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
+	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
 	// Read before the target and the code are: a change made since moves it on.
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
@@ -503,7 +504,22 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
-	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
+	// The pure frame the site's last call ran alone, as it stands: straight onto the frames, with
+	// the checks DirectCallOtherwise, RunKeptPureFrame and TryPureCall would make on the way (the
+	// frames refuse arguments that are no reals themselves).
+	const bool pureKept = keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes && stackTop - outer.fStackBottom >= kMinimumStackForMethod;
+	if (pureKept) {
+		VCodeDescriptor* const descriptor = site.fTarget.fDescriptor.Get();
+		const CompiledMethod& callee = *keptFrame.fCallee;
+		if (site.fLast.fEpoch == epoch && site.fLast.fCode == keptFrame.fCode && descriptor == keptFrame.fDescriptor && keptFrame.fCode && outer.fStack && !fMethod.fPure && callee.fPure && !outer.fPureOff) [[likely]] {
+			bool stackShort = false;
+			if (RunPure(inCall, inOperation, callee, *keptFrame.fCode, descriptor, descriptor->GetCodeResourceID(), inReals, outCode, stackShort))
+				return true;
+		} else if (RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame)) {
+			return true;
+		}
+	}
+	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop, pureKept);
 }
 
 bool CompiledRun::RunKeptPureFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, const CompiledRunScratch::KeptFrame& inKept)
@@ -521,13 +537,13 @@ bool CompiledRun::RunKeptPureFrame(const CompiledCall& inCall, const CompiledOpe
 	return TryPureCall(inCall, inOperation, site.fTarget, *inKept.fCode, *inKept.fCallee, descriptor, descriptor->GetCodeResourceID(), inReals, outCode, stackShort);
 }
 
-bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop)
+bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop, bool inPureKeptTried)
 {
 	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
 	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
 	const uint64_t epoch = inEpoch;
 	OutermostRun& outer = *fOuter;
-	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
+	if (!inPureKeptTried && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
 		&& inStackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
 		return true;
 	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the

@@ -1197,8 +1197,9 @@ private:
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// DirectCall when the site's kept frame does not hold as it stands: the target and code
-	// looked up, pure frames tried, the callee's working state found and armed.
-	[[gnu::noinline]] bool DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop);
+	// looked up, pure frames tried, the callee's working state found and armed. inPureKeptTried:
+	// DirectCall already tried the site's kept pure frame.
+	[[gnu::noinline]] bool DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop, bool inPureKeptTried);
 	// The call in the callee's armed working state: the arguments moved in, the run, $0 moved
 	// out; the site's kept frame ioKept armed again under inArm (0: not) when the call ends
 	// cleanly. inKept:
@@ -1276,7 +1277,7 @@ private:
 	bool EndFailedEvaluation();
 	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load
 	// takes as it stands (what the load would copy); false, nothing moved, for the load to read it.
-	static bool IsMovedResultKind(uBYTE inKind)
+	[[gnu::always_inline]] static bool IsMovedResultKind(uBYTE inKind)
 	{
 		switch (inKind) {
 			case lkReal:
