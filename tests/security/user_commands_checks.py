@@ -121,7 +121,7 @@ def stored_hashes(structure):
 
 
 USERS = {
-	"MakeUsers": '''$id:=user_properties_set(-1;"ann";"";"pw1";0;!2024-03-01!)
+	"MakeUsers": '''$id:=user_properties_set(-1;"ann";"";"ann-pass-1";0;!2024-03-01!)
 E("new "+value_to_text($id))
 user_list_get($names;$ids)
 $t:=""
@@ -133,8 +133,8 @@ P("list "+$t)
 user_properties_get(3;$name;$start;$pw;$logins;$last)
 P("props "+$name+"|"+$pw+"|"+value_to_text($logins))
 $same:=user_properties_set(3;"ann";"";"*";4;!2024-03-01!)
-P("kept "+value_to_text($same)+" "+value_to_text(user_password_validate("ann";"pw1")))
-$second:=user_properties_set(-2;"zed";"";"pz";0;!2024-03-01!)
+P("kept "+value_to_text($same)+" "+value_to_text(user_password_validate("ann";"ann-pass-1")))
+$second:=user_properties_set(-2;"zed";"";"zed-pass-2";0;!2024-03-01!)
 E("second "+value_to_text($second))
 $r:=0
 $r:=user_properties_set(-1;"";"";"x";0;!2024-03-01!)
@@ -192,7 +192,7 @@ users_export_to_blob($b)
 O("export")
 blob_write_document("{work}/users.blob";$b)
 ''',
-	"BecomeAnn": '''current_user_change("ann";"pw1")
+	"BecomeAnn": '''current_user_change("ann";"ann-pass-1")
 O("changed "+current_user_name)
 $r:=0
 $r:=user_properties_set(1;"Designer";"";"*";0;!2024-03-01!)
@@ -220,7 +220,7 @@ O("own password")
 ''',
 	"Digest": '''$hash:=document_text_read("{work}/hash")
 P("digest "+value_to_text(user_password_validate("ann";$hash;boolean_true)))
-P("plain "+value_to_text(user_password_validate("ann";"pw1"))+" "+value_to_text(user_password_validate(3;"pw1"))+" "+value_to_text(user_password_validate("nobody";"pw1")))
+P("plain "+value_to_text(user_password_validate("ann";"ann-pass-1"))+" "+value_to_text(user_password_validate(3;"ann-pass-1"))+" "+value_to_text(user_password_validate("nobody";"ann-pass-1")))
 ''',
 	"WhoAmI": 'P("I am "+current_user_name)\n',
 	"WrongTwice": '''current_user_change("ann";"bad")
@@ -269,12 +269,12 @@ def web_guard_check(work):
 	with open(os.path.join(src, "structure.xml"), "w") as out:
 		out.write('<base name="Web"></base>\n')
 	with open(os.path.join(src, "database", "onWebConnection.qzm"), "w") as out:
-		out.write('current_user_change("ann";"pw1")\nweb_text_send(value_to_text(OK)+" "+current_user_name)\n')
+		out.write('current_user_change("ann";"ann-pass-1")\nweb_text_send(value_to_text(OK)+" "+current_user_name)\n')
 	built = app("build", src, os.path.join(work, "web-out"))
 	check(built.returncode == 0, f"the web application's build: {built.stdout[-400:]} {built.stderr[-400:]}")
 	structure = os.path.join(work, "web-out", "Web.qzbase", "Web.QzB")
 	check(app("users", structure, "add-user", "ann").returncode == 0, "ann added")
-	check(app("users", structure, "passwd", "3", "--password-file", secret_file(work, "web-pw", "pw1")).returncode == 0, "ann's password")
+	check(app("users", structure, "passwd", "3", "--password-file", secret_file(work, "web-pw", "ann-pass-1")).returncode == 0, "ann's password")
 	env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "web-config"))
 	server = subprocess.Popen([QZAPP, "serve", structure, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE, text=True, env=env)
 	try:
@@ -321,7 +321,7 @@ def main():
 		check(options == [{"algorithm": "bcrypt", "cost": 10}], f"the options completed in place {options}")
 		blob = open(os.path.join(work, "users.blob"), "rb").read()
 		check(blob[:4] == b"GABV", f"the export is a bag stream {blob[:8]}")
-		for password in ("pw1", "pz", "Designer-pw"):
+		for password in ("ann-pass-1", "zed-pass-2", "Designer-pw"):
 			check(password.encode("utf-16-le") not in blob and password.encode() not in blob, f"the export holds no clear password {password}")
 
 		# A stored hash given with the digest flag is no password; names, ids and no such user.
@@ -342,7 +342,7 @@ def main():
 		# and the administrator's post the application command.
 		for user, password in (("ann", "n3w"), ("Designer", None)):
 			expect(first.lines(["Update"], user, secret_file(work, "n3w", "n3w") if password else pw), ["update err=0"], f"the update request as {user}")
-		run, _ = first.run(["WhoAmI"], "ann", secret_file(work, "pw1", "pw1"))
+		run, _ = first.run(["WhoAmI"], "ann", secret_file(work, "ann-pass-1", "ann-pass-1"))
 		check(run.returncode == 1 and "I am ann" not in run.stdout, "the old password no longer logs in")
 
 		# A wrong password: -9978 and OK 0; the user stays.
