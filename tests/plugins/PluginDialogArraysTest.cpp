@@ -289,6 +289,49 @@ TEST_F(PluginDialogTest, SearchesStartAtOneAndAnswerMinusOneBeyond)
 	}
 }
 
+// 553 sorts arrays of the dialog as 518 sorts the caller's, by the dialog's variables; a
+// dialog there is not gives -1, a name the dialog does not know 52.
+TEST_F(PluginDialogTest, ArraysSortInStepInTheDialogsContext)
+{
+	Run(239, "aLongs");
+	for (int32_t value : { 3, 1, 2 })
+		Run(240, "aLongs", -1, value);
+	Run(331, "aTexts");
+	for (const char* text : { "c", "a", "b" })
+		SetText("aTexts", -1, text);
+
+	struct SortCall {
+		ClassicParamBlock fBlock;
+		QzArraySortEntry fEntries[2];
+	};
+	const auto sort = [](int32_t inDialog, const char* inKey, const char* inCarried) {
+		SortCall call{};
+		call.fBlock.long1 = inDialog;
+		call.fBlock.tailCount = 2;
+		const std::pair<const char*, uint8_t> entries[] = { { inKey, uint8_t('>') }, { inCarried, uint8_t(0) } };
+		for (size_t i = 0; i < 2; ++i) {
+			QzArraySortEntry& entry = call.fEntries[i];
+			entry.name[0] = uint8_t(std::strlen(entries[i].first));
+			std::memcpy(entry.name + 1, entries[i].first, entry.name[0]);
+			entry.order = entries[i].second;
+			entry.scope = 1;
+		}
+		(void)PluginCallbackClassic(553, &call.fBlock);
+		return call.fBlock.error;
+	};
+	const auto joined = [this] {
+		std::string text;
+		for (int32_t i = 1; i <= 3; ++i)
+			text += std::to_string(Run(219, "aLongs", i).classic.long3) + GetUniText(Run(218, "aTexts", i).uniText1).ToUTF8();
+		return text;
+	};
+	EXPECT_EQ(sort(fDialog + 1000, "aLongs", "aTexts"), -1);
+	EXPECT_EQ(sort(fDialog, "aLongs", "aMissing"), 52);
+	EXPECT_EQ(joined(), "3c1a2b");
+	ASSERT_EQ(sort(fDialog, "aLongs", "aTexts"), 0);
+	EXPECT_EQ(joined(), "1a2b3c");
+}
+
 TEST(PluginDialogFillers, TextsSplitByMode)
 {
 	const std::string longLine(300, 'x');

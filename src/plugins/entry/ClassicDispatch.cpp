@@ -366,6 +366,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 544, kClassic, 0x0, 0x0, false, {} },
 	{ 546, kClassic, 0x0, 0x0, false, {} },
 	{ 550, kClassic, 0x0, 0x0, false, {} },
+	{ 553, kClassic, 0x0, 0x0, false, {} },
 	{ 556, kClassic, 0x0, 0x0, false, {} },
 	{ 557, kClassic, 0x0, 0x0, false, {} },
 	{ 558, kClassic, 0x0, 0x0, false, {} },

@@ -6,14 +6,16 @@
 // over to the variable. 677 reads without the keeper (the cell is the plug-in's); 514 resets a
 // variable to an empty value of a kind; 585 and 586 read and assign what a reference
 // designates, 662 and 713 what it holds; 438 resizes an array cell; 518 sorts named arrays in
-// step.
+// step, 553 a dialog's.
 
 #include "plugins/entry/PluginValueKeeper.h"
+#include "plugins/selectors/PluginDialogs.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "language/datasources/VDataSource_variable.h"
 #include "language/objects/VQzVariables.h"
 #include "runtime/text/MacText.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
@@ -272,15 +274,15 @@ struct SortedArray {
 	uint8_t fOrder = 0;
 };
 
-// 518: the `tailCount` QzArraySortEntry records after the block name the caller's arrays: the
+// The `tailCount` QzArraySortEntry records after the block name arrays of the context: the
 // keys are sorted in their directions by the context's collator, the arrays carried along
 // follow, an index array receives the element numbers in their new order. Every array must
 // have the first key's size; nothing is written unless all of them can be read. 52 for an
-// array that cannot take part, -108 when memory runs out.
-void SortArrays(PluginCall& ioCall)
+// array that cannot take part, -108 when memory runs out, -1 without a context.
+void SortArraysOf(PluginCall& ioCall, VDBLanguageContext* inContext)
 {
 	ClassicParamBlock& block = ioCall.Classic();
-	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	VDBLanguageContext* context = inContext;
 	if (!context || block.tailCount <= 0) {
 		block.error = context ? kArrayCannotTakePart : -1;
 		return;
@@ -353,6 +355,19 @@ void SortArrays(PluginCall& ioCall)
 	block.error = 0;
 }
 
+// 518: the caller's arrays.
+void SortArrays(PluginCall& ioCall)
+{
+	SortArraysOf(ioCall, GetCallLanguageContext(ioCall));
+}
+
+// 553: the arrays of dialog `long1`, its variables in its own context.
+void SortDialogArrays(PluginCall& ioCall)
+{
+	const DialQzRec* dialog = FindPluginDialog(ioCall.Classic().long1);
+	SortArraysOf(ioCall, dialog ? dialog->GetLanguageContext() : nullptr);
+}
+
 void GetProcessVariable(PluginCall& ioCall)
 {
 	TransferVariable(ioCall, kProcessScope, true);
@@ -381,6 +396,7 @@ constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 438, &ResizeArrayValue },
 	{ 514, &ResetVariableToKind },
 	{ 518, &SortArrays },
+	{ 553, &SortDialogArrays },
 	{ 585, [](PluginCall& ioCall) { TransferByReference(ioCall, true); } },
 	{ 586, [](PluginCall& ioCall) { TransferByReference(ioCall, false); } },
 	{ 662, &GetVariableKind },
