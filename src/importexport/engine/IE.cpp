@@ -656,16 +656,6 @@ bool IE::ReadQuotedLine(VString& outText)
 	return true;
 }
 
-bool IE::ReadBytesAsText(size_t inCount, VString& outText)
-{
-	outText.Clear();
-	std::string bytes;
-	if (!ReadCountedBytes(inCount, bytes))
-		return false;
-	outText = Decode(bytes);
-	return true;
-}
-
 bool IE::ReadBytesAsTrimmedText(size_t inCount, VString& outText)
 {
 	outText.Clear();

@@ -129,9 +129,8 @@ public:
 	// A line without its first and last characters (when it has more than one), each pair of
 	// quotes made one; false at the end of the input.
 	bool ReadQuotedLine(ulmo::VString& outText);
-	// inCount bytes decoded, and the same without their trailing NUL and blank bytes; false
-	// when the input holds fewer.
-	bool ReadBytesAsText(size_t inCount, ulmo::VString& outText);
+	// inCount bytes decoded without their trailing NUL and blank bytes; false when the input
+	// holds fewer.
 	bool ReadBytesAsTrimmedText(size_t inCount, ulmo::VString& outText);
 	// Bytes up to the first whole field or record delimiter (both encoded, compared at code
 	// unit boundaries): 0 after a field delimiter, 1 after a record delimiter, 2 at the end of
