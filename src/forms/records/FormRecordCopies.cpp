@@ -23,9 +23,9 @@ std::unique_ptr<T> CopyOwnedPart(const std::unique_ptr<T>& inPart)
 }
 
 template <typename T>
-VRecordPart<T> CopyRecordPartOf(MemHandle inRecord, const VRecordPart<T>& inPart)
+VRecordSettings<T> CopyRecordPartOf(MemHandle inRecord, const VRecordSettings<T>& inPart)
 {
-	return inPart ? MakeRecordPart<T>(inRecord, *inPart) : VRecordPart<T>();
+	return inPart ? VRecordSettings<T>(MakeRecordPart<T>(inRecord, *inPart)) : VRecordSettings<T>();
 }
 
 // A list of its own for each list of the source; one list named twice stays one.

@@ -535,7 +535,11 @@ TEST_P(StoredFormOrders, PlaceholdersDrawWhiteWithABlackLine)
 				others.SetLineWidth(fresh.GetLineWidth());
 				EXPECT_TRUE(others.IsEqual(fresh));
 			}
-			EXPECT_NE(drawings[0], drawings[1]);
+			// The two share their drawing, which a change to one gives a copy of its own.
+			EXPECT_EQ(drawings[0], drawings[1]);
+			GetObjectRecord(page->fFirst)->fParts->fDrawingSpec.Mutable()->SetLineWidth(4);
+			EXPECT_EQ(GetObjectRecord(page->fFirst)->fParts->fDrawingSpec->GetLineWidth(), 4);
+			EXPECT_EQ(GetObjectRecord(page->fLast)->fParts->fDrawingSpec->GetLineWidth(), 1);
 			DisposeFormHeaderRecord(form);
 		}
 	}
