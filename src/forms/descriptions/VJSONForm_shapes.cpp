@@ -33,7 +33,7 @@ MemHandle StartTextual(const VJSONForm& inForm, uint8_t inKind, const VString& i
 	record.fPainterLook = kScreenPainterLook;
 	if (inReadBorder)
 		ReadBorderStyle(inObject, record.fBorder);
-	record.fParts->fTip.Adopt(VJSONForm::ReadTooltip(inObject));
+	record.fParts->SetTip(VRefPtr<VTipRef>(VJSONForm::ReadTooltip(inObject), false));
 	inObject.GetPropertyAsString("text", record.fParts->fText);
 	return h;
 }
@@ -135,6 +135,6 @@ MemHandle VJSONForm::ReadStaticPicture(const VString& inName, const VJSONObject&
 			record.fPictureFormat = uint8_t(code);
 	}
 	if (inObject.GetPropertyAsString("picture", word) && StaysInsideFolder(word))
-		record.fParts->fPicture.reset(LoadPictureFromPath(word, fFormFolder, NamespaceOf(fDatabase)));
+		record.fParts->SetPicture(std::unique_ptr<VQzPictureProxy>(LoadPictureFromPath(word, fFormFolder, NamespaceOf(fDatabase))));
 	return h;
 }

@@ -168,6 +168,16 @@ struct ObjectDescriptionTexts {
 	ulmo::VString fDefaultValue; // an entry object's, stored into a new record
 };
 
+// The parts fewest records have: a styled-text area's style, a static picture (named by its
+// path), a tip, a list box's hierarchical lists of its columns. Kept apart in one block made
+// when the first of them is set (its members' types left incomplete here).
+struct ObjectDescriptionExtras {
+	std::unique_ptr<VDocClassStyle> fDocumentStyle;
+	std::unique_ptr<VQzPictureProxy> fPicture;
+	ulmo::VRefPtr<VTipRef> fTip;
+	std::vector<ulmo::VRefPtr<VTree>> fLists;
+};
+
 // The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
 // set through the accessors: an unset one reads as the empty string, and setting an empty one
 // on a record without the block makes nothing.
@@ -183,11 +193,8 @@ struct ObjectDescriptionParts {
 		new (&fVariableName) ulmo::VString;
 		new (&fText) ulmo::VString;
 		new (&fFormat) std::unique_ptr<FormatField>;
-		new (&fDocumentStyle) std::unique_ptr<VDocClassStyle>;
-		new (&fPicture) std::unique_ptr<VQzPictureProxy>;
-		new (&fTip) ulmo::VRefPtr<VTipRef>;
 		new (&fBag) ulmo::VRefPtr<ulmo::VValueBag>;
-		new (&fLists) std::vector<ulmo::VRefPtr<VTree>>;
+		new (&fExtras) std::unique_ptr<ObjectDescriptionExtras>;
 		new (&fTexts) std::unique_ptr<ObjectDescriptionTexts>;
 	}
 	__attribute__((always_inline)) ~ObjectDescriptionParts()
@@ -215,20 +222,20 @@ struct ObjectDescriptionParts {
 		std::unique_ptr<FormatField> fFormat;
 	};
 	union {
-		std::unique_ptr<VDocClassStyle> fDocumentStyle;
-	};
-	union {
-		std::unique_ptr<VQzPictureProxy> fPicture; // static pictures, named by their path
-	};
-	union {
-		ulmo::VRefPtr<VTipRef> fTip;
-	};
-	union {
 		ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
 	};
-	union {
-		std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns
-	};
+
+	// The parts of ObjectDescriptionExtras: none when the record has no block.
+	const VDocClassStyle* GetDocumentStyle() const { return fExtras ? fExtras->fDocumentStyle.get() : nullptr; }
+	void SetDocumentStyle(std::unique_ptr<VDocClassStyle> inStyle);
+	const VQzPictureProxy* GetPicture() const { return fExtras ? fExtras->fPicture.get() : nullptr; }
+	VQzPictureProxy* GetPicture() { return fExtras ? fExtras->fPicture.get() : nullptr; }
+	void SetPicture(std::unique_ptr<VQzPictureProxy> inPicture);
+	const ulmo::VRefPtr<VTipRef>& GetTip() const;
+	void SetTip(ulmo::VRefPtr<VTipRef> inTip);
+	const std::vector<ulmo::VRefPtr<VTree>>& GetLists() const;
+	// The lists to change (the block made when the record has none).
+	std::vector<ulmo::VRefPtr<VTree>>& GetListsToChange();
 
 	const ulmo::VString& GetAction() const { return GetText(&ObjectDescriptionTexts::fAction); }
 	void SetAction(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fAction, std::move(inText)); }
@@ -263,14 +270,18 @@ private:
 			EnsureTexts().*inText = std::move(ioValue);
 	}
 	ObjectDescriptionTexts& EnsureTexts();
-	// Whether one of the parts of the unions holds something (a list box's lists kept empty
-	// with room count as held).
+	// Whether one of the parts of the unions holds something (an extras block, emptied or not,
+	// counts as held).
 	bool HasRareParts() const
 	{
-		return (uintptr_t(fFormat.get()) | uintptr_t(fDocumentStyle.get()) | uintptr_t(fPicture.get()) | uintptr_t(fTip.Get()) | uintptr_t(fBag.Get()) | uintptr_t(fLists.data()) | uintptr_t(fTexts.get())) != 0;
+		return (uintptr_t(fFormat.get()) | uintptr_t(fBag.Get()) | uintptr_t(fExtras.get()) | uintptr_t(fTexts.get())) != 0;
 	}
 	// Destroys each part of the unions.
 	void DestroyRareParts();
+	ObjectDescriptionExtras& EnsureExtras();
+	union {
+		std::unique_ptr<ObjectDescriptionExtras> fExtras;
+	};
 	union {
 		std::unique_ptr<ObjectDescriptionTexts> fTexts;
 	};

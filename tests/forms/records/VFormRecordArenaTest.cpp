@@ -345,12 +345,12 @@ TEST(VFormRecordArenaTest, EachPartGoesWithItsRecordOnEveryRoad)
 			1 },
 		{ "action", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, auto&) { p.SetAction(t); }, 1 },
 		{ "bag", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, const VRefPtr<VValueBag>& b, auto&, auto&) { p.fBag = b; }, 0 },
-		{ "tip", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, const VRefPtr<VTipRef>& t, auto&) { p.fTip = t; }, 0 },
-		{ "lists", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, auto&, const VRefPtr<VTree>& t) { p.fLists.push_back(t); }, 0 },
+		{ "tip", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, const VRefPtr<VTipRef>& t, auto&) { p.SetTip(t); }, 0 },
+		{ "lists", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, auto&, const VRefPtr<VTree>& t) { p.GetListsToChange().push_back(t); }, 0 },
 		{ "texts and lists emptied", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, const VRefPtr<VTree>& l) {
 			 p.SetEngineName(t);
-			 p.fLists.push_back(l);
-			 p.fLists.clear();
+			 p.GetListsToChange().push_back(l);
+			 p.GetListsToChange().clear();
 		 },
 			1 },
 	};
