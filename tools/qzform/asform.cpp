@@ -120,7 +120,7 @@ void WriteListBoxColumns(const ObjectDescriptionParts& inParts, VJSONObject& ioJ
 		return;
 	VGridView view(nullptr, nullptr, 0);
 	view.LoadFromBag(*settings);
-	view.ResolveDescriptionLists(inParts.fLists);
+	view.ResolveDescriptionLists(inParts.GetLists());
 	VRefPtr<VJSONArray> columns(new VJSONArray, false);
 	for (int32_t i = 1; i <= view.GetColumnCount(); ++i) {
 		VRefPtr<VJSONObject> column(view.GetGridColumn(i)->WriteJSON(), false);
@@ -219,8 +219,8 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 		json->SetPropertyAsString("startPoint", VString(IsLineBottomToTop(record->fLineDirection) ? "bottomLeft" : "topLeft"));
 	if (kind == kRecordKindStaticPicture) {
 		WriteStaticPictureFormat(record->fPictureFormat, *json);
-		if (parts.fPicture)
-			json->SetPropertyAsString("picture", parts.fPicture->GetPictureProxyName());
+		if (parts.GetPicture())
+			json->SetPropertyAsString("picture", parts.GetPicture()->GetPictureProxyName());
 	}
 	// The entry control's list, under the property its reader took it from.
 	if (const char* listProperty = !variable ? nullptr : type == 23 ? "list" : type == 16 ? "labels" : (type <= 1 || (type >= 24 && type <= 26)) ? "choiceList" : nullptr) {

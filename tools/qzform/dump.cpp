@@ -138,7 +138,7 @@ nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 	out["detailForm"] = parts.GetDetailForm().ToUTF8();
 	out["listForm"] = parts.GetListForm().ToUTF8();
 	out["engine"] = parts.GetEngineName().ToUTF8();
-	out["picturePath"] = parts.fPicture ? parts.fPicture->GetPictureProxyName().ToUTF8() : std::string();
+	out["picturePath"] = parts.GetPicture() ? parts.GetPicture()->GetPictureProxyName().ToUTF8() : std::string();
 	if (parts.fFormat) {
 		if (parts.fFormat->fIsRecord)
 			out["format"] = { { "kind", parts.fFormat->fKind }, { "code", parts.fFormat->fCode }, { "blankIfNull", parts.fFormat->fBlankIfNull } };
@@ -154,8 +154,8 @@ nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 		const VLayoutObjectFontSpec& font = *parts.fFontSpec;
 		out["font"] = { { "name", font.fName.ToUTF8() }, { "theme", font.fTheme }, { "size", font.fSize }, { "face", font.fFace }, { "alignment", font.fJustification } };
 	}
-	if (parts.fTip)
-		out["tip"] = { { "number", parts.fTip->GetNumber() }, { "text", parts.fTip->GetTipText().ToUTF8() } };
+	if (parts.GetTip())
+		out["tip"] = { { "number", parts.GetTip()->GetNumber() }, { "text", parts.GetTip()->GetTipText().ToUTF8() } };
 	if (record->fEntryControl) {
 		EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
 		nlohmann::ordered_json entry = { { "enterable", fields.fEnterable }, { "saveMode", fields.fSaveMode }, { "automaticInsertion", fields.fAutomaticInsertion },

@@ -87,8 +87,8 @@ void PlaceSplashPicture(VQzDialog& ioDialog, const VQzPictureProxy* inPicture)
 	if (!record || !record->fParts || !window)
 		return;
 	if (inPicture)
-		record->fParts->fPicture = std::make_unique<VQzPictureProxy>(*inPicture);
-	const VQzPictureProxy* shown = record->fParts->fPicture.get();
+		record->fParts->SetPicture(std::make_unique<VQzPictureProxy>(*inPicture));
+	const VQzPictureProxy* shown = record->fParts->GetPicture();
 	if (shown && !shown->GetPicture().IsEmpty()) {
 		const VRect content = window->GetContentRect();
 		const VRect place = FitInto(shown->GetPicture(), VRect::FromSize(0, 0, content.GetWidth(), content.GetHeight()));

@@ -29,9 +29,9 @@ const VStyleSheetManager* GetFormStyleSheetManager(const VFormContext* inContext
 
 void ResolveDescriptionStyleSheet(ObjectDescriptionRecord* ioRecord, const VStyleSheetManager& inSheets)
 {
-	VLayoutObjectFontSpec* font = ioRecord && ioRecord->fParts ? ioRecord->fParts->fFontSpec.get() : nullptr;
+	const VLayoutObjectFontSpec* font = ioRecord && ioRecord->fParts ? ioRecord->fParts->fFontSpec.get() : nullptr;
 	if (font && font->fStyleSheet != kStyleSheetNone)
-		font->ResolveFont(nullptr, &inSheets, true);
+		ioRecord->fParts->fFontSpec.Mutable()->ResolveFont(nullptr, &inSheets, true);
 }
 
 bool RetainObjectStyleSheetVFont(const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec, double inScale, ulmo::VFont& outFont)

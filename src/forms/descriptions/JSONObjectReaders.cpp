@@ -127,7 +127,7 @@ void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const VStri
 		record.fBorder = inDefaults.fBorderDefault;
 		ReadBorderStyle(inObject, record.fBorder);
 	}
-	parts.fTip.Adopt(VJSONForm::ReadTooltip(inObject));
+	parts.SetTip(VRefPtr<VTipRef>(VJSONForm::ReadTooltip(inObject), false));
 }
 
 bool ReadBoolOr(const VJSONObject& inObject, const char* inName, bool inDefault)

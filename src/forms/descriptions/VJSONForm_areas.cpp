@@ -153,7 +153,7 @@ MemHandle VJSONForm::ReadQuillonArea(const VString& inName, const VJSONObject& i
 	style->SetLayoutMode(1);
 	style->SetRulerStatus(1);
 	ReadDocumentSettings(inObject, *style);
-	record.fParts->fDocumentStyle = std::move(style);
+	record.fParts->SetDocumentStyle(std::move(style));
 	record.fDragDrop = ReadDragDropSettings(inObject, true, options.fEnterable);
 	VString word;
 	if (!inObject.GetPropertyAsString("linkDetectionMode", word) || word == "automatic")
@@ -169,7 +169,7 @@ MemHandle VJSONForm::ReadListBox(const VString& inName, const VJSONObject& inObj
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	record.fParts->fBag.Adopt(ReadListBoxBag(inName, inObject, record.fListBoxKind, record.fParts->fLists));
+	record.fParts->fBag.Adopt(ReadListBoxBag(inName, inObject, record.fListBoxKind, record.fParts->GetListsToChange()));
 	// The object's own settings in the description, as a stored list box writes them.
 	ListBoxObjectElements settings;
 	settings.fRect = record.fRect;

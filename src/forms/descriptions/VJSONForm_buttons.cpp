@@ -190,7 +190,7 @@ MemHandle VJSONForm::ReadDropDown(const VString& inName, const VJSONObject& inOb
 	SetEntryControlFields(record.fEntryControl, fields);
 	VString tip;
 	if (inObject.GetPropertyAsString("tooltip", tip))
-		parts.fTip.Adopt(MakeLiteralTipRef(tip));
+		parts.SetTip(VRefPtr<VTipRef>(MakeLiteralTipRef(tip), false));
 	if (!displayed)
 		SetFormatText(record, "!");
 	else

@@ -111,7 +111,7 @@ MemHandle VJSONForm::ReadTabControl(const VString& inName, const VJSONObject& in
 	CopyStringIfPresent(inObject, "action", *record.fParts, &ObjectDescriptionParts::SetAction);
 	VString placement;
 	if (inObject.GetPropertyAsString("labelsPlacement", placement))
-		record.fParts->fFontSpec->fJustification = placement == "bottom" ? 9 : 0;
+		record.fParts->fFontSpec.Mutable()->fJustification = placement == "bottom" ? 9 : 0;
 	ReadMemorizeValue(record, inObject);
 	return h;
 }

@@ -33,7 +33,7 @@ MemHandle StartTextual(const VJSONForm& inForm, uint8_t inKind, const VString& i
 	record.fPainterLook = kScreenPainterLook;
 	if (inReadBorder)
 		ReadBorderStyle(inObject, record.fBorder);
-	record.fParts->fTip.Adopt(VJSONForm::ReadTooltip(inObject));
+	record.fParts->SetTip(VRefPtr<VTipRef>(VJSONForm::ReadTooltip(inObject), false));
 	inObject.GetPropertyAsString("text", record.fParts->fText);
 	return h;
 }
@@ -46,7 +46,7 @@ MemHandle StartShape(uint8_t inKind, const VString& inName, const VJSONObject& i
 	ReadRecordCommon(h, inName, inObject);
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	record.fParts->fDrawingSpec = ReadDrawingSpec(inObject, VQzColor::White(), VQzColor::Black());
-	ReadDashPattern(inObject, *record.fParts->fDrawingSpec);
+	ReadDashPattern(inObject, *record.fParts->fDrawingSpec.Mutable());
 	return h;
 }
 
@@ -94,7 +94,7 @@ MemHandle VJSONForm::ReadRectangle(const VString& inName, const VJSONObject& inO
 		ObjectDescriptionRecord& record = *GetObjectRecord(h);
 		record.fHeader.fKind = kRecordKindRoundRect;
 		double value = radius.GetNumber();
-		record.fParts->fDrawingSpec->SetCornerRadius(sLONG(value >= 2147483647.0 ? 2147483647 : value <= -2147483647.0 ? -2147483647 : value));
+		record.fParts->fDrawingSpec.Mutable()->SetCornerRadius(sLONG(value >= 2147483647.0 ? 2147483647 : value <= -2147483647.0 ? -2147483647 : value));
 	}
 	return h;
 }
@@ -135,6 +135,6 @@ MemHandle VJSONForm::ReadStaticPicture(const VString& inName, const VJSONObject&
 			record.fPictureFormat = uint8_t(code);
 	}
 	if (inObject.GetPropertyAsString("picture", word) && StaysInsideFolder(word))
-		record.fParts->fPicture.reset(LoadPictureFromPath(word, fFormFolder, NamespaceOf(fDatabase)));
+		record.fParts->SetPicture(std::unique_ptr<VQzPictureProxy>(LoadPictureFromPath(word, fFormFolder, NamespaceOf(fDatabase))));
 	return h;
 }

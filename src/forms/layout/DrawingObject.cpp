@@ -107,7 +107,7 @@ void FillShapeFields(ObjectDescriptionRecord& outRecord, const MacRect& inRect, 
 void FillShapeRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObjectDrawingSpec& inDrawing, int32_t inBorder, int16_t inLook, uint8_t inSizing)
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
+	record.fParts->fDrawingSpec = ShareRecordSettings(inRecord, inDrawing);
 	FillShapeFields(record, inRect, inBorder, inLook, inSizing);
 }
 
@@ -166,12 +166,12 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	MemHandle h = NewNamedRecordFromChunk(uint8_t(inKind.fKind), name, inKind, inChunk);
 	if (!h)
 		return -36;
-	// The reader's drawing copied into the record's part, and changed there as the shape
-	// takes it.
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, inChunk.fSpecs.fDrawing.GetResolvedSettings());
-	VLayoutObjectDrawingSpec& drawing = *record.fParts->fDrawingSpec;
+	// The reader's drawing as the shape takes it, shared with the form's other records that
+	// take the same.
+	VLayoutObjectDrawingSpec drawing = inChunk.fSpecs.fDrawing.GetResolvedSettings();
 	AdjustShapeDrawing(line, inChunk.fVersion, drawing, border);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	record.fParts->fDrawingSpec = ShareRecordSettings(h, drawing);
 	FillShapeFields(record, rect, border, int16_t(look), p[painter + 6]);
 	if (line)
 		FillLineRecord(h, rect, border, drawing.GetLineWidth());

@@ -251,7 +251,7 @@ void EditableObject::FillLaterMembersRecord(MemHandle ioRecord) const
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
 	if (fTip && (fTip->GetNumber() > 0 || !fTip->GetTipText().IsEmpty()))
-		record.fParts->fTip = fTip;
+		record.fParts->SetTip(fTip);
 	if (!fEntryFilter.IsEmpty())
 		record.fParts->SetEntryFilter(fEntryFilter);
 	if (!fDefaultValue.IsEmpty())

@@ -120,8 +120,8 @@ void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObj
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
 	record.fRect = inRect;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
-	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+	record.fParts->fDrawingSpec = ShareRecordSettings(inRecord, inDrawing);
+	record.fParts->fFontSpec = ShareRecordSettings(inRecord, inFont);
 	record.fMethodReference = inMethodNumber;
 	record.fEvents = inEvents;
 	if (inMethod != 0)

@@ -40,7 +40,7 @@ void FillPictureRecord(MemHandle inRecord, const PictureRecordFields& inFields, 
 	record.fConstantFlags[3] = 1;
 	record.fPictureFormat = inFields.fDisplay;
 	if (!inPicture.IsEmpty())
-		record.fParts->fPicture = std::make_unique<VQzPictureProxy>(inPicture);
+		record.fParts->SetPicture(std::make_unique<VQzPictureProxy>(inPicture));
 }
 
 // The bytes after a picture's name: transparent, sizing and display bytes, the painter code,
@@ -330,7 +330,7 @@ MemHandle LibraryImageObject::BuildRuntimeObject() const
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fHeader.fKind = kRecordKindLibraryPicture;
-	record.fParts->fPicture.reset();
+	record.fParts->SetPicture(nullptr);
 	return h;
 }
 

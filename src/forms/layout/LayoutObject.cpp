@@ -499,8 +499,8 @@ void LayoutObject::FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRe
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
 	record.fRect = inRect;
-	// Copied whole: one block of settings, set once for every placeholder.
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, PlaceholderDrawing());
+	// One block of settings, the same for every placeholder (shared by a compilation's).
+	record.fParts->fDrawingSpec = ShareRecordSettings(inRecord, PlaceholderDrawing());
 }
 
 void LayoutObject::ScaleBy(int16_t inPercent)

@@ -150,8 +150,8 @@ void FillTextRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inSizing,
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
 	record.fRect = inRect;
 	record.fSizing = inSizing;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
-	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+	record.fParts->fDrawingSpec = ShareRecordSettings(inRecord, inDrawing);
+	record.fParts->fFontSpec = ShareRecordSettings(inRecord, inFont);
 	record.fBorder = inBorder;
 	record.fPainterLook = inLook;
 	record.fTextAngle = inRotation;

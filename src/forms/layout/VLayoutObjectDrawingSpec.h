@@ -6,6 +6,7 @@
 #include "platform/base/VTypes.h"
 #include "widgets/painters/VQzColor.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace ulmo {
@@ -21,6 +22,9 @@ public:
 	VLayoutObjectDrawingSpec& operator=(const VLayoutObjectDrawingSpec&) = default;
 
 	bool IsEqual(const VLayoutObjectDrawingSpec& inOther) const;
+	// Every setting the same, byte for byte (settings equal in another way, which the padding
+	// of their block may hide, answer false).
+	bool HasSameBytes(const VLayoutObjectDrawingSpec& inOther) const { return std::memcmp(&fValues, &inOther.fValues, sizeof(Values)) == 0; }
 
 	ulmo::sWORD GetLineWidth() const { return fValues.fLineWidth; }
 	void SetLineWidth(ulmo::sWORD inWidth) { fValues.fLineWidth = inWidth; }

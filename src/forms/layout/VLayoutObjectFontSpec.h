@@ -30,6 +30,16 @@ public:
 	// Theme, style sheet, name, size, justification, face and line height (not the number).
 	bool operator==(const VLayoutObjectFontSpec& inOther) const;
 	bool operator!=(const VLayoutObjectFontSpec& inOther) const { return !(*this == inOther); }
+	// Equal in every member, the number and a null name too (an equal name is looked at only
+	// when the two do not share its characters).
+	bool IsSameAs(const VLayoutObjectFontSpec& inOther) const
+	{
+		if (fSize != inOther.fSize || fLineHeight != inOther.fLineHeight || fFace != inOther.fFace || fFontNumber != inOther.fFontNumber || fJustification != inOther.fJustification || fStyleSheet != inOther.fStyleSheet || fTheme != inOther.fTheme)
+			return false;
+		if (fName.GetLength() != inOther.fName.GetLength() || fName.IsNull() != inOther.fName.IsNull())
+			return false;
+		return fName.GetCPointer() == inOther.fName.GetCPointer() || fName.EqualToStringRaw(inOther.fName);
+	}
 
 	// A theme: the style sheet becomes -1. A style sheet: the theme becomes 0.
 	void SetFont(ulmo::sLONG inTheme);

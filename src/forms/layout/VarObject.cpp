@@ -158,8 +158,8 @@ void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing
 	record.fMethodReference = inMethod;
 	record.fPainterLook = inLook;
 	record.fBorder = inVariant;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
-	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+	record.fParts->fDrawingSpec = ShareRecordSettings(inRecord, inDrawing);
+	record.fParts->fFontSpec = ShareRecordSettings(inRecord, inFont);
 }
 
 // The display format into the record (a coded one stays out) and, for the kinds that show a

@@ -105,7 +105,7 @@ void VFormGrid::BuildGridView()
 	grid->ResolveSources(this);
 	// The lists the description gives its columns by number.
 	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
-		grid->ResolveDescriptionLists(record->fParts->fLists);
+		grid->ResolveDescriptionLists(record->fParts->GetLists());
 	// Lists given by number are the database's.
 	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 		grid->GetGridColumn(i)->ResolveExcludedList(grid);

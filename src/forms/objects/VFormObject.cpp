@@ -298,13 +298,13 @@ void VFormObject::SetActionName(const VString& inName)
 VString VFormObject::GetTip() const
 {
 	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts && record->fParts->fTip ? record->fParts->fTip->GetTipText() : VString();
+	return record && record->fParts && record->fParts->GetTip() ? record->fParts->GetTip()->GetTipText() : VString();
 }
 
 void VFormObject::SetHelpTip(const VString& inText)
 {
 	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
-		record->fParts->fTip = inText.IsEmpty() ? VRefPtr<VTipRef>() : VRefPtr<VTipRef>(new VTipRef(0, 0, 0, inText), false);
+		record->fParts->SetTip(inText.IsEmpty() ? VRefPtr<VTipRef>() : VRefPtr<VTipRef>(new VTipRef(0, 0, 0, inText), false));
 }
 
 VString VFormObject::GetFontName() const

@@ -359,7 +359,7 @@ void VFormObject_Tree::SetFontName(const VString& inName)
 	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
 		if (!record->fParts->fFontSpec)
 			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-		record->fParts->fFontSpec->fName = inName;
+		record->fParts->fFontSpec.Mutable()->fName = inName;
 	}
 	ApplyViewSettings();
 	Invalidate();
@@ -370,7 +370,7 @@ void VFormObject_Tree::SetFontSize(int32_t inSize)
 	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts && inSize > 0) {
 		if (!record->fParts->fFontSpec)
 			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-		record->fParts->fFontSpec->fSize = uint16_t(std::min(inSize, 0xFFFF));
+		record->fParts->fFontSpec.Mutable()->fSize = uint16_t(std::min(inSize, 0xFFFF));
 	}
 	ApplyViewSettings();
 	Invalidate();
@@ -381,7 +381,7 @@ void VFormObject_Tree::SetFontStyle(int32_t inStyle)
 	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
 		if (!record->fParts->fFontSpec)
 			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-		record->fParts->fFontSpec->SetFace(uint16_t(inStyle & 7), 7);
+		record->fParts->fFontSpec.Mutable()->SetFace(uint16_t(inStyle & 7), 7);
 	}
 	ApplyViewSettings();
 	Invalidate();

@@ -14,22 +14,33 @@ using namespace ulmo;
 
 namespace {
 
-VLayoutObjectFontSpec* FontSpecOf(ObjectDescriptionRecord* inRecord, bool inCreate)
+// The settings to change, made when the record has none (its own when it shared them).
+VLayoutObjectFontSpec* FontSpecToChange(ObjectDescriptionRecord* inRecord)
 {
 	if (!inRecord || !inRecord->fParts)
 		return nullptr;
-	if (!inRecord->fParts->fFontSpec && inCreate)
+	if (!inRecord->fParts->fFontSpec)
 		inRecord->fParts->fFontSpec.reset(new VLayoutObjectFontSpec);
-	return inRecord->fParts->fFontSpec.get();
+	return inRecord->fParts->fFontSpec.Mutable();
 }
 
-VLayoutObjectDrawingSpec* DrawingSpecOf(ObjectDescriptionRecord* inRecord, bool inCreate)
+const VLayoutObjectFontSpec* FontSpecToRead(const ObjectDescriptionRecord* inRecord)
+{
+	return inRecord && inRecord->fParts ? inRecord->fParts->fFontSpec.get() : nullptr;
+}
+
+VLayoutObjectDrawingSpec* DrawingSpecToChange(ObjectDescriptionRecord* inRecord)
 {
 	if (!inRecord || !inRecord->fParts)
 		return nullptr;
-	if (!inRecord->fParts->fDrawingSpec && inCreate)
+	if (!inRecord->fParts->fDrawingSpec)
 		inRecord->fParts->fDrawingSpec.reset(new VLayoutObjectDrawingSpec);
-	return inRecord->fParts->fDrawingSpec.get();
+	return inRecord->fParts->fDrawingSpec.Mutable();
+}
+
+const VLayoutObjectDrawingSpec* DrawingSpecToRead(const ObjectDescriptionRecord* inRecord)
+{
+	return inRecord && inRecord->fParts ? inRecord->fParts->fDrawingSpec.get() : nullptr;
 }
 
 // The radius a rounded rectangle of the size may have: none below 0, none past half its
@@ -44,7 +55,7 @@ sLONG HoldRadius(sLONG inRadius, const MacRect& inRect)
 
 void VFormObject::SetFontName(const VString& inName)
 {
-	VLayoutObjectFontSpec* font = FontSpecOf(GetRecord(), true);
+	VLayoutObjectFontSpec* font = FontSpecToChange(GetRecord());
 	if (!font)
 		return;
 	font->fName = inName;
@@ -55,13 +66,13 @@ void VFormObject::SetFontName(const VString& inName)
 
 uint16_t VFormObject::GetFontSize() const
 {
-	const VLayoutObjectFontSpec* font = FontSpecOf(GetRecord(), false);
+	const VLayoutObjectFontSpec* font = FontSpecToRead(GetRecord());
 	return font ? font->fSize : 12;
 }
 
 void VFormObject::SetFontSize(uint16_t inSize)
 {
-	if (VLayoutObjectFontSpec* font = FontSpecOf(GetRecord(), true)) {
+	if (VLayoutObjectFontSpec* font = FontSpecToChange(GetRecord())) {
 		font->fSize = inSize;
 		InvalidateCache();
 		Invalidate();
@@ -70,13 +81,13 @@ void VFormObject::SetFontSize(uint16_t inSize)
 
 uint8_t VFormObject::GetFontStyle() const
 {
-	const VLayoutObjectFontSpec* font = FontSpecOf(GetRecord(), false);
+	const VLayoutObjectFontSpec* font = FontSpecToRead(GetRecord());
 	return font ? FontFaceToMacStyle(font->GetToolkitFace()) : 0;
 }
 
 void VFormObject::SetFontStyle(uint8_t inStyle)
 {
-	if (VLayoutObjectFontSpec* font = FontSpecOf(GetRecord(), true)) {
+	if (VLayoutObjectFontSpec* font = FontSpecToChange(GetRecord())) {
 		font->fFace = MacStyleToFontFace(inStyle);
 		InvalidateCache();
 		Invalidate();
@@ -85,7 +96,7 @@ void VFormObject::SetFontStyle(uint8_t inStyle)
 
 void VFormObject::GetColors(VQzColor (&outColors)[4]) const
 {
-	const VLayoutObjectDrawingSpec* drawing = DrawingSpecOf(GetRecord(), false);
+	const VLayoutObjectDrawingSpec* drawing = DrawingSpecToRead(GetRecord());
 	const VQzColor fore = drawing ? drawing->GetLineColor() : VQzColor::Black();
 	const VQzColor back = drawing ? drawing->GetFillColor() : VQzColor::White();
 	outColors[0] = fore;
@@ -96,7 +107,7 @@ void VFormObject::GetColors(VQzColor (&outColors)[4]) const
 
 void VFormObject::SetColors(const VQzColor (&inColors)[4])
 {
-	VLayoutObjectDrawingSpec* drawing = DrawingSpecOf(GetRecord(), true);
+	VLayoutObjectDrawingSpec* drawing = DrawingSpecToChange(GetRecord());
 	if (!drawing)
 		return;
 	drawing->SetLineColor(inColors[0]);
@@ -108,7 +119,7 @@ void VFormObject::SetColors(const VQzColor (&inColors)[4])
 
 void VFormObject::SetHorizontalAlignment(sLONG inCode)
 {
-	if (VLayoutObjectFontSpec* font = FontSpecOf(GetRecord(), true)) {
+	if (VLayoutObjectFontSpec* font = FontSpecToChange(GetRecord())) {
 		font->fJustification = inCode;
 		InvalidateCache();
 		Invalidate();
@@ -187,13 +198,13 @@ void VFormObject::SetResizing(uint8_t inHorizontal, uint8_t inVertical)
 
 sLONG VFormObject::GetCornerRadius() const
 {
-	const VLayoutObjectDrawingSpec* drawing = GetKind() == kRecordKindRoundRect ? DrawingSpecOf(GetRecord(), false) : nullptr;
+	const VLayoutObjectDrawingSpec* drawing = GetKind() == kRecordKindRoundRect ? DrawingSpecToRead(GetRecord()) : nullptr;
 	return drawing ? HoldRadius(drawing->GetCornerRadius(), fRect) : 0;
 }
 
 void VFormObject::SetCornerRadius(sLONG inRadius)
 {
-	VLayoutObjectDrawingSpec* drawing = GetKind() == kRecordKindRoundRect ? DrawingSpecOf(GetRecord(), true) : nullptr;
+	VLayoutObjectDrawingSpec* drawing = GetKind() == kRecordKindRoundRect ? DrawingSpecToChange(GetRecord()) : nullptr;
 	if (!drawing)
 		return;
 	drawing->SetCornerRadius(HoldRadius(inRadius, fRect));

@@ -21,7 +21,7 @@ VLayoutObjectFontSpec* FontSpecToChange(ObjectDescriptionRecord* inRecord)
 		return nullptr;
 	if (!inRecord->fParts->fFontSpec)
 		inRecord->fParts->fFontSpec.reset(new VLayoutObjectFontSpec);
-	return inRecord->fParts->fFontSpec.get();
+	return inRecord->fParts->fFontSpec.Mutable();
 }
 
 const VLayoutObjectFontSpec* FontSpecToRead(const ObjectDescriptionRecord* inRecord)

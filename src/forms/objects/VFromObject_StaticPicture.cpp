@@ -10,7 +10,7 @@ using namespace ulmo;
 void VFromObject_StaticPicture::Draw(VGraphicContext& inContext, sLONG)
 {
 	ObjectDescriptionRecord* record = GetRecord();
-	VQzPictureProxy* proxy = record && record->fParts ? record->fParts->fPicture.get() : nullptr;
+	VQzPictureProxy* proxy = record && record->fParts ? record->fParts->GetPicture() : nullptr;
 	const VRect rect = { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) };
 	if (proxy) {
 		(void)proxy->Synchronize();

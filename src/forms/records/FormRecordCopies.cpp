@@ -23,9 +23,9 @@ std::unique_ptr<T> CopyOwnedPart(const std::unique_ptr<T>& inPart)
 }
 
 template <typename T>
-VRecordPart<T> CopyRecordPartOf(MemHandle inRecord, const VRecordPart<T>& inPart)
+VRecordSettings<T> CopyRecordPartOf(MemHandle inRecord, const VRecordSettings<T>& inPart)
 {
-	return inPart ? MakeRecordPart<T>(inRecord, *inPart) : VRecordPart<T>();
+	return inPart ? VRecordSettings<T>(MakeRecordPart<T>(inRecord, *inPart)) : VRecordSettings<T>();
 }
 
 // A list of its own for each list of the source; one list named twice stays one.
@@ -56,13 +56,14 @@ void CopyObjectDescriptionParts(MemHandle inTarget, const ObjectDescriptionParts
 	ioTarget.fFormat = CopyOwnedPart(inSource.fFormat);
 	ioTarget.fDrawingSpec = CopyRecordPartOf(inTarget, inSource.fDrawingSpec);
 	ioTarget.fFontSpec = CopyRecordPartOf(inTarget, inSource.fFontSpec);
-	ioTarget.fDocumentStyle = CopyOwnedPart(inSource.fDocumentStyle);
-	ioTarget.fPicture = CopyOwnedPart(inSource.fPicture);
+	ioTarget.SetDocumentStyle(inSource.GetDocumentStyle() ? std::make_unique<VDocClassStyle>(*inSource.GetDocumentStyle()) : nullptr);
+	ioTarget.SetPicture(inSource.GetPicture() ? std::make_unique<VQzPictureProxy>(*inSource.GetPicture()) : nullptr);
 	// Shared: the tip is read only; the copy's settings bag is its own.
-	ioTarget.fTip = inSource.fTip;
+	ioTarget.SetTip(inSource.GetTip());
 	if (inSource.fBag)
 		ioTarget.fBag.Adopt(inSource.fBag->Clone());
-	ioTarget.fLists = inOwnLists ? CopyLists(inSource.fLists) : inSource.fLists;
+	if (!inSource.GetLists().empty() || !ioTarget.GetLists().empty())
+		ioTarget.GetListsToChange() = inOwnLists ? CopyLists(inSource.GetLists()) : inSource.GetLists();
 }
 
 MemHandle DuplicateObjectDescriptionRecord(MemHandle inSource, bool inOwnLists)

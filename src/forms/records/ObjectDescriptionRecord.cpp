@@ -16,19 +16,55 @@
 void ObjectDescriptionParts::DestroyRareParts()
 {
 	using FormatPart = std::unique_ptr<FormatField>;
-	using StylePart = std::unique_ptr<VDocClassStyle>;
-	using PicturePart = std::unique_ptr<VQzPictureProxy>;
-	using TipPart = ulmo::VRefPtr<VTipRef>;
 	using BagPart = ulmo::VRefPtr<ulmo::VValueBag>;
-	using ListsPart = std::vector<ulmo::VRefPtr<VTree>>;
+	using ExtrasPart = std::unique_ptr<ObjectDescriptionExtras>;
 	using TextsPart = std::unique_ptr<ObjectDescriptionTexts>;
 	fTexts.~TextsPart();
-	fLists.~ListsPart();
+	fExtras.~ExtrasPart();
 	fBag.~BagPart();
-	fTip.~TipPart();
-	fPicture.~PicturePart();
-	fDocumentStyle.~StylePart();
 	fFormat.~FormatPart();
+}
+
+ObjectDescriptionExtras& ObjectDescriptionParts::EnsureExtras()
+{
+	if (!fExtras)
+		fExtras = std::make_unique<ObjectDescriptionExtras>();
+	return *fExtras;
+}
+
+void ObjectDescriptionParts::SetDocumentStyle(std::unique_ptr<VDocClassStyle> inStyle)
+{
+	if (fExtras || inStyle)
+		EnsureExtras().fDocumentStyle = std::move(inStyle);
+}
+
+void ObjectDescriptionParts::SetPicture(std::unique_ptr<VQzPictureProxy> inPicture)
+{
+	if (fExtras || inPicture)
+		EnsureExtras().fPicture = std::move(inPicture);
+}
+
+const ulmo::VRefPtr<VTipRef>& ObjectDescriptionParts::GetTip() const
+{
+	static const ulmo::VRefPtr<VTipRef>* const sNone = new ulmo::VRefPtr<VTipRef>;
+	return fExtras ? fExtras->fTip : *sNone;
+}
+
+void ObjectDescriptionParts::SetTip(ulmo::VRefPtr<VTipRef> inTip)
+{
+	if (fExtras || inTip)
+		EnsureExtras().fTip = std::move(inTip);
+}
+
+const std::vector<ulmo::VRefPtr<VTree>>& ObjectDescriptionParts::GetLists() const
+{
+	static const std::vector<ulmo::VRefPtr<VTree>>* const sNone = new std::vector<ulmo::VRefPtr<VTree>>;
+	return fExtras ? fExtras->fLists : *sNone;
+}
+
+std::vector<ulmo::VRefPtr<VTree>>& ObjectDescriptionParts::GetListsToChange()
+{
+	return EnsureExtras().fLists;
 }
 
 ObjectDescriptionTexts& ObjectDescriptionParts::EnsureTexts()

@@ -10,6 +10,7 @@
 #include "platform/base/VRefCountable.h"
 #include "resources/MacGeometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -68,6 +69,92 @@ struct VRecordPartDeleter {
 template <typename T>
 using VRecordPart = std::unique_ptr<T, VRecordPartDeleter<T>>;
 
+// A record's drawing or font settings, in one word: settings of its own (made with new, or in
+// its record's arena), or settings the records of one compiled form share, which their arena
+// keeps until it goes (ShareRecordSettings, VFormRecordArena.h). They are read through get(),
+// -> and *; a change goes through Mutable(), which first gives shared settings a copy of their
+// own, so that no record changes another's.
+template <typename T>
+class VRecordSettings {
+public:
+	VRecordSettings() = default;
+	VRecordSettings(std::nullptr_t) {}
+	VRecordSettings(std::unique_ptr<T>&& inOwn)
+	: fBits(uintptr_t(inOwn.release()))
+	{
+	}
+	VRecordSettings(VRecordPart<T>&& inPart)
+	: fBits(uintptr_t(inPart.get()) | (inPart && inPart.get_deleter().fInArena ? kInArena : 0))
+	{
+		(void)inPart.release();
+	}
+	VRecordSettings(VRecordSettings&& ioOther) noexcept
+	: fBits(ioOther.fBits)
+	{
+		ioOther.fBits = 0;
+	}
+	VRecordSettings& operator=(VRecordSettings&& ioOther) noexcept
+	{
+		if (this != &ioOther) {
+			Free();
+			fBits = ioOther.fBits;
+			ioOther.fBits = 0;
+		}
+		return *this;
+	}
+	VRecordSettings(const VRecordSettings&) = delete;
+	VRecordSettings& operator=(const VRecordSettings&) = delete;
+	__attribute__((always_inline)) ~VRecordSettings() { Free(); }
+
+	// Settings the caller does not own (the arena's), shared as they are.
+	static VRecordSettings Shared(const T* inSettings)
+	{
+		VRecordSettings settings;
+		settings.fBits = inSettings ? uintptr_t(inSettings) | kShared : 0;
+		return settings;
+	}
+
+	const T* get() const { return Pointer(); }
+	const T* operator->() const { return Pointer(); }
+	const T& operator*() const { return *Pointer(); }
+	explicit operator bool() const { return fBits != 0; }
+	bool operator==(std::nullptr_t) const { return fBits == 0; }
+	bool IsShared() const { return (fBits & kShared) != 0; }
+	// Settings of its own made in its record's arena.
+	bool IsInArena() const { return (fBits & kInArena) != 0; }
+	// The settings to change (null when there are none): shared ones are copied first.
+	T* Mutable()
+	{
+		if ((fBits & kShared) != 0)
+			fBits = uintptr_t(new T(*Pointer()));
+		return Pointer();
+	}
+	// Settings of their own, made with new (or none).
+	void reset(T* inOwn = nullptr)
+	{
+		Free();
+		fBits = uintptr_t(inOwn);
+	}
+
+private:
+	static constexpr uintptr_t kInArena = 1; // destroyed only: the memory is the arena's
+	static constexpr uintptr_t kShared = 2; // neither destroyed nor freed: the arena does both
+	static constexpr uintptr_t kTags = kInArena | kShared;
+	static_assert(alignof(T) > kTags, "the tags lie in the pointer's low bits");
+	T* Pointer() const { return reinterpret_cast<T*>(fBits & ~kTags); }
+	void Free()
+	{
+		if (fBits == 0 || (fBits & kShared) != 0)
+			return;
+		if ((fBits & kInArena) != 0)
+			Pointer()->T::~T();
+		else
+			delete Pointer();
+		fBits = 0;
+	}
+	uintptr_t fBits = 0;
+};
+
 // Texts few records have, kept apart in one block made when the first of them is set.
 struct ObjectDescriptionTexts {
 	ulmo::VString fAction;
@@ -79,6 +166,16 @@ struct ObjectDescriptionTexts {
 	ulmo::VString fEngineName; // web and spreadsheet areas
 	ulmo::VString fShortcutKey;
 	ulmo::VString fDefaultValue; // an entry object's, stored into a new record
+};
+
+// The parts fewest records have: a styled-text area's style, a static picture (named by its
+// path), a tip, a list box's hierarchical lists of its columns. Kept apart in one block made
+// when the first of them is set (its members' types left incomplete here).
+struct ObjectDescriptionExtras {
+	std::unique_ptr<VDocClassStyle> fDocumentStyle;
+	std::unique_ptr<VQzPictureProxy> fPicture;
+	ulmo::VRefPtr<VTipRef> fTip;
+	std::vector<ulmo::VRefPtr<VTree>> fLists;
 };
 
 // The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
@@ -96,11 +193,8 @@ struct ObjectDescriptionParts {
 		new (&fVariableName) ulmo::VString;
 		new (&fText) ulmo::VString;
 		new (&fFormat) std::unique_ptr<FormatField>;
-		new (&fDocumentStyle) std::unique_ptr<VDocClassStyle>;
-		new (&fPicture) std::unique_ptr<VQzPictureProxy>;
-		new (&fTip) ulmo::VRefPtr<VTipRef>;
 		new (&fBag) ulmo::VRefPtr<ulmo::VValueBag>;
-		new (&fLists) std::vector<ulmo::VRefPtr<VTree>>;
+		new (&fExtras) std::unique_ptr<ObjectDescriptionExtras>;
 		new (&fTexts) std::unique_ptr<ObjectDescriptionTexts>;
 	}
 	__attribute__((always_inline)) ~ObjectDescriptionParts()
@@ -122,26 +216,26 @@ struct ObjectDescriptionParts {
 	union {
 		ulmo::VString fText; // static text, group box title, button title
 	};
-	VRecordPart<VLayoutObjectDrawingSpec> fDrawingSpec;
-	VRecordPart<VLayoutObjectFontSpec> fFontSpec;
+	VRecordSettings<VLayoutObjectDrawingSpec> fDrawingSpec;
+	VRecordSettings<VLayoutObjectFontSpec> fFontSpec;
 	union {
 		std::unique_ptr<FormatField> fFormat;
 	};
 	union {
-		std::unique_ptr<VDocClassStyle> fDocumentStyle;
-	};
-	union {
-		std::unique_ptr<VQzPictureProxy> fPicture; // static pictures, named by their path
-	};
-	union {
-		ulmo::VRefPtr<VTipRef> fTip;
-	};
-	union {
 		ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
 	};
-	union {
-		std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns
-	};
+
+	// The parts of ObjectDescriptionExtras: none when the record has no block.
+	const VDocClassStyle* GetDocumentStyle() const { return fExtras ? fExtras->fDocumentStyle.get() : nullptr; }
+	void SetDocumentStyle(std::unique_ptr<VDocClassStyle> inStyle);
+	const VQzPictureProxy* GetPicture() const { return fExtras ? fExtras->fPicture.get() : nullptr; }
+	VQzPictureProxy* GetPicture() { return fExtras ? fExtras->fPicture.get() : nullptr; }
+	void SetPicture(std::unique_ptr<VQzPictureProxy> inPicture);
+	const ulmo::VRefPtr<VTipRef>& GetTip() const;
+	void SetTip(ulmo::VRefPtr<VTipRef> inTip);
+	const std::vector<ulmo::VRefPtr<VTree>>& GetLists() const;
+	// The lists to change (the block made when the record has none).
+	std::vector<ulmo::VRefPtr<VTree>>& GetListsToChange();
 
 	const ulmo::VString& GetAction() const { return GetText(&ObjectDescriptionTexts::fAction); }
 	void SetAction(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fAction, std::move(inText)); }
@@ -176,14 +270,18 @@ private:
 			EnsureTexts().*inText = std::move(ioValue);
 	}
 	ObjectDescriptionTexts& EnsureTexts();
-	// Whether one of the parts of the unions holds something (a list box's lists kept empty
-	// with room count as held).
+	// Whether one of the parts of the unions holds something (an extras block, emptied or not,
+	// counts as held).
 	bool HasRareParts() const
 	{
-		return (uintptr_t(fFormat.get()) | uintptr_t(fDocumentStyle.get()) | uintptr_t(fPicture.get()) | uintptr_t(fTip.Get()) | uintptr_t(fBag.Get()) | uintptr_t(fLists.data()) | uintptr_t(fTexts.get())) != 0;
+		return (uintptr_t(fFormat.get()) | uintptr_t(fBag.Get()) | uintptr_t(fExtras.get()) | uintptr_t(fTexts.get())) != 0;
 	}
 	// Destroys each part of the unions.
 	void DestroyRareParts();
+	ObjectDescriptionExtras& EnsureExtras();
+	union {
+		std::unique_ptr<ObjectDescriptionExtras> fExtras;
+	};
 	union {
 		std::unique_ptr<ObjectDescriptionTexts> fTexts;
 	};

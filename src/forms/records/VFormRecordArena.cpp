@@ -151,6 +151,7 @@ VFormRecordArena::VFormRecordArena()
 VFormRecordArena::~VFormRecordArena()
 {
 	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
+	DestroySharedSettings();
 	if (sHeldCount.load(std::memory_order_relaxed) != 0)
 		SweepHeldArenas();
 	if (fNamesLent != 0 && !AreNamesFree(fNames)) {
@@ -196,6 +197,55 @@ void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 	fFree = block + inSize;
 	fEnd = block + blockSize;
 	return block;
+}
+
+template <typename T>
+const T* VFormRecordArena::ShareIn(const T* (&ioRecent)[kRecentShared], const T& inSettings)
+{
+	for (size_t i = 0; i < kRecentShared && ioRecent[i]; ++i) {
+		if (AreSameSettings(*ioRecent[i], inSettings)) {
+			const T* found = ioRecent[i];
+			std::move_backward(ioRecent, ioRecent + i, ioRecent + i + 1);
+			ioRecent[0] = found;
+			return found;
+		}
+	}
+	// The node, then the settings, in one request.
+	constexpr size_t kSettingsAt = (sizeof(SharedNode) + alignof(T) - 1) / alignof(T) * alignof(T);
+	char* room = static_cast<char*>(Allocate(kSettingsAt + sizeof(T)));
+	if (!room)
+		return nullptr;
+	T* settings;
+	try {
+		settings = new (room + kSettingsAt) T(inSettings);
+	} catch (const std::bad_alloc&) {
+		return nullptr; // the room stays with the arena
+	}
+	fShared = new (room) SharedNode{ fShared, [](void* inSettings) { static_cast<T*>(inSettings)->~T(); }, settings };
+	++fSharedCount;
+	std::move_backward(ioRecent, ioRecent + kRecentShared - 1, ioRecent + kRecentShared);
+	ioRecent[0] = settings;
+	return settings;
+}
+
+const VLayoutObjectDrawingSpec* VFormRecordArena::Share(const VLayoutObjectDrawingSpec& inSettings)
+{
+	return ShareIn(fRecentDrawings, inSettings);
+}
+
+const VLayoutObjectFontSpec* VFormRecordArena::Share(const VLayoutObjectFontSpec& inSettings)
+{
+	return ShareIn(fRecentFonts, inSettings);
+}
+
+void VFormRecordArena::DestroySharedSettings()
+{
+	for (SharedNode* node = fShared; node;) {
+		SharedNode* previous = node->fPrevious;
+		node->fDestroy(node->fSettings);
+		node = previous;
+	}
+	fShared = nullptr;
 }
 
 void VFormRecordArena::Release(int32_t inCount)

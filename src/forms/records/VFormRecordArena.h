@@ -99,6 +99,18 @@ public:
 	// blocks, so no other record can have it while the arena lives.
 	bool MadeLast(MemHandle inRecord) const { return inRecord == fLastRecord; }
 
+	// Settings equal to inSettings that records of this arena share: the copy made for the last
+	// settings equal to them, else a new one, kept with the arena and destroyed when it goes.
+	// Null when memory runs out.
+	const VLayoutObjectDrawingSpec* Share(const VLayoutObjectDrawingSpec& inSettings);
+	const VLayoutObjectFontSpec* Share(const VLayoutObjectFontSpec& inSettings);
+	// The settings shared last (null before the first): the next records of a form mostly take
+	// the same.
+	const VLayoutObjectDrawingSpec* LastShared(const VLayoutObjectDrawingSpec*) const { return fRecentDrawings[0]; }
+	const VLayoutObjectFontSpec* LastShared(const VLayoutObjectFontSpec*) const { return fRecentFonts[0]; }
+	// Shared settings made so far (for the tests).
+	int32_t CountSharedSettings() const { return fSharedCount; }
+
 	// A name's characters in the arena: the link to the name made before it, then the string
 	// buffer (its header, then the characters, terminated).
 	struct NameBuffer {
@@ -138,6 +150,22 @@ private:
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
 	friend struct VArenaObjectRecordPlacement;
 	MemHandle fLastRecord = nullptr;
+
+	// The shared settings, each after a link to the ones made before it and its destruction.
+	struct SharedNode {
+		SharedNode* fPrevious;
+		void (*fDestroy)(void*);
+		void* fSettings;
+	};
+	SharedNode* fShared = nullptr;
+	int32_t fSharedCount = 0;
+	// The last settings of each kind shared, the latest first.
+	static constexpr size_t kRecentShared = 4;
+	const VLayoutObjectDrawingSpec* fRecentDrawings[kRecentShared] = {};
+	const VLayoutObjectFontSpec* fRecentFonts[kRecentShared] = {};
+	template <typename T>
+	const T* ShareIn(const T* (&ioRecent)[kRecentShared], const T& inSettings);
+	void DestroySharedSettings();
 };
 
 // Makes a new arena current on this thread for its lifetime (the previous one comes back at
@@ -229,6 +257,36 @@ __attribute__((always_inline)) inline VRecordPart<T> MakeRecordPart(MemHandle in
 			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
 	}
 	return MakeRecordPartOnAnyRoad<T>(inRecord, std::forward<Args>(inArgs)...);
+}
+
+// Settings equal to inSettings for a record compiled now: those the records of its arena share
+// (VFormRecordArena::Share), else a copy of its own (MakeRecordPart).
+template <typename T>
+__attribute__((noinline)) VRecordSettings<T> ShareRecordSettingsOnAnyRoad(MemHandle inRecord, const T& inSettings)
+{
+	if (VFormRecordArena* arena = GetCompilingArena(inRecord)) {
+		if (const T* shared = arena->Share(inSettings))
+			return VRecordSettings<T>::Shared(shared);
+	}
+	return VRecordSettings<T>(MakeRecordPart<T>(inRecord, inSettings));
+}
+inline bool AreSameSettings(const VLayoutObjectDrawingSpec& inOne, const VLayoutObjectDrawingSpec& inOther)
+{
+	return inOne.HasSameBytes(inOther);
+}
+inline bool AreSameSettings(const VLayoutObjectFontSpec& inOne, const VLayoutObjectFontSpec& inOther)
+{
+	return inOne.IsSameAs(inOther);
+}
+// In line, the road of the record made last taking the settings shared last.
+template <typename T>
+__attribute__((always_inline)) inline VRecordSettings<T> ShareRecordSettings(MemHandle inRecord, const T& inSettings)
+{
+	if (VFormRecordArena* arena = VFormRecordArena::GetCurrent(); arena && arena->MadeLast(inRecord)) {
+		if (const T* last = arena->LastShared(static_cast<const T*>(nullptr)); last && AreSameSettings(*last, inSettings))
+			return VRecordSettings<T>::Shared(last);
+	}
+	return ShareRecordSettingsOnAnyRoad(inRecord, inSettings);
 }
 
 // Sets the record's name: a record of the arena compiled now keeps the characters in it,

@@ -290,7 +290,7 @@ TEST(JSONObjectReaders, ShapesTextAndPictures)
 	EXPECT_EQ(group->fBorder, 0);
 	ReadRecord picture(R"({"type": "picture", "pictureFormat": "tiled", "picture": "../../etc/passwd"})");
 	EXPECT_EQ(picture->fPictureFormat, 2);
-	EXPECT_EQ(picture->fParts->fPicture, nullptr);
+	EXPECT_EQ(picture->fParts->GetPicture(), nullptr);
 	EXPECT_EQ(picture->fConstantFlags[3], 1);
 }
 
@@ -332,7 +332,7 @@ TEST(JSONObjectReaders, StaticPictureHoldsTheDecodedFileUnderItsPath)
 		MemHandle h = form->ReadObject("obj", object.Get());
 		std::string name = "<none>";
 		sLONG width = -1;
-		if (const VQzPictureProxy* proxy = GetObjectRecord(h)->fParts->fPicture.get()) {
+		if (const VQzPictureProxy* proxy = GetObjectRecord(h)->fParts->GetPicture()) {
 			name = proxy->GetPictureProxyName().ToUTF8();
 			VRefPtr<VImage> decoded;
 			if (proxy->GetPicture().GetImage(decoded) == VE_OK)
@@ -507,7 +507,7 @@ TEST(JSONObjectReaders, AListBoxColumnWrittenBackKeepsItsListsSettingsAndAutomat
 TEST(JSONObjectReaders, AListBoxColumnsListsStayReferencedFromItsView)
 {
 	ReadRecord read(R"({"type": "listbox", "columns": [{"dataSource": "a"}, {"dataSource": "b", "choiceList": ["x", "y"], "requiredList": ["x"], "excludedList": ["z"]}]})");
-	EXPECT_EQ(read->fParts->fLists.size(), 3u);
+	EXPECT_EQ(read->fParts->GetLists().size(), 3u);
 	const VValueBag* view = ViewElement(read);
 	const VValueBag* column = view ? view->GetNthElement("column", 2) : nullptr;
 	if (!column) {
@@ -531,14 +531,14 @@ TEST(JSONObjectReaders, AListBoxColumnsOwnListsAreWrittenBackAndReadAgain)
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE(pass);
 		ReadRecord read(R"({"type": "listbox", "columns": [)" + column + "]}");
-		ASSERT_EQ(read->fParts->fLists.size(), 3u);
+		ASSERT_EQ(read->fParts->GetLists().size(), 3u);
 		const VValueBag* settings = ViewElement(read);
 		if (!settings)
 			return;
 		VGridView view(nullptr, nullptr, 0);
 		view.LoadFromBag(*settings);
 		ASSERT_EQ(view.GetColumnCount(), 1);
-		view.ResolveDescriptionLists(read->fParts->fLists);
+		view.ResolveDescriptionLists(read->fParts->GetLists());
 		VRefPtr<VJSONObject> written(view.GetGridColumn(1)->WriteJSON(), false);
 		EXPECT_FALSE(written->GetProperty(VString("choiceList")).IsUndefined());
 		EXPECT_FALSE(written->GetProperty(VString("requiredList")).IsUndefined());

@@ -574,7 +574,7 @@ public:
 			button->GetShortcut(key, fSeen.fShortcutCode, modifiers);
 			fSeen.fShortcut = key.ToUTF8();
 			if (ObjectDescriptionRecord* record = button->GetRecord(); record && record->fParts)
-				record->fParts->fTip = VRefPtr<VTipRef>(new VTipRef(0, 0, 0, VString("Changed tip")), false);
+				record->fParts->SetTip(VRefPtr<VTipRef>(new VTipRef(0, 0, 0, VString("Changed tip")), false));
 			button->SetShortcut(VString("[F5]"), 5, 0);
 		}
 		inDialog->SetObjectsVisible("box", false, true);

@@ -129,6 +129,6 @@ TEST_F(FormObjectLookupTest, AlignmentCodesOfTheMatchingObjects)
 	// A code outside the five leaves the value as it was.
 	ObjectDescriptionRecord* record = context.FindReferencedFormObject("alignLeft")->GetRecord();
 	ASSERT_TRUE(record && record->fParts && record->fParts->fFontSpec);
-	record->fParts->fFontSpec->fJustification = 3;
+	record->fParts->fFontSpec.Mutable()->fJustification = 3;
 	EXPECT_EQ(code("alignLeft", false, 6), 6);
 }

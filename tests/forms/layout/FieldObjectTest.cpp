@@ -386,7 +386,7 @@ TEST_P(FieldOrders, TheLaterMembers)
 		ASSERT_TRUE(document.BuildRuntimeFormRecord(written.fHandle, form));
 		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
 		ASSERT_NE(record, nullptr);
-		EXPECT_EQ(record->fParts->fTip->GetNumber(), 12);
+		EXPECT_EQ(record->fParts->GetTip()->GetNumber(), 12);
 		EXPECT_EQ(record->fParts->GetEntryFilter().ToUTF8(), "&9");
 		EXPECT_EQ(record->fTextAngle, 180);
 		DisposeFormHeaderRecord(form);

@@ -133,8 +133,8 @@ TEST_P(PictureChunkOrders, PicturesAndLibraryPicturesRoundTrip)
 	const ObjectDescriptionRecord* first = GetObjectRecord(GetFormPage(form, 1)->fFirst);
 	ASSERT_NE(first, nullptr);
 	EXPECT_EQ(first->fHeader.fKind, kRecordKindStaticPicture);
-	ASSERT_NE(first->fParts->fPicture, nullptr);
-	EXPECT_TRUE(first->fParts->fPicture->GetPicture().HasSameData(logo.GetPicture()));
+	ASSERT_NE(first->fParts->GetPicture(), nullptr);
+	EXPECT_TRUE(first->fParts->GetPicture()->GetPicture().HasSameData(logo.GetPicture()));
 	EXPECT_EQ(first->fPictureFormat, 2);
 	EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fLast)->fHeader.fKind, kRecordKindLibraryPicture);
 	DisposeFormHeaderRecord(form);

@@ -401,8 +401,8 @@ std::string DescribeCompiledRecord(MemHandle inRecord)
 		text += " font " + font->fName.ToUTF8() + "/" + std::to_string(font->fSize) + "/" + std::to_string(font->fFace) + "/" + std::to_string(font->fJustification) + "/" + std::to_string(font->fStyleSheet) + "/" + std::to_string(font->fTheme);
 	if (const VLayoutObjectDrawingSpec* drawing = parts.fDrawingSpec.get())
 		text += " drawing " + std::to_string(drawing->GetLineWidth()) + "/" + std::to_string(drawing->GetDashIndex()) + "/" + std::to_string(drawing->GetLineMode()) + "/" + std::to_string(drawing->GetFillMode()) + "/" + std::to_string(drawing->GetCornerRadius()) + "/" + std::to_string(drawing->GetLineColorCode()) + "/" + std::to_string(drawing->GetFillColorCode());
-	if (parts.fPicture) {
-		const VPictureData* picture = parts.fPicture->GetPicture().GetData();
+	if (parts.GetPicture()) {
+		const VPictureData* picture = parts.GetPicture()->GetPicture().GetData();
 		text += " picture " + (picture ? std::string(picture->GetBytes().begin(), picture->GetBytes().end()) : std::string("none"));
 	}
 	return text;
@@ -535,7 +535,11 @@ TEST_P(StoredFormOrders, PlaceholdersDrawWhiteWithABlackLine)
 				others.SetLineWidth(fresh.GetLineWidth());
 				EXPECT_TRUE(others.IsEqual(fresh));
 			}
-			EXPECT_NE(drawings[0], drawings[1]);
+			// The two share their drawing, which a change to one gives a copy of its own.
+			EXPECT_EQ(drawings[0], drawings[1]);
+			GetObjectRecord(page->fFirst)->fParts->fDrawingSpec.Mutable()->SetLineWidth(4);
+			EXPECT_EQ(GetObjectRecord(page->fFirst)->fParts->fDrawingSpec->GetLineWidth(), 4);
+			EXPECT_EQ(GetObjectRecord(page->fLast)->fParts->fDrawingSpec->GetLineWidth(), 1);
 			DisposeFormHeaderRecord(form);
 		}
 	}

@@ -262,7 +262,7 @@ TEST_P(VarOrders, TheLaterMembers)
 		MemHandle h = var.BuildRuntimeObject();
 		ASSERT_NE(h, nullptr);
 		const ObjectDescriptionRecord& record = *GetObjectRecord(h);
-		EXPECT_EQ(record.fParts->fTip->GetTipText().ToUTF8(), "Hi");
+		EXPECT_EQ(record.fParts->GetTip()->GetTipText().ToUTF8(), "Hi");
 		EXPECT_EQ(record.fParts->GetEntryFilter().ToUTF8(), "&9");
 		EXPECT_EQ(record.fParts->GetAction().ToUTF8(), "gotoPage");
 		EXPECT_EQ(record.fParts->GetShortcutKey().ToUTF8(), "K");

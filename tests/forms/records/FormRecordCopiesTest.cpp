@@ -113,10 +113,10 @@ TEST_F(FormRecordCopies, TheCopyHoldsWhatTheSourceHoldsInPartsOfItsOwn)
 				EXPECT_NE(b->fParts->fBag.Get(), a->fParts->fBag.Get());
 			}
 			// Lists are changed by the forms that run: each copy has its own.
-			ASSERT_EQ(b->fParts->fLists.size(), a->fParts->fLists.size());
-			for (size_t l = 0; l < a->fParts->fLists.size(); ++l) {
-				EXPECT_NE(b->fParts->fLists[l].Get(), a->fParts->fLists[l].Get());
-				EXPECT_EQ(CountItems(b->fParts->fLists[l].Get()), CountItems(a->fParts->fLists[l].Get()));
+			ASSERT_EQ(b->fParts->GetLists().size(), a->fParts->GetLists().size());
+			for (size_t l = 0; l < a->fParts->GetLists().size(); ++l) {
+				EXPECT_NE(b->fParts->GetLists()[l].Get(), a->fParts->GetLists()[l].Get());
+				EXPECT_EQ(CountItems(b->fParts->GetLists()[l].Get()), CountItems(a->fParts->GetLists()[l].Get()));
 			}
 			ASSERT_EQ(b->fEntryControl != nullptr, a->fEntryControl != nullptr);
 			if (a->fEntryControl) {
@@ -132,7 +132,7 @@ TEST_F(FormRecordCopies, TheCopyHoldsWhatTheSourceHoldsInPartsOfItsOwn)
 		}
 	}
 	const std::vector<MemHandle> rows = PageRecords(copy, 1);
-	EXPECT_EQ(GetObjectRecord(rows[2])->fParts->fLists.size(), 1u) << "the list box's column list";
+	EXPECT_EQ(GetObjectRecord(rows[2])->fParts->GetLists().size(), 1u) << "the list box's column list";
 	EXPECT_NE(GetObjectRecord(rows[0])->fEntryControl, nullptr) << "the drop-down's choice list";
 	DisposeFormHeaderRecord(copy);
 }

@@ -137,8 +137,8 @@ TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
 		ObjectDescriptionRecord& record = *GetObjectRecord(compiled);
 		record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(compiled, font);
 		record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(compiled);
-		EXPECT_TRUE(record.fParts->fFontSpec.get_deleter().fInArena);
-		EXPECT_TRUE(record.fParts->fDrawingSpec.get_deleter().fInArena);
+		EXPECT_TRUE(record.fParts->fFontSpec.IsInArena());
+		EXPECT_TRUE(record.fParts->fDrawingSpec.IsInArena());
 		// A record of no arena, made in the scope, takes its own.
 		MemHandle plain = NewMemHandleFilled(int32_t(sizeof(RecordHeader)), 0);
 		EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(plain).get_deleter().fInArena);
@@ -166,11 +166,11 @@ TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
 	EXPECT_EQ(record.fParts->fFontSpec->fSize, 14);
 	// After its compilation the record's new parts are its own; the arena's stay until the end.
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(compiled);
-	EXPECT_FALSE(record.fParts->fDrawingSpec.get_deleter().fInArena);
-	record.fParts->fDrawingSpec->SetLineWidth(3);
+	EXPECT_FALSE(record.fParts->fDrawingSpec.IsInArena());
+	record.fParts->fDrawingSpec.Mutable()->SetLineWidth(3);
 	// A part made as before still takes its place.
 	record.fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-	EXPECT_FALSE(record.fParts->fFontSpec.get_deleter().fInArena);
+	EXPECT_FALSE(record.fParts->fFontSpec.IsInArena());
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 1);
 	DisposeDescriptionRecord(compiled);
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
@@ -198,7 +198,7 @@ TEST(VFormRecordArenaTest, PartsOfTheArenaGiveBackWhatTheyHoldWithTheirRecord)
 			ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 			record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, font);
 			record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
-			record.fParts->fDrawingSpec->SetLineWidth(int16_t(i));
+			record.fParts->fDrawingSpec.Mutable()->SetLineWidth(int16_t(i));
 			if (last)
 				GetRecordHeader(last)->fNext = h;
 			else
@@ -218,6 +218,96 @@ TEST(VFormRecordArenaTest, PartsOfTheArenaGiveBackWhatTheyHoldWithTheirRecord)
 	EXPECT_EQ(VString::GetBufferRefCount(buffer), 6);
 	DisposeFormHeaderRecord(form);
 	EXPECT_EQ(VString::GetBufferRefCount(buffer), 1);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+}
+
+// The records of one compilation share equal settings: one copy of the arena per distinct
+// settings, equal in every member (a font's number and a null name too), kept until the arena
+// goes whatever the order of disposal; a change to one record's settings is its own.
+TEST(VFormRecordArenaTest, EqualSettingsOfACompilationAreSharedAndChangedApart)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	const VLayoutObjectFontSpec font(VString(u"A font name long enough to own its characters"), 10, 0, 0, -1, 0);
+	const UniChar* buffer = font.GetFontName().GetCPointer();
+	VLayoutObjectFontSpec numbered = font;
+	numbered.fFontNumber = 3;
+	VLayoutObjectFontSpec nullName = VLayoutObjectFontSpec();
+	nullName.fName.SetNull(true);
+	VLayoutObjectDrawingSpec thick;
+	thick.SetLineWidth(3);
+	// The references the test's fonts hold to the name's buffer.
+	const int32_t held = VString::GetBufferRefCount(buffer);
+	ASSERT_EQ(held, 2);
+	// The font each record takes, and whether it shares the one of the record before it.
+	struct Case {
+		const VLayoutObjectFontSpec* fFont;
+		const VLayoutObjectDrawingSpec* fDrawing;
+		bool fSharesFontWithPrevious;
+	};
+	const VLayoutObjectDrawingSpec plain;
+	const VLayoutObjectFontSpec empty;
+	const Case cases[] = {
+		{ &font, &plain, false },
+		{ &font, &plain, true },
+		{ &numbered, &thick, false }, // == leaves the number out
+		{ &font, &plain, false }, // the first one's again
+		{ &empty, &plain, false },
+		{ &nullName, &thick, false }, // == takes a null name as empty
+		{ &empty, &thick, false },
+	};
+	std::vector<MemHandle> records;
+	MemHandle outside = NewObjectDescriptionRecord(kRecordKindShape);
+	int32_t shared = 0;
+	{
+		VFormRecordArenaScope scope;
+		for (const Case& c : cases) {
+			MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticText);
+			ASSERT_NE(h, nullptr);
+			ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+			record.fParts->fFontSpec = ShareRecordSettings(h, *c.fFont);
+			record.fParts->fDrawingSpec = ShareRecordSettings(h, *c.fDrawing);
+			EXPECT_TRUE(record.fParts->fFontSpec.IsShared() && record.fParts->fDrawingSpec.IsShared());
+			EXPECT_TRUE(record.fParts->fFontSpec->IsSameAs(*c.fFont));
+			EXPECT_TRUE(record.fParts->fDrawingSpec->IsEqual(*c.fDrawing));
+			if (!records.empty()) {
+				EXPECT_EQ(record.fParts->fFontSpec.get() == GetObjectRecord(records.back())->fParts->fFontSpec.get(), c.fSharesFontWithPrevious);
+			}
+			records.push_back(h);
+		}
+		// One font for the first, second and fourth records, one drawing for each line width.
+		EXPECT_EQ(GetObjectRecord(records[0])->fParts->fFontSpec.get(), GetObjectRecord(records[3])->fParts->fFontSpec.get());
+		EXPECT_EQ(GetObjectRecord(records[2])->fParts->fDrawingSpec.get(), GetObjectRecord(records[6])->fParts->fDrawingSpec.get());
+		shared = scope.GetArena()->CountSharedSettings();
+		EXPECT_EQ(shared, 4 + 2);
+		// The arena's copies of the two fonts of that name.
+		EXPECT_EQ(VString::GetBufferRefCount(buffer), held + 2);
+		// A record of no compilation takes its own.
+		ObjectDescriptionRecord& other = NewObjectRecordFields(outside);
+		other.fParts->fFontSpec = ShareRecordSettings(outside, font);
+		EXPECT_FALSE(other.fParts->fFontSpec.IsShared());
+		EXPECT_EQ(VString::GetBufferRefCount(buffer), held + 3);
+	}
+	// A change made after the compilation is the record's alone.
+	ObjectDescriptionParts& changed = *GetObjectRecord(records[1])->fParts;
+	changed.fFontSpec.Mutable()->fSize = 24;
+	changed.fDrawingSpec.Mutable()->SetLineWidth(7);
+	EXPECT_FALSE(changed.fFontSpec.IsShared() || changed.fDrawingSpec.IsShared());
+	EXPECT_EQ(changed.fFontSpec->fSize, 24);
+	EXPECT_EQ(GetObjectRecord(records[0])->fParts->fFontSpec->fSize, 10);
+	EXPECT_EQ(GetObjectRecord(records[0])->fParts->fDrawingSpec->GetLineWidth(), 1);
+	EXPECT_EQ(VString::GetBufferRefCount(buffer), held + 4);
+	// The records go in any order; the shared settings with the last of them.
+	for (size_t i : { size_t(3), size_t(0), size_t(6), size_t(1), size_t(2), size_t(5) })
+		DisposeDescriptionRecord(records[i]);
+	EXPECT_EQ(GetObjectRecord(records[4])->fParts->fFontSpec->fSize, 12);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 1);
+	EXPECT_EQ(VString::GetBufferRefCount(buffer), held + 3);
+	DisposeDescriptionRecord(records[4]);
+	EXPECT_EQ(VString::GetBufferRefCount(buffer), held + 1);
+	DisposeDescriptionRecord(outside);
+	EXPECT_EQ(VString::GetBufferRefCount(buffer), held);
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
 	EXPECT_EQ(EmuLiveHandleCount(), handles);
 }
@@ -255,12 +345,12 @@ TEST(VFormRecordArenaTest, EachPartGoesWithItsRecordOnEveryRoad)
 			1 },
 		{ "action", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, auto&) { p.SetAction(t); }, 1 },
 		{ "bag", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, const VRefPtr<VValueBag>& b, auto&, auto&) { p.fBag = b; }, 0 },
-		{ "tip", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, const VRefPtr<VTipRef>& t, auto&) { p.fTip = t; }, 0 },
-		{ "lists", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, auto&, const VRefPtr<VTree>& t) { p.fLists.push_back(t); }, 0 },
+		{ "tip", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, const VRefPtr<VTipRef>& t, auto&) { p.SetTip(t); }, 0 },
+		{ "lists", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, auto&, const VRefPtr<VTree>& t) { p.GetListsToChange().push_back(t); }, 0 },
 		{ "texts and lists emptied", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, const VRefPtr<VTree>& l) {
 			 p.SetEngineName(t);
-			 p.fLists.push_back(l);
-			 p.fLists.clear();
+			 p.GetListsToChange().push_back(l);
+			 p.GetListsToChange().clear();
 		 },
 			1 },
 	};
@@ -464,7 +554,7 @@ TEST(VFormRecordArenaTest, HandlesPlacedInAScopeCountOnEveryThreadOnceItEnds)
 			ObjectDescriptionParts& parts = *GetObjectRecord(h)->fParts;
 			parts.fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
 			parts.fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, VString(u"A font name long enough to own its characters"), uint16_t(12), uint16_t(0), 0, -1, 0);
-			if (!parts.fDrawingSpec.get_deleter().fInArena || !parts.fFontSpec.get_deleter().fInArena)
+			if (!parts.fDrawingSpec.IsInArena() || !parts.fFontSpec.IsInArena())
 				partsApart.push_back(i);
 			made.push_back(h);
 			if (EmuLiveHandleCount() != handles + int64_t(made.size()))

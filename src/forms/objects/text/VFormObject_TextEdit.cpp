@@ -678,7 +678,7 @@ void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int
 		return;
 	if (!record->fParts->fFontSpec)
 		record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-	VLayoutObjectFontSpec& fontSpec = *record->fParts->fFontSpec;
+	VLayoutObjectFontSpec& fontSpec = *record->fParts->fFontSpec.Mutable();
 	if (!inName.IsEmpty()) {
 		// A font of its own: no theme or style sheet decides it any more.
 		fontSpec.fName = inName;
@@ -906,7 +906,7 @@ void VFormObject_TextEdit::SetHorizontalAlignment(sLONG inCode)
 	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
 		if (!record->fParts->fFontSpec)
 			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-		record->fParts->fFontSpec->fJustification = code;
+		record->fParts->fFontSpec.Mutable()->fJustification = code;
 	}
 	if (fView) {
 		VString styled;

@@ -84,7 +84,7 @@ void VFormObject_TextEdit::SetFontValue(sLONG inTheme)
 		return;
 	if (!record->fParts->fFontSpec)
 		record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-	VLayoutObjectFontSpec& spec = *record->fParts->fFontSpec;
+	VLayoutObjectFontSpec& spec = *record->fParts->fFontSpec.Mutable();
 	if (spec.fTheme == inTheme && spec.fStyleSheet == -1)
 		return;
 	VString content;
