@@ -815,8 +815,9 @@ TEST(VString, UTF8)
 				VString d;
 				d.FromUTF8(from);
 				EXPECT_EQ(d.View(), to) << length << " " << at;
-				if (from != bad)
+				if (from != bad) {
 					EXPECT_EQ(d.ToUTF8(), from) << length << " " << at;
+				}
 			}
 			std::u16string surrogate = units;
 			surrogate[at] = u'\xD800';
