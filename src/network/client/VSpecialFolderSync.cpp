@@ -375,6 +375,8 @@ bool EnsureArchiveExtracted(const std::string& inItem, const std::string& inArch
 	if (fs::exists(fs::symlink_status(item, error)))
 		return true;
 	VFileFolderUnStream unstream;
+	// A process stopped meanwhile (the application quitting) stops the expansion.
+	unstream.SetProgressCallback(FolderArchiveProgress(nullptr));
 	if (unstream.SetArchivePath(inArchive, true) != VE_OK || unstream.SetDestinationFolder(inLocalFolder) != VE_OK || unstream.Proceed(false) != VE_OK)
 		return false;
 	outExtracted = true;
