@@ -376,6 +376,7 @@ bool BuildItemArchive(const std::string& inItem, bool inFolder, const std::strin
 	if (err == VE_OK)
 		err = stream.SetDestinationFile(path);
 	stream.SetCompression(1, false);
+	stream.SetProgressCallback(FolderArchiveProgress(nullptr));
 	if (err == VE_OK)
 		err = stream.Proceed();
 	if (err == VE_OK)

@@ -4,7 +4,9 @@
 #include "backup/archive/VInterlacingStream.h"
 #include "backup/archive/VRedundancyStream.h"
 #include "platform/base/VErrorCodes.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 #include "resources/BeneathPaths.h"
 
 #include <algorithm>
@@ -433,6 +435,15 @@ std::string VFileFolderStream::EntryName(size_t inIndex) const
 	if (relative.empty())
 		relative = std::filesystem::path(logical).filename().string();
 	return "./" + relative;
+}
+
+FolderArchiveProgressProc FolderArchiveProgress(VProgressIndicator* inProgress)
+{
+	return [inProgress](sLONG, uLONG8, uLONG8, bool& ioCancel) {
+		if ((inProgress && inProgress->IsInterrupted()) || VTask::GetCurrent()->GetState() > TS_RUNNING)
+			ioCancel = true;
+		VTask::YieldNow();
+	};
 }
 
 bool VFileFolderStream::Report(sLONG inPhase)

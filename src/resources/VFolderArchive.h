@@ -15,9 +15,18 @@
 #include <string>
 #include <vector>
 
+namespace ulmo {
+class VProgressIndicator;
+}
+
 // Progress: phase 0 at the start, 1 after each chunk, 2 at the end of extraction; setting
 // the flag cancels with VE_USER_ABORT.
 using FolderArchiveProgressProc = std::function<void(ulmo::sLONG inPhase, ulmo::uLONG8 inDone, ulmo::uLONG8 inTotal, bool& ioCancel)>;
+
+// What the system hands to archive writers and readers: the flag is set once the indicator
+// (none allowed) was interrupted by its user or the current task is being stopped; the task
+// then yields to the others.
+FolderArchiveProgressProc FolderArchiveProgress(ulmo::VProgressIndicator* inProgress);
 
 constexpr ulmo::uLONG kFolderArchivePartMagic = 0x56465343;   // 'VFSC'
 constexpr ulmo::uLONG kFolderArchiveMagic = 0x56464653;       // 'VFFS'

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <string>
 
@@ -71,6 +73,35 @@ TEST(DiscoveryResponder, AnswersOnlyRequestsOfItsKindAndName)
 	uint64_t answered = responder.GetAnswerCount();
 	EXPECT_TRUE(DiscoverServers("127.0.0.1", responder.GetPort(), 300).empty());
 	EXPECT_EQ(responder.GetAnswerCount(), answered);
+}
+
+TEST(DiscoveryResponder, AClientFindsTheServerPublishingItsName)
+{
+	VDiscoveryResponder responder;
+	ASSERT_EQ(responder.Start("127.0.0.1", 0, "Sales", kDefaultDiscoveryKind, "office"), VE_OK);
+	const struct {
+		const char* fWhat;
+		const char* fName;
+		bool fFound;
+	} cases[] = {
+		{ "its name", "Sales", true },
+		{ "another case", "SALES", true },
+		{ "another name", "Stock", false },
+		{ "a longer name", "Sales2", false },
+	};
+	for (const auto& test : cases) {
+		std::string path = "unchanged";
+		auto started = std::chrono::steady_clock::now();
+		EXPECT_EQ(DiscoverServerByName(VString(test.fName), path, "127.0.0.1", responder.GetPort(), 400), test.fFound) << test.fWhat;
+		EXPECT_EQ(path, test.fFound ? "127.0.0.1" : "unchanged") << test.fWhat;
+		// Nothing found: asked again until the time given has passed.
+		if (!test.fFound) {
+			EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400)) << test.fWhat;
+		}
+	}
+	responder.SetDrop(true);
+	std::string path;
+	EXPECT_FALSE(DiscoverServerByName(VString("Sales"), path, "127.0.0.1", responder.GetPort(), 300)) << "a server that does not answer";
 }
 
 } // namespace

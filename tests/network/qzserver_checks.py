@@ -126,7 +126,7 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 				(58, "03000000", -54), (15, "", -54), (58, "10000000" "01000000" "7800" "00", -1)):
 			code, lines = connect("--no-login", "--request", str(request), *(["--body-hex", body] if body else []))
 			check(lines and lines[-1]["status"] == expected, f"request {request} before login: {lines}")
-		run = subprocess.run([QZAPP, "connect", address, "--pin", "00" + pin[2:], "--user", "ann", "--password-file", passwords["ann"]],
+		run = subprocess.run([QZAPP, "connect", address, "--pin", ("ff" if pin[:2].lower() == "00" else "00") + pin[2:], "--user", "ann", "--password-file", passwords["ann"]],
 			capture_output=True, text=True, timeout=60)
 		check(run.returncode == 1 and json.loads(run.stdout)["error"] == -10002, f"another certificate refused: {run.stdout}")
 

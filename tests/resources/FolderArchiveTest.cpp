@@ -4,6 +4,7 @@
 
 #include "backup/archive/VCompressStream.h"
 #include "resources/VFolderArchive.h"
+#include "platform/base/VProgressIndicator.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,41 @@ TEST_F(FolderArchive, NamesNeverLeaveTheDestination)
 
 // A header of another version, or not a folder archive, fails before anything is written; a
 // cancel at the first progress call writes nothing.
+// The progress the system hands to archives stops them once its indicator is interrupted.
+TEST_F(FolderArchive, AnInterruptedIndicatorStopsTheArchive)
+{
+	ASSERT_EQ(Pack(fFolder.Path("tree.qzarchive")), VE_OK);
+	for (bool interrupted : { false, true }) {
+		VRefPtr<VProgressIndicator> indicator(new VProgressIndicator, false);
+		VProgressIndicator& progress = *indicator;
+		progress.BeginSession(10, VString("unpacking"));
+		if (interrupted)
+			progress.UserAbort();
+		fs::path destination = fFolder.GetPath() / (interrupted ? "stopped" : "whole");
+		VFileFolderUnStream unstream;
+		ASSERT_EQ(unstream.SetArchivePath(fFolder.Path("tree.qzarchive"), false), VE_OK);
+		ASSERT_EQ(unstream.SetDestinationFolder(destination.string()), VE_OK);
+		unstream.SetProgressCallback(FolderArchiveProgress(&progress));
+		EXPECT_EQ(unstream.Proceed(false), interrupted ? VE_USER_ABORT : VE_OK) << interrupted;
+		if (interrupted) {
+			EXPECT_TRUE(Tree(destination).empty());
+		} else {
+			EXPECT_EQ(Tree(destination), Expected());
+		}
+
+		VFileFolderStream stream;
+		ASSERT_EQ(stream.AddFolder(fSource.string()), VE_OK);
+		std::string archive = fFolder.Path(interrupted ? "stopped.qzarchive" : "again.qzarchive");
+		ASSERT_EQ(stream.SetDestinationFile(archive), VE_OK);
+		stream.SetProgressCallback(FolderArchiveProgress(&progress));
+		EXPECT_EQ(stream.Proceed(), interrupted ? VE_USER_ABORT : VE_OK) << interrupted;
+		EXPECT_EQ(fs::exists(archive), !interrupted);
+	}
+	bool cancel = false;
+	FolderArchiveProgress(nullptr)(1, 0, 0, cancel);
+	EXPECT_FALSE(cancel) << "a running task without an indicator goes on";
+}
+
 TEST_F(FolderArchive, ForeignArchivesAndCancelsWriteNothing)
 {
 	std::string archive = fFolder.Path("v3.qzarchive");

@@ -9,6 +9,7 @@
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/DatabaseShortcut.h"
 #include "database/opening/ServerLink.h"
+#include "network/client/ServerDiscovery.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorCodes.h"
@@ -237,7 +238,13 @@ VStartupLayout VQzApplication::MakeStartupLayout() const
 		fStartupOptions->GetPropertyAsString(VString("data"), layout.fCommandLineData);
 	}
 	VFilePath userFolder = layout.fLastDataPathFile;
-	UseRememberedServerAtStartup(layout, userFolder.ToFolder(), SpecialFolderPath(kRemoteRecentFolderKind));
+	UseRememberedServerAtStartup(layout, userFolder.ToFolder(), SpecialFolderPath(kRemoteRecentFolderKind), [](const VString& inName, VString& outServerPath) {
+		std::string path;
+		if (!DiscoverServerByName(inName, path))
+			return false;
+		outServerPath.FromUTF8(path);
+		return true;
+	});
 	return layout;
 }
 

@@ -50,12 +50,9 @@ ulmo::VError PutRequestName(ulmo::VStream& ioStream, const ulmo::VString& inName
 // The record numbers of a selection: the count, then the numbers in order.
 ulmo::VError PutSelectionNumbers(ulmo::VStream& ioStream, const CDBQzSelection& inSelection);
 ulmo::VError PutSelectionNumbers(ulmo::VStream& ioStream, const VNamedSelection& inSelection);
-// The reply of a use (21, 36): the table, the position and the selection between its tags;
-// null when damaged.
-CDBQzSelection* ReadUsedSelection(ulmo::VStream& ioReply, ulmo::sWORD& outTable, ulmo::sLONG& outPosition);
-// The selection becomes the table's current one in the process; with inLoadRecord the record
-// at the 0-based position (the first for -1) is loaded. False without the table's context.
-bool UseReceivedSelection(VDBLanguageContext* inContext, ulmo::sWORD inTable, CDBQzSelection* inSelection, bool inLoadRecord, ulmo::sLONG inPosition);
+// The reply of a use (21, 36): the table and the position, then the rest, which the table's
+// context in the process reads (ReadSelectionFromStream). kErrorUnavailable when damaged.
+int16_t ReadUsedSelectionReply(VDBLanguageContext* inContext, ulmo::VStream& ioReply, bool inLoadRecord, ulmo::sWORD& outTable, ulmo::sLONG& outPosition);
 
 // The list of a scope kind: the database's interprocess list for kind 2, the process's
 // otherwise; null when missing and not to be made. Made for VNamedSetList and

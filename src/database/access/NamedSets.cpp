@@ -513,8 +513,7 @@ sWORD UseNamedSet(VDBLanguageContext* inContext, const VString& inName, bool inL
 			inContext, kRequestUseSet, [&](VStream& ioStream) {
 			PutRequestName(ioStream, bare);
 			return ioStream.PutByte(inLoadRecord ? 1 : 0); }, [&](VStream& ioReply) -> int16_t {
-			VRefPtr<CDBQzSelection> selection(ReadUsedSelection(ioReply, table, position), false);
-			return selection && UseReceivedSelection(inContext, table, selection.Get(), inLoadRecord, position) ? 0 : kErrorUnavailable; });
+			return ReadUsedSelectionReply(inContext, ioReply, inLoadRecord, table, position); });
 		if (code != 0) {
 			table = 0;
 			position = 0;
@@ -612,32 +611,14 @@ sWORD CombineNamedSets(VDBLanguageContext* inContext, sLONG inOperation, const V
 		return AddNamedSet(inContext, resultKind, result.Get()); });
 }
 
-CDBQzSelection* ReadUsedSelection(VStream& ioReply, sWORD& outTable, sLONG& outPosition)
+int16_t ReadUsedSelectionReply(VDBLanguageContext* inContext, VStream& ioReply, bool inLoadRecord, sWORD& outTable, sLONG& outPosition)
 {
 	outTable = ioReply.GetWord();
 	outPosition = ioReply.GetLong();
-	if (ioReply.GetLastError() != VE_OK || ioReply.GetByte() != kNamedTagContent)
-		return nullptr;
-	VRefPtr<CDBQzSelection> selection(ReadRequestSelection(ioReply, GetProxyEngineTable(GetTableProxy(outTable))), false);
-	// The server loads no record for the client: its own load holds the record's lock.
-	if (!selection || ioReply.GetByte() != kNamedTagEnd || ioReply.GetLastError() != VE_OK)
-		return nullptr;
-	return selection.Forget();
-}
-
-bool UseReceivedSelection(VDBLanguageContext* inContext, sWORD inTable, CDBQzSelection* inSelection, bool inLoadRecord, sLONG inPosition)
-{
-	auto* context = dynamic_cast<VDBTableContext_dbqz_Table*>(TableContextOf(inContext, inTable));
-	if (!context)
-		return false;
-	context->SetCurrentSelection(inSelection);
-	if (inLoadRecord) {
-		if (inPosition >= 0)
-			context->GoToSelectedRecord(inPosition, 0);
-		else
-			context->FirstRecord(0);
-	}
-	return true;
+	if (ioReply.GetLastError() != VE_OK)
+		return kErrorUnavailable;
+	VDBTableContext* context = TableContextOf(inContext, outTable);
+	return context && context->ReadSelectionFromStream(ioReply, inLoadRecord, outPosition) == VE_OK ? 0 : kErrorUnavailable;
 }
 
 sLONG CurrentRecordNumberOf(VDBTableContext* inTable)

@@ -6,6 +6,7 @@
 #include "database/access/VQueryLines.h"
 #include "database/application/VQzDatabase.h"
 #include "values/LanguageValue.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VString.h"
 
 using namespace ulmo;
@@ -44,6 +45,11 @@ VDBTableContext* VDBTableContext::GetSubtableContext(sWORD inField)
 		return nullptr;
 	VDBQzTableProxy* subtable = GetSubtableProxy(fTable, inField);
 	return subtable && subtable != fTable ? database->GetTableContext(subtable, true) : nullptr;
+}
+
+VError VDBTableContext::ReadSelectionFromStream(VStream& /*ioStream*/, bool /*inLoad*/, sLONG /*inPosition*/)
+{
+	return VE_UNIMPLEMENTED;
 }
 
 bool VDBTableContext::IsAfterLastRecord() const

@@ -29,6 +29,7 @@ class VDBQzTableProxy;
 class VDBRecord;
 class VQueryLines;
 namespace ulmo {
+class VStream;
 class VString;
 class VValueSingle;
 }
@@ -98,6 +99,10 @@ public:
 	virtual CDBQzTable* GetEngineTable() const { return nullptr; }
 	virtual CDBQzBaseContext* GetEngineContext() const { return nullptr; }
 	virtual CDBQzSelection* GetCurrentSelection() const { return nullptr; }
+	// The rest of a server's answer to a use of a set or a named selection: the selection
+	// between its tags becomes current; with inLoad the record at the 0-based position (the
+	// first for -1) is loaded. A damaged answer changes nothing and gives an error.
+	virtual ulmo::VError ReadSelectionFromStream(ulmo::VStream& ioStream, bool inLoad, ulmo::sLONG inPosition);
 	// What the engine does for the table in the process once its record is unloaded: it lets
 	// go of the read pass a walk of the selection holds. False without an engine table.
 	virtual bool ApplyTableEngineAction() { return false; }

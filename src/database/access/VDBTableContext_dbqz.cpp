@@ -14,6 +14,7 @@
 #include "database/access/EngineProgress.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/FormulaExpressions.h"
+#include "database/access/NamedSetRequests.h"
 #include "database/access/NamedSets.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
@@ -28,6 +29,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValue.h"
 #include "platform/base/VValueBag.h"
@@ -458,6 +460,25 @@ CDBQzSelection* VDBTableContext_dbqz_Table::TakeCurrentSelection()
 	++fSelectionCounter;
 	fPosition = 0;
 	return fSelection.Forget();
+}
+
+VError VDBTableContext_dbqz_Table::ReadSelectionFromStream(VStream& ioStream, bool inLoad, sLONG inPosition)
+{
+	if (ioStream.GetByte() != kNamedTagContent || ioStream.GetLastError() != VE_OK)
+		return VE_STREAM_BAD_DATA;
+	VRefPtr<CDBQzSelection> selection(ReadRequestSelection(ioStream, GetEngineTable()), false);
+	// No record follows: the server's own load would hold the record's lock, so the record
+	// is loaded here.
+	if (!selection || ioStream.GetByte() != kNamedTagEnd || ioStream.GetLastError() != VE_OK)
+		return VE_STREAM_BAD_DATA;
+	SetCurrentSelection(selection.Get());
+	if (inLoad) {
+		if (inPosition >= 0)
+			(void)GoToSelectedRecord(inPosition, 0);
+		else
+			(void)FirstRecord(0);
+	}
+	return VE_OK;
 }
 
 void VDBTableContext_dbqz_Table::InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, sLONG inFlags)

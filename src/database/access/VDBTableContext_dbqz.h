@@ -80,6 +80,7 @@ public:
 	void SetCurrentSelection(CDBQzSelection* inSelection);
 	// The selection with its reference; the context is left without one, and no position.
 	CDBQzSelection* TakeCurrentSelection();
+	ulmo::VError ReadSelectionFromStream(ulmo::VStream& ioStream, bool inLoad, ulmo::sLONG inPosition) override;
 	void SelectAllRecords(ulmo::sLONG inFlags) override;
 	void ReduceSelection(ulmo::sLONG inCount) override;
 	bool SelectCurrentRecordOnly() override;

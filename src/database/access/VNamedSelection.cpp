@@ -345,8 +345,7 @@ sWORD UseNamedSelection(VDBLanguageContext* inContext, const VString& inName, bo
 			return ioStream.PutByte(inLoadRecord ? 1 : 0); }, [&](VStream& ioReply) -> int16_t {
 			sWORD table = 0;
 			sLONG position = -1;
-			VRefPtr<CDBQzSelection> selection(ReadUsedSelection(ioReply, table, position), false);
-			return selection && UseReceivedSelection(inContext, table, selection.Get(), inLoadRecord, position) ? 0 : kErrorUnavailable; });
+			return ReadUsedSelectionReply(inContext, ioReply, inLoadRecord, table, position); });
 	}
 	VRefPtr<VNamedSelection> named(FindNamedSelection(inContext, kind, bare), false);
 	if (!named)

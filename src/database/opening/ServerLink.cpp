@@ -180,26 +180,65 @@ bool WriteLastServer(const VServerLinkPlaces& inPlaces, const VString& inName, c
 	return WriteServerFile(inPlaces, path, inName, inPath, inCredentials, inCredentialsOnly);
 }
 
-bool UseRememberedServer(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters)
+bool DiscoverPublishedServer(const VServerLinkPlaces& inPlaces, VString& outName, VString& outServerPath)
+{
+	if (!inPlaces.fBuiltClient || inPlaces.fPublishedName.IsEmpty() || !inPlaces.fDiscoverServerByName)
+		return false;
+	if (!inPlaces.fDiscoverServerByName(inPlaces.fPublishedName, outServerPath) || GetServerHost(outServerPath).IsEmpty())
+		return false;
+	outName = inPlaces.fPublishedName;
+	return true;
+}
+
+namespace {
+
+bool UseServerLink(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters)
 {
 	VServerLink link;
-	if (ReadServerLink(inPlaces, link)) {
-		ioParameters.SetServer(link.fServerName, link.fServerPath, nullptr);
-		ioParameters.SetUserStrings(link.fCredentials.fUser, link.fCredentials.fPassword, link.fCredentials.fDigest);
+	if (!ReadServerLink(inPlaces, link))
+		return false;
+	ioParameters.SetServer(link.fServerName, link.fServerPath, nullptr);
+	ioParameters.SetUserStrings(link.fCredentials.fUser, link.fCredentials.fPassword, link.fCredentials.fDigest);
+	return true;
+}
+
+} // namespace
+
+bool ConnectBuiltClient(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters)
+{
+	if (!inPlaces.fBuiltClient)
+		return false;
+	if (UseServerLink(inPlaces, ioParameters))
+		return true;
+	VString name, path;
+	if (!DiscoverPublishedServer(inPlaces, name, path))
+		return false;
+	// The next start finds it without looking.
+	(void)WriteServerLink(inPlaces, name, path, nullptr, false);
+	ioParameters.SetServer(name, path, nullptr);
+	return true;
+}
+
+bool ConnectBuiltClientReadOnly(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters)
+{
+	if (!inPlaces.fBuiltClient || !inPlaces.fReadOnlyApplication)
+		return false;
+	if (UseServerLink(inPlaces, ioParameters))
+		return true;
+	VString name, path;
+	if (DiscoverPublishedServer(inPlaces, name, path)) {
+		ioParameters.SetServer(name, path, nullptr);
 		return true;
 	}
-	if (!inPlaces.fReadOnlyApplication)
-		return false;
 	VRefPtr<VDatabaseStartupParameters> last(new VDatabaseStartupParameters, false);
 	if (!ReadLastServer(inPlaces, *last) || !last->IsRemote())
 		return false;
-	VString name;
 	last->GetServerDatabaseName(name);
 	ioParameters.SetServer(name, last->GetServerPath(), nullptr);
 	return true;
 }
 
-void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const VFilePath& inUserFolder, const VFilePath& inRemoteRecentFolder)
+void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const VFilePath& inUserFolder, const VFilePath& inRemoteRecentFolder, std::function<bool(const VString&, VString&)> inDiscoverServerByName)
 {
 	if (!ioLayout.fBuiltClient)
 		return;
@@ -210,5 +249,8 @@ void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const VFilePath& inU
 	places.fPublishedName = ioLayout.fPublishedName;
 	places.fBuiltClient = true;
 	places.fReadOnlyApplication = ioLayout.fReadOnlyApplication;
-	ioLayout.fConnectBuiltClient = [places](VDatabaseStartupParameters& ioParameters) { return UseRememberedServer(places, ioParameters); };
+	places.fDiscoverServerByName = std::move(inDiscoverServerByName);
+	ioLayout.fConnectBuiltClient = [places](VDatabaseStartupParameters& ioParameters) {
+		return places.fReadOnlyApplication ? ConnectBuiltClientReadOnly(places, ioParameters) : ConnectBuiltClient(places, ioParameters);
+	};
 }

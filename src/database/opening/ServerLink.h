@@ -12,6 +12,8 @@
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 
+#include <functional>
+
 class VDatabaseStartupParameters;
 
 inline constexpr const char* kServerLinkFileName = "EnginedServer.Qzlink";
@@ -25,6 +27,8 @@ struct VServerLinkPlaces {
 	ulmo::VString fPublishedName; // "PublishName"
 	bool fBuiltClient = false;
 	bool fReadOnlyApplication = false;
+	// The network's look for a server publishing a name: its server path. None: nothing found.
+	std::function<bool(const ulmo::VString& inName, ulmo::VString& outServerPath)> fDiscoverServerByName;
 };
 
 struct VServerLink {
@@ -60,10 +64,15 @@ bool WriteServerLink(const VServerLinkPlaces& inPlaces, const ulmo::VString& inN
 // client only.
 bool WriteLastServer(const VServerLinkPlaces& inPlaces, const ulmo::VString& inName, const ulmo::VString& inPath, const VServerCredentials* inCredentials, bool inCredentialsOnly);
 
-// The server a built client's files name, without connecting to it: the link's when it has a
-// host, with its credentials, else for a read-only client the last server. Whether the
-// parameters now name a server.
-bool UseRememberedServer(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters);
-// A built client's layout takes UseRememberedServer, over the product's user folder and
-// remote recent folder, as its server step.
-void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const ulmo::VFilePath& inUserFolder, const ulmo::VFilePath& inRemoteRecentFolder);
+// A server publishing the built client's published name on the network; outName is that name.
+bool DiscoverPublishedServer(const VServerLinkPlaces& inPlaces, ulmo::VString& outName, ulmo::VString& outServerPath);
+// The server of a built client whose folder is writable, without connecting to it: the link's
+// when it has a host, with its credentials; else one publishing the application's name, which
+// the link then names. Whether the parameters now name a server.
+bool ConnectBuiltClient(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters);
+// The same for a read-only built client: the link's server; else one publishing the name;
+// else the last server. Nothing is written.
+bool ConnectBuiltClientReadOnly(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters);
+// A built client's layout takes ConnectBuiltClient or ConnectBuiltClientReadOnly, over the
+// product's user folder and remote recent folder, as its server step.
+void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const ulmo::VFilePath& inUserFolder, const ulmo::VFilePath& inRemoteRecentFolder, std::function<bool(const ulmo::VString&, ulmo::VString&)> inDiscoverServerByName = nullptr);

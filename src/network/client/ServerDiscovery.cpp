@@ -83,3 +83,19 @@ std::vector<VServerInfo> DiscoverServers(const std::string& inAddress, uint16_t 
 	}
 	return servers;
 }
+
+bool DiscoverServerByName(const VString& inName, std::string& outServerPath, const std::string& inAddress, uint16_t inPort, sLONG inWaitMs)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
+	do {
+		for (const VServerInfo& server : DiscoverServers(inAddress, inPort, 100)) {
+			VString name;
+			name.FromUTF8(server.fDatabase);
+			if (name.EqualToString(inName, false)) {
+				outServerPath = server.fAddress;
+				return true;
+			}
+		}
+	} while (std::chrono::steady_clock::now() < deadline);
+	return false;
+}

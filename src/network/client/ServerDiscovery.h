@@ -6,6 +6,7 @@
 // to find one database), the kind looked for and the wanted database name (empty to list); an
 // answer the server's computer name, its kind and its published database name.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
 #include <array>
@@ -43,3 +44,9 @@ struct VServerInfo {
 // Sends a listing request for the kind to the address (255.255.255.255 broadcasts) and port,
 // then collects the answers of that kind for the milliseconds given, each server once.
 std::vector<VServerInfo> DiscoverServers(const std::string& inAddress, uint16_t inPort, ulmo::sLONG inWaitMs, const std::string& inKind = kDefaultDiscoveryKind);
+
+// How long a client looks for a server publishing its application's name (600 ticks).
+constexpr ulmo::sLONG kServerByNameWaitMs = 10000;
+// A server publishing the name (diacritics ignored): its address. The request is sent again
+// each 100 ms until one answers or the milliseconds given have passed.
+bool DiscoverServerByName(const ulmo::VString& inName, std::string& outServerPath, const std::string& inAddress = "255.255.255.255", uint16_t inPort = kDefaultDiscoveryPort, ulmo::sLONG inWaitMs = kServerByNameWaitMs);

@@ -271,12 +271,7 @@ int16_t SyncFolderWithoutCache(VQzServerSession& inSession, int32_t inKind, cons
 		if (found == remote.end())
 			outResult.fRemoved.push_back(name);
 	}
-	for (const std::string& name : wanted) {
-		if (int16_t code = DownloadFork(inSession, inKind, name, false, (fs::path(inLocalFolder) / name).string(), remote[name].GetTime()); code != 0)
-			return code;
-		outResult.fDownloaded.push_back(name);
-	}
-	return 0;
+	return DownloadNamedFiles(inSession, inKind, remote, wanted, inLocalFolder, outResult.fDownloaded);
 }
 
 int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, const std::string& inLocalCacheFolder, VFolderSyncResult& outResult)
@@ -306,17 +301,11 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 			fs::remove_all(entry.path(), error);
 	}
 	std::set<std::string> downloaded;
-	for (const auto& [name, info] : remote) {
-		if (!IsFileName(name))
-			continue;
-		std::string local = (fs::path(inLocalCacheFolder) / name).string();
-		if (IsCurrent(local, info))
-			continue;
-		if (int16_t code = DownloadFork(inSession, cacheKind, name, false, local, info.GetTime()); code != 0)
-			return code;
-		downloaded.insert(name);
-		outResult.fDownloaded.push_back(name);
-	}
+	for (const auto& [name, info] : remote)
+		if (IsFileName(name) && !IsCurrent((fs::path(inLocalCacheFolder) / name).string(), info))
+			downloaded.insert(name);
+	if (int16_t code = DownloadNamedFiles(inSession, cacheKind, remote, downloaded, inLocalCacheFolder, outResult.fDownloaded); code != 0)
+		return code;
 	std::unique_ptr<VClientServerCache> description = OpenFolderCache(inLocalCacheFolder);
 	if (!description)
 		return kLocalFailure;
@@ -334,30 +323,78 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 			outResult.fRemoved.push_back(name);
 		}
 	}
-	for (size_t i = 0; i < entries.size(); ++i) {
-		const std::string& name = entries.fNames[i];
-		const std::string& archive = entries.fArchives[i];
+	if (!UnpackDownloadedArchives(entries, downloaded, inLocalCacheFolder, inLocalFolder, outResult))
+		return kLocalFailure;
+	RecreateEmptyFolders(entries.fFolders, inLocalFolder);
+	return outResult.fUnpacked.empty() ? 0 : kLocalFailure;
+}
+
+int16_t DownloadNamedFiles(VQzServerSession& inSession, int32_t inKind, const RemoteFileMap& inFiles, const std::set<std::string>& inNames, const std::string& inLocalFolder, std::vector<std::string>& outDownloaded)
+{
+	for (const std::string& name : inNames) {
+		auto found = inFiles.find(name);
+		VTime time = found != inFiles.end() ? found->second.GetTime() : VTime();
+		if (int16_t code = DownloadFork(inSession, inKind, name, false, (fs::path(inLocalFolder) / name).string(), time); code != 0)
+			return code;
+		outDownloaded.push_back(name);
+	}
+	return 0;
+}
+
+bool UnpackDownloadedArchives(const VCacheEntries& inEntries, const std::set<std::string>& inDownloaded, const std::string& inLocalCacheFolder, const std::string& inLocalFolder, VFolderSyncResult& ioResult)
+{
+	for (size_t i = 0; i < inEntries.size(); ++i) {
+		const std::string& name = inEntries.fNames[i];
+		const std::string& archive = inEntries.fArchives[i];
 		if (!IsFileName(name))
 			continue;
 		// An item the server could not pack: the copy would lack it.
 		if (archive.empty()) {
-			outResult.fUnpacked.push_back(name);
+			ioResult.fUnpacked.push_back(name);
 			continue;
 		}
 		if (!IsFileName(archive))
 			continue;
-		fs::path item = fs::path(inLocalFolder) / name;
-		if (downloaded.find(archive) == downloaded.end() && fs::exists(fs::symlink_status(item)))
-			continue;
-		fs::remove_all(item, error);
-		VFileFolderUnStream unstream;
-		if (unstream.SetArchivePath((fs::path(inLocalCacheFolder) / archive).string(), true) != VE_OK || unstream.SetDestinationFolder(inLocalFolder) != VE_OK || unstream.Proceed(false) != VE_OK)
-			return kLocalFailure;
-		outResult.fExtracted.push_back(name);
+		bool fresh = inDownloaded.find(archive) != inDownloaded.end();
+		if (fresh)
+			RemoveExtractedItem(name, inLocalFolder);
+		bool extracted = false;
+		if (!EnsureArchiveExtracted(name, (fs::path(inLocalCacheFolder) / archive).string(), inLocalFolder, extracted))
+			return false;
+		if (extracted)
+			ioResult.fExtracted.push_back(name);
 	}
-	for (const VXmlCSCacheDirectoryNode& folder : entries.fFolders)
+	return true;
+}
+
+bool EnsureArchiveExtracted(const std::string& inItem, const std::string& inArchive, const std::string& inLocalFolder, bool& outExtracted)
+{
+	outExtracted = false;
+	std::error_code error;
+	fs::path item = fs::path(inLocalFolder) / inItem;
+	if (fs::exists(fs::symlink_status(item, error)))
+		return true;
+	VFileFolderUnStream unstream;
+	// A process stopped meanwhile (the application quitting) stops the expansion.
+	unstream.SetProgressCallback(FolderArchiveProgress(nullptr));
+	if (unstream.SetArchivePath(inArchive, true) != VE_OK || unstream.SetDestinationFolder(inLocalFolder) != VE_OK || unstream.Proceed(false) != VE_OK)
+		return false;
+	outExtracted = true;
+	return true;
+}
+
+void RemoveExtractedItem(const std::string& inItem, const std::string& inLocalFolder)
+{
+	if (!IsFileName(inItem))
+		return;
+	std::error_code error;
+	fs::remove_all(fs::path(inLocalFolder) / inItem, error);
+}
+
+void RecreateEmptyFolders(const std::vector<VXmlCSCacheDirectoryNode>& inFolders, const std::string& inLocalFolder)
+{
+	for (const VXmlCSCacheDirectoryNode& folder : inFolders)
 		(void)folder.CreateFolder(inLocalFolder);
-	return outResult.fUnpacked.empty() ? 0 : kLocalFailure;
 }
 
 std::string GetSpecialFolderName(int32_t inKind)

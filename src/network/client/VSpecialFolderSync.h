@@ -6,8 +6,12 @@
 #include "network/client/ServerLogin.h"
 #include "resources/VRemoteFileInfo.h"
 
+#include <set>
 #include <string>
 #include <vector>
+
+struct VCacheEntries;
+class VXmlCSCacheDirectoryNode;
 
 // 0 and the map by name, or the request's error (outError its 64-bit form).
 int16_t ListRemoteFolder(VQzServerSession& inSession, int32_t inKind, RemoteFileMap& outFiles, ulmo::VError* outError = nullptr);
@@ -49,6 +53,22 @@ int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std
 // The top-level files of a folder without cache: what differs from the server's listing (size
 // and time) or is not in it goes, what is missing is downloaded into the local folder.
 int16_t SyncFolderWithoutCache(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, VFolderSyncResult& outResult);
+
+// The steps of a synchronisation.
+// The named files of a server folder into the local folder, each given the time the map has
+// for it; the first error stops. outDownloaded gets each name fetched.
+int16_t DownloadNamedFiles(VQzServerSession& inSession, int32_t inKind, const RemoteFileMap& inFiles, const std::set<std::string>& inNames, const std::string& inLocalFolder, std::vector<std::string>& outDownloaded);
+// Each item of the description from its archive in the local cache folder: an archive just
+// downloaded replaces its item, any other is expanded only when its item is missing. False
+// when an archive could not be expanded.
+bool UnpackDownloadedArchives(const VCacheEntries& inEntries, const std::set<std::string>& inDownloaded, const std::string& inLocalCacheFolder, const std::string& inLocalFolder, VFolderSyncResult& ioResult);
+// Nothing when the item is in the local folder; else the archive is expanded there (names
+// that would leave the folder are skipped). outExtracted tells which.
+bool EnsureArchiveExtracted(const std::string& inItem, const std::string& inArchive, const std::string& inLocalFolder, bool& outExtracted);
+// The item an archive made, file or folder, goes from the local folder.
+void RemoveExtractedItem(const std::string& inItem, const std::string& inLocalFolder);
+// The empty folders the description records, made in the local folder with their times.
+void RecreateEmptyFolders(const std::vector<VXmlCSCacheDirectoryNode>& inFolders, const std::string& inLocalFolder);
 
 // The folder's name as a failure names it ("Plugins" for kinds 20 to 23...); empty for a kind
 // without one.

@@ -18,7 +18,7 @@ constexpr int16_t kReplyMemoryFull = -108;
 int16_t VClientToClientRegistry::HandleRegisterClientRequest(VStream& ioRequest, VStream& ioReply, const VClientCallSender& inSender)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
-	if (FindRegisteredClient(inSender.fConnectionKey))
+	if (FindClient(inSender.fConnectionKey))
 		return 0;
 	VString userName, clientName;
 	if (ioRequest.GetValue(userName) != VE_OK || ioRequest.GetValue(clientName) != VE_OK || clientName.IsEmpty())
@@ -107,13 +107,10 @@ int16_t VClientToClientRegistry::HandleFetchClientCallRequest(VStream& ioReply, 
 	std::lock_guard<std::mutex> lock(fMutex);
 	const sLONG key = inSender.fConnectionKey;
 	// Only a registered client has calls; the oldest first.
-	while (key != 0 && FindRegisteredClient(key)) {
-		auto found = std::find_if(fCalls.rbegin(), fCalls.rend(), [key](const VClientToClientProc& inCall) {
-			return std::find(inCall.fTargetKeys.begin(), inCall.fTargetKeys.end(), key) != inCall.fTargetKeys.end();
-		});
-		if (found == fCalls.rend())
+	while (key != 0 && FindClient(key)) {
+		auto call = FindCallForClient(key);
+		if (call == fCalls.end())
 			break;
-		auto call = std::prev(found.base());
 		if (inTargetMayRun && !inTargetMayRun(inSender.fUser, call->fMethodName)) {
 			RemoveTarget(call, key);
 			continue;
@@ -141,7 +138,7 @@ void VClientToClientRegistry::ForgetConnection(sLONG inConnectionKey)
 	if (found == fClients.end())
 		return;
 	fClients.erase(found);
-	ForgetClientInQueuedCalls(inConnectionKey);
+	RemoveClientFromCalls(inConnectionKey);
 }
 
 size_t VClientToClientRegistry::CountRegisteredClients() const
@@ -156,7 +153,7 @@ size_t VClientToClientRegistry::CountQueuedCalls() const
 	return fCalls.size();
 }
 
-CCClient* VClientToClientRegistry::FindRegisteredClient(sLONG inConnectionKey)
+CCClient* VClientToClientRegistry::FindClient(sLONG inConnectionKey)
 {
 	for (CCClient& client : fClients) {
 		if (client.fConnectionKey == inConnectionKey)
@@ -165,7 +162,15 @@ CCClient* VClientToClientRegistry::FindRegisteredClient(sLONG inConnectionKey)
 	return nullptr;
 }
 
-void VClientToClientRegistry::ForgetClientInQueuedCalls(sLONG inConnectionKey)
+std::list<VClientToClientProc>::iterator VClientToClientRegistry::FindCallForClient(sLONG inConnectionKey)
+{
+	auto found = std::find_if(fCalls.rbegin(), fCalls.rend(), [inConnectionKey](const VClientToClientProc& inCall) {
+		return std::find(inCall.fTargetKeys.begin(), inCall.fTargetKeys.end(), inConnectionKey) != inCall.fTargetKeys.end();
+	});
+	return found == fCalls.rend() ? fCalls.end() : std::prev(found.base());
+}
+
+void VClientToClientRegistry::RemoveClientFromCalls(sLONG inConnectionKey)
 {
 	for (auto call = fCalls.begin(); call != fCalls.end();) {
 		auto next = std::next(call);
@@ -180,7 +185,7 @@ void VClientToClientRegistry::RemoveTarget(std::list<VClientToClientProc>::itera
 	auto entry = std::find(inCall->fTargetKeys.begin(), inCall->fTargetKeys.end(), inConnectionKey);
 	if (entry == inCall->fTargetKeys.end())
 		return;
-	if (CCClient* client = FindRegisteredClient(inConnectionKey))
+	if (CCClient* client = FindClient(inConnectionKey))
 		--client->fPendingCalls;
 	*entry = 0;
 	if (--inCall->fRemainingTargets > 0)

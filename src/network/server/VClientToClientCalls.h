@@ -97,8 +97,10 @@ public:
 
 private:
 	void WriteRegisteredClients(ulmo::VStream& ioReply) const;
-	CCClient* FindRegisteredClient(ulmo::sLONG inConnectionKey);
-	void ForgetClientInQueuedCalls(ulmo::sLONG inConnectionKey);
+	CCClient* FindClient(ulmo::sLONG inConnectionKey);
+	// The oldest call the connection is still a target of; end() when none.
+	std::list<VClientToClientProc>::iterator FindCallForClient(ulmo::sLONG inConnectionKey);
+	void RemoveClientFromCalls(ulmo::sLONG inConnectionKey);
 	// The key's entry of the call delivered; the call goes once none is left.
 	void RemoveTarget(std::list<VClientToClientProc>::iterator inCall, ulmo::sLONG inConnectionKey);
 

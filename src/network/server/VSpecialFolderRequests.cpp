@@ -75,7 +75,7 @@ std::mutex& VSpecialFolders::BuildLockOf(int32_t inCacheKind)
 	return *slot;
 }
 
-bool VSpecialFolders::Prepare(int32_t inKind)
+bool VSpecialFolders::IsSpecialFolderReady(int32_t inKind)
 {
 	// A cache kind is the one after its folder's.
 	if (GetFolderCacheKind(inKind) != inKind)
@@ -103,7 +103,7 @@ void VSpecialFolders::HandleListFolder(VQzRequestReply& ioRequest)
 		(void)ioRequest.ReplyWithError(VE_STREAM_BAD_DATA);
 		return;
 	}
-	if (!Prepare(kind)) {
+	if (!IsSpecialFolderReady(kind)) {
 		(void)ioRequest.ReplyWithError(VE_UNIMPLEMENTED);
 		return;
 	}

@@ -74,8 +74,9 @@ public:
 	void SetFolder(int32_t inKind, const std::string& inPath);
 	// Empty for a kind without folder.
 	std::string GetFolder(int32_t inKind) const;
-	// Readies the kind for a listing; false while another build of the Resources cache runs.
-	bool Prepare(int32_t inKind);
+	// Builds the kind's cache when it has one; false while another build of the Resources
+	// cache runs.
+	bool IsSpecialFolderReady(int32_t inKind);
 
 	void HandleListFolder(VQzRequestReply& ioRequest);
 	void HandleDownloadFork(VQzRequestReply& ioRequest);

@@ -6,6 +6,7 @@
 
 #include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace ulmo;
 using namespace recordtest;
@@ -77,6 +79,70 @@ TEST_F(EngineTables, MovesThroughTheSelection)
 	EXPECT_TRUE(invoices->RecordExists(4));
 	EXPECT_FALSE(invoices->RecordExists(5));
 	EXPECT_EQ(invoices->CountRecordsInTable(), 5);
+}
+
+// A server's answer to a use of a set or named selection: the selection between its tags.
+TEST_F(EngineTables, AServersSelectionBecomesCurrentOnlyWhenWhole)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	auto answer = [](std::function<void(VStream&)> inWrite) {
+		auto stream = std::make_unique<VPtrStream>();
+		(void)stream->OpenWriting();
+		inWrite(*stream);
+		(void)stream->CloseWriting();
+		(void)stream->OpenReading();
+		return stream;
+	};
+	auto selection = [](uBYTE inOpen, std::vector<sLONG> inNumbers, sLONG inCount, bool inClose) {
+		return [=](VStream& w) {
+			w.PutByte(inOpen);
+			w.PutLong(inCount);
+			for (sLONG number : inNumbers)
+				w.PutLong(number);
+			if (inClose)
+				w.PutByte('.');
+		};
+	};
+
+	struct Whole {
+		const char* what;
+		bool load;
+		sLONG position;
+		sLONG record;
+	} wholes[] = {
+		{ "loads the record at the position", true, 1, 1 },
+		{ "loads the first record for -1", true, -1, 4 },
+		{ "loads nothing unasked", false, 1, -1 },
+	};
+	for (const Whole& c : wholes) {
+		invoices->SelectAllRecords(0);
+		invoices->UnloadCurrentRecord(false);
+		auto stream = answer(selection('s', { 4, 1, 2 }, 3, true));
+		EXPECT_EQ(invoices->ReadSelectionFromStream(*stream, c.load, c.position), VE_OK) << c.what;
+		EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 4, 1, 2 })) << c.what;
+		EXPECT_EQ(invoices->GetCurrentRecordNumber(), c.record) << c.what;
+	}
+
+	struct Damaged {
+		const char* what;
+		std::function<void(VStream&)> write;
+	} damaged[] = {
+		{ "nothing", [](VStream&) {} },
+		{ "a record tag", selection('r', { 1 }, 1, true) },
+		{ "a count past the body", selection('s', { 1 }, 0x7fffffff, true) },
+		{ "a negative count", selection('s', {}, -1, true) },
+		{ "a negative record number", selection('s', { 1, -3 }, 2, true) },
+		{ "no end tag", selection('s', { 1, 2 }, 2, false) },
+		{ "another end tag", [&](VStream& w) { selection('s', { 1 }, 1, false)(w); w.PutByte('x'); } },
+	};
+	for (const Damaged& c : damaged) {
+		invoices->SelectAllRecords(0);
+		auto stream = answer(c.write);
+		EXPECT_NE(invoices->ReadSelectionFromStream(*stream, true, 0), VE_OK) << c.what;
+		EXPECT_EQ(Members(invoices), (std::vector<sLONG>{ 0, 1, 2, 3, 4 })) << c.what << " changed the selection";
+		EXPECT_EQ(invoices->GetCurrentRecordNumber(), 0) << c.what;
+	}
 }
 
 TEST_F(EngineTables, MissingRecordRaisesOnlyWhenAsked)

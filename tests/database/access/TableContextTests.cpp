@@ -6,7 +6,9 @@
 
 #include "database/access/StructureAccess.h"
 #include "values/LanguageValue.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VValue.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,11 @@ TEST_F(TableContextTest, VoidAndBaseContextsAnswerNeutrally)
 			return c->GetLockInfo(&process, nullptr, nullptr, nullptr, nullptr) * 1000L + process; }, 77, 0, 0 },
 		{ "save if new", [](VDBTableContext* c) { return long(c->SaveCurrentRecordIfNew()); }, 0, 0, 0 },
 		{ "before selection", [](VDBTableContext* c) { return long(c->IsBeforeSelection()); }, 1, 1, 1 },
+		{ "read a server's selection", [](VDBTableContext* c) {
+			const uBYTE answer[] = { 's', 0, 0, 0, 0, '.' };
+			VConstPtrStream stream(answer, sizeof answer);
+			(void)stream.OpenReading();
+			return long(c->ReadSelectionFromStream(stream, true, 0) == VE_UNIMPLEMENTED); }, 1, 1, 1 },
 	};
 	for (const Row& row : rows) {
 		EXPECT_EQ(row.probe(base.Get()), row.base) << "base: " << row.operation;

@@ -136,6 +136,62 @@ TEST_F(ServerLinkFiles, NoLinkOrNoHostGivesNoServer)
 	EXPECT_TRUE(link.fServerName.IsEmpty());
 }
 
+TEST_F(ServerLinkFiles, ABuiltClientWithoutALinkLooksForItsPublishedServer)
+{
+	struct Case {
+		const char* what;
+		bool readOnly;
+		const char* link; // attributes, or null for no link
+		const char* found; // the server path discovery answers, or null for none
+		bool lastServer;
+		bool named;
+		const char* path;
+		int asked;
+		bool linkWritten;
+	};
+	const Case cases[] = {
+		{ "writable, the link's host", false, "is_remote=\"true\" server_database_name=\"Sales\" server_path=\"db.example\"", "10.9.9.9:19813", false, true, "db.example", 0, true },
+		{ "writable, discovery", false, nullptr, "10.9.9.9:19813", false, true, "10.9.9.9:19813", 1, true },
+		{ "writable, a host-less link, discovery", false, "is_remote=\"true\" server_database_name=\"Sales\" server_path=\":19813\"", "10.9.9.9", false, true, "10.9.9.9", 1, true },
+		{ "writable, nothing found", false, nullptr, nullptr, true, false, "", 1, false },
+		{ "writable, an answer without host", false, nullptr, ":19813", false, false, "", 1, false },
+		{ "read-only, the link's host", true, "is_remote=\"true\" server_database_name=\"Sales\" server_path=\"db.example\"", "10.9.9.9", false, true, "db.example", 0, true },
+		{ "read-only, discovery before the last server", true, nullptr, "10.9.9.9", true, true, "10.9.9.9", 1, false },
+		{ "read-only, the last server", true, nullptr, nullptr, true, true, "last.example", 1, false },
+		{ "read-only, nothing", true, nullptr, nullptr, false, false, "", 1, false },
+	};
+	for (const Case& c : cases) {
+		fs::remove_all(fTemp.GetPath() / "App" / "Database");
+		fs::remove_all(LastServer());
+		if (c.link)
+			Write(Link(), c.link);
+		if (c.lastServer)
+			Write(LastServer(), "is_remote=\"true\" server_database_name=\"Sales\" server_path=\"last.example\"");
+		fPlaces.fReadOnlyApplication = c.readOnly;
+		int asked = 0;
+		fPlaces.fDiscoverServerByName = [&](const VString& inName, VString& outPath) {
+			++asked;
+			EXPECT_EQ(inName.ToUTF8(), "Sales") << c.what;
+			if (!c.found)
+				return false;
+			outPath = VString(c.found);
+			return true;
+		};
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		bool named = c.readOnly ? ConnectBuiltClientReadOnly(fPlaces, *parameters) : ConnectBuiltClient(fPlaces, *parameters);
+		EXPECT_EQ(named, c.named) << c.what;
+		EXPECT_EQ(parameters->GetServerPath().ToUTF8(), c.path) << c.what;
+		EXPECT_EQ(asked, c.asked) << c.what;
+		bool hasHost = false;
+		VServerLink link = ReadLink(&hasHost);
+		EXPECT_EQ(hasHost, c.linkWritten) << c.what;
+		if (c.linkWritten && c.asked) {
+			EXPECT_EQ(link.fServerPath.ToUTF8(), c.found) << c.what << ": the next start needs no look";
+		}
+		EXPECT_EQ(fs::exists(LastServer()), c.lastServer) << c.what << ": a read-only client writes nothing";
+	}
+}
+
 TEST_F(ServerLinkFiles, CredentialsComeFromTheOwnersFileElseFromTheLink)
 {
 	Write(Link(), kLinkWithSecrets);
