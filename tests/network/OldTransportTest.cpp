@@ -936,6 +936,10 @@ TEST_F(OldTransport, AReconnectedClientResumesItsSessions)
 	match.connection = fAcceptedConnection;
 	EXPECT_EQ(Call(match, kCommAccept), 1);
 	EXPECT_TRUE(oldServerSide->HasSocket());
+	// The resume's own session is dropped by its taker.
+	CommPB dropResume;
+	dropResume.session = fAccepted;
+	EXPECT_EQ(Call(dropResume, kCommClose), 0);
 	EXPECT_EQ(fReconnectedIdles, 1) << "the next Idle says it once";
 
 	// The old sessions go on over the new socket.
@@ -999,4 +1003,76 @@ TEST_F(OldTransport, EntryPointTable)
 	convert.length = 1;
 	Call(convert, kCommConvertText);
 	EXPECT_EQ(text[0], 0x8E);
+}
+
+TEST_F(OldTransport, ReadTimeOutsAbortAndAnExplicitReconnection)
+{
+	SetParam("time", 60);
+	StartServer();
+	CommAddress* server = Resolve("127.0.0.1:" + std::to_string(fPort));
+	CommSession* client = OpenClient(server);
+	ASSERT_NE(client, nullptr);
+	CQzConn* connection = client->connection;
+	EXPECT_EQ(connection->timeout, 60);
+
+	// A read's own time-out holds until a read with 0 puts the connection's back.
+	char got[4];
+	CommPB read;
+	read.session = client;
+	read.data = got;
+	read.length = 4;
+	read.readTimeout = 5;
+	EXPECT_EQ(Call(read, kCommRead), kCommPending);
+	EXPECT_EQ(connection->timeout, 5);
+	// Abort ends the pending read with -10052 and leaves the session usable.
+	CommPB abort;
+	abort.session = client;
+	EXPECT_EQ(Call(abort, kCommAbort), 0);
+	EXPECT_EQ(read.result, kCommAborted);
+	read.readTimeout = 0;
+	EXPECT_EQ(Call(read, kCommRead), kCommPending);
+	EXPECT_EQ(connection->timeout, 60);
+
+	// The peer's shorter announcement lowers the time-out; a longer one does not.
+	std::memcpy(connection->header, Header(kFrameTimeout, 0, 30).data(), kFrameHeaderSize);
+	EXPECT_EQ(connection->HandleHeader(), 1);
+	EXPECT_EQ(connection->timeout, 30);
+	std::memcpy(connection->header, Header(kFrameProbe, 0, 90).data(), kFrameHeaderSize);
+	connection->HandleHeader();
+	EXPECT_EQ(connection->timeout, 30);
+
+	// Open with 666 re-establishes the connection as a pending step; the pending read ends
+	// with -10066 once the resumed link is up.
+	CommPB reopen;
+	reopen.address = server;
+	reopen.length = kCommReconnectLength;
+	EXPECT_EQ(Call(reopen, kCommOpen), kCommPending);
+	ASSERT_TRUE(Wait(reopen));
+	EXPECT_EQ(reopen.result, 0);
+	EXPECT_EQ(read.result, kCommReconnected);
+	EXPECT_TRUE(connection->HasSocket());
+	CommAddress* nowhere = ResolveAddress("127.0.0.2:9", 0);
+	CommPB unknown;
+	unknown.address = nowhere;
+	unknown.length = kCommReconnectLength;
+	EXPECT_EQ(Call(unknown, kCommOpen), kCommNoConnection) << "no connection to that address";
+	DeleteCommAddress(nowhere);
+
+	// A dropping server closes new connections as it accepts them.
+	CommPB drop;
+	drop.value = 1;
+	Call(drop, kCommSetDrop);
+	size_t connections = GetCommManager()->connections.size();
+	int peer = HandPeer::ConnectTo(fPort);
+	char byte = 0;
+	ssize_t got1 = -1;
+	Pump([&] {
+		got1 = ::recv(peer, &byte, 1, MSG_DONTWAIT);
+		return got1 == 0;
+	},
+		3);
+	EXPECT_EQ(got1, 0) << "closed without a greeting";
+	EXPECT_EQ(GetCommManager()->connections.size(), connections);
+	::close(peer);
+	DeleteCommAddress(server);
 }

@@ -84,6 +84,8 @@ void CommManager::DestroyConnection(CQzConn* inConnection)
 	for (auto it = connections.begin(); it != connections.end(); ++it)
 		if (*it == inConnection) {
 			connections.erase(it);
+			// Their owners keep the sessions until they close them.
+			inConnection->FinishSessions();
 			delete inConnection;
 			return;
 		}
