@@ -1076,3 +1076,51 @@ TEST_F(OldTransport, ReadTimeOutsAbortAndAnExplicitReconnection)
 	::close(peer);
 	DeleteCommAddress(server);
 }
+
+TEST_F(OldTransport, ManySessionsWritingAtOnceKeepTheirMessages)
+{
+	StartServer();
+	CommAddress* server = Resolve("127.0.0.1:" + std::to_string(fPort));
+	constexpr int kCount = 16;
+	std::vector<CommSession*> clients;
+	std::vector<CommSession*> served;
+	for (int i = 0; i < kCount; ++i) {
+		clients.push_back(OpenClient(server));
+		ASSERT_NE(clients.back(), nullptr);
+		served.push_back(fAccepted);
+	}
+	// Every session queues its frame before the connection polls: they leave together, in
+	// order, and each reaches its own session whole, a long one among them.
+	std::vector<std::string> messages;
+	messages.reserve(kCount);
+	std::vector<CommPB> writes(kCount);
+	for (int i = 0; i < kCount; ++i) {
+		messages.push_back(i == 5 ? std::string(4000, 'L') : "message " + std::to_string(i));
+		writes[size_t(i)].session = clients[size_t(i)];
+		writes[size_t(i)].data = messages.back().data();
+		writes[size_t(i)].length = int32_t(messages.back().size());
+	}
+	for (CommPB& write : writes)
+		ASSERT_EQ(Call(write, kCommWrite), kCommPending);
+	std::vector<std::vector<char>> got(kCount);
+	std::vector<CommPB> reads(kCount);
+	for (int i = 0; i < kCount; ++i) {
+		got[size_t(i)].resize(messages[size_t(i)].size());
+		reads[size_t(i)].session = served[size_t(i)];
+		reads[size_t(i)].data = got[size_t(i)].data();
+		reads[size_t(i)].length = int32_t(got[size_t(i)].size());
+		Call(reads[size_t(i)], kCommRead);
+	}
+	ASSERT_TRUE(Pump([&] {
+		for (int i = 0; i < kCount; ++i)
+			if (reads[size_t(i)].result > 0 || writes[size_t(i)].result > 0)
+				return false;
+		return true;
+	}));
+	for (int i = 0; i < kCount; ++i) {
+		EXPECT_EQ(writes[size_t(i)].result, 0) << i;
+		EXPECT_EQ(reads[size_t(i)].result, 0) << i;
+		EXPECT_EQ(std::string(got[size_t(i)].begin(), got[size_t(i)].end()), messages[size_t(i)]) << i;
+	}
+	DeleteCommAddress(server);
+}

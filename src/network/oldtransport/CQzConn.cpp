@@ -58,6 +58,7 @@ CQzConn::~CQzConn()
 	}
 	active = pendingIncoming = sending = receiving = nullptr;
 	outputQueue.clear();
+	batchSessions.clear();
 	ReconnectDone(kCommNoConnection);
 }
 
@@ -195,6 +196,8 @@ void CQzConn::FinishSessions()
 	active = nullptr;
 	sending = receiving = nullptr;
 	outputQueue.clear();
+	batchSessions.clear();
+	batch.clear();
 	lostAt = 0;
 }
 
@@ -205,6 +208,7 @@ void CQzConn::AdoptSocket(CQzConn& ioOther)
 	tls = ioOther.tls;
 	ioOther.receiveState = 5;
 	// What the broken link left half-read or half-sent is gone with it.
+	DropBatch(kCommReconnected);
 	receiveState = 3;
 	sendState = 3;
 	sending = receiving = nullptr;
@@ -213,6 +217,17 @@ void CQzConn::AdoptSocket(CQzConn& ioOther)
 		session->AbortWith(kCommReconnected);
 	lostAt = 0;
 	ResetActivity();
+}
+
+void CQzConn::DropBatch(int32_t inCode)
+{
+	std::vector<CommSession*> dropped;
+	dropped.swap(batchSessions);
+	for (CommSession* session : dropped)
+		inCode == kCommConnectionFailed ? session->FrameFailed() : session->AbortWith(inCode);
+	batch.clear();
+	if (sendState == 8)
+		sendState = 3;
 }
 
 void CQzConn::QueueOutput(CommSession* inSession)
@@ -225,6 +240,8 @@ void CQzConn::QueueOutput(CommSession* inSession)
 
 void CQzConn::RemoveFromQueue(CommSession* inSession)
 {
+	for (auto it = batchSessions.begin(); it != batchSessions.end();)
+		it = *it == inSession ? batchSessions.erase(it) : it + 1;
 	for (auto it = outputQueue.begin(); it != outputQueue.end();)
 		it = *it == inSession ? outputQueue.erase(it) : it + 1;
 }
@@ -391,6 +408,7 @@ int32_t CQzConn::Reconnect(const CommAddress& inAddress, CommPB* inPB)
 	reconnectPB = inPB;
 	greetingLengthRead = false;
 	// What was half-sent or half-read went with the old socket.
+	DropBatch(kCommReconnected);
 	if (sending) {
 		sending->AbortWith(kCommReconnected);
 		sending = nullptr;
@@ -481,6 +499,24 @@ int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
 			break;
 		}
 		case 3:
+			if (outputQueue.size() > 1 && outputQueue.front()->IsFrameWhole()) {
+				batch.clear();
+				batchSessions.clear();
+				while (!outputQueue.empty() && outputQueue.front()->IsFrameWhole() && batch.size() + size_t(outputQueue.front()->sendLength) <= kSendBatchMaximum) {
+					CommSession* session = outputQueue.front();
+					outputQueue.pop_front();
+					batch.insert(batch.end(), session->sendPosition, session->sendPosition + session->sendLength);
+					batchSessions.push_back(session);
+				}
+				if (batchSessions.size() == 1) {
+					outputQueue.push_front(batchSessions.front());
+					batchSessions.clear();
+				} else if (!batchSessions.empty()) {
+					sendState = 8;
+				}
+			}
+			if (sendState == 8)
+				goto sendBatch;
 			if (!outputQueue.empty()) {
 				sending = outputQueue.front();
 				outputQueue.pop_front();
@@ -503,6 +539,28 @@ int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
 			if (sendState == 3)
 				sending = nullptr;
 			sentBytes = step == 0;
+			break;
+		}
+		case 8:
+		sendBatch : {
+			int32_t written = socket ? socket->WritePartial(batch.data(), int32_t(batch.size())) : -1;
+			if (written == 0) {
+				sendState = 3;
+				std::vector<CommSession*> sent;
+				sent.swap(batchSessions);
+				for (CommSession* session : sent)
+					session->FrameSent();
+				ResetActivity();
+				pollResult = 44;
+				sentBytes = true;
+			} else if (written < 0) {
+				DropBatch(kCommConnectionFailed);
+				if (TryReconnect())
+					return 1;
+				ResetActivityIfTimed();
+				Lose(8);
+				return lostAt ? 1 : 0;
+			}
 			break;
 		}
 		default:

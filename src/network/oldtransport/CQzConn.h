@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace oldtransport {
 
@@ -25,6 +26,8 @@ constexpr int32_t kFrameSkipLimit = 104857600;
 // How long a server keeps the sessions of a client whose link broke, for its resume.
 constexpr uint32_t kResumeGraceSeconds = 30;
 constexpr uint32_t kGreetingSeconds = 10;
+// Whole frames of several sessions leave in one write of at most this many bytes.
+constexpr size_t kSendBatchMaximum = 16384;
 
 enum : uint8_t {
 	kFrameOpen = 1,
@@ -72,6 +75,11 @@ public:
 	// Ends the pending operation with the code, every state back to 0.
 	void AbortWith(int32_t inCode);
 	bool HasRestToSend() const { return restOffset != 0; }
+	// Its whole frame waits in its frame buffer (nothing from the writer's own buffer).
+	bool IsFrameWhole() const { return restOffset == 0 && sendPosition == frame; }
+	// What follows once its frame left, or failed to.
+	void FrameSent();
+	void FrameFailed();
 
 	CQzConn* connection;
 	int16_t receiveState = 0;
@@ -170,6 +178,10 @@ private:
 	uint32_t lostAt = 0;
 	uint32_t probeStart = 0;
 	uint8_t skipScratch[4096];
+	// Send state 8: the frames of these sessions, in their queue's order, in one write.
+	std::vector<uint8_t> batch;
+	std::vector<CommSession*> batchSessions;
+	void DropBatch(int32_t inCode);
 };
 
 } // namespace oldtransport

@@ -347,14 +347,25 @@ int32_t CommSession::SendStep()
 	}
 	int32_t written = connection->Write(sendPosition, sendLength);
 	if (written < 0) {
-		sendState = 8;
-		Complete(kCommConnectionFailed);
-		currentPB = nullptr;
-		opState = 0;
+		FrameFailed();
 		return -1;
 	}
 	if (written == 1)
 		return 1;
+	FrameSent();
+	return 0;
+}
+
+void CommSession::FrameFailed()
+{
+	sendState = 8;
+	Complete(kCommConnectionFailed);
+	currentPB = nullptr;
+	opState = 0;
+}
+
+void CommSession::FrameSent()
+{
 	switch (sendState) {
 		case 2:
 			sendState = opState = 0;
@@ -364,7 +375,8 @@ int32_t CommSession::SendStep()
 		case 3:
 			sendState = opState = 4;
 			identifier = 0;
-			connection->MarkCleanup();
+			if (connection)
+				connection->MarkCleanup();
 			Complete(0);
 			currentPB = nullptr;
 			break;
@@ -382,7 +394,6 @@ int32_t CommSession::SendStep()
 		default:
 			break;
 	}
-	return 0;
 }
 
 } // namespace oldtransport
