@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <thread>
@@ -1123,4 +1125,90 @@ TEST_F(OldTransport, ManySessionsWritingAtOnceKeepTheirMessages)
 		EXPECT_EQ(std::string(got[size_t(i)].begin(), got[size_t(i)].end()), messages[size_t(i)]) << i;
 	}
 	DeleteCommAddress(server);
+}
+
+TEST_F(OldTransport, RawPortsAsOutsideToolsSeeThem)
+{
+	uint16_t altPort = FreePort();
+	uint16_t securePort = FreePort();
+	SetParam("altp", altPort);
+	SetParam("sslp", securePort);
+	CommPB listen;
+	listen.tls = 1;
+	ASSERT_EQ(Call(listen, kCommAltListen), 0);
+	ASSERT_EQ(listen.secondaryResult, 0);
+	qztest::TempFolder folder{ "qz-oldtransport-tools" };
+
+	// Starts the tool in the background, its standard input held open a moment, and serves one
+	// line: what was read, and the tool's output and exit code.
+	auto exchange = [&](const std::string& inCommand, std::string& outOutput) {
+		std::string out = folder.Path("out");
+		std::string rc = folder.Path("rc");
+		std::remove(rc.c_str());
+		std::string shell = "{ (printf 'hello there\\n'; sleep 1) | timeout 10 " + inCommand + " >" + out + " 2>/dev/null; echo $? >" + rc + "; } &";
+		EXPECT_EQ(std::system(shell.c_str()), 0);
+		void* raw = nullptr;
+		std::vector<char> buffer(kSockReceiveBufferSize);
+		CommPB read;
+		read.result = 1;
+		Pump([&] {
+			if (!raw) {
+				CommPB accept;
+				if (Call(accept, kCommAltAccept) == 0 && accept.session) {
+					raw = accept.session;
+					read.session = raw;
+					read.data = buffer.data();
+					read.length = 0;
+					Call(read, kCommAltRead);
+				}
+			}
+			CommPB poll;
+			Call(poll, kCommAltPoll);
+			return raw && read.result <= 0;
+		},
+			8);
+		std::string line = read.result == 0 ? std::string(buffer.data(), size_t(read.length)) : std::string();
+		if (raw && read.result == 0) {
+			CommPB write;
+			write.session = raw;
+			write.data = const_cast<char*>("bye\r\n");
+			write.length = 5;
+			Call(write, kCommAltWrite);
+			Pump([&] {
+				CommPB poll;
+				Call(poll, kCommAltPoll);
+				return write.result <= 0;
+			});
+		}
+		Pump([&] { return std::filesystem::exists(rc) && std::filesystem::file_size(rc) > 0; }, 12);
+		std::ifstream output(out);
+		outOutput.assign(std::istreambuf_iterator<char>(output), {});
+		std::ifstream code(rc);
+		int exitCode = -1;
+		code >> exitCode;
+		if (raw) {
+			CommPB close;
+			close.session = raw;
+			Call(close, kCommAltClose);
+		}
+		return std::make_pair(line, exitCode);
+	};
+
+	std::string output;
+	auto [plainLine, plainCode] = exchange("socat - TCP:127.0.0.1:" + std::to_string(altPort) + ",crlf", output);
+	EXPECT_EQ(plainLine, "hello there\r\n");
+	EXPECT_EQ(output, "bye\n");
+	EXPECT_EQ(plainCode, 0);
+
+	auto [secureLine, secureCode] = exchange("openssl s_client -connect 127.0.0.1:" + std::to_string(securePort) + " -CAfile " + fCertificate + " -verify_return_error -quiet -crlf", output);
+	EXPECT_EQ(secureLine, "hello there\r\n");
+	EXPECT_EQ(output, "bye\r\n");
+
+	// Another authority: the tool refuses the server before it sends anything.
+	std::string otherCertificate = folder.Path("other.pem");
+	std::string otherKey = folder.Path("other.key");
+	ASSERT_EQ(ulmo::EnsureServerIdentityFiles(otherCertificate, otherKey), ulmo::VE_OK);
+	auto [refusedLine, refusedCode] = exchange("openssl s_client -connect 127.0.0.1:" + std::to_string(securePort) + " -CAfile " + otherCertificate + " -verify_return_error -quiet -crlf", output);
+	EXPECT_EQ(refusedLine, "");
+	EXPECT_NE(refusedCode, 0);
 }
