@@ -33,6 +33,8 @@ set(QZ_FUZZ_RUNS_folder_requests 800)
 set(QZ_FUZZ_RUNS_journal_integrate 300)
 # A remote monitor mirrors a snapshot before most inputs.
 set(QZ_FUZZ_RUNS_monitor_update 1500)
+# Each input goes through a socket pair.
+set(QZ_FUZZ_RUNS_oldtransport_frames 1500)
 set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
 set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
 if(NOT QZ_LIBFUZZER AND NOT QZ_UNIT_TESTS)
