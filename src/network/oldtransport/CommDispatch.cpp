@@ -42,10 +42,8 @@ int32_t Init(CommPB& ioPB)
 	if (!SockStartup())
 		return ioPB.result = kCommStartupFailed;
 	int trial = ::socket(AF_INET, SOCK_STREAM, 0);
-	if (trial < 0) {
-		SockCleanup();
+	if (trial < 0)
 		return ioPB.result = kCommStartupFailed;
-	}
 	::close(trial);
 	SetCommManager(new CommManager);
 	ioPB.code = CommCode("NEWC");
@@ -69,7 +67,6 @@ int32_t Shutdown(CommPB& ioPB)
 	manager->secureAlt.clear();
 	SetCommManager(nullptr);
 	delete manager;
-	SockCleanup();
 	return ioPB.result = 0;
 }
 

@@ -3,7 +3,6 @@
 #include "network/oldtransport/CommSecurity.h"
 
 #include <algorithm>
-#include <utility>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -19,15 +18,12 @@ namespace oldtransport {
 namespace {
 
 Security* gSecurity = nullptr;
-int32_t gLastSocketError = 0;
-int32_t gStartupCount = 0;
 
 constexpr int32_t kNoBufferRetry = 1000000;
 
 int32_t Record(int32_t& ioSocketError)
 {
 	ioSocketError = errno;
-	gLastSocketError = errno;
 	return errno;
 }
 
@@ -71,10 +67,8 @@ SockHandle* CreateHandle(int32_t inFamily, int32_t inType, int32_t inProtocol)
 		return nullptr;
 	int protocol = tls ? kProtocolTCP : inProtocol;
 	int socketNumber = ::socket(inFamily, inType, protocol);
-	if (socketNumber < 0) {
-		gLastSocketError = errno;
+	if (socketNumber < 0)
 		return nullptr;
-	}
 	auto* handle = new SockHandle;
 	handle->fPlain = NewPlain(socketNumber, inProtocol, inFamily, inType);
 	handle->fTls = tls ? 1 : 0;
@@ -110,11 +104,6 @@ uint32_t CommSeconds()
 	return uint32_t(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count()) + 1;
 }
 
-int32_t TakeLastSocketError()
-{
-	return std::exchange(gLastSocketError, 0);
-}
-
 bool SockStartup()
 {
 	// TLS writes go through the library's own send: a peer's end must be an error, not the
@@ -122,20 +111,7 @@ bool SockStartup()
 	struct sigaction current {};
 	if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
 		std::signal(SIGPIPE, SIG_IGN);
-	++gStartupCount;
-	gLastSocketError = 0;
 	return true;
-}
-
-void SockCleanup()
-{
-	if (gStartupCount > 0)
-		--gStartupCount;
-}
-
-int32_t SockStartupCount()
-{
-	return gStartupCount;
 }
 
 SockGen* SockGen::Make(int32_t inFamily)
@@ -362,7 +338,6 @@ int32_t SockGen::ConnectStep(const sockaddr_in& inAddress)
 					connected = true;
 				else if (IsWouldBlock(error) || error == EINPROGRESS || error == EALREADY) {
 					fLastError = 0;
-					gLastSocketError = 0;
 					return 1;
 				} else {
 					return -1;
@@ -373,7 +348,6 @@ int32_t SockGen::ConnectStep(const sockaddr_in& inAddress)
 			socklen_t length = sizeof value;
 			if (::getsockopt(socketNumber, SOL_SOCKET, SO_ERROR, &value, &length) != 0 || value != 0) {
 				fLastError = value;
-				gLastSocketError = value;
 				return -1;
 			}
 			connected = true;
@@ -433,10 +407,8 @@ int32_t SockGen::Receive(void* outData, int32_t inSize)
 		return -1;
 	if (fHandle->fTlsSocket) {
 		int result = fHandle->fTlsSocket->Read(outData, inSize);
-		if (result < 0) {
+		if (result < 0)
 			fLastError = fHandle->fTlsSocket->LastError();
-			gLastSocketError = fLastError;
-		}
 		return result;
 	}
 	if (fHandle->fTls) {
@@ -456,10 +428,8 @@ int32_t SockGen::Send(const void* inData, int32_t inSize)
 		return -1;
 	if (fHandle->fTlsSocket) {
 		int result = fHandle->fTlsSocket->Write(inData, inSize);
-		if (result < 0) {
+		if (result < 0)
 			fLastError = fHandle->fTlsSocket->LastError();
-			gLastSocketError = fLastError;
-		}
 		return result;
 	}
 	if (fHandle->fTls) {

@@ -29,11 +29,9 @@ Security* GetCommSecurity();
 // Whole seconds of a monotonic clock, never 0.
 uint32_t CommSeconds();
 
-// The last socket error (errno) of any socket call; reading it clears it.
-int32_t TakeLastSocketError();
+// Readies the process for the transport's sockets (a write to a closed peer must be an error,
+// not the end of the process); false when it cannot.
 bool SockStartup();
-void SockCleanup();
-int32_t SockStartupCount();
 
 struct PlainSocket {
 	int32_t fSocket;
