@@ -237,7 +237,11 @@ int32_t EditableObject::ReadRotationToLastByte(LayoutKindBytesReader& ioIn)
 		return err;
 	if (ioIn.Left() == 0)
 		return 0;
-	return ioIn.Byte(fLastByte) ? 0 : kIFFChunkTooShort;
+	uint8_t last = 0;
+	if (!ioIn.Byte(last))
+		return kIFFChunkTooShort;
+	SetLastByte(last);
+	return 0;
 }
 
 void EditableObject::AppendRotationToLastByte(std::vector<uint8_t>& ioData) const

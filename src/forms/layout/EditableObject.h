@@ -22,7 +22,8 @@ public:
 	using LayoutObject::LayoutObject;
 	~EditableObject() override;
 
-	bool IsEditable() const override { return true; }
+	bool IsVariableLike() const override { return true; }
+	bool CanHaveMethod() const override { return true; }
 	// The common part of the chunk: -8 for a chunk too short to hold it.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
 	void ResetForChunk() override;
@@ -75,6 +76,7 @@ public:
 	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
 	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
+	void GetFontMetrics(int16_t& outLineHeight, int16_t& outAscent) const override { GetFontSpecMetrics(nullptr, fFont, outLineHeight, outAscent); }
 	// Font theme 1 to 3 (no style sheet), its font's name and size taken; the theme's line
 	// height kept and the height fitted as AutoFitsHeight says.
 	void SetFontTheme(ulmo::sLONG inTheme);
@@ -229,6 +231,7 @@ public:
 	const ulmo::VString& GetSecondString() const { return fSecondString; }
 	const ulmo::VString& GetThirdString() const { return fThirdString; }
 	uint8_t GetLastByte() const { return fLastByte; }
+	void SetLastByte(uint8_t inByte) { fLastByte = inByte; }
 	uint8_t GetByte562() const { return fByte562; }
 	uint8_t GetEnterableCopy() const { return fEnterableCopy; }
 

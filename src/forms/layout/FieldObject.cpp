@@ -361,7 +361,7 @@ void FieldObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
 			return;
 	}
 	int16_t lineHeight = 0, ascent = 0;
-	GetFontSpecMetrics(nullptr, GetFontSpec(), lineHeight, ascent);
+	GetFontMetrics(lineHeight, ascent);
 	outHeight = WholeLinesOf(outHeight, lineHeight);
 	outWidth = std::max<int16_t>(outWidth, 100);
 }

@@ -246,7 +246,8 @@ public:
 	// The stored form's string flags ("Vers"), given before the object reads its chunk.
 	void SetStringFlags(uint16_t inFlags) { fStringFlags = inFlags; }
 	uint16_t GetStringFlags() const { return fStringFlags; }
-	virtual bool IsEditable() const { return false; }
+	// Editable objects: those with a variable or expression and an entry part.
+	virtual bool IsVariableLike() const { return false; }
 	// Whether the kept bytes were read in the foreign byte order (they cannot be written
 	// back without knowing their layout).
 	bool IsForeignOrder() const { return fForeignOrder; }
@@ -369,7 +370,9 @@ public:
 	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap = false) const;
 	// ClampSize with a measuring context (a one-pixel image's); nothing when none can be made.
 	void ClampSizeWithContext(int16_t& ioWidth, int16_t& ioHeight) const;
-	// The object's method (0 for none; editable objects have one).
+	// Whether the object can have a method (editable objects and subforms), and that method
+	// (0 for none).
+	virtual bool CanHaveMethod() const { return false; }
 	virtual int32_t GetMethodNumber() const { return 0; }
 	// WriteIFF, then, for an object with a method that keeps no "CCQz" chunk of its own, the
 	// document's "CCQz" resource of that number as a "CCQz" chunk; a missing one answers the
@@ -390,6 +393,13 @@ public:
 	// That font measured with text rendering mode 16 (on a measuring context without one): the
 	// line height is the text height rounded up plus 1, the ascent rounded up.
 	void GetFontSpecMetrics(ulmo::VGraphicContext* inContext, const VLayoutObjectFontSpec& inSpec, int16_t& outLineHeight, int16_t& outAscent) const;
+	// The object's own font measured so (on a measuring context); both -1 for an object
+	// without a font.
+	virtual void GetFontMetrics(int16_t& outLineHeight, int16_t& outAscent) const
+	{
+		outLineHeight = -1;
+		outAscent = -1;
+	}
 	// The font description's name and size: from its style sheet when it names one; size 12 and
 	// no face for a theme outside 1 to 3; else from the theme's font.
 	void UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const;

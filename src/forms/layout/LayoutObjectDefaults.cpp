@@ -260,7 +260,7 @@ bool PutObjectDefault(const LayoutObject& inObject)
 	if (!copy)
 		return false;
 	// A default object carries no object method.
-	if (copy->IsEditable())
+	if (copy->IsVariableLike())
 		static_cast<EditableObject&>(*copy).SetMethodNumber(0);
 	copy->DropKeptChunks(kIFF_CCQz);
 	*slot = std::move(copy);
@@ -300,7 +300,7 @@ int32_t LoadObjectDefaults(MemHandle inStored)
 		std::unique_ptr<LayoutObject>* slot = FindSlot(object->GetChunkID(), VariableKindOf(*object));
 		if (!slot)
 			continue;
-		if (object->IsEditable())
+		if (object->IsVariableLike())
 			static_cast<EditableObject&>(*object).SetMethodNumber(0);
 		*slot = std::move(object);
 	}

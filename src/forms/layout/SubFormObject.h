@@ -26,7 +26,8 @@ public:
 	int32_t GetSelectionMode() const { return fSelectionMode; }
 	const EventSet& GetEvents() const { return fEvents; }
 	EventSet* GetEventMask() override { return &fEvents; }
-	int32_t GetMethodReference() const { return fMethod; }
+	bool CanHaveMethod() const override { return true; }
+	int32_t GetMethodNumber() const override { return fMethod; }
 	// The flags and actions of a word of the older formats.
 	void ConvertOldFlags(uint16_t inWord);
 

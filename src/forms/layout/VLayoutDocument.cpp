@@ -1,7 +1,6 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutDocumentView.h"
 
-#include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutObjectIterator.h"
 
 #include <cstdio>
@@ -156,8 +155,8 @@ void VLayoutDocument::GetObjectMethodIDs(sLONG inPage, std::vector<sLONG>& ioIDs
 	if (!fPages || inPage < 0 || inPage >= fPages->CountPages() || fPages->GetPage(inPage).empty())
 		return;
 	for (LayoutObjectIterator it(fPages->GetPage(inPage).front().get(), false, true, true); it.GetCurrent(); it.Next()) {
-		if (it.GetCurrent()->IsEditable()) {
-			int32_t method = static_cast<const EditableObject*>(it.GetCurrent())->GetMethodNumber();
+		if (it.GetCurrent()->CanHaveMethod()) {
+			int32_t method = it.GetCurrent()->GetMethodNumber();
 			if (method != 0)
 				ioIDs.push_back(method);
 		}

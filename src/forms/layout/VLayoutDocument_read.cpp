@@ -344,7 +344,7 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 		return err;
 	object->UpgradeFromVersion(ioContext.fProperties.fVersion);
 	object->TakeReadingState(ioContext.fSpecs);
-	if (object->IsEditable()) {
+	if (object->IsVariableLike()) {
 		auto& editable = static_cast<EditableObject&>(*object);
 		editable.GetFontSpec() = ioContext.fSpecs.fFont;
 		if (ioContext.fPendingEntryControl.fID != 0) {

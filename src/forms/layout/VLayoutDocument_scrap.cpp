@@ -3,7 +3,6 @@
 
 #include "forms/layout/VLayoutDocumentInternal.h"
 
-#include "forms/layout/EditableObject.h"
 #include "forms/layout/NewObjectSettings.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
 
@@ -25,7 +24,7 @@ constexpr sLONG kLayoutAlertPasteRefused = 3;
 
 bool CarriesMethod(const LayoutObject& inObject)
 {
-	if (inObject.IsEditable() && static_cast<const EditableObject&>(inObject).GetMethodNumber() != 0)
+	if (inObject.CanHaveMethod() && inObject.GetMethodNumber() != 0)
 		return true;
 	for (const KeptChunk& chunk : inObject.GetKeptChunks())
 		if (chunk.fID == kIFF_CCQz)

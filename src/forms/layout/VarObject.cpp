@@ -3,6 +3,7 @@
 #include "forms/layout/LegacyColors.h"
 
 #include "forms/actions/ActionCodes.h"
+#include "forms/actions/StandardActions.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/menus/ShortcutKeyCodes.h"
 #include "language/context/FormulaEntryPoints.h"
@@ -28,6 +29,7 @@
 #include "platform/emulation/MacFonts.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "widgets/painters/FormObjectKind.h"
 #include "widgets/painters/VIObj.h"
 
 #include <algorithm>
@@ -221,17 +223,11 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 		err = ReadLaterMembers(inBytes, body.fRestAt, inSwap);
 	if (err != 0)
 		return err;
-	// No action name (or a null one) takes the action number's; a name gives its number (0
-	// when unknown).
-	if (!fHasActionName) {
-		fActionName.Clear();
-		if (fBody.fAction > 0 && fBody.fAction <= 255)
-			(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
-	} else {
-		uBYTE code = 0;
-		(void)ActionNameToActionCode(fActionName, code);
-		fBody.fAction = code;
-	}
+	// No action name (or a null one) takes the action number's; a name gives its number.
+	if (!HasActionName())
+		SetActionNumber(fBody.fAction);
+	else
+		SetActionName(fActionName);
 	// The older popup kind reads as the drop-down or combo kind.
 	if (fBody.fKind == 5)
 		fBody.fKind = 26;
@@ -348,6 +344,9 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
 	if (sink.fScoped)
 		InsertVariablePrefix(variable);
+	// An action (an invisible button's automatic splitter) is read through the object.
+	if (body.fKind == int32_t(FormObjectKind::kSplitter))
+		NewObjectRecordFields(h).fSplitterMode = body.fOptionB;
 	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags, inChunk.fTexts));
 	outRecord = h;
 	return 0;
@@ -399,9 +398,32 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
+void VarObject::SetActionName(const VString& inName)
+{
+	fActionName = inName;
+	fHasActionName = !inName.IsNull() && !inName.IsEmpty();
+	uBYTE code = 0;
+	(void)ActionNameToActionCode(inName, code);
+	fBody.fAction = code;
+}
+
+void VarObject::SetActionNumber(int32_t inNumber)
+{
+	fBody.fAction = inNumber;
+	fActionName.Clear();
+	fHasActionName = false;
+	if (inNumber > 0 && inNumber <= 255)
+		fHasActionName = ActionCodeToActionName(uBYTE(inNumber), fActionName) && !fActionName.IsEmpty();
+}
+
+bool VarObject::IsSplitterLike() const
+{
+	return fBody.fKind == int32_t(FormObjectKind::kSplitter) || (fBody.fKind == int32_t(FormObjectKind::kInvisibleButton) && ParseActionString(fActionName) == StandardActions::kActionAutomaticSplitter);
+}
+
 bool VarObject::IsComponentArea() const
 {
-	if (fBody.fKind != kPluginAreaKind)
+	if (!IsVarObjectKind())
 		return false;
 	const VString plugin = GetDisplayFormatText();
 	return !plugin.IsEmpty() && plugin[0] == '!';
@@ -436,6 +458,8 @@ MemHandle VarObject::BuildRuntimeObject() const
 	FillLaterMembersRecord(h);
 	if (!fActionName.IsEmpty())
 		record.fParts->SetAction(fActionName);
+	if (IsSplitterLike())
+		record.fSplitterMode = fBody.fOptionB;
 	if (!fShortcutKey.IsEmpty())
 		record.fParts->SetShortcutKey(fShortcutKey);
 	record.fShortcutCode = fShortcutCode;
@@ -501,13 +525,10 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	SetPrologueBytes(inData[26], inData[36]);
 	ConvertLegacyColorPair(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped), GetDrawingSpec());
 	fBody.fKind = inData[32];
-	fBody.fAction = inData[33];
+	SetActionNumber(inData[33]);
 	SetMethodNumber(BinaryWord(inData + 34, swapped));
 	// The events flag chooses the older default events (set) or the newer ones.
 	fBody.fEvents = GetDefaultEventsOfKind(fBody.fKind, inData[37] == 0);
-	fActionName.Clear();
-	if (fBody.fAction != 0)
-		(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
 	// The shortcut from the older one: its character, key code and modifiers.
 	fShortcutKey.Clear();
 	if (inData[38] != 0)
@@ -731,7 +752,7 @@ void VarObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
 		}
 	};
 	int16_t line = 0, ascent = 0;
-	GetFontSpecMetrics(nullptr, GetFontSpec(), line, ascent);
+	GetFontMetrics(line, ascent);
 	const int32_t kind = fBody.fKind;
 	switch (kind) {
 	case 0:
@@ -913,7 +934,7 @@ bool VarObject::CallPluginArea(PluginLayoutEvent& ioEvent, PluginAreaParameters*
 
 void VarObject::OpenPluginArea() const
 {
-	if (fPluginArea.fDescribed || fBody.fKind != kPluginAreaKind)
+	if (fPluginArea.fDescribed || !IsVarObjectKind())
 		return;
 	FillPluginAreaDescription();
 	PluginAreaParameters block;
@@ -944,7 +965,7 @@ void VarObject::ReleasePluginArea() const
 
 bool VarObject::IsPluginAreaOpenable() const
 {
-	if (fBody.fKind != kPluginAreaKind)
+	if (!IsVarObjectKind())
 		return false;
 	OpenPluginArea();
 	if (!fPluginArea.fOpened || !fPluginArea.fNewProtocol)

@@ -83,12 +83,16 @@ public:
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// The standard action (empty for none); the shortcut's key text, key code and modifiers.
 	const ulmo::VString& GetActionName() const { return fActionName; }
-	// The standard action by name (a conversion's source is built so).
-	void SetActionName(const ulmo::VString& inName)
-	{
-		fActionName = inName;
-		fHasActionName = !inName.IsEmpty();
-	}
+	// The standard action by name, and the number it has (0 when unknown); by number, and
+	// its name (empty when the number names none). No name or a null one is no name.
+	void SetActionName(const ulmo::VString& inName);
+	void SetActionNumber(int32_t inNumber);
+	bool HasActionName() const { return fHasActionName; }
+	// A splitter, or an invisible button whose action is the automatic splitter's: its option
+	// byte B is the splitter's mode.
+	bool IsSplitterLike() const;
+	// A plug-in area.
+	bool IsVarObjectKind() const { return fBody.fKind == kPluginAreaKind; }
 	const ulmo::VString& GetShortcutKey() const { return fShortcutKey; }
 	int32_t GetShortcutCode() const { return fShortcutCode; }
 	int32_t GetShortcutModifiers() const { return fShortcutModifiers; }

@@ -64,7 +64,11 @@ TEST_P(SubformOrders, ChunkReadWrittenAndCompiled)
 	EXPECT_EQ(subform.GetRowAction().ToUTF8(), "editSubrecord");
 	EXPECT_EQ(subform.GetEmptyAreaAction().ToUTF8(), "addSubrecord");
 	EXPECT_EQ(subform.GetSelectionMode(), 2);
-	EXPECT_EQ(subform.GetMethodReference(), 41);
+	EXPECT_EQ(subform.GetMethodNumber(), 41);
+	// Its method is one of the page's object methods.
+	std::vector<sLONG> methods;
+	document.GetObjectMethodIDs(1, methods);
+	EXPECT_EQ(methods, (std::vector<sLONG>{ 41 }));
 	EXPECT_EQ(subform.GetDataSource().ToUTF8(), "$r\xC3\xA9" "f");
 	EXPECT_EQ(subform.GetEvents().fWords[0], 0x00100000u);
 	EXPECT_EQ(subform.GetEvents().fWords[1], 2u);

@@ -33,8 +33,12 @@ public:
 		std::string common = Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + char(inFormat.size()) + inFormat;
 		return common.size() & 1 ? common + '\0' : common;
 	}
-	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
-	std::string Block(uint32_t inKind = 4, uint32_t inAction = 9) const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(inAction) + std::string(10, '\0'); }
+	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9, option
+	// byte B.
+	std::string Block(uint32_t inKind = 4, uint32_t inAction = 9, uint8_t inOptionB = 0) const
+	{
+		return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(inAction) + std::string(2, '\0') + char(inOptionB) + std::string(7, '\0');
+	}
 	std::string Wide(const std::u16string& inText) const
 	{
 		std::string out = Long(uint32_t(inText.size()));
@@ -52,9 +56,9 @@ public:
 			+ Long(256) + std::string(1, '\x01') + Word(90) + Wide(u"x") + std::string(1, '\x01') + Wide(inAction);
 	}
 	// Packed flags 0x05 (247 and 249 on), events 4 and 39 unless given.
-	std::string Full(const std::string& inRest, uint32_t inKind = 4, const std::string& inFormat = "#", uint8_t inPacked = 0x05, uint32_t inEvents = 0x10, uint32_t inAction = 9) const
+	std::string Full(const std::string& inRest, uint32_t inKind = 4, const std::string& inFormat = "#", uint8_t inPacked = 0x05, uint32_t inEvents = 0x10, uint32_t inAction = 9, uint8_t inOptionB = 0) const
 	{
-		return Chunk("VAR ", Common(inFormat) + Block(inKind, inAction) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string(1, char(inPacked)) + std::string("\x0A\x01", 2) + Long(0) + std::string(1, '\x01')
+		return Chunk("VAR ", Common(inFormat) + Block(inKind, inAction, inOptionB) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string(1, char(inPacked)) + std::string("\x0A\x01", 2) + Long(0) + std::string(1, '\x01')
 								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(inEvents) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
 								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
 	}
@@ -343,6 +347,64 @@ TEST(VarChunks, KindAndActionCorrections)
 		EXPECT_EQ(record->fParts->GetAction().ToUTF8(), test.fAction);
 		DisposeFormHeaderRecord(form);
 	}
+}
+
+// The splitter's mode is its option byte B, carried into the record of splitters and of
+// invisible buttons acting as automatic splitters only (the compilation's road and the
+// object's alike).
+TEST(VarRecords, SplitterModeOfSplitterLikeObjects)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		uint32_t fAction;
+		std::u16string fActionName;
+		bool fSplitterLike;
+	} kCases[] = {
+		{ 29, 0, u"", true },
+		{ 29, 9, u"", true },
+		{ 7, 0, u"automaticSplitter", true },
+		{ 7, 0, u"cancel", false },
+		{ 2, 0, u"automaticSplitter", false },
+		{ 4, 0, u"", false },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fKind);
+		const std::string rest = test.fActionName.empty() ? std::string() : b.Tail(test.fActionName);
+		VarData data(b.Form({ b.Full(rest, test.fKind, "#", 0x05, 0x10, test.fAction, 1) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).IsSplitterLike(), test.fSplitterLike);
+		MemHandle h = VarAt(document, 0).BuildRuntimeObject();
+		ASSERT_NE(h, nullptr);
+		EXPECT_EQ(GetObjectRecord(h)->fSplitterMode, test.fSplitterLike ? 1 : 0);
+		DisposeDescriptionRecord(h);
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fSplitterMode, test.fSplitterLike ? 1 : 0);
+		DisposeFormHeaderRecord(form);
+	}
+}
+
+// An action set by number takes its name, by name its number; neither known gives none.
+TEST(VarRecords, ActionByNameAndByNumber)
+{
+	VarObject var(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+	EXPECT_FALSE(var.HasActionName());
+	var.SetActionNumber(9);
+	EXPECT_EQ(var.GetActionName().ToUTF8(), "previousPage");
+	EXPECT_TRUE(var.HasActionName());
+	var.SetActionName(VString("cancel"));
+	EXPECT_NE(var.GetActionNumber(), 0);
+	var.SetActionNumber(var.GetActionNumber());
+	EXPECT_EQ(var.GetActionName().ToUTF8(), "cancel");
+	var.SetActionName(VString("noSuchAction"));
+	EXPECT_EQ(var.GetActionNumber(), 0);
+	var.SetActionNumber(0);
+	EXPECT_TRUE(var.GetActionName().IsEmpty());
+	EXPECT_FALSE(var.HasActionName());
 }
 
 } // namespace
