@@ -5,8 +5,8 @@
 # tick's changes (`qzapp monitor --bench`). Against it, nginx serving a static JSON file of the same size over
 # loopback TLS to one curl that fetches it as many times on one kept-alive connection (each
 # transfer's time_total), one transfer a second as the polls go (each exchange then wakes
-# idle processors; the transfers back to back are shown too). Both servers on one CPU, both
-# clients on another. Target: the median poll within 1.5 times the median paced transfer.
+# idle processors). Beside it, the same request sent again at once after each poll against
+# the transfers back to back. Both servers on one CPU, both clients on another. Target: the median poll within 1.5 times the median paced transfer.
 #   bench/monitor_poll.sh [BUILD]      (default: build; POLLS=30, SERVER_CPU=4, CLIENT_CPU=5)
 set -euo pipefail
 
@@ -105,6 +105,6 @@ median = median_of(sys.argv[2])
 hot = median_of(sys.argv[5])
 ratio = qz["median_us"] / median
 print(f"{sys.argv[4]} processes listed, median changes packet {qz['packet_bytes']} bytes (full {qz['full_bytes']}), {sys.argv[3]} polls")
-print(f"nginx + curl median transfer back to back {hot:.0f} us")
+print(f"the same request again at once {qz['again_us']:.0f} us, nginx + curl median transfer back to back {hot:.0f} us: {qz['again_us'] / hot:.2f}x")
 print(f"median poll {qz['median_us']:.0f} us, nginx + curl median transfer one a second {median:.0f} us: {ratio:.2f}x (target <= 1.50)")
 PY
