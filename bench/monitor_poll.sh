@@ -4,8 +4,9 @@
 # the monitor: the monitor ticks every second and each poll, a second apart, carries one
 # tick's changes (`qzapp monitor --bench`). Against it, nginx serving a static JSON file of the same size over
 # loopback TLS to one curl that fetches it as many times on one kept-alive connection (each
-# transfer's time_total). Both servers on one CPU, both clients on another. Target: the
-# median poll within 1.5 times the median transfer.
+# transfer's time_total), one transfer a second as the polls go (each exchange then wakes
+# idle processors). Beside it, the same request sent again at once after each poll against
+# the transfers back to back. Both servers on one CPU, both clients on another. Target: the median poll within 1.5 times the median paced transfer.
 #   bench/monitor_poll.sh [BUILD]      (default: build; POLLS=30, SERVER_CPU=4, CLIENT_CPU=5)
 set -euo pipefail
 
@@ -89,17 +90,21 @@ taskset -c "$SERVER_CPU" nginx -c "$WORK/nginx.conf" -p "$WORK" </dev/null >"$WO
 NGINX_PID=$!
 for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$NGINX_PORT/figures.json" && break; sleep 0.1; done
 URLS=()
-for ((i = 0; i < POLLS; i++)); do URLS+=(-o /dev/null "https://127.0.0.1:$NGINX_PORT/figures.json"); done
-taskset -c "$CLIENT_CPU" curl -sk -w '%{time_total}\n' "${URLS[@]}" > "$WORK/curl.times"
+for ((i = 0; i <= POLLS; i++)); do URLS+=(-o /dev/null "https://127.0.0.1:$NGINX_PORT/figures.json"); done
+taskset -c "$CLIENT_CPU" curl -sk --rate 1/s -w '%{time_total}\n' "${URLS[@]}" > "$WORK/curl.times"
+taskset -c "$CLIENT_CPU" curl -sk -w '%{time_total}\n' "${URLS[@]}" > "$WORK/curl.hot"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$qz" "$WORK/curl.times" "$POLLS" "$PROCESSES" <<'PY'
+python3 - "$qz" "$WORK/curl.times" "$POLLS" "$PROCESSES" "$WORK/curl.hot" <<'PY'
 import json, statistics, sys
 qz = json.loads(sys.argv[1])
-times = sorted(float(t) * 1e6 for t in open(sys.argv[2]).read().split())
 # The first transfer pays the connection and the handshake; the polls ran on an open one.
-median = statistics.median(times[1:])
+def median_of(path):
+	return statistics.median([float(t) * 1e6 for t in open(path).read().split()][1:])
+median = median_of(sys.argv[2])
+hot = median_of(sys.argv[5])
 ratio = qz["median_us"] / median
 print(f"{sys.argv[4]} processes listed, median changes packet {qz['packet_bytes']} bytes (full {qz['full_bytes']}), {sys.argv[3]} polls")
-print(f"median poll {qz['median_us']:.0f} us, nginx + curl median transfer {median:.0f} us: {ratio:.2f}x (target <= 1.50)")
+print(f"the same request again at once {qz['again_us']:.0f} us, nginx + curl median transfer back to back {hot:.0f} us: {qz['again_us'] / hot:.2f}x")
+print(f"median poll {qz['median_us']:.0f} us, nginx + curl median transfer one a second {median:.0f} us: {ratio:.2f}x (target <= 1.50)")
 PY

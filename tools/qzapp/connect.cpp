@@ -1,6 +1,6 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
 //   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
-//   [--bench CODE --connections N --seconds S]
+//   [--bench CODE --connections N --seconds S] [--latency N [--pause MS]]
 // qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
@@ -12,7 +12,8 @@
 // seconds pass); --discover lists the servers that answer a discovery datagram sent to the
 // address (255.255.255.255:19813 unless given) within the seconds (2 unless given), one JSON
 // line a server ({"name","host","address"}); --bench runs the request over N logged-in connections for S seconds and
-// prints the count and the rate. --control then reads lines from standard input: "sleep" and
+// prints the count and the rate; with --latency N instead, N requests one after the other from the program's own
+// (cooperative) task, each with the --body-hex bytes and --pause MS before it, printed as {"requests","median_us","p90_us","max_us"}. --control then reads lines from standard input: "sleep" and
 // "wake" tell the client that the machine sleeps or woke (as logind does, which is heard too),
 // each answered {"sleep"|"wake":true,"result":N}; "request CODE [HEX]" prints one reply; "ids"
 // prints {"client_uuid","connection_uuid"}; "shutdown JSON" sends request 91 with the object
@@ -33,11 +34,13 @@
 #include "platform/base/VSleepNotifier.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VValue.h"
 #include "platform/wire/net/UlmoWireTools.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -132,6 +135,30 @@ int Bench(const VServerLogin& inLogin, int16_t inCode, int inConnections, double
 		thread.join();
 	std::cout << nlohmann::json{ { "requests", done.load() }, { "connections", inConnections }, { "seconds", inSeconds }, { "per_second", double(done.load()) / inSeconds }, { "failed", failed.load() } }.dump() << std::endl;
 	return failed.load() ? 1 : 0;
+}
+
+// inCount requests one after the other from the calling task, each timed from its send to its reply.
+int Latency(const VServerLogin& inLogin, int16_t inCode, const std::vector<uBYTE>& inBody, int inCount, int inPauseMs)
+{
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	if (int16_t code = VQzServerSession::ConnectToServer(inLogin, session, answer); code != 0)
+		return Failure(code);
+	std::vector<double> micros;
+	for (int i = 0; i < inCount; ++i) {
+		if (inPauseMs > 0)
+			VTask::Sleep(inPauseMs);
+		const auto before = std::chrono::steady_clock::now();
+		VQzClientRequest request(session->GetConnection(), inCode, false, false);
+		if (!inBody.empty())
+			(void)request.GetOutputStream()->PutData(inBody.data(), VSize(inBody.size()));
+		if (request.SendRequest() != VE_OK)
+			return Failure(request.GetErrorCode());
+		micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+	}
+	std::sort(micros.begin(), micros.end());
+	std::cout << nlohmann::json{ { "requests", inCount }, { "median_us", micros[micros.size() / 2] }, { "p90_us", micros[micros.size() * 9 / 10] }, { "max_us", micros.back() } }.dump() << std::endl;
+	return 0;
 }
 
 constexpr int16_t kShutdownRequest = 91;
@@ -237,6 +264,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	int benchCode = 0;
 	int connections = 1;
 	double seconds = 0;
+	int latency = 0;
+	int pause = 0;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
@@ -277,6 +306,10 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			connections = std::max(1, std::atoi(inArgs[++i].c_str()));
 		else if (option == "--seconds" && hasValue)
 			seconds = std::atof(inArgs[++i].c_str());
+		else if (option == "--latency" && hasValue)
+			latency = std::max(1, std::atoi(inArgs[++i].c_str()));
+		else if (option == "--pause" && hasValue)
+			pause = std::max(0, std::atoi(inArgs[++i].c_str()));
 		else if (option.rfind("--", 0) == 0 || !login.fAddress.empty()) {
 			std::cerr << "qzapp: unknown argument " << option << "\n";
 			return 2;
@@ -287,7 +320,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
 		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT]\n"
-					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE --connections N --seconds S]\n";
+					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n";
 		return 2;
 	}
 	if (!passwordFile.empty()) {
@@ -297,6 +330,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			return 1;
 		}
 	}
+	if (benchCode && latency)
+		return Latency(login, int16_t(benchCode), body, latency, pause);
 	if (benchCode)
 		return Bench(login, int16_t(benchCode), connections, seconds > 0 ? seconds : 10);
 

@@ -10,7 +10,8 @@
 // qzapp monitor HOST:PORT ... --bench N
 // Times N polls a second apart, the server's monitor ticking every second, each bringing one
 // tick's changes; prints one JSON line: the full and the median packet sizes, the processes
-// listed, the median and the longest poll in microseconds.
+// listed, the median and the longest poll in microseconds, and the median of the same request
+// sent again at once after each (the same packet, not read into the mirror: "again_us").
 // qzapp monitor HOST:PORT ... --window [--status FILE] [--vars NAME,...]
 // The administration window over the remote monitor (QZ_DISPLAY=sdl shows it), until it is
 // closed or the program is told to stop (SIGTERM); after each refresh FILE (written whole)
@@ -307,6 +308,21 @@ long PollSince(VQzConnection* inConnection, VQzServerDataController& ioMirror, s
 	return read == VE_OK ? long(reply->GetDataSize()) : -1;
 }
 
+// The update request for the changes since inVersion again, its reply left unread: its size,
+// or -1 when it failed.
+long AskAgain(VQzConnection* inConnection, VQzServerDataController& inMirror, sLONG8 inVersion)
+{
+	VQzClientRequest request(inConnection, kMonitorUpdateRequestCode, false, false);
+	VStream* out = request.GetOutputStream();
+	out->PutLong8(inVersion);
+	out->PutLong(sLONG(inMirror.GetLastChangeElapsed()));
+	out->PutLong8(inVersion);
+	(void)request.SendRequest();
+	if (request.GetErrorCode() != 0)
+		return -1;
+	return long(static_cast<VPtrStream*>(request.GetReplyStream())->GetDataSize());
+}
+
 // The timed polls of --bench: the server's monitor ticking every second, a full poll, then
 // inPolls polls a second apart, each bringing the changes of one tick. Prints one JSON line:
 // the full packet's size, the median of the others' sizes, the processes listed, the median
@@ -323,23 +339,32 @@ int RunPollBench(VQzConnection* inConnection, int inPolls)
 	if (full < 0)
 		return MonitorFailure(-1);
 	std::vector<double> micros;
+	std::vector<double> againMicros;
 	std::vector<long> sizes;
 	for (int poll = 0; poll < inPolls; ++poll) {
 		VTask::Sleep(kTickMilliseconds);
+		const sLONG8 asked = mirror->GetVersion();
 		const auto before = std::chrono::steady_clock::now();
-		const long bytes = PollSince(inConnection, *mirror, mirror->GetVersion());
+		const long bytes = PollSince(inConnection, *mirror, asked);
 		micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
 		if (bytes < 0)
 			return MonitorFailure(-1);
 		sizes.push_back(bytes);
+		// The same changes asked again at once, on processors the poll woke.
+		const auto again = std::chrono::steady_clock::now();
+		if (AskAgain(inConnection, *mirror, asked) < 0)
+			return MonitorFailure(-1);
+		againMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - again).count());
 	}
 	// Back to the interval that follows the number of values.
 	(void)SendService(inConnection, kMonitorServiceSetUpdateInterval, { 0 });
 	std::sort(micros.begin(), micros.end());
+	std::sort(againMicros.begin(), againMicros.end());
 	std::sort(sizes.begin(), sizes.end());
 	const size_t processes = mirror->GetProcessesArray() ? mirror->GetProcessesArray()->GetObjects().size() : 0;
 	nlohmann::json line = { { "polls", inPolls }, { "full_bytes", full }, { "packet_bytes", sizes[sizes.size() / 2] }, { "processes", processes },
-		{ "version", mirror->GetVersion() }, { "median_us", micros[micros.size() / 2] }, { "max_us", micros.back() } };
+		{ "version", mirror->GetVersion() }, { "median_us", micros[micros.size() / 2] }, { "max_us", micros.back() },
+		{ "again_us", againMicros[againMicros.size() / 2] } };
 	std::cout << line.dump() << std::endl;
 	return 0;
 }

@@ -120,7 +120,7 @@ int Usage()
 			   "       qzapp compact APP.QzB [DATA] [--archive DIR] [--options N] | analyze APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
-			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE --connections N --seconds S]\n"
+			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n"
 			   "       qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] --polls N [--interval MS]\n"
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"

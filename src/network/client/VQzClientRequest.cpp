@@ -96,26 +96,26 @@ VError VQzClientRequest::SendRequest()
 	VError error = fRequest.CloseWriting();
 	int16_t network = 0;
 	if (error == VE_OK) {
-		auto exchange = [&] {
-			const void* body = fRequest.GetDataPtr();
-			uint32_t length = uint32_t(fRequest.GetDataSize());
-			auto header = EncodeFrameHeader({ fCode, length }, fNeedsSwap);
-			if (length == 0) {
-				network = WriteExactly(fConnection, header.data(), header.size(), 0);
-			} else {
-				network = Write(fConnection, header.data(), header.size());
-				if (network == 0)
-					network = WriteExactly(fConnection, body, length, 0);
-			}
+		const void* body = fRequest.GetDataPtr();
+		uint32_t length = uint32_t(fRequest.GetDataSize());
+		auto header = EncodeFrameHeader({ fCode, length }, fNeedsSwap);
+		if (length == 0) {
+			network = WriteExactly(fConnection, header.data(), header.size(), 0);
+		} else {
+			network = Write(fConnection, header.data(), header.size());
 			if (network == 0)
+				network = WriteExactly(fConnection, body, length, 0);
+		}
+		// The request leaves from the task (the connection hands a write that would wait to
+		// another thread); a cooperative task then waits for the whole reply beside it in one go
+		// rather than once for each read (the messages a sink takes are handled in the task
+		// itself), the other thread waking while the server works.
+		if (network == 0) {
+			if (!fSink && VTask::GetCurrent()->IsCooperative())
+				RunBesideTask([&] { error = ReadReply(fReply); });
+			else
 				error = ReadReply(fReply);
-		};
-		// A cooperative task's exchange runs beside it in one go rather than one wait for each
-		// read and write (the messages a sink takes are handled in the task itself).
-		if (!fSink && VTask::GetCurrent()->IsCooperative())
-			RunBesideTask(exchange);
-		else
-			exchange();
+		}
 	}
 	if (network != 0 && error == VE_OK)
 		error = MakeLanguageError(network);

@@ -13,6 +13,8 @@ namespace {
 
 // The TLS handshake's own time-out.
 constexpr sLONG kSecureTimeoutMs = 30000;
+// The longest body joined to its held header in one write.
+constexpr size_t kJoinedWriteLimit = 64 * 1024;
 
 // A cooperative task's wait runs on a worker thread while its fiber yields.
 template <class Work>
@@ -67,13 +69,26 @@ void VQzConnection::HoldOutput(const void* inBuffer, size_t inLength)
 VError VQzConnection::WriteExactly(const void* inBuffer, size_t inLength, sLONG inTimeoutMs)
 {
 	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : fNetworkTimeoutMs;
-	if (fHeldOutput.empty())
-		return RunWait([&] { return fEndPoint->WriteExactly(inBuffer, inLength, timeout); });
-	std::vector<uBYTE> all;
-	all.swap(fHeldOutput);
 	const auto* bytes = static_cast<const uBYTE*>(inBuffer);
-	all.insert(all.end(), bytes, bytes + inLength);
-	return RunWait([&] { return fEndPoint->WriteExactly(all.data(), all.size(), timeout); });
+	// A held header and a body that fit a few TLS records leave as one message, joined in the
+	// held buffer (its capacity kept for the next); a longer body is not copied.
+	const bool join = !fHeldOutput.empty() && inLength <= kJoinedWriteLimit;
+	if (join)
+		fHeldOutput.insert(fHeldOutput.end(), bytes, bytes + inLength);
+	auto write = [&] {
+		if (join)
+			return fEndPoint->WriteExactly(fHeldOutput.data(), fHeldOutput.size(), timeout);
+		if (!fHeldOutput.empty())
+			if (VError error = fEndPoint->WriteExactly(fHeldOutput.data(), fHeldOutput.size(), timeout); error != VE_OK)
+				return error;
+		return fEndPoint->WriteExactly(bytes, inLength, timeout);
+	};
+	// What the socket takes at once does not wait: a cooperative task writes it itself rather
+	// than through another thread.
+	const size_t total = join ? fHeldOutput.size() : fHeldOutput.size() + inLength;
+	VError result = VTask::GetCurrent()->IsCooperative() && !fEndPoint->CanWriteWithoutWaiting(total) ? RunWait(write) : write();
+	fHeldOutput.clear();
+	return result;
 }
 
 bool VQzConnection::HasUnreadData()

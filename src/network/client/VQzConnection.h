@@ -33,7 +33,9 @@ public:
 	[[nodiscard]] ulmo::VError ReadWithTimeout(void* outBuffer, size_t* ioLength, ulmo::sLONG inTimeoutMs) override;
 	// What is there now, up to inLength: the count; nothing waited for.
 	size_t PeekExactly(void* outBuffer, size_t inLength);
-	// The held output, then the bytes, in one write; the held output is dropped.
+	// The held output, then the bytes, in one write (two for a long body, never copied); the
+	// held output is dropped. A cooperative task waits beside it only when the socket cannot
+	// take them at once.
 	[[nodiscard]] ulmo::VError WriteExactly(const void* inBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
 	// Replaces the held output.
 	void HoldOutput(const void* inBuffer, size_t inLength);

@@ -15,6 +15,8 @@
 #include <openssl/x509v3.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -270,6 +272,26 @@ VError VTCPEndPoint::WriteExactly(const void* inBuffer, size_t inLength, sLONG i
 	return impl.OnStream([&](auto& ioStream) {
 		return impl.RunTimed(inTimeoutMs, [&](auto inHandler) { asio::async_write(ioStream, asio::buffer(inBuffer, inLength), inHandler); });
 	});
+}
+
+bool VTCPEndPoint::CanWriteWithoutWaiting(size_t inLength)
+{
+	Impl& impl = *fImpl;
+	if (impl.fClosed.load() || !impl.fSocket.is_open())
+		return false;
+	// A TLS record carries at most 16 KB of data and adds its header, padding and tag.
+	constexpr size_t kRecordData = 16384;
+	constexpr size_t kRecordOverhead = 64;
+	size_t needed = impl.fStream ? inLength + (inLength / kRecordData + 1) * kRecordOverhead : inLength;
+	int fd = impl.fSocket.native_handle();
+	int queued = 0;
+	int buffer = 0;
+	socklen_t length = sizeof buffer;
+	if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, &length) != 0 || queued < 0 || buffer <= 0)
+		return false;
+	// The kernel counts its own overhead against the buffer (the size it reports is twice the
+	// one asked for): half of it is what data may take.
+	return size_t(queued) + needed <= size_t(buffer) / 2;
 }
 
 VError VTCPEndPoint::PromoteToSecure(const VTLSTrust& inTrust, sLONG inTimeoutMs)

@@ -56,6 +56,9 @@ public:
 	// What is already there, up to inLength, without waiting: the count.
 	size_t PeekAvailable(void* outBuffer, size_t inLength);
 	[[nodiscard]] VError WriteExactly(const void* inBuffer, size_t inLength, sLONG inTimeoutMs);
+	// Whether the socket's send buffer takes inLength bytes (with their TLS records) now, so
+	// that WriteExactly of them returns without waiting for the peer.
+	bool CanWriteWithoutWaiting(size_t inLength);
 
 	// Turns TLS 1.2 or later over the open socket: as the client, checking the server against
 	// the trust (VE_SRVR_PEER_NOT_TRUSTED when it fails), or as the server with its identity.

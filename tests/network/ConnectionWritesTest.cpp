@@ -1,0 +1,143 @@
+#include "network/client/VQzConnection.h"
+#include "platform/base/VTask.h"
+#include "platform/wire/net/NetErrors.h"
+#include "platform/wire/net/VTCPEndPoint.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Two connected ends over loopback, TLS on both when asked (the client pinning the server).
+class EndPointPair {
+public:
+	explicit EndPointPair(bool inSecure)
+	{
+		int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t length = sizeof address;
+		if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0
+			|| ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+			::close(listener);
+			return;
+		}
+		VError connected = VTCPEndPoint::Connect("127.0.0.1", ntohs(address.sin_port), 5000, fClient);
+		int accepted = connected == VE_OK ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+		::close(listener);
+		if (accepted < 0)
+			return;
+		fServer = VTCPEndPoint::AdoptSocket(accepted);
+		if (!inSecure || !fServer)
+			return;
+		std::string certificate = fFolder.Path("cert.pem");
+		std::string key = fFolder.Path("key.pem");
+		VRefPtr<VTLSServerIdentity> identity;
+		if (EnsureServerIdentityFiles(certificate, key) != VE_OK || VTLSServerIdentity::Load(certificate, key, identity) != VE_OK)
+			return;
+		VError served = VE_OK;
+		std::thread server([&] { served = fServer->PromoteToSecureWithIdentity(*identity, 5000); });
+		VTLSTrust trust;
+		trust.fPinSHA256 = GetCertificateFileSHA256(certificate);
+		VError secured = fClient->PromoteToSecure(trust, 5000);
+		server.join();
+		fSecure = secured == VE_OK && served == VE_OK;
+	}
+
+	bool IsReady(bool inSecure) const { return fClient && fServer && fSecure == inSecure; }
+
+	qztest::TempFolder fFolder;
+	VRefPtr<VTCPEndPoint> fClient;
+	VRefPtr<VTCPEndPoint> fServer;
+	bool fSecure = false;
+};
+
+std::vector<uBYTE> Bytes(size_t inLength, uBYTE inSeed)
+{
+	std::vector<uBYTE> bytes(inLength);
+	for (size_t i = 0; i < inLength; ++i)
+		bytes[i] = uBYTE(inSeed + i * 7);
+	return bytes;
+}
+
+} // namespace
+
+// A write the end point says the socket takes at once returns without the peer reading; once
+// the peer stops reading the answer turns to no, and to yes again when it has read. A closed
+// end takes nothing.
+TEST(TCPEndPointWrites, TheSendBufferSaysWhatItTakesAtOnce)
+{
+	for (bool secure : { false, true }) {
+		SCOPED_TRACE(secure ? "TLS" : "plain");
+		EndPointPair pair(secure);
+		ASSERT_TRUE(pair.IsReady(secure));
+		const std::vector<uBYTE> chunk = Bytes(16 * 1024, 3);
+		EXPECT_TRUE(pair.fClient->CanWriteWithoutWaiting(chunk.size()));
+		size_t written = 0;
+		while (pair.fClient->CanWriteWithoutWaiting(chunk.size()) && written < 64 * 1024 * 1024) {
+			// The peer reads nothing: a write that had to wait would time out.
+			ASSERT_EQ(pair.fClient->WriteExactly(chunk.data(), chunk.size(), 2000), VE_OK) << "after " << written << " bytes";
+			written += chunk.size();
+		}
+		ASSERT_LT(written, size_t(64 * 1024 * 1024)) << "the buffer never said it was full";
+		EXPECT_GT(written, chunk.size());
+		std::vector<uBYTE> read(written);
+		ASSERT_EQ(pair.fServer->ReadExactly(read.data(), read.size(), 5000), VE_OK);
+		for (size_t at = 0; at < written; at += chunk.size())
+			ASSERT_EQ(std::memcmp(read.data() + at, chunk.data(), chunk.size()), 0) << "at " << at;
+		for (int i = 0; i < 200 && !pair.fClient->CanWriteWithoutWaiting(chunk.size()); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_TRUE(pair.fClient->CanWriteWithoutWaiting(chunk.size()));
+		pair.fClient->Close();
+		EXPECT_FALSE(pair.fClient->CanWriteWithoutWaiting(1));
+	}
+}
+
+// A held header and the body after it reach the peer in order, whole, whatever the body's
+// size (joined to the header, or written after it when long, or handed to another thread when
+// the socket cannot take it at once), and the held header leaves only once.
+TEST(QzConnectionWrites, HeldOutputAndBodyArriveInOrderOnce)
+{
+	ASSERT_TRUE(VTask::GetCurrent()->IsCooperative());
+	for (bool secure : { false, true }) {
+		for (size_t size : { size_t(1), size_t(6), size_t(64 * 1024), size_t(64 * 1024 + 1), size_t(8 * 1024 * 1024) }) {
+			SCOPED_TRACE(std::string(secure ? "TLS, " : "plain, ") + std::to_string(size) + " bytes");
+			EndPointPair pair(secure);
+			ASSERT_TRUE(pair.IsReady(secure));
+			VRefPtr<VQzConnection> connection(new VQzConnection(*pair.fClient), false);
+			const std::vector<uBYTE> header = Bytes(6, 100);
+			const std::vector<uBYTE> body = Bytes(size, 1);
+			const std::vector<uBYTE> next = Bytes(10, 50);
+			std::vector<uBYTE> read(header.size() + body.size() + next.size());
+			VError readError = VE_OK;
+			// The peer reads after a while: the long body fills the socket before.
+			std::thread peer([&] {
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+				readError = pair.fServer->ReadExactly(read.data(), read.size(), 10000);
+			});
+			connection->HoldOutput(header.data(), header.size());
+			EXPECT_EQ(connection->WriteExactly(body.data(), body.size(), 10000), VE_OK);
+			EXPECT_EQ(connection->WriteExactly(next.data(), next.size(), 10000), VE_OK);
+			peer.join();
+			ASSERT_EQ(readError, VE_OK);
+			std::vector<uBYTE> expected = header;
+			expected.insert(expected.end(), body.begin(), body.end());
+			expected.insert(expected.end(), next.begin(), next.end());
+			EXPECT_TRUE(read == expected);
+			EXPECT_FALSE(pair.fServer->HasUnreadData());
+		}
+	}
+}
