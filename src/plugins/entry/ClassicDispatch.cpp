@@ -1,5 +1,7 @@
 #include "plugins/entry/PluginEntry.h"
 
+#include "plugins/entry/InlineString.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -474,6 +476,12 @@ void RunThroughUnicode(const ClassicRouteRow& inRow, SelectorHandler inHandler, 
 		ioClassic.Classic().error = ioUnicode.Unicode().classic.error;
 	else
 		ConvertUnicodeToClassic(ioClassic, ioUnicode, inRow.fOutFlags);
+	// A block made of the classic one is the host's: the text record it still holds (made from
+	// a handle on the way in, or by the handler) goes with it.
+	if (ioUnicode.fFromClassic) {
+		ReleaseInlineString(ioUnicode.Unicode().uniString);
+		ClearInlineString(ioUnicode.Unicode().uniString);
+	}
 }
 
 } // namespace
