@@ -37,11 +37,17 @@ namespace qzform {
 
 namespace {
 
+// "#RRGGBBAA".
 std::string ColorText(const VGridDynamicColor& inColor)
 {
-	char rgba[16];
+	static constexpr char kHex[] = "0123456789ABCDEF";
 	const VColor& color = inColor.GetColor();
-	std::snprintf(rgba, sizeof rgba, "#%02X%02X%02X%02X", unsigned(color.fRed), unsigned(color.fGreen), unsigned(color.fBlue), unsigned(color.fAlpha));
+	std::string rgba(9, '#');
+	size_t at = 1;
+	for (const unsigned component : { unsigned(color.fRed), unsigned(color.fGreen), unsigned(color.fBlue), unsigned(color.fAlpha) }) {
+		rgba[at++] = kHex[(component >> 4) & 0xF];
+		rgba[at++] = kHex[component & 0xF];
+	}
 	return rgba;
 }
 
