@@ -575,6 +575,47 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 
 // 643 gives Mac picture data as a handle and nothing for other data; 644 makes a picture of
 // such a handle, whose data is the handle's; without a handle an empty one.
+// 671 describes a picture's data by its codec's extensions and MIME type and gives its bytes:
+// the PNG's own, a JPEG's own; no picture, or a data number it has not, gives -1 and nothing.
+TEST(PluginPictures, TheFormatOfAPicturesDataAndItsBytes)
+{
+	std::vector<uBYTE> jpeg;
+	ASSERT_EQ(VPictureCodec::GetJPEGCodec().Encode(*VImage::CreateFilled(8, 8, VColor::FromRGB(0x00FF00)), jpeg), 0);
+	struct Case {
+		std::vector<uBYTE> fBytes;
+		int32_t fNumber;
+		int16_t fError;
+		const char* fDescription;
+	};
+	const Case cases[] = {
+		{ RedPNG(16), 1, 0, ".png;image/png" },
+		{ jpeg, 1, 0, ".jpg;.jpeg;image/jpeg" },
+		{ RedPNG(16), 2, -1, "" },
+		{ {}, 1, -1, "" },
+	};
+	for (const Case& c : cases) {
+		void* picture = c.fBytes.empty() ? nullptr : NewPicture(c.fBytes);
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = picture;
+		block.classic.long1 = c.fNumber;
+		MemHandle handle = NewMemHandle(3);
+		block.classic.handle = handle;
+		(void)PluginCallbackUnicode(671, &block);
+		EXPECT_EQ(block.classic.error, c.fError) << c.fDescription;
+		EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), c.fDescription);
+		const std::vector<uBYTE> held(reinterpret_cast<const uBYTE*>(*handle), reinterpret_cast<const uBYTE*>(*handle) + GetMemHandleSize(handle));
+		EXPECT_EQ(held.size(), c.fError == 0 ? c.fBytes.size() : 3u) << c.fDescription;
+		if (c.fError == 0) {
+			EXPECT_EQ(held, c.fBytes) << "the stored bytes, unchanged";
+		}
+		ReleaseInlineString(block.uniString);
+		DisposeMemHandle(handle);
+		if (picture)
+			DeletePicture(picture);
+	}
+}
+
 TEST(PluginPictures, MacPicturesGoToHandlesAndBack)
 {
 	// The file's picture, without its 512-byte file header.

@@ -76,6 +76,18 @@ void VPictureCodecFactory::RegisterCodec(const VPictureCodec& inCodec, std::init
 	RegisteredCodecs().push_back(std::move(registered));
 }
 
+std::vector<std::string> VPictureCodecFactory::GetFileExtensions(const VPictureCodec& inCodec)
+{
+	std::vector<std::string> extensions;
+	for (const BuiltInExtension& builtIn : kBuiltInExtensions)
+		if (&builtIn.fCodec() == &inCodec)
+			extensions.push_back(builtIn.fExtension);
+	for (const RegisteredCodec& registered : RegisteredCodecs())
+		if (registered.fCodec == &inCodec)
+			extensions.insert(extensions.end(), registered.fExtensions.begin(), registered.fExtensions.end());
+	return extensions;
+}
+
 const VPictureCodec* VPictureCodecFactory::RetainEncoderByIdentifier(std::string_view inIdentifier)
 {
 	const std::string lower = Lower(inIdentifier);

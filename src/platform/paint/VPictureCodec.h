@@ -10,6 +10,7 @@
 #include "platform/base/VTypes.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
 	// By identifier: a MIME type, a file extension or another name a codec registered with
 	// ("com.apple.pict"), any case; null when none. It decodes too; SVG's never encodes.
 	static const VPictureCodec* RetainEncoderByIdentifier(std::string_view inIdentifier);
+	// The file extensions the codec is found by (lower case, without the dot), in the order of
+	// the searches; empty for a codec not among them.
+	static std::vector<std::string> GetFileExtensions(const VPictureCodec& inCodec);
 	// A codec of another platform library (PICT) joins the searches, after the built-in ones;
 	// made once when its library loads, it lives as long as the program.
 	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});

@@ -16,10 +16,12 @@
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 using namespace ulmo;
 
@@ -201,6 +203,49 @@ void NewPictureFromMacPicHandle(PluginCall& ioCall)
 	block.picture = AdoptPluginPicture(std::move(picture));
 }
 
+// 671: the format of the picture's data number `long1`: its codec's file extensions (each with
+// its dot), then its MIME type, ";" between them, into `uniString` (its previous reference is
+// the plug-in's to give back); with a memory handle in `handle`, the data's bytes into it —
+// its stored bytes when the picture draws them as they are, else the picture encoded by that
+// codec. `error` 0, -1 without a picture, such data or a codec, -108 when the handle cannot
+// take the bytes.
+void GetPictureDataFormat(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.error = -1;
+	const VPicture* picture = BlockPicture(block);
+	const VPictureData* data = picture ? picture->GetPictureData(block.classic.long1) : nullptr;
+	const VPictureCodec* codec = data ? data->GetCodec() : nullptr;
+	VString description;
+	if (codec) {
+		block.classic.error = 0;
+		for (const std::string& extension : VPictureCodecFactory::GetFileExtensions(*codec))
+			description.AppendString(VString(("." + extension + ";").c_str()));
+		description.AppendString(VString(std::string(codec->GetMIMEType()).c_str()));
+	}
+	if (auto handle = static_cast<MemHandle>(block.classic.handle); codec && handle) {
+		// A picture of several data has no one encoding of its own: the data's bytes are given.
+		std::vector<uBYTE> bytes;
+		const bool stored = picture->CountPictureData() > 1;
+		const int32_t before = GetMemHandleSize(handle);
+		if (stored)
+			bytes = data->GetBytes();
+		else if (codec->EncodeToBlob(*picture, -1, bytes) != VE_OK || bytes.empty())
+			block.classic.error = -1;
+		if (block.classic.error == 0) {
+			if (bytes.size() > size_t(INT32_MAX) || SetMemHandleSize(handle, int32_t(bytes.size())) != 0) {
+				(void)SetMemHandleSize(handle, before);
+				block.classic.error = -108;
+			} else {
+				std::memcpy(*handle, bytes.data(), bytes.size());
+			}
+		}
+	}
+	if (!FillInlineString(block.uniString, description))
+		block.classic.error = -108;
+	MakeInlineStringExclusive(block.uniString);
+}
+
 constexpr SelectorHandlerRow kPictureSelectors[] = {
 	{ 617, &NewPictureFromData },
 	{ 618, &NoWindowsPicture },
@@ -215,6 +260,7 @@ constexpr SelectorHandlerRow kPictureSelectors[] = {
 	{ 645, [](PluginCall& ioCall) { DuplicatePicture(ioCall, false); } },
 	{ 654, [](PluginCall& ioCall) { DuplicatePicture(ioCall, ioCall.Unicode().classic.long1 != 0); } },
 	{ 668, &ExportPictureToFile },
+	{ 671, &GetPictureDataFormat },
 	{ 676, &NewPictureFromMetafile },
 };
 
