@@ -16,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import form_chunks  # noqa: E402
 
-QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN = sys.argv[1:6]
+QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN, QZLANG = sys.argv[1:7]
 
 KINDS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"}
 FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "Thm#", "FORM", "OBJG", "LAYO"}
@@ -443,6 +443,36 @@ def main():
             # The shown form's rectangle: its left edge at 10 + 10 across, from 20 + 10 down.
             column = run("convert", os.path.join(folder, "subform441.png"), "-crop", "1x30+20+35", "-depth", "8", "gray:-").stdout
             check(column and max(column) < 160, "the shown form's rectangle inside the subform: %r" % column)
+
+        # A library picture draws the picture of the application's picture library (a red PNG
+        # stored by a method), and a number the library lacks its white placeholder framed in
+        # black; the records compile as kind 21.
+        with open(os.path.join(LAYOUTS, "pictures.json")) as f:
+            pictures_text = json.load(f)
+        red = os.path.join(folder, "red.png")
+        with open(red, "wb") as f:
+            f.write(bytes.fromhex(next(c for c in pictures_text["chunks"] if c["id"] == "PICT")["picture"]))
+        method = os.path.join(folder, "library.txt")
+        with open(method, "w") as f:
+            f.write('picture_file_read("%s";$p)\npicture_library_set($p;0;"Stars")\n' % red)
+        run(QZAPP, "method", "put", app, "StoreLibrary", method)
+        stored = run(QZLANG, "run", "--writable", "--structure", app, "StoreLibrary")
+        check(stored.returncode == 0 and b"OK=1" in stored.stdout, "the library picture is stored: %s" % stored.stdout.decode())
+        for n, number, inside, edge in ((460, 1, "255,0,0", "255,0,0"), (461, 9, "255,255,255", "0,0,0")):
+            text = copy.deepcopy(pictures_text)
+            library = next(c for c in text["chunks"] if c["id"] == "SPIC")
+            library["libraryNumber"] = number
+            top, left, bottom, right = library["rect"]
+            png = os.path.join(folder, "library%d.png" % n)
+            drawn = store(n, text).returncode == 0 and run(QZFORM, "render", app, str(n), png, "--picture").returncode == 0
+            probe = "%%[pixel:p{%d,%d}] %%[pixel:p{%d,%d}]" % ((left + right) // 2, (top + bottom) // 2, left, (top + bottom) // 2)
+            pixels = run("convert", png, "-format", probe, "info:").stdout.decode() if drawn else ""
+            check(pixels == "srgba(%s,1) srgba(%s,1)" % (inside, edge) or pixels == "srgb(%s) srgb(%s)" % (inside, edge), "library picture %d: %s" % (number, pixels))
+            try:
+                kinds = [r["recordKind"] for r in json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1]]
+            except (ValueError, KeyError, IndexError) as error:
+                kinds = str(error)
+            check(kinds == [10, 21], "library picture %d compiles to %s" % (number, kinds))
 
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),

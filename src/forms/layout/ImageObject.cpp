@@ -1,7 +1,10 @@
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/LayoutRecordNames.h"
 
+#include "database/application/MenuServices.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/VQzPictureProxy.h"
@@ -49,6 +52,21 @@ constexpr size_t kPictureTailSize = 14;
 
 } // namespace
 
+std::unique_ptr<VQzPictureProxy> NewLibraryPictureProxy(int16_t inNumber, const VString& inName)
+{
+	VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	if (!host)
+		return nullptr;
+	std::unique_ptr<VQzPictureProxy> proxy;
+	if (inNumber == -1)
+		proxy.reset(GetPictureProxyByName(host, nullptr, inName));
+	else if (inNumber < 0)
+		proxy.reset(GetPictureProxyByNumber(host, -sLONG(inNumber)));
+	else
+		proxy.reset(GetLibraryPictureProxy(host, inNumber));
+	return proxy;
+}
+
 int32_t ImageObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
 	const bool library = inKind.fChunkID == MakeIFFID("SPIC");
@@ -90,6 +108,15 @@ int32_t ImageObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 	VPicture picture;
 	if (pictureSize > 0)
 		picture.EncapsulateBlob(p + pictureAt, pictureSize);
+	if (library) {
+		VString libraryName;
+		CopyMacTextToString(p + 11, p[10], libraryName);
+		std::unique_ptr<VQzPictureProxy> proxy = NewLibraryPictureProxy(int16_t(in.WordAt(8)), libraryName);
+		if (proxy) {
+			(void)proxy->Synchronize();
+			picture = proxy->GetPicture();
+		}
+	}
 	FillPictureRecord(h, fields, picture);
 	if (library)
 		NewObjectRecordFields(h).fHeader.fKind = kRecordKindLibraryPicture;
@@ -224,18 +251,23 @@ int32_t ImageObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	return 12 + length;
 }
 
-void ImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+void ImageObject::DrawPictureInRect(VGraphicContext& ioContext, const VPicture& inPicture, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const MacRect& r = GetRect();
 	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
 	double width = 0, height = 0;
-	if (fPicture.IsEmpty() || !fPicture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
+	if (inPicture.IsEmpty() || !inPicture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
 		return;
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
 	// A picture whose data no codec reads draws nothing.
-	(void)ioContext.DrawPicture(fPicture, rect);
+	(void)ioContext.DrawPicture(inPicture, rect);
 	ioContext.RestoreState();
+}
+
+void ImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	DrawPictureInRect(ioContext, fPicture, inOffsetH, inOffsetV);
 }
 
 MemHandle ImageObject::BuildRuntimeObject() const
@@ -323,6 +355,48 @@ int32_t LibraryImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& io
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
+void LibraryImageObject::LoadLibraryPicture(bool inSynchronize) const
+{
+	if (fProxy || !GetDocument())
+		return;
+	fProxy = NewLibraryPictureProxy(fNumber, fLibraryName);
+	if (fProxy && inSynchronize)
+		(void)fProxy->Synchronize();
+}
+
+bool LibraryImageObject::SetLibraryNumber(int16_t inNumber)
+{
+	VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	std::unique_ptr<VQzPictureProxy> proxy;
+	if (host)
+		proxy.reset(inNumber < 0 ? GetPictureProxyByNumber(host, -sLONG(inNumber)) : GetLibraryPictureProxy(host, inNumber));
+	if (!proxy)
+		return false;
+	fNumber = inNumber;
+	fProxy = std::move(proxy);
+	TouchDocument();
+	return true;
+}
+
+void LibraryImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	LoadLibraryPicture(true);
+	if (fProxy && !fProxy->GetPicture().IsEmpty()) {
+		DrawPictureInRect(ioContext, fProxy->GetPicture(), inOffsetH, inOffsetV);
+		return;
+	}
+	// The designated picture does not exist: a white box framed in black.
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	ioContext.SetFillColor(kWhiteColor);
+	ioContext.FillRect(rect);
+	ioContext.SetLineColor(kBlackColor);
+	ioContext.FrameRect(rect);
+	ioContext.RestoreState();
+}
+
 MemHandle LibraryImageObject::BuildRuntimeObject() const
 {
 	MemHandle h = ImageObject::BuildRuntimeObject();
@@ -330,7 +404,11 @@ MemHandle LibraryImageObject::BuildRuntimeObject() const
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fHeader.fKind = kRecordKindLibraryPicture;
-	record.fParts->SetPicture(nullptr);
+	// The running form draws the record's picture: the designated one, loaded now.
+	std::unique_ptr<VQzPictureProxy> proxy = NewLibraryPictureProxy(fNumber, fLibraryName);
+	if (proxy)
+		(void)proxy->Synchronize();
+	record.fParts->SetPicture(proxy && !proxy->GetPicture().IsEmpty() ? std::move(proxy) : nullptr);
 	return h;
 }
 

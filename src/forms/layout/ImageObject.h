@@ -7,6 +7,9 @@
 
 #include "forms/layout/LayoutObject.h"
 #include "platform/paint/VPicture.h"
+#include "resources/VQzPictureProxy.h"
+
+#include <memory>
 
 class ImageObject : public LayoutObject {
 public:
@@ -40,6 +43,8 @@ public:
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 
 protected:
+	// The picture fitted into the rectangle (offset by the view's origin), clipped to it.
+	void DrawPictureInRect(ulmo::VGraphicContext& ioContext, const ulmo::VPicture& inPicture, int16_t inOffsetH, int16_t inOffsetV) const;
 	// The members after the name, shared by both chunks.
 	[[nodiscard]] int32_t ReadPictureTail(IFFContext& ioContext, bool inOptionalFromFlags);
 	void AppendPictureTail(std::vector<uint8_t>& ioData) const;
@@ -66,7 +71,16 @@ public:
 	{
 		fNumber = inNumber;
 		fLibraryName = inName;
+		fProxy.reset();
 	}
+	// Takes the picture of that number: a negative number the picture resource of the number
+	// negated, any other the host database's picture library's; the library name is kept. When
+	// neither has the picture, the number and the picture stay as they were.
+	bool SetLibraryNumber(int16_t inNumber);
+	// When no picture is loaded yet and the object belongs to a document: the picture the
+	// reference text (number -1) names, the picture resource of a negative number, else the
+	// library picture of the number, over the host database; none when it has none.
+	void LoadLibraryPicture(bool inSynchronize) const;
 
 	// The rectangle, the library number, the library name (Mac character set), the object's
 	// name, then the members an image object has after its name.
@@ -74,6 +88,9 @@ public:
 	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	int32_t ReadBinary(const uint8_t*, int32_t) override { return -1; }
+	// The loaded picture, or a placeholder when the designated picture does not exist.
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	// A picture record of kind 21 carrying the designated picture (none when missing).
 	MemHandle BuildRuntimeObject() const override;
 
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -81,7 +98,10 @@ public:
 private:
 	int16_t fNumber = 0;
 	ulmo::VString fLibraryName;
+	// Loaded on demand, never stored.
+	mutable std::unique_ptr<VQzPictureProxy> fProxy;
 };
 
-// The run-time kind of a library picture record.
-constexpr uint8_t kRecordKindLibraryPicture = 21;
+// A new proxy on the picture a library picture designates (number and name as LibraryImageObject
+// keeps them) in the host database; null without host database or picture.
+std::unique_ptr<VQzPictureProxy> NewLibraryPictureProxy(int16_t inNumber, const ulmo::VString& inName);

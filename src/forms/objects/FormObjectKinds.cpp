@@ -118,6 +118,7 @@ constexpr FormObjectKindRow kRows[] = {
 	Record(kRecordKindLine, "line", 32, kVILine, Make<VFormObject_Shape>),
 	Record(kRecordKindStaticText, "text", 1, kVIFieldFrame, Make<VFormObject_StaticText>),
 	Record(kRecordKindStaticPicture, "picture", 2, kVIFieldFrame, Make<VFromObject_StaticPicture>),
+	Record(kRecordKindLibraryPicture, nullptr, 2, kVIFieldFrame, Make<VFromObject_StaticPicture>),
 	Record(kRecordKindGroupBox, "groupBox", 30, kVIGroupBox, Make<VFormObject_GroupBox>),
 	Record(kRecordKindSubform, "subform", 39, kVIFieldFrame, MakeSubform),
 	Record(kRecordKindListBox, "listbox", 7, kVIFieldFrame, MakeListBox),

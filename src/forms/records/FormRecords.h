@@ -28,6 +28,7 @@ enum : uint8_t {
 	kRecordKindSubform = 11,
 	kRecordKindFormHeader = 17,
 	kRecordKindGroupBox = 20,
+	kRecordKindLibraryPicture = 21,
 	kRecordKindWebArea = 23
 };
 

@@ -1,9 +1,15 @@
 // Static pictures of stored forms: "PICT" chunks with and without a picture, "SPIC" chunks,
 // older records, records, scaling, properties and drawing.
 
+#include "../../database/application/FormFakes.h"
+#include "../../support/CatalogHostDatabase.h"
+
+#include "forms/context/VFormContext.h"
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VImage.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/VQzPictureProxy.h"
 
@@ -138,6 +144,102 @@ TEST_P(PictureChunkOrders, PicturesAndLibraryPicturesRoundTrip)
 	EXPECT_EQ(first->fPictureFormat, 2);
 	EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fLast)->fHeader.fKind, kRecordKindLibraryPicture);
 	DisposeFormHeaderRecord(form);
+}
+
+// A library picture of the host database's picture library: drawn in the form picture, carried
+// by its run-time record (compiled from the chunk and built by the object) and drawn by the
+// running form; a number the library lacks draws the placeholder and carries no picture.
+TEST(PictureObjects, LibraryPicturesShowTheLibrarysPicture)
+{
+	qztest::CatalogHostDatabase host("library_pictures");
+	ASSERT_NO_FATAL_FAILURE(host.Open());
+	formtest::MenusWithPictures menus;
+	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &menus);
+	// A red 2 x 2 PNG, number 101 in the library.
+	static const char kRed[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x02\x01\x03\0\0\0\x48\x78\x9f\x67\0\0\0\x03PLTE\xff\0\0\x19\xe2\x09\x37\0\0\0\x0cIDAT\x08\xd7\x63\x60\x60\x60\0\0\0\x04\0\x01\x27\x34\x27\x0a\0\0\0\0IEND\xae\x42\x60\x82";
+	const std::string red(kRed, sizeof(kRed) - 1);
+	ASSERT_TRUE(menus.fLibrary.LockForDesign());
+	ASSERT_EQ(menus.fLibrary.StorePicture(std::vector<uBYTE>(red.begin(), red.end())), 101);
+	menus.fLibrary.UnlockForDesign();
+
+	for (const bool big : { false, true }) {
+		SCOPED_TRACE(big ? "big" : "little");
+		PictureData data(PictureForm({ PictureChunk("SPIC", PictureRect(10, 10, 40, 50, big) + PictureWord(101, big) + std::string("\x05Stars", 6) + PictureTail("Lib", big), big),
+										 PictureChunk("SPIC", PictureRect(50, 10, 80, 50, big) + PictureWord(7, big) + std::string("\x04Gone", 5) + PictureTail("Gone", big), big) },
+			big));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		const auto& page = document.GetPageList()->GetPage(1);
+		ASSERT_EQ(page.size(), 2u);
+		const auto& library = dynamic_cast<const LibraryImageObject&>(*page[0]);
+		const auto& missing = dynamic_cast<const LibraryImageObject&>(*page[1]);
+
+		VRecordingGraphicContext context;
+		library.Draw(context, 0, 0);
+		ASSERT_EQ(context.GetCalls().size(), 1u);
+		EXPECT_EQ(context.GetCalls()[0].fOperation, "DrawImage");
+		context.ClearCalls();
+		missing.Draw(context, 0, 0);
+		std::vector<std::string> operations;
+		for (const auto& call : context.GetCalls())
+			operations.push_back(call.fOperation);
+		EXPECT_EQ(operations, (std::vector<std::string>{ "FillRect", "FrameRect" }));
+
+		// The form picture: red inside the library picture, white inside the placeholder.
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		ASSERT_TRUE(picture);
+		EXPECT_EQ(picture->GetPixel(30, 25).ToText(), "#ff0000");
+		EXPECT_EQ(picture->GetPixel(30, 65).ToText(), "#ffffff");
+
+		// Compiled from the chunks and built by the objects, the records carry the picture.
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		const ObjectDescriptionRecord* compiled = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(compiled, nullptr);
+		EXPECT_EQ(compiled->fHeader.fKind, kRecordKindLibraryPicture);
+		ASSERT_NE(compiled->fParts->GetPicture(), nullptr);
+		EXPECT_EQ(compiled->fParts->GetPicture()->GetPicture().GetDataSize(), red.size());
+		const ObjectDescriptionRecord* compiledMissing = GetObjectRecord(GetFormPage(form, 1)->fLast);
+		ASSERT_NE(compiledMissing, nullptr);
+		EXPECT_EQ(compiledMissing->fParts->GetPicture(), nullptr);
+		MemHandle built = library.BuildRuntimeObject();
+		ASSERT_NE(GetObjectRecord(built), nullptr);
+		EXPECT_EQ(GetObjectRecord(built)->fHeader.fKind, kRecordKindLibraryPicture);
+		ASSERT_NE(GetObjectRecord(built)->fParts->GetPicture(), nullptr);
+		EXPECT_EQ(GetObjectRecord(built)->fParts->GetPicture()->GetPicture().GetDataSize(), red.size());
+		DisposeDescriptionRecord(built);
+
+		// The running form's object is a static picture drawing the library's picture.
+		VFormContext running{ nullptr, nullptr, nullptr, false };
+		std::unique_ptr<VFormObject> object = MakeFormObject(&running, GetFormPage(form, 1)->fFirst, 1, nullptr);
+		ASSERT_NE(object, nullptr);
+		EXPECT_STREQ(object->GetClassName(), "VFromObject_StaticPicture");
+		context.ClearCalls();
+		object->Draw(context, 0);
+		ASSERT_FALSE(context.GetCalls().empty());
+		EXPECT_EQ(context.GetCalls()[0].fOperation, "DrawImage");
+		object.reset();
+		DisposeFormHeaderRecord(form);
+	}
+
+	// Taking a library number: a number the library has replaces the picture; one it lacks
+	// leaves the number and the picture.
+	VLayoutDocument document(nullptr, 0);
+	LibraryImageObject taking(*FindLayoutObjectKind(MakeIFFID("SPIC")));
+	taking.SetDocument(&document);
+	taking.SetRect({ 0, 0, 20, 20 });
+	taking.SetLibraryReference(7, VString("Gone"));
+	EXPECT_FALSE(taking.SetLibraryNumber(8));
+	ASSERT_TRUE(taking.SetLibraryNumber(101));
+	EXPECT_FALSE(taking.SetLibraryNumber(9));
+	int16_t number = 0;
+	VString name;
+	ASSERT_TRUE(taking.GetLibraryReference(number, name));
+	EXPECT_EQ(number, 101);
+	VRecordingGraphicContext context;
+	taking.Draw(context, 0, 0);
+	ASSERT_EQ(context.GetCalls().size(), 1u);
+	EXPECT_EQ(context.GetCalls()[0].fOperation, "DrawImage");
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, PictureChunkOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
