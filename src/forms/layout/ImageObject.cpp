@@ -364,20 +364,6 @@ void LibraryImageObject::LoadLibraryPicture(bool inSynchronize) const
 		(void)fProxy->Synchronize();
 }
 
-bool LibraryImageObject::SetLibraryNumber(int16_t inNumber)
-{
-	VQzDatabase* host = VQzDatabase::GetHostDatabase();
-	std::unique_ptr<VQzPictureProxy> proxy;
-	if (host)
-		proxy.reset(inNumber < 0 ? GetPictureProxyByNumber(host, -sLONG(inNumber)) : GetLibraryPictureProxy(host, inNumber));
-	if (!proxy)
-		return false;
-	fNumber = inNumber;
-	fProxy = std::move(proxy);
-	TouchDocument();
-	return true;
-}
-
 void LibraryImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	LoadLibraryPicture(true);

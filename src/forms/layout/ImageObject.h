@@ -73,10 +73,6 @@ public:
 		fLibraryName = inName;
 		fProxy.reset();
 	}
-	// Takes the picture of that number: a negative number the picture resource of the number
-	// negated, any other the host database's picture library's; the library name is kept. When
-	// neither has the picture, the number and the picture stay as they were.
-	bool SetLibraryNumber(int16_t inNumber);
 	// When no picture is loaded yet and the object belongs to a document: the picture the
 	// reference text (number -1) names, the picture resource of a negative number, else the
 	// library picture of the number, over the host database; none when it has none.

@@ -221,25 +221,6 @@ TEST(PictureObjects, LibraryPicturesShowTheLibrarysPicture)
 		object.reset();
 		DisposeFormHeaderRecord(form);
 	}
-
-	// Taking a library number: a number the library has replaces the picture; one it lacks
-	// leaves the number and the picture.
-	VLayoutDocument document(nullptr, 0);
-	LibraryImageObject taking(*FindLayoutObjectKind(MakeIFFID("SPIC")));
-	taking.SetDocument(&document);
-	taking.SetRect({ 0, 0, 20, 20 });
-	taking.SetLibraryReference(7, VString("Gone"));
-	EXPECT_FALSE(taking.SetLibraryNumber(8));
-	ASSERT_TRUE(taking.SetLibraryNumber(101));
-	EXPECT_FALSE(taking.SetLibraryNumber(9));
-	int16_t number = 0;
-	VString name;
-	ASSERT_TRUE(taking.GetLibraryReference(number, name));
-	EXPECT_EQ(number, 101);
-	VRecordingGraphicContext context;
-	taking.Draw(context, 0, 0);
-	ASSERT_EQ(context.GetCalls().size(), 1u);
-	EXPECT_EQ(context.GetCalls()[0].fOperation, "DrawImage");
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, PictureChunkOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
