@@ -8,6 +8,7 @@ and a JSON form of the same objects make the same records; text that is no form 
 import copy
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -468,6 +469,12 @@ def main():
             probe = "%%[pixel:p{%d,%d}] %%[pixel:p{%d,%d}]" % ((left + right) // 2, (top + bottom) // 2, left, (top + bottom) // 2)
             pixels = run("convert", png, "-format", probe, "info:").stdout.decode() if drawn else ""
             check(pixels == "srgba(%s,1) srgba(%s,1)" % (inside, edge) or pixels == "srgb(%s) srgb(%s)" % (inside, edge), "library picture %d: %s" % (number, pixels))
+            if number == 9 and drawn:
+                # The placeholder says so in red.
+                crop = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
+                histogram = run("convert", png, "-crop", crop, "-format", "%c", "histogram:info:").stdout.decode()
+                reds = sum(int(m.group(1)) for m in re.finditer(r"(\d+): \(255,(\d+),\2,255\)", histogram) if int(m.group(2)) < 64)
+                check(reds > 10, "the missing library picture's placeholder text in red (%d red pixels)" % reds)
             try:
                 kinds = [r["recordKind"] for r in json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1]]
             except (ValueError, KeyError, IndexError) as error:

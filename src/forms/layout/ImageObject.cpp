@@ -3,11 +3,13 @@
 
 #include "database/application/MenuServices.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/commands/MessageWindow.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/VQzPictureProxy.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
 
 using namespace ulmo;
@@ -371,13 +373,19 @@ void LibraryImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int
 		DrawPictureInRect(ioContext, fProxy->GetPicture(), inOffsetH, inOffsetV);
 		return;
 	}
-	// The designated picture does not exist: a white box framed in black.
+	// The designated picture does not exist: a white box framed in black, saying so in red.
 	const MacRect& r = GetRect();
 	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
 	ioContext.SetFillColor(kWhiteColor);
 	ioContext.FillRect(rect);
+	if (VString message; GetListStringOrDefault(679, 1, message, nullptr)) {
+		const VFont font = RetainGeneralPrefsFont(VQzDatabase::GetHostDatabase(), 0);
+		ioContext.SetFont(font);
+		ioContext.SetTextColor(VColor(255, 0, 0));
+		ioContext.DrawText(message, { rect.fLeft + 2, rect.fTop + 2 + font.GetAscent() });
+	}
 	ioContext.SetLineColor(kBlackColor);
 	ioContext.FrameRect(rect);
 	ioContext.RestoreState();
