@@ -1,6 +1,9 @@
 #include "importexport/engine/IE.h"
 
 #include "database/access/EngineProgress.h"
+#include "database/application/VQzDatabase.h"
+#include "importexport/engine/VFilteredConverters.h"
+#include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
@@ -137,12 +140,21 @@ CharSet IE::GetCharSetFromSettings() const
 	return set == VTC_MacOSAnsi_Stored ? VTC_MacOSAnsi : set;
 }
 
+bool IE::IsUnicodeMode() const
+{
+	VQzDatabase* database = fContext ? fContext->GetDatabase() : VQzDatabase::GetHostDatabase();
+	return !database || database->IsUnicodeMode();
+}
+
 CharSet IE::GetCharSet()
 {
 	if (fCharSet == VTC_UNKNOWN) {
 		ReleaseConverters();
 		fCharSet = GetCharSetFromSettings();
-		if (fCharSet == VTC_UNKNOWN || !VTextConverters::IsCharSetAvailable(fCharSet))
+		fFiltered = fSettings->fEncoding.IsEmpty() && !IsUnicodeMode();
+		if (fFiltered)
+			fCharSet = VTC_MacOSAnsi;
+		else if (fCharSet == VTC_UNKNOWN || !VTextConverters::IsCharSetAvailable(fCharSet))
 			fCharSet = VTC_UTF_8;
 	}
 	return fCharSet;
@@ -153,6 +165,7 @@ void IE::ReleaseConverters()
 	fToUnicode = nullptr;
 	fFromUnicode = nullptr;
 	fCharSet = VTC_UNKNOWN;
+	fFiltered = false;
 }
 
 size_t IE::GetUnitWidth()
@@ -424,15 +437,29 @@ bool IE::WriteBytes(const void* inData, size_t inLength)
 
 VToUnicodeConverter* IE::GetToUnicodeConverter()
 {
-	if (!fToUnicode)
-		fToUnicode = VTextConverters::RetainToUnicodeConverter(GetCharSet());
+	if (!fToUnicode) {
+		CharSet set = GetCharSet();
+		if (fFiltered) {
+			VUniToMacConverter* mac = GetApplicationConverter();
+			if (mac)
+				fToUnicode = VRefPtr<VToUnicodeConverter>(new (std::nothrow) VFilteredToUnicodeConverter(GetImportFilterTable(), mac, GetPlatform() == 2), false);
+		} else
+			fToUnicode = VTextConverters::RetainToUnicodeConverter(set);
+	}
 	return fToUnicode.Get();
 }
 
 VFromUnicodeConverter* IE::GetFromUnicodeConverter()
 {
-	if (!fFromUnicode)
-		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
+	if (!fFromUnicode) {
+		CharSet set = GetCharSet();
+		if (fFiltered) {
+			VUniToMacConverter* mac = GetApplicationConverter();
+			if (mac)
+				fFromUnicode = VRefPtr<VFromUnicodeConverter>(new (std::nothrow) VFilteredFromUnicodeConverter(GetExportFilterTable(), mac, GetPlatform() == 2), false);
+		} else
+			fFromUnicode = VTextConverters::RetainFromUnicodeConverter(set);
+	}
 	return fFromUnicode.Get();
 }
 

@@ -70,9 +70,13 @@ public:
 	virtual ulmo::sLONG Rewind();
 	virtual ulmo::sLONG GetFormat() const { return kIEFormatText; }
 
-	// The character set in force: the settings' encoding, else UTF-8; cached for the run.
+	// The character set in force: the settings' encoding; with none, UTF-8 in Unicode mode
+	// (or without a database), else the Mac set through the process's filter tables; UTF-8
+	// for a name no converter knows. Cached for the run.
 	ulmo::CharSet GetCharSetFromSettings() const;
 	virtual ulmo::CharSet GetCharSet();
+	bool UsesFilteredConverters() { (void)GetCharSet(); return fFiltered; }
+	bool IsUnicodeMode() const;
 	virtual void ReleaseConverters();
 	// The converters of the character set in force, made at their first use (null for a set
 	// the toolkit cannot convert).
@@ -174,6 +178,7 @@ protected:
 	std::string fFileDelimiter;
 	bool fIdle = true;
 	ulmo::CharSet fCharSet = ulmo::VTC_UNKNOWN;
+	bool fFiltered = false; // the filtered Mac converters are in force
 	ulmo::VRefPtr<ulmo::VToUnicodeConverter> fToUnicode;
 	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
 	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;

@@ -7,6 +7,8 @@ using namespace ulmo;
 CharSet TEXT_IE::GetCharSet()
 {
 	if (fSettings->IsImport() && fMarkCharSet != VTC_UNKNOWN) {
+		if (fCharSet != fMarkCharSet)
+			ReleaseConverters();
 		fCharSet = fMarkCharSet;
 		return fCharSet;
 	}
