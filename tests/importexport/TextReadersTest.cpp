@@ -133,3 +133,106 @@ TEST_F(IEFilters, AnImportWithoutACharacterSetReadsThroughTheImportTable)
 	reading.fEncoding.Clear();
 	EXPECT_EQ(Import("in.txt", nullptr, &reading), (std::vector<std::vector<std::string>>{ { "\xC3\xA9t\xC3\xA9" }, { "E\xC3\xA9" } }));
 }
+
+namespace {
+
+// An engine reading bytes from memory in a character set.
+struct MemoryReader {
+	explicit MemoryReader(const std::string& inBytes, const char* inEncoding = "UTF-8")
+		: fSettings(0, true, nullptr, &kName)
+		, fEngine(nullptr, &fSettings)
+	{
+		fSettings.fEncoding = VString(inEncoding);
+		fEngine.OpenInputMemory(inBytes);
+	}
+	FakeStructure kName{ { { kIEKindAlpha, 20, "Name" } } };
+	IE_Settings fSettings;
+	IE fEngine;
+};
+
+} // namespace
+
+TEST(TextReaders, ADelimitedFieldKeepsBracedDelimitersOnlyInBraceMode)
+{
+	struct Case {
+		std::string_view fBytes;
+		const char* fField;
+		bool fBraces;
+		size_t fMax;
+		bool fRead;
+		sLONG fStop;
+		std::string_view fValue;
+	};
+	const Case kCases[] = {
+		{ "a{b,c}d,e", ",", true, 100, true, 0, "a{b,c}d" },
+		{ "a{b,c}d,e", ",", false, 100, true, 0, "a{b" },
+		{ "{x{y,z},w},n", ",", true, 100, true, 0, "{x{y,z},w}" },
+		{ "{a,b}\rc", ",", true, 100, true, 1, "{a,b}" },
+		{ "{a\rb}\rc", ",", true, 100, true, 1, "{a\rb}" },
+		{ "a}b,c", ",", true, 100, true, 0, "a}b" }, // a "}" without its "{" is a character
+		// A delimiter holding a brace turns brace mode off.
+		{ "a{b}c}d", "}", true, 100, true, 0, "a{b" },
+		// The byte limit ends the field, inside braces too.
+		{ "abcdef,", ",", false, 3, true, 2, "abc" },
+		{ "{abc,def", ",", true, 5, true, 2, "{abc," },
+		{ "abc,", ",", false, 0, true, 2, "" },
+		// The end of the input: false, with the bytes read.
+		{ "ab", ",", false, 100, false, 2, "ab" },
+		{ "{a,b", ",", true, 100, false, 2, "{a,b" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(std::string(c.fBytes) + (c.fBraces ? " in brace mode" : ""));
+		MemoryReader reader{ std::string(c.fBytes) };
+		std::string value;
+		sLONG stop = -1;
+		EXPECT_EQ(reader.fEngine.ReadDelimitedField(value, stop, c.fMax, c.fField, "\r", c.fBraces), c.fRead);
+		EXPECT_EQ(stop, c.fStop);
+		EXPECT_EQ(value, c.fValue);
+	}
+}
+
+TEST(TextReaders, BracesAreCodeUnitsInUTF16)
+{
+	const std::string bytes("{\0,\0}\0,\0x\0"sv);
+	MemoryReader reader(bytes, "UTF-16LE");
+	std::string value;
+	sLONG stop = -1;
+	ASSERT_TRUE(reader.fEngine.ReadDelimitedField(value, stop, 100, std::string(",\0"sv), std::string("\r\0"sv), true));
+	EXPECT_EQ(stop, 0);
+	EXPECT_EQ(value, "{\0,\0}\0"sv);
+	// A 0x7B byte inside a unit is no brace.
+	MemoryReader other(std::string("\0{,\0y\0"sv), "UTF-16LE");
+	ASSERT_TRUE(other.fEngine.ReadDelimitedField(value, stop, 100, std::string(",\0"sv), std::string("\r\0"sv), true));
+	EXPECT_EQ(stop, 0);
+	EXPECT_EQ(value, "\0{"sv);
+}
+
+TEST(TextReaders, ContainsBraceLooksForEitherBrace)
+{
+	EXPECT_TRUE(ContainsBrace("a{"));
+	EXPECT_TRUE(ContainsBrace("}"));
+	EXPECT_FALSE(ContainsBrace("\t\r"));
+	EXPECT_FALSE(ContainsBrace(""));
+	EXPECT_FALSE(ContainsBrace(nullptr));
+}
+
+TEST_F(IEFilters, TheFirstDataLineOfAUTF8FileKeepsBracedValuesWhole)
+{
+	struct Case {
+		const char* fEncoding;
+		size_t fColumns;
+	};
+	for (const Case& c : { Case{ "UTF-8", 2 }, Case{ "windows-1252", 3 } }) {
+		SCOPED_TRACE(c.fEncoding);
+		WriteBytes(PathOf("braced.txt"), "{\"a\":1,\"b\":2},x\r{\"a\":3},y\r");
+		FakeStructure none({});
+		IE_Settings settings(0, true, nullptr, &none);
+		settings.fFieldDelimiter = ",";
+		settings.fRecordDelimiter = "\r";
+		settings.fEncoding = VString(c.fEncoding);
+		settings.SetFilePath(PathOf("braced.txt"));
+		ASSERT_TRUE(settings.CreateImportEngine(false));
+		(void)settings.GetEngine()->Analyze();
+		EXPECT_EQ(settings.GetImportItems().size(), c.fColumns);
+	}
+}

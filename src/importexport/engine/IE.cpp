@@ -558,10 +558,38 @@ int IE::ReadByte()
 	return fInput ? getc_unlocked(fInput) : EOF;
 }
 
-int IE::ReadDelimitedField(const std::string& inField, const std::string& inRecord, std::string& outBytes)
+bool ContainsBrace(const char* inBytes)
+{
+	return inBytes && std::strpbrk(inBytes, "{}") != nullptr;
+}
+
+bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxBytes, const std::string& inField, const std::string& inRecord, bool inBraces)
 {
 	outBytes.clear();
-	size_t unit = GetUnitWidth();
+	outStop = 2;
+	if (inMaxBytes == 0)
+		return true;
+	if (!fInput)
+		return false;
+	const size_t unit = GetUnitWidth();
+	const bool little = UnitsAreLittleEndian();
+	auto codeAt = [&](const char* inUnit) {
+		uLONG code = 0;
+		for (size_t i = 0; i < unit; ++i)
+			code |= uLONG(uBYTE(inUnit[little ? i : unit - 1 - i])) << (8 * i);
+		return code;
+	};
+	auto holdsBrace = [&](const std::string& inDelimiter) {
+		if (unit == 1)
+			return ContainsBrace(inDelimiter.c_str());
+		for (size_t at = 0; at + unit <= inDelimiter.size(); at += unit) {
+			uLONG code = codeAt(inDelimiter.data() + at);
+			if (code == '{' || code == '}')
+				return true;
+		}
+		return false;
+	};
+	const bool braces = inBraces && !holdsBrace(inField) && !holdsBrace(inRecord);
 	auto endsWith = [&](const std::string& inDelimiter) {
 		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() && (outBytes.size() - inDelimiter.size()) % unit == 0 &&
 			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
@@ -569,25 +597,37 @@ int IE::ReadDelimitedField(const std::string& inField, const std::string& inReco
 	// Only a byte that ends a delimiter can complete one.
 	int last = inField.empty() ? -1 : uBYTE(inField.back());
 	int lastRecord = inRecord.empty() ? -1 : uBYTE(inRecord.back());
-	if (!fInput)
-		return -1;
+	sLONG depth = 0;
 	while (true) {
 		int c = getc_unlocked(fInput);
 		if (c == EOF)
-			return outBytes.empty() ? -1 : 2;
+			return false;
 		outBytes.push_back(char(c));
-		if (outBytes.size() > kIEMaxLineBytes)
-			return -2;
-		if (c != last && c != lastRecord)
-			continue;
+		if (braces && outBytes.size() % unit == 0) {
+			// A "{" opens a level; delimiters inside the outermost pair are part of the value.
+			uLONG code = unit == 1 ? uLONG(c) : codeAt(outBytes.data() + outBytes.size() - unit);
+			if (code == '{')
+				++depth;
+			else if (code == '}' && depth > 0)
+				--depth;
+			else if (depth > 0) {
+				if (outBytes.size() >= inMaxBytes)
+					return true;
+				continue;
+			}
+		}
 		if (c == last && endsWith(inField)) {
 			outBytes.resize(outBytes.size() - inField.size());
-			return 0;
+			outStop = 0;
+			return true;
 		}
 		if (c == lastRecord && endsWith(inRecord)) {
 			outBytes.resize(outBytes.size() - inRecord.size());
-			return 1;
+			outStop = 1;
+			return true;
 		}
+		if (outBytes.size() >= inMaxBytes)
+			return true;
 	}
 }
 

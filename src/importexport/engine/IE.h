@@ -137,9 +137,11 @@ public:
 	// holds fewer.
 	bool ReadBytesAsTrimmedText(size_t inCount, ulmo::VString& outText);
 	// Bytes up to the first whole field or record delimiter (both encoded, compared at code
-	// unit boundaries): 0 after a field delimiter, 1 after a record delimiter, 2 at the end of
-	// the input with bytes read, -1 at the end with none, -2 past kIEMaxLineBytes.
-	int ReadDelimitedField(const std::string& inField, const std::string& inRecord, std::string& outBytes);
+	// unit boundaries), without it: stop 0 after a field delimiter, 1 after a record
+	// delimiter, 2 once inMaxBytes bytes are read. With inBraces, and no brace in either
+	// delimiter, delimiters between a "{" and its matching "}" are part of the value. False at
+	// the end of the input (the bytes read kept).
+	bool ReadDelimitedField(std::string& outBytes, ulmo::sLONG& outStop, size_t inMaxBytes, const std::string& inField, const std::string& inRecord, bool inBraces);
 	// The code unit width of the character set in force: 2 for UTF-16, 4 for UTF-32, else 1.
 	size_t GetUnitWidth();
 
@@ -186,6 +188,9 @@ protected:
 	ulmo::VString fProgressTitle;
 	bool fStopped = false;
 };
+
+// Whether a NUL-terminated byte string holds "{" or "}".
+bool ContainsBrace(const char* inBytes);
 
 // Reports a failure of the engine as a language error of the context's process: kinds 2
 // (the target cannot be written), 6 (no engine accepts the source), 11 (settings of no

@@ -44,9 +44,10 @@ char FxTEXT_IE::PaddingOf(sWORD inKind) const
 bool FxTEXT_IE::ReadLineBytes(std::string& outBytes, size_t inLimit, bool* outLimited)
 {
 	*outLimited = false;
-	int end = ReadDelimitedField(std::string(), fEncodedRecord, outBytes);
-	if (end == -1 || end == -2) {
-		*outLimited = end == -2;
+	sLONG stop = 2;
+	bool read = ReadDelimitedField(outBytes, stop, kIEMaxLineBytes, std::string(), fEncodedRecord, false);
+	if (read ? stop == 2 : outBytes.empty()) {
+		*outLimited = read;
 		return false;
 	}
 	std::erase(outBytes, '\n');
