@@ -236,3 +236,66 @@ TEST_F(IEFilters, TheFirstDataLineOfAUTF8FileKeepsBracedValuesWhole)
 		EXPECT_EQ(settings.GetImportItems().size(), c.fColumns);
 	}
 }
+
+TEST(TextReaders, AFixedFieldEndsAtTwoPaddingBytesAndTakesTheRestOfThePadding)
+{
+	struct Read {
+		bool fRead;
+		sLONG fStop;
+		std::string_view fValue;
+	};
+	struct Case {
+		std::string_view fBytes;
+		char fPad;
+		size_t fWidth;
+		std::vector<Read> fReads; // successive reads
+	};
+	const Case kCases[] = {
+		{ "ab    cd\r", ' ', 255, { { true, 0, "ab    " }, { true, 1, "cd" } } },
+		{ "ab**x", '*', 255, { { true, 0, "ab**" }, { false, 2, "x" } } },
+		{ "a b\r", ' ', 255, { { true, 1, "a b" } } }, // one padding byte is part of the value
+		// The width comes first; the padding run then goes no further than the width.
+		{ "ab    cd", ' ', 4, { { true, 2, "ab  " }, { true, 0, "  " }, { false, 2, "cd" } } },
+		{ "ab      cd", ' ', 4, { { true, 2, "ab  " }, { true, 0, "    " }, { false, 2, "cd" } } },
+		{ "abcdefg", ' ', 3, { { true, 2, "abc" }, { true, 2, "def" }, { false, 2, "g" } } },
+		{ "ab\tcd\r", ' ', 255, { { true, 0, "ab" }, { true, 1, "cd" } } },
+		// Line feeds are dropped; the LF of a CR LF is read over.
+		{ "a\nb\r\nc", ' ', 255, { { true, 1, "ab" }, { false, 2, "c" } } },
+		{ "abc", ' ', 0, { { true, 2, "" }, { false, 2, "abc" } } },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(std::string(c.fBytes));
+		MemoryReader reader{ std::string(c.fBytes) };
+		reader.fSettings.fPaddingAlpha = uBYTE(c.fPad);
+		size_t width = c.fWidth;
+		for (const Read& r : c.fReads) {
+			std::string value;
+			sLONG stop = -1;
+			EXPECT_EQ(reader.fEngine.ReadFixedField(value, stop, width, "\t", "\r"), r.fRead);
+			EXPECT_EQ(stop, r.fStop);
+			EXPECT_EQ(value, r.fValue);
+			width = width == 0 ? 255 : width;
+		}
+	}
+}
+
+TEST_F(IEFilters, AFixedWidthFilesColumnsEndAtTheirPadding)
+{
+	// Lines of the same length after a title make a fixed-width file; a single blank stays in
+	// a value.
+	std::string bytes = "Title\n";
+	for (int i = 0; i < 150; ++i)
+		bytes += "ab cd   12  xyz\n";
+	WriteBytes(PathOf("fixed.dat"), bytes);
+	FakeStructure none({});
+	IE_Settings settings(0, true, nullptr, &none);
+	settings.fRecordDelimiter = "\r";
+	settings.SetFilePath(PathOf("fixed.dat"));
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->GetFormat(), kIEFormatFixedText);
+	(void)settings.GetEngine()->Analyze();
+	std::vector<sWORD> widths;
+	for (auto& item : settings.GetImportItems())
+		widths.push_back(item->GetWidth());
+	EXPECT_EQ(widths, (std::vector<sWORD>{ 8, 4, 3 }));
+}

@@ -631,6 +631,67 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 	}
 }
 
+bool IE::ReadFixedField(std::string& outBytes, sLONG& outStop, size_t inWidth, const std::string& inField, const std::string& inRecord)
+{
+	outBytes.clear();
+	outStop = 2;
+	if (inWidth == 0)
+		return true;
+	if (!fInput)
+		return false;
+	const int pad = uBYTE(fSettings->fPaddingAlpha);
+	auto endsWith = [&](const std::string& inDelimiter) {
+		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() &&
+			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
+	};
+	int previous = EOF;
+	int c = EOF;
+	bool read = true;
+	while (true) {
+		c = getc_unlocked(fInput);
+		if (c == EOF) {
+			read = false;
+			break;
+		}
+		outBytes.push_back(char(c));
+		if (endsWith(inField)) {
+			outBytes.resize(outBytes.size() - inField.size());
+			outStop = 0;
+			break;
+		}
+		if (endsWith(inRecord)) {
+			outBytes.resize(outBytes.size() - inRecord.size());
+			outStop = 1;
+			break;
+		}
+		// A line feed that ends no delimiter is dropped.
+		if (c == '\n') {
+			outBytes.pop_back();
+			continue;
+		}
+		if (outBytes.size() >= inWidth)
+			break;
+		if (c == pad && previous == pad) {
+			// Two padding bytes end the value; the padding that follows belongs to it.
+			outStop = 0;
+			while (outBytes.size() < inWidth) {
+				int next = getc_unlocked(fInput);
+				if (next != pad) {
+					if (next != EOF)
+						(void)ungetc(next, fInput);
+					break;
+				}
+				outBytes.push_back(char(next));
+			}
+			break;
+		}
+		previous = c;
+	}
+	if (c == '\r')
+		SkipLineFeed();
+	return read;
+}
+
 VString IE::Decode(const std::string& inBytes)
 {
 	if (GetCharSet() == VTC_UTF_8) {

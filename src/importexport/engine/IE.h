@@ -142,6 +142,12 @@ public:
 	// delimiter, delimiters between a "{" and its matching "}" are part of the value. False at
 	// the end of the input (the bytes read kept).
 	bool ReadDelimitedField(std::string& outBytes, ulmo::sLONG& outStop, size_t inMaxBytes, const std::string& inField, const std::string& inRecord, bool inBraces);
+	// Bytes of a fixed-width value, a line feed that ends no delimiter dropped: up to the
+	// field delimiter (stop 0) or the record delimiter (stop 1), without it; inWidth bytes
+	// (stop 2); or two padding bytes of the settings' alpha padding (stop 0), the padding after
+	// them taken up to inWidth and the byte after it left to read. False at the end of the
+	// input (the bytes read kept).
+	bool ReadFixedField(std::string& outBytes, ulmo::sLONG& outStop, size_t inWidth, const std::string& inField, const std::string& inRecord);
 	// The code unit width of the character set in force: 2 for UTF-16, 4 for UTF-32, else 1.
 	size_t GetUnitWidth();
 
