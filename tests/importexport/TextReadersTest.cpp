@@ -299,3 +299,61 @@ TEST_F(IEFilters, AFixedWidthFilesColumnsEndAtTheirPadding)
 		widths.push_back(item->GetWidth());
 	EXPECT_EQ(widths, (std::vector<sWORD>{ 8, 4, 3 }));
 }
+
+TEST(TextReaders, ACharacterIsOneCodeUnitInTheByteOrderOfTheSet)
+{
+	struct Case {
+		const char* fEncoding;
+		std::string_view fBytes;
+		uLONG fUnit;
+		size_t fSize;
+	};
+	const Case kCases[] = {
+		{ "UTF-8", "\xC3\xA9"sv, 0xC3, 1 },
+		{ "UTF-16BE", "\x00\xE9"sv, 0xE9, 2 },
+		{ "UTF-16LE", "\xE9\x00"sv, 0xE9, 2 },
+		{ "UTF-32BE", "\x00\x01\xF6\x00"sv, 0x1F600, 4 },
+		{ "UTF-32LE", "\x00\xF6\x01\x00"sv, 0x1F600, 4 },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fEncoding);
+		MemoryReader reader(std::string(c.fBytes), c.fEncoding);
+		uLONG unit = 0;
+		size_t size = 0;
+		ASSERT_TRUE(reader.fEngine.ReadChar(unit, size));
+		EXPECT_EQ(unit, c.fUnit);
+		EXPECT_EQ(size, c.fSize);
+	}
+	MemoryReader half(std::string("\x00"sv), "UTF-16BE");
+	uLONG unit = 0;
+	size_t size = 0;
+	EXPECT_FALSE(half.fEngine.ReadChar(unit, size));
+}
+
+TEST(TextReaders, AFieldAfterACRLFRecordEndDoesNotBeginWithTheLF)
+{
+	for (const char* encoding : { "UTF-8", "UTF-16LE" }) {
+		SCOPED_TRACE(encoding);
+		const bool wide = std::string(encoding) == "UTF-16LE";
+		auto encode = [&](std::string_view inText) {
+			std::string bytes;
+			for (char ch : inText) {
+				bytes += ch;
+				if (wide)
+					bytes += '\0';
+			}
+			return bytes;
+		};
+		MemoryReader reader(encode("a\r\nb\r\n"), encoding);
+		std::string value;
+		sLONG stop = -1;
+		for (const char* expected : { "a", "b" }) {
+			ASSERT_TRUE(reader.fEngine.ReadDelimitedField(value, stop, 100, encode(","), encode("\r"), false));
+			EXPECT_EQ(stop, 1);
+			EXPECT_EQ(value, encode(expected));
+			reader.fEngine.SkipLineFeed();
+		}
+		EXPECT_FALSE(reader.fEngine.ReadDelimitedField(value, stop, 100, encode(","), encode("\r"), false));
+		EXPECT_EQ(value, "");
+	}
+}

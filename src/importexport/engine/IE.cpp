@@ -751,18 +751,25 @@ bool IE::UnitsAreLittleEndian()
 	return set == VTC_UTF_16_SMALLENDIAN || set == VTC_UTF_32_SMALLENDIAN || ((set == VTC_UTF_16 || set == VTC_UTF_32) && std::endian::native == std::endian::little);
 }
 
-void IE::SkipLineFeed()
+bool IE::ReadChar(uLONG& outUnit, size_t& outSize)
 {
-	const size_t unit = GetUnitWidth();
+	outSize = GetUnitWidth();
 	const bool little = UnitsAreLittleEndian();
 	char buffer[4];
+	outUnit = 0;
+	if (ReadRaw(buffer, outSize) != outSize)
+		return false;
+	for (size_t i = 0; i < outSize; ++i)
+		outUnit |= uLONG(uBYTE(buffer[little ? i : outSize - 1 - i])) << (8 * i);
+	return true;
+}
+
+void IE::SkipLineFeed()
+{
 	const sLONG8 at = GetStreamPos();
-	if (ReadRaw(buffer, unit) != unit)
-		return;
 	uLONG code = 0;
-	for (size_t i = 0; i < unit; ++i)
-		code |= uLONG(uBYTE(buffer[little ? i : unit - 1 - i])) << (8 * i);
-	if (code != '\n')
+	size_t size = 0;
+	if (ReadChar(code, size) && code != '\n')
 		(void)SetStreamPos(at);
 }
 

@@ -128,6 +128,9 @@ public:
 	// on a line past kIEMaxLineBytes (outTooLong set).
 	bool ReadLine(ulmo::VString& outLine, bool* outTooLong = nullptr);
 	ulmo::VString Decode(const std::string& inBytes);
+	// One code unit of the character set in force (1, 2 or 4 bytes, in its byte order); false
+	// at the end of the input.
+	bool ReadChar(ulmo::uLONG& outUnit, size_t& outSize);
 	// After a CR: the LF that follows it read over (nothing else).
 	void SkipLineFeed();
 	// A line without its first and last characters (when it has more than one), each pair of
