@@ -1393,7 +1393,7 @@ IE_ImportDelegate::IE_ImportDelegate(bool inUseVirtualStructure, IE_Settings* in
 void IE_ImportDelegate::TakeDetectedFileProperties()
 {
 	IE* engine = fSettings->GetEngine();
-	if (!engine || !IsTextFormat(fSettings->fFormat))
+	if (!engine || !IsTextFormat(fSettings->fFormat) || engine->UsesFilteredConverters())
 		return;
 	const CharSet detected = engine->GetCharSet();
 	if (detected != VTC_UNKNOWN && detected != VTextConverters::GetCharSetFromName(fSettings->fEncoding)) {

@@ -354,7 +354,8 @@ struct ODBCRun {
 };
 
 // The quick import or export of one table: the file given in the format given, with the
-// process's delimiters and no encoding (UTF-8); the format asked for, and no other, reads a file.
+// process's delimiters and no encoding (UTF-8 in Unicode mode, else the Mac set through the
+// process's filter tables); the format asked for, and no other, reads a file.
 bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, bool inImport, VString& outPath)
 {
 	outPath.Clear();

@@ -1,6 +1,9 @@
 #include "importexport/engine/IE.h"
 
 #include "database/access/EngineProgress.h"
+#include "database/application/VQzDatabase.h"
+#include "importexport/engine/VFilteredConverters.h"
+#include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
@@ -137,12 +140,21 @@ CharSet IE::GetCharSetFromSettings() const
 	return set == VTC_MacOSAnsi_Stored ? VTC_MacOSAnsi : set;
 }
 
+bool IE::IsUnicodeMode() const
+{
+	VQzDatabase* database = fContext ? fContext->GetDatabase() : VQzDatabase::GetHostDatabase();
+	return !database || database->IsUnicodeMode();
+}
+
 CharSet IE::GetCharSet()
 {
 	if (fCharSet == VTC_UNKNOWN) {
 		ReleaseConverters();
 		fCharSet = GetCharSetFromSettings();
-		if (fCharSet == VTC_UNKNOWN || !VTextConverters::IsCharSetAvailable(fCharSet))
+		fFiltered = fSettings->fEncoding.IsEmpty() && !IsUnicodeMode();
+		if (fFiltered)
+			fCharSet = VTC_MacOSAnsi;
+		else if (fCharSet == VTC_UNKNOWN || !VTextConverters::IsCharSetAvailable(fCharSet))
 			fCharSet = VTC_UTF_8;
 	}
 	return fCharSet;
@@ -153,6 +165,7 @@ void IE::ReleaseConverters()
 	fToUnicode = nullptr;
 	fFromUnicode = nullptr;
 	fCharSet = VTC_UNKNOWN;
+	fFiltered = false;
 }
 
 size_t IE::GetUnitWidth()
@@ -424,15 +437,29 @@ bool IE::WriteBytes(const void* inData, size_t inLength)
 
 VToUnicodeConverter* IE::GetToUnicodeConverter()
 {
-	if (!fToUnicode)
-		fToUnicode = VTextConverters::RetainToUnicodeConverter(GetCharSet());
+	if (!fToUnicode) {
+		CharSet set = GetCharSet();
+		if (fFiltered) {
+			VUniToMacConverter* mac = GetApplicationConverter();
+			if (mac)
+				fToUnicode = VRefPtr<VToUnicodeConverter>(new (std::nothrow) VFilteredToUnicodeConverter(GetImportFilterTable(), mac, GetPlatform() == 2), false);
+		} else
+			fToUnicode = VTextConverters::RetainToUnicodeConverter(set);
+	}
 	return fToUnicode.Get();
 }
 
 VFromUnicodeConverter* IE::GetFromUnicodeConverter()
 {
-	if (!fFromUnicode)
-		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
+	if (!fFromUnicode) {
+		CharSet set = GetCharSet();
+		if (fFiltered) {
+			VUniToMacConverter* mac = GetApplicationConverter();
+			if (mac)
+				fFromUnicode = VRefPtr<VFromUnicodeConverter>(new (std::nothrow) VFilteredFromUnicodeConverter(GetExportFilterTable(), mac, GetPlatform() == 2), false);
+		} else
+			fFromUnicode = VTextConverters::RetainFromUnicodeConverter(set);
+	}
 	return fFromUnicode.Get();
 }
 
@@ -531,10 +558,38 @@ int IE::ReadByte()
 	return fInput ? getc_unlocked(fInput) : EOF;
 }
 
-int IE::ReadDelimitedField(const std::string& inField, const std::string& inRecord, std::string& outBytes)
+bool ContainsBrace(const char* inBytes)
+{
+	return inBytes && std::strpbrk(inBytes, "{}") != nullptr;
+}
+
+bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxBytes, const std::string& inField, const std::string& inRecord, bool inBraces)
 {
 	outBytes.clear();
-	size_t unit = GetUnitWidth();
+	outStop = 2;
+	if (inMaxBytes == 0)
+		return true;
+	if (!fInput)
+		return false;
+	const size_t unit = GetUnitWidth();
+	const bool little = UnitsAreLittleEndian();
+	auto codeAt = [&](const char* inUnit) {
+		uLONG code = 0;
+		for (size_t i = 0; i < unit; ++i)
+			code |= uLONG(uBYTE(inUnit[little ? i : unit - 1 - i])) << (8 * i);
+		return code;
+	};
+	auto holdsBrace = [&](const std::string& inDelimiter) {
+		if (unit == 1)
+			return ContainsBrace(inDelimiter.c_str());
+		for (size_t at = 0; at + unit <= inDelimiter.size(); at += unit) {
+			uLONG code = codeAt(inDelimiter.data() + at);
+			if (code == '{' || code == '}')
+				return true;
+		}
+		return false;
+	};
+	const bool braces = inBraces && !holdsBrace(inField) && !holdsBrace(inRecord);
 	auto endsWith = [&](const std::string& inDelimiter) {
 		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() && (outBytes.size() - inDelimiter.size()) % unit == 0 &&
 			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
@@ -542,26 +597,99 @@ int IE::ReadDelimitedField(const std::string& inField, const std::string& inReco
 	// Only a byte that ends a delimiter can complete one.
 	int last = inField.empty() ? -1 : uBYTE(inField.back());
 	int lastRecord = inRecord.empty() ? -1 : uBYTE(inRecord.back());
-	if (!fInput)
-		return -1;
+	sLONG depth = 0;
 	while (true) {
 		int c = getc_unlocked(fInput);
 		if (c == EOF)
-			return outBytes.empty() ? -1 : 2;
+			return false;
 		outBytes.push_back(char(c));
-		if (outBytes.size() > kIEMaxLineBytes)
-			return -2;
-		if (c != last && c != lastRecord)
-			continue;
+		if (braces && outBytes.size() % unit == 0) {
+			// A "{" opens a level; delimiters inside the outermost pair are part of the value.
+			uLONG code = unit == 1 ? uLONG(c) : codeAt(outBytes.data() + outBytes.size() - unit);
+			if (code == '{')
+				++depth;
+			else if (code == '}' && depth > 0)
+				--depth;
+			else if (depth > 0) {
+				if (outBytes.size() >= inMaxBytes)
+					return true;
+				continue;
+			}
+		}
 		if (c == last && endsWith(inField)) {
 			outBytes.resize(outBytes.size() - inField.size());
-			return 0;
+			outStop = 0;
+			return true;
 		}
 		if (c == lastRecord && endsWith(inRecord)) {
 			outBytes.resize(outBytes.size() - inRecord.size());
-			return 1;
+			outStop = 1;
+			return true;
 		}
+		if (outBytes.size() >= inMaxBytes)
+			return true;
 	}
+}
+
+bool IE::ReadFixedField(std::string& outBytes, sLONG& outStop, size_t inWidth, const std::string& inField, const std::string& inRecord)
+{
+	outBytes.clear();
+	outStop = 2;
+	if (inWidth == 0)
+		return true;
+	if (!fInput)
+		return false;
+	const int pad = uBYTE(fSettings->fPaddingAlpha);
+	auto endsWith = [&](const std::string& inDelimiter) {
+		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() &&
+			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
+	};
+	int previous = EOF;
+	int c = EOF;
+	bool read = true;
+	while (true) {
+		c = getc_unlocked(fInput);
+		if (c == EOF) {
+			read = false;
+			break;
+		}
+		outBytes.push_back(char(c));
+		if (endsWith(inField)) {
+			outBytes.resize(outBytes.size() - inField.size());
+			outStop = 0;
+			break;
+		}
+		if (endsWith(inRecord)) {
+			outBytes.resize(outBytes.size() - inRecord.size());
+			outStop = 1;
+			break;
+		}
+		// A line feed that ends no delimiter is dropped.
+		if (c == '\n') {
+			outBytes.pop_back();
+			continue;
+		}
+		if (outBytes.size() >= inWidth)
+			break;
+		if (c == pad && previous == pad) {
+			// Two padding bytes end the value; the padding that follows belongs to it.
+			outStop = 0;
+			while (outBytes.size() < inWidth) {
+				int next = getc_unlocked(fInput);
+				if (next != pad) {
+					if (next != EOF)
+						(void)ungetc(next, fInput);
+					break;
+				}
+				outBytes.push_back(char(next));
+			}
+			break;
+		}
+		previous = c;
+	}
+	if (c == '\r')
+		SkipLineFeed();
+	return read;
 }
 
 VString IE::Decode(const std::string& inBytes)
@@ -623,18 +751,25 @@ bool IE::UnitsAreLittleEndian()
 	return set == VTC_UTF_16_SMALLENDIAN || set == VTC_UTF_32_SMALLENDIAN || ((set == VTC_UTF_16 || set == VTC_UTF_32) && std::endian::native == std::endian::little);
 }
 
-void IE::SkipLineFeed()
+bool IE::ReadChar(uLONG& outUnit, size_t& outSize)
 {
-	const size_t unit = GetUnitWidth();
+	outSize = GetUnitWidth();
 	const bool little = UnitsAreLittleEndian();
 	char buffer[4];
+	outUnit = 0;
+	if (ReadRaw(buffer, outSize) != outSize)
+		return false;
+	for (size_t i = 0; i < outSize; ++i)
+		outUnit |= uLONG(uBYTE(buffer[little ? i : outSize - 1 - i])) << (8 * i);
+	return true;
+}
+
+void IE::SkipLineFeed()
+{
 	const sLONG8 at = GetStreamPos();
-	if (ReadRaw(buffer, unit) != unit)
-		return;
 	uLONG code = 0;
-	for (size_t i = 0; i < unit; ++i)
-		code |= uLONG(uBYTE(buffer[little ? i : unit - 1 - i])) << (8 * i);
-	if (code != '\n')
+	size_t size = 0;
+	if (ReadChar(code, size) && code != '\n')
 		(void)SetStreamPos(at);
 }
 

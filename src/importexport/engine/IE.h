@@ -70,9 +70,13 @@ public:
 	virtual ulmo::sLONG Rewind();
 	virtual ulmo::sLONG GetFormat() const { return kIEFormatText; }
 
-	// The character set in force: the settings' encoding, else UTF-8; cached for the run.
+	// The character set in force: the settings' encoding; with none, UTF-8 in Unicode mode
+	// (or without a database), else the Mac set through the process's filter tables; UTF-8
+	// for a name no converter knows. Cached for the run.
 	ulmo::CharSet GetCharSetFromSettings() const;
 	virtual ulmo::CharSet GetCharSet();
+	bool UsesFilteredConverters() { (void)GetCharSet(); return fFiltered; }
+	bool IsUnicodeMode() const;
 	virtual void ReleaseConverters();
 	// The converters of the character set in force, made at their first use (null for a set
 	// the toolkit cannot convert).
@@ -124,6 +128,9 @@ public:
 	// on a line past kIEMaxLineBytes (outTooLong set).
 	bool ReadLine(ulmo::VString& outLine, bool* outTooLong = nullptr);
 	ulmo::VString Decode(const std::string& inBytes);
+	// One code unit of the character set in force (1, 2 or 4 bytes, in its byte order); false
+	// at the end of the input.
+	bool ReadChar(ulmo::uLONG& outUnit, size_t& outSize);
 	// After a CR: the LF that follows it read over (nothing else).
 	void SkipLineFeed();
 	// A line without its first and last characters (when it has more than one), each pair of
@@ -133,9 +140,17 @@ public:
 	// holds fewer.
 	bool ReadBytesAsTrimmedText(size_t inCount, ulmo::VString& outText);
 	// Bytes up to the first whole field or record delimiter (both encoded, compared at code
-	// unit boundaries): 0 after a field delimiter, 1 after a record delimiter, 2 at the end of
-	// the input with bytes read, -1 at the end with none, -2 past kIEMaxLineBytes.
-	int ReadDelimitedField(const std::string& inField, const std::string& inRecord, std::string& outBytes);
+	// unit boundaries), without it: stop 0 after a field delimiter, 1 after a record
+	// delimiter, 2 once inMaxBytes bytes are read. With inBraces, and no brace in either
+	// delimiter, delimiters between a "{" and its matching "}" are part of the value. False at
+	// the end of the input (the bytes read kept).
+	bool ReadDelimitedField(std::string& outBytes, ulmo::sLONG& outStop, size_t inMaxBytes, const std::string& inField, const std::string& inRecord, bool inBraces);
+	// Bytes of a fixed-width value, a line feed that ends no delimiter dropped: up to the
+	// field delimiter (stop 0) or the record delimiter (stop 1), without it; inWidth bytes
+	// (stop 2); or two padding bytes of the settings' alpha padding (stop 0), the padding after
+	// them taken up to inWidth and the byte after it left to read. False at the end of the
+	// input (the bytes read kept).
+	bool ReadFixedField(std::string& outBytes, ulmo::sLONG& outStop, size_t inWidth, const std::string& inField, const std::string& inRecord);
 	// The code unit width of the character set in force: 2 for UTF-16, 4 for UTF-32, else 1.
 	size_t GetUnitWidth();
 
@@ -174,6 +189,7 @@ protected:
 	std::string fFileDelimiter;
 	bool fIdle = true;
 	ulmo::CharSet fCharSet = ulmo::VTC_UNKNOWN;
+	bool fFiltered = false; // the filtered Mac converters are in force
 	ulmo::VRefPtr<ulmo::VToUnicodeConverter> fToUnicode;
 	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
 	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
@@ -181,6 +197,9 @@ protected:
 	ulmo::VString fProgressTitle;
 	bool fStopped = false;
 };
+
+// Whether a NUL-terminated byte string holds "{" or "}".
+bool ContainsBrace(const char* inBytes);
 
 // Reports a failure of the engine as a language error of the context's process: kinds 2
 // (the target cannot be written), 6 (no engine accepts the source), 11 (settings of no

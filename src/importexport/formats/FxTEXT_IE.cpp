@@ -44,9 +44,10 @@ char FxTEXT_IE::PaddingOf(sWORD inKind) const
 bool FxTEXT_IE::ReadLineBytes(std::string& outBytes, size_t inLimit, bool* outLimited)
 {
 	*outLimited = false;
-	int end = ReadDelimitedField(std::string(), fEncodedRecord, outBytes);
-	if (end == -1 || end == -2) {
-		*outLimited = end == -2;
+	sLONG stop = 2;
+	bool read = ReadDelimitedField(outBytes, stop, kIEMaxLineBytes, std::string(), fEncodedRecord, false);
+	if (read ? stop == 2 : outBytes.empty()) {
+		*outLimited = read;
 		return false;
 	}
 	std::erase(outBytes, '\n');
@@ -104,18 +105,16 @@ sLONG FxTEXT_IE::Analyze()
 	for (sLONG i = 1; i < fSettings->fFirstImportedLine && ReadLineBytes(line, kIEMaxLineBytes, &limited); ++i) {
 	}
 	fDataStart = GetStreamPos();
-	// Without titles or columns of the settings, the data line gives one column per run of
-	// characters ended by padding.
-	if (fSettings->GetImportItems().empty() && ReadLineBytes(line, kIEMaxLineBytes, &limited)) {
-		char pad = char(fSettings->fPaddingAlpha);
-		size_t at = 0;
-		while (at < line.size() && fSettings->GetImportItems().size() < 32767) {
-			size_t end = line.find(std::string(2, pad), at);
-			end = end == std::string::npos ? line.size() : line.find_first_not_of(pad, end);
-			end = end == std::string::npos ? line.size() : end;
-			VString value = Decode(line.substr(at, end - at));
-			fSettings->AddImportItem(GuessValueKind(value, char(fSettings->fPaddingNumeric)), VString(), sWORD(std::min<size_t>(end - at, 32767)));
-			at = end;
+	// Without titles or columns of the settings, the data line gives one column per value
+	// ended by padding, of the value's width.
+	if (fSettings->GetImportItems().empty()) {
+		std::string value;
+		sLONG stop = 0;
+		bool read = true;
+		while (read && stop != 1 && fSettings->GetImportItems().size() < 32767) {
+			read = ReadFixedField(value, stop, 255, fEncodedField, fEncodedRecord);
+			if (!value.empty())
+				fSettings->AddImportItem(GuessValueKind(Decode(value), char(fSettings->fPaddingNumeric)), VString(), sWORD(value.size()));
 		}
 	}
 	if (fRecordLength > 0)

@@ -7,6 +7,8 @@ using namespace ulmo;
 CharSet TEXT_IE::GetCharSet()
 {
 	if (fSettings->IsImport() && fMarkCharSet != VTC_UNKNOWN) {
+		if (fCharSet != fMarkCharSet)
+			ReleaseConverters();
 		fCharSet = fMarkCharSet;
 		return fCharSet;
 	}
@@ -57,7 +59,7 @@ sLONG TEXT_IE::OpenInput()
 	return kIEOK;
 }
 
-bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong)
+bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong, bool inBraces)
 {
 	// The values' storage is kept from line to line.
 	size_t count = 0;
@@ -65,18 +67,19 @@ bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLo
 	while (true) {
 		if (outValues.size() <= count)
 			outValues.emplace_back();
-		int end = ReadDelimitedField(fEncodedField, fEncodedRecord, outValues[count]);
-		if (end == -2) {
+		sLONG stop = 2;
+		bool read = ReadDelimitedField(outValues[count], stop, kIEMaxLineBytes, fEncodedField, fEncodedRecord, inBraces);
+		if (read && stop == 2) {
 			*outTooLong = true;
 			outValues.clear();
 			return false;
 		}
-		if (end == -1 && count == 0) {
+		if (!read && count == 0 && outValues[count].empty()) {
 			outValues.clear();
 			return false;
 		}
 		++count;
-		if (end != 0)
+		if (!read || stop != 0)
 			break;
 	}
 	outValues.resize(count);
@@ -136,7 +139,8 @@ sLONG TEXT_IE::Analyze()
 	}
 	fDataStart = GetStreamPos();
 	sLONG8 firstLine = 0;
-	if (ReadLineValues(values, &tooLong)) {
+	// In UTF-8 the first data line keeps braced values whole.
+	if (ReadLineValues(values, &tooLong, GetCharSet() == VTC_UTF_8)) {
 		firstLine = GetStreamPos() - fDataStart;
 		for (size_t i = 0; i < values.size() && i < 32767; ++i) {
 			VString text = Decode(values[i]);

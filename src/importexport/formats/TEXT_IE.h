@@ -38,8 +38,9 @@ protected:
 	// What a record's line holds: its number, and each column's value for the row.
 	virtual bool WriteLineNumber(ulmo::sLONG inNumber);
 	virtual bool WriteColumnValue(const IE_Field& inItem, size_t inRow);
-	// One line's values; false at the end of the input (outTooLong past the line limit).
-	bool ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong);
+	// One line's values; false at the end of the input (outTooLong past the line limit). With
+	// inBraces the values keep braced delimiters (see ReadDelimitedField).
+	bool ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong, bool inBraces = false);
 
 	ulmo::CharSet fMarkCharSet = ulmo::VTC_UNKNOWN;
 	std::string fEncodedField;

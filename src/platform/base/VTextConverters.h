@@ -27,7 +27,7 @@ public:
 	CharSet GetCharSet() const { return fCharSet; }
 	// Appends the characters of the bytes to ioText. Malformed bytes give U+FFFD. With inFlush,
 	// an incomplete character left at the end gives U+FFFD too and the converter starts afresh.
-	bool Convert(const void* inBytes, VSize inCount, VString& ioText, bool inFlush = true);
+	virtual bool Convert(const void* inBytes, VSize inCount, VString& ioText, bool inFlush = true);
 	void Reset();
 
 private:
@@ -45,10 +45,10 @@ public:
 
 	CharSet GetCharSet() const { return fCharSet; }
 	// Appends the bytes of the characters to ioBytes.
-	bool ConvertRealloc(const UniChar* inChars, VIndex inCount, std::string& ioBytes);
+	virtual bool ConvertRealloc(const UniChar* inChars, VIndex inCount, std::string& ioBytes);
 	// Writes as many whole characters as fit in the buffer; answers the bytes written and
 	// sets *outCharsConsumed to the code units converted.
-	VSize Convert(const UniChar* inChars, VIndex inCount, VIndex* outCharsConsumed, void* outBuffer, VSize inBufferSize);
+	virtual VSize Convert(const UniChar* inChars, VIndex inCount, VIndex* outCharsConsumed, void* outBuffer, VSize inBufferSize);
 
 private:
 	CharSet fCharSet;
