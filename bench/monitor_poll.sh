@@ -11,6 +11,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/lib/tls_nginx.sh"
 BUILD="${1:-$ROOT/build}"
 QZAPP="$BUILD/tools/qzapp"
 QZSERVER="$BUILD/src/qzserver"
@@ -65,30 +66,7 @@ while len(json.dumps(rows)) < size:
 text = json.dumps(rows)[:size]
 open(path, "w").write(text)
 PY
-openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$WORK/key.pem" -out "$WORK/cert.pem" -days 1 2>/dev/null
-NGINX_PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-mkdir -p "$WORK/logs"
-cat > "$WORK/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $WORK/nginx.pid;
-error_log $WORK/logs/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$NGINX_PORT ssl;
-    ssl_certificate $WORK/cert.pem;
-    ssl_certificate_key $WORK/key.pem;
-    root $WORK;
-    location = /figures.json { default_type application/json; }
-  }
-}
-CONF
-taskset -c "$SERVER_CPU" nginx -c "$WORK/nginx.conf" -p "$WORK" </dev/null >"$WORK/logs/nginx.out" 2>&1 &
-NGINX_PID=$!
-for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$NGINX_PORT/figures.json" && break; sleep 0.1; done
+start_tls_nginx "$WORK" "$SERVER_CPU" figures.json
 URLS=()
 for ((i = 0; i <= POLLS; i++)); do URLS+=(-o /dev/null "https://127.0.0.1:$NGINX_PORT/figures.json"); done
 taskset -c "$CLIENT_CPU" curl -sk --rate 1/s -w '%{time_total}\n' "${URLS[@]}" > "$WORK/curl.times"

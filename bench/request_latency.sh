@@ -9,6 +9,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/lib/tls_nginx.sh"
 BUILD="${1:-$ROOT/build}"
 QZAPP="$BUILD/tools/qzapp"
 QZSERVER="$BUILD/src/qzserver"
@@ -38,31 +39,7 @@ PIN="$(awk '/^certificate sha256/ {print $3}' "$WORK/server.out")"
 [ -n "$PORT" ] || { echo "qzserver did not start"; cat "$WORK/server.err"; exit 1; }
 
 python3 -c 'import sys; open(sys.argv[1], "w").write("{\"x\":\"" + "0" * 457 + "\"}")' "$WORK/small.json"
-openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$WORK/key.pem" -out "$WORK/cert.pem" -days 1 2>/dev/null
-NGINX_PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-mkdir -p "$WORK/logs"
-cat > "$WORK/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $WORK/nginx.pid;
-error_log $WORK/logs/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  keepalive_requests 100000;
-  keepalive_timeout 600s;
-  server {
-    listen 127.0.0.1:$NGINX_PORT ssl;
-    ssl_certificate $WORK/cert.pem;
-    ssl_certificate_key $WORK/key.pem;
-    root $WORK;
-    location = /small.json { default_type application/json; }
-  }
-}
-CONF
-taskset -c "$SERVER_CPU" nginx -c "$WORK/nginx.conf" -p "$WORK" </dev/null >"$WORK/logs/nginx.out" 2>&1 &
-NGINX_PID=$!
-for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$NGINX_PORT/small.json" && break; sleep 0.1; done
+start_tls_nginx "$WORK" "$SERVER_CPU" small.json
 # One transfer more than counted: the first pays the connection and the handshake.
 URLS=()
 for ((i = 0; i <= COUNT; i++)); do URLS+=(-o /dev/null "https://127.0.0.1:$NGINX_PORT/small.json"); done
