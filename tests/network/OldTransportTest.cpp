@@ -140,19 +140,25 @@ protected:
 		while (std::chrono::steady_clock::now() < end) {
 			if (inDone())
 				return true;
-			CommPB idle;
-			Call(idle, kCommIdle);
-			if (idle.length == kCommReconnectedIdleLength)
-				++fReconnectedIdles;
-			// The server's loop accepts as it idles; the tests take the sessions they wait for.
-			CommPB accept;
-			if (Call(accept, kCommAccept) == 0 && accept.session && fAccepting && !fAccepted) {
-				fAccepted = static_cast<CommSession*>(accept.session);
-				fAcceptedConnection = accept.connection;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			Turn();
 		}
 		return inDone();
+	}
+
+	// One turn of a server's loop: an idle pass, then an accept (the tests take the session
+	// they wait for), then a pause.
+	void Turn(int inMilliseconds = 2)
+	{
+		CommPB idle;
+		Call(idle, kCommIdle);
+		if (idle.length == kCommReconnectedIdleLength)
+			++fReconnectedIdles;
+		CommPB accept;
+		if (Call(accept, kCommAccept) == 0 && accept.session && fAccepting && !fAccepted) {
+			fAccepted = static_cast<CommSession*>(accept.session);
+			fAcceptedConnection = accept.connection;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds));
 	}
 
 	bool Wait(CommPB& ioPB, double inSeconds = 5)
@@ -552,16 +558,7 @@ TEST_F(OldTransport, FramesOnTheWire)
 	int socketNumber = HandPeer::ConnectTo(fPort);
 	HandPeer peer(fSecurity, socketNumber, false);
 	fAccepting = true;
-	auto pump = [&] {
-		CommPB idle;
-		Call(idle, kCommIdle);
-		if (!fAccepted) {
-			CommPB accept;
-			if (Call(accept, kCommAccept) == 0 && accept.session)
-				fAccepted = static_cast<CommSession*>(accept.session);
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	};
+	auto pump = [&] { Turn(1); };
 	std::vector<uint8_t> bytes;
 	ASSERT_TRUE(peer.Read(bytes, kGreetingSize, pump));
 	EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{ 0, 0, 0, 72, 0, 0, 0, 2 }));
@@ -622,16 +619,8 @@ TEST_F(OldTransport, KeepAliveEndsASilentPeer)
 	StartServer();
 	int socketNumber = HandPeer::ConnectTo(fPort);
 	HandPeer peer(fSecurity, socketNumber, false);
-	auto pump = [&] {
-		CommPB idle;
-		Call(idle, kCommIdle);
-		if (!fAccepted) {
-			CommPB accept;
-			if (Call(accept, kCommAccept) == 0 && accept.session)
-				fAccepted = static_cast<CommSession*>(accept.session);
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	};
+	fAccepting = true;
+	auto pump = [&] { Turn(2); };
 	std::vector<uint8_t> bytes;
 	ASSERT_TRUE(peer.Read(bytes, kGreetingSize, pump));
 	ASSERT_TRUE(peer.Write(Header(kFrameOpen, 1, 0), pump));
