@@ -113,7 +113,7 @@ with tempfile.TemporaryDirectory() as work:
 		xdotool("mousemove", rect["left"] + 30, row)
 		xdotool("click", 1)
 		check(qzcontrol.until(lambda: state()["editing"], lambda v: v == [1, 2]) == [1, 2], f"the cell opened: {state()['editing']}")
-		xdotool("type", "--delay", "20", "Grüße 2024")
+		xdotool("type", "--delay", "60", "Grüße 2024")
 		xdotool("key", "Return")
 		stored = qzcontrol.wait_line(log, "stored ")
 		check(stored == "stored Grüße 2024", f"the text typed by xdotool: {stored!r}")
