@@ -13,6 +13,7 @@
 #include <atomic>
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <cmath>
 #include <csignal>
@@ -35,6 +36,19 @@ int EndWithLostDisplay(Display*)
 	std::fprintf(stderr, "the display's connection was lost: the program ends\n");
 	std::fflush(nullptr);
 	_exit(1);
+}
+
+// SDL wakes a wait from another thread by sending an event to a window of its own connection
+// for requests; the window may be destroyed on the main connection before the server takes
+// that request, and Xlib's handler would end the program for the BadWindow that follows. That
+// error is dropped; every other goes to the handler SDL put in place.
+XErrorHandler sSDLErrorHandler = nullptr;
+
+int IgnoreWakeToClosedWindow(Display* inDisplay, XErrorEvent* inError)
+{
+	if (inError->error_code == BadWindow && inError->request_code == X_SendEvent)
+		return 0;
+	return sSDLErrorHandler ? sSDLErrorHandler(inDisplay, inError) : 0;
 }
 
 // Each modifier key: ours, SDL's (either hand), SDL's left-hand one and the X server's mask.
@@ -569,6 +583,7 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		// handler, not end the program silently by SIGPIPE.
 		signal(SIGPIPE, SIG_IGN);
 		XSetIOErrorHandler(ulmo::EndWithLostDisplay);
+		ulmo::sSDLErrorHandler = XSetErrorHandler(ulmo::IgnoreWakeToClosedWindow);
 		// The composed pictures go to the server as images (X's own window surface). A surface
 		// backed by an OpenGL renderer would make SDL destroy each new window and make it
 		// again with OpenGL at its first picture: a second window flickers up under another
