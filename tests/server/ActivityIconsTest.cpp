@@ -218,6 +218,15 @@ TEST_F(ActivityIconsTest, TheServerMakesIconsForEachOperationThatStartsWhileItWa
 	ASSERT_EQ(icons.CountActivityIcons(), 1u) << "kept until it has shown the end";
 	const_cast<VQzProgressNotification_Activity*>(icon)->Idle();
 	EXPECT_EQ(icon->GetStatus(), ETrayStatus::kPassive);
+	// The end stays a second of ticks, so that a desktop reading the item when its status
+	// changes still finds it.
+	constexpr sLONG kTicks = VQzProgressNotification_Activity::kEndShownMilliseconds / VQzProgressNotification_Activity::kTickMilliseconds;
+	for (sLONG tick = 1; tick < kTicks; ++tick) {
+		const_cast<VQzProgressNotification_Activity*>(icon)->Idle();
+		icons.Idle();
+		ASSERT_EQ(icons.CountActivityIcons(), 1u) << "tick " << tick << " after the end";
+	}
+	const_cast<VQzProgressNotification_Activity*>(icon)->Idle();
 	icons.Idle();
 	EXPECT_EQ(icons.CountActivityIcons(), 0u);
 

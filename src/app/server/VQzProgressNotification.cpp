@@ -66,10 +66,10 @@ bool VQzProgressNotification_Activity::IsActive() const
 	return fActive;
 }
 
-bool VQzProgressNotification_Activity::IsIdleIconShown() const
+bool VQzProgressNotification_Activity::HasShownEnd() const
 {
 	const auto lock = LockTray();
-	return fIdleIconShown;
+	return fIdleIconShown && fIdleTicks * kTickMilliseconds >= kEndShownMilliseconds;
 }
 
 void VQzProgressNotification_Activity::DoIdle()
@@ -95,7 +95,9 @@ void VQzProgressNotification_Activity::DoIdle()
 		SetIcon(fIdlePicture);
 		SetStatus(ETrayStatus::kPassive);
 		fIdleIconShown = true;
-	}
+		fIdleTicks = 0;
+	} else
+		++fIdleTicks;
 }
 
 VQzProgressNotification_Progress::VQzProgressNotification_Progress(VProgressIndicator* inIndicator)
@@ -163,9 +165,9 @@ void VQzServerActivityIcons::Idle()
 		std::lock_guard<std::mutex> lock(fLock);
 		started.swap(fStarted);
 	}
-	// Ended operations' icons go once they have shown the end.
+	// Ended operations' icons go once they have shown the end a while.
 	std::erase_if(fActivities, [](VQzProgressNotification_Activity* inIcon) {
-		const bool ended = inIcon->GetIndicator()->GetSessionCount() == 0 && inIcon->IsIdleIconShown() && inIcon->GetStatus() == ETrayStatus::kPassive;
+		const bool ended = inIcon->GetIndicator()->GetSessionCount() == 0 && inIcon->HasShownEnd() && inIcon->GetStatus() == ETrayStatus::kPassive;
 		if (ended)
 			delete inIcon;
 		return ended;

@@ -18,6 +18,9 @@ ulmo::VTrayPixmap LoadTrayPicture(const ulmo::VString& inPath);
 class VQzProgressNotification_Activity : public ulmo::VTrayObject {
 public:
 	static constexpr ulmo::sLONG kTickMilliseconds = 100;
+	// How long an ended activity's idle picture stays, so that a desktop that reads the item
+	// when its status changes still finds it.
+	static constexpr ulmo::sLONG kEndShownMilliseconds = 1000;
 
 	explicit VQzProgressNotification_Activity(ulmo::VProgressIndicator* inIndicator);
 
@@ -27,7 +30,8 @@ public:
 	void SetActive(bool inActive);
 	void SetBlink(bool inBlink);
 	bool IsActive() const;
-	bool IsIdleIconShown() const;
+	// The idle picture has been shown for kEndShownMilliseconds.
+	bool HasShownEnd() const;
 	ulmo::VProgressIndicator* GetIndicator() const { return fIndicator.Get(); }
 
 protected:
@@ -43,6 +47,8 @@ private:
 	bool fPhase = false;
 	bool fIdleIconShown = false;
 	ulmo::sLONG fCountdown = -1;
+	// Ticks since the idle picture was last shown.
+	ulmo::sLONG fIdleTicks = 0;
 };
 
 class VQzProgressNotification_Progress : public ulmo::VTrayObject {
