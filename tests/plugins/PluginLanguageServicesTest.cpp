@@ -8,6 +8,7 @@
 #include "plugins/entry/PluginEntry.h"
 
 #include "app/ProgramEntry.h"
+#include "language/registry/LanguageCatalog.h"
 
 
 #include "runtime/memory/MemHandles.h"
@@ -193,6 +194,63 @@ TEST_F(PluginLanguageServicesTest, ReferencesOfFieldsAndFormulas)
 		}
 		DisposeMemHandle(record);
 	}
+}
+
+namespace {
+
+// The text parsed by inParse and rendered by inRender.
+std::string ThroughTokens(int32_t inParse, int32_t inRender, const char* inText)
+{
+	UnicodeParamBlock parsed{};
+	EXPECT_TRUE(FillInlineString(parsed.uniString, VString(inText)));
+	(void)PluginCallbackUnicode(inParse, &parsed);
+	ReleaseInlineString(parsed.uniString);
+	auto tokens = static_cast<MemHandle>(parsed.classic.textHandle);
+	EXPECT_EQ(parsed.classic.error, 0) << inText;
+	if (!tokens)
+		return "";
+	UnicodeParamBlock text{};
+	text.classic.textHandle = tokens;
+	(void)PluginCallbackUnicode(inRender, &text);
+	EXPECT_EQ(text.classic.error, 0) << inText;
+	const std::string rendered = InlineStringToString(text.uniString).ToUTF8();
+	ReleaseInlineString(text.uniString);
+	DisposeMemHandle(tokens);
+	return rendered;
+}
+
+// The program's catalogue in the localized language for the test's length.
+class StLocalizedLanguage {
+public:
+	StLocalizedLanguage() { EXPECT_TRUE(InitLanguageCatalogue(true)); }
+	~StLocalizedLanguage() { EXPECT_TRUE(InitLanguageCatalogue(false)); }
+	StLocalizedLanguage(const StLocalizedLanguage&) = delete;
+	StLocalizedLanguage& operator=(const StLocalizedLanguage&) = delete;
+};
+
+} // namespace
+
+// 697 and 698 read and write code in its international form whatever language the program
+// runs in: dates as !year-month-day!, where the localized form writes the system's order.
+TEST_F(PluginLanguageServicesTest, TheInternationalFormsOfCodeKeepPortableLiterals)
+{
+	StLocalizedLanguage localized;
+	ASSERT_FALSE(GetLanguageCatalogue().UsesPortableLiterals());
+	struct Case {
+		int32_t fParse;
+		int32_t fRender;
+		const char* fText;
+		const char* fRendered;
+	};
+	const Case cases[] = {
+		{ 697, 698, "vDate:=!2024-03-05!", "vDate:=!2024-03-05!" },
+		{ 697, 185, "vDate:=!2024-03-05!", "vDate:=!03/05/2024!" },
+		{ 82, 698, "vDate:=!03/05/2024!", "vDate:=!2024-03-05!" },
+		{ 82, 185, "vDate:=!03/05/2024!", "vDate:=!03/05/2024!" },
+		{ 697, 698, "text_length(\"abc\")+1", "text_length(\"abc\")+1" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(ThroughTokens(c.fParse, c.fRender, c.fText), c.fRendered) << c.fParse << " " << c.fRender << " " << c.fText;
 }
 
 // 60 compares Mac texts plainly or, with a positive first length, with wildcards: 0 equal or

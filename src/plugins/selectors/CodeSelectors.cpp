@@ -116,22 +116,23 @@ void Evaluate(PluginCall& ioCall)
 
 // 82: the tokens of the text of uniString (the classic entry: of the text handle in `handle`)
 // for the caller's database, a new handle into `textHandle` that the plug-in disposes of;
-// null and -1 when the text does not parse.
-void TextToTokens(PluginCall& ioCall)
+// null and -1 when the text does not parse. 697 reads English command names and portable
+// literals whatever the program's language.
+void TextToTokens(PluginCall& ioCall, uint8_t inOption)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
 	calcblock* frame = nullptr;
 	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	VQzDatabase* database = context ? context->GetDatabase() : VQzDatabase::GetHostDatabase();
-	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(block.uniString), database, false, 0);
+	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(block.uniString), database, false, inOption);
 	block.classic.textHandle = tokens;
 	block.classic.error = tokens ? 0 : int16_t(-1);
 }
 
 // 116, 185: the text of the token handle in `textHandle` into uniString (the classic entry: a
 // new handle of Mac text in `handle`); the check's code, with `handle` null, for tokens that
-// do not read.
-void TokensToSourceText(PluginCall& ioCall)
+// do not read. 698 writes what 697 reads.
+void TokensToSourceText(PluginCall& ioCall, uint8_t inOptions)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
 	MemHandle prepared = nullptr;
@@ -142,7 +143,7 @@ void TokensToSourceText(PluginCall& ioCall)
 	}
 	calcblock* frame = nullptr;
 	VString text;
-	TokensToText(prepared, GetCodeContext(ioCall, frame), 0, text);
+	TokensToText(prepared, GetCodeContext(ioCall, frame), inOptions, text);
 	DisposeMemHandle(prepared);
 	if (!ioCall.fFromClassic) {
 		if (!FillInlineString(block.uniString, text))
@@ -497,14 +498,14 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
 	{ 31, &Evaluate<RunCode> },
 	{ 83, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); } },
-	{ 82, &TextToTokens },
+	{ 82, [](PluginCall& ioCall) { TextToTokens(ioCall, 0); } },
 	{ 84, &Evaluate<RunTokenHandle> },
-	{ 116, &TokensToSourceText },
+	{ 116, [](PluginCall& ioCall) { TokensToSourceText(ioCall, 0); } },
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
 	{ 136, &AbortCallerMethod },
 	{ 162, &SwapTokenHandle },
-	{ 185, &TokensToSourceText },
+	{ 185, [](PluginCall& ioCall) { TokensToSourceText(ioCall, 0); } },
 	{ 220, &RunEventCallMethod },
 	{ 442, &ListProjectMethodsUnicode },
 	{ 506, &GetCommandNumber },
@@ -514,6 +515,8 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 513, &MakeFieldOrFormulaReference },
 	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
+	{ 697, [](PluginCall& ioCall) { TextToTokens(ioCall, kFormulaInternational); } },
+	{ 698, [](PluginCall& ioCall) { TokensToSourceText(ioCall, kRenderInternational); } },
 };
 
 const StSelectorFamily sCodeFamily(kCodeSelectors);
