@@ -3,7 +3,8 @@
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
 // (23), the forms of a process called (135), an event posted to one (165, 652), whether the caller
 // prints with a form (550), the process taking every mouse event (567) and a function run
-// on the main task (663, 687). Process numbers are in `long1`.
+// on the main task (663, 687), and the bracket of a plug-in's own window handling (147, 148).
+// Process numbers are in `long1`.
 
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/VApplicationPlugins.h"
@@ -20,6 +21,7 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/bridges/VCooperativeExecutor.h"
 #include "runtime/tasks/ProcessControl.h"
+#include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -286,6 +288,20 @@ void RunInMainProcessClassic(PluginCall& ioCall)
 	(void)PluginCallbackUnicode(-663, &block);
 }
 
+// 147 and 148: a plug-in's bracket around its own window handling. 147 takes the shell's
+// window traps out and holds the drawing other processes are given (the holds nest); 148
+// puts the traps back, lets one hold go (none when none is held) and yields at once.
+void RemoveWindowTraps(PluginCall&)
+{
+	ProcessSchedulerSlot().Get().SuspendProcessSwitching();
+}
+
+void InstallWindowTraps(PluginCall&)
+{
+	ProcessSchedulerSlot().Get().ResumeProcessSwitching();
+	VTask::YieldNow();
+}
+
 constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 23, &GetCurrentPluginResourceId },
 	{ 57, &SetMessagesShown },
@@ -309,6 +325,8 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
 	{ 663, &RunInMainProcess },
 	{ 687, &RunInMainProcessClassic },
+	{ 147, &RemoveWindowTraps },
+	{ 148, &InstallWindowTraps },
 };
 
 const StSelectorFamily sProcessFamily(kProcessSelectors);
