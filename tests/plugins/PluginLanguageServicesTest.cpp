@@ -12,6 +12,7 @@
 
 
 #include "runtime/memory/MemHandles.h"
+#include "support/TempFolder.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/VQzPointer.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +254,49 @@ TEST_F(PluginLanguageServicesTest, TheInternationalFormsOfCodeKeepPortableLitera
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(ThroughTokens(c.fParse, c.fRender, c.fText), c.fRendered) << c.fParse << " " << c.fRender << " " << c.fText;
+}
+
+// 24 and 25 give the channel's sending and receiving byte maps, the receiving one just before
+// the other: a byte the plug-in changes in the sending map changes what a packet sends outside
+// Unicode mode; "*" makes the map plain again.
+TEST(PluginCharacterMaps, TheChannelsCharacterMapsChangeWhatIsSent)
+{
+	ASSERT_TRUE(StartRuntime());
+	ClassicParamBlock output{};
+	(void)PluginCallbackClassic(24, &output);
+	ClassicParamBlock input{};
+	(void)PluginCallbackClassic(25, &input);
+	ASSERT_EQ(output.error, 0);
+	ASSERT_EQ(input.error, 0);
+	auto* sending = static_cast<uint8_t*>(output.handle);
+	auto* receiving = static_cast<uint8_t*>(input.handle);
+	ASSERT_NE(sending, nullptr);
+	EXPECT_EQ(receiving + 256, sending);
+
+	MethodDatabase host;
+	host.SetUnicodeMode(false);
+	host.BecomeHost();
+	auto plugin = std::make_unique<VQzPluginContext>(1, host.GetTestContext());
+	const auto run = [](const std::string& inStatement) {
+		UnicodeParamBlock block{};
+		ASSERT_TRUE(FillInlineString(block.uniString, VString(inStatement.c_str())));
+		(void)PluginCallbackUnicode(30, &block);
+		ReleaseInlineString(block.uniString);
+		EXPECT_EQ(block.classic.error, 0) << inStatement;
+	};
+	qztest::TempFolder folder{ "qz-channel-maps" };
+	const std::string path = (folder.GetPath() / "sent.txt").string();
+	sending[uint8_t('a')] = uint8_t('z');
+	run("channel_set(12;\"" + path + "\")");
+	run("channel_packet_send(\"abc\")");
+	run("channel_character_set_use(*)");
+	run("channel_packet_send(\"abc\")");
+	run("channel_set(11)");
+	plugin.reset();
+	host.StopBeingHost();
+	std::ifstream sent(path, std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sent), {}), "zbcabc");
+	EXPECT_EQ(sending[uint8_t('a')], uint8_t('a'));
 }
 
 // 60 compares Mac texts plainly or, with a positive first length, with wildcards: 0 equal or

@@ -3,7 +3,8 @@
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
 // (23), the forms of a process called (135), an event posted to one (165, 652), whether the caller
 // prints with a form (550), the process taking every mouse event (567) and a function run
-// on the main task (663, 687), and the bracket of a plug-in's own window handling (147, 148).
+// on the main task (663, 687), the channel's character maps (24, 25) and the bracket of a
+// plug-in's own window handling (147, 148).
 // Process numbers are in `long1`.
 
 #include "plugins/entry/PluginEntry.h"
@@ -16,6 +17,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VFrameEntryContexts.h"
+#include "language/commands/ChannelTransfer.h"
 #include "language/commands/PostedEvents.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
@@ -288,6 +290,19 @@ void RunInMainProcessClassic(PluginCall& ioCall)
 	(void)PluginCallbackUnicode(-663, &block);
 }
 
+// 24 and 25: the address of the channel's sending (output) and receiving (input) byte maps,
+// which texts sent and received outside Unicode mode go through; the plug-in may change them
+// in place.
+void GetOutputCharacterMap(PluginCall& ioCall)
+{
+	ioCall.Classic().handle = GetChannelByteMap(false);
+}
+
+void GetInputCharacterMap(PluginCall& ioCall)
+{
+	ioCall.Classic().handle = GetChannelByteMap(true);
+}
+
 // 147 and 148: a plug-in's bracket around its own window handling. 147 takes the shell's
 // window traps out and holds the drawing other processes are given (the holds nest); 148
 // puts the traps back, lets one hold go (none when none is held) and yields at once.
@@ -325,6 +340,8 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
 	{ 663, &RunInMainProcess },
 	{ 687, &RunInMainProcessClassic },
+	{ 24, &GetOutputCharacterMap },
+	{ 25, &GetInputCharacterMap },
 	{ 147, &RemoveWindowTraps },
 	{ 148, &InstallWindowTraps },
 };
