@@ -455,7 +455,7 @@ void MakeFieldOrFormulaReference(PluginCall& ioCall)
 // each back with 614), their 16-bit numbers in a new handle at `textHandle` (the 32-bit
 // `long1` holds no address), long2 the count without the first entry; -108 when memory is
 // short.
-void ListProjectMethodsUnicode(PluginCall& ioCall)
+void ListProjectMethods(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.handle = nullptr;
@@ -494,12 +494,19 @@ void ListProjectMethodsUnicode(PluginCall& ioCall)
 	block.error = 0;
 }
 
+void ExecuteStatement(PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); }
+void EvaluateExpression(PluginCall& ioCall) { Evaluate<RunCode>(ioCall); }
+void ExecuteTokenHandle(PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); }
+void EvaluateTokenHandle(PluginCall& ioCall) { Evaluate<RunTokenHandle>(ioCall); }
+void TextToTokensInternational(PluginCall& ioCall) { TextToTokens(ioCall, kFormulaInternational); }
+void TokensToTextInternational(PluginCall& ioCall) { TokensToSourceText(ioCall, kRenderInternational); }
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
-	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
-	{ 31, &Evaluate<RunCode> },
-	{ 83, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); } },
+	{ 30, &ExecuteStatement },
+	{ 31, &EvaluateExpression },
+	{ 83, &ExecuteTokenHandle },
 	{ 82, [](PluginCall& ioCall) { TextToTokens(ioCall, 0); } },
-	{ 84, &Evaluate<RunTokenHandle> },
+	{ 84, &EvaluateTokenHandle },
 	{ 116, [](PluginCall& ioCall) { TokensToSourceText(ioCall, 0); } },
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
@@ -507,7 +514,7 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 162, &SwapTokenHandle },
 	{ 185, [](PluginCall& ioCall) { TokensToSourceText(ioCall, 0); } },
 	{ 220, &RunEventCallMethod },
-	{ 442, &ListProjectMethodsUnicode },
+	{ 442, &ListProjectMethods },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
@@ -515,8 +522,8 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 513, &MakeFieldOrFormulaReference },
 	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
-	{ 697, [](PluginCall& ioCall) { TextToTokens(ioCall, kFormulaInternational); } },
-	{ 698, [](PluginCall& ioCall) { TokensToSourceText(ioCall, kRenderInternational); } },
+	{ 697, &TextToTokensInternational },
+	{ 698, &TokensToTextInternational },
 };
 
 const StSelectorFamily sCodeFamily(kCodeSelectors);

@@ -290,6 +290,18 @@ void RunInMainProcessClassic(PluginCall& ioCall)
 	(void)PluginCallbackUnicode(-663, &block);
 }
 
+void NewPluginProcessAlways(PluginCall& ioCall) { NewPluginProcess(ioCall); }
+void YieldProcess(PluginCall&) { VTask::Yield(); }
+void YieldProcessNow(PluginCall&) { VTask::YieldNow(); }
+void GetMouseOwnerProcess(PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); }
+
+// 550: 1 while the calling process prints with a form.
+void IsPrinting(PluginCall& ioCall)
+{
+	VQzTask* process = GetCurrentProcessContext();
+	ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0;
+}
+
 // 24 and 25: the address of the channel's sending (output) and receiving (input) byte maps,
 // which texts sent and received outside Unicode mode go through; the plug-in may change them
 // in place.
@@ -324,20 +336,20 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 87, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) PauseProcess(ioCall.Classic().long1); } },
 	{ 88, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) ResumeProcess(ioCall.Classic().long1); } },
 	{ 89, &DelayProcessForPlugin },
-	{ 93, [](PluginCall&) { VTask::Yield(); } },
+	{ 93, &YieldProcess },
 	{ 94, &GetProcessInfo },
 	{ 95, &CountProcessesForPlugin },
 	{ 97, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) BringProcessToFront(ioCall.Classic().long1, VQzDatabase::GetHostDatabase()); } },
-	{ 122, [](PluginCall&) { VTask::YieldNow(); } },
+	{ 122, &YieldProcessNow },
 	{ 135, &MarkProcessWindows },
-	{ 158, &NewPluginProcess },
+	{ 158, &NewPluginProcessAlways },
 	{ 165, &SendEventToProcess },
 	{ 255, &CheckStackSpace },
 	{ 414, &IsProcessDying },
 	{ 535, &GetCallerKind },
-	{ 550, [](PluginCall& ioCall) { VQzTask* process = GetCurrentProcessContext(); ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0; } },
+	{ 550, &IsPrinting },
 	{ 652, &PostEvent },
-	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
+	{ 567, &GetMouseOwnerProcess },
 	{ 663, &RunInMainProcess },
 	{ 687, &RunInMainProcessClassic },
 	{ 24, &GetOutputCharacterMap },
