@@ -14,6 +14,8 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandByNumber.h"
+#include "forms/editors/FormulaEditor.h"
+#include "language/commands/QueryEditors.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -41,6 +43,10 @@
 using namespace ulmo;
 
 namespace {
+
+// The formula editor's options for 248: subfields accepted, tables and fields as users see
+// them (and bit 1, which the editor does not read).
+constexpr sLONG kPluginFormulaEditorFlags = 14;
 
 // The language context the code runs in: the caller's frame's, else the running plug-in's
 // (a process a plug-in started runs no method).
@@ -529,3 +535,34 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 const StSelectorFamily sCodeFamily(kCodeSelectors);
 
 } // namespace
+
+// 248 through the Unicode entry: the formula of uniString, parsed for table `tableNumber`, in
+// the formula editor (its query mode);
+// accepted, the edited formula's text back into uniString and `long1` 1, else `long1` 0 and
+// the text left. 4001 and no editor for a table there is not.
+void EditFormula(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.long1 = 0;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const int16_t number = block.classic.tableNumber;
+	VDBQzTableProxy* table = database && number >= 1 && number <= database->CountTableSlots() ? database->GetTableProxy(number) : nullptr;
+	if (!table) {
+		block.classic.error = 4001;
+		return;
+	}
+	MemHandle formula = ParseFormulaText(table, InlineStringToString(block.uniString), database, false, 0);
+	if (!::EditFormula(table, &formula, kFormulaPurposeQuery, kPluginFormulaEditorFlags, nullptr)) {
+		DisposeMemHandle(formula);
+		return;
+	}
+	calcblock* frame = nullptr;
+	VString text;
+	TokensToText(formula, GetCodeContext(ioCall, frame), 0, text);
+	DisposeMemHandle(formula);
+	if (!FillInlineString(block.uniString, text)) {
+		block.classic.error = -108;
+		return;
+	}
+	block.classic.long1 = 1;
+}

@@ -153,11 +153,11 @@ void ShowConfirm(PluginCall& ioCall)
 }
 
 // 248 through the classic entry: the alert of the Pascal text at `textHandle`. Through the
-// Unicode entry 248 is the formula editor, which plug-ins cannot open here: -1.
+// Unicode entry 248 is the formula editor.
 void ShowAlertTextClassic(PluginCall& ioCall)
 {
 	if (!ioCall.fFromClassic) {
-		ioCall.Unicode().classic.error = -1;
+		EditFormula(ioCall);
 		return;
 	}
 	ShowAlertText(ioCall);
