@@ -256,6 +256,22 @@ TEST_F(PluginLanguageServicesTest, TheInternationalFormsOfCodeKeepPortableLitera
 		EXPECT_EQ(ThroughTokens(c.fParse, c.fRender, c.fText), c.fRendered) << c.fParse << " " << c.fRender << " " << c.fText;
 }
 
+// 532 resolves a variable's name only for compiled code: an interpreted caller gets -1 with
+// the name left as it was, for a process or an interprocess variable.
+TEST_F(PluginLanguageServicesTest, CompiledVariablesAreNotResolvedForInterpretedCode)
+{
+	Run("vName:=\"x\"");
+	for (uint8_t interprocess : { uint8_t(0), uint8_t(1) }) {
+		ClassicParamBlock block{};
+		block.byte1 = interprocess;
+		block.text[0] = 5;
+		std::memcpy(block.text + 1, "vName", 5);
+		(void)PluginCallbackClassic(532, &block);
+		EXPECT_EQ(block.error, -1) << int(interprocess);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.text + 1), block.text[0]), "vName");
+	}
+}
+
 // 24 and 25 give the channel's sending and receiving byte maps, the receiving one just before
 // the other: a byte the plug-in changes in the sending map changes what a packet sends outside
 // Unicode mode; "*" makes the map plain again.

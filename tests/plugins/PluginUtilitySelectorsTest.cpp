@@ -133,7 +133,8 @@ TEST(PluginBlockCompression, MissingAddressesAndTheClassicEntryFail)
 }
 
 // 407 shows the message with the given value and labels and writes the answer back, accepted
-// or not; the classic entry takes Pascal texts. 248 through the classic entry is an alert.
+// or not; the classic entry takes Pascal texts. 248 through the classic entry is an alert,
+// through the Unicode entry the formula editor.
 TEST(PluginUserDialogs, TheTextRequestWritesItsAnswerBack)
 {
 	RequestAnswer answer;
@@ -182,7 +183,7 @@ TEST(PluginUserDialogs, TheTextRequestWritesItsAnswerBack)
 	answer.fAlert.clear();
 	block = {};
 	(void)PluginCallbackUnicode(248, &block);
-	EXPECT_EQ(block.classic.error, -1) << "the formula editor is not a plug-in's";
+	EXPECT_EQ(block.classic.error, 4001) << "the formula editor, without a table to edit for";
 	EXPECT_EQ(answer.fAlert, "");
 	StandardDialogsSlot().Install(previous);
 }
