@@ -64,6 +64,27 @@ std::string FindPluginLibrary(const fs::path& inBundle)
 	return {};
 }
 
+// The manifest of a bundle, "Contents/manifest.json" below it.
+bool ReadBundleManifest(const fs::path& inBundle, VQzPluginManifest& outManifest)
+{
+	return ReadManifestFile((inBundle / "Contents" / "manifest.json").string(), outManifest);
+}
+
+// The library by its absolute path, the current directory untouched, and its entry: "QzPackex"
+// (Unicode), else "QzPack". The loader's refusal is logged.
+void LoadPluginLibrary(VQzPlugin& ioPlugin, const std::string& inLibrary)
+{
+	ioPlugin.fLibrary = dlopen(fs::absolute(inLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (!ioPlugin.fLibrary) {
+		LogPluginProblem(ioPlugin.fPath, dlerror());
+		return;
+	}
+	ioPlugin.fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(ioPlugin.fLibrary, "QzPackex"));
+	ioPlugin.fUnicode = ioPlugin.fEntry != nullptr;
+	if (!ioPlugin.fEntry)
+		ioPlugin.fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(ioPlugin.fLibrary, "QzPack"));
+}
+
 bool HasOtherPlatformLibrary(const fs::path& inBundle)
 {
 	std::error_code error;
@@ -247,32 +268,16 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	fReady = false;
 	fLoadError = {};
 	ResetSharedPluginHandle();
-	// The built-ins: the OLE areas' placeholder (no OLE here), the test plug-in when asked for,
-	// and the quick report entry.
-	auto ole = std::make_unique<VQzPlugin>();
-	ole->fId = kOlePluginId;
-	ole->fName = "OLE Areas";
-	ole->fPath = inFolders.fExecutable;
-	ole->fBuiltIn = true;
-	ole->Disable(kPluginFailureOtherPlatform);
-	AddPlugin(std::move(ole));
+	RegisterOlePlugin(inFolders);
 	(void)RegisterTestPlugin(inFolders);
-	auto report = std::make_unique<VQzPlugin>();
-	report->fId = kQuickReportPluginId;
-	report->fName = "Qz Quick Report";
-	report->fPath = inFolders.fExecutable;
-	report->fBuiltIn = true;
-	report->fKind = 1;
-	report->fUnicode = true;
-	report->fEntry = [](int32_t, void*, intptr_t*, int32_t* ioResult) { *ioResult = -1; };
-	AddPlugin(std::move(report));
+	RegisterQuickReportPlugin(inFolders);
 	bool loaded = ScanPluginFolder((fs::path(inFolders.fExecutable) / kExecutableFolderName).string(), kPluginFolderExecutable);
 	const bool besideExecutable = !inFolders.fStructure.empty() && fs::path(inFolders.fStructure) == fs::path(inFolders.fExecutable);
 	if (loaded && !inFolders.fStructure.empty() && !besideExecutable)
 		loaded = ScanPluginFolder((fs::path(inFolders.fStructure) / kLinuxFolderName).string(), kPluginFolderStructure);
 	if (!inFolders.fStructure.empty()) {
-		ScanOtherPlatformFolder((fs::path(inFolders.fStructure) / kWindowsFolderName).string());
-		ScanOtherPlatformFolder((fs::path(inFolders.fStructure) / kMacFolderName).string());
+		ScanOtherPlatformPluginFolder((fs::path(inFolders.fStructure) / kWindowsFolderName).string());
+		ScanOtherPlatformPluginFolder((fs::path(inFolders.fStructure) / kMacFolderName).string());
 	}
 	fNameIndex.resize(fCommands.size());
 	for (size_t i = 0; i < fNameIndex.size(); ++i)
@@ -282,6 +287,32 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	if (loaded)
 		(void)FillPluginMenu();
 	return loaded;
+}
+
+// No OLE here: the OLE areas keep their number and id, disabled as another platform's.
+void VQzPluginList::RegisterOlePlugin(const Folders& inFolders)
+{
+	auto ole = std::make_unique<VQzPlugin>();
+	ole->fId = kOlePluginId;
+	ole->fName = "OLE Areas";
+	ole->fPath = inFolders.fExecutable;
+	ole->fBuiltIn = true;
+	ole->Disable(kPluginFailureOtherPlatform);
+	AddPlugin(std::move(ole));
+}
+
+// The quick report built-in at its least: its entry answers -1.
+void VQzPluginList::RegisterQuickReportPlugin(const Folders& inFolders)
+{
+	auto report = std::make_unique<VQzPlugin>();
+	report->fId = kQuickReportPluginId;
+	report->fName = "Qz Quick Report";
+	report->fPath = inFolders.fExecutable;
+	report->fBuiltIn = true;
+	report->fKind = 1;
+	report->fUnicode = true;
+	report->fEntry = [](int32_t, void*, intptr_t*, int32_t* ioResult) { *ioResult = -1; };
+	AddPlugin(std::move(report));
 }
 
 // The test plug-in, when the structure's "Plugins" folder holds a file "QzTestPlugin": its
@@ -316,7 +347,7 @@ bool VQzPluginList::ScanPluginFolder(const std::string& inFolder, int16_t inKind
 		if (entry.extension() == ".qzx" && fs::is_regular_file(entry, error)) {
 			// A loose Windows library.
 			VQzPluginManifest none;
-			RegisterPlaceholder(entry.string(), none, inKind, kPluginFailureOtherPlatform);
+			RegisterUnloadedPlugin(entry.string(), none, inKind, kPluginFailureOtherPlatform);
 			continue;
 		}
 		if (fs::is_directory(entry, error) && !LoadOrRegisterPlugin(entry.string(), inFolder, inKind))
@@ -325,12 +356,12 @@ bool VQzPluginList::ScanPluginFolder(const std::string& inFolder, int16_t inKind
 	return true;
 }
 
-void VQzPluginList::ScanOtherPlatformFolder(const std::string& inFolder)
+void VQzPluginList::ScanOtherPlatformPluginFolder(const std::string& inFolder)
 {
 	for (const fs::path& entry : ListEntries(inFolder)) {
 		VQzPluginManifest manifest;
-		(void)ReadManifestFile((entry / "Contents" / "manifest.json").string(), manifest);
-		RegisterPlaceholder(entry.string(), manifest, kPluginFolderStructure, kPluginFailureOtherPlatform);
+		(void)ReadBundleManifest(entry, manifest);
+		RegisterUnloadedPlugin(entry.string(), manifest, kPluginFolderStructure, kPluginFailureOtherPlatform);
 	}
 }
 
@@ -349,7 +380,7 @@ bool VQzPluginList::IsDuplicate(const VQzPluginManifest& inManifest, int16_t inK
 	return false;
 }
 
-void VQzPluginList::RegisterPlaceholder(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure)
+void VQzPluginList::RegisterUnloadedPlugin(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure)
 {
 	auto plugin = std::make_unique<VQzPlugin>();
 	plugin->fId = int16_t(inManifest.GetId());
@@ -366,7 +397,7 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 {
 	const fs::path bundle(inPath);
 	VQzPluginManifest manifest;
-	if (!ReadManifestFile((bundle / "Contents" / "manifest.json").string(), manifest)) {
+	if (!ReadBundleManifest(bundle, manifest)) {
 		if (!manifest.GetProblem().empty())
 			LogPluginProblem(inPath, manifest.GetProblem());
 		return true; // no plug-in
@@ -382,13 +413,13 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	}
 	const std::string library = FindPluginLibrary(bundle);
 	if (library.empty()) {
-		RegisterPlaceholder(inPath, manifest, inKind, HasOtherPlatformLibrary(bundle) ? kPluginFailureOtherPlatform : kPluginFailureNoLibrary);
+		RegisterUnloadedPlugin(inPath, manifest, inKind, HasOtherPlatformLibrary(bundle) ? kPluginFailureOtherPlatform : kPluginFailureNoLibrary);
 		return true;
 	}
 	std::string reason;
 	if (IsPluginPathUnsafe(library, inPluginFolder, reason)) {
 		LogPluginProblem(inPath, reason + "; disabled");
-		RegisterPlaceholder(inPath, manifest, inKind, kPluginFailureUnsafeFolder);
+		RegisterUnloadedPlugin(inPath, manifest, inKind, kPluginFailureUnsafeFolder);
 		return true;
 	}
 	auto plugin = std::make_unique<VQzPlugin>();
@@ -402,15 +433,7 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	if (!plugin->fResources)
 		plugin->fResources = VRefPtr<VResourceChain>(new VResourceChain(), false);
 	plugin->fResourceFile = plugin->fResources->GetLastFile();
-	plugin->fLibrary = dlopen(fs::absolute(library).c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (plugin->fLibrary) {
-		plugin->fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(plugin->fLibrary, "QzPackex"));
-		plugin->fUnicode = plugin->fEntry != nullptr;
-		if (!plugin->fEntry)
-			plugin->fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(plugin->fLibrary, "QzPack"));
-	} else {
-		LogPluginProblem(inPath, dlerror());
-	}
+	LoadPluginLibrary(*plugin, library);
 	plugin->fKind = 2;
 	if (!plugin->fEntry)
 		plugin->Disable(kPluginFailureNoLibrary);

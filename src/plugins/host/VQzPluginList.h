@@ -166,13 +166,19 @@ public:
 private:
 	VQzPlugin& AddPlugin(std::unique_ptr<VQzPlugin> inPlugin);
 	void RegisterCommands(VQzPlugin& ioPlugin, const std::vector<ulmo::VString>& inSyntaxes, const std::vector<bool>& inThreadSafe);
+	// The built-ins: the OLE areas' placeholder (no OLE here), the test plug-in when asked for
+	// and the quick report entry.
+	void RegisterOlePlugin(const Folders& inFolders);
 	bool RegisterTestPlugin(const Folders& inFolders);
+	void RegisterQuickReportPlugin(const Folders& inFolders);
 	bool ScanPluginFolder(const std::string& inFolder, int16_t inKind);
-	void ScanOtherPlatformFolder(const std::string& inFolder);
+	// The bundles of another platform's folder, registered disabled.
+	void ScanOtherPlatformPluginFolder(const std::string& inFolder);
 	// Loads the bundle, or registers it disabled; false when a duplicate stops the scan.
 	bool LoadOrRegisterPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind);
 	bool IsDuplicate(const VQzPluginManifest& inManifest, int16_t inKind, bool& outSilent) const;
-	void RegisterPlaceholder(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure);
+	// A plug-in that is not loaded: registered disabled with the failure code.
+	void RegisterUnloadedPlugin(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure);
 
 	std::vector<std::unique_ptr<VQzPlugin>> fPlugins;
 	std::vector<PluginCommandEntry> fCommands;
