@@ -503,6 +503,24 @@ int32_t PassKind(int32_t inKind)
 
 } // namespace
 
+int32_t VQzPluginList::GetPluginCommandParamCount(int32_t inNumber) const
+{
+	const PluginCommandEntry* command = GetCommand(inNumber);
+	return command ? command->fParamCount : 0;
+}
+
+int32_t VQzPluginList::GetPluginIndexOfCommand(int32_t inNumber) const
+{
+	const PluginCommandEntry* command = GetCommand(inNumber);
+	return command ? command->fPluginNumber : 0;
+}
+
+int32_t VQzPluginList::GetPluginCommandNumberInPlugin(int32_t inNumber) const
+{
+	const PluginCommandEntry* command = GetCommand(inNumber);
+	return command ? command->fCommandNumber : 0;
+}
+
 int32_t VQzPluginList::GetPluginCommandParamKind(int32_t inNumber, int32_t inParameter) const
 {
 	const PluginCommandEntry* command = GetCommand(inNumber);
@@ -622,7 +640,7 @@ bool VQzPluginList::CallPluginCommand(calcblock* inFrame, int32_t inPluginNumber
 bool VQzPluginList::CallPluginCommandByNumber(calcblock* inFrame, int32_t inGlobalNumber, void** ioParameters, bool inQuiet)
 {
 	const PluginCommandEntry* command = GetCommand(inGlobalNumber);
-	return command && CallPluginCommand(inFrame, command->fPluginNumber, command->fCommandNumber, ioParameters, inQuiet);
+	return command && CallPluginCommand(inFrame, GetPluginIndexOfCommand(inGlobalNumber), GetPluginCommandNumberInPlugin(inGlobalNumber), ioParameters, inQuiet);
 }
 
 bool VQzPluginList::CallPluginFunction(int32_t inPluginNumber, VDBLanguageContext* inContext, const void* inFunction, QzPluginEntryProc inThunk, void* ioParameters)

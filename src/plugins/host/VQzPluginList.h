@@ -133,6 +133,10 @@ public:
 	// the list is not ready.
 	int32_t FindCommandByName(const ulmo::VString& inName) const;
 	// Pass kinds of command n's parameter k (from 1) and of its result: 20, 21, 22 as 14, 15, 1.
+	// By global command number; 0 for a number there is not.
+	int32_t GetPluginCommandParamCount(int32_t inNumber) const;
+	int32_t GetPluginIndexOfCommand(int32_t inNumber) const;
+	int32_t GetPluginCommandNumberInPlugin(int32_t inNumber) const;
 	int32_t GetPluginCommandParamKind(int32_t inNumber, int32_t inParameter) const;
 	int32_t GetPluginCommandResultKind(int32_t inNumber) const;
 	// Menu commands of enabled plug-ins other than the OLE one.
