@@ -85,6 +85,15 @@ void LoadPluginLibrary(VQzPlugin& ioPlugin, const std::string& inLibrary)
 		ioPlugin.fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(ioPlugin.fLibrary, "QzPack"));
 }
 
+// A localization manager over the bundle's "Contents/Resources" for the plug-ins' dialect,
+// with the plug-in's resource chain; one reference.
+VQzLocalizationManager* LoadPluginLocalization(const std::string& inBundle, VResourceChain* inResources)
+{
+	const std::string resources = (fs::path(inBundle) / "Contents" / "Resources").string() + "/";
+	VRefPtr<VFolder> folder(new VFolder(VString(resources.c_str())), false);
+	return CreateLocalizationManager(inResources, GetPluginResourceDialect(), folder.Get());
+}
+
 bool HasOtherPlatformLibrary(const fs::path& inBundle)
 {
 	std::error_code error;
@@ -164,11 +173,8 @@ VQzLocalizationManager* VQzPlugin::GetLocalization()
 {
 	if (!fResources || fBuiltIn)
 		return GetApplicationLocalizationManager();
-	if (!fLocalization) {
-		const std::string resources = (std::filesystem::path(fPath) / "Contents" / "Resources").string() + "/";
-		VRefPtr<VFolder> folder(new VFolder(VString(resources.c_str())), false);
-		fLocalization = VRefPtr<VQzLocalizationManager>(CreateLocalizationManager(fResources.Get(), GetPluginResourceDialect(), folder.Get()), false);
-	}
+	if (!fLocalization)
+		fLocalization = VRefPtr<VQzLocalizationManager>(LoadPluginLocalization(fPath, fResources.Get()), false);
 	return fLocalization.Get();
 }
 
@@ -395,17 +401,25 @@ void VQzPluginList::RegisterUnloadedPlugin(const std::string& inPath, const VQzP
 
 bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind)
 {
+	bool duplicate = false;
+	return LoadPlugin(inPath, inPluginFolder, inKind, duplicate) || !duplicate;
+}
+
+bool VQzPluginList::LoadPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind, bool& outDuplicate)
+{
+	outDuplicate = false;
 	const fs::path bundle(inPath);
 	VQzPluginManifest manifest;
 	if (!ReadBundleManifest(bundle, manifest)) {
 		if (!manifest.GetProblem().empty())
 			LogPluginProblem(inPath, manifest.GetProblem());
-		return true; // no plug-in
+		return false; // no plug-in
 	}
 	bool silent = false;
 	if (IsDuplicate(manifest, inKind, silent)) {
 		if (silent)
-			return true;
+			return false;
+		outDuplicate = true;
 		fLoadError.fCode = kPluginDuplicateError;
 		fLoadError.fText = VString("A plug-in is installed twice: ") + manifest.GetName();
 		(void)ThrowGenericErrorText(CurrentLanguageContext(), kPluginDuplicateError, fLoadError.fText);

@@ -180,6 +180,11 @@ private:
 	void ScanOtherPlatformPluginFolder(const std::string& inFolder);
 	// Loads the bundle, or registers it disabled; false when a duplicate stops the scan.
 	bool LoadOrRegisterPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind);
+	// True when the bundle became a plug-in of the list (disabled when its library does not
+	// load, is another platform's or lies in an unsafe folder); false for a folder that is no
+	// plug-in, or for a duplicate (outDuplicate when it stops the scan, not for one silently
+	// dropped).
+	bool LoadPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind, bool& outDuplicate);
 	bool IsDuplicate(const VQzPluginManifest& inManifest, int16_t inKind, bool& outSilent) const;
 	// A plug-in that is not loaded: registered disabled with the failure code.
 	void RegisterUnloadedPlugin(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure);
