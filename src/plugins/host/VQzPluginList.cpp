@@ -94,6 +94,18 @@ VQzLocalizationManager* LoadPluginLocalization(const std::string& inBundle, VRes
 	return CreateLocalizationManager(inResources, GetPluginResourceDialect(), folder.Get());
 }
 
+// The folder a scan kind reads: "Plugins" beside the executable for the executable's kind,
+// else the platform's folder beside the structure file; empty when it does not exist.
+std::string RetainPluginFolder(const VQzPluginList::Folders& inFolders, int16_t inKind, const char* inPlatformFolder)
+{
+	const std::string& beside = inKind == kPluginFolderExecutable ? inFolders.fExecutable : inFolders.fStructure;
+	if (beside.empty())
+		return std::string();
+	const fs::path folder = fs::path(beside) / inPlatformFolder;
+	std::error_code error;
+	return fs::is_directory(folder, error) ? folder.string() : std::string();
+}
+
 bool HasOtherPlatformLibrary(const fs::path& inBundle)
 {
 	std::error_code error;
@@ -277,13 +289,16 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	RegisterOlePlugin(inFolders);
 	(void)RegisterTestPlugin(inFolders);
 	RegisterQuickReportPlugin(inFolders);
-	bool loaded = ScanPluginFolder((fs::path(inFolders.fExecutable) / kExecutableFolderName).string(), kPluginFolderExecutable);
+	const std::string executable = RetainPluginFolder(inFolders, kPluginFolderExecutable, kExecutableFolderName);
+	bool loaded = executable.empty() || ScanPluginFolder(executable, kPluginFolderExecutable);
 	const bool besideExecutable = !inFolders.fStructure.empty() && fs::path(inFolders.fStructure) == fs::path(inFolders.fExecutable);
-	if (loaded && !inFolders.fStructure.empty() && !besideExecutable)
-		loaded = ScanPluginFolder((fs::path(inFolders.fStructure) / kLinuxFolderName).string(), kPluginFolderStructure);
-	if (!inFolders.fStructure.empty()) {
-		ScanOtherPlatformPluginFolder((fs::path(inFolders.fStructure) / kWindowsFolderName).string());
-		ScanOtherPlatformPluginFolder((fs::path(inFolders.fStructure) / kMacFolderName).string());
+	const std::string structure = RetainPluginFolder(inFolders, kPluginFolderStructure, kLinuxFolderName);
+	if (loaded && !structure.empty() && !besideExecutable)
+		loaded = ScanPluginFolder(structure, kPluginFolderStructure);
+	for (const char* platform : { kWindowsFolderName, kMacFolderName }) {
+		const std::string other = RetainPluginFolder(inFolders, kPluginFolderStructure, platform);
+		if (!other.empty())
+			ScanOtherPlatformPluginFolder(other);
 	}
 	fNameIndex.resize(fCommands.size());
 	for (size_t i = 0; i < fNameIndex.size(); ++i)
