@@ -10,16 +10,22 @@
 #include "plugins/host/TestPluginEntry.h"
 #include "plugins/selectors/PluginTokens.h"
 
+#include "language/context/debuglog/VDebugLogFile.h"
+
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/memory/MemHandles.h"
 #include "values/LanguageConversions.h"
 
 #include "platform/base/VString.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -540,4 +546,45 @@ TEST(PluginTokens, TokenHandlesTurnToTheOtherByteOrderAndBack)
 	DisposeMemHandle(bare);
 	plugin.reset();
 	host.StopBeingHost();
+}
+
+// While the debug log runs, a plug-in's callbacks through either entry are entries of kind 7
+// with the plug-in and the selector, ended after the call; a caller that is no plug-in's, or
+// the log off, writes nothing.
+TEST(PluginCallLog, CallbacksAreExternalCallsOfTheDebugLog)
+{
+	MethodDatabase host;
+	host.BecomeHost();
+	qztest::TempFolder folder("qz-plugin-log");
+	const VString logs(folder.Path("Logs").c_str());
+	VDBLanguageRoot* root = host.GetTestContext()->GetRoot();
+	ASSERT_TRUE(SetDebugLogFlags(root, logs, kDebugLogTabs));
+	{
+		VQzPluginContext plugin(3, host.GetTestContext());
+		ClassicParamBlock classic{};
+		(void)PluginCallbackClassic(9, &classic);
+		UnicodeParamBlock unicode{};
+		(void)PluginCallbackUnicode(-56, &unicode);
+	}
+	ClassicParamBlock outside{};
+	(void)PluginCallbackClassic(9, &outside);
+	ASSERT_TRUE(SetDebugLogFlags(root, logs, 0));
+	host.StopBeingHost();
+
+	// Tab-separated: sequence, time, process, task, depth, then plug-in;selector and the kind
+	// (negative at the end).
+	std::vector<std::string> said;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs"))) {
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line)) {
+			std::vector<std::string> fields;
+			std::stringstream split(line);
+			for (std::string field; std::getline(split, field, '\t');)
+				fields.push_back(field);
+			if (fields.size() >= 9)
+				said.push_back(fields[5] + " " + fields[7]);
+		}
+	}
+	EXPECT_EQ(said, (std::vector<std::string>{ "3;9 7", "1 -7", "3;56 7", "3 -7" }));
 }

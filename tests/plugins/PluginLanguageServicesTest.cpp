@@ -8,9 +8,11 @@
 #include "plugins/entry/PluginEntry.h"
 
 #include "app/ProgramEntry.h"
+#include "language/registry/LanguageCatalog.h"
 
 
 #include "runtime/memory/MemHandles.h"
+#include "support/TempFolder.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/VQzPointer.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +197,122 @@ TEST_F(PluginLanguageServicesTest, ReferencesOfFieldsAndFormulas)
 		}
 		DisposeMemHandle(record);
 	}
+}
+
+namespace {
+
+// The text parsed by inParse and rendered by inRender.
+std::string ThroughTokens(int32_t inParse, int32_t inRender, const char* inText)
+{
+	UnicodeParamBlock parsed{};
+	EXPECT_TRUE(FillInlineString(parsed.uniString, VString(inText)));
+	(void)PluginCallbackUnicode(inParse, &parsed);
+	ReleaseInlineString(parsed.uniString);
+	auto tokens = static_cast<MemHandle>(parsed.classic.textHandle);
+	EXPECT_EQ(parsed.classic.error, 0) << inText;
+	if (!tokens)
+		return "";
+	UnicodeParamBlock text{};
+	text.classic.textHandle = tokens;
+	(void)PluginCallbackUnicode(inRender, &text);
+	EXPECT_EQ(text.classic.error, 0) << inText;
+	const std::string rendered = InlineStringToString(text.uniString).ToUTF8();
+	ReleaseInlineString(text.uniString);
+	DisposeMemHandle(tokens);
+	return rendered;
+}
+
+// The program's catalogue in the localized language for the test's length.
+class StLocalizedLanguage {
+public:
+	StLocalizedLanguage() { EXPECT_TRUE(InitLanguageCatalogue(true)); }
+	~StLocalizedLanguage() { EXPECT_TRUE(InitLanguageCatalogue(false)); }
+	StLocalizedLanguage(const StLocalizedLanguage&) = delete;
+	StLocalizedLanguage& operator=(const StLocalizedLanguage&) = delete;
+};
+
+} // namespace
+
+// 697 and 698 read and write code in its international form whatever language the program
+// runs in: dates as !year-month-day!, where the localized form writes the system's order.
+TEST_F(PluginLanguageServicesTest, TheInternationalFormsOfCodeKeepPortableLiterals)
+{
+	StLocalizedLanguage localized;
+	ASSERT_FALSE(GetLanguageCatalogue().UsesPortableLiterals());
+	struct Case {
+		int32_t fParse;
+		int32_t fRender;
+		const char* fText;
+		const char* fRendered;
+	};
+	const Case cases[] = {
+		{ 697, 698, "vDate:=!2024-03-05!", "vDate:=!2024-03-05!" },
+		{ 697, 185, "vDate:=!2024-03-05!", "vDate:=!03/05/2024!" },
+		{ 82, 698, "vDate:=!03/05/2024!", "vDate:=!2024-03-05!" },
+		{ 82, 185, "vDate:=!03/05/2024!", "vDate:=!03/05/2024!" },
+		{ 697, 698, "text_length(\"abc\")+1", "text_length(\"abc\")+1" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(ThroughTokens(c.fParse, c.fRender, c.fText), c.fRendered) << c.fParse << " " << c.fRender << " " << c.fText;
+}
+
+// 532 resolves a variable's name only for compiled code: an interpreted caller gets -1 with
+// the name left as it was, for a process or an interprocess variable.
+TEST_F(PluginLanguageServicesTest, CompiledVariablesAreNotResolvedForInterpretedCode)
+{
+	Run("vName:=\"x\"");
+	for (uint8_t interprocess : { uint8_t(0), uint8_t(1) }) {
+		ClassicParamBlock block{};
+		block.byte1 = interprocess;
+		block.text[0] = 5;
+		std::memcpy(block.text + 1, "vName", 5);
+		(void)PluginCallbackClassic(532, &block);
+		EXPECT_EQ(block.error, -1) << int(interprocess);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.text + 1), block.text[0]), "vName");
+	}
+}
+
+// 24 and 25 give the channel's sending and receiving byte maps, the receiving one just before
+// the other: a byte the plug-in changes in the sending map changes what a packet sends outside
+// Unicode mode; "*" makes the map plain again.
+TEST(PluginCharacterMaps, TheChannelsCharacterMapsChangeWhatIsSent)
+{
+	ASSERT_TRUE(StartRuntime());
+	ClassicParamBlock output{};
+	(void)PluginCallbackClassic(24, &output);
+	ClassicParamBlock input{};
+	(void)PluginCallbackClassic(25, &input);
+	ASSERT_EQ(output.error, 0);
+	ASSERT_EQ(input.error, 0);
+	auto* sending = static_cast<uint8_t*>(output.handle);
+	auto* receiving = static_cast<uint8_t*>(input.handle);
+	ASSERT_NE(sending, nullptr);
+	EXPECT_EQ(receiving + 256, sending);
+
+	MethodDatabase host;
+	host.SetUnicodeMode(false);
+	host.BecomeHost();
+	auto plugin = std::make_unique<VQzPluginContext>(1, host.GetTestContext());
+	const auto run = [](const std::string& inStatement) {
+		UnicodeParamBlock block{};
+		ASSERT_TRUE(FillInlineString(block.uniString, VString(inStatement.c_str())));
+		(void)PluginCallbackUnicode(30, &block);
+		ReleaseInlineString(block.uniString);
+		EXPECT_EQ(block.classic.error, 0) << inStatement;
+	};
+	qztest::TempFolder folder{ "qz-channel-maps" };
+	const std::string path = (folder.GetPath() / "sent.txt").string();
+	sending[uint8_t('a')] = uint8_t('z');
+	run("channel_set(12;\"" + path + "\")");
+	run("channel_packet_send(\"abc\")");
+	run("channel_character_set_use(*)");
+	run("channel_packet_send(\"abc\")");
+	run("channel_set(11)");
+	plugin.reset();
+	host.StopBeingHost();
+	std::ifstream sent(path, std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sent), {}), "zbcabc");
+	EXPECT_EQ(sending[uint8_t('a')], uint8_t('a'));
 }
 
 // 60 compares Mac texts plainly or, with a positive first length, with wildcards: 0 equal or

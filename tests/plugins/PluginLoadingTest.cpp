@@ -106,6 +106,11 @@ TEST_F(PluginFolders, TheBuiltInsComeFirstThenTheFoldersBundles)
 	EXPECT_EQ(fList.GetPluginCommandParamKind(add, 1), 2);
 	EXPECT_EQ(fList.GetPluginCommandParamKind(add, 2), 2);
 	EXPECT_EQ(fList.GetPluginCommandResultKind(add), 2);
+	EXPECT_EQ(fList.GetPluginCommandParamCount(add), 2);
+	EXPECT_EQ(fList.GetPluginIndexOfCommand(add), 3);
+	EXPECT_EQ(fList.GetPluginCommandNumberInPlugin(add), 1);
+	for (int32_t none : { 0, -1, fList.CountPluginCommands() + 1 })
+		EXPECT_EQ(fList.GetPluginCommandParamCount(none) + fList.GetPluginIndexOfCommand(none) + fList.GetPluginCommandNumberInPlugin(none), 0) << none;
 	EXPECT_EQ(fList.FindCommandByName(VString("Sample_Nothing")), 0);
 	const std::vector<VString> menu = fList.FillPluginMenu();
 	ASSERT_EQ(menu.size(), 1u);

@@ -122,7 +122,8 @@ TEST(PluginPrintJob, TheCallerOwnsThePrinterUntilItGivesItBack)
 	(void)CallClassic(105);
 }
 
-// While the application holds a print job, the plug-in is told so and owns nothing.
+// While the application holds a print job, the plug-in is told so (607, and 608 alike) and
+// owns nothing.
 TEST(PluginPrintJob, TheApplicationsJobIsNotTaken)
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
@@ -133,6 +134,7 @@ TEST(PluginPrintJob, TheApplicationsJobIsNotTaken)
 	EXPECT_EQ(state.long1, 0);
 	EXPECT_EQ(state.long2, 1);
 	EXPECT_EQ(CallClassic(607).long1, 1);
+	EXPECT_EQ(CallClassic(608).long1, 1);
 	(void)CallClassic(557);
 	EXPECT_FALSE(manager.IsJobHeld());
 	EXPECT_EQ(manager.GetPrinterOwner(), 0);

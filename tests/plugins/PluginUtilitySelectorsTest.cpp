@@ -1,8 +1,16 @@
 // Utilities a plug-in calls without an application: block compression and expansion by both
 // methods (441), the text request (407), the classic alert (248) and the plug-in list's
-// answers outside a database (169, 64, 176).
+// answers outside a database (169, 64, 176); and the keyboard layouts of an application's
+// mapping file lent and taken back (598, 599).
 
 #include "plugins/entry/PluginEntry.h"
+
+#include "app/application/VQzApplication.h"
+#include "platform/base/UnalignedValues.h"
+#include "platform/base/VFolder.h"
+#include "resources/VXmlKeyboardMapping.h"
+#include "runtime/memory/MemHandles.h"
+#include "support/TempFolder.h"
 
 #include "runtime/dialogs/StandardDialogs.h"
 
@@ -15,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -123,7 +133,8 @@ TEST(PluginBlockCompression, MissingAddressesAndTheClassicEntryFail)
 }
 
 // 407 shows the message with the given value and labels and writes the answer back, accepted
-// or not; the classic entry takes Pascal texts. 248 through the classic entry is an alert.
+// or not; the classic entry takes Pascal texts. 248 through the classic entry is an alert,
+// through the Unicode entry the formula editor.
 TEST(PluginUserDialogs, TheTextRequestWritesItsAnswerBack)
 {
 	RequestAnswer answer;
@@ -172,7 +183,7 @@ TEST(PluginUserDialogs, TheTextRequestWritesItsAnswerBack)
 	answer.fAlert.clear();
 	block = {};
 	(void)PluginCallbackUnicode(248, &block);
-	EXPECT_EQ(block.classic.error, -1) << "the formula editor is not a plug-in's";
+	EXPECT_EQ(block.classic.error, 4001) << "the formula editor, without a table to edit for";
 	EXPECT_EQ(answer.fAlert, "");
 	StandardDialogsSlot().Install(previous);
 }
@@ -238,4 +249,81 @@ TEST(PluginUserDialogs, TheColourPanelAnswersInTheBlocksForm)
 	EXPECT_EQ(shown, "#785634");
 	EXPECT_EQ(cancelled, std::make_pair(int16_t(1), int32_t(0x345678)));
 	VWindowMgr::Get().Reset();
+}
+
+namespace {
+
+// The desktop application over a resources folder of the test's own.
+class ResourcesApplication : public VQzApplication {
+public:
+	explicit ResourcesApplication(const std::filesystem::path& inResources)
+		: VQzApplication(0, nullptr)
+		, fResources(inResources)
+	{}
+	VFolder* RetainFolder(OsType inKind) const override
+	{
+		if (inKind == MakeOsType("RSRC"))
+			return new VFolder(VString(fResources.string() + "/"), FPS_POSIX);
+		return VQzApplication::RetainFolder(inKind);
+	}
+
+private:
+	std::filesystem::path fResources;
+};
+
+MemHandle LendKeyboardLayouts()
+{
+	ClassicParamBlock block{};
+	block.error = 7;
+	(void)PluginCallbackClassic(598, &block);
+	EXPECT_EQ(block.error, 0);
+	return static_cast<MemHandle>(block.handle);
+}
+
+void GiveBackKeyboardLayouts(MemHandle inRecord)
+{
+	ClassicParamBlock block{};
+	block.handle = inRecord;
+	(void)PluginCallbackClassic(599, &block);
+	EXPECT_EQ(block.error, 0);
+}
+
+} // namespace
+
+// 598 lends the record of the application's "KeyboardMapping.xml": its version and switching,
+// the count and size of its entries and their handle; without a file the defaults and no
+// entries. 599 takes back only what 598 lent.
+TEST(PluginKeyboardLayouts, TheMappingFilesRecordIsLentAndTakenBack)
+{
+	qztest::TempFolder folder{ "qz-keyboards" };
+	std::ofstream(folder.GetPath() / "KeyboardMapping.xml") << "<KeyboardMapping><Version>3</Version><Enable_Keyboard_Switching>0</Enable_Keyboard_Switching><Mapping>"
+															   "<Keyboard><KeyboardName>French</KeyboardName><KeyboardID>1036</KeyboardID><DialectCode>1036</DialectCode></Keyboard>"
+															   "<Keyboard><KeyboardName>German</KeyboardName><DialectCode>1031</DialectCode></Keyboard></Mapping></KeyboardMapping>";
+	MemHandle none = LendKeyboardLayouts();
+	ASSERT_NE(none, nullptr);
+	EXPECT_EQ(ReadUnaligned<int32_t>(*none + kKeyboardTableVersion), -1);
+	EXPECT_EQ(ReadUnaligned<int32_t>(*none + kKeyboardTableSwitching), 1);
+	EXPECT_EQ(ReadUnaligned<int32_t>(*none + kKeyboardTableCount), 0);
+	GiveBackKeyboardLayouts(none);
+	{
+		ResourcesApplication application(folder.GetPath());
+		MemHandle record = LendKeyboardLayouts();
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(ReadUnaligned<int32_t>(*record + kKeyboardTableVersion), 3);
+		EXPECT_EQ(ReadUnaligned<int32_t>(*record + kKeyboardTableSwitching), 0);
+		EXPECT_EQ(ReadUnaligned<int32_t>(*record + kKeyboardTableCount), 2);
+		EXPECT_EQ(ReadUnaligned<int32_t>(*record + kKeyboardTableRecordSize), kKeyboardRecordSize);
+		MemHandle entries = GetKeyboardMappingRecords(record);
+		ASSERT_NE(entries, nullptr);
+		EXPECT_EQ(ReadUnaligned<int32_t>(*entries + kKeyboardRecordID), 1036);
+		EXPECT_EQ(ReadUnaligned<int32_t>(*entries + kKeyboardRecordSize + kKeyboardRecordDialect), 1031);
+
+		// A handle 598 did not lend stays the plug-in's; a record given back twice goes once.
+		MemHandle own = NewMemHandle(kKeyboardTableSize);
+		GiveBackKeyboardLayouts(own);
+		EXPECT_EQ(GetMemHandleSize(own), kKeyboardTableSize);
+		DisposeMemHandle(own);
+		GiveBackKeyboardLayouts(record);
+		GiveBackKeyboardLayouts(record);
+	}
 }

@@ -1,7 +1,8 @@
 // Windows and events a plug-in reaches through the callback entries on a headless desk: its
 // own windows made, found by their native handles and closed (379, 161, 690), events posted to
 // a process (165), the process taking every mouse event (567), the toolbar's state (178), the
-// main window (719) and the forms called (135).
+// main window (719), the forms called (135) and the window traps taken out and put back (147,
+// 148).
 
 #include "../support/DialogProcessFixture.h"
 
@@ -297,6 +298,33 @@ TEST_F(PluginEventSelectors, ToolbarAndMainWindow)
 	(void)PluginCallbackClassic(719, &block);
 	EXPECT_EQ(block.error, -1);
 	VQzWindowManager::SetApplicationManager(&fManager);
+}
+
+// 147 takes the shell's window traps out and holds the drawing handed to other processes,
+// the holds nesting; 148 puts the traps back and lets one hold go, never below none.
+TEST_F(PluginEventSelectors, WindowTrapsComeOutAndGoBackInNestedPairs)
+{
+	ASSERT_TRUE(fScheduler->AreShellTrapsInstalled());
+	struct Step {
+		int32_t fSelector;
+		ulmo::sLONG fHolds;
+		bool fTrapsIn;
+	};
+	const Step steps[] = {
+		{ 147, 1, false },
+		{ 147, 2, false },
+		{ 148, 1, true },
+		{ 148, 0, true },
+		{ 148, 0, true },
+	};
+	for (const Step& step : steps) {
+		ClassicParamBlock block{};
+		block.error = 7;
+		(void)PluginCallbackClassic(step.fSelector, &block);
+		EXPECT_EQ(block.error, 0) << step.fSelector;
+		EXPECT_EQ(fScheduler->GetSwitchingSuspension(), step.fHolds) << step.fSelector;
+		EXPECT_EQ(fScheduler->AreShellTrapsInstalled(), step.fTrapsIn) << step.fSelector;
+	}
 }
 
 // 305 shows a tip over a rectangle of the front window: placed by default at its left edge,

@@ -215,8 +215,8 @@ public:
 
 	// --- Process switching: suspended around calls into plug-ins and printing, which take
 	// the window routines back from the shell's replacements meanwhile.
-	void SuspendProcessSwitching();
-	void ResumeProcessSwitching();
+	void SuspendProcessSwitching() override;
+	void ResumeProcessSwitching() override;
 	// Holds of the main task's switching (index -1): while any is held, only the process that
 	// took the first hold runs (a contextual menu's loop). Release undoes one.
 	void HoldProcessSwitching(ulmo::sLONG inIndex, bool inRelease);

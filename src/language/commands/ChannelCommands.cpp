@@ -615,6 +615,12 @@ const CommandRow kChannelRows[] = {
 
 QZ_REGISTER_COMMAND_ROWS(ChannelCommands, kChannelRows);
 
+uint8_t* GetChannelByteMap(bool inReceiving)
+{
+	ChannelState& channel = Channel();
+	return inReceiving ? channel.fReceiveMap : channel.fSendMap;
+}
+
 ChannelEnd GetChannelEnd(CommandCallBlock&)
 {
 	std::lock_guard<std::mutex> lock(Channel().fLock);

@@ -24,5 +24,10 @@ bool SendChannelBytes(CommandCallBlock& ioBlock, const uint8_t* inBytes, size_t 
 // Reads exactly inCount bytes (a port within its time-out); false after raising the error, or
 // without one when a document ends first.
 bool ReceiveChannelBytes(CommandCallBlock& ioBlock, size_t inCount, std::vector<uint8_t>& outBytes);
+// The byte maps received and sent texts go through outside Unicode mode, 256 bytes each, the
+// receiving map directly before the sending one: for code that reads or writes them in place
+// (the plug-ins' character maps) on the main task, while the commands take them under the
+// channel's lock.
+uint8_t* GetChannelByteMap(bool inReceiving);
 // The bytes after the position of the channel's document; -1 when the channel is no document.
 ulmo::sLONG8 GetChannelDocumentRemaining(CommandCallBlock& ioBlock);

@@ -10,6 +10,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/LanguageCatalog.h"
 #include "values/tokens/TokenFormat.h"
 #include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
@@ -27,6 +28,13 @@ using namespace ulmo;
 namespace {
 
 constexpr int32_t kFormulaCheckList = 872;
+
+// The English catalogue when asked for and there is one, else the program's.
+const ILanguageCatalog* FormulaCatalog(bool inInternational)
+{
+	const ILanguageCatalog* english = inInternational ? GetEnglishLanguageCatalogue() : nullptr;
+	return english ? english : GetProgramLanguageCatalog();
+}
 
 } // namespace
 
@@ -56,7 +64,7 @@ MemHandle ParseFormulaText(VDBQzTableProxy* inTable, const VString& inText, VQzD
 	// The code database of the host serves every database until databases carry their own.
 	MemHandle tokens = nullptr;
 	try {
-		CParser parser(true, GetHostCodeDatabase(), (inOption & kFormulaVirtualStructure) != 0, GetProgramLanguageCatalog());
+		CParser parser(true, GetHostCodeDatabase(), (inOption & kFormulaVirtualStructure) != 0, FormulaCatalog((inOption & kFormulaInternational) != 0));
 		parser.SetFlaggedMethodsOnly(inRestricted);
 		int16_t table = inTable ? int16_t(inTable->GetNumber()) : int16_t(0);
 		if (parser.Parse(table, inText, false, inFilter) != 0)
@@ -101,7 +109,8 @@ void TokensToText(MemHandle inTokens, VDBLanguageContext* inContext, uint8_t inO
 	outText.Clear();
 	if (!inContext)
 		return;
-	CTokens2Text renderer(inTokens, 0, (inOptions & kRenderShowReferences) != 0, (inOptions & kRenderContinuations) != 0);
+	CTokens2Text renderer(inTokens, 0, (inOptions & kRenderShowReferences) != 0, (inOptions & kRenderContinuations) != 0,
+		FormulaCatalog((inOptions & kRenderInternational) != 0));
 	renderer.SetUseVirtualStructure((inOptions & kRenderVirtualStructure) != 0);
 	renderer.GetText(outText);
 }

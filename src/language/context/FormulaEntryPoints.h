@@ -23,6 +23,9 @@ struct LanguageValue;
 
 // Parser options of ParseFormulaText.
 constexpr uint8_t kFormulaVirtualStructure = 1; // table and field names as users see them
+// Command names and literals in their English, portable forms, whatever language the program
+// runs in (TokensToText's kRenderInternational reads them back).
+constexpr uint8_t kFormulaInternational = 2;
 
 // The tokens of a formula text (a new handle the caller disposes), or null when it does not
 // parse. inRestricted: a method name calls only the methods that allow it. With a filter,
@@ -39,9 +42,12 @@ uint8_t GetSingleTokenOfText(VQzDatabase* inDatabase, const ulmo::VString& inTex
 // is malformed (a token the readers cannot read), true when the end was reached.
 bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit);
 
-// The tokens as text (renderer flags of CTokens2Text.h); without a database context the
-// text is emptied.
+// The tokens as text (renderer flags of CTokens2Text.h, and kRenderInternational); without a
+// database context the text is emptied.
 void TokensToText(MemHandle inTokens, VDBLanguageContext* inContext, uint8_t inOptions, ulmo::VString& outText);
+// An option of TokensToText beside the renderer's flags: the names and literals of
+// kFormulaInternational.
+constexpr uint8_t kRenderInternational = 0x80;
 
 // True when the formula passes; otherwise false with the message (list 872) set.
 bool CheckFormulaTokens(MemHandle inTokens, bool inRefuseAssignments, ulmo::VString& outMessage);

@@ -6,6 +6,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandRows.h"
+#include "language/context/debuglog/VDebugLogFile.h"
 #include "language/registry/LanguageCatalog.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/text/MacText.h"
@@ -478,10 +479,13 @@ int32_t PluginCallbackUnicode(int32_t inSelector, void* ioBlock)
 	block.classic.doubleReals = 1;
 	const CallerContext caller = FindCaller();
 	PluginCall call{ &block, selector, caller.fPluginNumber, caller.fFrame };
+	const bool logged = LogPluginCallBegin(caller.fContext, caller.fPluginNumber, selector);
 	if (IsCallAllowed(selector, block))
 		DispatchUnicodeSelector(call);
 	else
 		block.classic.error = -10530;
+	if (logged)
+		LogPluginCallEnd(caller.fContext);
 	EndPluginCall(caller.fContext);
 	return 0;
 }
@@ -512,7 +516,10 @@ int32_t PluginCallbackClassic(int32_t inSelector, void* ioBlock)
 	}
 	const CallerContext caller = FindCaller();
 	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame, true };
+	const bool logged = LogPluginCallBegin(caller.fContext, caller.fPluginNumber, call.fSelector);
 	DispatchClassicBlock(call);
+	if (logged)
+		LogPluginCallEnd(caller.fContext);
 	EndPluginCall(caller.fContext);
 	return 0;
 }

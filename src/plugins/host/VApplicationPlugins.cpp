@@ -203,14 +203,13 @@ VQzPluginListHost::VQzPluginListHost(VQzPluginList& inList)
 	: fList(inList)
 {
 	for (int32_t n = 1; n <= fList.CountPluginCommands(); ++n) {
-		const PluginCommandEntry* command = fList.GetCommand(n);
-		const VQzPlugin* plugin = fList.GetPlugin(command->fPluginNumber);
+		const VQzPlugin* plugin = fList.GetPlugin(fList.GetPluginIndexOfCommand(n));
 		PluginCommandDeclaration declaration;
 		declaration.fPluginNumber = plugin ? plugin->fId : 0;
-		declaration.fIndex = command->fCommandNumber;
+		declaration.fIndex = fList.GetPluginCommandNumberInPlugin(n);
 		declaration.fUnicode = plugin && plugin->fUnicode;
 		declaration.fResultKind = fList.GetPluginCommandResultKind(n);
-		for (int32_t k = 1; k <= command->fParamCount; ++k)
+		for (int32_t k = 1; k <= fList.GetPluginCommandParamCount(n); ++k)
 			declaration.fParamKinds.push_back(fList.GetPluginCommandParamKind(n, k));
 		fDeclarations.push_back(std::move(declaration));
 	}
@@ -230,8 +229,7 @@ bool VQzPluginListHost::GetPluginCommand(int32_t inCommand, VString& outName, Pl
 
 bool VQzPluginListHost::GetPluginOfCommand(int32_t inCommand, PluginOfCommand& outPlugin)
 {
-	const PluginCommandEntry* command = fList.GetCommand(inCommand);
-	const VQzPlugin* plugin = command ? fList.GetPlugin(command->fPluginNumber) : nullptr;
+	const VQzPlugin* plugin = fList.GetPlugin(fList.GetPluginIndexOfCommand(inCommand));
 	if (!plugin)
 		return false;
 	outPlugin.fPluginNumber = plugin->fNumber;

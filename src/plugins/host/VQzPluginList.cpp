@@ -64,6 +64,48 @@ std::string FindPluginLibrary(const fs::path& inBundle)
 	return {};
 }
 
+// The manifest of a bundle, "Contents/manifest.json" below it.
+bool ReadBundleManifest(const fs::path& inBundle, VQzPluginManifest& outManifest)
+{
+	return ReadManifestFile((inBundle / "Contents" / "manifest.json").string(), outManifest);
+}
+
+// The library by its absolute path, the current directory untouched, and its entry: "QzPackex"
+// (Unicode), else "QzPack". The loader's refusal is logged.
+void LoadPluginLibrary(VQzPlugin& ioPlugin, const std::string& inLibrary)
+{
+	ioPlugin.fLibrary = dlopen(fs::absolute(inLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (!ioPlugin.fLibrary) {
+		LogPluginProblem(ioPlugin.fPath, dlerror());
+		return;
+	}
+	ioPlugin.fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(ioPlugin.fLibrary, "QzPackex"));
+	ioPlugin.fUnicode = ioPlugin.fEntry != nullptr;
+	if (!ioPlugin.fEntry)
+		ioPlugin.fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(ioPlugin.fLibrary, "QzPack"));
+}
+
+// A localization manager over the bundle's "Contents/Resources" for the plug-ins' dialect,
+// with the plug-in's resource chain; one reference.
+VQzLocalizationManager* LoadPluginLocalization(const std::string& inBundle, VResourceChain* inResources)
+{
+	const std::string resources = (fs::path(inBundle) / "Contents" / "Resources").string() + "/";
+	VRefPtr<VFolder> folder(new VFolder(VString(resources.c_str())), false);
+	return CreateLocalizationManager(inResources, GetPluginResourceDialect(), folder.Get());
+}
+
+// The folder a scan kind reads: "Plugins" beside the executable for the executable's kind,
+// else the platform's folder beside the structure file; empty when it does not exist.
+std::string RetainPluginFolder(const VQzPluginList::Folders& inFolders, int16_t inKind, const char* inPlatformFolder)
+{
+	const std::string& beside = inKind == kPluginFolderExecutable ? inFolders.fExecutable : inFolders.fStructure;
+	if (beside.empty())
+		return std::string();
+	const fs::path folder = fs::path(beside) / inPlatformFolder;
+	std::error_code error;
+	return fs::is_directory(folder, error) ? folder.string() : std::string();
+}
+
 bool HasOtherPlatformLibrary(const fs::path& inBundle)
 {
 	std::error_code error;
@@ -143,11 +185,8 @@ VQzLocalizationManager* VQzPlugin::GetLocalization()
 {
 	if (!fResources || fBuiltIn)
 		return GetApplicationLocalizationManager();
-	if (!fLocalization) {
-		const std::string resources = (std::filesystem::path(fPath) / "Contents" / "Resources").string() + "/";
-		VRefPtr<VFolder> folder(new VFolder(VString(resources.c_str())), false);
-		fLocalization = VRefPtr<VQzLocalizationManager>(CreateLocalizationManager(fResources.Get(), GetPluginResourceDialect(), folder.Get()), false);
-	}
+	if (!fLocalization)
+		fLocalization = VRefPtr<VQzLocalizationManager>(LoadPluginLocalization(fPath, fResources.Get()), false);
 	return fLocalization.Get();
 }
 
@@ -247,32 +286,19 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	fReady = false;
 	fLoadError = {};
 	ResetSharedPluginHandle();
-	// The built-ins: the OLE areas' placeholder (no OLE here), the test plug-in when asked for,
-	// and the quick report entry.
-	auto ole = std::make_unique<VQzPlugin>();
-	ole->fId = kOlePluginId;
-	ole->fName = "OLE Areas";
-	ole->fPath = inFolders.fExecutable;
-	ole->fBuiltIn = true;
-	ole->Disable(kPluginFailureOtherPlatform);
-	AddPlugin(std::move(ole));
+	RegisterOlePlugin(inFolders);
 	(void)RegisterTestPlugin(inFolders);
-	auto report = std::make_unique<VQzPlugin>();
-	report->fId = kQuickReportPluginId;
-	report->fName = "Qz Quick Report";
-	report->fPath = inFolders.fExecutable;
-	report->fBuiltIn = true;
-	report->fKind = 1;
-	report->fUnicode = true;
-	report->fEntry = [](int32_t, void*, intptr_t*, int32_t* ioResult) { *ioResult = -1; };
-	AddPlugin(std::move(report));
-	bool loaded = ScanPluginFolder((fs::path(inFolders.fExecutable) / kExecutableFolderName).string(), kPluginFolderExecutable);
+	RegisterQuickReportPlugin(inFolders);
+	const std::string executable = RetainPluginFolder(inFolders, kPluginFolderExecutable, kExecutableFolderName);
+	bool loaded = executable.empty() || ScanPluginFolder(executable, kPluginFolderExecutable);
 	const bool besideExecutable = !inFolders.fStructure.empty() && fs::path(inFolders.fStructure) == fs::path(inFolders.fExecutable);
-	if (loaded && !inFolders.fStructure.empty() && !besideExecutable)
-		loaded = ScanPluginFolder((fs::path(inFolders.fStructure) / kLinuxFolderName).string(), kPluginFolderStructure);
-	if (!inFolders.fStructure.empty()) {
-		ScanOtherPlatformFolder((fs::path(inFolders.fStructure) / kWindowsFolderName).string());
-		ScanOtherPlatformFolder((fs::path(inFolders.fStructure) / kMacFolderName).string());
+	const std::string structure = RetainPluginFolder(inFolders, kPluginFolderStructure, kLinuxFolderName);
+	if (loaded && !structure.empty() && !besideExecutable)
+		loaded = ScanPluginFolder(structure, kPluginFolderStructure);
+	for (const char* platform : { kWindowsFolderName, kMacFolderName }) {
+		const std::string other = RetainPluginFolder(inFolders, kPluginFolderStructure, platform);
+		if (!other.empty())
+			ScanOtherPlatformPluginFolder(other);
 	}
 	fNameIndex.resize(fCommands.size());
 	for (size_t i = 0; i < fNameIndex.size(); ++i)
@@ -282,6 +308,32 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	if (loaded)
 		(void)FillPluginMenu();
 	return loaded;
+}
+
+// No OLE here: the OLE areas keep their number and id, disabled as another platform's.
+void VQzPluginList::RegisterOlePlugin(const Folders& inFolders)
+{
+	auto ole = std::make_unique<VQzPlugin>();
+	ole->fId = kOlePluginId;
+	ole->fName = "OLE Areas";
+	ole->fPath = inFolders.fExecutable;
+	ole->fBuiltIn = true;
+	ole->Disable(kPluginFailureOtherPlatform);
+	AddPlugin(std::move(ole));
+}
+
+// The quick report built-in at its least: its entry answers -1.
+void VQzPluginList::RegisterQuickReportPlugin(const Folders& inFolders)
+{
+	auto report = std::make_unique<VQzPlugin>();
+	report->fId = kQuickReportPluginId;
+	report->fName = "Qz Quick Report";
+	report->fPath = inFolders.fExecutable;
+	report->fBuiltIn = true;
+	report->fKind = 1;
+	report->fUnicode = true;
+	report->fEntry = [](int32_t, void*, intptr_t*, int32_t* ioResult) { *ioResult = -1; };
+	AddPlugin(std::move(report));
 }
 
 // The test plug-in, when the structure's "Plugins" folder holds a file "QzTestPlugin": its
@@ -316,7 +368,7 @@ bool VQzPluginList::ScanPluginFolder(const std::string& inFolder, int16_t inKind
 		if (entry.extension() == ".qzx" && fs::is_regular_file(entry, error)) {
 			// A loose Windows library.
 			VQzPluginManifest none;
-			RegisterPlaceholder(entry.string(), none, inKind, kPluginFailureOtherPlatform);
+			RegisterUnloadedPlugin(entry.string(), none, inKind, kPluginFailureOtherPlatform);
 			continue;
 		}
 		if (fs::is_directory(entry, error) && !LoadOrRegisterPlugin(entry.string(), inFolder, inKind))
@@ -325,12 +377,12 @@ bool VQzPluginList::ScanPluginFolder(const std::string& inFolder, int16_t inKind
 	return true;
 }
 
-void VQzPluginList::ScanOtherPlatformFolder(const std::string& inFolder)
+void VQzPluginList::ScanOtherPlatformPluginFolder(const std::string& inFolder)
 {
 	for (const fs::path& entry : ListEntries(inFolder)) {
 		VQzPluginManifest manifest;
-		(void)ReadManifestFile((entry / "Contents" / "manifest.json").string(), manifest);
-		RegisterPlaceholder(entry.string(), manifest, kPluginFolderStructure, kPluginFailureOtherPlatform);
+		(void)ReadBundleManifest(entry, manifest);
+		RegisterUnloadedPlugin(entry.string(), manifest, kPluginFolderStructure, kPluginFailureOtherPlatform);
 	}
 }
 
@@ -349,7 +401,7 @@ bool VQzPluginList::IsDuplicate(const VQzPluginManifest& inManifest, int16_t inK
 	return false;
 }
 
-void VQzPluginList::RegisterPlaceholder(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure)
+void VQzPluginList::RegisterUnloadedPlugin(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure)
 {
 	auto plugin = std::make_unique<VQzPlugin>();
 	plugin->fId = int16_t(inManifest.GetId());
@@ -364,17 +416,25 @@ void VQzPluginList::RegisterPlaceholder(const std::string& inPath, const VQzPlug
 
 bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind)
 {
+	bool duplicate = false;
+	return LoadPlugin(inPath, inPluginFolder, inKind, duplicate) || !duplicate;
+}
+
+bool VQzPluginList::LoadPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind, bool& outDuplicate)
+{
+	outDuplicate = false;
 	const fs::path bundle(inPath);
 	VQzPluginManifest manifest;
-	if (!ReadManifestFile((bundle / "Contents" / "manifest.json").string(), manifest)) {
+	if (!ReadBundleManifest(bundle, manifest)) {
 		if (!manifest.GetProblem().empty())
 			LogPluginProblem(inPath, manifest.GetProblem());
-		return true; // no plug-in
+		return false; // no plug-in
 	}
 	bool silent = false;
 	if (IsDuplicate(manifest, inKind, silent)) {
 		if (silent)
-			return true;
+			return false;
+		outDuplicate = true;
 		fLoadError.fCode = kPluginDuplicateError;
 		fLoadError.fText = VString("A plug-in is installed twice: ") + manifest.GetName();
 		(void)ThrowGenericErrorText(CurrentLanguageContext(), kPluginDuplicateError, fLoadError.fText);
@@ -382,13 +442,13 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	}
 	const std::string library = FindPluginLibrary(bundle);
 	if (library.empty()) {
-		RegisterPlaceholder(inPath, manifest, inKind, HasOtherPlatformLibrary(bundle) ? kPluginFailureOtherPlatform : kPluginFailureNoLibrary);
+		RegisterUnloadedPlugin(inPath, manifest, inKind, HasOtherPlatformLibrary(bundle) ? kPluginFailureOtherPlatform : kPluginFailureNoLibrary);
 		return true;
 	}
 	std::string reason;
 	if (IsPluginPathUnsafe(library, inPluginFolder, reason)) {
 		LogPluginProblem(inPath, reason + "; disabled");
-		RegisterPlaceholder(inPath, manifest, inKind, kPluginFailureUnsafeFolder);
+		RegisterUnloadedPlugin(inPath, manifest, inKind, kPluginFailureUnsafeFolder);
 		return true;
 	}
 	auto plugin = std::make_unique<VQzPlugin>();
@@ -402,15 +462,7 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	if (!plugin->fResources)
 		plugin->fResources = VRefPtr<VResourceChain>(new VResourceChain(), false);
 	plugin->fResourceFile = plugin->fResources->GetLastFile();
-	plugin->fLibrary = dlopen(fs::absolute(library).c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (plugin->fLibrary) {
-		plugin->fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(plugin->fLibrary, "QzPackex"));
-		plugin->fUnicode = plugin->fEntry != nullptr;
-		if (!plugin->fEntry)
-			plugin->fEntry = reinterpret_cast<QzPluginEntryProc>(dlsym(plugin->fLibrary, "QzPack"));
-	} else {
-		LogPluginProblem(inPath, dlerror());
-	}
+	LoadPluginLibrary(*plugin, library);
 	plugin->fKind = 2;
 	if (!plugin->fEntry)
 		plugin->Disable(kPluginFailureNoLibrary);
@@ -479,6 +531,24 @@ int32_t PassKind(int32_t inKind)
 }
 
 } // namespace
+
+int32_t VQzPluginList::GetPluginCommandParamCount(int32_t inNumber) const
+{
+	const PluginCommandEntry* command = GetCommand(inNumber);
+	return command ? command->fParamCount : 0;
+}
+
+int32_t VQzPluginList::GetPluginIndexOfCommand(int32_t inNumber) const
+{
+	const PluginCommandEntry* command = GetCommand(inNumber);
+	return command ? command->fPluginNumber : 0;
+}
+
+int32_t VQzPluginList::GetPluginCommandNumberInPlugin(int32_t inNumber) const
+{
+	const PluginCommandEntry* command = GetCommand(inNumber);
+	return command ? command->fCommandNumber : 0;
+}
 
 int32_t VQzPluginList::GetPluginCommandParamKind(int32_t inNumber, int32_t inParameter) const
 {
@@ -599,7 +669,7 @@ bool VQzPluginList::CallPluginCommand(calcblock* inFrame, int32_t inPluginNumber
 bool VQzPluginList::CallPluginCommandByNumber(calcblock* inFrame, int32_t inGlobalNumber, void** ioParameters, bool inQuiet)
 {
 	const PluginCommandEntry* command = GetCommand(inGlobalNumber);
-	return command && CallPluginCommand(inFrame, command->fPluginNumber, command->fCommandNumber, ioParameters, inQuiet);
+	return command && CallPluginCommand(inFrame, GetPluginIndexOfCommand(inGlobalNumber), GetPluginCommandNumberInPlugin(inGlobalNumber), ioParameters, inQuiet);
 }
 
 bool VQzPluginList::CallPluginFunction(int32_t inPluginNumber, VDBLanguageContext* inContext, const void* inFunction, QzPluginEntryProc inThunk, void* ioParameters)

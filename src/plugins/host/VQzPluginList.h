@@ -133,6 +133,10 @@ public:
 	// the list is not ready.
 	int32_t FindCommandByName(const ulmo::VString& inName) const;
 	// Pass kinds of command n's parameter k (from 1) and of its result: 20, 21, 22 as 14, 15, 1.
+	// By global command number; 0 for a number there is not.
+	int32_t GetPluginCommandParamCount(int32_t inNumber) const;
+	int32_t GetPluginIndexOfCommand(int32_t inNumber) const;
+	int32_t GetPluginCommandNumberInPlugin(int32_t inNumber) const;
 	int32_t GetPluginCommandParamKind(int32_t inNumber, int32_t inParameter) const;
 	int32_t GetPluginCommandResultKind(int32_t inNumber) const;
 	// Menu commands of enabled plug-ins other than the OLE one.
@@ -166,13 +170,24 @@ public:
 private:
 	VQzPlugin& AddPlugin(std::unique_ptr<VQzPlugin> inPlugin);
 	void RegisterCommands(VQzPlugin& ioPlugin, const std::vector<ulmo::VString>& inSyntaxes, const std::vector<bool>& inThreadSafe);
+	// The built-ins: the OLE areas' placeholder (no OLE here), the test plug-in when asked for
+	// and the quick report entry.
+	void RegisterOlePlugin(const Folders& inFolders);
 	bool RegisterTestPlugin(const Folders& inFolders);
+	void RegisterQuickReportPlugin(const Folders& inFolders);
 	bool ScanPluginFolder(const std::string& inFolder, int16_t inKind);
-	void ScanOtherPlatformFolder(const std::string& inFolder);
+	// The bundles of another platform's folder, registered disabled.
+	void ScanOtherPlatformPluginFolder(const std::string& inFolder);
 	// Loads the bundle, or registers it disabled; false when a duplicate stops the scan.
 	bool LoadOrRegisterPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind);
+	// True when the bundle became a plug-in of the list (disabled when its library does not
+	// load, is another platform's or lies in an unsafe folder); false for a folder that is no
+	// plug-in, or for a duplicate (outDuplicate when it stops the scan, not for one silently
+	// dropped).
+	bool LoadPlugin(const std::string& inPath, const std::string& inPluginFolder, int16_t inKind, bool& outDuplicate);
 	bool IsDuplicate(const VQzPluginManifest& inManifest, int16_t inKind, bool& outSilent) const;
-	void RegisterPlaceholder(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure);
+	// A plug-in that is not loaded: registered disabled with the failure code.
+	void RegisterUnloadedPlugin(const std::string& inPath, const VQzPluginManifest& inManifest, int16_t inKind, int16_t inFailure);
 
 	std::vector<std::unique_ptr<VQzPlugin>> fPlugins;
 	std::vector<PluginCommandEntry> fCommands;

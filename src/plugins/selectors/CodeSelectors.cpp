@@ -14,6 +14,8 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandByNumber.h"
+#include "forms/editors/FormulaEditor.h"
+#include "language/commands/QueryEditors.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -41,6 +43,10 @@
 using namespace ulmo;
 
 namespace {
+
+// The formula editor's options for 248: subfields accepted, tables and fields as users see
+// them (and bit 1, which the editor does not read).
+constexpr sLONG kPluginFormulaEditorFlags = 14;
 
 // The language context the code runs in: the caller's frame's, else the running plug-in's
 // (a process a plug-in started runs no method).
@@ -116,22 +122,23 @@ void Evaluate(PluginCall& ioCall)
 
 // 82: the tokens of the text of uniString (the classic entry: of the text handle in `handle`)
 // for the caller's database, a new handle into `textHandle` that the plug-in disposes of;
-// null and -1 when the text does not parse.
-void TextToTokens(PluginCall& ioCall)
+// null and -1 when the text does not parse. 697 reads English command names and portable
+// literals whatever the program's language.
+void TextToTokens(PluginCall& ioCall, uint8_t inOption)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
 	calcblock* frame = nullptr;
 	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	VQzDatabase* database = context ? context->GetDatabase() : VQzDatabase::GetHostDatabase();
-	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(block.uniString), database, false, 0);
+	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(block.uniString), database, false, inOption);
 	block.classic.textHandle = tokens;
 	block.classic.error = tokens ? 0 : int16_t(-1);
 }
 
 // 116, 185: the text of the token handle in `textHandle` into uniString (the classic entry: a
 // new handle of Mac text in `handle`); the check's code, with `handle` null, for tokens that
-// do not read.
-void TokensToSourceText(PluginCall& ioCall)
+// do not read. 698 writes what 697 reads.
+void TokensToSourceText(PluginCall& ioCall, uint8_t inOptions)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
 	MemHandle prepared = nullptr;
@@ -142,7 +149,7 @@ void TokensToSourceText(PluginCall& ioCall)
 	}
 	calcblock* frame = nullptr;
 	VString text;
-	TokensToText(prepared, GetCodeContext(ioCall, frame), 0, text);
+	TokensToText(prepared, GetCodeContext(ioCall, frame), inOptions, text);
 	DisposeMemHandle(prepared);
 	if (!ioCall.fFromClassic) {
 		if (!FillInlineString(block.uniString, text))
@@ -454,7 +461,7 @@ void MakeFieldOrFormulaReference(PluginCall& ioCall)
 // each back with 614), their 16-bit numbers in a new handle at `textHandle` (the 32-bit
 // `long1` holds no address), long2 the count without the first entry; -108 when memory is
 // short.
-void ListProjectMethodsUnicode(PluginCall& ioCall)
+void ListProjectMethods(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Unicode().classic;
 	block.handle = nullptr;
@@ -493,20 +500,27 @@ void ListProjectMethodsUnicode(PluginCall& ioCall)
 	block.error = 0;
 }
 
+void ExecuteStatement(PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); }
+void EvaluateExpression(PluginCall& ioCall) { Evaluate<RunCode>(ioCall); }
+void ExecuteTokenHandle(PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); }
+void EvaluateTokenHandle(PluginCall& ioCall) { Evaluate<RunTokenHandle>(ioCall); }
+void TextToTokensInternational(PluginCall& ioCall) { TextToTokens(ioCall, kFormulaInternational); }
+void TokensToTextInternational(PluginCall& ioCall) { TokensToSourceText(ioCall, kRenderInternational); }
+
 constexpr SelectorHandlerRow kCodeSelectors[] = {
-	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
-	{ 31, &Evaluate<RunCode> },
-	{ 83, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); } },
-	{ 82, &TextToTokens },
-	{ 84, &Evaluate<RunTokenHandle> },
-	{ 116, &TokensToSourceText },
+	{ 30, &ExecuteStatement },
+	{ 31, &EvaluateExpression },
+	{ 83, &ExecuteTokenHandle },
+	{ 82, [](PluginCall& ioCall) { TextToTokens(ioCall, 0); } },
+	{ 84, &EvaluateTokenHandle },
+	{ 116, [](PluginCall& ioCall) { TokensToSourceText(ioCall, 0); } },
 	{ 117, &GetMethodNumber },
 	{ 118, &CallMethodByNumber },
 	{ 136, &AbortCallerMethod },
 	{ 162, &SwapTokenHandle },
-	{ 185, &TokensToSourceText },
+	{ 185, [](PluginCall& ioCall) { TokensToSourceText(ioCall, 0); } },
 	{ 220, &RunEventCallMethod },
-	{ 442, &ListProjectMethodsUnicode },
+	{ 442, &ListProjectMethods },
 	{ 506, &GetCommandNumber },
 	{ 507, &GetCommandName },
 	{ 508, &GetMethodNumber },
@@ -514,8 +528,41 @@ constexpr SelectorHandlerRow kCodeSelectors[] = {
 	{ 513, &MakeFieldOrFormulaReference },
 	{ 636, &ExecuteCommandByNumber },
 	{ 670, &CallMethodByName },
+	{ 697, &TextToTokensInternational },
+	{ 698, &TokensToTextInternational },
 };
 
 const StSelectorFamily sCodeFamily(kCodeSelectors);
 
 } // namespace
+
+// 248 through the Unicode entry: the formula of uniString, parsed for table `tableNumber`, in
+// the formula editor (its query mode);
+// accepted, the edited formula's text back into uniString and `long1` 1, else `long1` 0 and
+// the text left. 4001 and no editor for a table there is not.
+void EditFormula(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.long1 = 0;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const int16_t number = block.classic.tableNumber;
+	VDBQzTableProxy* table = database && number >= 1 && number <= database->CountTableSlots() ? database->GetTableProxy(number) : nullptr;
+	if (!table) {
+		block.classic.error = 4001;
+		return;
+	}
+	MemHandle formula = ParseFormulaText(table, InlineStringToString(block.uniString), database, false, 0);
+	if (!::EditFormula(table, &formula, kFormulaPurposeQuery, kPluginFormulaEditorFlags, nullptr)) {
+		DisposeMemHandle(formula);
+		return;
+	}
+	calcblock* frame = nullptr;
+	VString text;
+	TokensToText(formula, GetCodeContext(ioCall, frame), 0, text);
+	DisposeMemHandle(formula);
+	if (!FillInlineString(block.uniString, text)) {
+		block.classic.error = -108;
+		return;
+	}
+	block.classic.long1 = 1;
+}

@@ -500,6 +500,7 @@ constexpr SelectorHandlerRow kPrintSelectors[] = {
 	{ 581, &GetPrintRecordCopy },
 	{ 582, &SetPrintRecord },
 	{ 607, &GetPrintDrawingContext },
+	{ 608, &GetPrintDrawingContext }, // the same case
 };
 
 const StSelectorFamily sPrintFamily(kPrintSelectors);

@@ -3,7 +3,9 @@
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
 // (23), the forms of a process called (135), an event posted to one (165, 652), whether the caller
 // prints with a form (550), the process taking every mouse event (567) and a function run
-// on the main task (663, 687). Process numbers are in `long1`.
+// on the main task (663, 687), the channel's character maps (24, 25) and the bracket of a
+// plug-in's own window handling (147, 148).
+// Process numbers are in `long1`.
 
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/VApplicationPlugins.h"
@@ -15,11 +17,13 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VFrameEntryContexts.h"
+#include "language/commands/ChannelTransfer.h"
 #include "language/commands/PostedEvents.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/bridges/VCooperativeExecutor.h"
 #include "runtime/tasks/ProcessControl.h"
+#include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -286,6 +290,45 @@ void RunInMainProcessClassic(PluginCall& ioCall)
 	(void)PluginCallbackUnicode(-663, &block);
 }
 
+void NewPluginProcessAlways(PluginCall& ioCall) { NewPluginProcess(ioCall); }
+void YieldProcess(PluginCall&) { VTask::Yield(); }
+void YieldProcessNow(PluginCall&) { VTask::YieldNow(); }
+void GetMouseOwnerProcess(PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); }
+
+// 550: 1 while the calling process prints with a form.
+void IsPrinting(PluginCall& ioCall)
+{
+	VQzTask* process = GetCurrentProcessContext();
+	ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0;
+}
+
+// 24 and 25: the address of the channel's sending (output) and receiving (input) byte maps,
+// which texts sent and received outside Unicode mode go through; the plug-in may change them
+// in place.
+void GetOutputCharacterMap(PluginCall& ioCall)
+{
+	ioCall.Classic().handle = GetChannelByteMap(false);
+}
+
+void GetInputCharacterMap(PluginCall& ioCall)
+{
+	ioCall.Classic().handle = GetChannelByteMap(true);
+}
+
+// 147 and 148: a plug-in's bracket around its own window handling. 147 takes the shell's
+// window traps out and holds the drawing other processes are given (the holds nest); 148
+// puts the traps back, lets one hold go (none when none is held) and yields at once.
+void RemoveWindowTraps(PluginCall&)
+{
+	ProcessSchedulerSlot().Get().SuspendProcessSwitching();
+}
+
+void InstallWindowTraps(PluginCall&)
+{
+	ProcessSchedulerSlot().Get().ResumeProcessSwitching();
+	VTask::YieldNow();
+}
+
 constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 23, &GetCurrentPluginResourceId },
 	{ 57, &SetMessagesShown },
@@ -293,22 +336,26 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 87, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) PauseProcess(ioCall.Classic().long1); } },
 	{ 88, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) ResumeProcess(ioCall.Classic().long1); } },
 	{ 89, &DelayProcessForPlugin },
-	{ 93, [](PluginCall&) { VTask::Yield(); } },
+	{ 93, &YieldProcess },
 	{ 94, &GetProcessInfo },
 	{ 95, &CountProcessesForPlugin },
 	{ 97, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) BringProcessToFront(ioCall.Classic().long1, VQzDatabase::GetHostDatabase()); } },
-	{ 122, [](PluginCall&) { VTask::YieldNow(); } },
+	{ 122, &YieldProcessNow },
 	{ 135, &MarkProcessWindows },
-	{ 158, &NewPluginProcess },
+	{ 158, &NewPluginProcessAlways },
 	{ 165, &SendEventToProcess },
 	{ 255, &CheckStackSpace },
 	{ 414, &IsProcessDying },
 	{ 535, &GetCallerKind },
-	{ 550, [](PluginCall& ioCall) { VQzTask* process = GetCurrentProcessContext(); ioCall.Classic().long1 = process && process->IsPrintingInProgress() ? 1 : 0; } },
+	{ 550, &IsPrinting },
 	{ 652, &PostEvent },
-	{ 567, [](PluginCall& ioCall) { ioCall.Classic().long1 = EventOwnerProcess.load(); } },
+	{ 567, &GetMouseOwnerProcess },
 	{ 663, &RunInMainProcess },
 	{ 687, &RunInMainProcessClassic },
+	{ 24, &GetOutputCharacterMap },
+	{ 25, &GetInputCharacterMap },
+	{ 147, &RemoveWindowTraps },
+	{ 148, &InstallWindowTraps },
 };
 
 const StSelectorFamily sProcessFamily(kProcessSelectors);

@@ -292,6 +292,17 @@ void TableSupportsMode(PluginCall& ioCall)
 		block.long1 = 1;
 }
 
+// 537: `byte1` 1 when the table's context (made when missing, the number not validated) is
+// outside every relation walk of the process, 0 inside one or without a context.
+void QueryTableContextState(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	VDBBaseContext* base = context ? context->GetBaseContext() : nullptr;
+	VDBTableContext* table = base ? base->GetTableContextByNumber(block.tableNumber, true) : nullptr;
+	block.byte1 = table && !table->IsInRelationWalk() ? 1 : 0;
+}
+
 constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 1, &CreateRecord },
 	{ 2, &SaveRecord },
@@ -318,6 +329,7 @@ constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 412, &LoadRelatedMany },
 	{ 413, &LoadRelatedOne },
 	{ 533, &TableSupportsMode },
+	{ 537, &QueryTableContextState },
 };
 
 const StSelectorFamily sRecordFamily(kRecordSelectors);

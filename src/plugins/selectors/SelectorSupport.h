@@ -22,6 +22,8 @@ VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall);
 VDBTableContext* GetCallTableContext(const PluginCall& inCall, int16_t inTable);
 // The running form of a window: an entry form's, or a dialog's; null for none.
 saisierec* FormEntryOfWindow(ulmo::VWindow* inWindow);
+// 248 through the Unicode entry (the classic entry's 248 is an alert).
+void EditFormula(PluginCall& ioCall);
 // uniText1 or uniText2 as a string.
 ulmo::VString GetUniText(const uint16_t* inText);
 // The text (its first 255 units) into uniText1 or uniText2, NUL-terminated.

@@ -68,11 +68,16 @@ void UseSet(PluginCall& ioCall)
 	});
 }
 
+void ClearSet(PluginCall& ioCall)
+{
+	OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return ClearNamedSet(inContext, inName); });
+}
+
 constexpr SelectorHandlerRow kSetSelectors[] = {
 	{ 28, &CreateSetFromSelection },
 	{ 29, &UseSet },
 	{ 75, &CreateEmptySet },
-	{ 76, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return ClearNamedSet(inContext, inName); }); } },
+	{ 76, &ClearSet },
 	{ 354, &CopyNamedSelectionOfTable },
 	{ 355, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return UseNamedSelection(inContext, inName, true); }); } },
 	{ 356, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, ClassicParamBlock&) { return ClearNamedSelection(inContext, inName); }); } },

@@ -1,15 +1,20 @@
 // Values and settings of the calling process for plug-ins: a text read as a value of a kind
-// (61), the default table (523) and the two-digit years' century rule (531).
+// (61), the default table (523), the two-digit years' century rule (531) and the keyboard
+// layouts of the application's mapping file (598 lends their record, 599 takes it back).
 
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "resources/VXmlKeyboardMapping.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/NumberText.h"
 #include "runtime/text/MacText.h"
 
 #include "platform/base/VString.h"
+
+#include <mutex>
+#include <set>
 
 using namespace ulmo;
 
@@ -61,10 +66,49 @@ void GetCenturySettings(PluginCall& ioCall)
 	ioCall.Classic().long2 = baseYear / 100;
 }
 
+// The keyboard layout records 598 gave out and 599 has not taken back.
+struct LentKeyboardLayouts {
+	std::mutex fLock;
+	std::set<MemHandle> fRecords;
+};
+
+LentKeyboardLayouts& Lent()
+{
+	static LentKeyboardLayouts sLent;
+	return sLent;
+}
+
+// 598: the application's keyboard layout record (its mapping file's) into `handle`; null when
+// memory fails.
+void GetKeyboardLayoutRecord(PluginCall& ioCall)
+{
+	MemHandle record = GetKeyboardMappings();
+	if (record) {
+		std::lock_guard<std::mutex> lock(Lent().fLock);
+		Lent().fRecords.insert(record);
+	}
+	ioCall.Classic().handle = record;
+}
+
+// 599: a record of 598 given back; any other handle is left alone.
+void ReleaseKeyboardLayoutRecord(PluginCall& ioCall)
+{
+	const auto record = static_cast<MemHandle>(ioCall.Classic().handle);
+	bool lent = false;
+	{
+		std::lock_guard<std::mutex> lock(Lent().fLock);
+		lent = record && Lent().fRecords.erase(record) != 0;
+	}
+	if (lent)
+		DisposeKeyboardMappings(record);
+}
+
 constexpr SelectorHandlerRow kSettingsSelectors[] = {
 	{ 61, &TextToValue },
 	{ 523, &GetDefaultTable },
 	{ 531, &GetCenturySettings },
+	{ 598, &GetKeyboardLayoutRecord },
+	{ 599, &ReleaseKeyboardLayoutRecord },
 };
 
 const StSelectorFamily sSettingsFamily(kSettingsSelectors);

@@ -454,12 +454,16 @@ void FindFieldAtPoint(PluginCall& ioCall, int16_t inTable)
 	classic.fieldNumber = field;
 }
 
+void CountVisibleFields(PluginCall& ioCall) { CountFieldsOfTable(ioCall, true); }
+void CountAllFields(PluginCall& ioCall) { CountFieldsOfTable(ioCall, false); }
+void FindFieldOfTableAtPoint(PluginCall& ioCall) { FindFieldAtPoint(ioCall, ioCall.Unicode().classic.tableNumber); }
+
 constexpr SelectorHandlerRow kStructureSelectors[] = {
 	{ 9, &CountTablesForPlugin },
-	{ 10, [](PluginCall& ioCall) { CountFieldsOfTable(ioCall, true); } },
+	{ 10, &CountVisibleFields },
 	{ 11, &GetTableInfo },
 	{ 12, &GetFieldInfo },
-	{ 48, [](PluginCall& ioCall) { FindFieldAtPoint(ioCall, ioCall.Unicode().classic.tableNumber); } },
+	{ 48, &FindFieldOfTableAtPoint },
 	{ 49, [](PluginCall& ioCall) { FindFieldAtPoint(ioCall, 0); } },
 	{ 50, &ParseFieldReference },
 	{ 131, &GetFieldRelation },
@@ -471,7 +475,7 @@ constexpr SelectorHandlerRow kStructureSelectors[] = {
 	{ 383, &RealToVirtualOfBlock },
 	{ 711, &FindTableByName },
 	{ 712, &FindFieldByName },
-	{ 717, [](PluginCall& ioCall) { CountFieldsOfTable(ioCall, false); } },
+	{ 717, &CountAllFields },
 };
 
 const StSelectorFamily sStructureFamily(kStructureSelectors);

@@ -642,12 +642,17 @@ void FormatValueUnicode(PluginCall& ioCall)
 		SetUniText(format, block.uniText2);
 }
 
+void ConvertRealsToExtended(PluginCall& ioCall) { ConvertRealArray<true>(ioCall); }
+void ConvertExtendedToReals(PluginCall& ioCall) { ConvertRealArray<false>(ioCall); }
+void SetObjectMember(PluginCall& ioCall) { AccessObjectMember(ioCall, true); }
+void GetObjectMember(PluginCall& ioCall) { AccessObjectMember(ioCall, false); }
+
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 60, &CompareMacTextsForPlugin },
 	{ 47, [](PluginCall& ioCall) { ioCall.fFromClassic ? FormatValue(ioCall) : FormatValueUnicode(ioCall); } },
 	{ 153, &GetNumberSize },
-	{ 156, &ConvertRealArray<true> },
-	{ 157, &ConvertRealArray<false> },
+	{ 156, &ConvertRealsToExtended },
+	{ 157, &ConvertExtendedToReals },
 	{ 410, &DisposeValueCell },
 	{ 424, &ConvertText },
 	{ 611, &CompareUnicodeTexts },
@@ -658,8 +663,8 @@ constexpr SelectorHandlerRow kTextValueSelectors[] = {
 	{ 637, &GetLocalizedString },
 	{ 666, &ManageMemoryBlock },
 	{ 675, &ConvertTextCharSet },
-	{ 701, [](PluginCall& ioCall) { AccessObjectMember(ioCall, true); } },
-	{ 702, [](PluginCall& ioCall) { AccessObjectMember(ioCall, false); } },
+	{ 701, &SetObjectMember },
+	{ 702, &GetObjectMember },
 	{ 703, &CopyValueCell },
 };
 

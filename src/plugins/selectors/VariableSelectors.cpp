@@ -388,6 +388,9 @@ void SetInterprocessVariable(PluginCall& ioCall)
 	TransferVariable(ioCall, kInterprocessScope, false);
 }
 
+void GetValueByReference(PluginCall& ioCall) { TransferByReference(ioCall, true); }
+void SetValueByReference(PluginCall& ioCall) { TransferByReference(ioCall, false); }
+
 constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 19, &GetProcessVariable },
 	{ 20, &SetProcessVariable },
@@ -397,8 +400,8 @@ constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 514, &ResetVariableToKind },
 	{ 518, &SortArrays },
 	{ 553, &SortDialogArrays },
-	{ 585, [](PluginCall& ioCall) { TransferByReference(ioCall, true); } },
-	{ 586, [](PluginCall& ioCall) { TransferByReference(ioCall, false); } },
+	{ 585, &GetValueByReference },
+	{ 586, &SetValueByReference },
 	{ 662, &GetVariableKind },
 	{ 677, &GetVariableValue },
 	{ 713, &VariableHoldsQuickDrawPicture },

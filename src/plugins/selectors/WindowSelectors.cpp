@@ -153,11 +153,11 @@ void ShowConfirm(PluginCall& ioCall)
 }
 
 // 248 through the classic entry: the alert of the Pascal text at `textHandle`. Through the
-// Unicode entry 248 is the formula editor, which plug-ins cannot open here: -1.
+// Unicode entry 248 is the formula editor.
 void ShowAlertTextClassic(PluginCall& ioCall)
 {
 	if (!ioCall.fFromClassic) {
-		ioCall.Unicode().classic.error = -1;
+		EditFormula(ioCall);
 		return;
 	}
 	ShowAlertText(ioCall);
@@ -261,7 +261,7 @@ VWindow* FormWindowOfBlock(const ClassicParamBlock& inBlock)
 // 66: the form window of the record in `handle` (else in `textHandle`) takes the title
 // uniText1 (the classic entry: `text`; an empty one becomes " "), and the shell's lists of
 // windows follow; `short1` 0.
-void SetWindowTitleForPlugin(PluginCall& ioCall)
+void SetWindowTitle(PluginCall& ioCall)
 {
 	UnicodeParamBlock& unicode = ioCall.Unicode();
 	ClassicParamBlock& block = unicode.classic;
@@ -441,7 +441,7 @@ void PickColor(PluginCall& ioCall)
 }
 
 constexpr SelectorHandlerRow kWindowSelectors[] = {
-	{ 66, &SetWindowTitleForPlugin },
+	{ 66, &SetWindowTitle },
 	{ 68, &RedrawFormWindow },
 	{ 90, &GetWindowOwner },
 	{ 92, &SetWindowProcessForPlugin },

@@ -34,6 +34,11 @@ public:
 	virtual void SetCpuPriorities(ulmo::sLONG inPacked) = 0;
 	// Keeps the smallest free stack (bytes, not negative) the process was found with.
 	virtual void RecordLowestFreeStack(ulmo::sLONG inNumber, ulmo::sLONG inFree) = 0;
+	// A bracket for code that handles windows itself: the shell's window traps come out and
+	// no drawing is handed to other processes until the matching resume. Suspensions nest; a
+	// resume without one leaves the count at 0.
+	virtual void SuspendProcessSwitching() = 0;
+	virtual void ResumeProcessSwitching() = 0;
 };
 
 // Without the main-task scheduler the toolkit's own round robin runs the fibers: a process
@@ -46,6 +51,9 @@ public:
 	void SetCpuPriorities(ulmo::sLONG) override {}
 	// The round robin keeps no process records to write it in.
 	void RecordLowestFreeStack(ulmo::sLONG, ulmo::sLONG) override {}
+	// No traps are installed and no drawing is handed out without the main-task scheduler.
+	void SuspendProcessSwitching() override {}
+	void ResumeProcessSwitching() override {}
 };
 
 // --- The contexts of a process (installed by the database object's start-up)

@@ -107,6 +107,8 @@ public:
 	void AbortProcessStatusWait(sLONG) override {}
 	void SetCpuPriorities(sLONG) override {}
 	void RecordLowestFreeStack(sLONG, sLONG) override {}
+	void SuspendProcessSwitching() override {}
+	void ResumeProcessSwitching() override {}
 };
 
 class BridgeTest : public ::testing::Test {

@@ -488,22 +488,33 @@ StDebugLogPluginCall::~StDebugLogPluginCall()
 		LogCallEnd(fContext);
 }
 
-StDebugLogExternalCall::StDebugLogExternalCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber)
+bool LogPluginCallBegin(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber)
 {
 	if (inPlugin <= 0)
-		return;
+		return false;
 	VRefPtr<VDebugLogFile> log(RetainLogOf(inContext), false);
 	if (!log)
-		return;
-	fContext = inContext;
+		return false;
 	VRefPtr<VDebugLoggerInfo> record;
 	if (!(log->GetFlags() & kDebugLogNoPlugins))
 		record.Adopt(new VDebugLogPluginRecord(inNumber, kDebugLogExternalCall, inPlugin));
 	StartCall(inContext, *log, record.Get());
+	return true;
+}
+
+void LogPluginCallEnd(VDBLanguageContext* inContext)
+{
+	LogCallEnd(inContext);
+}
+
+StDebugLogExternalCall::StDebugLogExternalCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber)
+{
+	if (LogPluginCallBegin(inContext, inPlugin, inNumber))
+		fContext = inContext;
 }
 
 StDebugLogExternalCall::~StDebugLogExternalCall()
 {
 	if (fContext)
-		LogCallEnd(fContext);
+		LogPluginCallEnd(fContext);
 }

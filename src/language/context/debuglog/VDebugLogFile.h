@@ -137,9 +137,14 @@ private:
 	VDBLanguageContext* fContext = nullptr; // null when the log is off
 };
 
-// A plug-in's call of the host (the host call's number, kQzPluginCallSetText ...) while one of
-// its commands runs, in the debug log while it is on (flag 16 leaves it out); nothing for a
-// plug-in number of 0 or less. Ended when it goes.
+// A plug-in's call of the host (a callback's selector, or the host call's number,
+// kQzPluginCallSetText ...) as an "externCall" entry of the context's debug log while it is on
+// (flag 16 leaves it out); nothing for a plug-in number of 0 or less. True when an entry was
+// pushed, which LogPluginCallEnd then ends.
+bool LogPluginCallBegin(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber);
+void LogPluginCallEnd(VDBLanguageContext* inContext);
+
+// The same for the length of a scope.
 class StDebugLogExternalCall {
 public:
 	StDebugLogExternalCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber);
