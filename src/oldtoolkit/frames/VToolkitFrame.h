@@ -1,7 +1,8 @@
 #pragma once
 
 // The least of the older toolkit's frames that painters draw for: a frame's rectangle in its
-// window's coordinates, and a scrolled view's scroll position, which moves what it shows.
+// window's coordinates; a scrolled view (views/VToolkitViews.h) answers its scroll position, which
+// moves what it shows.
 
 #include "oldtoolkit/base/VObject.h"
 
@@ -38,25 +39,6 @@ public:
 
 private:
 	int32_t fX, fY, fWidth, fHeight;
-};
-
-class VScrolledView : public VFrame {
-public:
-	using VFrame::VFrame;
-	bool GetScrollPosition(int32_t& outX, int32_t& outY) const override
-	{
-		outX = fScrollX;
-		outY = fScrollY;
-		return true;
-	}
-	void SetScrollPosition(int32_t inX, int32_t inY)
-	{
-		fScrollX = inX;
-		fScrollY = inY;
-	}
-
-private:
-	int32_t fScrollX = 0, fScrollY = 0;
 };
 
 } // namespace oldulmo
