@@ -106,6 +106,9 @@ void VPlugIn::PaneMouseDown(const VMouseClick& inClick)
 		VMouseClick local = inClick;
 		local.fX -= int32_t(at.fX);
 		local.fY -= int32_t(at.fY);
+		// An edit box pressed takes the keyboard.
+		if (dynamic_cast<VEditBox*>(hit))
+			SetFocus(hit);
 		(void)hit->MouseDown(local);
 	}
 }
