@@ -51,11 +51,11 @@ private:
 	std::vector<VPaneEvent> fKept;
 };
 
-// Whether the left button, down at the press, stays down for the long press's ticks.
+// Whether the button, down at the press, stays down for the long press's ticks.
 bool IsLongPress()
 {
 	VWindowMgr& server = VWindowMgr::Get();
-	if (!server.IsButtonDown(VMouseButton::kLeft))
+	if (!oldulmo::IsMouseButtonDown())
 		return false;
 	const uLONG start = VSystem::GetTickCount();
 	bool held = false;
@@ -64,7 +64,7 @@ bool IsLongPress()
 		sink.RunModalLoop(
 			server, sink.fRunning,
 			[&] {
-				if (!server.IsButtonDown(VMouseButton::kLeft))
+				if (!oldulmo::IsMouseButtonDown())
 					sink.fRunning = false;
 				else if (VSystem::GetTickCount() - start >= kIELongPressTicks)
 					held = true, sink.fRunning = false;

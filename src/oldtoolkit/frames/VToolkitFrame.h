@@ -5,6 +5,7 @@
 // moves what it shows.
 
 #include "oldtoolkit/base/VObject.h"
+#include "platform/paint/VRect.h"
 
 #include <cstdint>
 
@@ -36,6 +37,9 @@ public:
 	}
 	// A scrolled view answers true with its scroll position; other frames false.
 	virtual bool GetScrollPosition(int32_t&, int32_t&) const { return false; }
+	// The frame's origin in screen coordinates (where pop-up menus open): its window origin
+	// here; a view adds up the panes it lies in.
+	virtual ulmo::VPoint GetScreenPosition() const { return { double(fX), double(fY) }; }
 
 private:
 	int32_t fX, fY, fWidth, fHeight;

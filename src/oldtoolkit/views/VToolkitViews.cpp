@@ -2,6 +2,7 @@
 
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 
@@ -98,9 +99,9 @@ VPoint VView::GetScreenPosition() const
 	const VView* pane = this;
 	while (pane->fParent)
 		pane = pane->fParent;
-	const VPoint origin = pane == this ? VPoint { double(GetLeft()), double(GetTop()) } : pane->GetScreenPosition();
 	if (pane == this)
-		return origin;
+		return VFrame::GetScreenPosition();
+	const VPoint origin = pane->GetScreenPosition();
 	const VPoint at = GetPanePosition();
 	return { origin.fX + at.fX, origin.fY + at.fY };
 }
@@ -372,6 +373,12 @@ bool VViewSplitter::Notify(VFrame* inSender, int32_t inCommand, int32_t inValue)
 		default:
 			return VView::Notify(inSender, inCommand, inValue);
 	}
+}
+
+bool IsMouseButtonDown()
+{
+	const ulmo::VWindowMgr& server = ulmo::VWindowMgr::Get();
+	return server.IsButtonDown(ulmo::VMouseButton::kLeft) || server.IsButtonDown(ulmo::VMouseButton::kRight);
 }
 
 // --- Draggers

@@ -63,9 +63,9 @@ public:
 	ulmo::VPoint ToLocal(const ulmo::VPoint& inParentPoint) const;
 	// The view in the hosting pane's coordinates: the top left corner (where menus open).
 	ulmo::VPoint GetPanePosition() const;
-	// The point of the view in the window's coordinates; the pane's own origin when it is
-	// hosted by none.
-	virtual ulmo::VPoint GetScreenPosition() const;
+	// The view's origin in the window's coordinates: the hosting pane's screen position plus
+	// the view's place in it.
+	ulmo::VPoint GetScreenPosition() const override;
 
 	// The view in its parent's coordinates, within inVisible: by default its children.
 	virtual void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible);
@@ -242,5 +242,8 @@ public:
 private:
 	static thread_local int32_t sAsked;
 };
+
+// Whether the left or the right mouse button is held (the window server's state).
+bool IsMouseButtonDown();
 
 } // namespace oldulmo

@@ -2,6 +2,7 @@
 #include "oldtoolkit/views/VToolkitViews.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +296,14 @@ TEST(ToolkitViews, ThePlugInPaneRoutesTheAreasEventsToItsViews)
 	pane.SetFocus(pane.fBox.get());
 	pane.fBox.reset();
 	EXPECT_EQ(pane.GetFocus(), nullptr);
+}
+
+// The window server's buttons: held while pressed, no longer once released.
+TEST(ToolkitViews, TheMouseButtonIsDownWhileTheServerHoldsIt)
+{
+	ulmo::VWindowMgr& server = ulmo::VWindowMgr::Get();
+	server.InjectMouseDown({ 5, 5 });
+	EXPECT_TRUE(IsMouseButtonDown());
+	server.InjectMouseUp({ 5, 5 });
+	EXPECT_FALSE(IsMouseButtonDown());
 }
