@@ -151,11 +151,13 @@ void IE_ItemView::RemoveWidthBox() { fBox.reset(); }
 
 bool IE_ItemView::Notify(oldulmo::VFrame* inSender, int32_t inCommand, int32_t inValue)
 {
-	if (!fBox || inSender != fBox.get())
+	// The width is the value of the box's command, read as a whole number.
+	const oldulmo::VCommand* command = fBox && inSender == fBox.get() ? oldulmo::GetCommandOfView(*this, inCommand) : nullptr;
+	if (!command)
 		return oldulmo::VView::Notify(inSender, inCommand, inValue);
 	// The area may remove the row with its box: nothing of them is used after.
 	IE_PlugIn& area = fArea;
-	return area.Notify(inCommand, inValue);
+	return area.Notify(inCommand, command->GetLong());
 }
 
 IE_WidthBox::IE_WidthBox(IE_ItemView& inRow, int32_t inCommand)
