@@ -104,8 +104,9 @@ void ShowPathInVariable(VQzDialog& ioDialog, const char* inVariable, const VStri
 
 // --- The preview
 
-IE_FileView::IE_FileView(IE_PlugIn& inArea)
-	: fArea(inArea)
+IE_FileView::IE_FileView(oldulmo::VView* inParent, IE_PlugIn& inArea)
+	: oldulmo::VScrolledView(inParent)
+	, fArea(inArea)
 	, fFont(VString("Courier"), 12)
 {
 }
@@ -113,12 +114,32 @@ IE_FileView::IE_FileView(IE_PlugIn& inArea)
 void IE_FileView::UpdateExtent()
 {
 	const sLONG records = std::abs(fArea.GetController().CountPreviewRecords());
-	fExtentHeight = std::min<sLONG>(records, kIEPreviewMaxLines) * (Rounded(fFont.GetLineHeight()) + 1);
+	SetDocumentSize(GetDocumentWidth(), std::min<sLONG>(records, kIEPreviewMaxLines) * (Rounded(fFont.GetLineHeight()) + 1), false);
 }
 
-void IE_FileView::MouseDown() { fArea.DeselectAll(); }
+bool IE_FileView::MouseDown(const oldulmo::VMouseClick& /*inClick*/)
+{
+	fArea.DeselectAll();
+	return true;
+}
 
-void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
+void IE_FileView::Draw(VGraphicContext& ioContext, const VRect& inParentVisible)
+{
+	// The lines in the parent's coordinates, moved by the sideways scroll.
+	const double left = std::max<double>(inParentVisible.fLeft, GetLeft());
+	const double right = std::min<double>(inParentVisible.fRight, GetRight());
+	const double bottom = std::min<double>(inParentVisible.fBottom, GetBottom());
+	const double top = std::max<double>(inParentVisible.fTop, GetTop());
+	if (right <= left || bottom <= top)
+		return;
+	const VRect inVisible { left - GetLeft() + GetScrollX(), top, right - GetLeft() + GetScrollX(), bottom };
+	ioContext.SaveState();
+	ioContext.Translate(GetLeft() - GetScrollX(), 0);
+	DrawLines(ioContext, inVisible);
+	ioContext.RestoreState();
+}
+
+void IE_FileView::DrawLines(VGraphicContext& inContext, const VRect& inVisible)
 {
 	inContext.EraseRect(inVisible, kPreviewColour);
 	const IE_Settings& settings = fArea.GetSettings();
@@ -155,15 +176,27 @@ void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
 IE_PlugIn::IE_PlugIn(ImportExportDelegate& inController)
 	: fController(inController)
 	, fRowFont(VString("Sans"), 9)
-	, fSplitter(*this)
+	, fSplitter(std::make_unique<IE_ViewSplitter>(this))
 {
 	fLineHeight = Rounded(fRowFont.GetLineHeight());
 	fCharWidth = float(VFont(VString("Courier"), 12).GetTextWidth(VString("m")));
 	if (fCharWidth <= 0)
 		fCharWidth = 7;
+	// The header pane over the preview, both the splitter's.
+	fTopView = new IE_TopView(nullptr, *this);
+	fTopView->SetDocumentSize(IE_TopView::kScrollWidth, IE_TopView::kScrollHeight, false);
+	fSplitter->SetTopView(fTopView, true);
+	fFileView = new IE_FileView(nullptr, *this);
+	fSplitter->SetScrolledView(fFileView, true);
+	SetPaneContent(fSplitter.get());
 }
 
-IE_PlugIn::~IE_PlugIn() = default;
+IE_PlugIn::~IE_PlugIn()
+{
+	EndTracking();
+	// The rows go before the panes they lie in.
+	fRows.clear();
+}
 
 IE_ImportPlugIn::IE_ImportPlugIn(ImportExportDelegate& inController)
 	: IE_PlugIn(inController)
@@ -251,15 +284,16 @@ void IE_PlugIn::ShowFixedWidths(bool inShow)
 		if (inShow)
 			fRows[i]->AddWidthBox(kIEFirstWidthBoxCommand + int32_t(i));
 		else
-			fRows[i]->fBoxCommand = 0;
+			fRows[i]->RemoveWidthBox();
 	}
+	fTopView->ArrangeRows(fRows);
 	PlaceRowsFrom(0);
 }
 
 void IE_PlugIn::SetRowWidth(size_t inRow, int32_t inPixels)
 {
 	if (inRow < fRows.size())
-		fRows[inRow]->fWidth = std::max(0, inPixels);
+		fRows[inRow]->SetSize(std::max(0, inPixels), GetHeaderHeight() - 2);
 }
 
 void IE_PlugIn::SelectRow(size_t inRow, bool inSelected)
@@ -321,12 +355,11 @@ void IE_PlugIn::AddMappingRow(size_t inRow, sWORD inTable, sWORD inField, const 
 
 void IE_PlugIn::PlaceRowsFrom(size_t inFrom)
 {
-	if (inFrom == 0 && !fRows.empty())
-		fRows[0]->fLeft = 0;
-	for (size_t i = std::max<size_t>(inFrom, 1); i < fRows.size(); ++i)
-		fRows[i]->fLeft = fRows[i - 1]->GetRight();
+	const int32_t height = GetHeaderHeight() - 2;
+	for (size_t i = inFrom; i < fRows.size(); ++i)
+		fRows[i]->SetBounds(i == 0 ? 0 : fRows[i - 1]->GetRight(), 1, fRows[i]->GetWidth(), height);
 	GetFileView().SetScrollWidth(fRows.empty() ? 0 : fRows.back()->GetRight());
-	ScrollTo(fScrollX);
+	ScrollTo(GetScrollOrigin());
 }
 
 void IE_PlugIn::SelectOnly(size_t inRow)
@@ -424,29 +457,39 @@ bool IE_PlugIn::FindRowAt(int32_t inX, size_t& outRow) const
 	return false;
 }
 
-void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bool inExtend, bool inToggle)
+void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend, bool inToggle)
 {
 	SyncRows();
-	fDragger.reset();
+	EndTracking();
 	size_t row = 0;
-	if (fEditRow != std::string::npos && !(FindWidthBoxAt(inX, inY, row) && row == fEditRow))
-		CommitWidthBox();
+	// A press outside the width box edited gives the row what was typed.
+	const oldulmo::VView* box = FindWidthBoxAt(inX, inY, row) ? fRows[row]->GetWidthBox() : nullptr;
+	if (GetFocus() && GetFocus() != box)
+		SetFocus(nullptr);
 	if (FindEdgeAt(inX, row)) {
-		fDragger = fRows[row]->TrackEdge();
-		fDragX = inX;
+		std::unique_ptr<IE_SplitFrameDragger> dragger = fRows[row]->TrackEdge();
+		BeginTracking(std::move(dragger), inX);
 		return;
 	}
 	if (FindWidthBoxAt(inX, inY, row)) {
-		BeginWidthBoxEdit(row);
+		IE_ItemView& view = *fRows[row];
+		SetFocus(view.GetWidthBox());
 		return;
 	}
+	oldulmo::VMouseClick click;
+	click.fShift = inExtend;
+	click.fControl = inToggle;
+	click.fClickCount = inClickCount;
 	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row)) {
-		GetFileView().MouseDown();
+		(void)GetFileView().MouseDown(click);
 		SyncFormatControls();
 		return;
 	}
 	IE_ItemView& view = *fRows[row];
-	view.MouseDown({ double(inX - view.GetLeft()), double(inY - 1) }, inExtend, inToggle);
+	const VPoint local = view.ToLocal({ double(inX), double(inY) });
+	click.fX = int32_t(local.fX);
+	click.fY = int32_t(local.fY);
+	(void)view.MouseDown(click);
 	if (fController.GetDialog())
 		fController.UpdateOKButton();
 }
@@ -465,23 +508,32 @@ bool IE_PlugIn::FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const
 	return false;
 }
 
-void IE_PlugIn::BeginWidthBoxEdit(size_t inRow)
+bool IE_PlugIn::IsFocusedBox(const IE_WidthBox& inBox) const { return GetFocus() == &inBox && inBox.IsEditing(); }
+
+VString IE_PlugIn::GetEditedText(const IE_WidthBox& inBox) { return VString(std::u16string_view(inBox.GetShownText())); }
+
+void IE_PlugIn::CancelWidthBoxEdit()
 {
-	if (inRow == fEditRow)
-		return; // a press in the box edited keeps what was typed
-	fEditRow = inRow;
-	fEditText = std::to_string(GetRowChars(inRow));
-	fEditReplaces = true;
+	if (auto* box = dynamic_cast<IE_WidthBox*>(GetFocus()))
+		box->Cancel();
+	SetFocus(nullptr);
 }
 
-void IE_PlugIn::CommitWidthBox()
+size_t IE_PlugIn::GetEditedWidthBox() const
 {
-	const size_t row = fEditRow;
-	const std::string typed = fEditText;
-	fEditRow = std::string::npos;
-	fEditText.clear();
-	if (row < fRows.size() && !typed.empty())
-		(void)Notify(fRows[row]->GetWidthBoxCommand(), sLONG(std::stol(typed)));
+	for (size_t i = 0; i < fRows.size(); ++i)
+		if (const IE_WidthBox* box = fRows[i]->GetWidthBox(); box && IsFocusedBox(*box))
+			return i;
+	return std::string::npos;
+}
+
+std::string IE_PlugIn::GetWidthBoxText() const
+{
+	const size_t row = GetEditedWidthBox();
+	if (row == std::string::npos)
+		return std::string();
+	bool edited = false;
+	return GetWidthBoxShown(row, edited).ToUTF8();
 }
 
 bool IE_PlugIn::Notify(int32_t inCommand, sLONG inValue)
@@ -490,7 +542,8 @@ bool IE_PlugIn::Notify(int32_t inCommand, sLONG inValue)
 	const int32_t row = inCommand - kIEFirstWidthBoxCommand;
 	if (!IsFixedWidth() || row < 0 || size_t(row) >= fRows.size())
 		return false;
-	fEditRow = std::string::npos;
+	// A width given while its box is edited ends the edit.
+	CancelWidthBoxEdit();
 	const bool taken = fController.SetRowWidth(size_t(row), inValue);
 	if (taken) {
 		if (inValue == 0)
@@ -507,36 +560,10 @@ bool IE_PlugIn::Notify(int32_t inCommand, sLONG inValue)
 	return taken;
 }
 
-bool IE_PlugIn::KeyDown(uint32_t inKey, uint32_t /*inModifiers*/)
+bool IE_PlugIn::PaneKeyDown(uint32_t inKey, uint32_t /*inModifiers*/)
 {
 	constexpr uint32_t kBackspace = 8;
 	constexpr uint32_t kDelete = 127;
-	// Five digits hold every width a column may have, and a few it may not (refused).
-	constexpr size_t kMaxBoxDigits = 5;
-	if (fEditRow != std::string::npos) {
-		if (inKey >= '0' && inKey <= '9') {
-			if (fEditReplaces)
-				fEditText.clear();
-			if (fEditText.size() < kMaxBoxDigits)
-				fEditText += char(inKey);
-			else
-				VSystem::Beep();
-		} else if (inKey == kBackspace || inKey == kDelete) {
-			if (fEditReplaces)
-				fEditText.clear();
-			else if (!fEditText.empty())
-				fEditText.pop_back();
-		} else if (inKey == '\r' || inKey == 3 || inKey == '\t') {
-			CommitWidthBox();
-		} else if (inKey == 27) {
-			fEditRow = std::string::npos;
-			fEditText.clear();
-		} else {
-			VSystem::Beep();
-		}
-		fEditReplaces = false;
-		return true;
-	}
 	if (inKey != kBackspace && inKey != kDelete)
 		return false;
 	SyncRows();
@@ -578,7 +605,11 @@ bool IE_PlugIn::ContextClick(int32_t inX, int32_t inY)
 	return view.ContextClick({ double(inX - view.GetLeft()), double(inY - 1) });
 }
 
-VPoint IE_PlugIn::AreaToWindow(const VPoint& inPoint) const { return { fAreaRect.fLeft + inPoint.fX - fScrollX, fAreaRect.fTop + inPoint.fY }; }
+VPoint IE_PlugIn::AreaToWindow(const VPoint& inPoint) const
+{
+	const VPoint origin = GetScreenPosition();
+	return { origin.fX + inPoint.fX - GetScrollOrigin(), origin.fY + inPoint.fY };
+}
 
 VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
 {
@@ -745,29 +776,12 @@ std::unique_ptr<IE_SplitFrameDragger> IE_ExportPlugIn::NewFixedWidthDragger(size
 	return std::make_unique<IE_ExportFxFrameDragger>(*this, ioRow);
 }
 
-void IE_PlugIn::MouseMove(int32_t inX)
-{
-	if (!fDragger || inX == fDragX)
-		return;
-	// Rows that shrink may scroll the area back: the mouse then lies further right on them.
-	const int32_t origin = fScrollX;
-	fDragger->Track(inX - fDragX);
-	fDragX = inX + fScrollX - origin;
-}
-
-void IE_PlugIn::MouseUp()
-{
-	if (!fDragger)
-		return;
-	fDragger->End();
-	fDragger.reset();
-}
-
 VString IE_PlugIn::GetWidthBoxShown(size_t inRow, bool& outEdited) const
 {
-	outEdited = inRow == fEditRow;
+	const IE_WidthBox* box = inRow < fRows.size() ? fRows[inRow]->GetWidthBox() : nullptr;
+	outEdited = box && IsFocusedBox(*box);
 	if (outEdited)
-		return VString(fEditText.c_str());
+		return GetEditedText(*box);
 	VString chars;
 	chars.AppendLong(GetRowChars(inRow));
 	return chars;
@@ -785,22 +799,22 @@ constexpr VColor kScrollThumbColour = VColor::FromRGB(0xB8B8B8);
 
 } // namespace
 
-bool IE_PlugIn::HasScrollBar() const { return GetFileView().GetScrollWidth() > fVisibleWidth && fVisibleWidth > 0; }
+bool IE_PlugIn::HasScrollBar() const { return GetFileView().GetScrollWidth() > GetVisibleWidth() && GetVisibleWidth() > 0; }
 
 void IE_PlugIn::SetVisibleWidth(int32_t inWidth)
 {
-	fVisibleWidth = std::max(0, inWidth);
-	ScrollTo(fScrollX);
+	oldulmo::VPlugIn::SetVisibleWidth(std::max(0, inWidth));
+	fSplitter->SetSize(GetVisibleWidth(), fSplitter->GetHeight());
+	ScrollTo(GetScrollOrigin());
 }
-
-void IE_PlugIn::ScrollTo(int32_t inOrigin) { fScrollX = std::clamp(inOrigin, 0, std::max(0, GetFileView().GetScrollWidth() - fVisibleWidth)); }
 
 VRect IE_PlugIn::GetScrollThumbRect(double inAreaHeight) const
 {
-	const double width = fVisibleWidth;
+	const double width = GetVisibleWidth();
+	const int32_t origin = GetScrollOrigin();
 	const double extent = GetFileView().GetScrollWidth();
 	const double thumb = std::max<double>(kMinThumbWidth, width * width / extent);
-	const double left = extent > width ? fScrollX * (width - thumb) / (extent - width) : 0;
+	const double left = extent > width ? origin * (width - thumb) / (extent - width) : 0;
 	return { left, inAreaHeight - kScrollBarHeight, left + thumb, inAreaHeight };
 }
 
@@ -814,8 +828,8 @@ bool IE_PlugIn::ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight
 		fThumbDragging = true;
 	} else {
 		// A page, less a little that stays in sight.
-		const int32_t page = std::max(1, fVisibleWidth - 20);
-		ScrollTo(fScrollX + (inX < thumb.fLeft ? -page : page));
+		const int32_t page = std::max(1, GetVisibleWidth() - 20);
+		ScrollTo(GetScrollOrigin() + (inX < thumb.fLeft ? -page : page));
 	}
 	return true;
 }
@@ -823,10 +837,10 @@ bool IE_PlugIn::ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight
 void IE_PlugIn::ScrollBarMouseMove(int32_t inX, double inAreaHeight)
 {
 	const VRect thumb = GetScrollThumbRect(inAreaHeight);
-	const double travel = fVisibleWidth - thumb.GetWidth();
-	const double extent = GetFileView().GetScrollWidth() - fVisibleWidth;
+	const double travel = GetVisibleWidth() - thumb.GetWidth();
+	const double extent = GetFileView().GetScrollWidth() - GetVisibleWidth();
 	if (travel > 0 && inX != fThumbDragX) {
-		ScrollTo(fScrollX + int32_t(std::lround((inX - fThumbDragX) * extent / travel)));
+		ScrollTo(GetScrollOrigin() + int32_t(std::lround((inX - fThumbDragX) * extent / travel)));
 		fThumbDragX = inX;
 	}
 }
@@ -834,15 +848,17 @@ void IE_PlugIn::ScrollBarMouseMove(int32_t inX, double inAreaHeight)
 void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 {
 	// A drag's rows keep their unsnapped widths until it ends.
-	if (!fDragger)
+	if (!fSplitter->IsTracking())
 		SyncRows();
 	SetVisibleWidth(int32_t(inArea.GetWidth()));
 	const bool bar = HasScrollBar();
 	const double height = inArea.GetHeight() - (bar ? kScrollBarHeight : 0);
 	inContext.SaveState();
 	inContext.ClipRect(Box(inArea.fLeft, inArea.fTop, inArea.GetWidth(), height));
-	inContext.Translate(inArea.fLeft - fScrollX, inArea.fTop);
-	fSplitter.Draw(inContext, Box(fScrollX, 0, inArea.GetWidth(), height));
+	inContext.Translate(inArea.fLeft, inArea.fTop);
+	fSplitter->SetBounds(0, 0, int32_t(inArea.GetWidth()), int32_t(height));
+	fSplitter->Layout(GetHeaderHeight());
+	fSplitter->Draw(inContext, Box(0, 0, inArea.GetWidth(), height));
 	inContext.RestoreState();
 	if (!bar)
 		return;
@@ -854,89 +870,51 @@ void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 	inContext.RestoreState();
 }
 
-void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
+void IE_PlugIn::PaneMouseDown(const oldulmo::VMouseClick& inClick)
 {
-	inContext.SaveState();
-	inContext.Translate(inArea.fLeft, inArea.fTop);
-	Draw(inContext, Box(0, 0, inArea.fRight - inArea.fLeft, inArea.fBottom - inArea.fTop));
-	inContext.RestoreState();
-}
-
-void IE_PlugIn::TakeAreaRect(const MacRect& inArea)
-{
-	fAreaRect = inArea;
-	SetVisibleWidth(inArea.fRight - inArea.fLeft);
-}
-
-void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
-{
-	TakeAreaRect(inArea);
 	fThumbDragging = false;
-	if (ScrollBarMouseDown(inX - inArea.fLeft, inY - inArea.fTop, inArea.fBottom - inArea.fTop))
+	if (ScrollBarMouseDown(inClick.fX, inClick.fY, GetHeight()))
 		return;
-	MouseDown(inX - inArea.fLeft + fScrollX, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0, (inModifiers & (kControlKey | kCommandKey)) != 0);
+	MouseDown(inClick.fX + GetScrollOrigin(), inClick.fY, inClick.fClickCount, inClick.fShift, inClick.fControl);
 }
 
-bool IE_PlugIn::AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, VString& outText, MacRect& outRect)
+void IE_PlugIn::PaneMouseDrag(int32_t inX)
 {
-	TakeAreaRect(inArea);
-	const int32_t x = inX - inArea.fLeft + fScrollX;
+	if (fThumbDragging)
+		ScrollBarMouseMove(inX, GetHeight());
+}
+
+bool IE_PlugIn::PaneTipAt(const VPoint& inPoint, VString& outText, VRect& outRect)
+{
+	const int32_t x = int32_t(inPoint.fX) + GetScrollOrigin();
 	size_t row = 0;
-	outText = GetTipAt(x, inY - inArea.fTop);
+	outText = GetTipAt(x, int32_t(inPoint.fY));
 	if (outText.IsEmpty() || !FindRowAt(x, row))
 		return false;
 	const IE_ItemView& view = *fRows[row];
-	const int32_t left = inArea.fLeft - fScrollX;
-	outRect = { int16_t(inArea.fTop), int16_t(std::max<int32_t>(inArea.fLeft, left + view.GetLeft())), int16_t(inArea.fTop + GetHeaderHeight()), int16_t(std::min<int32_t>(inArea.fRight, left + view.GetRight())) };
+	const int32_t left = -GetScrollOrigin();
+	outRect = { double(std::max<int32_t>(0, left + view.GetLeft())), 0, double(std::min<int32_t>(GetWidth(), left + view.GetRight())), double(GetHeaderHeight()) };
 	return true;
 }
 
-bool IE_PlugIn::AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY)
-{
-	TakeAreaRect(inArea);
-	return ContextClick(inX - inArea.fLeft + fScrollX, inY - inArea.fTop);
-}
+bool IE_PlugIn::PaneContextClick(const VPoint& inPoint) { return ContextClick(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
 
-int32_t IE_PlugIn::AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY)
-{
-	TakeAreaRect(inArea);
-	return MouseHover(inX - inArea.fLeft + fScrollX, inY - inArea.fTop);
-}
+void IE_PlugIn::PaneMouseHover(const VPoint& inPoint) { HoverViews(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
 
-void IE_PlugIn::AreaMouseLeft()
+void IE_PlugIn::PaneMouseLeft()
 {
 	for (const auto& row : fRows)
 		row->MouseLeft();
 }
 
-void IE_PlugIn::TrackMouse(const MacRect& inArea, int16_t inX, bool inAutoScroll)
-{
-	const int32_t local = inX - inArea.fLeft;
-	if (fThumbDragging) {
-		ScrollBarMouseMove(local, inArea.fBottom - inArea.fTop);
-		return;
-	}
-	MouseMove(local + fScrollX);
-	if (inAutoScroll && fDragger) {
-		// The pointer stays where it is on screen: the rows under it moved by the scroll.
-		const int32_t amount = local > fVisibleWidth ? local - fVisibleWidth : local < 0 ? local : 0;
-		fDragX += fDragger->AutoScroll(amount);
-	}
-}
-
-void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
-{
-	TrackMouse(inArea, inX, true);
-}
-
-void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
-{
-	TrackMouse(inArea, inX, false);
-	fThumbDragging = false;
-	MouseUp();
-}
-
 int32_t IE_PlugIn::MouseHover(int32_t inX, int32_t inY)
+{
+	(void)oldulmo::VCursor::TakeAskedCursor();
+	HoverViews(inX, inY);
+	return oldulmo::VCursor::TakeAskedCursor();
+}
+
+void IE_PlugIn::HoverViews(int32_t inX, int32_t inY)
 {
 	SyncRows();
 	size_t row = 0;
@@ -946,16 +924,18 @@ int32_t IE_PlugIn::MouseHover(int32_t inX, int32_t inY)
 			fRows[i]->MouseLeft();
 	if (over) {
 		IE_ItemView& view = *fRows[row];
-		return view.SetCursorForShape({ double(inX - view.GetLeft()), double(inY - 1) });
+		view.SetCursorForShape(view.ToLocal({ double(inX), double(inY) }));
+		return;
 	}
 	// Under the rows, a column's edge drags as the row's does.
-	return FindEdgeAt(inX, row) ? kIEResizeCursor : kIEArrowCursor;
+	oldulmo::VCursor::VSetCursor(FindEdgeAt(inX, row) ? kIEResizeCursor : kIEArrowCursor);
 }
 
 // --- The draggers
 
 IE_SplitFrameDragger::IE_SplitFrameDragger(IE_PlugIn& inArea, size_t inRow)
-	: fArea(inArea)
+	: oldulmo::VDragger(inArea.GetFileView())
+	, fArea(inArea)
 	, fRow(inRow)
 {
 }
@@ -985,7 +965,8 @@ int32_t IE_SplitFrameDragger::AutoScroll(int32_t inAmount)
 	if (fPending != 0 || inAmount == 0 || fArea.GetItemView(fRow).GetWidth() + inAmount < kIEMinRowWidth + 1)
 		return 0;
 	const int32_t before = fArea.GetScrollOrigin();
-	fArea.ScrollTo(before + inAmount);
+	if (oldulmo::VView* splitter = GetFrame().GetParent())
+		(void)splitter->Notify(&GetFrame(), oldulmo::kNotifyScrollHorizontally, inAmount);
 	if (const int32_t change = fArea.GetScrollOrigin() - before; change != 0)
 		Track(change);
 	return fArea.GetScrollOrigin() - before;

@@ -4,10 +4,14 @@
 // of the controller (an exported item, or a column of the imported file with the field it goes
 // to), laid out from left to right, over the preview of the data, each value drawn under the
 // row that reads or writes it. Dragging a row's right edge widens it on screen or, in the
-// fixed-width format, changes the characters of its column. Coordinates are pixels from the
-// area's top left corner; the rows never scroll.
+// fixed-width format, changes the characters of its column. The area is a plug-in pane of the
+// older toolkit's views: a splitter holds the header pane, parent of the rows, over the
+// preview. Area coordinates are pixels from the area's top left corner moved by the sideways
+// scroll (the rows' coordinates in the header pane).
 
 #include "forms/objects/VFormObject_Plugin.h"
+#include "oldtoolkit/views/VPlugIn.h"
+#include "oldtoolkit/views/VToolkitViews.h"
 #include "platform/base/VString.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VRect.h"
@@ -26,6 +30,7 @@ class IE_Field;
 class IE_PlugIn;
 class IE_SplitFrameDragger;
 class IE_Settings;
+class IE_WidthBox;
 class ImportExportDelegate;
 class VQzDialog;
 
@@ -40,23 +45,21 @@ constexpr int32_t kIEMinRowWidth = 25;
 // One field row in the header pane: its place and width, its selection and the value-type
 // icon it shows. Its converter is the controller's row of the same position. The kinds draw
 // themselves, answer a press on their parts and show their own field menu.
-class IE_ItemView {
+// A row is a view of the header pane, 1 pixel below its top, as high as the pane less 2.
+class IE_ItemView : public oldulmo::VView {
 public:
 	explicit IE_ItemView(IE_PlugIn& inArea);
-	virtual ~IE_ItemView();
-	IE_ItemView(const IE_ItemView&) = delete;
-	IE_ItemView& operator=(const IE_ItemView&) = delete;
+	~IE_ItemView() override;
 
-	int32_t GetLeft() const { return fLeft; }
-	int32_t GetWidth() const { return fWidth; }
-	int32_t GetRight() const { return fLeft + fWidth; }
 	bool IsSelected() const { return fSelected; }
 	// In fixed-width text: the command of the row's width box (from 1000, in row order); 0
 	// in the other formats.
-	int32_t GetWidthBoxCommand() const { return fBoxCommand; }
+	int32_t GetWidthBoxCommand() const;
 	// The width box of a fixed-width row, bound to that command: the row as wide as its
 	// characters.
 	void AddWidthBox(int32_t inCommand);
+	void RemoveWidthBox();
+	IE_WidthBox* GetWidthBox() const { return fBox.get(); }
 	// The row's place among the rows, from 0.
 	size_t GetPosition() const { return fPosition; }
 	IE_PlugIn& GetArea() const { return fArea; }
@@ -73,10 +76,12 @@ public:
 	std::unique_ptr<IE_SplitFrameDragger> TrackEdge();
 	// The part of the row under a point of the row (EIERowPart).
 	virtual int32_t HitTestPart(const ulmo::VPoint& inPoint) const;
-	// A press away from the row's edges (row coordinates): with inToggle the row's selection
-	// is toggled, with inExtend the rows from the first selected one to it are selected, else
-	// it alone; a press on the menu button shows the field menu.
-	virtual void MouseDown(const ulmo::VPoint& inPoint, bool inExtend, bool inToggle);
+	// A press away from the row's edges (row coordinates): with Control the row's selection
+	// is toggled, with Shift the rows from the first selected one to it are selected, else
+	// it alone; a press on the menu button, or held, shows the field menu.
+	bool MouseDown(const oldulmo::VMouseClick& inClick) override;
+	// The width typed in the row's box (its command): the area's rules apply it.
+	bool Notify(oldulmo::VFrame* inSender, int32_t inCommand, int32_t inValue) override;
 	// A right click (row coordinates); whether the row took it. Export rows offer the display
 	// formats of their kind.
 	virtual bool ContextClick(const ulmo::VPoint& /*inPoint*/) { return false; }
@@ -87,9 +92,10 @@ public:
 	// counts as shown until HideTip.
 	virtual bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip);
 	void HideTip() { fTipShown = false; }
-	// The mouse over the row (row coordinates): the cursor shown there, -1 to leave it.
-	int32_t SetCursorForShape(const ulmo::VPoint& inPoint) { return MouseMoved(inPoint); }
-	virtual int32_t MouseMoved(const ulmo::VPoint& inPoint);
+	// The mouse over the row (row coordinates): the cursor asked there (VCursor), none on the
+	// first row's left edge.
+	void SetCursorForShape(const ulmo::VPoint& inPoint) { MouseMoved(inPoint); }
+	virtual void MouseMoved(const ulmo::VPoint& inPoint);
 	// The mouse has left the row: its tip goes.
 	void MouseLeft() { HideTip(); }
 	bool IsTipShown() const { return fTipShown; }
@@ -99,8 +105,8 @@ public:
 	// row's icon follows its kind.
 	void SetConverter(std::unique_ptr<IE_Field> inConverter);
 
-	// The row's header in the header pane (area coordinates).
-	virtual void Draw(ulmo::VGraphicContext& inContext) const;
+	// The row's header, in the header pane's coordinates, and its width box.
+	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible) override;
 	// The row's text of the block's line inLine, in its cell; false when the row lies right of
 	// inClipRight (the rows after it need not draw).
 	bool DrawPreviewCell(ulmo::VGraphicContext& inContext, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const;
@@ -120,13 +126,28 @@ protected:
 	IE_PlugIn& fArea;
 
 private:
-	int32_t fLeft = 0;
-	int32_t fWidth = 100;
 	bool fSelected = false;
 	bool fTipShown = false;
-	int32_t fBoxCommand = 0;
+	std::unique_ptr<IE_WidthBox> fBox;
 	size_t fPosition = 0;
 	ulmo::sWORD fTypeIcon = -1;
+};
+
+// The width box of a fixed-width row, in the row under its name: the row's characters, typed
+// in digits (five at most).
+class IE_WidthBox : public oldulmo::VEditBox {
+public:
+	IE_WidthBox(IE_ItemView& inRow, int32_t inCommand);
+	// Its place in the row: 15 pixels wide for up to 9 characters, else 30.
+	void Place();
+	// The box in the row's coordinates, with the caret while it is edited.
+	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible) override;
+
+protected:
+	bool AcceptsChar(uint32_t inKey) const override { return inKey >= '0' && inKey <= '9'; }
+
+private:
+	IE_ItemView& fRow;
 };
 
 // An exported column: its menu chooses the field it writes (never none), its right click the
@@ -177,7 +198,7 @@ public:
 	// Part kIERowTargetLine: the band of the column's name.
 	int32_t HitTestPart(const ulmo::VPoint& inPoint) const override;
 	bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip) override;
-	void Draw(ulmo::VGraphicContext& inContext) const override;
+	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible) override;
 
 protected:
 	// A field chosen feeds the column and the next row becomes current; a menu dismissed
@@ -198,80 +219,66 @@ constexpr int32_t kIEResizeCursor = 13;
 // The first command of the width boxes.
 constexpr int32_t kIEFirstWidthBoxCommand = 1000;
 
-// The preview under the rows: one line per record, at most kIEPreviewMaxLines.
-class IE_FileView {
+// The preview under the rows: one line per record, at most kIEPreviewMaxLines. Its document
+// is as wide as the rows and as high as the lines shown.
+class IE_FileView : public oldulmo::VScrolledView {
 public:
-	explicit IE_FileView(IE_PlugIn& inArea);
+	IE_FileView(oldulmo::VView* inParent, IE_PlugIn& inArea);
 	// The height of the lines shown: min(|records|, 50) lines of the preview font's height + 1.
 	void UpdateExtent();
-	int32_t GetExtentHeight() const { return fExtentHeight; }
-	// The visible lines' cells, each row drawing its own, in area coordinates.
-	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inVisible);
+	int32_t GetExtentHeight() const { return GetDocumentHeight(); }
+	// The visible lines' cells, each row drawing its own (the splitter's coordinates).
+	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible) override;
+	// The lines within inVisible (the parent's coordinates moved by the scroll).
+	void DrawLines(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible);
 	// A click deselects every row.
-	void MouseDown();
+	bool MouseDown(const oldulmo::VMouseClick& inClick) override;
 	// The rows' extent sideways: the right edge of the last row (0 without rows).
-	int32_t GetScrollWidth() const { return fScrollWidth; }
-	void SetScrollWidth(int32_t inWidth) { fScrollWidth = inWidth; }
+	int32_t GetScrollWidth() const { return GetDocumentWidth(); }
+	void SetScrollWidth(int32_t inWidth) { SetDocumentSize(inWidth, GetDocumentHeight(), false); }
 	const ulmo::VFont& GetFont() const { return fFont; }
 
 private:
 	IE_PlugIn& fArea;
 	ulmo::VFont fFont;
-	int32_t fExtentHeight = 0;
-	int32_t fScrollWidth = 0;
 };
 
 // The header pane over the preview: the field rows side by side, a separator along its
 // bottom edge.
-class IE_TopView {
+class IE_TopView : public oldulmo::VScrolledView {
 public:
-	explicit IE_TopView(IE_PlugIn& inArea);
+	IE_TopView(oldulmo::VView* inParent, IE_PlugIn& inArea);
 	// The area the rows may take.
 	static constexpr int32_t kScrollWidth = 1500;
 	static constexpr int32_t kScrollHeight = 48;
-	// The area's header height (the rows' height + 2).
-	int32_t GetHeight() const;
-	// The rows within the horizontal range of inVisible (the rows' coordinates), then the
+	// The rows (its children) in the order of the area's.
+	void ArrangeRows(const std::vector<std::unique_ptr<IE_ItemView>>& inRows);
+	// The rows within the horizontal range of inVisible (the splitter's coordinates), then the
 	// separator along it.
-	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inVisible) const;
+	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible) override;
 
 private:
 	IE_PlugIn& fArea;
 };
 
 // The area's content: the header pane on top, the preview in the rest.
-class IE_ViewSplitter {
+class IE_ViewSplitter : public oldulmo::VViewSplitter {
 public:
-	explicit IE_ViewSplitter(IE_PlugIn& inArea);
-	IE_TopView& GetTopView() { return fTopView; }
-	const IE_TopView& GetTopView() const { return fTopView; }
-	IE_FileView& GetScrolledView() { return fFileView; }
-	const IE_FileView& GetScrolledView() const { return fFileView; }
-	// The preview's part of the visible rectangle: under the header pane.
-	ulmo::VRect GetScrolledViewRect(const ulmo::VRect& inArea) const;
-	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
-
-private:
-	IE_TopView fTopView;
-	IE_FileView fFileView;
+	using oldulmo::VViewSplitter::VViewSplitter;
 };
 
-// The drag of a row's right edge, for one press of the mouse: Track with each movement,
-// then End as the button is released.
-class IE_SplitFrameDragger {
+// The drag of a row's right edge, for one press of the mouse, over the preview: Track with
+// each movement, then End as the button is released.
+class IE_SplitFrameDragger : public oldulmo::VDragger {
 public:
 	IE_SplitFrameDragger(IE_PlugIn& inArea, size_t inRow);
-	virtual ~IE_SplitFrameDragger() = default;
-	IE_SplitFrameDragger(const IE_SplitFrameDragger&) = delete;
-	IE_SplitFrameDragger& operator=(const IE_SplitFrameDragger&) = delete;
 
 	// The mouse moved horizontally by inMovement pixels.
-	virtual void Track(int32_t inMovement);
+	void Track(int32_t inMovement) override;
 	// The mouse past the visible part of the rows by inAmount pixels (negative: left of it):
-	// while nothing is pending and the row keeps its minimum, the area scrolls by the amount
-	// and the row widens by what it scrolled, which is answered.
-	int32_t AutoScroll(int32_t inAmount);
-	virtual void End() {}
+	// while nothing is pending and the row keeps its minimum, the splitter is asked to scroll
+	// by the amount and the row widens by what it scrolled, which is answered.
+	int32_t AutoScroll(int32_t inAmount) override;
 	size_t GetRow() const { return fRow; }
 
 protected:
@@ -302,12 +309,10 @@ public:
 	void End() override;
 };
 
-class IE_PlugIn : public IFormAreaHandler {
+class IE_PlugIn : public oldulmo::VPlugIn {
 public:
 	explicit IE_PlugIn(ImportExportDelegate& inController);
-	virtual ~IE_PlugIn();
-	IE_PlugIn(const IE_PlugIn&) = delete;
-	IE_PlugIn& operator=(const IE_PlugIn&) = delete;
+	~IE_PlugIn() override;
 
 	ImportExportDelegate& GetController() const { return fController; }
 	IE_Settings& GetSettings() const;
@@ -321,8 +326,9 @@ public:
 	// characters, else 30.
 	ulmo::VRect GetWidthBoxRect(size_t inRow) const;
 	const ulmo::VFont& GetRowFont() const { return fRowFont; }
-	IE_FileView& GetFileView() { return fSplitter.GetScrolledView(); }
-	const IE_FileView& GetFileView() const { return fSplitter.GetScrolledView(); }
+	IE_FileView& GetFileView() const { return *fFileView; }
+	IE_TopView& GetTopView() const { return *fTopView; }
+	IE_ViewSplitter& GetSplitter() const { return *fSplitter; }
 
 	// The rows, as many as the controller's, each kept in its place; a fixed-width row is its
 	// characters x character width + 8 wide, a new row 100. Each shows the icon of its
@@ -410,54 +416,56 @@ public:
 	// row it selects it (with inExtend, the rows from the first selected one to it; with
 	// inToggle, its selection toggled); in the preview it deselects every row.
 	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend = false, bool inToggle = false);
-	void MouseMove(int32_t inX);
-	void MouseUp();
-	bool IsDragging() const { return fDragger != nullptr; }
+	void MouseMove(int32_t inX) { TrackTo(inX); }
+	void MouseUp() { EndTracking(); }
+	bool IsDragging() const { return GetTracker() != nullptr; }
 
 	// --- The keyboard. A width box being edited takes digits, Backspace and Delete; Return,
 	// Enter or Tab give its width to the row (a press elsewhere does too), Escape leaves it
 	// as it was. Otherwise Delete and Backspace remove the selected rows (the current one
 	// when none is). Whether the key was taken.
-	bool KeyDown(uint32_t inKey, uint32_t inModifiers);
+	bool KeyDown(uint32_t inKey, uint32_t inModifiers) override { return AreaKeyDown(inKey, inModifiers); }
+	bool PaneKeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	// The row whose width box is being edited; npos for none.
-	size_t GetEditedWidthBox() const { return fEditRow; }
-	// The text the edited width box shows.
-	const std::string& GetWidthBoxText() const { return fEditText; }
+	size_t GetEditedWidthBox() const;
+	// The text the edited width box shows (empty while none is edited).
+	std::string GetWidthBoxText() const;
+	using oldulmo::VView::MouseDown;
+	using oldulmo::VView::Notify;
 	// The width typed in the box of that command (from kIEFirstWidthBoxCommand): the row's
 	// column takes it as the controller's rules allow (an import's 0 removes the column,
 	// its last column narrowed leaves the rest to a new one). A width refused beeps and the
 	// box shows the old one again. False for a refused width or another command.
 	bool Notify(int32_t inCommand, ulmo::sLONG inValue);
 
-	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
+	// The pane within inArea (its own coordinates): the splitter, and the scroll bar.
+	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inArea) override;
 	// The text a fixed-width row's width box shows: what is typed while it is edited.
 	ulmo::VString GetWidthBoxShown(size_t inRow, bool& outEdited) const;
 
-	// --- The form's plug-in area
-	void DrawArea(ulmo::VGraphicContext& inContext, const MacRect& inArea) override;
-	void AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
-	void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) override;
-	void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) override;
-	bool AreaKeyDown(uint32_t inKey, uint32_t inModifiers) override { return KeyDown(inKey, inModifiers); }
-	bool AreaContextClick(const MacRect& inArea, int16_t inX, int16_t inY) override;
-	int32_t AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY) override;
-	void AreaMouseLeft() override;
+	// --- The pane's events (its coordinates, not scrolled)
+	void PaneMouseDown(const oldulmo::VMouseClick& inClick) override;
+	bool PaneContextClick(const ulmo::VPoint& inPoint) override;
+	void PaneMouseHover(const ulmo::VPoint& inPoint) override;
+	void PaneMouseLeft() override;
+	// The full name of the row under the point, over that row's header.
+	bool PaneTipAt(const ulmo::VPoint& inPoint, ulmo::VString& outText, ulmo::VRect& outRect) override;
 
-	// The mouse over the area without a button down (area coordinates): the cursor it shows.
+	// The mouse over the area without a button down (area coordinates): the cursor its views
+	// ask (VCursor), -1 for none.
 	int32_t MouseHover(int32_t inX, int32_t inY);
 
 	// --- Sideways scrolling of the rows and the preview, over the rows' extent (the
 	// preview's scroll width). The area's coordinates above are the rows' (scrolled); the
 	// form's (Area...) are converted.
-	int32_t GetScrollOrigin() const { return fScrollX; }
-	void ScrollTo(int32_t inOrigin);
+	int32_t GetScrollOrigin() const { return fSplitter->GetScrollX(); }
+	int32_t GetContentScrollX() const override { return GetScrollOrigin(); }
+	void ScrollTo(int32_t inOrigin) { fSplitter->ScrollTo(inOrigin); }
 	// The width the area shows: the scroll origin stays within the extent.
-	void SetVisibleWidth(int32_t inWidth);
+	void SetVisibleWidth(int32_t inWidth) override;
 	// The bar along the area's bottom, while the rows are wider than the area.
 	bool HasScrollBar() const;
 	ulmo::VRect GetScrollThumbRect(double inAreaHeight) const;
-	// The full name of the row under the point, over that row's header.
-	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
 
 protected:
 	friend class IE_ItemView;
@@ -473,35 +481,34 @@ protected:
 	ImportExportDelegate& fController;
 	std::vector<std::unique_ptr<IE_ItemView>> fRows;
 
+	// The thumb of the scroll bar follows the mouse while it is held.
+	void PaneMouseDrag(int32_t inX) override;
+	void PaneMouseUp() override { fThumbDragging = false; }
+
 private:
 	ulmo::VFont fRowFont;
 	float fCharWidth = 7;
 	int32_t fLineHeight = 12;
-	IE_ViewSplitter fSplitter;
-	int32_t fScrollX = 0;
-	int32_t fVisibleWidth = 0;
+	// The pane's content: the splitter, which owns the header pane and the preview.
+	std::unique_ptr<IE_ViewSplitter> fSplitter;
+	IE_TopView* fTopView;
+	IE_FileView* fFileView;
 	bool fThumbDragging = false;
 	int32_t fThumbDragX = 0;
-	std::unique_ptr<IE_SplitFrameDragger> fDragger;
-	int32_t fDragX = 0;
-	MacRect fAreaRect; // where the form has the area, for the menus' points
-	// The width box being edited, what it shows, and whether the first digit replaces it.
-	size_t fEditRow = std::string::npos;
-	std::string fEditText;
-	bool fEditReplaces = false;
 
-	void TakeAreaRect(const MacRect& inArea);
 	// A press in the scroll bar (area coordinates, not scrolled): a page, or the thumb's drag;
 	// false outside the bar.
 	bool ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight);
 	void ScrollBarMouseMove(int32_t inX, double inAreaHeight);
-	// The mouse at area position inX (not scrolled) during a press; with inAutoScroll, an edge
-	// dragged past the visible rows scrolls them.
-	void TrackMouse(const MacRect& inArea, int16_t inX, bool inAutoScroll);
-	void BeginWidthBoxEdit(size_t inRow);
-	// The typed width given to the row (an empty box gives nothing); the box no longer edited.
-	void CommitWidthBox();
 	bool FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const;
+	// The mouse over the rows or the preview: each row it left hears it, the one under it
+	// asks its cursor.
+	void HoverViews(int32_t inX, int32_t inY);
+	// Whether the box has the focus and is edited, and what is typed in it.
+	bool IsFocusedBox(const IE_WidthBox& inBox) const;
+	static ulmo::VString GetEditedText(const IE_WidthBox& inBox);
+	// The box edited stops, what was typed forgotten.
+	void CancelWidthBoxEdit();
 };
 
 // The field area of an import: its rows are the file's columns, which a fixed-width file's

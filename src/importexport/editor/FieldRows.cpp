@@ -51,11 +51,11 @@ private:
 	std::vector<VPaneEvent> fKept;
 };
 
-// Whether the left button, down at the press, stays down for the long press's ticks.
+// Whether the button, down at the press, stays down for the long press's ticks.
 bool IsLongPress()
 {
 	VWindowMgr& server = VWindowMgr::Get();
-	if (!server.IsButtonDown(VMouseButton::kLeft))
+	if (!oldulmo::IsMouseButtonDown())
 		return false;
 	const uLONG start = VSystem::GetTickCount();
 	bool held = false;
@@ -64,7 +64,7 @@ bool IsLongPress()
 		sink.RunModalLoop(
 			server, sink.fRunning,
 			[&] {
-				if (!server.IsButtonDown(VMouseButton::kLeft))
+				if (!oldulmo::IsMouseButtonDown())
 					sink.fRunning = false;
 				else if (VSystem::GetTickCount() - start >= kIELongPressTicks)
 					held = true, sink.fRunning = false;
@@ -122,19 +122,74 @@ const VWindow* DialogWindow(const ImportExportDelegate& inController)
 // --- The rows
 
 IE_ItemView::IE_ItemView(IE_PlugIn& inArea)
-	: fArea(inArea)
+	: oldulmo::VView(&inArea.GetTopView())
+	, fArea(inArea)
 {
+	SetBounds(0, 1, 100, inArea.GetHeaderHeight() - 2);
 }
 
 IE_ItemView::~IE_ItemView() = default;
 
 IE_Field* IE_ItemView::GetConverter() const { return fArea.GetConverter(fPosition); }
 
+int32_t IE_ItemView::GetWidthBoxCommand() const { return fBox ? fBox->GetCommand().GetNumber() : 0; }
+
 void IE_ItemView::AddWidthBox(int32_t inCommand)
 {
 	const int32_t chars = fArea.GetRowChars(fPosition);
-	fWidth = chars > 0 ? fArea.PixelWidthOfChars(chars) : 0;
-	fBoxCommand = inCommand;
+	SetSize(chars > 0 ? fArea.PixelWidthOfChars(chars) : 0, GetHeight());
+	if (!fBox)
+		fBox = std::make_unique<IE_WidthBox>(*this, inCommand);
+	fBox->GetCommand().SetNumber(inCommand);
+	VString shown;
+	shown.AppendLong(chars);
+	fBox->GetCommand().SetValue(std::u16string(shown.View()));
+	fBox->Place();
+}
+
+void IE_ItemView::RemoveWidthBox() { fBox.reset(); }
+
+bool IE_ItemView::Notify(oldulmo::VFrame* inSender, int32_t inCommand, int32_t inValue)
+{
+	// The width is the value of the box's command, read as a whole number.
+	const oldulmo::VCommand* command = fBox && inSender == fBox.get() ? oldulmo::GetCommandOfView(*this, inCommand) : nullptr;
+	if (!command)
+		return oldulmo::VView::Notify(inSender, inCommand, inValue);
+	// The area may remove the row with its box: nothing of them is used after.
+	IE_PlugIn& area = fArea;
+	return area.Notify(inCommand, command->GetLong());
+}
+
+IE_WidthBox::IE_WidthBox(IE_ItemView& inRow, int32_t inCommand)
+	: oldulmo::VEditBox(&inRow, inCommand, 5) // five digits hold every width a column may have
+	, fRow(inRow)
+{
+}
+
+void IE_WidthBox::Place()
+{
+	const IE_PlugIn& area = fRow.GetArea();
+	const int32_t lineHeight = area.GetLineHeight();
+	SetBounds(2, lineHeight + 9, area.GetRowChars(fRow.GetPosition()) <= 9 ? 15 : 30, lineHeight + 4);
+}
+
+void IE_WidthBox::Draw(VGraphicContext& ioContext, const VRect& /*inVisible*/)
+{
+	const IE_PlugIn& area = fRow.GetArea();
+	Place();
+	const VRect box = Box(GetLeft(), GetTop(), GetWidth(), GetHeight());
+	ioContext.EraseRect(box, kBoxColour);
+	ioContext.SetLineColor(kRowFrameColour);
+	ioContext.FrameRect(box);
+	bool edited = false;
+	const VString chars = area.GetWidthBoxShown(fRow.GetPosition(), edited);
+	if (edited) {
+		// The caret after the text typed.
+		const double caret = std::min(box.fRight - 2, box.fLeft + 2 + area.GetRowFont().GetTextWidth(chars) + 1);
+		ioContext.SetLineColor(kTextColour);
+		ioContext.DrawLine({ caret, box.fTop + 2 }, { caret, box.fBottom - 2 });
+	}
+	DrawBoxText(ioContext, area.GetRowFont(), chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
 }
 
 std::unique_ptr<IE_SplitFrameDragger> IE_ItemView::TrackEdge()
@@ -143,10 +198,13 @@ std::unique_ptr<IE_SplitFrameDragger> IE_ItemView::TrackEdge()
 	return fArea.IsFixedWidth() ? fArea.NewFixedWidthDragger(row) : std::make_unique<IE_SplitFrameDragger>(fArea, row);
 }
 
-int32_t IE_ItemView::HitTestPart(const VPoint& inPoint) const { return HitTestRowPart(fWidth, fArea.GetLineHeight(), inPoint); }
+int32_t IE_ItemView::HitTestPart(const VPoint& inPoint) const { return HitTestRowPart(GetWidth(), fArea.GetLineHeight(), inPoint); }
 
-void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
+bool IE_ItemView::MouseDown(const oldulmo::VMouseClick& inClick)
 {
+	const bool inToggle = inClick.fControl;
+	const bool inExtend = inClick.fShift;
+	const VPoint inPoint { double(inClick.fX), double(inClick.fY) };
 	if (inToggle) {
 		fArea.SelectRow(fPosition, !fSelected);
 	} else if (inExtend) {
@@ -157,18 +215,23 @@ void IE_ItemView::MouseDown(const VPoint& inPoint, bool inExtend, bool inToggle)
 	fArea.SyncFormatControls();
 	// The menu button, or a press held on the row, opens the field menu.
 	if (!inToggle && !inExtend && (HitTestPart(inPoint) == kIERowMenuButton || IsLongPress()))
-		ShowFieldMenu({ fLeft + inPoint.fX, 1 + inPoint.fY });
+		ShowFieldMenu({ GetLeft() + inPoint.fX, GetTop() + inPoint.fY });
+	return true;
 }
 
-int32_t IE_ItemView::MouseMoved(const VPoint& inPoint)
+void IE_ItemView::MouseMoved(const VPoint& inPoint)
 {
 	switch (HitTestPart(inPoint)) {
 		case kIERowLeftEdge:
-			return fPosition > 0 ? kIEResizeCursor : -1;
+			if (fPosition > 0)
+				oldulmo::VCursor::VSetCursor(kIEResizeCursor);
+			break;
 		case kIERowRightEdge:
-			return kIEResizeCursor;
+			oldulmo::VCursor::VSetCursor(kIEResizeCursor);
+			break;
 		default:
-			return kIEArrowCursor;
+			oldulmo::VCursor::VSetCursor(kIEArrowCursor);
+			break;
 	}
 }
 
@@ -237,54 +300,45 @@ void DrawPopupArrow(VGraphicContext& inContext, double inX, double inY)
 
 void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 {
-	const VRect frame = Box(fLeft, 1, fWidth, inHeight);
+	const int32_t left = GetLeft();
+	const int32_t width = GetWidth();
+	const VRect frame = Box(left, GetTop(), width, inHeight);
 	inContext.EraseRect(frame, fSelected ? kSelectedRowColour : kRowColour);
 	inContext.SetLineColor(kRowFrameColour);
 	inContext.FrameRect(frame);
 	// The icon in its 16-pixel box, smaller in a header too low for it.
 	const double icon = std::min(16.0, inHeight - 6);
-	if (fWidth > 20 && fTypeIcon >= 0 && icon > 0)
-		DrawValueTypeIcon(inContext, Box(fLeft + 4, 4, icon, icon), fTypeIcon);
+	if (width > 20 && fTypeIcon >= 0 && icon > 0)
+		DrawValueTypeIcon(inContext, Box(left + 4, 4, icon, icon), fTypeIcon);
 	// The menu mark: the row may take another field while the rows come from no form.
-	if (!fArea.GetController().UsesForm() && fWidth > 40)
+	if (!fArea.GetController().UsesForm() && width > 40)
 		DrawPopupArrow(inContext, GetRight() - 20, 4);
 	const IE_Field* converter = GetConverter();
-	const double nameWidth = fWidth - 40;
+	const double nameWidth = width - 40;
 	if (converter && nameWidth > 0)
-		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(converter->GetTitle(), fArea.GetRowFont(), nameWidth), Box(fLeft + 20, 4, nameWidth, fArea.GetLineHeight()));
+		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(converter->GetTitle(), fArea.GetRowFont(), nameWidth), Box(left + 20, 4, nameWidth, fArea.GetLineHeight()));
 }
 
-void IE_ItemView::Draw(VGraphicContext& inContext) const
+void IE_ItemView::Draw(VGraphicContext& ioContext, const VRect& inVisible)
 {
-	if (fWidth <= 0)
+	if (GetWidth() <= 0)
 		return;
-	DrawHeader(inContext, fArea.GetHeaderHeight() - 2);
-	if (fBoxCommand == 0)
-		return;
+	DrawHeader(ioContext, fArea.GetHeaderHeight() - 2);
 	// The width in characters in its box.
-	const VRect box = fArea.GetWidthBoxRect(fPosition);
-	inContext.EraseRect(box, kBoxColour);
-	inContext.SetLineColor(kRowFrameColour);
-	inContext.FrameRect(box);
-	bool edited = false;
-	const VString chars = fArea.GetWidthBoxShown(fPosition, edited);
-	if (edited) {
-		// The caret after the text typed.
-		const double caret = std::min(box.fRight - 2, box.fLeft + 2 + fArea.GetRowFont().GetTextWidth(chars) + 1);
-		inContext.SetLineColor(kTextColour);
-		inContext.DrawLine({ caret, box.fTop + 2 }, { caret, box.fBottom - 2 });
-	}
-	DrawBoxText(inContext, fArea.GetRowFont(), chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
+	if (fBox)
+		DrawChildren(ioContext, inVisible);
 }
 
 bool IE_ItemView::DrawPreviewCell(VGraphicContext& inContext, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const
 {
+	const int32_t left = GetLeft();
+	const int32_t width = GetWidth();
 	if (GetRight() < inClipLeft)
 		return true;
-	if (fLeft > inClipRight)
+	if (left > inClipRight)
 		return false;
 	const IE_Field* converter = GetConverter();
-	if (converter && fWidth > 8) {
+	if (converter && width > 8) {
 		VString text;
 		// An export's values as they are written, an import's as the file holds them; a
 		// fixed-width one in its width, padded.
@@ -295,11 +349,11 @@ bool IE_ItemView::DrawPreviewCell(VGraphicContext& inContext, size_t inLine, dou
 			converter->GetText(inLine, text, raw);
 		if (text.GetLength() > kMaxCellText)
 			text.Truncate(kMaxCellText);
-		DrawBoxText(inContext, fArea.GetFileView().GetFont(), text, Box(fLeft + 4, inTop, fWidth - 8, inLineHeight));
+		DrawBoxText(inContext, fArea.GetFileView().GetFont(), text, Box(left + 4, inTop, width - 8, inLineHeight));
 	}
 	const bool last = fPosition + 1 == fArea.CountRows();
 	inContext.SetLineColor(kCellLineColour);
-	inContext.DrawLine({ double(fLeft), inTop + inLineHeight }, { double(GetRight()), inTop + inLineHeight });
+	inContext.DrawLine({ double(left), inTop + inLineHeight }, { double(GetRight()), inTop + inLineHeight });
 	inContext.SetLineColor(last ? kLastEdgeColour : kCellLineColour);
 	inContext.DrawLine({ double(GetRight()), inTop }, { double(GetRight()), inTop + inLineHeight });
 	return true;
@@ -338,7 +392,8 @@ bool IE_ExportItemView::ContextClick(const VPoint& inPoint)
 			formats.push_back(text);
 		}
 		sLONG offset = 0;
-		const sLONG chosen = PopUpFormatMenu(kind, formats, fArea.AreaToWindow({ GetLeft() + inPoint.fX, 1 + inPoint.fY }), DialogWindow(controller), offset);
+		const VPoint origin = GetScreenPosition();
+		const sLONG chosen = PopUpFormatMenu(kind, formats, { origin.fX + inPoint.fX, origin.fY + inPoint.fY }, DialogWindow(controller), offset);
 		if (chosen > 0) {
 			if (kind == kIEKindDate || kind == kIEKindTime)
 				converter->SetFormat(VString(), sWORD(chosen));
@@ -427,11 +482,11 @@ bool IE_ODBCExportItemView::ShowFullNameTip(const VPoint& inPoint, VString& outT
 	return !outTip.IsEmpty();
 }
 
-void IE_ODBCExportItemView::Draw(VGraphicContext& inContext) const
+void IE_ODBCExportItemView::Draw(VGraphicContext& inContext, const VRect& inVisible)
 {
 	if (GetWidth() <= 0)
 		return;
-	IE_ExportItemView::Draw(inContext);
+	IE_ExportItemView::Draw(inContext, inVisible);
 	const double nameWidth = GetWidth() - 40;
 	if (nameWidth > 0)
 		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(fColumn.fName, fArea.GetRowFont(), nameWidth), Box(GetLeft() + 20, 4 + fArea.GetLineHeight() + 2, nameWidth, fArea.GetLineHeight()));
@@ -467,39 +522,39 @@ void IE_ODBCExportItemView::DoShowFieldMenu(const VPoint& inWhere)
 
 // --- The panes
 
-IE_TopView::IE_TopView(IE_PlugIn& inArea)
-	: fArea(inArea)
+IE_TopView::IE_TopView(oldulmo::VView* inParent, IE_PlugIn& inArea)
+	: oldulmo::VScrolledView(inParent)
+	, fArea(inArea)
 {
 }
 
-int32_t IE_TopView::GetHeight() const { return fArea.GetHeaderHeight(); }
-
-void IE_TopView::Draw(VGraphicContext& inContext, const VRect& inVisible) const
+void IE_TopView::ArrangeRows(const std::vector<std::unique_ptr<IE_ItemView>>& inRows)
 {
-	const double height = GetHeight();
-	inContext.EraseRect({ inVisible.fLeft, 0, inVisible.fRight, height }, kRowColour);
-	for (const auto& row : fArea.GetItemViews()) {
-		if (row->GetLeft() > inVisible.fRight)
-			break;
-		if (row->GetRight() >= inVisible.fLeft)
-			row->Draw(inContext);
+	const auto& children = GetChildren();
+	if (children.size() == inRows.size() && std::equal(children.begin(), children.end(), inRows.begin(), [](const oldulmo::VView* inChild, const auto& inRow) { return inChild == inRow.get(); }))
+		return;
+	const oldulmo::VView* previous = nullptr;
+	for (const auto& row : inRows) {
+		row->AttachTo(*this, previous);
+		previous = row.get();
 	}
-	inContext.SetLineColor(kRowFrameColour);
-	inContext.DrawLine({ inVisible.fLeft, height - 0.5 }, { inVisible.fRight, height - 0.5 });
 }
 
-IE_ViewSplitter::IE_ViewSplitter(IE_PlugIn& inArea)
-	: fTopView(inArea)
-	, fFileView(inArea)
+void IE_TopView::Draw(VGraphicContext& ioContext, const VRect& inParentVisible)
 {
-}
-
-VRect IE_ViewSplitter::GetScrolledViewRect(const VRect& inArea) const { return { inArea.fLeft, inArea.fTop + fTopView.GetHeight(), inArea.fRight, inArea.fBottom }; }
-
-void IE_ViewSplitter::Draw(VGraphicContext& inContext, const VRect& inArea)
-{
-	fTopView.Draw(inContext, inArea);
-	fFileView.Draw(inContext, GetScrolledViewRect(inArea));
+	// The pane's content, moved by the sideways scroll.
+	const double height = fArea.GetHeaderHeight();
+	const VRect inVisible { inParentVisible.fLeft - GetLeft() + GetScrollX(), inParentVisible.fTop, inParentVisible.fRight - GetLeft() + GetScrollX(), inParentVisible.fBottom };
+	ioContext.SaveState();
+	ioContext.Translate(GetLeft() - GetScrollX(), GetTop());
+	ioContext.EraseRect({ inVisible.fLeft, 0, inVisible.fRight, height }, kRowColour);
+	ioContext.RestoreState();
+	DrawChildren(ioContext, inParentVisible);
+	ioContext.SaveState();
+	ioContext.Translate(GetLeft() - GetScrollX(), GetTop());
+	ioContext.SetLineColor(kRowFrameColour);
+	ioContext.DrawLine({ inVisible.fLeft, height - 0.5 }, { inVisible.fRight, height - 0.5 });
+	ioContext.RestoreState();
 }
 
 // --- The ODBC areas

@@ -159,7 +159,7 @@ bool ImportExportDelegate::CreatePlugInArea(VQzDialog* /*inDialog*/, const VStri
 {
 	if (inAreaName != VString(fSettings->IsImport() ? "ImportView" : "ExportView") || !inInitRecord)
 		return false;
-	static_cast<VFormObject_Plugin*>(inInitRecord)->SetAreaHandler(fFieldArea.get());
+	fFieldArea->AttachToArea(*static_cast<VFormObject_Plugin*>(inInitRecord), inAreaName);
 	return true;
 }
 
@@ -307,6 +307,8 @@ void ImportExportDelegate::OnDataChange(VQzDialog* inDialog, VFormObject* inObje
 void ImportExportDelegate::OnDialogClosed(VQzDialog* /*inDialog*/)
 {
 	fDialog = nullptr;
+	// The window and its objects are gone.
+	fFieldArea->DetachFromAreas();
 }
 
 void ImportExportDelegate::OnIdleTick(VQzDialog* inDialog)
@@ -1364,12 +1366,8 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 
 void ImportExportDelegate::RedrawFieldArea()
 {
-	if (!fDialog)
-		return;
-	const char* const kAreas[] = { "ImportView", "ExportView", "ImportViewODBC", "ExportViewODBC" };
-	for (const char* name : kAreas)
-		if (auto* area = dynamic_cast<VFormObject_Plugin*>(fDialog->FindFormObject(name)); area && area->GetAreaHandler() == fFieldArea.get())
-			area->InvalidateArea(nullptr, false);
+	if (fDialog)
+		fFieldArea->GetPaneContent()->Invalidate();
 }
 
 bool WriteBagAsXMLFile(const VValueBag& inBag, const VString& inRoot, const std::string& inPath)

@@ -1,9 +1,11 @@
 #pragma once
 
 // The least of the older toolkit's frames that painters draw for: a frame's rectangle in its
-// window's coordinates, and a scrolled view's scroll position, which moves what it shows.
+// window's coordinates; a scrolled view (views/VToolkitViews.h) answers its scroll position, which
+// moves what it shows.
 
 #include "oldtoolkit/base/VObject.h"
+#include "platform/paint/VRect.h"
 
 #include <cstdint>
 
@@ -35,28 +37,12 @@ public:
 	}
 	// A scrolled view answers true with its scroll position; other frames false.
 	virtual bool GetScrollPosition(int32_t&, int32_t&) const { return false; }
+	// The frame's origin in screen coordinates (where pop-up menus open): its window origin
+	// here; a view adds up the panes it lies in.
+	virtual ulmo::VPoint GetScreenPosition() const { return { double(fX), double(fY) }; }
 
 private:
 	int32_t fX, fY, fWidth, fHeight;
-};
-
-class VScrolledView : public VFrame {
-public:
-	using VFrame::VFrame;
-	bool GetScrollPosition(int32_t& outX, int32_t& outY) const override
-	{
-		outX = fScrollX;
-		outY = fScrollY;
-		return true;
-	}
-	void SetScrollPosition(int32_t inX, int32_t inY)
-	{
-		fScrollX = inX;
-		fScrollY = inY;
-	}
-
-private:
-	int32_t fScrollX = 0, fScrollY = 0;
 };
 
 } // namespace oldulmo

@@ -1,4 +1,5 @@
 #include "oldtoolkit/graphics/VPainter.h"
+#include "oldtoolkit/views/VToolkitViews.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"

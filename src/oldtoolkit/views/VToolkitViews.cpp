@@ -1,0 +1,399 @@
+#include "oldtoolkit/views/VToolkitViews.h"
+
+#include "platform/base/VSystem.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+
+using ulmo::VGraphicContext;
+using ulmo::VPoint;
+using ulmo::VRect;
+
+namespace oldulmo {
+
+thread_local int32_t VCursor::sAsked = -1;
+
+// --- Views
+
+VView::VView(VView* inParent)
+	: VFrame(0, 0, 0, 0)
+{
+	if (inParent)
+		AttachTo(*inParent, inParent->fChildren.empty() ? nullptr : inParent->fChildren.back());
+}
+
+VView::~VView()
+{
+	for (VView* child : fChildren)
+		child->fParent = nullptr;
+	fChildren.clear();
+	if (fParent)
+		fParent->ForgetView(*this);
+	Detach();
+}
+
+void VView::ForgetView(VView& inView)
+{
+	if (fParent)
+		fParent->ForgetView(inView);
+}
+
+void VView::AttachTo(VView& inParent, const VView* inAfter)
+{
+	Detach();
+	fParent = &inParent;
+	auto& siblings = inParent.fChildren;
+	const auto after = std::find(siblings.begin(), siblings.end(), inAfter);
+	siblings.insert(after == siblings.end() ? siblings.begin() : after + 1, this);
+}
+
+void VView::Detach()
+{
+	if (!fParent)
+		return;
+	auto& siblings = fParent->fChildren;
+	siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+	fParent = nullptr;
+}
+
+void VView::SetPosition(int32_t inX, int32_t inY) { SetBounds(inX, inY, GetWidth(), GetHeight()); }
+
+void VView::SetSize(int32_t inWidth, int32_t inHeight)
+{
+	int32_t x = 0, y = 0;
+	GetOrigin(x, y);
+	SetBounds(x, y, inWidth, inHeight);
+}
+
+int32_t VView::GetLeft() const
+{
+	int32_t x = 0, y = 0;
+	GetOrigin(x, y);
+	return x;
+}
+
+int32_t VView::GetTop() const
+{
+	int32_t x = 0, y = 0;
+	GetOrigin(x, y);
+	return y;
+}
+
+VPoint VView::ToLocal(const VPoint& inParentPoint) const { return { inParentPoint.fX - GetLeft(), inParentPoint.fY - GetTop() }; }
+
+VPoint VView::GetPanePosition() const
+{
+	VPoint at { double(GetLeft()), double(GetTop()) };
+	for (const VView* parent = fParent; parent && parent->fParent; parent = parent->fParent) {
+		int32_t scrollX = 0, scrollY = 0;
+		(void)parent->GetScrollPosition(scrollX, scrollY);
+		at.fX += parent->GetLeft() - scrollX;
+		at.fY += parent->GetTop() - scrollY;
+	}
+	return at;
+}
+
+VPoint VView::GetScreenPosition() const
+{
+	const VView* pane = this;
+	while (pane->fParent)
+		pane = pane->fParent;
+	if (pane == this)
+		return VFrame::GetScreenPosition();
+	const VPoint origin = pane->GetScreenPosition();
+	const VPoint at = GetPanePosition();
+	return { origin.fX + at.fX, origin.fY + at.fY };
+}
+
+void VView::Draw(VGraphicContext& ioContext, const VRect& inVisible) { DrawChildren(ioContext, inVisible); }
+
+void VView::DrawChildren(VGraphicContext& ioContext, const VRect& inVisible)
+{
+	int32_t scrollX = 0, scrollY = 0;
+	(void)GetScrollPosition(scrollX, scrollY);
+	const double dx = GetLeft() - scrollX;
+	const double dy = GetTop() - scrollY;
+	// The part to draw in the children's parent coordinates: this view's content.
+	const VRect visible { inVisible.fLeft - dx, inVisible.fTop - dy, inVisible.fRight - dx, inVisible.fBottom - dy };
+	ioContext.SaveState();
+	ioContext.Translate(dx, dy);
+	for (VView* child : fChildren) {
+		const VRect frame = VRect::FromSize(child->GetLeft(), child->GetTop(), child->GetWidth(), child->GetHeight());
+		if (frame.fRight >= visible.fLeft && frame.fLeft <= visible.fRight && frame.fBottom >= visible.fTop && frame.fTop <= visible.fBottom)
+			child->Draw(ioContext, visible);
+	}
+	ioContext.RestoreState();
+}
+
+void VView::Invalidate()
+{
+	if (fParent)
+		fParent->Invalidate();
+}
+
+bool VView::Notify(VFrame* inSender, int32_t inCommand, int32_t inValue) { return fParent && fParent->Notify(inSender, inCommand, inValue); }
+
+VView* VView::FindViewAt(const VPoint& inPoint)
+{
+	if (inPoint.fX < 0 || inPoint.fY < 0 || inPoint.fX >= GetWidth() || inPoint.fY >= GetHeight())
+		return nullptr;
+	int32_t scrollX = 0, scrollY = 0;
+	(void)GetScrollPosition(scrollX, scrollY);
+	const VPoint content { inPoint.fX + scrollX, inPoint.fY + scrollY };
+	for (auto child = fChildren.rbegin(); child != fChildren.rend(); ++child)
+		if (VView* found = (*child)->FindViewAt((*child)->ToLocal(content)))
+			return found;
+	return this;
+}
+
+// --- Scrolled views
+
+VScrolledView::VScrolledView(VView* inParent, int32_t inDocumentWidth, int32_t inDocumentHeight)
+	: VView(inParent)
+	, fDocumentWidth(inDocumentWidth)
+	, fDocumentHeight(inDocumentHeight)
+{
+}
+
+VScrolledView::VScrolledView(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+	: VScrolledView(nullptr, inWidth, inHeight)
+{
+	SetBounds(inX, inY, inWidth, inHeight);
+}
+
+bool VScrolledView::GetScrollPosition(int32_t& outX, int32_t& outY) const
+{
+	outX = fScrollX;
+	outY = fScrollY;
+	return true;
+}
+
+void VScrolledView::SetScrollPosition(int32_t inX, int32_t inY)
+{
+	fScrollX = inX;
+	fScrollY = inY;
+}
+
+void VScrolledView::SetDocumentSize(int32_t inWidth, int32_t inHeight, bool inRedraw)
+{
+	fDocumentWidth = inWidth;
+	fDocumentHeight = inHeight;
+	if (inRedraw)
+		Invalidate();
+}
+
+// --- Commands and controls
+
+int32_t VCommand::GetLong() const
+{
+	int64_t value = 0;
+	bool digits = false;
+	for (const char16_t unit : fValue) {
+		if (unit < u'0' || unit > u'9')
+			break;
+		value = std::min<int64_t>(value * 10 + (unit - u'0'), INT32_MAX);
+		digits = true;
+	}
+	return digits ? int32_t(value) : 0;
+}
+
+VControl::VControl(VView* inParent, int32_t inCommand)
+	: VView(inParent)
+	, fCommand(inCommand)
+{
+}
+
+VCommand* GetCommandOfView(VView& inView, int32_t inCommand)
+{
+	if (auto* control = dynamic_cast<VControl*>(&inView); control && control->GetCommand().GetNumber() == inCommand)
+		return &control->GetCommand();
+	for (VView* child : inView.GetChildren())
+		if (VCommand* command = GetCommandOfView(*child, inCommand))
+			return command;
+	return nullptr;
+}
+
+// --- Edit boxes
+
+VEditBox::VEditBox(VView* inParent, int32_t inCommand, size_t inMaxLength)
+	: VControl(inParent, inCommand)
+	, fMaxLength(inMaxLength)
+{
+}
+
+bool VEditBox::MouseDown(const VMouseClick& /*inClick*/)
+{
+	Activate();
+	return true;
+}
+
+void VEditBox::Activate()
+{
+	if (fEditing)
+		return; // a press in the box edited keeps what was typed
+	fEditing = true;
+	fText = GetCommand().GetValue();
+	fReplaces = true;
+}
+
+void VEditBox::Deactivate()
+{
+	if (fEditing)
+		Apply();
+}
+
+void VEditBox::Cancel()
+{
+	fEditing = false;
+	fText.clear();
+}
+
+void VEditBox::Apply()
+{
+	const std::u16string typed = fText;
+	Cancel();
+	if (typed.empty())
+		return;
+	GetCommand().SetValue(typed);
+	(void)Notify(this, GetCommand().GetNumber(), GetCommand().GetLong());
+}
+
+bool VEditBox::KeyDown(uint32_t inKey, uint32_t /*inModifiers*/)
+{
+	constexpr uint32_t kEnter = 3;
+	constexpr uint32_t kBackspace = 8;
+	constexpr uint32_t kTab = 9;
+	constexpr uint32_t kReturn = 13;
+	constexpr uint32_t kEscape = 27;
+	constexpr uint32_t kDelete = 127;
+	if (!fEditing)
+		return false;
+	if (inKey == kReturn || inKey == kEnter || inKey == kTab) {
+		Apply();
+		return true;
+	}
+	if (inKey == kEscape) {
+		Cancel();
+		return true;
+	}
+	if (inKey == kBackspace || inKey == kDelete) {
+		if (fReplaces)
+			fText.clear();
+		else if (!fText.empty())
+			fText.pop_back();
+	} else if (inKey >= 32 && inKey < 0x10000 && AcceptsChar(inKey)) {
+		if (fReplaces)
+			fText.clear();
+		if (fText.size() < fMaxLength)
+			fText += char16_t(inKey);
+		else
+			ulmo::VSystem::Beep();
+	} else {
+		ulmo::VSystem::Beep();
+	}
+	fReplaces = false;
+	return true;
+}
+
+// --- The splitter
+
+VViewSplitter::VViewSplitter(VView* inParent)
+	: VView(inParent)
+{
+}
+
+VViewSplitter::~VViewSplitter()
+{
+	delete fTop;
+	delete fScrolled;
+}
+
+void VViewSplitter::SetTopView(VScrolledView* inView, bool inDeletePrevious)
+{
+	VScrolledView* previous = fTop;
+	fTop = inView;
+	if (inView)
+		inView->AttachTo(*this, nullptr);
+	if (previous && previous != inView) {
+		previous->Detach();
+		if (inDeletePrevious)
+			delete previous;
+	}
+}
+
+void VViewSplitter::SetScrolledView(VScrolledView* inView, bool inDeletePrevious)
+{
+	VScrolledView* previous = fScrolled;
+	fScrolled = inView;
+	if (inView)
+		inView->AttachTo(*this, fTop);
+	if (previous && previous != inView) {
+		previous->Detach();
+		if (inDeletePrevious)
+			delete previous;
+	}
+}
+
+void VViewSplitter::Layout(int32_t inTopHeight)
+{
+	if (fTop) {
+		fTop->SetPosition(0, 0);
+		fTop->SetSize(GetWidth(), inTopHeight);
+	}
+	if (fScrolled) {
+		fScrolled->SetPosition(0, fTop ? inTopHeight : 0);
+		fScrolled->SetSize(GetWidth(), std::max(0, GetHeight() - (fTop ? inTopHeight : 0)));
+	}
+}
+
+void VViewSplitter::ScrollTo(int32_t inX)
+{
+	if (!fScrolled)
+		return;
+	const int32_t x = std::clamp(inX, 0, std::max(0, fScrolled->GetDocumentWidth() - GetWidth()));
+	fScrolled->SetScrollPosition(x, 0);
+	if (fTop)
+		fTop->SetScrollPosition(x, 0);
+}
+
+bool VViewSplitter::Notify(VFrame* inSender, int32_t inCommand, int32_t inValue)
+{
+	switch (inCommand) {
+		case kNotifyTrackingStart:
+			fTracking = true;
+			return true;
+		case kNotifyTrackingEnd:
+			fTracking = false;
+			Invalidate();
+			return true;
+		case kNotifyScrollHorizontally:
+			ScrollTo(GetScrollX() + inValue);
+			return true;
+		default:
+			return VView::Notify(inSender, inCommand, inValue);
+	}
+}
+
+bool IsMouseButtonDown()
+{
+	const ulmo::VWindowMgr& server = ulmo::VWindowMgr::Get();
+	return server.IsButtonDown(ulmo::VMouseButton::kLeft) || server.IsButtonDown(ulmo::VMouseButton::kRight);
+}
+
+// --- Draggers
+
+VDragger::VDragger(VView& inFrame)
+	: fFrame(inFrame)
+{
+	if (VView* parent = fFrame.GetParent())
+		(void)parent->Notify(&fFrame, kNotifyTrackingStart, 0);
+}
+
+VDragger::~VDragger()
+{
+	if (VView* parent = fFrame.GetParent())
+		(void)parent->Notify(&fFrame, kNotifyTrackingEnd, 0);
+}
+
+} // namespace oldulmo

@@ -1,0 +1,249 @@
+#pragma once
+
+// The least of the older toolkit's views over our own drawing: frames in a tree, each placed in
+// its parent's coordinates, drawing through the paint layer's context, answering presses, keys
+// and commands; scrolled views with their document size; the splitter of a header pane over a
+// scrolled view; edit boxes bound to commands; draggers run while a button is down; and the
+// plug-in pane that hosts a tree of them in a form's plug-in area (`VPlugIn.h`).
+//
+// Coordinates: a view's frame is in its parent's coordinates. Draw is given the context in the
+// parent's coordinates and the part to draw in them; a view drawing its children moves the
+// context to its origin, less its scroll position for a scrolled view. Presses and the mouse are
+// given in the view's own coordinates.
+
+#include "oldtoolkit/frames/VToolkitFrame.h"
+#include "platform/paint/VRect.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+class VGraphicContext;
+}
+
+namespace oldulmo {
+
+class VCommand;
+
+// A press, in the coordinates of the view given it.
+struct VMouseClick {
+	int32_t fX = 0;
+	int32_t fY = 0;
+	bool fShift = false;
+	bool fControl = false;
+	int32_t fClickCount = 1;
+};
+
+// The notifications of the scrolling views: a tracking session begins, ends, and a horizontal
+// scroll by the value is asked.
+enum : int32_t { kNotifyTrackingEnd = -971, kNotifyTrackingStart = -972, kNotifyScrollHorizontally = -989 };
+
+class VView : public VFrame {
+public:
+	// Appended to the parent's children when one is given; the parent does not own it.
+	explicit VView(VView* inParent = nullptr);
+	~VView() override;
+	VView(const VView&) = delete;
+	VView& operator=(const VView&) = delete;
+
+	VView* GetParent() const { return fParent; }
+	const std::vector<VView*>& GetChildren() const { return fChildren; }
+	// Into the parent's children, after inAfter (first when null), out of any it was in.
+	void AttachTo(VView& inParent, const VView* inAfter);
+	void Detach();
+
+	void SetPosition(int32_t inX, int32_t inY);
+	void SetSize(int32_t inWidth, int32_t inHeight);
+	int32_t GetLeft() const;
+	int32_t GetTop() const;
+	int32_t GetRight() const { return GetLeft() + GetWidth(); }
+	int32_t GetBottom() const { return GetTop() + GetHeight(); }
+	// The view's point of a point of its parent's.
+	ulmo::VPoint ToLocal(const ulmo::VPoint& inParentPoint) const;
+	// The view in the hosting pane's coordinates: the top left corner (where menus open).
+	ulmo::VPoint GetPanePosition() const;
+	// The view's origin in the window's coordinates: the hosting pane's screen position plus
+	// the view's place in it.
+	ulmo::VPoint GetScreenPosition() const override;
+
+	// The view in its parent's coordinates, within inVisible: by default its children.
+	virtual void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible);
+	void DrawChildren(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible);
+	// The view to be drawn again: its parents up to the pane that shows it.
+	virtual void Invalidate();
+	// A command of a control inside (sender), with its value; whether it was handled. By
+	// default the parent's.
+	virtual bool Notify(VFrame* inSender, int32_t inCommand, int32_t inValue);
+
+	// The deepest view that the point of this view's coordinates lies in: itself when no child
+	// takes it; null when it lies outside.
+	VView* FindViewAt(const ulmo::VPoint& inPoint);
+	// A press in the view: whether it was handled.
+	virtual bool MouseDown(const VMouseClick& /*inClick*/) { return false; }
+	// A key while the view has the focus (the pane's routing): whether it took it.
+	virtual bool KeyDown(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }
+	// The focus given and taken back (an edit box applies what was typed when it loses it).
+	virtual void Activate() {}
+	virtual void Deactivate() {}
+	// A view inside goes: what holds it lets go (the pane's focus). By default the parent's.
+	virtual void ForgetView(VView& inView);
+
+protected:
+	VView* fParent = nullptr;
+	std::vector<VView*> fChildren;
+};
+
+// A view whose content moves by its scroll position over a document of its size.
+class VScrolledView : public VView {
+public:
+	explicit VScrolledView(VView* inParent = nullptr, int32_t inDocumentWidth = 0, int32_t inDocumentHeight = 0);
+	// Frames of old painters' tests: a bare frame of that rectangle.
+	VScrolledView(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight);
+	bool GetScrollPosition(int32_t& outX, int32_t& outY) const override;
+	void SetScrollPosition(int32_t inX, int32_t inY);
+	int32_t GetScrollX() const { return fScrollX; }
+	// The scroll area: width, height, and whether the view is drawn again.
+	void SetDocumentSize(int32_t inWidth, int32_t inHeight, bool inRedraw);
+	int32_t GetDocumentWidth() const { return fDocumentWidth; }
+	int32_t GetDocumentHeight() const { return fDocumentHeight; }
+
+private:
+	int32_t fScrollX = 0, fScrollY = 0;
+	int32_t fDocumentWidth, fDocumentHeight;
+};
+
+// A command: its number and the value its control shows.
+class VCommand : public VObject {
+public:
+	explicit VCommand(int32_t inNumber)
+		: fNumber(inNumber)
+	{}
+	int32_t GetNumber() const { return fNumber; }
+	void SetNumber(int32_t inNumber) { fNumber = inNumber; }
+	// The control bound to it shows the value.
+	void SetValue(const std::u16string& inValue) { fValue = inValue; }
+	const std::u16string& GetValue() const { return fValue; }
+	// The value as a whole number; 0 for a text that is none.
+	int32_t GetLong() const;
+
+private:
+	int32_t fNumber;
+	std::u16string fValue;
+};
+
+// A view bound to a command.
+class VControl : public VView {
+public:
+	VControl(VView* inParent, int32_t inCommand);
+	VCommand& GetCommand() { return fCommand; }
+	const VCommand& GetCommand() const { return fCommand; }
+
+private:
+	VCommand fCommand;
+};
+
+// The command that the number names among the controls of the view and inside it; null for
+// none.
+VCommand* GetCommandOfView(VView& inView, int32_t inCommand);
+
+// A one-line edit box showing its command's value. Activated (a press in it), it takes the
+// keyboard: characters the box accepts, Backspace and Delete; Return, Enter or Tab apply what
+// was typed (the command's value, then the parent's Notify with it), Escape puts the value back;
+// losing the focus applies it too. The first character typed replaces the whole value.
+class VEditBox : public VControl {
+public:
+	VEditBox(VView* inParent, int32_t inCommand, size_t inMaxLength);
+	bool IsEditing() const { return fEditing; }
+	// What the box shows: the text typed while it is edited, else its command's value.
+	const std::u16string& GetShownText() const { return fEditing ? fText : GetCommand().GetValue(); }
+	bool MouseDown(const VMouseClick& inClick) override;
+	bool KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	void Activate() override;
+	void Deactivate() override;
+	// Stops editing without applying.
+	void Cancel();
+
+protected:
+	// Whether the character may be typed in the box.
+	virtual bool AcceptsChar(uint32_t /*inKey*/) const { return true; }
+
+private:
+	void Apply();
+
+	size_t fMaxLength;
+	std::u16string fText;
+	bool fEditing = false;
+	bool fReplaces = false;
+};
+
+// A header pane on top of a scrolled view, both as wide as the splitter; the two scroll
+// sideways together over the scrolled view's document width.
+class VViewSplitter : public VView {
+public:
+	explicit VViewSplitter(VView* inParent = nullptr);
+	~VViewSplitter() override;
+	// The top view in place of the one held (deleted with inDeletePrevious); the splitter owns
+	// the views it deletes.
+	void SetTopView(VScrolledView* inView, bool inDeletePrevious);
+	void SetScrolledView(VScrolledView* inView, bool inDeletePrevious);
+	VScrolledView* GetTopView() const { return fTop; }
+	VScrolledView* GetScrolledView() const { return fScrolled; }
+	// The top view as high as it asks, the scrolled view under it, in the splitter's size.
+	void Layout(int32_t inTopHeight);
+	// The horizontal origin of both, kept within the document.
+	void ScrollTo(int32_t inX);
+	int32_t GetScrollX() const { return fScrolled ? fScrolled->GetScrollX() : 0; }
+	bool IsTracking() const { return fTracking; }
+	// Tracking start and end, and the horizontal scroll asked by a dragger.
+	bool Notify(VFrame* inSender, int32_t inCommand, int32_t inValue) override;
+
+private:
+	VScrolledView* fTop = nullptr;
+	VScrolledView* fScrolled = nullptr;
+	bool fTracking = false;
+};
+
+// The drag of a press, for as long as the button stays down: the pane running the tracking
+// loop gives it each horizontal movement and, when the mouse is past the frame's edge, the
+// distance to scroll by; then it ends it and deletes it. The frame's parent hears the start
+// and the end of the tracking.
+class VDragger : public VObject {
+public:
+	explicit VDragger(VView& inFrame);
+	~VDragger() override;
+	VDragger(const VDragger&) = delete;
+	VDragger& operator=(const VDragger&) = delete;
+
+	VView& GetFrame() const { return fFrame; }
+	virtual void Track(int32_t inMovement) = 0;
+	// The mouse past the frame's visible part by the amount: what was scrolled.
+	virtual int32_t AutoScroll(int32_t /*inAmount*/) { return 0; }
+	// The button released, before the dragger goes.
+	virtual void End() {}
+
+private:
+	VView& fFrame;
+};
+
+// The cursor of the window manager asked while the mouse moves over a view (0 the arrow, 13
+// the horizontal resize); the pane routing the move shows it.
+class VCursor {
+public:
+	static void VSetCursor(int32_t inCursor) { sAsked = inCursor; }
+	// The cursor asked since the last call, -1 for none; cleared.
+	static int32_t TakeAskedCursor()
+	{
+		const int32_t asked = sAsked;
+		sAsked = -1;
+		return asked;
+	}
+
+private:
+	static thread_local int32_t sAsked;
+};
+
+// Whether the left or the right mouse button is held (the window server's state).
+bool IsMouseButtonDown();
+
+} // namespace oldulmo
