@@ -237,6 +237,53 @@ TEST_F(IEFilters, TheFirstDataLineOfAUTF8FileKeepsBracedValuesWhole)
 	}
 }
 
+TEST_F(IEFilters, TheImportSplitsLinesAsTheAnalysisDoes)
+{
+	// Braced values hold the comma delimiter; the UTF-8 file keeps them whole in both reads,
+	// another set splits them in both.
+	struct Case {
+		const char* fEncoding;
+		std::vector<std::vector<std::string>> fRows;
+	};
+	const Case kCases[] = {
+		{ "UTF-8", { { "{\"a\":1,\"b\":2}", "x" }, { "{\"a\":3}", "y" } } },
+		{ "windows-1252", { { "{\"a\":1", "\"b\":2}", "x" }, { "{\"a\":3}", "y", "" } } },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fEncoding);
+		WriteBytes(PathOf("braced.txt"), "{\"a\":1,\"b\":2},x\r{\"a\":3},y\r");
+		FakeStructure none({});
+		IE_Settings settings(0, true, nullptr, &none);
+		settings.fFieldDelimiter = ",";
+		settings.fRecordDelimiter = "\r";
+		settings.fEncoding = VString(c.fEncoding);
+		EXPECT_EQ(Import("braced.txt", nullptr, &settings), c.fRows);
+		EXPECT_EQ(settings.GetImportItems().size(), c.fRows[0].size());
+	}
+}
+
+TEST_F(IEFilters, ALineFeedInsideAValueReadsBack)
+{
+	// With CR or CR LF record ends a value's line feed is no delimiter: it is the value's.
+	for (sLONG platform : { 1, 2 }) {
+		SCOPED_TRACE(platform);
+		auto settings = ExportSettings(kName, 0, "lines.txt");
+		settings->fPlatform = platform;
+		settings->fEncoding = VString("UTF-8");
+		settings->fWithBOM = false;
+		settings->fRecordDelimiter = platform == 1 ? "\r" : "\r\n";
+		const std::string bytes = Export(*settings, { { Text("one\ntwo") }, { Text("three") } });
+		EXPECT_EQ(bytes, platform == 1 ? "one\ntwo\rthree\r"sv : "one\ntwo\r\nthree\r\n"sv);
+		FakeStructure none({});
+		IE_Settings reading(0, true, nullptr, &none);
+		reading.fFieldDelimiter = "\t";
+		reading.fRecordDelimiter = settings->fRecordDelimiter;
+		reading.fPlatform = platform;
+		reading.fEncoding = VString("UTF-8");
+		EXPECT_EQ(Import("lines.txt", nullptr, &reading), (std::vector<std::vector<std::string>>{ { "one\ntwo" }, { "three" } }));
+	}
+}
+
 TEST(TextReaders, AFixedFieldEndsAtTwoPaddingBytesAndTakesTheRestOfThePadding)
 {
 	struct Read {
