@@ -28,8 +28,8 @@ public:
 	~HostMode()
 	{
 		VQzDatabase::SetHostDatabase(fPrevious);
-		SetImportFilterTable(MakeIdentityFilterTable());
-		SetExportFilterTable(MakeIdentityFilterTable());
+		SetImportFilterTable(nullptr, MakeIdentityFilterTable());
+		SetExportFilterTable(nullptr, MakeIdentityFilterTable());
 	}
 	HostMode(const HostMode&) = delete;
 	HostMode& operator=(const HostMode&) = delete;
@@ -113,7 +113,7 @@ TEST_F(IEFilters, AFileWithoutACharacterSetIsMacBytesOutOfUnicodeModeAndUTF8In)
 		SCOPED_TRACE(std::string(c.fUnicode ? "unicode" : "not unicode") + (c.fMapped ? ", 0x8E to 0x45" : ""));
 		HostMode mode(c.fUnicode);
 		if (c.fMapped)
-			SetExportFilterTable(Mapping(0x8E, 0x45));
+			SetExportFilterTable(nullptr, Mapping(0x8E, 0x45));
 		auto settings = ExportSettings(kName, kIEFormatText, "names.txt");
 		settings->fEncoding.Clear();
 		settings->fPlatform = 1;
@@ -126,7 +126,7 @@ TEST_F(IEFilters, AnImportWithoutACharacterSetReadsThroughTheImportTable)
 {
 	HostMode mode(false);
 	WriteBytes(PathOf("in.txt"), "\x8Et\x8E\rEx\r");
-	SetImportFilterTable(Mapping('x', 0x8E));
+	SetImportFilterTable(nullptr, Mapping('x', 0x8E));
 	IE_Settings reading(0, true, nullptr, &kName);
 	reading.fFieldDelimiter = "\t";
 	reading.fRecordDelimiter = "\r";

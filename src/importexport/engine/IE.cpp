@@ -442,7 +442,7 @@ VToUnicodeConverter* IE::GetToUnicodeConverter()
 		if (fFiltered) {
 			VUniToMacConverter* mac = GetApplicationConverter();
 			if (mac)
-				fToUnicode = VRefPtr<VToUnicodeConverter>(new (std::nothrow) VFilteredToUnicodeConverter(GetImportFilterTable(), mac, GetPlatform() == 2), false);
+				fToUnicode = VRefPtr<VToUnicodeConverter>(new (std::nothrow) VFilteredToUnicodeConverter(GetImportFilterTable(fContext), mac, GetPlatform() == 2), false);
 		} else
 			fToUnicode = VTextConverters::RetainToUnicodeConverter(set);
 	}
@@ -456,7 +456,7 @@ VFromUnicodeConverter* IE::GetFromUnicodeConverter()
 		if (fFiltered) {
 			VUniToMacConverter* mac = GetApplicationConverter();
 			if (mac)
-				fFromUnicode = VRefPtr<VFromUnicodeConverter>(new (std::nothrow) VFilteredFromUnicodeConverter(GetExportFilterTable(), mac, GetPlatform() == 2), false);
+				fFromUnicode = VRefPtr<VFromUnicodeConverter>(new (std::nothrow) VFilteredFromUnicodeConverter(GetExportFilterTable(fContext), mac, GetPlatform() == 2), false);
 		} else
 			fFromUnicode = VTextConverters::RetainFromUnicodeConverter(set);
 	}
