@@ -642,7 +642,7 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 	if (!fInput)
 		return false;
 	const size_t unit = GetUnitWidth();
-	const bool little = UnitsAreLittleEndian();
+	const bool little = unit > 1 && UnitsAreLittleEndian();
 	auto codeAt = [&](const char* inUnit) {
 		uLONG code = 0;
 		for (size_t i = 0; i < unit; ++i)
@@ -676,6 +676,25 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 			fStops[uBYTE(inRecord.back())] = true;
 	}
 	const bool braces = fStopsBraces;
+	if (unit == 1 && inField.size() <= 1 && inRecord.size() <= 1) {
+		// Delimiters of one byte end the value at the stop byte itself; a brace goes on below.
+		TakeBytesUntil(fStops, inMaxBytes - outBytes.size(), outBytes);
+		if (outBytes.size() >= inMaxBytes)
+			return true;
+		if (fWindowAt == fWindowEnd)
+			return false;
+		const char stop = fWindow[fWindowAt];
+		if (!inField.empty() && stop == inField[0]) {
+			++fWindowAt;
+			outStop = 0;
+			return true;
+		}
+		if (!inRecord.empty() && stop == inRecord[0]) {
+			++fWindowAt;
+			outStop = 1;
+			return true;
+		}
+	}
 	auto endsWith = [&](const std::string& inDelimiter) {
 		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() && (outBytes.size() - inDelimiter.size()) % unit == 0 &&
 			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
