@@ -660,11 +660,12 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 		return false;
 	};
 	// Brace mode and the stop bytes follow the delimiters: worked out when they change.
-	if (inField != fStopsField || inRecord != fStopsRecord || inBraces != fStopsAskBraces || unit != fStopsUnit) {
+	if (inField != fStopsField || inRecord != fStopsRecord || inBraces != fStopsAskBraces || unit != fStopsUnit || little != fStopsLittle) {
 		fStopsField = inField;
 		fStopsRecord = inRecord;
 		fStopsAskBraces = inBraces;
 		fStopsUnit = unit;
+		fStopsLittle = little;
 		fStopsBraces = inBraces && !holdsBrace(inField) && !holdsBrace(inRecord);
 		// In one-byte sets only these bytes can end a value or change the depth: the runs of
 		// others are taken as they stand.

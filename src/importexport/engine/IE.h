@@ -199,6 +199,7 @@ protected:
 	std::string fStopsRecord;
 	bool fStopsAskBraces = false;
 	size_t fStopsUnit = 0;
+	bool fStopsLittle = false;
 	bool fStopsBraces = false;
 	std::array<bool, 256> fStops{};
 	std::FILE* fOutput = nullptr;
