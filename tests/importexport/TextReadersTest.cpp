@@ -28,8 +28,8 @@ public:
 	~HostMode()
 	{
 		VQzDatabase::SetHostDatabase(fPrevious);
-		SetImportFilterTable(MakeIdentityFilterTable());
-		SetExportFilterTable(MakeIdentityFilterTable());
+		SetImportFilterTable(nullptr, MakeIdentityFilterTable());
+		SetExportFilterTable(nullptr, MakeIdentityFilterTable());
 	}
 	HostMode(const HostMode&) = delete;
 	HostMode& operator=(const HostMode&) = delete;
@@ -113,7 +113,7 @@ TEST_F(IEFilters, AFileWithoutACharacterSetIsMacBytesOutOfUnicodeModeAndUTF8In)
 		SCOPED_TRACE(std::string(c.fUnicode ? "unicode" : "not unicode") + (c.fMapped ? ", 0x8E to 0x45" : ""));
 		HostMode mode(c.fUnicode);
 		if (c.fMapped)
-			SetExportFilterTable(Mapping(0x8E, 0x45));
+			SetExportFilterTable(nullptr, Mapping(0x8E, 0x45));
 		auto settings = ExportSettings(kName, kIEFormatText, "names.txt");
 		settings->fEncoding.Clear();
 		settings->fPlatform = 1;
@@ -126,7 +126,7 @@ TEST_F(IEFilters, AnImportWithoutACharacterSetReadsThroughTheImportTable)
 {
 	HostMode mode(false);
 	WriteBytes(PathOf("in.txt"), "\x8Et\x8E\rEx\r");
-	SetImportFilterTable(Mapping('x', 0x8E));
+	SetImportFilterTable(nullptr, Mapping('x', 0x8E));
 	IE_Settings reading(0, true, nullptr, &kName);
 	reading.fFieldDelimiter = "\t";
 	reading.fRecordDelimiter = "\r";
@@ -234,6 +234,53 @@ TEST_F(IEFilters, TheFirstDataLineOfAUTF8FileKeepsBracedValuesWhole)
 		ASSERT_TRUE(settings.CreateImportEngine(false));
 		(void)settings.GetEngine()->Analyze();
 		EXPECT_EQ(settings.GetImportItems().size(), c.fColumns);
+	}
+}
+
+TEST_F(IEFilters, TheImportSplitsLinesAsTheAnalysisDoes)
+{
+	// Braced values hold the comma delimiter; the UTF-8 file keeps them whole in both reads,
+	// another set splits them in both.
+	struct Case {
+		const char* fEncoding;
+		std::vector<std::vector<std::string>> fRows;
+	};
+	const Case kCases[] = {
+		{ "UTF-8", { { "{\"a\":1,\"b\":2}", "x" }, { "{\"a\":3}", "y" } } },
+		{ "windows-1252", { { "{\"a\":1", "\"b\":2}", "x" }, { "{\"a\":3}", "y", "" } } },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fEncoding);
+		WriteBytes(PathOf("braced.txt"), "{\"a\":1,\"b\":2},x\r{\"a\":3},y\r");
+		FakeStructure none({});
+		IE_Settings settings(0, true, nullptr, &none);
+		settings.fFieldDelimiter = ",";
+		settings.fRecordDelimiter = "\r";
+		settings.fEncoding = VString(c.fEncoding);
+		EXPECT_EQ(Import("braced.txt", nullptr, &settings), c.fRows);
+		EXPECT_EQ(settings.GetImportItems().size(), c.fRows[0].size());
+	}
+}
+
+TEST_F(IEFilters, ALineFeedInsideAValueReadsBack)
+{
+	// With CR or CR LF record ends a value's line feed is no delimiter: it is the value's.
+	for (sLONG platform : { 1, 2 }) {
+		SCOPED_TRACE(platform);
+		auto settings = ExportSettings(kName, 0, "lines.txt");
+		settings->fPlatform = platform;
+		settings->fEncoding = VString("UTF-8");
+		settings->fWithBOM = false;
+		settings->fRecordDelimiter = platform == 1 ? "\r" : "\r\n";
+		const std::string bytes = Export(*settings, { { Text("one\ntwo") }, { Text("three") } });
+		EXPECT_EQ(bytes, platform == 1 ? "one\ntwo\rthree\r"sv : "one\ntwo\r\nthree\r\n"sv);
+		FakeStructure none({});
+		IE_Settings reading(0, true, nullptr, &none);
+		reading.fFieldDelimiter = "\t";
+		reading.fRecordDelimiter = settings->fRecordDelimiter;
+		reading.fPlatform = platform;
+		reading.fEncoding = VString("UTF-8");
+		EXPECT_EQ(Import("lines.txt", nullptr, &reading), (std::vector<std::vector<std::string>>{ { "one\ntwo" }, { "three" } }));
 	}
 }
 

@@ -17,6 +17,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -102,8 +103,7 @@ IE::IE(VDBLanguageContext* inContext, IE_Settings* inSettings)
 IE::~IE()
 {
 	ReleaseConverters();
-	if (fInput)
-		std::fclose(fInput);
+	CloseInput();
 	if (fOutput)
 		std::fclose(fOutput);
 }
@@ -442,7 +442,7 @@ VToUnicodeConverter* IE::GetToUnicodeConverter()
 		if (fFiltered) {
 			VUniToMacConverter* mac = GetApplicationConverter();
 			if (mac)
-				fToUnicode = VRefPtr<VToUnicodeConverter>(new (std::nothrow) VFilteredToUnicodeConverter(GetImportFilterTable(), mac, GetPlatform() == 2), false);
+				fToUnicode = VRefPtr<VToUnicodeConverter>(new (std::nothrow) VFilteredToUnicodeConverter(GetImportFilterTable(fContext), mac, GetPlatform() == 2), false);
 		} else
 			fToUnicode = VTextConverters::RetainToUnicodeConverter(set);
 	}
@@ -456,7 +456,7 @@ VFromUnicodeConverter* IE::GetFromUnicodeConverter()
 		if (fFiltered) {
 			VUniToMacConverter* mac = GetApplicationConverter();
 			if (mac)
-				fFromUnicode = VRefPtr<VFromUnicodeConverter>(new (std::nothrow) VFilteredFromUnicodeConverter(GetExportFilterTable(), mac, GetPlatform() == 2), false);
+				fFromUnicode = VRefPtr<VFromUnicodeConverter>(new (std::nothrow) VFilteredFromUnicodeConverter(GetExportFilterTable(fContext), mac, GetPlatform() == 2), false);
 		} else
 			fFromUnicode = VTextConverters::RetainFromUnicodeConverter(set);
 	}
@@ -515,17 +515,26 @@ bool IE::OpenInputStream()
 	fInput = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
 	if (!fInput)
 		return false;
-	std::setvbuf(fInput, nullptr, _IOFBF, 1 << 16);
+	// The window is the buffer.
+	std::setvbuf(fInput, nullptr, _IONBF, 0);
 	if (std::fseek(fInput, 0, SEEK_END) == 0)
 		fFileSize = ftello(fInput);
 	std::rewind(fInput);
 	return true;
 }
 
-void IE::OpenInputMemory(const std::string& inBytes)
+void IE::CloseInput()
 {
 	if (fInput)
 		std::fclose(fInput);
+	fInput = nullptr;
+	fWindowAt = fWindowEnd = 0;
+	fWindowStart = 0;
+}
+
+void IE::OpenInputMemory(const std::string& inBytes)
+{
+	CloseInput();
 	fInputMemory = inBytes;
 	// fmemopen takes no empty buffer: nothing to read is the empty device.
 	fInput = fInputMemory.empty() ? std::fopen("/dev/null", "rb") : fmemopen(fInputMemory.data(), fInputMemory.size(), "rb");
@@ -534,7 +543,7 @@ void IE::OpenInputMemory(const std::string& inBytes)
 
 sLONG8 IE::GetStreamPos() const
 {
-	return fInput ? ftello(fInput) : 0;
+	return fInput ? fWindowStart + sLONG8(fWindowAt) : 0;
 }
 
 void IE::ClearInputError()
@@ -545,17 +554,78 @@ void IE::ClearInputError()
 
 bool IE::SetStreamPos(sLONG8 inPos)
 {
-	return !fInput || fseeko(fInput, inPos, SEEK_SET) != 0;
+	if (!fInput)
+		return true;
+	if (inPos >= fWindowStart && inPos <= fWindowStart + sLONG8(fWindowEnd)) {
+		fWindowAt = size_t(inPos - fWindowStart);
+		return false;
+	}
+	if (fseeko(fInput, inPos, SEEK_SET) != 0)
+		return true;
+	fWindowStart = inPos;
+	fWindowAt = fWindowEnd = 0;
+	return false;
+}
+
+bool IE::FillWindow()
+{
+	if (!fInput)
+		return false;
+	constexpr size_t kWindowBytes = 1 << 16;
+	if (fWindow.size() < kWindowBytes)
+		fWindow.resize(kWindowBytes);
+	fWindowStart += sLONG8(fWindowEnd);
+	fWindowAt = fWindowEnd = 0;
+	fWindowEnd = std::fread(fWindow.data(), 1, fWindow.size(), fInput);
+	return fWindowEnd > 0;
 }
 
 size_t IE::ReadRaw(void* outData, size_t inLength)
 {
-	return fInput ? std::fread(outData, 1, inLength, fInput) : 0;
+	char* out = static_cast<char*>(outData);
+	size_t done = 0;
+	while (done < inLength) {
+		if (fWindowAt == fWindowEnd && !FillWindow())
+			break;
+		const size_t n = std::min(inLength - done, fWindowEnd - fWindowAt);
+		std::memcpy(out + done, fWindow.data() + fWindowAt, n);
+		fWindowAt += n;
+		done += n;
+	}
+	return done;
 }
 
 int IE::ReadByte()
 {
-	return fInput ? getc_unlocked(fInput) : EOF;
+	if (fWindowAt == fWindowEnd && !FillWindow())
+		return EOF;
+	return uBYTE(fWindow[fWindowAt++]);
+}
+
+void IE::UnreadByte()
+{
+	if (fWindowAt > 0)
+		--fWindowAt;
+	else
+		(void)SetStreamPos(GetStreamPos() - 1);
+}
+
+void IE::TakeBytesUntil(const std::array<bool, 256>& inStops, size_t inRoom, std::string& ioBytes)
+{
+	while (inRoom > 0) {
+		if (fWindowAt == fWindowEnd && !FillWindow())
+			return;
+		const char* from = fWindow.data() + fWindowAt;
+		const size_t n = std::min(inRoom, fWindowEnd - fWindowAt);
+		size_t i = 0;
+		while (i < n && !inStops[uBYTE(from[i])])
+			++i;
+		ioBytes.append(from, i);
+		fWindowAt += i;
+		inRoom -= i;
+		if (i < n)
+			return;
+	}
 }
 
 bool ContainsBrace(const char* inBytes)
@@ -572,7 +642,7 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 	if (!fInput)
 		return false;
 	const size_t unit = GetUnitWidth();
-	const bool little = UnitsAreLittleEndian();
+	const bool little = unit > 1 && UnitsAreLittleEndian();
 	auto codeAt = [&](const char* inUnit) {
 		uLONG code = 0;
 		for (size_t i = 0; i < unit; ++i)
@@ -589,7 +659,43 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 		}
 		return false;
 	};
-	const bool braces = inBraces && !holdsBrace(inField) && !holdsBrace(inRecord);
+	// Brace mode and the stop bytes follow the delimiters: worked out when they change.
+	if (inField != fStopsField || inRecord != fStopsRecord || inBraces != fStopsAskBraces || unit != fStopsUnit || little != fStopsLittle) {
+		fStopsField = inField;
+		fStopsRecord = inRecord;
+		fStopsAskBraces = inBraces;
+		fStopsUnit = unit;
+		fStopsLittle = little;
+		fStopsBraces = inBraces && !holdsBrace(inField) && !holdsBrace(inRecord);
+		// In one-byte sets only these bytes can end a value or change the depth: the runs of
+		// others are taken as they stand.
+		fStops.fill(false);
+		fStops['{'] = fStops['}'] = fStopsBraces;
+		if (!inField.empty())
+			fStops[uBYTE(inField.back())] = true;
+		if (!inRecord.empty())
+			fStops[uBYTE(inRecord.back())] = true;
+	}
+	const bool braces = fStopsBraces;
+	if (unit == 1 && inField.size() <= 1 && inRecord.size() <= 1) {
+		// Delimiters of one byte end the value at the stop byte itself; a brace goes on below.
+		TakeBytesUntil(fStops, inMaxBytes - outBytes.size(), outBytes);
+		if (outBytes.size() >= inMaxBytes)
+			return true;
+		if (fWindowAt == fWindowEnd)
+			return false;
+		const char stop = fWindow[fWindowAt];
+		if (!inField.empty() && stop == inField[0]) {
+			++fWindowAt;
+			outStop = 0;
+			return true;
+		}
+		if (!inRecord.empty() && stop == inRecord[0]) {
+			++fWindowAt;
+			outStop = 1;
+			return true;
+		}
+	}
 	auto endsWith = [&](const std::string& inDelimiter) {
 		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() && (outBytes.size() - inDelimiter.size()) % unit == 0 &&
 			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
@@ -599,7 +705,12 @@ bool IE::ReadDelimitedField(std::string& outBytes, sLONG& outStop, size_t inMaxB
 	int lastRecord = inRecord.empty() ? -1 : uBYTE(inRecord.back());
 	sLONG depth = 0;
 	while (true) {
-		int c = getc_unlocked(fInput);
+		if (unit == 1) {
+			TakeBytesUntil(fStops, inMaxBytes - outBytes.size(), outBytes);
+			if (outBytes.size() >= inMaxBytes)
+				return true;
+		}
+		int c = ReadByte();
 		if (c == EOF)
 			return false;
 		outBytes.push_back(char(c));
@@ -648,7 +759,7 @@ bool IE::ReadFixedField(std::string& outBytes, sLONG& outStop, size_t inWidth, c
 	int c = EOF;
 	bool read = true;
 	while (true) {
-		c = getc_unlocked(fInput);
+		c = ReadByte();
 		if (c == EOF) {
 			read = false;
 			break;
@@ -675,10 +786,10 @@ bool IE::ReadFixedField(std::string& outBytes, sLONG& outStop, size_t inWidth, c
 			// Two padding bytes end the value; the padding that follows belongs to it.
 			outStop = 0;
 			while (outBytes.size() < inWidth) {
-				int next = getc_unlocked(fInput);
+				int next = ReadByte();
 				if (next != pad) {
 					if (next != EOF)
-						(void)ungetc(next, fInput);
+						UnreadByte();
 					break;
 				}
 				outBytes.push_back(char(next));
@@ -703,6 +814,14 @@ VString IE::Decode(const std::string& inBytes)
 	if (VToUnicodeConverter* converter = GetToUnicodeConverter())
 		(void)converter->Convert(inBytes.data(), inBytes.size(), text, true);
 	return text;
+}
+
+void IE::SetColumnFromBytes(IE_Field& ioItem, size_t inRow, const std::string& inBytes)
+{
+	if (GetCharSet() == VTC_UTF_8)
+		ioItem.SetFromUTF8(inRow, inBytes);
+	else
+		ioItem.SetFromText(inRow, Decode(inBytes), false);
 }
 
 bool IE::ReadLine(VString& outLine, bool* outTooLong)

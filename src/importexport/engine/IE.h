@@ -14,8 +14,10 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class VDBLanguageContext;
 
@@ -124,10 +126,15 @@ public:
 	ulmo::sLONG8 GetFileSize() const { return fFileSize; }
 	size_t ReadRaw(void* outData, size_t inLength);
 	int ReadByte();
+	// The byte just read given back (ReadByte).
+	void UnreadByte();
 	// A line of the input up to CR, LF or CR LF, decoded; false at the end of the input or
 	// on a line past kIEMaxLineBytes (outTooLong set).
 	bool ReadLine(ulmo::VString& outLine, bool* outTooLong = nullptr);
 	ulmo::VString Decode(const std::string& inBytes);
+	// A row of the column set from bytes of the input: from UTF-8 bytes directly, else
+	// through their decoded text.
+	void SetColumnFromBytes(IE_Field& ioItem, size_t inRow, const std::string& inBytes);
 	// One code unit of the character set in force (1, 2 or 4 bytes, in its byte order); false
 	// at the end of the input.
 	bool ReadChar(ulmo::uLONG& outUnit, size_t& outSize);
@@ -157,6 +164,11 @@ public:
 protected:
 	bool FlushOutput();
 	bool ReadCountedBytes(size_t inCount, std::string& outBytes);
+	// The next bytes of the input read into the window; false at its end.
+	bool FillWindow();
+	// Bytes appended up to one of inStops (left to read), inRoom bytes or the end of the input.
+	void TakeBytesUntil(const std::array<bool, 256>& inStops, size_t inRoom, std::string& ioBytes);
+	void CloseInput();
 	// Whether the code units of the character set in force (UTF-16, UTF-32) are little-endian.
 	bool UnitsAreLittleEndian();
 	// The records of the export and the rows of the current block.
@@ -175,6 +187,21 @@ protected:
 	IE_Settings* fSettings;
 	std::FILE* fInput = nullptr;
 	std::string fInputMemory;
+	// The input is read through a window of its bytes: fWindowStart is the input position of
+	// its first byte, the input itself stands after its last.
+	std::vector<char> fWindow;
+	size_t fWindowAt = 0;
+	size_t fWindowEnd = 0;
+	ulmo::sLONG8 fWindowStart = 0;
+	// For the delimiters of the last delimited field read: whether braces keep values whole,
+	// and the bytes that stop a plain run of a one-byte set.
+	std::string fStopsField;
+	std::string fStopsRecord;
+	bool fStopsAskBraces = false;
+	size_t fStopsUnit = 0;
+	bool fStopsLittle = false;
+	bool fStopsBraces = false;
+	std::array<bool, 256> fStops{};
 	std::FILE* fOutput = nullptr;
 	std::string fOutputBuffer; // written out past 1 MB and at the end
 	ulmo::sLONG8 fDataStart = 0;

@@ -16,7 +16,10 @@
 #include "xml/dom/VXMLSettings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 using namespace ulmo;
 
@@ -28,12 +31,54 @@ bool IsISODateText(const VString& inText)
 	return inText.GetLength() >= 10 && inText.GetUniChar(5) == '-' && inText.GetUniChar(8) == '-';
 }
 
+// The number at the start of the bytes as VString::GetReal reads it from their text: blanks
+// skipped, then digits, signs, exponents and a decimal point or comma. False when a byte
+// before its end is not ASCII, or it is too long for this reading: the text decides then.
+bool RealOfASCII(std::string_view inBytes, Real& outValue)
+{
+	size_t i = 0;
+	while (i < inBytes.size() && (inBytes[i] == ' ' || (inBytes[i] >= '\t' && inBytes[i] <= '\r')))
+		++i;
+	char number[64];
+	size_t length = 0;
+	for (; i < inBytes.size(); ++i) {
+		const char c = inBytes[i];
+		if ((c & 0x80) != 0 || length == sizeof(number))
+			return false;
+		if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '.')
+			number[length++] = c;
+		else if (c == ',')
+			number[length++] = '.';
+		else
+			break;
+	}
+	outValue = 0.0;
+	if (length == 0)
+		return true;
+	const char* first = number[0] == '+' ? number + 1 : number;
+	Real value = 0.0;
+	auto read = std::from_chars(first, number + length, value);
+	if (read.ec == std::errc::result_out_of_range)
+		outValue = *first == '-' ? -HUGE_VAL : HUGE_VAL;
+	else if (read.ec == std::errc())
+		outValue = value;
+	return true;
+}
+
 } // namespace
 
 bool TextToDate(const VString& inText, VTime& outDate)
 {
-	VString text(inText);
-	text.TrimeSpaces();
+	// Copied only to be trimmed.
+	const VIndex length = inText.GetLength();
+	const auto plain = [](UniChar inChar) { return inChar > ' ' && inChar < 0x80; };
+	const bool trim = length > 0 && (!plain(inText.GetUniChar(1)) || !plain(inText.GetUniChar(length)));
+	VString trimmed;
+	if (trim) {
+		trimmed = inText;
+		trimmed.TrimeSpaces();
+	}
+	const VString& text = trim ? trimmed : inText;
 	if (IsISODateText(text))
 		return outDate.FromXMLString(text) && !outDate.IsNull();
 	// The system's date order: the form the text formats write a date in.
@@ -182,13 +227,44 @@ void IE_Field::StoreValue(size_t inRow, const VValueSingle& inValue)
 	}
 }
 
-void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
+VValueSingle& IE_Field::ValueSlot(size_t inRow, bool inRaw)
 {
 	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
 	ValueKind kind = inRaw ? VK_STRING : ColumnKindOfType(fKind);
 	if (!slot || slot->GetValueKind() != kind)
 		slot.reset(inRaw ? new VString : NewValueOfIEKind(fKind));
-	VValueSingle* value = slot.get();
+	return *slot;
+}
+
+void IE_Field::SetFromUTF8(size_t inRow, std::string_view inBytes)
+{
+	const bool textKind = IsTextKind() || fKind == kIEKindReal || (fKind == kIEKindBoolean && fFormat.IsEmpty());
+	if (inBytes.empty() || !textKind) {
+		VString text;
+		text.FromUTF8(inBytes.data(), inBytes.size());
+		SetFromText(inRow, text, false);
+		return;
+	}
+	VValueSingle& value = ValueSlot(inRow, false);
+	Real real = 0;
+	if (IsTextKind()) {
+		static_cast<VString&>(value).FromUTF8(inBytes.data(), inBytes.size());
+	} else if (fKind == kIEKindBoolean) {
+		const char first = inBytes.front();
+		value.FromBoolean(first == 't' || first == 'T' || first == 'y' || first == 'Y' || first == 'v' || first == 'V' || (first >= '1' && first <= '9'));
+	} else if (RealOfASCII(inBytes, real)) {
+		value.FromReal(real);
+	} else {
+		VString text;
+		text.FromUTF8(inBytes.data(), inBytes.size());
+		value.FromString(text);
+	}
+	value.SetNull(false);
+}
+
+void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
+{
+	VValueSingle* value = &ValueSlot(inRow, inRaw);
 	if (inText.IsEmpty()) {
 		value->SetNull(true);
 		return;

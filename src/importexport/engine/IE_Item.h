@@ -12,6 +12,7 @@
 #include "platform/base/VValue.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CDBQzRecord;
@@ -122,6 +123,9 @@ public:
 	// The text read for a row made a value of the column's kind; an empty text is a null
 	// value. With inRaw the text is kept as it is (the previews show what the file holds).
 	void SetFromText(size_t inRow, const ulmo::VString& inText, bool inRaw);
+	// The same from the text's UTF-8 bytes: texts are made from them and reals and booleans
+	// read from them when they are ASCII, without a text in between.
+	void SetFromUTF8(size_t inRow, std::string_view inBytes);
 	void StoreDate(size_t inRow, ulmo::sLONG inDay, ulmo::sLONG inMonth, ulmo::sLONG inYear);
 	void StoreBoolean(size_t inRow, bool inValue);
 	// The row's value as text, real, long or boolean for the writers (empty, 0, false when it
@@ -154,6 +158,8 @@ public:
 private:
 	// The row's value slot, the rows before it left without a value.
 	std::unique_ptr<ulmo::VValueSingle>& Slot(size_t inRow);
+	// The row's slot holding a value of the column's kind (or a text with inRaw).
+	ulmo::VValueSingle& ValueSlot(size_t inRow, bool inRaw);
 
 	ulmo::sWORD fKind;
 	ulmo::VString fTitle;

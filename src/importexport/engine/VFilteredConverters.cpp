@@ -1,5 +1,8 @@
 #include "importexport/engine/VFilteredConverters.h"
 
+#include "language/context/VDBLanguageContext.h"
+
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -8,9 +11,35 @@ using namespace ulmo;
 
 namespace {
 
-std::mutex sFilterMutex;
-VCharFilterTable sImportFilter = MakeIdentityFilterTable();
-VCharFilterTable sExportFilter = MakeIdentityFilterTable();
+struct FilterTables : IContextAttachment {
+	VCharFilterTable fImport = MakeIdentityFilterTable();
+	VCharFilterTable fExport = MakeIdentityFilterTable();
+};
+
+// The tables of work outside any process (the tools).
+std::mutex sOutsideMutex;
+FilterTables sOutside;
+
+// The process's tables, made at their first use; the slot holds nothing else.
+FilterTables& TablesOf(VDBLanguageContext& inContext)
+{
+	auto* tables = static_cast<FilterTables*>(inContext.GetImportExportSlot());
+	if (!tables) {
+		auto made = std::make_unique<FilterTables>();
+		tables = made.get();
+		inContext.SetImportExportSlot(std::move(made));
+	}
+	return *tables;
+}
+
+template <typename Body>
+auto WithTables(VDBLanguageContext* inContext, Body&& inBody)
+{
+	if (inContext)
+		return inBody(TablesOf(*inContext));
+	std::lock_guard lock(sOutsideMutex);
+	return inBody(sOutside);
+}
 
 } // namespace
 
@@ -22,28 +51,24 @@ VCharFilterTable MakeIdentityFilterTable()
 	return table;
 }
 
-VCharFilterTable GetImportFilterTable()
+VCharFilterTable GetImportFilterTable(VDBLanguageContext* inContext)
 {
-	std::lock_guard lock(sFilterMutex);
-	return sImportFilter;
+	return WithTables(inContext, [](FilterTables& inTables) { return inTables.fImport; });
 }
 
-VCharFilterTable GetExportFilterTable()
+VCharFilterTable GetExportFilterTable(VDBLanguageContext* inContext)
 {
-	std::lock_guard lock(sFilterMutex);
-	return sExportFilter;
+	return WithTables(inContext, [](FilterTables& inTables) { return inTables.fExport; });
 }
 
-void SetImportFilterTable(const VCharFilterTable& inTable)
+void SetImportFilterTable(VDBLanguageContext* inContext, const VCharFilterTable& inTable)
 {
-	std::lock_guard lock(sFilterMutex);
-	sImportFilter = inTable;
+	WithTables(inContext, [&](FilterTables& ioTables) { ioTables.fImport = inTable; });
 }
 
-void SetExportFilterTable(const VCharFilterTable& inTable)
+void SetExportFilterTable(VDBLanguageContext* inContext, const VCharFilterTable& inTable)
 {
-	std::lock_guard lock(sFilterMutex);
-	sExportFilter = inTable;
+	WithTables(inContext, [&](FilterTables& ioTables) { ioTables.fExport = inTable; });
 }
 
 VFilteredToUnicodeConverter::VFilteredToUnicodeConverter(const VCharFilterTable& inTable, VUniToMacConverter* inConverter, bool inWindows)

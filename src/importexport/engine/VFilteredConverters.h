@@ -10,6 +10,8 @@
 
 #include <array>
 
+class VDBLanguageContext;
+
 using VCharFilterTable = std::array<ulmo::uBYTE, 256>;
 
 // Bytes read are filtered, then converted from the Mac character set.
@@ -40,9 +42,10 @@ private:
 	bool fWindows;
 };
 
-// The process's filter tables: every byte maps to itself until one is set.
-VCharFilterTable GetImportFilterTable();
-VCharFilterTable GetExportFilterTable();
-void SetImportFilterTable(const VCharFilterTable& inTable);
-void SetExportFilterTable(const VCharFilterTable& inTable);
+// The filter tables of the process whose language context is given (of the work done
+// outside any process without one): every byte maps to itself until one is set.
+VCharFilterTable GetImportFilterTable(VDBLanguageContext* inContext);
+VCharFilterTable GetExportFilterTable(VDBLanguageContext* inContext);
+void SetImportFilterTable(VDBLanguageContext* inContext, const VCharFilterTable& inTable);
+void SetExportFilterTable(VDBLanguageContext* inContext, const VCharFilterTable& inTable);
 VCharFilterTable MakeIdentityFilterTable();

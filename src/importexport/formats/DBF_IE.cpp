@@ -287,7 +287,7 @@ sLONG DBF_IE::ReadRecord()
 				while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
 					text.pop_back();
 				text.erase(0, column.fType == 'C' ? 0 : text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-				item.SetFromText(row, Decode(text), false);
+				SetColumnFromBytes(item, row, text);
 			}
 		}
 		++fCurrentRecord;

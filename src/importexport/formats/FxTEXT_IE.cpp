@@ -54,7 +54,7 @@ bool FxTEXT_IE::ReadLineBytes(std::string& outBytes, size_t inLimit, bool* outLi
 	if (fEncodedRecord == "\r") {
 		int next = ReadByte();
 		if (next != '\n' && next != EOF)
-			std::ungetc(next, fInput);
+			UnreadByte();
 	}
 	*outLimited = outBytes.size() > inLimit;
 	return true;
@@ -149,7 +149,10 @@ sLONG FxTEXT_IE::ReadRecord()
 		at += width;
 		char pad = PaddingOf(item->GetKind());
 		value.erase(value.find_last_not_of(pad) + 1);
-		item->SetFromText(row, Decode(value), fIdle);
+		if (fIdle)
+			item->SetFromText(row, Decode(value), true);
+		else
+			SetColumnFromBytes(*item, row, value);
 	}
 	++fCurrentRecord;
 	UpdateEstimate();

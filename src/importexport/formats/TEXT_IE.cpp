@@ -59,6 +59,13 @@ sLONG TEXT_IE::OpenInput()
 	return kIEOK;
 }
 
+bool TEXT_IE::KeepsBracesTogether()
+{
+	// In UTF-8 braced values are whole, in the analysis and the import alike, so that both
+	// split a line into the same values.
+	return GetCharSet() == VTC_UTF_8;
+}
+
 bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong, bool inBraces)
 {
 	// The values' storage is kept from line to line.
@@ -139,8 +146,7 @@ sLONG TEXT_IE::Analyze()
 	}
 	fDataStart = GetStreamPos();
 	sLONG8 firstLine = 0;
-	// In UTF-8 the first data line keeps braced values whole.
-	if (ReadLineValues(values, &tooLong, GetCharSet() == VTC_UTF_8)) {
+	if (ReadLineValues(values, &tooLong, KeepsBracesTogether())) {
 		firstLine = GetStreamPos() - fDataStart;
 		for (size_t i = 0; i < values.size() && i < 32767; ++i) {
 			VString text = Decode(values[i]);
@@ -160,9 +166,9 @@ sLONG TEXT_IE::Analyze()
 
 sLONG TEXT_IE::SkipRecord()
 {
-	std::vector<std::string> values;
+	std::vector<std::string>& values = fLineValues;
 	bool tooLong = false;
-	if (!ReadLineValues(values, &tooLong)) {
+	if (!ReadLineValues(values, &tooLong, KeepsBracesTogether())) {
 		if (tooLong)
 			ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
 		return kIEEndOfData;
@@ -181,7 +187,7 @@ sLONG TEXT_IE::ReadRecord()
 		EncodeDelimiters();
 	std::vector<std::string>& values = fLineValues;
 	bool tooLong = false;
-	if (!ReadLineValues(values, &tooLong)) {
+	if (!ReadLineValues(values, &tooLong, KeepsBracesTogether())) {
 		if (tooLong)
 			ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
 		fRecordCount = fCurrentRecord;
@@ -192,14 +198,10 @@ sLONG TEXT_IE::ReadRecord()
 	if (!values.empty() && std::all_of(values[0].begin(), values[0].end(), [](char c) { return (unsigned char)c < 32; }))
 		values[0].clear();
 	for (size_t c = 0; c < items.size(); ++c) {
-		VString text;
-		if (c < values.size()) {
-			text = Decode(values[c]);
-			// Line feeds that are not part of a delimiter are no part of a value.
-			for (VIndex at = text.FindUniChar('\n'); at > 0; at = text.FindUniChar('\n'))
-				text.Remove(at, 1);
-		}
-		items[c]->SetFromText(row, text, false);
+		if (c < values.size())
+			SetColumnFromBytes(*items[c], row, values[c]);
+		else
+			items[c]->SetFromText(row, VString(), false);
 	}
 	++fCurrentRecord;
 	UpdateEstimate();

@@ -41,6 +41,8 @@ protected:
 	// One line's values; false at the end of the input (outTooLong past the line limit). With
 	// inBraces the values keep braced delimiters (see ReadDelimitedField).
 	bool ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong, bool inBraces = false);
+	// Whether lines are split with braced values kept whole: in UTF-8.
+	bool KeepsBracesTogether();
 
 	ulmo::CharSet fMarkCharSet = ulmo::VTC_UNKNOWN;
 	std::string fEncodedField;

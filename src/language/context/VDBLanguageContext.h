@@ -380,6 +380,9 @@ public:
 	// The form the process prints object by object (form_printing_begin); null without one.
 	IContextAttachment* GetFormPrintingSlot();
 	void SetFormPrintingSlot(std::unique_ptr<IContextAttachment> inForm);
+	// The import/export area's state of the process (its filter tables).
+	IContextAttachment* GetImportExportSlot();
+	void SetImportExportSlot(std::unique_ptr<IContextAttachment> inState);
 	VEnvironmentVariables* GetEnvironmentVariables();
 	VQRControllerFactory* GetQRControllerFactory();
 	void SetQRControllerFactory(VQRControllerFactory* inFactory);
@@ -546,6 +549,7 @@ private:
 	ulmo::VRefPtr<VPHPContext> fPHPContext;
 	std::unique_ptr<IContextAttachment> fXMLSettings;
 	std::unique_ptr<IContextAttachment> fFormPrinting;
+	std::unique_ptr<IContextAttachment> fImportExport;
 	std::vector<uint8_t> fSettingsBuffers[2];
 	ulmo::VRefPtr<VEngineSQLContext> fEngineSQLContext;
 	ulmo::VRefPtr<VODBCStatement> fODBCStatement;

@@ -186,6 +186,7 @@ void VDBLanguageContext::ResetProcessState()
 	fSettingsBuffers[1].clear();
 	fFormPrinting.reset();
 	fXMLSettings.reset();
+	fImportExport.reset();
 	// The next job must not inherit this one's connections, nor leave them open.
 	DropConnections();
 	fHTTPClient.reset();

@@ -88,6 +88,16 @@ void VDBLanguageContext::SetFormPrintingSlot(std::unique_ptr<IContextAttachment>
 	Effective()->fFormPrinting = std::move(inForm);
 }
 
+IContextAttachment* VDBLanguageContext::GetImportExportSlot()
+{
+	return Effective()->fImportExport.get();
+}
+
+void VDBLanguageContext::SetImportExportSlot(std::unique_ptr<IContextAttachment> inState)
+{
+	Effective()->fImportExport = std::move(inState);
+}
+
 VEnvironmentVariables* VDBLanguageContext::GetEnvironmentVariables()
 {
 	VDBLanguageContext* effective = Effective();

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include <pwd.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -405,6 +406,25 @@ void CDBQzBaseContext::KeepRecordFloor(sLONG inTable, sLONG8 inFloor)
 		}
 	}
 	fKeptRecordFloors.emplace_back(inTable, inFloor);
+}
+
+sLONG8 CDBQzBaseContext::GetKnownNextNumber(sLONG inTable, const DBQzConnection& inConnection) const
+{
+	// In the transaction no other connection writes; this one's changes of any row (a
+	// deletion, a floor, an insert of its SQL) and its undoing of writes end what is known.
+	if (fKnownNext.fTable != inTable || fKnownNext.fEpoch != inConnection.GetTransactionEpoch() || !inConnection.InTransaction() ||
+		sqlite3_total_changes64(inConnection.GetHandle()) != fKnownNext.fChanges)
+		return -1;
+	return fKnownNext.fNumber;
+}
+
+void CDBQzBaseContext::NoteInsertedNumber(sLONG inTable, sLONG8 inNumber, const DBQzConnection& inConnection)
+{
+	if (!inConnection.InTransaction()) {
+		ForgetKnownNextNumber();
+		return;
+	}
+	fKnownNext = { inTable, inNumber + 1, inConnection.GetTransactionEpoch(), sqlite3_total_changes64(inConnection.GetHandle()) };
 }
 
 CDBQzDeletionKnowledge* CDBQzBaseContext::FindDeletionKnowledge(sLONG inTable, const DBQzConnection& inConnection)

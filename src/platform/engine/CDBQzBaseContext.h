@@ -241,6 +241,16 @@ public:
 		}
 		return KeepSequenceForCommit(inTable, inNext);
 	}
+	// Inside the connection's write transaction, the number a new record of the table this
+	// context inserted into last takes while no row of the connection changed since: the one
+	// after that record's, which the insert's own look (past the last record and the floor)
+	// would find. -1 when it is not known.
+	ulmo::sLONG8 GetKnownNextNumber(ulmo::sLONG inTable, const DBQzConnection& inConnection) const;
+	void NoteInsertedNumber(ulmo::sLONG inTable, ulmo::sLONG8 inNumber, const DBQzConnection& inConnection);
+	void ForgetKnownNextNumber() { fKnownNext.fTable = -1; }
+	// The number the insert being written binds for its record: -1 to let it look.
+	ulmo::sLONG8 GetInsertNumber() const { return fInsertNumber; }
+	void SetInsertNumber(ulmo::sLONG8 inNumber) { fInsertNumber = inNumber; }
 	// Made while the database had no data file: the context reaches the structure's own
 	// records for its whole life, also once a data file opened.
 	bool ReachesOwnRecords() const { return fOwnRecords; }
@@ -345,6 +355,14 @@ private:
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptRecordFloors;
 	std::vector<std::pair<ulmo::sLONG, CDBQzDeletionKnowledge>> fDeletionKnowledge;
 	ulmo::uLONG8 fDeletionEpoch = 0; // the connection's transaction epoch it was learnt in
+	struct KnownNext {
+		ulmo::sLONG fTable = -1;
+		ulmo::sLONG8 fNumber = 0;
+		ulmo::uLONG8 fEpoch = 0; // the connection's transaction epoch and changes then
+		ulmo::sLONG8 fChanges = 0;
+	};
+	KnownNext fKnownNext;
+	ulmo::sLONG8 fInsertNumber = -1;
 	// Per level of the open transaction and table, the number after the last record inserted
 	// there (whatever became of the record object): what a cancel of the level keeps.
 	struct InsertedFloor {

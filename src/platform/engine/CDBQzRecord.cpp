@@ -950,7 +950,9 @@ namespace {
 			return err;
 	}
 	sLONG8 newNumber = kDBQzNewRecord;
+	fContext->SetInsertNumber(isNew && nested ? fContext->GetKnownNextNumber(fTable->GetNumber(), *connection) : -1);
 	err = WriteChanges(!keepSequence);
+	fContext->SetInsertNumber(-1);
 	if (err == VE_OK && isNew) {
 		newNumber = sqlite3_last_insert_rowid(connection->GetHandle());
 		if (newNumber > kDBQzMaxRecordNumber) [[unlikely]]
@@ -960,8 +962,12 @@ namespace {
 	}
 	if (err == VE_OK && !alone)
 		err = EndSaveLevel(*fContext, nested);
-	if (err != VE_OK) [[unlikely]]
+	if (err != VE_OK) [[unlikely]] {
+		fContext->ForgetKnownNextNumber();
 		return FailSave(*fContext, *connection, nested, alone, err);
+	}
+	if (isNew)
+		fContext->NoteInsertedNumber(fTable->GetNumber(), newNumber, *connection);
 	if (isNew) {
 		for (auto& column : fColumns) {
 			column.fLoaded = true;
@@ -1292,8 +1298,12 @@ void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::C
 			return WriteChangesOfFields(inWriteSequence);
 		bound = written;
 	}
-	// An INSERT: one step, in line when nothing else is to do.
+	// An INSERT: one step, in line when nothing else is to do. Its number after the columns.
 	sqlite3_stmt* handle = statement->GetHandle();
+	if (const sLONG8 known = fContext->GetInsertNumber(); known >= 0)
+		sqlite3_bind_int64(handle, std::popcount(bound) + 1, known);
+	else
+		sqlite3_bind_null(handle, std::popcount(bound) + 1);
 	VError err = VE_OK;
 	if (statement->StepsDirectly()) {
 		if (int result = sqlite3_step(handle); result != SQLITE_DONE && result != SQLITE_ROW)
@@ -1346,10 +1356,12 @@ VError CDBQzRecord::WriteChangesOfFields(bool inWriteSequence)
 		if (isNew) {
 			// The number after the table's last, from 0, and never one a cancelled save had
 			// (the floor the cancel left in qz_info).
+			// A number known in the transaction is bound after the columns (the look then
+			// does not run).
 			sql = "INSERT INTO " + table + "(rowid";
 			for (size_t i = 0; i < columns.size(); ++i)
 				sql += ", " + DBQzSQL::ColumnName(columns[i]);
-			sql += ") VALUES(max(ifnull((SELECT max(rowid) FROM " + table + "), -1) + 1, ifnull((SELECT value FROM main.qz_info WHERE key = '" + CDBQzTable::RecordFloorKey(tableNumber) + "'), 0))";
+			sql += ") VALUES(coalesce(?" + std::to_string(columns.size() + 1) + ", max(ifnull((SELECT max(rowid) FROM " + table + "), -1) + 1, ifnull((SELECT value FROM main.qz_info WHERE key = '" + CDBQzTable::RecordFloorKey(tableNumber) + "'), 0)))";
 			for (size_t i = 0; i < columns.size(); ++i)
 				sql += ", ?" + std::to_string(i + 1);
 			sql += ")";
@@ -1370,6 +1382,10 @@ VError CDBQzRecord::WriteChangesOfFields(bool inWriteSequence)
 		BindColumn(*statement, int(i + 1), fColumns[size_t(columns[i] - 1)], texts[i], empties);
 	if (!isNew)
 		statement->BindLong8(int(columns.size() + 1), fNumber);
+	else if (const sLONG8 known = fContext->GetInsertNumber(); known >= 0)
+		statement->BindLong8(int(columns.size() + 1), known);
+	else
+		statement->BindNull(int(columns.size() + 1));
 	err = statement->Run();
 	if (err == VE_OK && !isNew) {
 		// Another process's delete of a record this one holds cannot happen; a change of

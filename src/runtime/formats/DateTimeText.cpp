@@ -53,15 +53,18 @@ const sLONG8 kDays1970 = DaysFromCivil(1970, 1, 1);
 // instead of overflowing. False when there is no digit there.
 bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue)
 {
+	// ASCII characters are told without ICU: their only digits are 0 to 9.
+	const auto isDigit = [](UniChar inChar) { return inChar < 0x80 ? inChar >= '0' && inChar <= '9' : u_isdigit(inChar) != 0; };
+	const auto digitValue = [](UniChar inChar) { return inChar < 0x80 ? sLONG8(inChar - '0') : sLONG8(u_charDigitValue(inChar)); };
 	VIndex length = inText.GetLength();
-	while (ioPos < length && !u_isdigit(inText[ioPos]))
+	while (ioPos < length && !isDigit(inText[ioPos]))
 		++ioPos;
 	if (ioPos >= length)
 		return false;
 	sLONG8 value = 0;
-	while (ioPos < length && u_isdigit(inText[ioPos])) {
+	while (ioPos < length && isDigit(inText[ioPos])) {
 		if (value < 1000000000000LL)
-			value = value * 10 + u_charDigitValue(inText[ioPos]);
+			value = value * 10 + digitValue(inText[ioPos]);
 		++ioPos;
 	}
 	outValue = value;

@@ -15,6 +15,7 @@
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzFaults.h"
 #include "platform/engine/DBQzRecordLocks.h"
 
@@ -479,6 +480,36 @@ TEST_F(EngineRecords, ACancelledRecordsNumberIsNotGivenToALaterRecord)
 		EXPECT_FALSE(old && err == VE_OK) << "the cancelled number reads another record";
 		EXPECT_EQ(SQL("SELECT group_concat(f2) FROM (SELECT f2 FROM t1 ORDER BY rowid);"), "kept,later\n");
 	}
+}
+
+// Inside a transaction the records saved one after another take the numbers one after
+// another; any other change of a row on the connection (an insert of its SQL, a deletion of
+// the last record) and the transaction's end make the next save look again, so that it takes
+// no number another connection gave meanwhile.
+TEST_F(EngineRecords, ANumberKnownInATransactionGivesWayToOtherChanges)
+{
+	auto context = NewBaseContext("P1");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	ASSERT_EQ(SQL("DELETE FROM t1; DELETE FROM qz_info WHERE key = 'records.1';"), "");
+	DBQzConnection* connection = nullptr;
+	ASSERT_EQ(context->GetConnection(&connection), VE_OK);
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	std::vector<sLONG> numbers;
+	for (sLONG i = 0; i < 3; ++i)
+		numbers.push_back(SaveCustomer(customers, context.Get(), i, "a"));
+	EXPECT_EQ(numbers, (std::vector<sLONG>{ 0, 1, 2 }));
+	ASSERT_EQ(connection->Execute("INSERT INTO main.t1(rowid) VALUES(10);"), VE_OK);
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 3, "past the row of the SQL"), 11);
+	ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), 11), VE_OK);
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 4, "past the deleted last"), 12);
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 5, "and the next"), 13);
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+	// Between two transactions another connection inserts.
+	ASSERT_EQ(SQL("INSERT INTO t1(rowid) VALUES(40);"), "");
+	ASSERT_EQ(context->StartTransaction(), VE_OK);
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 6, "past the row of another connection"), 41);
+	ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(SQL("SELECT count(*), count(DISTINCT rowid) FROM t1;"), "8|8\n");
 }
 
 // A context's commits may skip the flush to disk: each still reaches the file and the other
