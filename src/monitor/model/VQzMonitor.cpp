@@ -931,10 +931,15 @@ void StartMonitorForDatabase(VQzDatabase* inDatabase)
 
 bool ReleaseMonitor()
 {
-	Lock lock(MonitorLock());
-	VQzMonitor* monitor = std::exchange(sMonitor, nullptr);
+	VQzMonitor* monitor = nullptr;
+	{
+		Lock lock(MonitorLock());
+		monitor = std::exchange(sMonitor, nullptr);
+	}
 	if (!monitor)
 		return true;
+	// The end is told outside the lock: the stop it runs tells the windows, whose closing
+	// asks the monitor (RemoveClient) from their own tasks while this one waits for them.
 	if (monitor->GetDatabase()) {
 		if (monitor->IsRemote())
 			monitor->RequestStop();
