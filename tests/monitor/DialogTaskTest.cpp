@@ -52,6 +52,8 @@ protected:
 		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
 		VQzTaskManager::Set(&fManager);
 		fRemote.SetApplicationRemote(true);
+		fRemote.SetOpenState(0);
+		fLocal.SetOpenState(0);
 	}
 	void TearDown() override
 	{

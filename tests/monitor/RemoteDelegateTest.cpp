@@ -336,7 +336,7 @@ protected:
 		RemoteDelegate::TearDown();
 	}
 
-	VQzDatabase fRemoteDatabase{ nullptr };
+	OpenedDatabase fRemoteDatabase;
 	VRefPtr<VQzMonitor> fClient;
 	Exchange fUpdates;
 	int fRequests = 0;
@@ -451,7 +451,7 @@ TEST_F(RemoteDelegate, AUserTheServerRefusesHasNoAdministration)
 			});
 		});
 	};
-	VQzDatabase remote(nullptr);
+	OpenedDatabase remote;
 	remote.SetApplicationRemote(true);
 	VRefPtr<VQzMonitor> client(new VQzMonitor, false);
 	client->SetDatabase(&remote);

@@ -247,6 +247,8 @@ int RunWindow(VQzConnection* inConnection, const std::string& inStatusFile, cons
 	int status = 1;
 	VQzDatabase remote(nullptr);
 	remote.SetApplicationRemote(true);
+	// Opened as far as the monitor is concerned: the connection is up.
+	remote.SetOpenState(0);
 	sLONG process = NewLanguageProcess(
 		[&](VQzTask* inProcess, IRefCountable*) {
 			if (!ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {

@@ -138,7 +138,26 @@ void VQzServerDataController::MakeCatalogue()
 	};
 	for (const auto& value : kDatabase)
 		AddValue(new Database(VString(value.fName), value.fKind), false, false);
-	AddValue(new VValueController_MaintenanceInfoProxy(VString("Moni_W_MNTCE_RequestLog"), VValueController_MaintenanceInfoProxy::kKindRequestLog), false, false);
+	using Maintenance = VValueController_MaintenanceInfoProxy;
+	static const struct {
+		const char* fName;
+		sLONG fKind;
+	} kMaintenance[] = {
+		{ "Moni_W_MNTCE_LastVerification", Maintenance::kKindLastVerification },
+		{ "Moni_W_MNTCE_LastVerifStatus", Maintenance::kKindLastVerificationStatus },
+		{ "Moni_W_MNTCE_LastCompacting", Maintenance::kKindLastCompaction },
+		{ "Moni_W_MNTCE_LastCompactStatus", Maintenance::kKindLastCompactionStatus },
+		{ "Moni_W_MNTCE_Uptime", Maintenance::kKindUptime },
+		{ "Moni_W_MNTCE_LastBackup", Maintenance::kKindLastBackup },
+		{ "Moni_W_MNTCE_LastBackupStatus", Maintenance::kKindLastBackupStatus },
+		{ "Moni_W_MNTCE_NextBackup", Maintenance::kKindNextBackup },
+		{ "Moni_W_MNTCE_BackupNeededSpace", Maintenance::kKindBackupNeededSpace },
+		{ "Moni_W_MNTCE_BackupAvailSpace", Maintenance::kKindBackupAvailableSpace },
+		{ "Moni_W_MNTCE_RequestLog", Maintenance::kKindRequestLog },
+		{ "Moni_W_MNTCE_RequestLogStatus", Maintenance::kKindRequestLogStatus },
+	};
+	for (const auto& value : kMaintenance)
+		AddValue(new Maintenance(VString(value.fName), value.fKind), false, false);
 	AddValue(new Memory(VString("_Moni_C_MemoryTable"), Memory::kKindPhysical), true, true);
 	AddValue(new Memory(VString("_Moni_C_VirtualMemory"), Memory::kKindVirtual), true, true);
 	AddValue(new VValueController_Processors(VString("_Moni_C_ProcessorsTable")), true, true);

@@ -7,6 +7,7 @@
 #include "database/opening/ApplicationDatabaseSignals.h"
 #include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
@@ -55,6 +56,7 @@ VQzMonitor::VQzMonitor() = default;
 
 VQzMonitor::~VQzMonitor()
 {
+	DisconnectDatabaseSignal();
 	fEndSignal.Disconnect(this);
 	fActionRequestSignal.Disconnect(this);
 	GetDatabaseOpenedSignal().Disconnect(this);
@@ -167,6 +169,37 @@ void VQzMonitor::OnDatabaseClosing()
 	(void)ReleaseMonitor();
 }
 
+void VQzMonitor::SetDatabase(VQzDatabase* inDatabase)
+{
+	DisconnectDatabaseSignal();
+	if (inDatabase != fDatabase) {
+		if (!inDatabase)
+			fDatabase = nullptr;
+		else if (inDatabase->GetOpenState() == 0)
+			fDatabase = inDatabase;
+	}
+	if (fDatabase && fDatabase->IsLocal() && fMonitorTask) {
+		fDatabase->GetMaintenanceSignal().Connect(this, fMonitorTask.Get(), [this](VQzDatabase* inDatabase, sLONG inCode, const VTime& inTime) {
+			OnDatabaseMaintenance(inDatabase, inCode, inTime);
+		});
+		fDatabaseSignalConnected = true;
+	}
+}
+
+void VQzMonitor::DisconnectDatabaseSignal()
+{
+	if (fDatabaseSignalConnected && fDatabase)
+		fDatabase->GetMaintenanceSignal().Disconnect(this);
+	fDatabaseSignalConnected = false;
+}
+
+void VQzMonitor::OnDatabaseMaintenance(VQzDatabase* inDatabase, sLONG, const VTime&)
+{
+	if (inDatabase != fDatabase || !fDataController)
+		return;
+	fDataController->RequestValuesRefresh({ VValueController_MaintenanceInfoProxy::kKindLastVerification, VValueController_MaintenanceInfoProxy::kKindLastVerificationStatus });
+}
+
 // --- Availability
 
 bool IsAdministrationAllowed(VQzDatabase* inDatabase)
@@ -211,8 +244,7 @@ void VQzMonitor::UpdateAvailability(VQzDatabase* inDatabase)
 {
 	fAvailable = false;
 	VQzDatabase* database = inDatabase ? inDatabase : fDatabase ? fDatabase : VQzDatabase::GetHostDatabase();
-	if (database != fDatabase)
-		SetDatabase(database);
+	SetDatabase(database);
 	if (!fDatabase)
 		return;
 	// The operator of the program that serves the database administers it; its remote
@@ -345,9 +377,10 @@ bool VQzMonitor::Stop()
 	GetDatabaseOpenedSignal().Disconnect(this);
 	GetDatabaseClosingSignal().Disconnect(this);
 	ReleaseDelegate();
+	DisconnectDatabaseSignal();
 	fAvailable = false;
 	fAvailabilityKnown = false;
-	fDatabase = nullptr;
+	SetDatabase(nullptr);
 	fServerUsers = nullptr;
 	return true;
 }

@@ -28,6 +28,7 @@
 namespace ulmo {
 class VStream;
 class VTask;
+class VTime;
 class VValueBag;
 }
 class IMonitorLogDownloads;
@@ -60,7 +61,9 @@ public:
 	bool IsStarted() const { return fStarted; }
 	bool IsMonitorTask() const;
 	VQzDatabase* GetDatabase() const { return fDatabase; }
-	void SetDatabase(VQzDatabase* inDatabase) { fDatabase = inDatabase; }
+	// A database replaces the watched one only once it is completely open (null clears it); a
+	// local one started on tells its maintenance to the monitor task.
+	void SetDatabase(VQzDatabase* inDatabase);
 	// Watches a client connection's database.
 	bool IsRemote() const;
 	// The paths of the watched database's open files; empty when it has none (the data path
@@ -174,6 +177,9 @@ private:
 	void OnEndRequested();
 	void OnDatabaseOpened();
 	void OnDatabaseClosing();
+	// A maintenance tool ran on the watched database: its values are read again.
+	void OnDatabaseMaintenance(VQzDatabase* inDatabase, ulmo::sLONG inCode, const ulmo::VTime& inTime);
+	void DisconnectDatabaseSignal();
 	void OnActionRequested(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
 	// 22, 24 and 28, answered in the caller's task.
 	ulmo::sLONG8 DescribeLatestLog(ulmo::sLONG inKind, ulmo::VValueBag* outAnswer);
@@ -207,6 +213,7 @@ private:
 	std::map<ulmo::VUUID, ulmo::sLONG8> fClients;
 	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
 	VQzDatabase* fDatabase = nullptr;
+	bool fDatabaseSignalConnected = false;
 	VQzServerUserManager* fServerUsers = nullptr;
 	IMonitorServer* fServer = nullptr;
 	IMonitorLogDownloads* fLogDownloads = nullptr;
