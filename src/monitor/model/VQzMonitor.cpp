@@ -990,6 +990,19 @@ void DiscardMonitor()
 		monitor->Release();
 }
 
+bool IsAdministrationAvailable(VQzDatabase* inDatabase)
+{
+	VQzDatabase* database = inDatabase ? inDatabase : VQzDatabase::GetHostDatabase();
+	if (!database || database->IsLocal())
+		return false;
+	VRefPtr<VQzMonitor> monitor;
+	{
+		Lock lock(MonitorLock());
+		monitor = VRefPtr<VQzMonitor>(sMonitor);
+	}
+	return monitor && monitor->IsAvailable();
+}
+
 void RunMonitorStep()
 {
 	VRefPtr<VQzMonitor> monitor;

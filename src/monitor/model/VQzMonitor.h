@@ -241,6 +241,10 @@ bool ReleaseMonitor();
 void DiscardMonitor();
 // The singleton's step, from the monitor task's loop.
 void RunMonitorStep();
+// Whether this process may administer the server of inDatabase (the host database when null):
+// a client's database whose monitor exists and is available. The open-monitor command
+// ("OpMo") follows it.
+bool IsAdministrationAvailable(VQzDatabase* inDatabase);
 // Whether the current user may administer the server of inDatabase: the current process's
 // token must be a built-in user's. Without one, on a client (whose processes hold a token
 // only once its user changed) the server decides, serving administrators only; elsewhere
