@@ -238,17 +238,24 @@ void VQzServerDataController::UpdateAt(uLONG inElapsed)
 void VQzServerDataController::RecordVersion(sLONG8 inVersion, sLONG inID)
 {
 	auto known = fVersionOfValue.find(inID);
+	if (known != fVersionOfValue.end()) {
+		if (known->second->first == inVersion)
+			return;
+		fValueVersions.erase(known->second);
+	}
+	// Versions grow: the new entry is most often the last.
+	auto entry = fValueVersions.emplace_hint(fValueVersions.end(), inVersion, inID);
 	if (known != fVersionOfValue.end())
-		fValueVersions.erase({ known->second, inID });
-	fValueVersions.insert({ inVersion, inID });
-	fVersionOfValue[inID] = inVersion;
+		known->second = entry;
+	else
+		fVersionOfValue.emplace(inID, entry);
 }
 
 sLONG8 VQzServerDataController::GetValueVersion(sLONG inID)
 {
 	Lock lock(fLock);
 	auto known = fVersionOfValue.find(inID);
-	return known == fVersionOfValue.end() ? -1 : known->second;
+	return known == fVersionOfValue.end() ? -1 : known->second->first;
 }
 
 size_t VQzServerDataController::CountValueVersions()
@@ -294,6 +301,44 @@ void VQzServerDataController::RegisterValue(VValueController* inValue, sLONG inV
 	fValuesByID[inValue->GetID()] = inValue;
 	if (inVersion >= 0)
 		RecordVersion(inVersion, inValue->GetID());
+}
+
+VQzServerDataController::StArraysLocked::StArraysLocked(const std::list<VObjectsArrayController*>& inArrays)
+	: fArrays(inArrays.begin(), inArrays.end())
+{
+	for (VObjectsArrayController* array : fArrays) {
+		array->Retain();
+		array->LockArray();
+	}
+}
+
+VQzServerDataController::StArraysLocked::~StArraysLocked()
+{
+	for (auto it = fArrays.rbegin(); it != fArrays.rend(); ++it) {
+		(*it)->UnlockArray();
+		(*it)->Release();
+	}
+}
+
+VValueController* VQzServerDataController::PeekValueByID(sLONG inID) const
+{
+	auto found = fValuesByID.find(inID);
+	if (found != fValuesByID.end())
+		return found->second;
+	for (VObjectsArrayController* array : fArrays) {
+		if (VValueController* value = array->PeekValueByID(inID))
+			return value;
+	}
+	return nullptr;
+}
+
+VObjectController* VQzServerDataController::PeekObject(sLONG inID) const
+{
+	for (VObjectsArrayController* array : fArrays) {
+		if (VObjectController* object = array->PeekObject(inID))
+			return object;
+	}
+	return nullptr;
 }
 
 VObjectsArrayController* VQzServerDataController::FindArrayRetained(sLONG inID)
@@ -405,12 +450,13 @@ void VQzServerDataController::CollectChangedValues(sLONG8 inSince, std::vector<V
 	std::sort(ids.begin(), ids.end());
 	ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 	outValues.reserve(outValues.size() + ids.size());
+	StArraysLocked arrays(fArrays);
 	for (sLONG id : ids) {
 		// The values of a removed object stay recorded until a compaction.
-		VValueController* value = FindValueByID(id);
+		VValueController* value = PeekValueByID(id);
 		if (!value)
 			continue;
-		outValues.emplace_back(value, false);
+		outValues.emplace_back(value);
 		if (outOwners && value->GetOwner() && value->GetChangeStamp() > inSince)
 			outOwners->push_back(value->GetOwner());
 	}
@@ -565,7 +611,7 @@ VError VQzServerDataController::WriteUpdate(VStream* inStream, sLONG8 inSince, s
 			auto known = fVersionOfValue.find(value->GetID());
 			inStream->PutByte(known != fVersionOfValue.end() ? 1 : 0);
 			if (known != fVersionOfValue.end())
-				inStream->PutLong8(known->second);
+				inStream->PutLong8(known->second->first);
 		}
 		inStream->PutByte(kMarkerArrays);
 		inStream->PutLong(sLONG(fArrays.size()));
@@ -621,7 +667,7 @@ void VQzServerDataController::WriteChanges(VStream* inStream, sLONG8 inSince, sL
 		auto known = fVersionOfValue.find(id);
 		inStream->PutByte(known != fVersionOfValue.end() ? 1 : 0);
 		if (known != fVersionOfValue.end())
-			inStream->PutLong8(known->second);
+			inStream->PutLong8(known->second->first);
 	}
 	inStream->PutByte(kMarkerObjects);
 	inStream->PutLong(sLONG(fProcessesArray ? fProcessesArray->GetTaskStamp() : 0));
@@ -703,6 +749,7 @@ void VQzServerDataController::ReadSnapshot(VStream* inStream)
 
 void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 {
+	StArraysLocked arrays(fArrays);
 	if (!ExpectMarkers(inStream, kMarkerAdded, kMarkerObjects))
 		return;
 	sLONG count = inStream->GetLong();
@@ -743,7 +790,7 @@ void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 		sLONG id = inStream->GetLong();
 		if (id == 0 || inStream->GetLastError() != VE_OK)
 			continue;
-		VRefPtr<VValueController> value(FindValueByID(id), false);
+		VValueController* value = PeekValueByID(id);
 		// The value's record has no length: an unknown one cannot be stepped over.
 		if (!value) {
 			inStream->SetError(VE_MONITOR_BAD_RECORD);
@@ -776,7 +823,7 @@ void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 		sLONG parentID = inStream->GetLong();
 		if (id == 0 || inStream->GetLastError() != VE_OK)
 			continue;
-		if (VRefPtr<VObjectController> object(FindObjectRetained(id), false); object) {
+		if (VObjectController* object = PeekObject(id)) {
 			object->SetParentID(parentID);
 			if (object->GetLinksChanged())
 				fReceivedChange = true;
