@@ -144,8 +144,11 @@ void VQzMonitor::CreateDelegate()
 		if (fPollInterval.load() == 0)
 			fPollInterval = 1000;
 		fSavedPollInterval = fPollInterval.load();
-	} else
+		fLocalDelegate = false;
+	} else {
 		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
+		fLocalDelegate = true;
+	}
 }
 
 void VQzMonitor::ReleaseDelegate()
@@ -387,8 +390,17 @@ bool VQzMonitor::Stop()
 
 void VQzMonitor::RequestStop()
 {
-	if (fState.load() != kStateStopping)
-		fState.store(kStateStopping);
+	if (fState.exchange(kStateStopping) != kStateStopping)
+		WaitWhileBusy(5000);
+}
+
+void VQzMonitor::WaitWhileBusy(uLONG inMilliseconds)
+{
+	if (fLocalDelegate.load() || IsMonitorTask())
+		return;
+	const uLONG deadline = VSystem::GetTickCount() + inMilliseconds;
+	while (fBusyCount.load() > 0 && (inMilliseconds == 0 || !IsReached(deadline)))
+		VTask::Sleep(17);
 }
 
 void VQzMonitor::Step()
@@ -469,6 +481,12 @@ VQzRequest* MakeMonitorRequest(int32_t inCode)
 
 void VQzMonitor::RequestUpdate()
 {
+	// A stop asked from another task waits for the exchange.
+	struct StBusy {
+		std::atomic<sLONG>& fCount;
+		explicit StBusy(std::atomic<sLONG>& ioCount) : fCount(ioCount) { ++fCount; }
+		~StBusy() { --fCount; }
+	} busy(fBusyCount);
 	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorUpdateRequestCode), false);
 	if (request) {
 		VStream& out = *request->GetOutputStream();

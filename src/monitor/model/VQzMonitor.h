@@ -54,7 +54,12 @@ public:
 	bool Start();
 	bool Stop();
 	void Step();
+	// Marks the monitor stopping; from outside its task, waits up to 5 s for a remote
+	// monitor's poll under way.
 	void RequestStop();
+	// Returns once no update exchange with the server is under way, or after inMilliseconds
+	// (0: no limit); at once in the monitor task or with a local delegate.
+	void WaitWhileBusy(ulmo::uLONG inMilliseconds);
 	ulmo::sLONG GetState() const { return fState.load(); }
 	void SetState(ulmo::sLONG inState) { fState.store(inState); }
 	void SetStopped() { fState.store(kStateStopped); }
@@ -210,6 +215,7 @@ private:
 	std::atomic<bool> fRefreshRequested{ false };
 	std::atomic<bool> fUpdating{ false };
 	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
+	std::atomic<bool> fLocalDelegate{ false };
 	std::map<ulmo::VUUID, ulmo::sLONG8> fClients;
 	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
 	VQzDatabase* fDatabase = nullptr;
