@@ -9,6 +9,8 @@
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
 #include "monitor/model/MonitorActions.h"
 #include "network/users/VQzServerUser.h"
+#include "database/application/VQzDatabase.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
@@ -452,8 +454,135 @@ TEST(MonitorCompaction, TheCopyGoesIntoADatedFolderBesideTheDataFileWithEveryRec
 		logged |= entry.path().filename().string().rfind("Orders_Compact_Log_", 0) == 0;
 	EXPECT_TRUE(logged) << "a dated compaction log";
 
+	// The maintenance page's last compaction: the file compacted and the copy served after.
+	for (const std::string& path : { data, copy }) {
+		sLONG status = -1;
+		VTime when;
+		EXPECT_TRUE(GetLastCompaction(path, status, when)) << path;
+		EXPECT_EQ(status, 0);
+		EXPECT_FALSE(when.IsNull());
+	}
+
 	// No data file: nothing is made, and the server keeps the file it had.
-	EXPECT_EQ(CompactIntoDatedFolder(structure, folder.Path("Data/Missing.QzD")), "");
+	const std::string missing = folder.Path("Data/Missing.QzD");
+	EXPECT_EQ(CompactIntoDatedFolder(structure, missing), "");
+	sLONG status = 0;
+	VTime when;
+	EXPECT_TRUE(GetLastCompaction(missing, status, when));
+	EXPECT_NE(status, 0) << "a failed compaction tells its error";
+	EXPECT_FALSE(GetLastCompaction(copy, status, when)) << "the last compaction is the failed one";
+	EXPECT_EQ(status, -1);
+	EXPECT_TRUE(when.IsNull());
+}
+
+// A verification the database tells of becomes its last one, kept in its data file, and the
+// maintenance page reads it again (its values are read only when told).
+TEST(MonitorMaintenance, TheLastVerificationIsKeptInTheDataFile)
+{
+	qztest::TempFolder folder;
+	const std::string structure = folder.Path("Orders.QzB");
+	const std::string data = folder.Path("Orders.QzD");
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	VTime when;
+	when.FromUTCTime(2026, 12, 31, 23, 59, 30);
+	{
+		CDBQzDatabase* made = nullptr;
+		ASSERT_EQ(manager->CreateDatabase(structure, data, &made), VE_OK);
+		VRefPtr<CDBQzDatabase> engine(made, false);
+		VQzDatabase database(engine.Get());
+		sLONG status = 0;
+		VTime time;
+		EXPECT_FALSE(database.GetLastVerification(status, time)) << "none yet";
+		EXPECT_EQ(status, -1);
+		std::vector<sLONG> heard;
+		int owner = 0;
+		database.GetMaintenanceSignal().Connect(&owner, nullptr, [&](VQzDatabase* inDatabase, sLONG inCode, const VTime& inTime) {
+			EXPECT_EQ(inDatabase, &database);
+			EXPECT_EQ(inTime.GetStamp(), when.GetStamp());
+			heard.push_back(inCode);
+		});
+		database.NotifyMaintenance(1, when);
+		EXPECT_EQ(heard, std::vector<sLONG>{ 1 });
+		database.GetMaintenanceSignal().Disconnect(&owner);
+		engine->Close();
+	}
+	CDBQzDatabase* opened = nullptr;
+	ASSERT_EQ(manager->OpenDatabase(structure, data, &opened), VE_OK);
+	VRefPtr<CDBQzDatabase> engine(opened, false);
+	VQzDatabase database(engine.Get());
+	sLONG status = 0;
+	VTime time;
+	EXPECT_TRUE(database.GetLastVerification(status, time));
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(time.GetStamp(), when.GetStamp());
+	engine->Close();
+}
+
+TEST_F(MonitorActions, TheMaintenancePageReadsTheLastVerificationAgainWhenTheDatabaseTellsOfOne)
+{
+	using Maintenance = VValueController_MaintenanceInfoProxy;
+	EXPECT_EQ(fDatabase.GetMaintenanceSignal().CountConnections(), 1u) << "a started local monitor hears its database";
+	fMonitor->AddClient(fAdmin);
+	auto status = [this] {
+		VRefPtr<VValueController> value(Data().FindValueByKind(Maintenance::kKindLastVerificationStatus), false);
+		return value ? value->GetLong() : -2;
+	};
+	auto time = [this] {
+		VRefPtr<VValueController> value(Data().FindValueByKind(Maintenance::kKindLastVerification), false);
+		VTime shown;
+		if (value)
+			value->GetTime(shown);
+		return shown;
+	};
+	Data().UpdateAt(1000);
+	EXPECT_EQ(status(), -1);
+	EXPECT_TRUE(time().IsNull());
+	VRefPtr<VValueController> value(Data().FindValueByKind(Maintenance::kKindLastVerificationStatus), false);
+	ASSERT_TRUE(value);
+	EXPECT_EQ(value->GetSamplePeriod(), -1) << "read once, then when told";
+
+	const VTime when = VTime::Now();
+	fDatabase.NotifyMaintenance(0, when);
+	const sLONG8 before = Data().GetVersion();
+	Data().UpdateAt(2000);
+	EXPECT_EQ(status(), 0);
+	EXPECT_EQ(time().GetStamp(), when.GetStamp());
+	EXPECT_GT(Data().GetVersion(), before);
+
+	// A mirror reads the figures from the update stream.
+	Bytes packet = WriteBytes([this](VStream& ioStream) { EXPECT_EQ(Data().WriteUpdate(&ioStream, 0, 0), VE_OK); });
+	VRefPtr<VQzServerDataController> remote(new VQzServerDataController, false);
+	ASSERT_TRUE(remote->Init(true));
+	ASSERT_EQ(ReadBytes(packet, [&](VStream& ioStream) { return remote->ReadUpdate(&ioStream); }), VE_OK);
+	VRefPtr<VValueController> mirrored(remote->FindValueByKind(Maintenance::kKindLastVerification), false);
+	ASSERT_TRUE(mirrored);
+	VTime shown;
+	mirrored->GetTime(shown);
+	EXPECT_EQ(shown.GetStamp(), when.GetStamp());
+
+	ReleaseMonitor();
+	EXPECT_EQ(fDatabase.GetMaintenanceSignal().CountConnections(), 0u) << "the stop lets it go";
+	StartMonitorForDatabase(&fDatabase); // for TearDown's release
+}
+
+TEST(Monitor, ADatabaseIsWatchedOnlyOnceCompletelyOpen)
+{
+	VRefPtr<VQzMonitor> monitor(new VQzMonitor, false);
+	OpenedDatabase first;
+	monitor->SetDatabase(&first);
+	EXPECT_EQ(monitor->GetDatabase(), &first);
+	EXPECT_EQ(first.GetMaintenanceSignal().CountConnections(), 0u) << "not started: no monitor task to hear it";
+	VQzDatabase opening(nullptr);
+	for (sLONG state : { 1, 2 }) {
+		opening.SetOpenState(state);
+		monitor->SetDatabase(&opening);
+		EXPECT_EQ(monitor->GetDatabase(), &first) << state;
+	}
+	opening.SetOpenState(0);
+	monitor->SetDatabase(&opening);
+	EXPECT_EQ(monitor->GetDatabase(), &opening);
+	monitor->SetDatabase(nullptr);
+	EXPECT_EQ(monitor->GetDatabase(), nullptr);
 }
 
 TEST(MonitorToolProgress, ADataToolsRunShowsItsTitleAndPercentageInTheProgressValueUntilItEnds)

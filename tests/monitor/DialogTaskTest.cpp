@@ -52,6 +52,8 @@ protected:
 		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
 		VQzTaskManager::Set(&fManager);
 		fRemote.SetApplicationRemote(true);
+		fRemote.SetOpenState(0);
+		fLocal.SetOpenState(0);
 	}
 	void TearDown() override
 	{
@@ -155,9 +157,14 @@ TEST_F(MonitorDialogTask, AChangeOfUserClosesTheWindowOnlyForAUserWhoMayNotAdmin
 	ASSERT_TRUE(RunUntil([] { return GetMonitor()->IsAvailabilityKnown() && GetMonitor()->IsAvailable(); }));
 	EXPECT_FALSE(task->IsClosing());
 	EXPECT_EQ(GetMonitorDialogTask(), task);
+	// The open-monitor command follows: only a client's database is administered from here.
+	EXPECT_TRUE(IsAdministrationAvailable(&fRemote));
+	EXPECT_FALSE(IsAdministrationAvailable(&fLocal));
+	EXPECT_FALSE(IsAdministrationAvailable(nullptr)) << "no host database";
 
 	VRefPtr<VSecurityToken> clerk(new VSecurityToken(7, VString("Clerk")), false);
 	process->SetSecurityToken(clerk.Get());
 	VSecurityManager::GetCurrentUserChangedSignal().Trigger();
 	ASSERT_TRUE(RunUntil([] { return GetMonitorDialogTask() == nullptr; }));
+	EXPECT_FALSE(IsAdministrationAvailable(&fRemote)) << "a clerk may not administer";
 }

@@ -1,4 +1,5 @@
 #include "MonitorTestSupport.h"
+#include "../platform/base/TaskTestSupport.h"
 
 #include "database/application/VQzDatabase.h"
 #include "monitor/data/VConsoleControllers.h"
@@ -16,6 +17,12 @@ using namespace monitor_test;
 
 namespace {
 
+sLONG ServeMessages(VTask* inSelf)
+{
+	while (!inSelf->IsDying())
+		inSelf->WaitAndExecuteMessages(-1);
+	return 0;
+}
 
 } // namespace
 
@@ -62,6 +69,29 @@ TEST_F(ServerMonitor, ItUpdatesOnlyWhileClientsAreRegisteredAndStopsWhenReleased
 	EXPECT_EQ(held->GetState(), VQzMonitor::kStateOff);
 	EXPECT_EQ(fStopped, 1);
 	EXPECT_FALSE(IsMonitorRunning(false));
+	StartMonitorForDatabase(&fDatabase); // for TearDown's release
+}
+
+// The stop tells its receivers synchronously; a window on another task leaves the monitor's
+// clients as it closes. Released from the monitor task, that window is heard before the
+// release returns (not after the signal's wait ran out with the monitor lock held).
+TEST_F(ServerMonitor, AWindowOfAnotherTaskLeavesTheMonitorInsideTheReleasesStop)
+{
+	VRefPtr<VTask> window = ulmo::test::StartTask(eTaskStylePreemptive, ServeMessages);
+	fMonitor->AddClient(VUUID());
+	std::atomic<bool> left{ false };
+	int owner = 0;
+	fMonitor->GetStopSignal().Connect(&owner, window.Get(), [&] {
+		fMonitor->RemoveClient(VUUID());
+		left = true;
+	});
+	VRefPtr<VQzMonitor> held(fMonitor);
+	ReleaseMonitor();
+	EXPECT_TRUE(left.load()) << "the window's stop handler ran inside the stop";
+	EXPECT_FALSE(held->IsStarted());
+	fMonitor->GetStopSignal().Disconnect(&owner);
+	window->Kill();
+	EXPECT_TRUE(window->WaitForDeath(5000));
 	StartMonitorForDatabase(&fDatabase); // for TearDown's release
 }
 

@@ -26,6 +26,15 @@ namespace monitor_test {
 
 using Bytes = std::vector<ulmo::uBYTE>;
 
+// A database as a completely open one: the monitor watches only those.
+struct OpenedDatabase : VQzDatabase {
+	OpenedDatabase()
+		: VQzDatabase(nullptr)
+	{
+		SetOpenState(0);
+	}
+};
+
 inline Bytes WriteBytes(const std::function<void(ulmo::VStream&)>& inWrite, bool inSwap = false)
 {
 	ulmo::VPtrStream stream;
@@ -187,7 +196,7 @@ protected:
 	// Set before SetUp: the users and the server the monitor serves.
 	VQzServerUserManager* fServerUsers = nullptr;
 	IMonitorServer* fServer = nullptr;
-	VQzDatabase fDatabase{ nullptr };
+	OpenedDatabase fDatabase;
 	VRefPtr<VQzMonitor> fMonitor;
 	VUUID fAdmin{ true };
 	VUUID fOther{ true };

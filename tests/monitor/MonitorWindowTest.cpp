@@ -130,7 +130,7 @@ protected:
 	}
 
 	VQzServerUserManager fUsers;
-	VQzDatabase fDatabase{ nullptr };
+	OpenedDatabase fDatabase;
 	VRefPtr<RecordingDelegate> fDelegate;
 	uLONG fElapsed = 0;
 	int fSessions = 0;

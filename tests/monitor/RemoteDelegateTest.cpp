@@ -1,4 +1,5 @@
 #include "MonitorTestSupport.h"
+#include "../platform/base/TaskTestSupport.h"
 
 #include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
@@ -336,7 +337,7 @@ protected:
 		RemoteDelegate::TearDown();
 	}
 
-	VQzDatabase fRemoteDatabase{ nullptr };
+	OpenedDatabase fRemoteDatabase;
 	VRefPtr<VQzMonitor> fClient;
 	Exchange fUpdates;
 	int fRequests = 0;
@@ -438,6 +439,43 @@ TEST_F(RemoteMonitor, ItStopsOnceItsServerNoLongerAnswersItsPolls)
 	fClient->GetStopSignal().Disconnect(&stops);
 }
 
+// A stop asked from another task (the application quitting) while a poll is under way waits
+// for the poll's exchange before the monitor is let go.
+TEST_F(RemoteMonitor, AStopAskedFromAnotherTaskWaitsForThePollUnderWay)
+{
+	std::atomic<bool> entered{ false }, stopAsked{ false }, exchanged{ false }, waited{ false };
+	Exchange slowUpdates = [&](const Bytes& inRequest) {
+		entered = true;
+		for (int i = 0; i < 500 && !stopAsked.load(); ++i)
+			VTask::Sleep(2);
+		// The other task is inside its stop by now, or soon.
+		VTask::Sleep(100);
+		Bytes reply = fUpdates(inRequest);
+		exchanged = true;
+		return reply;
+	};
+	SplitConnection connection(slowUpdates, fConnection.fExchange);
+	StServiceInstaller<IServerRequests> installed(ServerRequestsSlot(), &connection);
+	RunMonitorStep();
+	fClient->SetPollInterval(0);
+	VRefPtr<VTask> quitting = ulmo::test::StartTask(eTaskStylePreemptive, [&](VTask*) -> sLONG {
+		while (!entered.load())
+			VTask::Sleep(1);
+		stopAsked = true;
+		fClient->RequestStop();
+		waited = exchanged.load();
+		return 0;
+	});
+	fClient->Update();
+	EXPECT_TRUE(quitting->WaitForDeath(10000));
+	EXPECT_TRUE(waited.load()) << "the stop returned only once the poll's exchange was over";
+	EXPECT_EQ(fClient->GetState(), VQzMonitor::kStateStopping);
+	// In its own task a stop never waits.
+	fClient->SetState(VQzMonitor::kStateRunning);
+	fClient->RequestStop();
+	EXPECT_EQ(fClient->GetState(), VQzMonitor::kStateStopping);
+}
+
 // A user the server does not serve (no administrator) has no administration: the start
 // makes no delegate, and no action goes out.
 TEST_F(RemoteDelegate, AUserTheServerRefusesHasNoAdministration)
@@ -451,7 +489,7 @@ TEST_F(RemoteDelegate, AUserTheServerRefusesHasNoAdministration)
 			});
 		});
 	};
-	VQzDatabase remote(nullptr);
+	OpenedDatabase remote;
 	remote.SetApplicationRemote(true);
 	VRefPtr<VQzMonitor> client(new VQzMonitor, false);
 	client->SetDatabase(&remote);

@@ -284,12 +284,12 @@ TEST(ValueController, VisitorEmptiesHistoriesOrReleasesValues)
 
 TEST(ValueController, TheFactoryMakesTheKindsItServesAndNothingElse)
 {
-	for (sLONG kind : { 0, 2, 3, 4, 13, 16, 18, 19, 20, 21, 83, 84, 85 }) {
+	for (sLONG kind : { 0, 2, 3, 4, 13, 16, 18, 19, 20, 21, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 98 }) {
 		VRefPtr<VValueController> value(CreateValueController(kind), false);
 		ASSERT_NE(value.Get(), nullptr) << kind;
 		EXPECT_EQ(value->GetKind(), kind);
 		EXPECT_NE(value->GetValueType(), VValueController::kTypeUnknown) << kind;
 	}
-	for (sLONG kind : { -1, 99, 1000, 86 })
+	for (sLONG kind : { -1, 97, 99, 1000 })
 		EXPECT_EQ(CreateValueController(kind), nullptr) << kind;
 }

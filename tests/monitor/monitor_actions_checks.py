@@ -113,6 +113,12 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 		check(wait_for(lambda: described.update(action("ann", 22)) or described.get("answer", {}).get("dataFork") == os.stat(logs[-1]).st_size, 30),
 			f"action 22 describes the log: {described}")
 		check(described.get("answer", {}).get("fileName") == os.path.basename(logs[-1]), f"by its name: {described}")
+		verified = {}
+		check(wait_for(lambda: verified.update(monitor("ann", "--polls", "2", "--interval", "200").get("values", {})) or verified.get("Moni_W_MNTCE_LastVerifStatus") == 0, 30),
+			f"the maintenance page shows the verification's status: {verified.get('Moni_W_MNTCE_LastVerifStatus')}")
+		stamp = verified.get("Moni_W_MNTCE_LastVerification") or ""
+		check(stamp[:10] == time.strftime("%Y-%m-%d", time.gmtime(os.stat(logs[-1]).st_mtime)), f"and its date: {stamp}")
+		check(isinstance(verified.get("Moni_W_MNTCE_Uptime"), int) and verified.get("Moni_W_MNTCE_Uptime") >= 0, f"the database's uptime: {verified.get('Moni_W_MNTCE_Uptime')}")
 
 		# The request log switched on lists its files.
 		check(action("ann", 26).get("status") == 0, "the request log switches on")
@@ -175,6 +181,9 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 			served = {}
 			check(wait_for(lambda: served.update(monitor("ann", "--polls", "2", "--interval", "200").get("values", {})) or served.get("Moni_C_SQzInfo_Data") == "_Shop.QzD", 30),
 				f"the server now serves the copy: {served.get('Moni_C_SQzInfo_Data')}")
+			check(served.get("Moni_W_MNTCE_LastCompactStatus") == 0 and served.get("Moni_W_MNTCE_LastCompacting"),
+				f"the maintenance page shows the compaction: {[served.get(name) for name in ('Moni_W_MNTCE_LastCompactStatus', 'Moni_W_MNTCE_LastCompacting')]}")
+			check(served.get("Moni_W_MNTCE_LastVerifStatus") == 0, f"the copy keeps the last verification: {served.get('Moni_W_MNTCE_LastVerifStatus')}")
 		compact_logs = glob.glob(os.path.join(base, "Logs", "Shop_Compact_Log_*.xml"))
 		check(len(compact_logs) == 1 and subprocess.run(["xmllint", "--noout", compact_logs[0]]).returncode == 0, f"its log is whole XML: {compact_logs}")
 	finally:

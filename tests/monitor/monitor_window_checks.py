@@ -33,7 +33,8 @@ from monitorlib import build_looping_shop  # noqa: E402
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 VARS = ["_Moni_US_User_Name", "_Moni_US_User_MachineName", "_Moni_US_User_ConnectionType", "_Moni_US_User_ID", "_Moni_Users_LB",
-	"_Moni_PS_Process_Name", "_Moni_PS_Process_Hidden", "_Moni_Process_LB", "_Moni_C_MemoryTable", "Moni_C_Machine", "Moni_Process_SearchValue", "Moni_R_Users_SendMessage"]
+	"_Moni_PS_Process_Name", "_Moni_PS_Process_Hidden", "_Moni_Process_LB", "_Moni_C_MemoryTable", "Moni_C_Machine", "Moni_Process_SearchValue", "Moni_R_Users_SendMessage",
+	"Moni_W_MNTCE_Uptime", "Moni_W_MNTCE_LastVerifStatus", "Moni_W_MNTCE_LastCompactStatus"]
 # Form coordinates of the objects clicked (their centres), as the page forms place them.
 TOOLBAR = {page: (10 + (page - 1) * 100 + 48, 21) for page in range(1, 11)}
 SEARCH_FIELD = (220, 57)
@@ -220,7 +221,12 @@ def main():
 			reopened = []
 			threading.Thread(target=lambda: reopened.extend(line for line in iter(server.stdout.readline, "") if line.startswith("listening on")), daemon=True).start()
 			click(handle, TOOLBAR[8])
-			check(wait_for(page_shows(lambda v, p: p == 8), 30), "the maintenance page")
+			check(wait_for(page_shows(lambda v, p: p == 8 and (v.get("Moni_W_MNTCE_Uptime") or 0) > 0), 30),
+				f"the maintenance page shows how long the database has been open: {shown.get('vars', {}).get('Moni_W_MNTCE_Uptime')}")
+			maintenance = shown.get("vars", {})
+			check(maintenance.get("Moni_W_MNTCE_LastVerifStatus") == -1 and maintenance.get("Moni_W_MNTCE_LastCompactStatus") == -1,
+				f"and neither a verification nor a compaction yet: {maintenance}")
+			shot("page8-maintenance")
 			click(handle, COMPACT_BUTTON)
 			quit_dialog = subprocess.run(["xdotool", "search", "--sync", "--name", "^Server Shutdown$"], capture_output=True, text=True, timeout=60).stdout.split()
 			check(bool(quit_dialog), "the compaction asks how the clients leave")

@@ -43,6 +43,7 @@
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "values/LanguageValue.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -55,12 +56,14 @@
 #include "network/client/VQzClientRequest.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VTime.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,18 @@ nlohmann::json JSONOfValue(VValueController& inValue)
 		std::vector<sLONG> list;
 		inValue.GetLongList(list);
 		return list;
+	}
+	case VValueController::kTypeDateTime: {
+		// ISO 8601 in UTC; null for a time not known.
+		VTime time;
+		inValue.GetTime(time);
+		if (time.IsNull())
+			return nullptr;
+		sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+		time.GetUTCTime(year, month, day, hour, minute, second, millisecond);
+		char text[64];
+		std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day, hour, minute, second);
+		return std::string(text);
 	}
 	default: return nullptr;
 	}
@@ -198,9 +213,23 @@ nlohmann::json DescribePage(VQzMonitorDialog& inWindow, const std::vector<std::s
 			}
 			vars[name] = elements;
 		} else {
-			VString text;
-			GetDialogVariableString(record, name.c_str(), text);
-			vars[name] = text.ToUTF8();
+			// Numbers as numbers, anything else as its text.
+			LanguageValue cell{};
+			const bool read = GetDialogVariableValue(record, name.c_str(), cell);
+			const uBYTE kind = read ? cell.fKind : uBYTE(lkUndefined);
+			if (read)
+				ClearLanguageValue(cell);
+			if (kind == lkLongInteger || kind == lkInteger) {
+				vars[name] = GetDialogVariableLong(record, name.c_str());
+			} else if (kind == lkReal) {
+				Real real = 0;
+				GetDialogVariableReal(record, name.c_str(), real);
+				vars[name] = real;
+			} else {
+				VString text;
+				GetDialogVariableString(record, name.c_str(), text);
+				vars[name] = text.ToUTF8();
+			}
 		}
 	}
 	VString title;
@@ -247,6 +276,8 @@ int RunWindow(VQzConnection* inConnection, const std::string& inStatusFile, cons
 	int status = 1;
 	VQzDatabase remote(nullptr);
 	remote.SetApplicationRemote(true);
+	// Opened as far as the monitor is concerned: the connection is up.
+	remote.SetOpenState(0);
 	sLONG process = NewLanguageProcess(
 		[&](VQzTask* inProcess, IRefCountable*) {
 			if (!ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {

@@ -22,6 +22,7 @@
 #include "resources/CPseudoResManager.h"
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTask.h"
+#include "security/VSecurityManager.h"
 #include "spellcheck/VHunSpellCheckerClient.h"
 #include "spellcheck/VSpellCheckerBridge.h"
 #include "spellcheck/VSpellCheckerDialog.h"
@@ -49,6 +50,7 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 
 VQzApplication::~VQzApplication()
 {
+	VSecurityManager::GetCurrentUserChangedSignal().Disconnect(this);
 	// The spell-check dialog goes first, then the older editors' bridge; the spell checker's
 	// client saves its user words as it goes.
 	ShutdownSpellCheckDialog();

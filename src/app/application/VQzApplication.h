@@ -153,6 +153,10 @@ public:
 	ulmo::sLONG GetStandardCommandMenuItem(ulmo::OsType inCode) const;
 	// Enables or disables that item; outHandled false when there is none.
 	void SetStandardCommandState(ulmo::OsType inCode, bool inEnable, bool& outHandled);
+	// On a client's database, after its opening and after each change of its user: whether
+	// this user may administer the server is asked again, and the open-monitor command
+	// ("OpMo", the monitor menu's item) follows.
+	void RefreshAdministrationCommand();
 
 	// The events taken before windows get them: Shift with the shortcut key and "x" (no Alt)
 	// asks for the runtime explorer; Shift, Control and Backspace kill the process that takes

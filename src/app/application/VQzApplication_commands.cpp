@@ -7,6 +7,8 @@
 #include "forms/dialogs/MaintenanceCentreDialog.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/WindowMenu.h"
+#include "database/application/VQzDatabase.h"
+#include "monitor/model/VQzMonitor.h"
 #include "monitor/window/VQzMonitorDialogTask.h"
 #include "runtime/windows/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -32,6 +34,10 @@ constexpr sLONG kDatabaseActivationMethod = 14;
 } // namespace
 
 namespace {
+
+// The command that opens the administration window, and the menu whose first item it is.
+constexpr OsType kOpenMonitorCommand = MakeOsType("OpMo");
+constexpr int16_t kMonitorMenuID = 401;
 
 std::atomic<bool> sGoToApplicationModeRequested{ false };
 std::atomic<bool> sProcessOneInApplicationMode{ false };
@@ -155,8 +161,10 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 		(void)OpenMaintenanceCentre(inCommand.fShortParameter);
 		return true;
 	}
-	if (code == MakeOsType("OpMo")) {
-		(void)OpenAdministrationWindow();
+	if (code == kOpenMonitorCommand) {
+		// Only for someone who may administer the server (a client's check asks it).
+		if (IsAdministrationAvailable(nullptr))
+			(void)OpenAdministrationWindow();
 		return true;
 	}
 	if (code == MakeOsType("WSEL")) {
@@ -238,6 +246,9 @@ sLONG VQzApplication::GetStandardCommandMenuItem(OsType inCode) const
 			return 0;
 		return inCode == MakeOsType("PREF") ? MakeMenuCommand(1500, 18) : MakeMenuCommand(1400, 22);
 	}
+	// The open-monitor command: the monitor menu's item, when the bar has that menu.
+	if (inCode == kOpenMonitorCommand)
+		return ::GetMenuHandle(kMonitorMenuID) ? MakeMenuCommand(kMonitorMenuID, 1) : 0;
 	for (const Row& row : kRows) {
 		if (CodeOf(row.fCode) != inCode)
 			continue;
@@ -248,6 +259,16 @@ sLONG VQzApplication::GetStandardCommandMenuItem(OsType inCode) const
 		return 0;
 	}
 	return 0;
+}
+
+void VQzApplication::RefreshAdministrationCommand()
+{
+	VQzDatabase* database = GetOpenDatabase();
+	if (!database || database->IsLocal())
+		return;
+	GetMonitor()->UpdateAvailability(database);
+	bool handled = false;
+	SetStandardCommandState(kOpenMonitorCommand, IsAdministrationAvailable(database), handled);
 }
 
 void VQzApplication::SetStandardCommandState(OsType inCode, bool inEnable, bool& outHandled)

@@ -25,7 +25,9 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/MaintenanceCentreDialog.h"
+#include "monitor/model/VQzMonitor.h"
 #include "monitor/window/VQzMonitorDialogTask.h"
+#include "security/VSecurityManager.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VClientToClientRemote.h"
@@ -273,6 +275,9 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 						(void)VClientToClientRemote::Get().Register(nullptr, false);
 					RunOnStartup(inProcess);
 					GetDatabaseOpenedSignal().Trigger();
+					RefreshAdministrationCommand();
+					VSecurityManager::GetCurrentUserChangedSignal().Disconnect(this);
+					VSecurityManager::GetCurrentUserChangedSignal().Connect(this, inProcess->GetTask(), [this] { RefreshAdministrationCommand(); });
 				}
 				else
 					SetExitStatus(kQzExitFailure);
@@ -451,6 +456,9 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 		VRefPtr<VValueBag> closing(settings ? settings->Clone() : new VValueBag, false);
 		bool proceed = true;
 		GetDatabaseClosingSignal().Trigger(closing, VRefPtr<VDatabaseStartupParameters>(), &proceed);
+		// The monitor asked about a server's administration watched that database.
+		if (fOpened->GetDatabase() && !fOpened->GetDatabase()->IsLocal())
+			(void)ReleaseMonitor();
 	}
 	// Process 1 ends before the database closes under it: its contexts go with it.
 	StopProcesses(inFinal, ok);

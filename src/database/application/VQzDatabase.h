@@ -9,8 +9,10 @@
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzTypes.h"
+#include "platform/link/VSignal.h"
 #include "resources/CodeSourcesEpoch.h"
 #include "resources/ISpecialFolderDatabase.h"
 #include "resources/VQzPictureManager.h"
@@ -261,6 +263,20 @@ public:
 	bool IsApplicationRemote() const override { return fRemote; }
 	// False for a database opened as a remote one.
 	bool IsLocal() const { return !fRemote; }
+	// 1 once made, 2 while the open sequence runs, 0 once the database is completely open.
+	ulmo::sLONG GetOpenState() const { return fOpenState.load(); }
+	void SetOpenState(ulmo::sLONG inState) { fOpenState.store(inState); }
+
+	// --- Maintenance run on the open database: the signal tells the database, the result
+	// code and when.
+	using MaintenanceSignal = ulmo::VSignalT_3<VQzDatabase*, ulmo::sLONG, ulmo::VTime>;
+	MaintenanceSignal& GetMaintenanceSignal() { return fMaintenanceSignal; }
+	// A verification of the open database ended with inCode (0 when it found nothing): it
+	// becomes the last verification, kept in the data file, and the signal is emitted.
+	void NotifyMaintenance(ulmo::sLONG inCode, const ulmo::VTime& inTime);
+	// The status and time of the last verification, read from the data file once and then
+	// kept; false (status -1, a cleared time) when none is recorded.
+	bool GetLastVerification(ulmo::sLONG& outStatus, ulmo::VTime& outTime);
 	// Made at construction: the design locks' manager follows (a client's asks the server).
 	void SetApplicationRemote(bool inRemote);
 	// The name this client is registered under for client-to-client calls, empty when it is
@@ -392,6 +408,14 @@ private:
 	class StyleSheetOwner;
 	std::unique_ptr<StyleSheetOwner> fStyleSheetOwner;
 	std::unique_ptr<VStyleSheetManager_resource> fStyleSheets;
+	std::atomic<ulmo::sLONG> fOpenState{ 1 };
+	MaintenanceSignal fMaintenanceSignal{ ulmo::VSignal::ESM_Asynchronous };
+	struct LastVerification {
+		bool fRead = false;
+		ulmo::sLONG fStatus = -1;
+		ulmo::VTime fTime;
+	};
+	LastVerification fLastVerification; // under fDatabaseLock
 
 public:
 	// --- Trigger methods: a table's trigger is the method the database holds under the

@@ -99,8 +99,6 @@ public:
 	bool HasAnyField() const;
 
 	// --- State of the opening
-	ulmo::sLONG GetOpenPhase() const { return fOpenPhase; }
-	void SetOpenPhase(ulmo::sLONG inPhase) { fOpenPhase = inPhase; }
 	bool IsOpenedForMaintenance() const { return fMaintenance; }
 	void SetOpenedForMaintenance(bool inOn) { fMaintenance = inOn; }
 	void ChangeBusyCount(bool inUp) { fBusyCount += inUp ? 1 : -1; }
@@ -169,7 +167,6 @@ private:
 	VSettingsLevels fSettings;
 	bool fExecuteHostDatabaseEvent = false;
 	bool fProxiesBuilt = false;
-	ulmo::sLONG fOpenPhase = 1;
 	bool fMaintenance = false;
 	ulmo::sLONG fBusyCount = 0;
 	ulmo::sLONG fDelay = 120;

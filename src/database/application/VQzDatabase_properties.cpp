@@ -150,3 +150,51 @@ void VQzDatabase::SetJournalFileEnabled(bool inOn)
 	bag->ReplaceElement(kJournalElement, journal.Get());
 	(void)SetExtraProperties(bag.Get());
 }
+
+// --- The last verification, an element of the data file's properties
+
+namespace {
+
+constexpr const char* kLastVerificationElement = "last_verification";
+
+} // namespace
+
+bool VQzDatabase::GetLastVerification(sLONG& outStatus, VTime& outTime)
+{
+	StLocker<VCriticalSection> lock(fDatabaseLock);
+	if (!fLastVerification.fRead && fEngineDatabase && fEngineDatabase->HasDataFile()) {
+		VRefPtr<VValueBag> properties(fEngineDatabase->RetainDataExtraProperties(), false);
+		const VValueBag* last = properties ? properties->GetUniqueElement(kLastVerificationElement) : nullptr;
+		sLONG status = -1;
+		VTime time;
+		if (last && last->GetLong("status", status) && last->GetTime("time", time)) {
+			fLastVerification.fStatus = status;
+			fLastVerification.fTime = time;
+		}
+		fLastVerification.fRead = true;
+	}
+	outStatus = fLastVerification.fStatus;
+	outTime = fLastVerification.fTime;
+	return !outTime.IsNull();
+}
+
+void VQzDatabase::NotifyMaintenance(sLONG inCode, const VTime& inTime)
+{
+	{
+		StLocker<VCriticalSection> lock(fDatabaseLock);
+		fLastVerification.fRead = true;
+		fLastVerification.fStatus = inCode;
+		fLastVerification.fTime = inTime;
+		if (fEngineDatabase && fEngineDatabase->HasDataFile()) {
+			VRefPtr<VValueBag> stored(fEngineDatabase->RetainDataExtraProperties(), false);
+			VRefPtr<VValueBag> properties(stored ? stored->Clone() : new VValueBag, false);
+			VRefPtr<VValueBag> last(new VValueBag, false);
+			last->SetLong("status", inCode);
+			last->SetTime("time", inTime);
+			properties->ReplaceElement(kLastVerificationElement, last.Get());
+			// Kept for this run when the file cannot take it.
+			(void)fEngineDatabase->SetDataExtraProperties(properties.Get());
+		}
+	}
+	fMaintenanceSignal.Trigger(this, inCode, inTime);
+}

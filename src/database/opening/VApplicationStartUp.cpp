@@ -235,11 +235,11 @@ VQzDatabase_application_impl* OpenApplicationDatabase(VDatabaseStartupParameters
 	SetOpenStatus(kOpenStatusOpened);
 	bool remote = inParameters && inParameters->IsRemote();
 	auto database = std::make_unique<VQzDatabase_application_impl>(inParameters, inConversion, remote);
-	database->SetOpenPhase(2);
+	database->SetOpenState(2);
 	VQzDatabase::SetHostDatabase(database.get());
 	bool opened = StartUp(*database);
 	if (opened) {
-		database->SetOpenPhase(0);
+		database->SetOpenState(0);
 	} else {
 		// The contexts the sequence attached to this process go before the database.
 		if (VQzTask* process = GetCurrentProcessContext()) {
@@ -299,7 +299,7 @@ VQzDatabase_application_impl* OpenApplicationDatabaseForMaintenance(VDatabaseSta
 	// no by the headless answerer, so a damaged structure resource fails its step.
 	StErrorContextInstaller silent(true, true);
 	auto database = std::make_unique<VQzDatabase_application_impl>(inParameters, false, false);
-	database->SetOpenPhase(2);
+	database->SetOpenState(2);
 	database->SetOpenedForMaintenance(true);
 	VQzDatabase::SetHostDatabase(database.get());
 	if (!OpenForMaintenance(*database, ioLog)) {
@@ -307,7 +307,7 @@ VQzDatabase_application_impl* OpenApplicationDatabaseForMaintenance(VDatabaseSta
 		VQzDatabase::SetHostDatabase(nullptr);
 		return nullptr;
 	}
-	database->SetOpenPhase(0);
+	database->SetOpenState(0);
 	return database.release();
 }
 

@@ -84,6 +84,12 @@ void VObjectController::AddValue(VValueController* inValue)
 	inValue->SetOwner(this);
 }
 
+VValueController* VObjectController::PeekValueByID(sLONG inID) const
+{
+	auto found = fValuesByID.find(inID);
+	return found == fValuesByID.end() ? nullptr : found->second;
+}
+
 VValueController* VObjectController::FindValueByID(sLONG inID) const
 {
 	auto found = fValuesByID.find(inID);

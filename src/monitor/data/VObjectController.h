@@ -44,6 +44,8 @@ public:
 	void AddValue(VValueController* inValue);
 	// Retained for the caller, or null.
 	VValueController* FindValueByID(ulmo::sLONG inID) const;
+	// The same, not retained.
+	VValueController* PeekValueByID(ulmo::sLONG inID) const;
 	VValueController* FindValueByKind(ulmo::sLONG inKind) const;
 	void GetValues(std::vector<VValueController*>& outValues, bool inRetain) const;
 	void CollectChangedValueIDs(ulmo::sLONG8 inVersion, std::vector<ulmo::sLONG>& ioIDs, bool* outFound) const;

@@ -340,6 +340,18 @@ void VObjectsArrayController::CollectAllValues(std::vector<VValueController*>& o
 	}
 }
 
+VValueController* VObjectsArrayController::PeekValueByID(sLONG inID) const
+{
+	auto found = fObjectOfValue.find(inID);
+	return found == fObjectOfValue.end() ? nullptr : found->second->PeekValueByID(inID);
+}
+
+VObjectController* VObjectsArrayController::PeekObject(sLONG inID) const
+{
+	auto found = fObjectsByID.find(inID);
+	return found == fObjectsByID.end() ? nullptr : found->second;
+}
+
 VValueController* VObjectsArrayController::FindValueByID(sLONG inID)
 {
 	Lock lock(fLock);

@@ -75,6 +75,13 @@ public:
 	void CollectAllValues(std::vector<VValueController*>& outValues);
 	VValueController* FindValueByID(ulmo::sLONG inID);
 	VValueController* FindValueByKind(ulmo::sLONG inKind);
+	// The array's lock, which the data controller holds through a packet (after its own);
+	// while it is held the peeks below find a value or an object without taking it (neither
+	// retained).
+	void LockArray() { fLock.Lock(); }
+	void UnlockArray() { fLock.Unlock(); }
+	VValueController* PeekValueByID(ulmo::sLONG inID) const;
+	VObjectController* PeekObject(ulmo::sLONG inID) const;
 	ulmo::sLONG GetValueCellCount();
 	void ResolveAllLinks(bool inForce);
 	void ResolveAllValueLinks();

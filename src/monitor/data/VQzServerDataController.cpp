@@ -138,7 +138,26 @@ void VQzServerDataController::MakeCatalogue()
 	};
 	for (const auto& value : kDatabase)
 		AddValue(new Database(VString(value.fName), value.fKind), false, false);
-	AddValue(new VValueController_MaintenanceInfoProxy(VString("Moni_W_MNTCE_RequestLog"), VValueController_MaintenanceInfoProxy::kKindRequestLog), false, false);
+	using Maintenance = VValueController_MaintenanceInfoProxy;
+	static const struct {
+		const char* fName;
+		sLONG fKind;
+	} kMaintenance[] = {
+		{ "Moni_W_MNTCE_LastVerification", Maintenance::kKindLastVerification },
+		{ "Moni_W_MNTCE_LastVerifStatus", Maintenance::kKindLastVerificationStatus },
+		{ "Moni_W_MNTCE_LastCompacting", Maintenance::kKindLastCompaction },
+		{ "Moni_W_MNTCE_LastCompactStatus", Maintenance::kKindLastCompactionStatus },
+		{ "Moni_W_MNTCE_Uptime", Maintenance::kKindUptime },
+		{ "Moni_W_MNTCE_LastBackup", Maintenance::kKindLastBackup },
+		{ "Moni_W_MNTCE_LastBackupStatus", Maintenance::kKindLastBackupStatus },
+		{ "Moni_W_MNTCE_NextBackup", Maintenance::kKindNextBackup },
+		{ "Moni_W_MNTCE_BackupNeededSpace", Maintenance::kKindBackupNeededSpace },
+		{ "Moni_W_MNTCE_BackupAvailSpace", Maintenance::kKindBackupAvailableSpace },
+		{ "Moni_W_MNTCE_RequestLog", Maintenance::kKindRequestLog },
+		{ "Moni_W_MNTCE_RequestLogStatus", Maintenance::kKindRequestLogStatus },
+	};
+	for (const auto& value : kMaintenance)
+		AddValue(new Maintenance(VString(value.fName), value.fKind), false, false);
 	AddValue(new Memory(VString("_Moni_C_MemoryTable"), Memory::kKindPhysical), true, true);
 	AddValue(new Memory(VString("_Moni_C_VirtualMemory"), Memory::kKindVirtual), true, true);
 	AddValue(new VValueController_Processors(VString("_Moni_C_ProcessorsTable")), true, true);
@@ -219,17 +238,24 @@ void VQzServerDataController::UpdateAt(uLONG inElapsed)
 void VQzServerDataController::RecordVersion(sLONG8 inVersion, sLONG inID)
 {
 	auto known = fVersionOfValue.find(inID);
+	if (known != fVersionOfValue.end()) {
+		if (known->second->first == inVersion)
+			return;
+		fValueVersions.erase(known->second);
+	}
+	// Versions grow: the new entry is most often the last.
+	auto entry = fValueVersions.emplace_hint(fValueVersions.end(), inVersion, inID);
 	if (known != fVersionOfValue.end())
-		fValueVersions.erase({ known->second, inID });
-	fValueVersions.insert({ inVersion, inID });
-	fVersionOfValue[inID] = inVersion;
+		known->second = entry;
+	else
+		fVersionOfValue.emplace(inID, entry);
 }
 
 sLONG8 VQzServerDataController::GetValueVersion(sLONG inID)
 {
 	Lock lock(fLock);
 	auto known = fVersionOfValue.find(inID);
-	return known == fVersionOfValue.end() ? -1 : known->second;
+	return known == fVersionOfValue.end() ? -1 : known->second->first;
 }
 
 size_t VQzServerDataController::CountValueVersions()
@@ -275,6 +301,44 @@ void VQzServerDataController::RegisterValue(VValueController* inValue, sLONG inV
 	fValuesByID[inValue->GetID()] = inValue;
 	if (inVersion >= 0)
 		RecordVersion(inVersion, inValue->GetID());
+}
+
+VQzServerDataController::StArraysLocked::StArraysLocked(const std::list<VObjectsArrayController*>& inArrays)
+	: fArrays(inArrays.begin(), inArrays.end())
+{
+	for (VObjectsArrayController* array : fArrays) {
+		array->Retain();
+		array->LockArray();
+	}
+}
+
+VQzServerDataController::StArraysLocked::~StArraysLocked()
+{
+	for (auto it = fArrays.rbegin(); it != fArrays.rend(); ++it) {
+		(*it)->UnlockArray();
+		(*it)->Release();
+	}
+}
+
+VValueController* VQzServerDataController::PeekValueByID(sLONG inID) const
+{
+	auto found = fValuesByID.find(inID);
+	if (found != fValuesByID.end())
+		return found->second;
+	for (VObjectsArrayController* array : fArrays) {
+		if (VValueController* value = array->PeekValueByID(inID))
+			return value;
+	}
+	return nullptr;
+}
+
+VObjectController* VQzServerDataController::PeekObject(sLONG inID) const
+{
+	for (VObjectsArrayController* array : fArrays) {
+		if (VObjectController* object = array->PeekObject(inID))
+			return object;
+	}
+	return nullptr;
 }
 
 VObjectsArrayController* VQzServerDataController::FindArrayRetained(sLONG inID)
@@ -386,12 +450,13 @@ void VQzServerDataController::CollectChangedValues(sLONG8 inSince, std::vector<V
 	std::sort(ids.begin(), ids.end());
 	ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 	outValues.reserve(outValues.size() + ids.size());
+	StArraysLocked arrays(fArrays);
 	for (sLONG id : ids) {
 		// The values of a removed object stay recorded until a compaction.
-		VValueController* value = FindValueByID(id);
+		VValueController* value = PeekValueByID(id);
 		if (!value)
 			continue;
-		outValues.emplace_back(value, false);
+		outValues.emplace_back(value);
 		if (outOwners && value->GetOwner() && value->GetChangeStamp() > inSince)
 			outOwners->push_back(value->GetOwner());
 	}
@@ -546,7 +611,7 @@ VError VQzServerDataController::WriteUpdate(VStream* inStream, sLONG8 inSince, s
 			auto known = fVersionOfValue.find(value->GetID());
 			inStream->PutByte(known != fVersionOfValue.end() ? 1 : 0);
 			if (known != fVersionOfValue.end())
-				inStream->PutLong8(known->second);
+				inStream->PutLong8(known->second->first);
 		}
 		inStream->PutByte(kMarkerArrays);
 		inStream->PutLong(sLONG(fArrays.size()));
@@ -602,7 +667,7 @@ void VQzServerDataController::WriteChanges(VStream* inStream, sLONG8 inSince, sL
 		auto known = fVersionOfValue.find(id);
 		inStream->PutByte(known != fVersionOfValue.end() ? 1 : 0);
 		if (known != fVersionOfValue.end())
-			inStream->PutLong8(known->second);
+			inStream->PutLong8(known->second->first);
 	}
 	inStream->PutByte(kMarkerObjects);
 	inStream->PutLong(sLONG(fProcessesArray ? fProcessesArray->GetTaskStamp() : 0));
@@ -684,6 +749,7 @@ void VQzServerDataController::ReadSnapshot(VStream* inStream)
 
 void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 {
+	StArraysLocked arrays(fArrays);
 	if (!ExpectMarkers(inStream, kMarkerAdded, kMarkerObjects))
 		return;
 	sLONG count = inStream->GetLong();
@@ -724,7 +790,7 @@ void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 		sLONG id = inStream->GetLong();
 		if (id == 0 || inStream->GetLastError() != VE_OK)
 			continue;
-		VRefPtr<VValueController> value(FindValueByID(id), false);
+		VValueController* value = PeekValueByID(id);
 		// The value's record has no length: an unknown one cannot be stepped over.
 		if (!value) {
 			inStream->SetError(VE_MONITOR_BAD_RECORD);
@@ -757,7 +823,7 @@ void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 		sLONG parentID = inStream->GetLong();
 		if (id == 0 || inStream->GetLastError() != VE_OK)
 			continue;
-		if (VRefPtr<VObjectController> object(FindObjectRetained(id), false); object) {
+		if (VObjectController* object = PeekObject(id)) {
 			object->SetParentID(parentID);
 			if (object->GetLinksChanged())
 				fReceivedChange = true;

@@ -105,6 +105,21 @@ private:
 	void VisitHistoryValues(const std::function<void(VValueController&)>& inVisit);
 	void AddValue(VValueController* inValue, bool inFlagKey, bool inHistory);
 	void RecordVersion(ulmo::sLONG8 inVersion, ulmo::sLONG inID);
+	// Through a packet's read or write the arrays' locks are held after the controller's own,
+	// so that its many lookups take none: the peeks find a value or an object (not retained)
+	// only while they are held.
+	class StArraysLocked {
+	public:
+		explicit StArraysLocked(const std::list<VObjectsArrayController*>& inArrays);
+		~StArraysLocked();
+		StArraysLocked(const StArraysLocked&) = delete;
+		StArraysLocked& operator=(const StArraysLocked&) = delete;
+
+	private:
+		std::vector<VObjectsArrayController*> fArrays;
+	};
+	VValueController* PeekValueByID(ulmo::sLONG inID) const;
+	VObjectController* PeekObject(ulmo::sLONG inID) const;
 	// What CollectChangesSince names, the values themselves (those still here), retained, and
 	// their objects.
 	void CollectChangedValues(ulmo::sLONG8 inSince, std::vector<ulmo::VRefPtr<VValueController>>& outValues, std::vector<VObjectController*>* outOwners);
@@ -121,8 +136,10 @@ private:
 	std::unordered_map<ulmo::sLONG, VValueController*> fValuesByID;
 	std::map<ulmo::sLONG, VObjectsArrayController*> fArraysByID;
 	// Each value once, at the version it last changed: ordered by version, then identifier.
-	std::set<std::pair<ulmo::sLONG8, ulmo::sLONG>> fValueVersions;
-	std::unordered_map<ulmo::sLONG, ulmo::sLONG8> fVersionOfValue;
+	using ValueVersions = std::set<std::pair<ulmo::sLONG8, ulmo::sLONG>>;
+	ValueVersions fValueVersions;
+	// Each value's entry there.
+	std::unordered_map<ulmo::sLONG, ValueVersions::iterator> fVersionOfValue;
 	ulmo::uLONG fStartTick = 0;
 	ulmo::uLONG fLastChangeElapsed = 0;
 	ulmo::sLONG8 fVersion = 0;

@@ -2,6 +2,7 @@
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupScheduler.h"
 
+#include "database/application/VQzDatabase.h"
 #include "database/maintenance/CompactDataTools.h"
 #include "database/maintenance/VerifyDataTools.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -13,7 +14,9 @@
 #include "monitor/model/MonitorActions.h"
 #include "monitor/model/VQzMonitor.h"
 #include "network/users/VQzServerUser.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 using namespace ulmo;
 
@@ -211,14 +215,16 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 	if (progress)
 		tool->SetProgressMethod(progress.get());
 	// Without a task the end is taken in the tool's own task.
-	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>&) { OnToolCompleted(inTool); });
+	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>& inResult) { OnToolCompleted(inTool, inResult.Get()); });
 	// The task keeps the delegate until the tool's end is told.
 	VRefPtr<VQzMonitorLocalDelegate> self(this);
 	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool, progress](VTask*) -> sLONG {
-		(void)tool->Run();
+		const VError error = tool->Run();
 		if (progress)
 			progress->End();
-		self->fCompleted.Trigger(tool, VRefPtr<VValueBag>());
+		VRefPtr<VValueBag> result(new VValueBag, false);
+		result->SetLong("status", VerificationStatus(*tool, error));
+		self->fCompleted.Trigger(tool, result);
 		return 0;
 	}), false);
 	task->SetName(title);
@@ -230,9 +236,22 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 	}
 }
 
-void VQzMonitorLocalDelegate::OnToolCompleted(const std::shared_ptr<GenericDataTools>&)
+sLONG VerificationStatus(const GenericDataTools& inTool, VError inError)
+{
+	if (inError != VE_OK)
+		return sLONG(NATIVE_ERRCODE_FROM_VERROR(inError));
+	const VDataToolsIntfFeedback* feedback = inTool.GetFeedback();
+	return feedback && feedback->HasSeenErrors() ? kVerificationFoundErrors : 0;
+}
+
+void VQzMonitorLocalDelegate::OnToolCompleted(const std::shared_ptr<GenericDataTools>& inTool, const VValueBag* inResult)
 {
 	fCompleted.Disconnect(this);
+	// A verification of the records is the database's last verification.
+	VQzDatabase* database = fMonitor ? fMonitor->GetDatabase() : nullptr;
+	sLONG status = 0;
+	if (database && inTool && !inTool->GetDataPath().empty() && inResult && inResult->GetLong("status", status))
+		database->NotifyMaintenance(status, VTime::Now());
 	EndExclusive();
 }
 
@@ -266,6 +285,35 @@ void VQzMonitorLocalDelegate::GetCompactLog(bool, VValueController_ProgressIndic
 	GetLatestLog(fMonitor.Get(), kCompactLog, outLog);
 }
 
+namespace {
+
+struct CompactionRecord {
+	std::string fSource;
+	std::string fCopy;
+	sLONG fStatus = -1;
+	VTime fTime;
+};
+
+std::mutex sCompactionLock;
+CompactionRecord sLastCompaction; // under sCompactionLock
+
+void RecordCompaction(const std::string& inSource, const std::string& inCopy, VError inError)
+{
+	std::lock_guard<std::mutex> lock(sCompactionLock);
+	sLastCompaction = { inSource, inCopy, inError == VE_OK && !inCopy.empty() ? 0 : sLONG(NATIVE_ERRCODE_FROM_VERROR(inError == VE_OK ? VE_UNKNOWN_ERROR : inError)), VTime::Now() };
+}
+
+} // namespace
+
+bool GetLastCompaction(const std::string& inDataPath, sLONG& outStatus, VTime& outTime)
+{
+	std::lock_guard<std::mutex> lock(sCompactionLock);
+	const bool known = !inDataPath.empty() && (inDataPath == sLastCompaction.fSource || inDataPath == sLastCompaction.fCopy);
+	outStatus = known ? sLastCompaction.fStatus : -1;
+	outTime = known ? sLastCompaction.fTime : VTime();
+	return known;
+}
+
 std::string CompactIntoDatedFolder(const std::string& inStructurePath, const std::string& inDataPath)
 {
 	DataFileCompactRequest request;
@@ -275,16 +323,19 @@ std::string CompactIntoDatedFolder(const std::string& inStructurePath, const std
 	// A dated log name, so that each run keeps its own.
 	request.fOptions = 0x40000;
 	std::unique_ptr<CompactDataTools> tool;
-	if (PrepareCompactDataFile(request, tool) != VE_OK || !tool)
+	if (VError error = PrepareCompactDataFile(request, tool); error != VE_OK || !tool) {
+		RecordCompaction(inDataPath, std::string(), error);
 		return std::string();
+	}
 	// The copy stays in the dated folder, where the server opens it; the old file is not moved.
 	tool->SetReplaceOption(false);
 	tool->SetDestinationFolder(std::string());
 	const std::string copy = (std::filesystem::path(request.fArchivePath) / ("_" + std::filesystem::path(request.fDataPath).filename().string())).string();
 	std::error_code ec;
-	if (tool->Run() != VE_OK || !std::filesystem::is_regular_file(copy, ec))
-		return std::string();
-	return copy;
+	const VError error = tool->Run();
+	const bool made = error == VE_OK && std::filesystem::is_regular_file(copy, ec);
+	RecordCompaction(inDataPath, made ? copy : std::string(), error);
+	return made ? copy : std::string();
 }
 
 void VQzMonitorLocalDelegate::ReadShutdownOptions(const VValueBag* inOptions, std::optional<VString>& outMessage, std::optional<sLONG>& outTimeout)

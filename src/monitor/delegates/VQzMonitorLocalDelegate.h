@@ -20,6 +20,8 @@
 
 namespace ulmo {
 class VBackupScheduler;
+class VTime;
+class VValueBag;
 }
 class VQzServerDataController;
 
@@ -43,6 +45,15 @@ private:
 // or empty when the folder could not be made or the compaction failed or was cancelled (the
 // data file is left as it was). Run while nothing has the data file open.
 std::string CompactIntoDatedFolder(const std::string& inStructurePath, const std::string& inDataPath);
+// The last compaction this program made of a data file or into one (the copy it serves
+// after the restart): its status (0 when the copy was made, else the run's error number)
+// and time; false (status -1, a cleared time) when none was made.
+bool GetLastCompaction(const std::string& inDataPath, ulmo::sLONG& outStatus, ulmo::VTime& outTime);
+
+// The status a verification's run leaves as the database's last: 0 when it found nothing,
+// the run's error number when it failed, kVerificationFoundErrors when it reported damage.
+constexpr ulmo::sLONG kVerificationFoundErrors = 1;
+ulmo::sLONG VerificationStatus(const GenericDataTools& inTool, ulmo::VError inError);
 
 class VQzMonitorLocalDelegate final : public IQzMonitorDelegate {
 public:
@@ -90,7 +101,7 @@ private:
 	// The message and timeout of a compaction's or restart's options.
 	static void ReadShutdownOptions(const ulmo::VValueBag* inOptions, std::optional<ulmo::VString>& outMessage, std::optional<ulmo::sLONG>& outTimeout);
 	void StartVerification(ulmo::sLONG inAction, ulmo::VTask* inTask);
-	void OnToolCompleted(const std::shared_ptr<GenericDataTools>& inTool);
+	void OnToolCompleted(const std::shared_ptr<GenericDataTools>& inTool, const ulmo::VValueBag* inResult);
 	// The monitor numbers of a selection bag's "IDs".
 	static std::vector<ulmo::sLONG> SelectedIDs(const ulmo::VValueBag* inSelection);
 	VQzServerDataController* RetainDataController() const;

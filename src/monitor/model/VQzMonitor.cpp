@@ -7,6 +7,7 @@
 #include "database/opening/ApplicationDatabaseSignals.h"
 #include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
@@ -55,6 +56,7 @@ VQzMonitor::VQzMonitor() = default;
 
 VQzMonitor::~VQzMonitor()
 {
+	DisconnectDatabaseSignal();
 	fEndSignal.Disconnect(this);
 	fActionRequestSignal.Disconnect(this);
 	GetDatabaseOpenedSignal().Disconnect(this);
@@ -142,8 +144,11 @@ void VQzMonitor::CreateDelegate()
 		if (fPollInterval.load() == 0)
 			fPollInterval = 1000;
 		fSavedPollInterval = fPollInterval.load();
-	} else
+		fLocalDelegate = false;
+	} else {
 		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
+		fLocalDelegate = true;
+	}
 }
 
 void VQzMonitor::ReleaseDelegate()
@@ -165,6 +170,37 @@ void VQzMonitor::OnDatabaseOpened()
 void VQzMonitor::OnDatabaseClosing()
 {
 	(void)ReleaseMonitor();
+}
+
+void VQzMonitor::SetDatabase(VQzDatabase* inDatabase)
+{
+	DisconnectDatabaseSignal();
+	if (inDatabase != fDatabase) {
+		if (!inDatabase)
+			fDatabase = nullptr;
+		else if (inDatabase->GetOpenState() == 0)
+			fDatabase = inDatabase;
+	}
+	if (fDatabase && fDatabase->IsLocal() && fMonitorTask) {
+		fDatabase->GetMaintenanceSignal().Connect(this, fMonitorTask.Get(), [this](VQzDatabase* inDatabase, sLONG inCode, const VTime& inTime) {
+			OnDatabaseMaintenance(inDatabase, inCode, inTime);
+		});
+		fDatabaseSignalConnected = true;
+	}
+}
+
+void VQzMonitor::DisconnectDatabaseSignal()
+{
+	if (fDatabaseSignalConnected && fDatabase)
+		fDatabase->GetMaintenanceSignal().Disconnect(this);
+	fDatabaseSignalConnected = false;
+}
+
+void VQzMonitor::OnDatabaseMaintenance(VQzDatabase* inDatabase, sLONG, const VTime&)
+{
+	if (inDatabase != fDatabase || !fDataController)
+		return;
+	fDataController->RequestValuesRefresh({ VValueController_MaintenanceInfoProxy::kKindLastVerification, VValueController_MaintenanceInfoProxy::kKindLastVerificationStatus });
 }
 
 // --- Availability
@@ -211,8 +247,7 @@ void VQzMonitor::UpdateAvailability(VQzDatabase* inDatabase)
 {
 	fAvailable = false;
 	VQzDatabase* database = inDatabase ? inDatabase : fDatabase ? fDatabase : VQzDatabase::GetHostDatabase();
-	if (database != fDatabase)
-		SetDatabase(database);
+	SetDatabase(database);
 	if (!fDatabase)
 		return;
 	// The operator of the program that serves the database administers it; its remote
@@ -345,17 +380,27 @@ bool VQzMonitor::Stop()
 	GetDatabaseOpenedSignal().Disconnect(this);
 	GetDatabaseClosingSignal().Disconnect(this);
 	ReleaseDelegate();
+	DisconnectDatabaseSignal();
 	fAvailable = false;
 	fAvailabilityKnown = false;
-	fDatabase = nullptr;
+	SetDatabase(nullptr);
 	fServerUsers = nullptr;
 	return true;
 }
 
 void VQzMonitor::RequestStop()
 {
-	if (fState.load() != kStateStopping)
-		fState.store(kStateStopping);
+	if (fState.exchange(kStateStopping) != kStateStopping)
+		WaitWhileBusy(5000);
+}
+
+void VQzMonitor::WaitWhileBusy(uLONG inMilliseconds)
+{
+	if (fLocalDelegate.load() || IsMonitorTask())
+		return;
+	const uLONG deadline = VSystem::GetTickCount() + inMilliseconds;
+	while (fBusyCount.load() > 0 && (inMilliseconds == 0 || !IsReached(deadline)))
+		VTask::Sleep(17);
 }
 
 void VQzMonitor::Step()
@@ -436,6 +481,12 @@ VQzRequest* MakeMonitorRequest(int32_t inCode)
 
 void VQzMonitor::RequestUpdate()
 {
+	// A stop asked from another task waits for the exchange.
+	struct StBusy {
+		std::atomic<sLONG>& fCount;
+		explicit StBusy(std::atomic<sLONG>& ioCount) : fCount(ioCount) { ++fCount; }
+		~StBusy() { --fCount; }
+	} busy(fBusyCount);
 	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorUpdateRequestCode), false);
 	if (request) {
 		VStream& out = *request->GetOutputStream();
@@ -931,10 +982,15 @@ void StartMonitorForDatabase(VQzDatabase* inDatabase)
 
 bool ReleaseMonitor()
 {
-	Lock lock(MonitorLock());
-	VQzMonitor* monitor = std::exchange(sMonitor, nullptr);
+	VQzMonitor* monitor = nullptr;
+	{
+		Lock lock(MonitorLock());
+		monitor = std::exchange(sMonitor, nullptr);
+	}
 	if (!monitor)
 		return true;
+	// The end is told outside the lock: the stop it runs tells the windows, whose closing
+	// asks the monitor (RemoveClient) from their own tasks while this one waits for them.
 	if (monitor->GetDatabase()) {
 		if (monitor->IsRemote())
 			monitor->RequestStop();
@@ -950,6 +1006,19 @@ void DiscardMonitor()
 	Lock lock(MonitorLock());
 	if (VQzMonitor* monitor = std::exchange(sMonitor, nullptr))
 		monitor->Release();
+}
+
+bool IsAdministrationAvailable(VQzDatabase* inDatabase)
+{
+	VQzDatabase* database = inDatabase ? inDatabase : VQzDatabase::GetHostDatabase();
+	if (!database || database->IsLocal())
+		return false;
+	VRefPtr<VQzMonitor> monitor;
+	{
+		Lock lock(MonitorLock());
+		monitor = VRefPtr<VQzMonitor>(sMonitor);
+	}
+	return monitor && monitor->IsAvailable();
 }
 
 void RunMonitorStep()

@@ -28,6 +28,7 @@
 namespace ulmo {
 class VStream;
 class VTask;
+class VTime;
 class VValueBag;
 }
 class IMonitorLogDownloads;
@@ -53,14 +54,21 @@ public:
 	bool Start();
 	bool Stop();
 	void Step();
+	// Marks the monitor stopping; from outside its task, waits up to 5 s for a remote
+	// monitor's poll under way.
 	void RequestStop();
+	// Returns once no update exchange with the server is under way, or after inMilliseconds
+	// (0: no limit); at once in the monitor task or with a local delegate.
+	void WaitWhileBusy(ulmo::uLONG inMilliseconds);
 	ulmo::sLONG GetState() const { return fState.load(); }
 	void SetState(ulmo::sLONG inState) { fState.store(inState); }
 	void SetStopped() { fState.store(kStateStopped); }
 	bool IsStarted() const { return fStarted; }
 	bool IsMonitorTask() const;
 	VQzDatabase* GetDatabase() const { return fDatabase; }
-	void SetDatabase(VQzDatabase* inDatabase) { fDatabase = inDatabase; }
+	// A database replaces the watched one only once it is completely open (null clears it); a
+	// local one started on tells its maintenance to the monitor task.
+	void SetDatabase(VQzDatabase* inDatabase);
 	// Watches a client connection's database.
 	bool IsRemote() const;
 	// The paths of the watched database's open files; empty when it has none (the data path
@@ -174,6 +182,9 @@ private:
 	void OnEndRequested();
 	void OnDatabaseOpened();
 	void OnDatabaseClosing();
+	// A maintenance tool ran on the watched database: its values are read again.
+	void OnDatabaseMaintenance(VQzDatabase* inDatabase, ulmo::sLONG inCode, const ulmo::VTime& inTime);
+	void DisconnectDatabaseSignal();
 	void OnActionRequested(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
 	// 22, 24 and 28, answered in the caller's task.
 	ulmo::sLONG8 DescribeLatestLog(ulmo::sLONG inKind, ulmo::VValueBag* outAnswer);
@@ -204,9 +215,11 @@ private:
 	std::atomic<bool> fRefreshRequested{ false };
 	std::atomic<bool> fUpdating{ false };
 	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
+	std::atomic<bool> fLocalDelegate{ false };
 	std::map<ulmo::VUUID, ulmo::sLONG8> fClients;
 	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
 	VQzDatabase* fDatabase = nullptr;
+	bool fDatabaseSignalConnected = false;
 	VQzServerUserManager* fServerUsers = nullptr;
 	IMonitorServer* fServer = nullptr;
 	IMonitorLogDownloads* fLogDownloads = nullptr;
@@ -234,6 +247,10 @@ bool ReleaseMonitor();
 void DiscardMonitor();
 // The singleton's step, from the monitor task's loop.
 void RunMonitorStep();
+// Whether this process may administer the server of inDatabase (the host database when null):
+// a client's database whose monitor exists and is available. The open-monitor command
+// ("OpMo") follows it.
+bool IsAdministrationAvailable(VQzDatabase* inDatabase);
 // Whether the current user may administer the server of inDatabase: the current process's
 // token must be a built-in user's. Without one, on a client (whose processes hold a token
 // only once its user changed) the server decides, serving administrators only; elsewhere

@@ -104,6 +104,18 @@ TEST_F(EditMenus, StandardCommandsFindTheirItemsInTheEditMenuShown)
 	EXPECT_TRUE(MacIsMenuItemEnabled(::GetMenuHandle(1500), 4));
 	fApplication.SetStandardCommandState(MakeOsType("XXXX"), true, handled);
 	EXPECT_FALSE(handled);
+
+	// The open-monitor command is the monitor menu's first item, when the bar has that menu.
+	EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType("OpMo")), 0);
+	fApplication.SetStandardCommandState(MakeOsType("OpMo"), false, handled);
+	EXPECT_FALSE(handled);
+	AddEditMenu(401);
+	EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType("OpMo")), MakeMenuCommand(401, 1));
+	fApplication.SetStandardCommandState(MakeOsType("OpMo"), false, handled);
+	EXPECT_TRUE(handled);
+	EXPECT_FALSE(MacIsMenuItemEnabled(::GetMenuHandle(401), 1));
+	fApplication.SetStandardCommandState(MakeOsType("OpMo"), true, handled);
+	EXPECT_TRUE(MacIsMenuItemEnabled(::GetMenuHandle(401), 1));
 }
 
 TEST_F(EditMenus, CommandGroupsGoWhereTheyRun)

@@ -244,7 +244,7 @@ TEST_F(OpenSequence, OpensTheApplicationWithEveryManagerAndAnswersFailuresWith10
 	MakeApplication("App.QzB", "App.QzD");
 	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
 	EXPECT_EQ(GetOpenStatus(), 0);
-	EXPECT_EQ(fOpened->GetOpenPhase(), 0);
+	EXPECT_EQ(fOpened->GetOpenState(), 0);
 	EXPECT_EQ(VQzDatabase::GetHostDatabase(), fOpened.get());
 	EXPECT_EQ(GetDatabaseApplicationImpl(), fOpened.get());
 	EXPECT_TRUE(fOpened->GetLanguageRoot());
@@ -482,7 +482,7 @@ TEST_F(OpenSequence, MaintenanceOpenLogsTheStepThatFailed)
 		ASSERT_TRUE(opened);
 		EXPECT_TRUE(log.GetEntries().empty());
 		EXPECT_TRUE(opened->IsOpenedForMaintenance());
-		EXPECT_EQ(opened->GetOpenPhase(), 0);
+		EXPECT_EQ(opened->GetOpenState(), 0);
 		EXPECT_FALSE(opened->GetDataFile()) << "the reduced open never opens the data file";
 		EXPECT_TRUE(opened->GetLanguageRoot());
 	}

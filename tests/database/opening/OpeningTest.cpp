@@ -856,7 +856,7 @@ TEST(HostApplication, NamesAndDelay)
 	VTime time;
 	VDuration since;
 	EXPECT_FALSE(database.GetOpeningTime(time, since));
-	EXPECT_EQ(database.GetOpenPhase(), 1);
+	EXPECT_EQ(database.GetOpenState(), 1);
 	EXPECT_FALSE(database.IsDataFileBesideStructure());
 }
 
