@@ -90,6 +90,7 @@ void VQzServer::Stop()
 	fStopping.store(true);
 	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
+	EndClientTasks();
 	fServer.Stop();
 }
 
@@ -240,6 +241,14 @@ void VQzServer::ServeRequests(VQzClientSession& ioSession)
 			return;
 		VQzRequestReply request(connection, header.fCode, std::move(body));
 		HandleRequest(request, ioSession);
+		if (ioSession.fRefused)
+			return;
+		if (ioSession.fClientTask) {
+			ServeThroughClientTask(ioSession);
+			if (ioSession.fIsServiceConnection && !fStopping.load())
+				ServeServiceConnection(ioSession);
+			return;
+		}
 		if (ioSession.fIsServiceConnection) {
 			ServeServiceConnection(ioSession);
 			return;
@@ -811,6 +820,24 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 		LogNetworkEvent(5, "Qz server, login refused for user (" + name + ")", VE_OK, ioSession.fConnection);
 		ioRequest.SetReplyStatus(kReplyBadPassword);
 		return;
+	}
+	// The client's process is served by a process of its own from now on, which the
+	// connection method may refuse.
+	if (fServedDatabase && !ioSession.fClientTask && !ioSession.fIsServiceConnection) {
+		VRefPtr<VSecurityToken> token(fPasswords.RetainUserToken(number), false);
+		VString processName;
+		processName.FromUTF8("Client task " + name + " " + std::to_string(ioSession.fProcessNumber));
+		VRefPtr<VTaskParams_gereclient> task;
+		int16_t status = StartClientTask(*user, *ioSession.fConnection, processName, token.Get(), ioSession.fContextUUID, ioSession, task);
+		if (status != 0) {
+			if (task)
+				task->fGoEvent.Unlock();
+			ioSession.fRefused = true;
+			LogNetworkEvent(5, "Qz server, login of user (" + name + ") refused: " + std::to_string(status), VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(status);
+			return;
+		}
+		ioSession.fClientTask = task;
 	}
 	user->OpenSession(name, number, UTF8Of(taskName));
 	ioSession.fToken = number;

@@ -209,7 +209,14 @@ VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClient
 		return nullptr;
 	VRefPtr<VQzServerUser> user(new VQzServerUser(inClientUUID, inPeerID, inPeerIP, inMachineName, inNowTick), false);
 	fUsers.push_back(user);
+	user->SetServerNumber(++fNextUserId);
 	return user;
+}
+
+sLONG VQzServerUserManager::GetNextUserId() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fNextUserId;
 }
 
 VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByContext(const VUUID& inClientUUID) const

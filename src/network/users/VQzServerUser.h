@@ -39,6 +39,9 @@ public:
 	const std::string& GetHostIP() const { return fPeerIP; }
 	const std::string& GetMachineName() const { return fMachineName; }
 	ulmo::uLONG GetCreatedTick() const { return fCreatedTick; }
+	// The number the server gave the user when it came (1 and up, in order of arrival).
+	ulmo::sLONG GetServerNumber() const { return fServerNumber; }
+	void SetServerNumber(ulmo::sLONG inNumber) { fServerNumber = inNumber; }
 
 	EState GetState() const;
 	std::string GetUserName() const;
@@ -93,6 +96,7 @@ private:
 	std::string fPeerIP;
 	std::string fMachineName;
 	ulmo::uLONG fCreatedTick;
+	ulmo::sLONG fServerNumber = 0;
 	EState fState = EState::kPending;
 	std::string fUserName;
 	ulmo::sLONG fUserNumber = 0;
@@ -131,6 +135,8 @@ public:
 	size_t PurgePendingUsers(ulmo::uLONG inNowTick);
 	size_t GetCount() const;
 	size_t GetPendingCount() const;
+	// The last number given to a user.
+	ulmo::sLONG GetNextUserId() const;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
 
 	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...],
@@ -142,4 +148,5 @@ public:
 private:
 	mutable std::mutex fMutex;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> fUsers;
+	ulmo::sLONG fNextUserId = 0;
 };
