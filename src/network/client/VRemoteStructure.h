@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPseudoResClientServer;
@@ -131,6 +132,8 @@ private:
 	// The administrators' messages received and not shown yet: each Idle shows one.
 	std::mutex fMessagesMutex;
 	std::vector<ulmo::VString> fServerMessages;
+	// The errors of methods the server ran for this client: method identifier and error.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fMethodErrors;
 	std::atomic<bool> fShowingMessage{ false };
 	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;

@@ -293,6 +293,11 @@ public:
 	// it: 0, or the network error that ends the connection (-108 for a body above the cap).
 	int16_t ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConnection, VQzClientSession& ioSession, ulmo::sLONG inTimeoutMs);
 	size_t CountClientTasks() const;
+	// The entry of a method process started on the server for a client (request 65): the
+	// process is the method processes' special user's while its worker runs the method; a
+	// method that ends in an error is told to the requesting user (may be null) as
+	// "method_execution_error" with "method_id" and "error_code".
+	void RunServerMethodTask(VQzTask* inProcess, ulmo::IRefCountable* inParameters, VQzServerUser* inRequester, ulmo::sLONG inMethodID);
 
 private:
 	// Runs database method 5 or 7 of a client task with the user's number, the process's

@@ -8,16 +8,21 @@
 #include "network/server/VQzServer.h"
 
 #include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
 #include "network/client/NetworkLayer.h"
 #include "network/client/NetworkLog.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VQzRequestReply.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/wire/net/NetErrors.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzWorker.h"
 #include "runtime/tasks/VSecurityToken.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -34,6 +39,11 @@ constexpr sLONG kOnServerOpenConnectionMethod = 5;
 constexpr sLONG kOnServerCloseConnectionMethod = 7;
 constexpr sLONG kStartTimeoutMs = 15000;
 constexpr sLONG kEndWaitStepMs = 10;
+// A request that comes within this time of the last one's reply is read beside the task.
+constexpr sLONG kFollowingRequestMs = 100;
+// The method processes' special user's name: string 1 of list 218.
+constexpr sLONG kMethodProcessesUserList = 218;
+constexpr sLONG kMethodProcessesUserIndex = 1;
 
 // Processes are made on the main task, which owns their creation.
 class VStartClientTaskMessage final : public VMessage {
@@ -192,23 +202,45 @@ int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConne
 	uBYTE bytes[kFrameHeaderSize];
 	if (int16_t error = ReadWithMessages(&inConnection, bytes, sizeof bytes, inTimeoutMs); error != 0)
 		return error;
-	const VFrameHeader header = DecodeFrameHeader(bytes, false);
-	const uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
-	if (header.fLength > limit) {
-		LogNetworkEvent(5, "Qz server, request body of " + std::to_string(header.fLength) + " bytes refused", VE_OK, &inConnection);
-		(void)WriteServerFrame(inConnection, kReplyTooLarge, nullptr, 0);
-		return kReplyTooLarge;
-	}
-	std::vector<uBYTE> body(header.fLength);
-	if (header.fLength > 0) {
-		if (int16_t error = ReadExactly(&inConnection, body.data(), body.size(), inTimeoutMs, false); error != 0) {
-			(void)WriteServerFrame(inConnection, error, nullptr, 0);
-			return error;
+	int16_t result = 0;
+	inConnection.RunBeside([&] {
+		VFrameHeader header = DecodeFrameHeader(bytes, false);
+		for (;;) {
+			VQzConnection& connection = *ioSession.fConnection;
+			const uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
+			if (header.fLength > limit) {
+				LogNetworkEvent(5, "Qz server, request body of " + std::to_string(header.fLength) + " bytes refused", VE_OK, &connection);
+				(void)WriteServerFrame(connection, kReplyTooLarge, nullptr, 0);
+				result = kReplyTooLarge;
+				return;
+			}
+			std::vector<uBYTE> body(header.fLength);
+			if (header.fLength > 0) {
+				if (int16_t error = ToNetworkError(connection.ReadExactly(body.data(), body.size(), inTimeoutMs)); error != 0) {
+					(void)WriteServerFrame(connection, error, nullptr, 0);
+					result = error;
+					return;
+				}
+			}
+			VQzRequestReply request(connection, header.fCode, std::move(body));
+			(void)HandleRequest(request, ioSession);
+			// The requests that follow at once are executed here too: the task waits for the
+			// next one only once its client paused.
+			VQzConnection& next = *ioSession.fConnection;
+			if (fStopping.load() || ioSession.fIsServiceConnection || next.IsClosed() || (ioSession.fUser && ioSession.fUser->GetState() == VQzServerUser::EState::kShutDown))
+				return;
+			if (!next.HasUnreadData() && !next.GetEndPoint().WaitReadable(kFollowingRequestMs))
+				return;
+			// Once it comes, a frame is read as its client sends it, without a time-out.
+			VError error = next.ReadExactly(bytes, sizeof bytes, -1);
+			if (error != VE_OK) {
+				result = ToNetworkError(error);
+				return;
+			}
+			header = DecodeFrameHeader(bytes, false);
 		}
-	}
-	VQzRequestReply request(inConnection, header.fCode, std::move(body));
-	inConnection.RunBeside([&] { (void)HandleRequest(request, ioSession); });
-	return 0;
+	});
+	return result;
 }
 
 void VQzServer::ServeThroughClientTask(VQzClientSession& ioSession)
@@ -231,9 +263,12 @@ void VQzServer::EndClientTasks()
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		for (VTaskParams_gereclient* parameters : fClientTasks) {
-			// A task still in its connection method or waiting for its go reads no more.
+			// A task still in its connection method or waiting for its go reads no more; one
+			// executing its requests ends with its connection.
 			parameters->fGoEvent.Unlock();
 			VQzConnection* connection = parameters->fSession.fConnection;
+			if (connection)
+				connection->Abort();
 			if (VTask* task = parameters->fTask.load(); task && connection) {
 				VRefPtr<VServerMessagePending> stop(new VServerMessagePending(*connection, kNetErrorFailed), false);
 				(void)stop->PostTo(task);
@@ -244,4 +279,41 @@ void VQzServer::EndClientTasks()
 	// them.
 	while (CountClientTasks() > 0)
 		VTask::Sleep(kEndWaitStepMs);
+}
+
+void VQzServer::RunServerMethodTask(VQzTask* inProcess, IRefCountable* inParameters, VQzServerUser* inRequester, sLONG inMethodID)
+{
+	VQzServerUser* owner = fUsers.GetSpecialUser(kMethodProcessesContext, kMethodProcessesUserList, kMethodProcessesUserIndex);
+	const sLONG number = inProcess->GetNumber();
+	VString name;
+	inProcess->GetName(name);
+	owner->AddLanguageProcess(number, name.ToUTF8());
+	sLONG error = -1;
+	if (VRefPtr<VQzWorker> worker(dynamic_cast<VQzWorker*>(inParameters)); worker) {
+		inProcess->SetWorker(worker.Get());
+		error = worker->Run(inProcess);
+		// A method aborted after its error was shown here answers the abort: the client is
+		// told the error; an abort without one is no error.
+		if (error == kErrorAborted) {
+			VDBLanguageContext* context = inProcess->GetLanguageContext();
+			VErrorContext* errors = context ? context->GetLastErrors() : nullptr;
+			std::vector<VRefPtr<VErrorBase>> stack;
+			if (errors)
+				stack = errors->GetErrorStack();
+			error = stack.empty() ? 0 : sLONG(stack.front()->GetErrorNumber());
+		}
+	}
+	owner->RemoveLanguageProcess(number);
+	if (error == 0 || !inRequester)
+		return;
+	// Only to a user still connected.
+	VRefPtr<VQzServerUser> requester = fUsers.FindUserByUUID(inRequester->GetUUID());
+	if (!requester || requester->GetState() != VQzServerUser::EState::kSession)
+		return;
+	VValueBag bag;
+	bag.SetString("kind", VString("method_execution_error"));
+	bag.SetLong("method_id", inMethodID);
+	bag.SetLong("error_code", error);
+	LogNetworkEvent(4, "Qz server, method process " + std::to_string(number) + " ended with error " + std::to_string(error) + ", told to user (" + requester->GetUserName() + ")");
+	(void)PushMessage(*requester, VServerMessage(bag));
 }
