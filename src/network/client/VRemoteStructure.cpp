@@ -305,7 +305,6 @@ int16_t VRemoteStructure::Idle()
 	if (!fShowingMessage.exchange(true)) {
 		VString text;
 		bool shown = false;
-		std::vector<std::pair<sLONG, sLONG>> errors;
 		{
 			std::lock_guard<std::mutex> lock(fMessagesMutex);
 			if (!fServerMessages.empty()) {
@@ -313,12 +312,9 @@ int16_t VRemoteStructure::Idle()
 				fServerMessages.erase(fServerMessages.begin());
 				shown = true;
 			}
-			errors.swap(fMethodErrors);
 		}
 		if (shown)
 			ShowServerMessage(text);
-		for (const auto& [method, error] : errors)
-			ShowMethodExecutionError(method, error);
 		fShowingMessage.store(false);
 	}
 	uint64_t pending = fPendingFolderChanges.load();
@@ -377,12 +373,10 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 			fApplied.fetch_add(1);
 		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kClientCallPendingKind))
 			VClientToClientRemote::Get().NotifyMethodPending();
-		// A method the server ran for this client failed: shown in the owner's task too.
-		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString("method_execution_error")) {
-			std::lock_guard<std::mutex> lock(fMessagesMutex);
-			if (fMethodErrors.size() < kMaxPendingServerMessages)
-				fMethodErrors.emplace_back(bag->GetLongOrDefault("method_id", 0), bag->GetLongOrDefault("error_code", 0));
-		}
+		// A method the server ran for this client failed: a desktop notification, which needs
+		// no window of the owner's.
+		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString("method_execution_error"))
+			ShowMethodExecutionError(bag->GetLongOrDefault("method_id", 0), bag->GetLongOrDefault("error_code", 0));
 		// An administrator's text, shown in the owner's task, never on this one.
 		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kServerMessageKind)) {
 			std::lock_guard<std::mutex> lock(fMessagesMutex);

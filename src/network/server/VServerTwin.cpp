@@ -228,7 +228,8 @@ protected:
 			const sLONG methodID = method->GetMethodID();
 			entry = [server, requester, methodID](VQzTask* inProcess, IRefCountable* inParameters) { server->RunServerMethodTask(inProcess, inParameters, requester.Get(), methodID); };
 		}
-		sLONG number = NewMethodProcess(method.Get(), VSize(stack > 0 ? std::max<sLONG>(stack, 16384) : 0), fName, kNewProcessType, kServerMethodProcessOptions, parameters, nullptr, entry);
+		// A process run for a client answers its errors to it rather than show them here.
+		sLONG number = NewMethodProcess(method.Get(), VSize(stack > 0 ? std::max<sLONG>(stack, 16384) : 0), fName, fServer ? kClientTaskProcessType : kNewProcessType, kServerMethodProcessOptions, parameters, nullptr, entry);
 		fNumber.store(number > 0 ? number : 0);
 		fCode.store(number > 0 ? 0 : kErrorMemoryFull);
 	}
