@@ -276,7 +276,7 @@ VError VQzConnection::PromoteToSecure(const VTLSTrust& inTrust)
 	return RunWait([&] { return fEndPoint->PromoteToSecure(inTrust, kSecureTimeoutMs); });
 }
 
-VError VQzConnection::PromoteToSecureWithIdentity(const VTLSServerIdentity& inIdentity)
+VError VQzConnection::PromoteToSecureWithCertificate(const VTLSServerIdentity& inIdentity)
 {
 	return RunWait([&] { return fEndPoint->PromoteToSecureWithIdentity(inIdentity, kSecureTimeoutMs); });
 }

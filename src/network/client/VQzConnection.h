@@ -45,7 +45,7 @@ public:
 	bool HasUnreadData();
 
 	[[nodiscard]] ulmo::VError PromoteToSecure(const ulmo::VTLSTrust& inTrust);
-	[[nodiscard]] ulmo::VError PromoteToSecureWithIdentity(const ulmo::VTLSServerIdentity& inIdentity);
+	[[nodiscard]] ulmo::VError PromoteToSecureWithCertificate(const ulmo::VTLSServerIdentity& inIdentity);
 	bool IsSecure() const;
 
 	void SetIDs(const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID);

@@ -106,6 +106,8 @@ public:
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
+	// One pushed bag, by its "kind".
+	void ExecuteServerMessage(const ulmo::VValueBag& inBag);
 	// With inWaitWhileBusy, asked again a while when the server is building its cache.
 	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
 	// The folders of GetClientSyncedFolderKinds in their order, up to the first failure.

@@ -204,7 +204,7 @@ void VQzServer::CheckSleepingUsers(uLONG inNowTick)
 			continue;
 		LogNetworkEvent(4, "Qz server, sleeping user (" + user->GetUserName() + ") dropped after its sleep time-out");
 		fPostponed.SetPostponedState(user->GetClientUUID(), kPostponeGiveUp, false);
-		ShutDownUser(*user);
+		ShutdownUserNow(*user);
 	}
 }
 
@@ -867,7 +867,7 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 	if (!older)
 		return;
 	if (older->GetUserName() == name) {
-		ShutDownUser(*older);
+		ShutdownUserNow(*older);
 	} else {
 		LogNetworkEvent(4, "Open app, persistent peer id collision between users (" + older->GetUserName() + ") and (" + name + "): both stay", VE_OK, ioSession.fConnection);
 	}
@@ -929,11 +929,12 @@ ulmo::VError VQzServer::PushMessage(VQzServerUser& inUser, const VServerMessage&
 	return error;
 }
 
-void VQzServer::ShutDownUser(VQzServerUser& inUser)
+void VQzServer::ShutdownUserNow(VQzServerUser& inUser)
 {
 	VValueBag notice;
-	notice.SetBool("server_shutdown", true);
+	notice.SetString("kind", VString("server_shutdown"));
 	notice.SetBool("shutdown_now", true);
+	notice.SetLong("user_count", sLONG(GetUserCount()));
 	(void)PushMessage(inUser, VServerMessage(notice));
 	{
 		std::lock_guard<std::mutex> lock(fMutex);

@@ -203,8 +203,9 @@ public:
 
 	// Adds a message to the user's box and writes the box to its service connection.
 	ulmo::VError PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage);
-	// Ends the user: a box with "server_shutdown" and "shutdown_now" true, then it is gone.
-	void ShutDownUser(VQzServerUser& inUser);
+	// Ends the user: a box with "kind" "server_shutdown", "shutdown_now" true and the
+	// "user_count", then it is gone.
+	void ShutdownUserNow(VQzServerUser& inUser);
 	// The message to every logged-in user with a service connection but the one to skip.
 	void PushToSessions(const VServerMessage& inMessage, const VQzServerUser* inSkip);
 	// The action to every user with a service connection but the one to skip.
@@ -269,8 +270,8 @@ public:
 	[[nodiscard]] ulmo::VError StartListening() { return fServer.StartListening(); }
 
 	// What the agent asks of the server.
-	size_t GetLoggedInUserCount() const;
-	size_t GetSleepingUserCount() const;
+	size_t GetUserCount() const;
+	size_t CountSleepingUsers() const;
 	bool IsOnlyUser(const ulmo::VUUID& inUserUUID) const;
 	void BroadcastBag(const ulmo::VValueBag& inBag);
 	void DropSleepingUsers();
