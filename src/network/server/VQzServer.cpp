@@ -823,15 +823,18 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 	}
 	// The client's process is served by a process of its own from now on, which the
 	// connection method may refuse.
-	if (fServedDatabase && !ioSession.fClientTask && !ioSession.fIsServiceConnection) {
+	if (fServedDatabase && !ioSession.fClientTask && !ioSession.fIsServiceConnection && !fStopping.load()) {
 		VRefPtr<VSecurityToken> token(fPasswords.RetainUserToken(number), false);
 		VString processName;
 		processName.FromUTF8("Client task " + name + " " + std::to_string(ioSession.fProcessNumber));
 		VRefPtr<VTaskParams_gereclient> task;
 		int16_t status = StartClientTask(*user, *ioSession.fConnection, processName, token.Get(), ioSession.fContextUUID, ioSession, task);
 		if (status != 0) {
-			if (task)
+			// The refused task ends at once; the session it names goes only after it.
+			if (task) {
 				task->fGoEvent.Unlock();
+				(void)task->fEndedEvent.Lock();
+			}
 			ioSession.fRefused = true;
 			LogNetworkEvent(5, "Qz server, login of user (" + name + ") refused: " + std::to_string(status), VE_OK, ioSession.fConnection);
 			ioRequest.SetReplyStatus(status);

@@ -159,6 +159,8 @@ public:
 	// 0, or -10515 when the connection method refused the client.
 	std::atomic<int16_t> fStatus{ 0 };
 	std::atomic<ulmo::VTask*> fTask{ nullptr };
+	// Under the server's fMutex: the server's stop gave up on a task that had not started.
+	bool fAbandoned = false;
 };
 
 // The connection method refused the client.

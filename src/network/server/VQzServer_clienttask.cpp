@@ -37,7 +37,6 @@ namespace {
 
 constexpr sLONG kOnServerOpenConnectionMethod = 5;
 constexpr sLONG kOnServerCloseConnectionMethod = 7;
-constexpr sLONG kStartTimeoutMs = 15000;
 constexpr sLONG kEndWaitStepMs = 10;
 // A request that comes within this time of the last one's reply is read beside the task.
 constexpr sLONG kFollowingRequestMs = 100;
@@ -53,7 +52,7 @@ public:
 		, fToken(inToken)
 		, fName(inName)
 		, fProcessUUID(inProcessUUID)
-		, fParameters(inParameters)
+		, fParameters(&inParameters)
 	{}
 	std::atomic<sLONG> fNumber{ -1 };
 
@@ -61,7 +60,7 @@ protected:
 	void DoExecute() override
 	{
 		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(0, fDatabase, VUUID(false), fProcessUUID), false);
-		fNumber.store(NewProcessWithOptions(&VQzServer::RunClientTaskEntry, 0, fName, kClientTaskProcessType, options.Get(), fToken, &fParameters));
+		fNumber.store(NewProcessWithOptions(&VQzServer::RunClientTaskEntry, 0, fName, kClientTaskProcessType, options.Get(), fToken, fParameters.Get()));
 	}
 
 private:
@@ -69,7 +68,7 @@ private:
 	VSecurityToken* const fToken;
 	const VString fName;
 	const VUUID fProcessUUID;
-	VTaskParams_gereclient& fParameters;
+	const VRefPtr<VTaskParams_gereclient> fParameters;
 };
 
 // The events a client task's waiters rely on are unlocked however the task ends.
@@ -117,7 +116,8 @@ int16_t VQzServer::StartClientTask(VQzServerUser& inUser, VQzConnection& inConne
 		fClientTasks.insert(parameters.Get());
 	}
 	VRefPtr<VStartClientTaskMessage> start(new VStartClientTaskMessage(fServedDatabase, inToken, inName, inProcessUUID, *parameters), false);
-	if (start->SendTo(VTask::GetMain(), kStartTimeoutMs) != VE_OK || start->fNumber.load() < 1) {
+	// No time-out: a process made after its caller gave up would serve a session that is gone.
+	if (start->SendTo(VTask::GetMain()) != VE_OK || start->fNumber.load() < 1) {
 		std::lock_guard<std::mutex> lock(fMutex);
 		fClientTasks.erase(parameters.Get());
 		return kNetErrorMemory;
@@ -132,8 +132,14 @@ void VQzServer::RunClientTaskEntry(VQzTask* inProcess, IRefCountable* inParamete
 	VRefPtr<VTaskParams_gereclient> parameters(dynamic_cast<VTaskParams_gereclient*>(inParameters));
 	if (!parameters || !inProcess)
 		return;
+	{
+		// A task the server's stop gave up on before it started serves nothing.
+		std::lock_guard<std::mutex> lock(parameters->fServer.fMutex);
+		if (parameters->fAbandoned)
+			return;
+		parameters->fTask.store(inProcess->GetTask());
+	}
 	StClientTaskEnd end(*parameters);
-	parameters->fTask.store(inProcess->GetTask());
 	parameters->fServer.RunClientTask(inProcess, *parameters);
 	parameters->fTask.store(nullptr);
 	std::lock_guard<std::mutex> lock(parameters->fServer.fMutex);
@@ -262,7 +268,18 @@ void VQzServer::EndClientTasks()
 {
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
-		for (VTaskParams_gereclient* parameters : fClientTasks) {
+		for (auto it = fClientTasks.begin(); it != fClientTasks.end();) {
+			VTaskParams_gereclient* parameters = *it;
+			if (!parameters->fTask.load()) {
+				// Not started yet: its connection handler goes on without it.
+				parameters->fAbandoned = true;
+				parameters->fStatus.store(kNetErrorFailed);
+				parameters->fReadyEvent.Unlock();
+				parameters->fEndedEvent.Unlock();
+				it = fClientTasks.erase(it);
+				continue;
+			}
+			++it;
 			// A task still in its connection method or waiting for its go reads no more; one
 			// executing its requests ends with its connection.
 			parameters->fGoEvent.Unlock();
