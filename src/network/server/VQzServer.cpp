@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <sstream>
 #include <utility>
 
 using namespace ulmo;
@@ -1118,12 +1119,19 @@ void VQzServer::Detach(VQzServerUser& inUser)
 	}
 	for (const VUUID& id : designLocks)
 		(void)fDesignLocks->Unlock(id);
-	if (last) {
-		// A remote administrator's registration ends with its user.
-		if (IsMonitorRunning(false))
-			GetMonitor()->RemoveClient(inUser.GetUUID());
-		fUsers.Remove(inUser);
-	}
+	if (last)
+		DetachUser(inUser);
+}
+
+void VQzServer::DetachUser(VQzServerUser& inUser)
+{
+	// A remote administrator's registration ends with its user.
+	if (IsMonitorRunning(false))
+		GetMonitor()->RemoveClient(inUser.GetUUID());
+	fUsers.Remove(inUser);
+	std::ostringstream text;
+	text << "Qz server, detach server user, user count (" << fUsers.GetCount() << "), user (" << static_cast<const void*>(&inUser) << "), ip (" << inUser.GetHostIP() << ")";
+	LogNetworkEvent(4, text.str());
 }
 
 void VQzServer::RunIdleTurn()

@@ -336,7 +336,10 @@ private:
 	// True, with the refusal logged and set on the reply, for a user who is no administrator.
 	bool RefuseUnlessAdministrator(VQzRequestReply& ioRequest, const VQzClientSession& inSession, const char* inWhat);
 	void Attach(VQzServerUser& inUser);
+	// A session leaves its user; the last one detaches it.
 	void Detach(VQzServerUser& inUser);
+	// The user's end: out of the users, its administrator registration gone.
+	void DetachUser(VQzServerUser& inUser);
 	// Request 99: one step of the user's sign-on handshake; once it ends the user leaves the
 	// users in negotiation, with what it authenticated recorded.
 	void HandleSSOCompletion(VQzRequestReply& ioRequest, VQzClientSession& ioSession);

@@ -18,6 +18,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/net/NetErrors.h"
+#include "platform/wire/net/VTCPEndPoint.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/ProcessSeams.h"
