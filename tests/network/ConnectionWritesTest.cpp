@@ -1,4 +1,6 @@
+#include "network/client/NetworkLayer.h"
 #include "network/client/VQzConnection.h"
+#include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
@@ -10,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -138,6 +141,103 @@ TEST(QzConnectionWrites, HeldOutputAndBodyArriveInOrderOnce)
 			expected.insert(expected.end(), next.begin(), next.end());
 			EXPECT_TRUE(read == expected);
 			EXPECT_FALSE(pair.fServer->HasUnreadData());
+		}
+	}
+}
+
+// ReadWithMessages keeps the task's messages served while it waits for the peer: a message
+// posted meanwhile runs before the bytes come; bytes already there, or sent in two parts, are
+// read; a VServerMessagePending ends the wait with its result and leaves the bytes unread; a
+// time-out and a peer that closes end it with -10001.
+TEST(QzConnectionReads, ReadWithMessagesServesTheTaskWhileItWaits)
+{
+	ASSERT_TRUE(VTask::GetCurrent()->IsCooperative());
+	VTask* task = VTask::GetCurrent();
+	enum class EPeer { kWritesLater, kWritesBefore, kWritesInTwoParts, kPendingResult, kSilent, kCloses };
+	struct Case {
+		EPeer fPeer;
+		sLONG fTimeoutMs;
+		int16_t fResult;
+	};
+	const Case cases[] = {
+		{ EPeer::kWritesLater, 20000, 0 },
+		{ EPeer::kWritesBefore, 1000, 0 },
+		{ EPeer::kWritesInTwoParts, 5000, 0 },
+		{ EPeer::kPendingResult, -1, -10515 },
+		{ EPeer::kSilent, 150, -10001 },
+		{ EPeer::kCloses, 5000, -10001 },
+	};
+	const std::vector<uBYTE> sent = Bytes(6, 9);
+	for (bool secure : { false, true }) {
+		for (const Case& test : cases) {
+			SCOPED_TRACE(std::string(secure ? "TLS, case " : "plain, case ") + std::to_string(int(test.fPeer)));
+			EndPointPair pair(secure);
+			ASSERT_TRUE(pair.IsReady(secure));
+			VRefPtr<VQzConnection> connection(new VQzConnection(*pair.fServer), false);
+			std::atomic<bool> served{ false };
+			std::atomic<bool> peerWrote{ false };
+			if (test.fPeer == EPeer::kWritesBefore) {
+				ASSERT_EQ(pair.fClient->WriteExactly(sent.data(), sent.size(), 1000), VE_OK);
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			}
+			std::thread peer([&] {
+				std::this_thread::sleep_for(std::chrono::milliseconds(30));
+				auto note = [&served] { served.store(true); };
+				VRefPtr<VMessage> message(new VFunctionMessage<decltype(note)>(note), false);
+				(void)message->PostTo(task);
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				switch (test.fPeer) {
+					case EPeer::kWritesLater:
+						// Only once the task served the message while it waited.
+						for (int i = 0; i < 1000 && !served.load(); ++i)
+							std::this_thread::sleep_for(std::chrono::milliseconds(10));
+						peerWrote.store(served.load());
+						(void)pair.fClient->WriteExactly(sent.data(), sent.size(), 1000);
+						break;
+					case EPeer::kWritesInTwoParts:
+						(void)pair.fClient->WriteExactly(sent.data(), 3, 1000);
+						std::this_thread::sleep_for(std::chrono::milliseconds(50));
+						(void)pair.fClient->WriteExactly(sent.data() + 3, 3, 1000);
+						break;
+					case EPeer::kPendingResult: {
+						VRefPtr<VServerMessagePending> pending(new VServerMessagePending(*connection, -10515), false);
+						(void)pending->PostTo(task);
+						std::this_thread::sleep_for(std::chrono::milliseconds(50));
+						(void)pair.fClient->WriteExactly(sent.data(), sent.size(), 1000);
+						break;
+					}
+					case EPeer::kCloses:
+						pair.fClient->Close();
+						break;
+					default:
+						break;
+				}
+			});
+			std::vector<uBYTE> read(sent.size(), 0);
+			auto start = std::chrono::steady_clock::now();
+			int16_t result = ReadWithMessages(connection.Get(), read.data(), read.size(), test.fTimeoutMs);
+			auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+			peer.join();
+			EXPECT_EQ(result, test.fResult);
+			if (test.fPeer == EPeer::kWritesBefore) {
+				EXPECT_TRUE(read == sent);
+				continue;
+			}
+			EXPECT_TRUE(served.load());
+			if (test.fResult == 0) {
+				EXPECT_TRUE(read == sent);
+			}
+			if (test.fPeer == EPeer::kWritesLater) {
+				EXPECT_TRUE(peerWrote.load());
+			}
+			if (test.fPeer == EPeer::kSilent) {
+				EXPECT_GE(waited, 100); // its time-out, not at once
+			}
+			if (test.fPeer == EPeer::kPendingResult) {
+				// The bytes that came after stay for the next read.
+				EXPECT_EQ(ReadWithMessages(connection.Get(), read.data(), read.size(), 5000), 0);
+				EXPECT_TRUE(read == sent);
+			}
 		}
 	}
 }

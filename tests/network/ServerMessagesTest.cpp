@@ -207,3 +207,32 @@ TEST(ServerUsers, SessionsJSONShapes)
 	users.Remove(*ann);
 	EXPECT_EQ(nlohmann::json::parse(users.GetSessionsJSON())["count"], 1);
 }
+
+// The method processes' special user is made once, numbered among the users but counted,
+// found and purged as none of the clients' users, and listed apart.
+TEST(ServerUsers, SpecialUserMadeOnceAndApart)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	VQzServerUser* special = users.GetSpecialUser(kMethodProcessesContext, 218, 1);
+	ASSERT_TRUE(special);
+	EXPECT_EQ(users.GetSpecialUser(kMethodProcessesContext, 218, 1), special);
+	EXPECT_EQ(special->GetClientContext(), kMethodProcessesContext);
+	EXPECT_FALSE(special->GetUserName().empty());
+	EXPECT_EQ(special->GetState(), VQzServerUser::EState::kSession);
+	VRefPtr<VQzServerUser> bob = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	EXPECT_EQ(ann->GetServerNumber(), 1);
+	EXPECT_EQ(bob->GetServerNumber(), 3) << "the special user took a number of its own";
+	EXPECT_EQ(users.GetNextUserId(), 3);
+	EXPECT_EQ(users.GetCount(), 2u);
+	EXPECT_FALSE(users.FindUserByContext(special->GetClientUUID()));
+	EXPECT_EQ(users.PurgePendingUsers(31 * 60 + 1), 2u);
+	EXPECT_EQ(users.GetSpecialUser(kMethodProcessesContext, 218, 1), special) << "never purged";
+
+	nlohmann::json listed = nlohmann::json::parse(users.GetSessionsJSON());
+	EXPECT_EQ(listed["count"], 0);
+	ASSERT_EQ(listed["special_users"].size(), 1u);
+	EXPECT_EQ(listed["special_users"][0]["context"], kMethodProcessesContext);
+	EXPECT_EQ(listed["special_users"][0]["name"], special->GetUserName());
+	EXPECT_TRUE(listed["special_users"][0]["language_processes"].is_array());
+}

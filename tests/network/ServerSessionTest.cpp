@@ -42,7 +42,7 @@ public:
 		fStamps.push_back(inBox.GetStamp());
 		fCounts.push_back(inBox.GetMessages().size());
 		for (const VServerMessage& message : inBox.GetMessages())
-			if (message.GetBag() && message.GetBag()->GetBoolOrDefault("shutdown_now", false) && message.GetBag()->GetBoolOrDefault("server_shutdown", false))
+			if (message.GetBag() && message.GetBag()->GetBoolOrDefault("shutdown_now", false) && message.GetBag()->GetStringOrDefault("kind", VString()) == VString("server_shutdown"))
 				fShutDown = true;
 		fChanged.notify_all();
 	}

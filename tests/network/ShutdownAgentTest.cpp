@@ -262,9 +262,9 @@ TEST_F(ShutdownAgent, ALastUserStaysUntilTheOthersLeft)
 	EXPECT_EQ(fServer->GetShutdownProgress().fText, "Waiting for 2 clients to disconnect.");
 
 	cal->fSession->Close();
-	for (int i = 0; i < 500 && fServer->GetLoggedInUserCount() != 1; ++i)
+	for (int i = 0; i < 500 && fServer->GetUserCount() != 1; ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_EQ(fServer->GetLoggedInUserCount(), 1u);
+	ASSERT_EQ(fServer->GetUserCount(), 1u);
 	fServer->ShutdownTick(Now());
 	fServer->ShutdownTick(Now());
 	notices = ann->fNotices.WaitFor(4);
@@ -276,7 +276,7 @@ TEST_F(ShutdownAgent, ALastUserStaysUntilTheOthersLeft)
 	std::optional<VServerRestart> restart;
 	EXPECT_FALSE(fServer->TakeFinishedShutdown(restart));
 	ann->fSession->Close();
-	for (int i = 0; i < 500 && fServer->GetLoggedInUserCount() != 0; ++i)
+	for (int i = 0; i < 500 && fServer->GetUserCount() != 0; ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	fServer->ShutdownTick(Now());
 	EXPECT_TRUE(fServer->TakeFinishedShutdown(restart));
@@ -288,18 +288,18 @@ TEST_F(ShutdownAgent, ADelayOfOneSecondDropsTheSleepingUsersFirst)
 	std::unique_ptr<Client> cal = Connect("cal", "third");
 	// cal's connection postponed for a sleep: its process waits for it.
 	std::thread sleeper([&] { (void)Ask(cal->fSession->GetConnection(), kRequestPostponeAndSleep); });
-	for (int i = 0; i < 500 && fServer->GetSleepingUserCount() != 1; ++i)
+	for (int i = 0; i < 500 && fServer->CountSleepingUsers() != 1; ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	sleeper.join();
-	ASSERT_EQ(fServer->GetSleepingUserCount(), 1u);
+	ASSERT_EQ(fServer->CountSleepingUsers(), 1u);
 	ASSERT_EQ(fServer->GetPostponed().GetCount(), 1u);
 
 	// A longer delay keeps them.
 	fServer->RequestShutdownIn(2, std::string("soon"), std::nullopt, std::nullopt, VUUID(false), Now());
-	EXPECT_EQ(fServer->GetLoggedInUserCount(), 2u);
+	EXPECT_EQ(fServer->GetUserCount(), 2u);
 	fServer->RequestShutdownIn(1, std::string("now"), std::nullopt, std::nullopt, VUUID(false), Now());
-	EXPECT_EQ(fServer->GetLoggedInUserCount(), 1u);
-	EXPECT_EQ(fServer->GetSleepingUserCount(), 0u);
+	EXPECT_EQ(fServer->GetUserCount(), 1u);
+	EXPECT_EQ(fServer->CountSleepingUsers(), 0u);
 	for (int i = 0; i < 500 && fServer->GetPostponed().GetCount() != 0; ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	EXPECT_EQ(fServer->GetPostponed().GetCount(), 0u) << "the sleeping user's process still waits";

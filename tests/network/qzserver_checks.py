@@ -141,7 +141,7 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 			"--peer-id", "P-1"], capture_output=True, text=True, timeout=60)
 		out, _ = first.communicate(timeout=30)
 		boxes = [json.loads(line) for line in out.splitlines()[1:]]
-		check(any(message.get("server_shutdown") is True and message.get("shutdown_now") is True for box in boxes for message in box["messages"]),
+		check(any(message.get("kind") == "server_shutdown" and message.get("shutdown_now") is True and isinstance(message.get("user_count"), int) for box in boxes for message in box["messages"]),
 			f"the first client told to shut down: {boxes}")
 		log.flush()
 		log.seek(0)

@@ -39,7 +39,7 @@ $t:=""
 For ($i;1;3)
 	Case of
 		: ($i=1)
-			$c:=object_create("type";"Qz Server";"hostname";"{address}";"user";"ann";"password";"secret";"certificateSHA256";"00{pin2}")
+			$c:=object_create("type";"Qz Server";"hostname";"{address}";"user";"ann";"password";"secret";"certificateSHA256";"{otherpin}")
 		: ($i=2)
 			$c:=object_create("type";"Qz Server";"hostname";"{address}";"user";"ann";"password";"wrong";"certificateSHA256";"{pin}")
 		: ($i=3)
@@ -70,7 +70,7 @@ with tempfile.TemporaryDirectory(prefix="remote-datastore-checks-") as folder:
 		shutil.copytree(SHOP, source)
 		os.remove(os.path.join(source, "expected.txt"))
 		with open(os.path.join(source, "database", "onStartup.qzm"), "w") as handle:
-			handle.write(OPEN.replace("{address}", address).replace("{pin2}", pin[2:]).replace("{pin}", pin).replace("{flags}", flags))
+			handle.write(OPEN.replace("{address}", address).replace("{otherpin}", ("ff" if pin[:2].lower() == "00" else "00") + pin[2:]).replace("{pin}", pin).replace("{flags}", flags))
 		with open(os.path.join(source, "methods", "Note_error.qzm"), "w") as handle:
 			handle.write(NOTE_ERROR.replace("{flags}", flags))
 		subprocess.run([QZAPP, "build", source, os.path.join(folder, "local")], check=True, stdout=subprocess.DEVNULL)

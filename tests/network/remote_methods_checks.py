@@ -7,7 +7,9 @@ number and a pointer to a text: it runs in ann's process's own server process (i
 so, and the server's status file lists that process while it runs) on that process's engine context, so it sees the customer the transaction made; its
 result and the text it set through the pointer come back, a method failing there answers
 its own error, the server process's variables are read and written from the client, and
-server_method_execute starts a method in a new server process whose variables it reads, and once ann cancels her
+server_method_execute starts a method in a new server process whose variables it reads, one
+that fails there is told to ann's client, which shows its error as a desktop notification
+(watched on a session bus of its own), and once ann cancels her
 transaction sqlite3 finds the three customers of before in the server's data file. bob
 (`qzapp remote --engine`) asks the server to run a method not marked so: refused with -9991,
 and logged; asking for On_server runs it; ann's server process's variables are not bob's.
@@ -60,6 +62,10 @@ End while
 	"Failing_on_server": """array_declare_long($a;1)
 $0:=$a{5}
 """,
+	# Started on the server by server_method_execute, fails there (53).
+	"Failing_worker": """array_declare_long($a;1)
+$x:=$a{5}
+""",
 	"Catch": """array_declare_long($codes;0)
 array_declare_text($components;0)
 array_declare_text($texts;0)
@@ -99,6 +105,9 @@ event_log_write(1;"Worker got: "+$fromWorker)
 event_log_write(1;"Same again: "+value_to_text(server_method_execute("Server_worker";0;"Worker on server";*)=$w))
 process_variables_set($w;vStop;1)
 event_log_write(1;"No such method: "+value_to_text(server_method_execute("No_such_method";0)))
+$f:=server_method_execute("Failing_worker";0;"Failing on server")
+event_log_write(1;"Failing started: "+value_to_text($f<0))
+process_delay(process_current;90)
 """
 
 
@@ -154,7 +163,13 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 	try:
 		environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-ann"), XDG_STATE_HOME=os.path.join(folder, "state"))
 		environment.pop("QZ_DISPLAY", None)
-		ann = subprocess.Popen([QZ, links["ann"]], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment)
+		# ann's client on a session bus of its own, whose notifications are watched.
+		notifications = os.path.join(folder, "notifications.txt")
+		command = [QZ, links["ann"]]
+		on_bus = shutil.which("dbus-run-session") and shutil.which("dbus-monitor")
+		if on_bus:
+			command = ["dbus-run-session", "--", "sh", "-c", f"dbus-monitor --session \"interface='org.freedesktop.Notifications'\" > '{notifications}' 2>/dev/null & sleep 0.5; \"$0\" \"$1\"; status=$?; kill $! 2>/dev/null; exit $status", QZ, links["ann"]]
+		ann = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment)
 		# While the method runs, the status file lists ann's server process.
 		check(wait_for(lambda: os.path.exists(os.path.join(flags, "in_method")), 120), "the method starts on the server")
 		listed = lambda: [p for u in status_users(status) if u.get("name") == "ann" for p in u.get("language_processes", [])]
@@ -176,6 +191,16 @@ with tempfile.TemporaryDirectory(prefix="remote-methods-checks-") as folder:
 		# the value it was given read back; a unique start finds it again; no method, 0.
 		check(said.get("Worker numbered") == "True" and said.get("Worker got") == "the value" and said.get("Same again") == "True", f"a method started on the server: {said}")
 		check(said.get("No such method") == "0", f"an unknown method starts nothing: {said}")
+		# A method started there that fails: the server tells ann's client, which shows the
+		# error with the method's name.
+		check(said.get("Failing started") == "True", f"the failing method started: {said}")
+		with open(os.path.join(folder, "server.log")) as handle:
+			log = handle.read()
+			check("ended with error 53, told to user (ann)" in log, f"the server told ann of the failure: {log[-1500:]}")
+		if on_bus:
+			with open(notifications) as handle:
+				calls = [c for c in handle.read().split("method call")[1:] if "member=Notify" in c]
+			check(len(calls) == 1 and "Failing_worker" in calls[0], f"the client showed the method's error: {calls}")
 		check(sql("SELECT count(*) FROM t1; PRAGMA integrity_check;") == ["3", "ok"], f"the server's file after the cancel: {sql('SELECT rowid, f2 FROM t1;')}")
 
 		steps = os.path.join(folder, "bob.json")

@@ -155,6 +155,8 @@ COMPUTED = {
 	# A plug-in's localized text (637): whatever list and item, or key, the plug-in names.
 	("src/plugins/selectors/TextValueSelectors.cpp", "GetListString", "classic.long3"): lambda: [],
 	("src/plugins/selectors/TextValueSelectors.cpp", "GetXliffString", "key"): lambda: [],
+	# A special user's name: the method processes' user (list 218, item 1).
+	("src/network/users/VQzServerUser.cpp", "GetListStringOrId", "inListId"): lambda: [("list", 218, 1)],
 	# A display format's ":list,item" reference: whatever string of the database's own localization it names.
 	("src/database/application/VApplicationDatabases.cpp", "GetListString", "inList"): lambda: [],
 	# The legacy data import's log: its templates and titles, and the messages of its errors.

@@ -378,7 +378,7 @@ bool RequestTextWithComment(const VString& inTitle, const VString& inComment, VS
 	return accepted;
 }
 
-void ShowServerErrorNotification(sLONG inMethodID, sLONG inError)
+void ShowMethodExecutionError(sLONG inMethodID, sLONG inError)
 {
 	if (inError == 0)
 		return;

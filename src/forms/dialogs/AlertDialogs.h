@@ -91,7 +91,7 @@ bool RequestTextWithComment(const ulmo::VString& inTitle, const ulmo::VString& i
 
 // The desktop notification of a server method's error (none for 0): string 11 of list 100
 // with the error's text and the method's name of the current database.
-void ShowServerErrorNotification(ulmo::sLONG inMethodID, ulmo::sLONG inError);
+void ShowMethodExecutionError(ulmo::sLONG inMethodID, ulmo::sLONG inError);
 
 // The standard dialogs installed for the runs that show dialogs.
 class VInternalStandardDialogs : public IStandardDialogs {

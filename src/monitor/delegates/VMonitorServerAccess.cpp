@@ -74,7 +74,7 @@ bool VMonitorServerAccess::IsUserConnected(const VUUID& inUser) const
 void VMonitorServerAccess::DisconnectUser(const VUUID& inUser)
 {
 	if (VRefPtr<VQzServerUser> user = fServer.GetUsers().FindUserByUUID(inUser))
-		fServer.ShutDownUser(*user);
+		fServer.ShutdownUserNow(*user);
 }
 
 void VMonitorServerAccess::RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeoutSeconds, std::function<std::string()> inMakeDataFile)

@@ -65,7 +65,7 @@ VError ReadClientUUID(VQzConnection* inConnection, const VTLSServerIdentity& inI
 		return VE_HANDSHAKE_REFUSED;
 	}
 	outIsResume = first[0] == kFirstPacketResume;
-	if (VError error = inConnection->PromoteToSecureWithIdentity(inIdentity); error != VE_OK) {
+	if (VError error = inConnection->PromoteToSecureWithCertificate(inIdentity); error != VE_OK) {
 		LogNetworkEvent(6, "Read client UUID, TLS handshake failed", error, inConnection);
 		return error;
 	}

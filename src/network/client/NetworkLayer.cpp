@@ -1,6 +1,9 @@
 #include "network/client/NetworkLayer.h"
 
+#include "network/client/NetworkLog.h"
 #include "network/client/VQzConnection.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/wire/net/NetErrors.h"
@@ -20,6 +23,11 @@ std::atomic<uint16_t> sPort{ kDefaultServerPort };
 std::atomic<sLONG> sConnectionTimeoutMs{ 0 };
 std::atomic<uint64_t> sBytesSent{ 0 };
 std::atomic<uint64_t> sBytesReceived{ 0 };
+
+// A wait without a limit looks at the task between rounds of this length.
+constexpr sLONG kMessageRoundMs = 10000;
+// The first read of what came.
+constexpr sLONG kFirstReadTimeoutMs = 10000;
 
 // The toolkit's error for a missing connection.
 constexpr VError kToolkitNoConnection = VE_INDEX_OUT_OF_RANGE;
@@ -71,6 +79,77 @@ int16_t ReadTimed(VQzConnection* inConnection, void* outBuffer, size_t inLength,
 		return kNetErrorFailed;
 	sBytesReceived.fetch_add(inLength);
 	return 0;
+}
+
+int16_t ReadWithMessages(VQzConnection* inConnection, void* outBuffer, size_t inLength, sLONG inTimeoutMs)
+{
+	if (!inConnection)
+		return kNetErrorNoConnection;
+	VTask* task = VTask::GetCurrent();
+	const sLONG8 start = (VSystem::GetCurrentMicroseconds() / 1000);
+	auto left = [&]() -> sLONG {
+		return inTimeoutMs < 0 ? kMessageRoundMs : sLONG(std::max<sLONG8>(0, sLONG8(inTimeoutMs) - ((VSystem::GetCurrentMicroseconds() / 1000) - start)));
+	};
+	int16_t result = kNetErrorNoConnection;
+	bool resultSet = false;
+	bool read = false;
+	VError error = VE_OK;
+	auto* bytes = static_cast<uBYTE*>(outBuffer);
+	while (!task->IsDying() && !(inTimeoutMs >= 0 && left() == 0)) {
+		if (!inConnection->HasUnreadData()) {
+			inConnection->ArmReadNotification(task);
+			bool notified = false;
+			while (!notified && !resultSet && !task->IsDying()) {
+				const sLONG wait = left();
+				if (wait == 0) {
+					LogNetworkEvent(6, "Qz comm, read with message, operation timed out", VE_OK, inConnection);
+					break;
+				}
+				(void)task->WaitAndExecuteMessages(wait);
+				notified = inConnection->TakeReadNotification();
+				sLONG pending = 0;
+				if (inConnection->TakePendingResult(pending) && pending != 0) {
+					result = int16_t(pending);
+					resultSet = true;
+				}
+			}
+			inConnection->DisarmReadNotification();
+			if (resultSet)
+				break;
+			if (!notified)
+				continue;
+		}
+		size_t count = inLength;
+		error = inConnection->ReadWithTimeout(bytes, &count, kFirstReadTimeoutMs);
+		if (error == VE_SRVR_TIMED_OUT || (error == VE_OK && count == 0)) {
+			error = VE_OK;
+			continue;
+		}
+		if (error == VE_OK && count < inLength)
+			error = inConnection->ReadExactly(bytes + count, inLength - count, 0);
+		read = error == VE_OK;
+		break;
+	}
+	if (task->IsDying() && !read)
+		return kNetErrorFailed;
+	if (read) {
+		sBytesReceived.fetch_add(inLength);
+		return 0;
+	}
+	if (error != VE_OK && !resultSet)
+		return ToNetworkError(error);
+	return result;
+}
+
+VServerMessagePending::VServerMessagePending(VQzConnection& inConnection, sLONG inResult)
+	: fConnection(&inConnection)
+	, fResult(inResult)
+{}
+
+void VServerMessagePending::DoExecute()
+{
+	fConnection->SetPendingResult(fResult);
+	VTask::GetCurrent()->SetMessageQueueEvent();
 }
 
 int16_t Write(VQzConnection* inConnection, const void* inData, size_t inLength)

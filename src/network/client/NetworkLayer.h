@@ -4,6 +4,7 @@
 // Results are 16-bit network errors (0 for success); the 64-bit error that caused one stays
 // on the task's error context.
 
+#include "platform/base/VMessage.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
@@ -41,6 +42,25 @@ int16_t ReadExactly(VQzConnection* inConnection, void* outBuffer, size_t inLengt
 // One read of what comes within the time: -10052 when nothing came, -10002 for less than
 // the length or a failure.
 int16_t ReadTimed(VQzConnection* inConnection, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
+// The read of a task that keeps executing the messages sent to it while it waits (inTimeoutMs
+// -1: no limit): -10002 when the task dies first; the result a VServerMessagePending brought;
+// -10001 when the time ran out.
+int16_t ReadWithMessages(VQzConnection* inConnection, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
+
+// Sent to the task that waits in ReadWithMessages on the connection: its read ends with the
+// result (not 0).
+class VServerMessagePending final : public ulmo::VMessage {
+public:
+	VServerMessagePending(VQzConnection& inConnection, ulmo::sLONG inResult);
+
+protected:
+	void DoExecute() override;
+
+private:
+	ulmo::VRefPtr<VQzConnection> fConnection;
+	const ulmo::sLONG fResult;
+};
+
 // Holds the bytes to leave with the next WriteExactly.
 int16_t Write(VQzConnection* inConnection, const void* inData, size_t inLength);
 int16_t WriteExactly(VQzConnection* inConnection, const void* inData, size_t inLength, ulmo::sLONG inTimeoutMs);

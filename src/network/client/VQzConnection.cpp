@@ -1,11 +1,17 @@
 #include "network/client/VQzConnection.h"
 
+#include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 #include "platform/wire/tcp/VTCPClientEndPoint.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 using namespace ulmo;
 
@@ -28,7 +34,86 @@ VError RunWait(Work&& inWork)
 	return result;
 }
 
+// How long the connection's thread waits for input before it looks again whether it is still
+// wanted.
+constexpr sLONG kReadableSliceMs = 100;
+// How long a task waiting for its work beside sleeps between looks at its messages.
+constexpr sLONG kBesideWaitMs = 1000;
+
+// Executed by the waiting task: its wait for messages ends, and it looks at what it waits for.
+class VReadNotificationMessage final : public VMessage {
+protected:
+	void DoExecute() override { VTask::GetCurrent()->SetMessageQueueEvent(); }
+};
+
 } // namespace
+
+// The connection's own thread: it waits for input for the armed task and runs the work of a
+// task that must not wait itself. It holds the end point, never the connection.
+struct VQzConnection::Beside {
+	explicit Beside(VTCPEndPoint& inEndPoint)
+		: fEndPoint(&inEndPoint)
+	{}
+
+	struct Job {
+		const std::function<void()>* fWork;
+		std::shared_ptr<std::atomic<bool>> fDone;
+		VRefPtr<VTask> fTask;
+	};
+
+	void Serve()
+	{
+		std::unique_lock<std::mutex> lock(fMutex);
+		while (!fStop) {
+			if (!fJobs.empty()) {
+				Job job = fJobs.front();
+				fJobs.pop_front();
+				lock.unlock();
+				(*job.fWork)();
+				job.fDone->store(true);
+				Tell(job.fTask.Get());
+				lock.lock();
+				continue;
+			}
+			if (!fArmed) {
+				fWake.wait(lock);
+				continue;
+			}
+			const uint64_t arm = fArm;
+			lock.unlock();
+			const bool ready = fEndPoint->WaitReadable(kReadableSliceMs);
+			lock.lock();
+			if (ready && fArmed && fArm == arm) {
+				VRefPtr<VTask> task = fArmed;
+				fArmed = nullptr;
+				fNotified.store(true);
+				lock.unlock();
+				Tell(task.Get());
+				lock.lock();
+			}
+		}
+	}
+
+	static void Tell(VTask* inTask)
+	{
+		if (!inTask)
+			return;
+		VRefPtr<VMessage> message(new VReadNotificationMessage, false);
+		(void)message->PostTo(inTask);
+	}
+
+	VRefPtr<VTCPEndPoint> fEndPoint;
+	std::mutex fMutex;
+	std::condition_variable fWake;
+	std::deque<Job> fJobs;
+	VRefPtr<VTask> fArmed;
+	uint64_t fArm = 0;
+	bool fStop = false;
+	std::atomic<bool> fNotified{ false };
+	std::atomic<bool> fHasPending{ false };
+	std::atomic<sLONG> fPending{ 0 };
+	std::thread fThread;
+};
 
 VQzConnection::VQzConnection(VTCPEndPoint& inEndPoint)
 	: fEndPoint(&inEndPoint)
@@ -42,6 +127,96 @@ VQzConnection::~VQzConnection()
 	// dropped while its service connection is served): the end is only aborted here, and the
 	// end point is closed by whoever holds it last, on one thread.
 	Abort();
+	StopBeside();
+}
+
+VQzConnection::Beside& VQzConnection::GetBeside()
+{
+	if (!fBeside) {
+		fBeside = std::make_shared<Beside>(*fEndPoint);
+		fBeside->fThread = std::thread([beside = fBeside] { beside->Serve(); });
+	}
+	return *fBeside;
+}
+
+void VQzConnection::StopBeside()
+{
+	if (!fBeside)
+		return;
+	{
+		std::lock_guard<std::mutex> lock(fBeside->fMutex);
+		fBeside->fStop = true;
+		fBeside->fArmed = nullptr;
+	}
+	fBeside->fWake.notify_all();
+	if (fBeside->fThread.get_id() == std::this_thread::get_id())
+		fBeside->fThread.detach();
+	else if (fBeside->fThread.joinable())
+		fBeside->fThread.join();
+	fBeside = nullptr;
+}
+
+void VQzConnection::ArmReadNotification(VTask* inTask)
+{
+	Beside& beside = GetBeside();
+	{
+		std::lock_guard<std::mutex> lock(beside.fMutex);
+		beside.fArmed = VRefPtr<VTask>(inTask);
+		++beside.fArm;
+	}
+	beside.fWake.notify_all();
+}
+
+void VQzConnection::DisarmReadNotification()
+{
+	if (!fBeside)
+		return;
+	std::lock_guard<std::mutex> lock(fBeside->fMutex);
+	fBeside->fArmed = nullptr;
+	++fBeside->fArm;
+}
+
+bool VQzConnection::TakeReadNotification()
+{
+	return fBeside && fBeside->fNotified.exchange(false);
+}
+
+void VQzConnection::SetPendingResult(sLONG inResult)
+{
+	Beside& beside = GetBeside();
+	beside.fPending.store(inResult);
+	beside.fHasPending.store(true);
+}
+
+bool VQzConnection::TakePendingResult(sLONG& outResult)
+{
+	if (!fBeside || !fBeside->fHasPending.exchange(false))
+		return false;
+	outResult = fBeside->fPending.load();
+	return true;
+}
+
+void VQzConnection::RunBeside(const std::function<void()>& inWork)
+{
+	VTask* task = VTask::GetCurrent();
+	if (!task->IsCooperative()) {
+		inWork();
+		return;
+	}
+	auto done = std::make_shared<std::atomic<bool>>(false);
+	Beside& beside = GetBeside();
+	{
+		std::lock_guard<std::mutex> lock(beside.fMutex);
+		beside.fJobs.push_back({ &inWork, done, VRefPtr<VTask>(task) });
+	}
+	beside.fWake.notify_all();
+	// The work holds the caller's frame: the wait ends only with it, a kill included.
+	while (!done->load()) {
+		(void)task->WaitAndExecuteMessages(kBesideWaitMs);
+		// A dying task's wait returns at once: the others run meanwhile.
+		if (task->IsDying() && !done->load())
+			VTask::YieldNow();
+	}
 }
 
 VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs)
@@ -101,7 +276,7 @@ VError VQzConnection::PromoteToSecure(const VTLSTrust& inTrust)
 	return RunWait([&] { return fEndPoint->PromoteToSecure(inTrust, kSecureTimeoutMs); });
 }
 
-VError VQzConnection::PromoteToSecureWithIdentity(const VTLSServerIdentity& inIdentity)
+VError VQzConnection::PromoteToSecureWithCertificate(const VTLSServerIdentity& inIdentity)
 {
 	return RunWait([&] { return fEndPoint->PromoteToSecureWithIdentity(inIdentity, kSecureTimeoutMs); });
 }

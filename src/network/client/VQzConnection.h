@@ -10,10 +10,13 @@
 #include "network/client/WireFrames.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ulmo {
+class VTask;
 class VTCPEndPoint;
 struct VTLSTrust;
 class VTLSServerIdentity;
@@ -42,7 +45,7 @@ public:
 	bool HasUnreadData();
 
 	[[nodiscard]] ulmo::VError PromoteToSecure(const ulmo::VTLSTrust& inTrust);
-	[[nodiscard]] ulmo::VError PromoteToSecureWithIdentity(const ulmo::VTLSServerIdentity& inIdentity);
+	[[nodiscard]] ulmo::VError PromoteToSecureWithCertificate(const ulmo::VTLSServerIdentity& inIdentity);
 	bool IsSecure() const;
 
 	void SetIDs(const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID);
@@ -63,6 +66,22 @@ public:
 	}
 	ulmo::sLONG GetRequestCount() const { return fRequests; }
 
+	// The read notification of a task that executes its messages while it waits for the
+	// connection: once a read would not wait (or the connection ended), the connection's own
+	// thread posts the task a message that sets the notification. One arm at a time; a new arm
+	// replaces the last.
+	void ArmReadNotification(ulmo::VTask* inTask);
+	void DisarmReadNotification();
+	// Whether the notification came since the last call (which clears it).
+	bool TakeReadNotification();
+	// A result handed to the task that waits on the connection (VServerMessagePending): true
+	// with it once.
+	void SetPendingResult(ulmo::sLONG inResult);
+	bool TakePendingResult(ulmo::sLONG& outResult);
+	// Runs the work on the connection's own thread while the calling task executes its
+	// messages; a task that is not cooperative runs it itself.
+	void RunBeside(const std::function<void()>& inWork);
+
 	bool IsClosed() const;
 	// Ends the connection's traffic from any thread: a wait in another thread ends broken.
 	void Abort();
@@ -70,8 +89,14 @@ public:
 	void Close();
 	ulmo::VTCPEndPoint& GetEndPoint() { return *fEndPoint; }
 
+	struct Beside;
+
 private:
+	Beside& GetBeside();
+	void StopBeside();
+
 	ulmo::VRefPtr<ulmo::VTCPEndPoint> fEndPoint;
+	std::shared_ptr<Beside> fBeside;
 	std::vector<ulmo::uBYTE> fHeldOutput;
 	ulmo::VUUID fClientUUID;
 	ulmo::VUUID fConnectionUUID;

@@ -368,20 +368,31 @@ VError VRemoteStructure::WriteResourcesFile(const std::string& inName, const std
 void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 {
 	for (const VServerMessage& message : inBox.GetMessages()) {
-		const VResourceAction* action = message.GetResourceAction();
-		if (action && fManager && ApplyPushedResourceAction(*fManager, *action))
+		// A message that holds both is executed as a bag.
+		if (const VValueBag* bag = message.GetBag())
+			ExecuteServerMessage(*bag);
+		else if (const VResourceAction* action = message.GetResourceAction(); action && fManager && ApplyPushedResourceAction(*fManager, *action))
 			fApplied.fetch_add(1);
-		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kClientCallPendingKind))
-			VClientToClientRemote::Get().NotifyMethodPending();
+	}
+}
+
+void VRemoteStructure::ExecuteServerMessage(const VValueBag& inBag)
+{
+	const VString kind = inBag.GetStringOrDefault("kind", VString());
+	if (kind == VString(kClientCallPendingKind)) {
+		VClientToClientRemote::Get().NotifyMethodPending();
+	} else if (kind == VString("method_execution_error")) {
+		// A desktop notification, which needs no window of the owner's.
+		ShowMethodExecutionError(inBag.GetLongOrDefault("method_id", 0), inBag.GetLongOrDefault("error_code", 0));
+	} else if (kind == VString(kServerMessageKind)) {
 		// An administrator's text, shown in the owner's task, never on this one.
-		if (const VValueBag* bag = message.GetBag(); bag && bag->GetStringOrDefault("kind", VString()) == VString(kServerMessageKind)) {
-			std::lock_guard<std::mutex> lock(fMessagesMutex);
-			if (fServerMessages.size() < kMaxPendingServerMessages)
-				fServerMessages.push_back(bag->GetStringOrDefault("message", VString()));
-		}
+		std::lock_guard<std::mutex> lock(fMessagesMutex);
+		if (fServerMessages.size() < kMaxPendingServerMessages)
+			fServerMessages.push_back(inBag.GetStringOrDefault("message", VString()));
+	} else {
 		VResourceFolderChangeNotification change;
 		// The copy is brought up to date in the owner's task, never on this one.
-		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)
+		if (change.FromBag(inBag) && change.GetFolderKind() == kFolderKindResources)
 			fPendingFolderChanges.fetch_add(1);
 	}
 }

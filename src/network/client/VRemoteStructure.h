@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPseudoResClientServer;
@@ -105,6 +106,8 @@ public:
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
+	// One pushed bag, by its "kind".
+	void ExecuteServerMessage(const ulmo::VValueBag& inBag);
 	// With inWaitWhileBusy, asked again a while when the server is building its cache.
 	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
 	// The folders of GetClientSyncedFolderKinds in their order, up to the first failure.
@@ -131,6 +134,8 @@ private:
 	// The administrators' messages received and not shown yet: each Idle shows one.
 	std::mutex fMessagesMutex;
 	std::vector<ulmo::VString> fServerMessages;
+	// The errors of methods the server ran for this client: method identifier and error.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fMethodErrors;
 	std::atomic<bool> fShowingMessage{ false };
 	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <sstream>
 #include <utility>
 
 using namespace ulmo;
@@ -90,6 +91,7 @@ void VQzServer::Stop()
 	fStopping.store(true);
 	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
+	EndClientTasks();
 	fServer.Stop();
 }
 
@@ -203,7 +205,7 @@ void VQzServer::CheckSleepingUsers(uLONG inNowTick)
 			continue;
 		LogNetworkEvent(4, "Qz server, sleeping user (" + user->GetUserName() + ") dropped after its sleep time-out");
 		fPostponed.SetPostponedState(user->GetClientUUID(), kPostponeGiveUp, false);
-		ShutDownUser(*user);
+		ShutdownUserNow(*user);
 	}
 }
 
@@ -240,6 +242,14 @@ void VQzServer::ServeRequests(VQzClientSession& ioSession)
 			return;
 		VQzRequestReply request(connection, header.fCode, std::move(body));
 		HandleRequest(request, ioSession);
+		if (ioSession.fRefused)
+			return;
+		if (ioSession.fClientTask) {
+			ServeThroughClientTask(ioSession);
+			if (ioSession.fIsServiceConnection && !fStopping.load())
+				ServeServiceConnection(ioSession);
+			return;
+		}
 		if (ioSession.fIsServiceConnection) {
 			ServeServiceConnection(ioSession);
 			return;
@@ -617,7 +627,7 @@ VServerTwin& VQzServer::TwinOf(VRefPtr<IRefCountable>& ioAttachment, CDBQzBaseCo
 		VRefPtr<VSecurityToken> token(inSession.fToken > 0 ? fPasswords.RetainUserToken(inSession.fToken) : nullptr, false);
 		VString name;
 		name.FromUTF8("Client " + (inSession.fUser ? inSession.fUser->GetUserName() : std::string()) + " " + std::to_string(inSession.fProcessNumber));
-		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(fServedDatabase, &inEngine, token.Get(), inSession.fUser.Get(), name), false);
+		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(this, fServedDatabase, &inEngine, token.Get(), inSession.fUser.Get(), name), false);
 	}
 	return *static_cast<VServerTwin*>(ioAttachment.Get());
 }
@@ -812,6 +822,27 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 		ioRequest.SetReplyStatus(kReplyBadPassword);
 		return;
 	}
+	// The client's process is served by a process of its own from now on, which the
+	// connection method may refuse.
+	if (fServedDatabase && !ioSession.fClientTask && !ioSession.fIsServiceConnection && !fStopping.load()) {
+		VRefPtr<VSecurityToken> token(fPasswords.RetainUserToken(number), false);
+		VString processName;
+		processName.FromUTF8("Client task " + name + " " + std::to_string(ioSession.fProcessNumber));
+		VRefPtr<VTaskParams_gereclient> task;
+		int16_t status = StartClientTask(*user, *ioSession.fConnection, processName, token.Get(), ioSession.fContextUUID, ioSession, task);
+		if (status != 0) {
+			// The refused task ends at once; the session it names goes only after it.
+			if (task) {
+				task->fGoEvent.Unlock();
+				(void)task->fEndedEvent.Lock();
+			}
+			ioSession.fRefused = true;
+			LogNetworkEvent(5, "Qz server, login of user (" + name + ") refused: " + std::to_string(status), VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(status);
+			return;
+		}
+		ioSession.fClientTask = task;
+	}
 	user->OpenSession(name, number, UTF8Of(taskName));
 	ioSession.fToken = number;
 	if (ioSession.fUser != user) {
@@ -840,7 +871,7 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 	if (!older)
 		return;
 	if (older->GetUserName() == name) {
-		ShutDownUser(*older);
+		ShutdownUserNow(*older);
 	} else {
 		LogNetworkEvent(4, "Open app, persistent peer id collision between users (" + older->GetUserName() + ") and (" + name + "): both stay", VE_OK, ioSession.fConnection);
 	}
@@ -902,11 +933,12 @@ ulmo::VError VQzServer::PushMessage(VQzServerUser& inUser, const VServerMessage&
 	return error;
 }
 
-void VQzServer::ShutDownUser(VQzServerUser& inUser)
+void VQzServer::ShutdownUserNow(VQzServerUser& inUser)
 {
 	VValueBag notice;
-	notice.SetBool("server_shutdown", true);
+	notice.SetString("kind", VString("server_shutdown"));
 	notice.SetBool("shutdown_now", true);
+	notice.SetLong("user_count", sLONG(GetUserCount()));
 	(void)PushMessage(inUser, VServerMessage(notice));
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
@@ -1087,12 +1119,19 @@ void VQzServer::Detach(VQzServerUser& inUser)
 	}
 	for (const VUUID& id : designLocks)
 		(void)fDesignLocks->Unlock(id);
-	if (last) {
-		// A remote administrator's registration ends with its user.
-		if (IsMonitorRunning(false))
-			GetMonitor()->RemoveClient(inUser.GetUUID());
-		fUsers.Remove(inUser);
-	}
+	if (last)
+		DetachUser(inUser);
+}
+
+void VQzServer::DetachUser(VQzServerUser& inUser)
+{
+	// A remote administrator's registration ends with its user.
+	if (IsMonitorRunning(false))
+		GetMonitor()->RemoveClient(inUser.GetUUID());
+	fUsers.Remove(inUser);
+	std::ostringstream text;
+	text << "Qz server, detach server user, user count (" << fUsers.GetCount() << "), user (" << static_cast<const void*>(&inUser) << "), ip (" << inUser.GetHostIP() << ")";
+	LogNetworkEvent(4, text.str());
 }
 
 void VQzServer::RunIdleTurn()

@@ -12,6 +12,7 @@
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
 #include "runtime/tasks/VQzSemaphore.h"
+#include "platform/base/VSyncEvent.h"
 #include "platform/wire/net/VServer.h"
 
 #include <atomic>
@@ -32,6 +33,7 @@ class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
 class VQzDatabase;
+class VQzTask;
 class VResourceAction;
 class VSecurityToken;
 class VServerTwin;
@@ -131,6 +133,39 @@ struct VShutdownProgress {
 	size_t fUserCount = 0;
 };
 
+class VQzServer;
+struct VQzClientSession;
+
+// A client's process on the server: a language process that runs the connection methods of
+// the database ("onServerOpenConnection", whose non-zero result refuses the client, and
+// "onServerCloseConnection") and executes the requests of its connection one after the other.
+// The connection handler waits beside it until it ends.
+class VTaskParams_gereclient final : public ulmo::IRefCountable {
+public:
+	VTaskParams_gereclient(VQzServer& inServer, VQzServerUser& inUser, VQzConnection& inConnection, VSecurityToken* inToken, VQzClientSession& inSession);
+	~VTaskParams_gereclient() override;
+
+	VQzConnection* const fConnection;
+	VQzServer& fServer;
+	const ulmo::VRefPtr<VQzServerUser> fUser;
+	VSecurityToken* const fToken; // retained
+	VQzClientSession& fSession;
+	// Unlocked by the task once the connection method ran.
+	ulmo::VSyncEvent fReadyEvent;
+	// The task waits for it before it executes requests: the reply to the login leaves first.
+	ulmo::VSyncEvent fGoEvent;
+	// Unlocked when the task ended, its closing method run.
+	ulmo::VSyncEvent fEndedEvent;
+	// 0, or -10515 when the connection method refused the client.
+	std::atomic<int16_t> fStatus{ 0 };
+	std::atomic<ulmo::VTask*> fTask{ nullptr };
+	// Under the server's fMutex: the server's stop gave up on a task that had not started.
+	bool fAbandoned = false;
+};
+
+// The connection method refused the client.
+constexpr int16_t kReplyClientRefused = -10515;
+
 // What the server knows of one connection while it serves it.
 struct VQzClientSession {
 	VQzConnection* fConnection = nullptr;
@@ -144,6 +179,10 @@ struct VQzClientSession {
 	ulmo::VUUID fContextUUID{ false };
 	// The connection a resume handed over, kept while the process serves it.
 	ulmo::VRefPtr<VQzConnection> fResumed;
+	// The client task that executes the requests once the login opened the session.
+	ulmo::VRefPtr<VTaskParams_gereclient> fClientTask;
+	// The connection method refused the client: the connection closes after the reply.
+	bool fRefused = false;
 };
 
 class VQzServer final : private ulmo::IConnectionSession {
@@ -166,8 +205,9 @@ public:
 
 	// Adds a message to the user's box and writes the box to its service connection.
 	ulmo::VError PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage);
-	// Ends the user: a box with "server_shutdown" and "shutdown_now" true, then it is gone.
-	void ShutDownUser(VQzServerUser& inUser);
+	// Ends the user: a box with "kind" "server_shutdown", "shutdown_now" true and the
+	// "user_count", then it is gone.
+	void ShutdownUserNow(VQzServerUser& inUser);
 	// The message to every logged-in user with a service connection but the one to skip.
 	void PushToSessions(const VServerMessage& inMessage, const VQzServerUser* inSkip);
 	// The action to every user with a service connection but the one to skip.
@@ -232,8 +272,8 @@ public:
 	[[nodiscard]] ulmo::VError StartListening() { return fServer.StartListening(); }
 
 	// What the agent asks of the server.
-	size_t GetLoggedInUserCount() const;
-	size_t GetSleepingUserCount() const;
+	size_t GetUserCount() const;
+	size_t CountSleepingUsers() const;
 	bool IsOnlyUser(const ulmo::VUUID& inUserUUID) const;
 	void BroadcastBag(const ulmo::VValueBag& inBag);
 	void DropSleepingUsers();
@@ -244,7 +284,33 @@ public:
 	void SetMaxSleepSeconds(ulmo::uLONG inSeconds) { fSettings.fMaxSleepSeconds = inSeconds; }
 	uint64_t GetRequestCount() const { return fRequestCount.load(); }
 
+	// The client task of a session whose login succeeded, started from the main task: 0 once
+	// it ran the connection method, -10515 when that refused the client, -108 when no process
+	// started. On 0 and -10515 outTask is the task's, whose fGoEvent the caller unlocks once
+	// the reply has left.
+	int16_t StartClientTask(VQzServerUser& inUser, VQzConnection& inConnection, const ulmo::VString& inName, VSecurityToken* inToken, const ulmo::VUUID& inProcessUUID, VQzClientSession& ioSession,
+		ulmo::VRefPtr<VTaskParams_gereclient>& outTask);
+	static void RunClientTaskEntry(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
+	void RunClientTask(VQzTask* inProcess, VTaskParams_gereclient& inParameters);
+	// Reads one request of the connection while the task executes its messages, and executes
+	// it: 0, or the network error that ends the connection (-108 for a body above the cap).
+	int16_t ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConnection, VQzClientSession& ioSession, ulmo::sLONG inTimeoutMs);
+	size_t CountClientTasks() const;
+	// The entry of a method process started on the server for a client (request 65): the
+	// process is the method processes' special user's while its worker runs the method; a
+	// method that ends in an error is told to the requesting user (may be null) as
+	// "method_execution_error" with "method_id" and "error_code".
+	void RunServerMethodTask(VQzTask* inProcess, ulmo::IRefCountable* inParameters, VQzServerUser* inRequester, ulmo::sLONG inMethodID);
+
 private:
+	// Runs database method 5 or 7 of a client task with the user's number, the process's
+	// connection number and 0; the method's result.
+	ulmo::sLONG RunConnectionMethod(VQzTask* inProcess, ulmo::sLONG inSlot, VTaskParams_gereclient& inParameters);
+	// The connection handler's part once a client task serves the session.
+	void ServeThroughClientTask(VQzClientSession& ioSession);
+	// Ends the client tasks' waits and waits for their end, executing the caller's turn.
+	void EndClientTasks();
+
 	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;
 	void ServeRequests(VQzClientSession& ioSession);
 	void ServeServiceConnection(VQzClientSession& ioSession);
@@ -270,7 +336,10 @@ private:
 	// True, with the refusal logged and set on the reply, for a user who is no administrator.
 	bool RefuseUnlessAdministrator(VQzRequestReply& ioRequest, const VQzClientSession& inSession, const char* inWhat);
 	void Attach(VQzServerUser& inUser);
+	// A session leaves its user; the last one detaches it.
 	void Detach(VQzServerUser& inUser);
+	// The user's end: out of the users, its administrator registration gone.
+	void DetachUser(VQzServerUser& inUser);
 	// Request 99: one step of the user's sign-on handshake; once it ends the user leaves the
 	// users in negotiation, with what it authenticated recorded.
 	void HandleSSOCompletion(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
@@ -362,4 +431,6 @@ private:
 	std::atomic<ulmo::sLONG> fNextProcessNumber{ 1 };
 	std::atomic<uint64_t> fRequestCount{ 0 };
 	std::atomic<bool> fStopping{ false };
+	// The client tasks running, under fMutex.
+	std::set<VTaskParams_gereclient*> fClientTasks;
 };

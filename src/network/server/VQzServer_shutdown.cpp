@@ -121,7 +121,7 @@ VShutdownProgress VQzServer::GetShutdownProgress() const
 	return fProgress;
 }
 
-size_t VQzServer::GetLoggedInUserCount() const
+size_t VQzServer::GetUserCount() const
 {
 	size_t count = 0;
 	for (const VRefPtr<VQzServerUser>& user : fUsers.GetUsers())
@@ -129,7 +129,7 @@ size_t VQzServer::GetLoggedInUserCount() const
 	return count;
 }
 
-size_t VQzServer::GetSleepingUserCount() const
+size_t VQzServer::CountSleepingUsers() const
 {
 	size_t count = 0;
 	for (const VRefPtr<VQzServerUser>& user : fUsers.GetUsers())
@@ -164,7 +164,7 @@ void VQzServer::DropSleepingUsers()
 		if (!user->IsSleeping())
 			continue;
 		fPostponed.SetPostponedState(user->GetClientUUID(), kPostponeGiveUp, false);
-		ShutDownUser(*user);
+		ShutdownUserNow(*user);
 	}
 }
 
@@ -174,7 +174,7 @@ void VQzServer::KillOtherUsersProcesses(const VUUID& inLastUser)
 		if (user->GetUUID() == inLastUser || user->GetState() == VQzServerUser::EState::kShutDown)
 			continue;
 		fPostponed.SetPostponedState(user->GetClientUUID(), kPostponeGiveUp, false);
-		ShutDownUser(*user);
+		ShutdownUserNow(*user);
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "values/VLanguageParameterList.h"
+#include "network/server/VQzServer.h"
 #include "network/users/VQzServerUser.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/datasources/VDataSource_variable.h"
@@ -163,9 +164,11 @@ private:
 // Starts the method in a new process from the twin's process, so that it runs as its user.
 class VStartMethodProcessMessage final : public VMessage {
 public:
-	VStartMethodProcessMessage(VStream& ioRequest, VQzDatabase* inDatabase)
+	VStartMethodProcessMessage(VStream& ioRequest, VQzServer* inServer, VQzDatabase* inDatabase, VQzServerUser* inRequester)
 		: fRequest(ioRequest)
+		, fServer(inServer)
 		, fDatabase(inDatabase)
+		, fRequester(inRequester)
 	{}
 	std::atomic<int16_t> fCode{ kNothingRun };
 	std::atomic<sLONG> fNumber{ 0 };
@@ -217,14 +220,25 @@ protected:
 			value->fKind = lkUndefined; // the list took it over
 		}
 		constexpr sLONG kServerMethodProcessOptions = kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart;
-		sLONG number = NewMethodProcess(method.Get(), VSize(stack > 0 ? std::max<sLONG>(stack, 16384) : 0), fName, kNewProcessType, kServerMethodProcessOptions, parameters, nullptr);
+		// The server's entry tells the requesting client when the method fails.
+		ProcessEntryRoutine entry;
+		if (fServer) {
+			VQzServer* server = fServer;
+			VRefPtr<VQzServerUser> requester(fRequester);
+			const sLONG methodID = method->GetMethodID();
+			entry = [server, requester, methodID](VQzTask* inProcess, IRefCountable* inParameters) { server->RunServerMethodTask(inProcess, inParameters, requester.Get(), methodID); };
+		}
+		// A process run for a client answers its errors to it rather than show them here.
+		sLONG number = NewMethodProcess(method.Get(), VSize(stack > 0 ? std::max<sLONG>(stack, 16384) : 0), fName, fServer ? kClientTaskProcessType : kNewProcessType, kServerMethodProcessOptions, parameters, nullptr, entry);
 		fNumber.store(number > 0 ? number : 0);
 		fCode.store(number > 0 ? 0 : kErrorMemoryFull);
 	}
 
 private:
 	VStream& fRequest;
+	VQzServer* const fServer;
 	VQzDatabase* const fDatabase;
+	VQzServerUser* const fRequester;
 };
 
 } // namespace
@@ -262,8 +276,9 @@ int16_t TransferServerProcessVariables(VQzServerUser& inUser, VStream& ioRequest
 	return 0;
 }
 
-VServerTwin::VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const VString& inProcessName)
+VServerTwin::VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const VString& inProcessName)
 	: fSetLists(new VServerSetLists, false)
+	, fServer(inServer)
 	, fDatabase(inDatabase)
 	, fEngine(inEngine)
 	, fToken(inToken)
@@ -312,7 +327,7 @@ int16_t VServerTwin::StartMethodProcess(VStream& ioRequest, VStream& ioReply)
 	VTask* task = StartProcess();
 	if (!task)
 		return kNothingRun;
-	VRefPtr<VStartMethodProcessMessage> start(new VStartMethodProcessMessage(ioRequest, fDatabase), false);
+	VRefPtr<VStartMethodProcessMessage> start(new VStartMethodProcessMessage(ioRequest, fServer, fDatabase, fUser.Get()), false);
 	if (start->SendTo(task) != VE_OK || !start->IsAnswered())
 		return kNothingRun;
 	const int16_t code = start->fCode.load();

@@ -15,6 +15,7 @@
 
 class CDBQzBaseContext;
 class VQzDatabase;
+class VQzServer;
 class VSecurityToken;
 class VQzServerUser;
 class VServerSetLists;
@@ -26,8 +27,9 @@ class VTask;
 class VServerTwin final : public ulmo::IRefCountable {
 public:
 	// A null database runs no method; a null token is no user. The user (may be null) lists
-	// the process while it runs.
-	VServerTwin(VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const ulmo::VString& inProcessName);
+	// the process while it runs. The server (may be null) runs the method processes request 65
+	// starts (RunServerMethodTask).
+	VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const ulmo::VString& inProcessName);
 
 	VServerSetLists& GetSetLists() { return *fSetLists; }
 	// Request 66 run in the twin's server process: the answer code (the reply written when 0);
@@ -45,6 +47,7 @@ private:
 	ulmo::VTask* StartProcess();
 
 	ulmo::VRefPtr<VServerSetLists> fSetLists;
+	VQzServer* const fServer;
 	VQzDatabase* const fDatabase;
 	ulmo::VRefPtr<CDBQzBaseContext> fEngine;
 	ulmo::VRefPtr<VSecurityToken> fToken;

@@ -34,8 +34,8 @@ std::string LocalClockText(sLONG8 inStamp)
 void PutCounts(VQzServer& inServer, VValueBag& ioBag)
 {
 	ioBag.SetString("kind", VString("server_shutdown"));
-	ioBag.SetLong("user_count", sLONG(inServer.GetLoggedInUserCount()));
-	ioBag.SetLong("sleeping_user_count", sLONG(inServer.GetSleepingUserCount()));
+	ioBag.SetLong("user_count", sLONG(inServer.GetUserCount()));
+	ioBag.SetLong("sleeping_user_count", sLONG(inServer.CountSleepingUsers()));
 }
 
 } // namespace
@@ -118,7 +118,7 @@ std::string VShutdownAgent::MakeProgressText(VQzServer& inServer, sLONG8 inUserC
 {
 	if (fMessage && !fMessage->empty())
 		return *fMessage;
-	size_t sleeping = inServer.GetSleepingUserCount();
+	size_t sleeping = inServer.CountSleepingUsers();
 	if (fShutdownTime == 0)
 		return inUserCount == 1 ? "Waiting for one client to disconnect." : "Waiting for " + std::to_string(inUserCount) + " clients to disconnect.";
 	std::string text = "The server will shut down at " + LocalClockText(fShutdownTime);
@@ -131,7 +131,7 @@ std::string VShutdownAgent::MakeProgressText(VQzServer& inServer, sLONG8 inUserC
 VRefPtr<VShutdownAgent> VShutdownAgent::Step(VQzServer& ioServer, sLONG8 inNow)
 {
 	VRefPtr<VShutdownAgent> self(this);
-	size_t users = ioServer.GetLoggedInUserCount();
+	size_t users = ioServer.GetUserCount();
 	if (users == 0) {
 		ioServer.CloseShutdownProgress();
 		ioServer.FinishShutdown(fRestart);

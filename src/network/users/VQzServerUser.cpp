@@ -3,6 +3,8 @@
 #include "network/client/NetworkTexts.h"
 #include "network/client/VQzConnection.h"
 #include "platform/base/VString.h"
+#include "platform/base/VSystem.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "platform/base/VTime.h"
 #include "platform/wire/negotiate/VNegotiate.h"
 #include "runtime/tasks/VQzTask.h"
@@ -209,7 +211,32 @@ VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClient
 		return nullptr;
 	VRefPtr<VQzServerUser> user(new VQzServerUser(inClientUUID, inPeerID, inPeerIP, inMachineName, inNowTick), false);
 	fUsers.push_back(user);
+	user->SetServerNumber(++fNextUserId);
 	return user;
+}
+
+VQzServerUser* VQzServerUserManager::GetSpecialUser(sLONG inContext, sLONG inListId, sLONG inIndex)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (const VRefPtr<VQzServerUser>& user : fSpecialUsers)
+		if (user->GetClientContext() == inContext)
+			return user.Get();
+	VString name;
+	(void)GetListStringOrId(inListId, inIndex, name);
+	VString host;
+	VSystem::GetHostName(host);
+	VRefPtr<VQzServerUser> user(new VQzServerUser(VUUID(false), std::string(), std::string(), host.ToUTF8(), VSystem::GetCurrentTicks()), false);
+	user->SetClientContext(inContext);
+	user->OpenSession(name.ToUTF8(), 0, std::string());
+	fSpecialUsers.push_back(user);
+	++fNextUserId;
+	return user.Get();
+}
+
+sLONG VQzServerUserManager::GetNextUserId() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fNextUserId;
 }
 
 VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByContext(const VUUID& inClientUUID) const
@@ -292,7 +319,19 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 			users.push_back(std::move(entry));
 		}
 	}
+	nlohmann::json special = nlohmann::json::array();
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		for (const VRefPtr<VQzServerUser>& user : fSpecialUsers) {
+			nlohmann::json processes = nlohmann::json::array();
+			for (const auto& [number, name] : user->GetLanguageProcesses())
+				processes.push_back({ { "number", number }, { "name", name } });
+			special.push_back({ { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "context", user->GetClientContext() }, { "language_processes", std::move(processes) } });
+		}
+	}
 	nlohmann::json sessions = { { "users", users }, { "count", users.size() }, { "pending", pending } };
+	if (!special.empty())
+		sessions["special_users"] = std::move(special);
 	return sessions.dump();
 }
 

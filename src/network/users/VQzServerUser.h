@@ -39,6 +39,12 @@ public:
 	const std::string& GetHostIP() const { return fPeerIP; }
 	const std::string& GetMachineName() const { return fMachineName; }
 	ulmo::uLONG GetCreatedTick() const { return fCreatedTick; }
+	// 0 for a client's user; a special user's context (kMethodProcessesContext) otherwise.
+	ulmo::sLONG GetClientContext() const { return fClientContext; }
+	void SetClientContext(ulmo::sLONG inContext) { fClientContext = inContext; }
+	// The number the server gave the user when it came (1 and up, in order of arrival).
+	ulmo::sLONG GetServerNumber() const { return fServerNumber; }
+	void SetServerNumber(ulmo::sLONG inNumber) { fServerNumber = inNumber; }
 
 	EState GetState() const;
 	std::string GetUserName() const;
@@ -93,6 +99,8 @@ private:
 	std::string fPeerIP;
 	std::string fMachineName;
 	ulmo::uLONG fCreatedTick;
+	ulmo::sLONG fServerNumber = 0;
+	ulmo::sLONG fClientContext = 0;
 	EState fState = EState::kPending;
 	std::string fUserName;
 	ulmo::sLONG fUserNumber = 0;
@@ -113,6 +121,8 @@ private:
 };
 
 constexpr size_t kMaxPendingUsers = 256;
+// The special user of the method processes the server starts for its clients.
+constexpr ulmo::sLONG kMethodProcessesContext = -5;
 // Ticks of 1/60 s.
 constexpr ulmo::uLONG kPendingUserLifeTicks = 30 * 60;
 
@@ -131,15 +141,24 @@ public:
 	size_t PurgePendingUsers(ulmo::uLONG inNowTick);
 	size_t GetCount() const;
 	size_t GetPendingCount() const;
+	// The last number given to a user.
+	ulmo::sLONG GetNextUserId() const;
+	// The special user of the context, made at the first call with string inIndex of list
+	// inListId as its name and this machine as its host; no client finds it, and it counts
+	// among no client's users. No reference is added for the caller.
+	VQzServerUser* GetSpecialUser(ulmo::sLONG inContext, ulmo::sLONG inListId, ulmo::sLONG inIndex);
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
 
 	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...],
 	// "processes":[N...], and once a sign-on authenticated it "sign_on":"LOGIN@DOMAIN"}...],
 	// "count":N,"pending":N}; the pending users are listed too, with an empty name; a sleeping
-	// user's state is "sleeping".
+	// user's state is "sleeping". The special users made so far follow as "special_users"
+	// [{"uuid","name","context","language_processes"}...].
 	std::string GetSessionsJSON() const;
 
 private:
 	mutable std::mutex fMutex;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> fUsers;
+	std::vector<ulmo::VRefPtr<VQzServerUser>> fSpecialUsers;
+	ulmo::sLONG fNextUserId = 0;
 };

@@ -15,6 +15,7 @@
 #include <openssl/x509v3.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -387,6 +388,17 @@ bool VTCPEndPoint::HasUnreadData()
 		return true;
 	error_code error;
 	return impl.fSocket.available(error) > 0 && !error;
+}
+
+bool VTCPEndPoint::WaitReadable(sLONG inTimeoutMs)
+{
+	Impl& impl = *fImpl;
+	if (impl.fClosed.load() || !impl.fSocket.is_open() || HasUnreadData())
+		return true;
+	pollfd entry{ impl.fSocket.native_handle(), POLLIN, 0 };
+	int ready = ::poll(&entry, 1, inTimeoutMs > 0 ? inTimeoutMs : 0);
+	// An error or a hang-up is for the read to report.
+	return ready != 0 || impl.fClosed.load();
 }
 
 std::string VTCPEndPoint::GetPeerIP() const

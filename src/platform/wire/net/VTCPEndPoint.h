@@ -72,6 +72,9 @@ public:
 
 	// Bytes received and not yet read (TLS records already decoded included).
 	bool HasUnreadData();
+	// Waits up to the time (0 or less: not at all) until a read would not wait, or the peer
+	// closed, or the connection was aborted; nothing is read. False when the time ran out.
+	bool WaitReadable(sLONG inTimeoutMs);
 	std::string GetPeerIP() const;
 	uint16_t GetPeerPort() const;
 	uint16_t GetLocalPort() const;
