@@ -332,6 +332,47 @@ TEST_F(PluginDialogTest, ArraysSortInStepInTheDialogsContext)
 	EXPECT_EQ(joined(), "1a2b3c");
 }
 
+// A dialog's variables are its own: the calling process's are not the dialog's, a dialog's
+// writes leave the process's alone, and two dialogs of one process keep theirs apart.
+TEST_F(PluginDialogTest, ADialogsVariablesAreNeitherTheProcesssNorAnotherDialogs)
+{
+	// The caller's process variables, read and written as a dialog over its context would.
+	std::unique_ptr<DialQzRec> process(CreateDialogRecord(nullptr, fHost.GetTestContext()));
+	SetDialogVariableString(process.get(), "vName", VString("process"));
+	SetDialogVariableLong(process.get(), "vOnlyProcess", 7);
+	const auto setText = [this](int32_t inDialog, const char* inName, const char* inText) {
+		UnicodeParamBlock block = Block(inName);
+		block.classic.long1 = inDialog;
+		for (size_t i = 0; inText[i]; ++i)
+			block.uniText1[i] = uint16_t(uint8_t(inText[i]));
+		EXPECT_EQ(Call(212, block), 0);
+	};
+	const auto getText = [this](int32_t inDialog, const char* inName) {
+		UnicodeParamBlock block = Block(inName);
+		block.classic.long1 = inDialog;
+		EXPECT_EQ(Call(211, block), 0);
+		return GetUniText(block.uniText1).ToUTF8();
+	};
+	EXPECT_EQ(getText(fDialog, "vName"), "") << "the process's variable is not the dialog's";
+	EXPECT_EQ(Run(447, "vOnlyProcess").classic.byte1, 0);
+	setText(fDialog, "vName", "dialog");
+	EXPECT_EQ(getText(fDialog, "vName"), "dialog");
+	VString name;
+	GetDialogVariableString(process.get(), "vName", name);
+	EXPECT_EQ(name.ToUTF8(), "process") << "the dialog's write left the process's variable";
+
+	UnicodeParamBlock made{};
+	ASSERT_EQ(Call(200, made), 0);
+	const int32_t other = made.classic.long1;
+	ASSERT_NE(other, fDialog);
+	EXPECT_EQ(getText(other, "vName"), "");
+	setText(other, "vName", "other");
+	EXPECT_EQ(getText(fDialog, "vName"), "dialog");
+	UnicodeParamBlock closing{};
+	closing.classic.long1 = other;
+	EXPECT_EQ(Call(336, closing), 0);
+}
+
 TEST(PluginDialogFillers, TextsSplitByMode)
 {
 	const std::string longLine(300, 'x');
