@@ -1,0 +1,210 @@
+// A plug-in's refresh of the editing actions' states (307) in the caller's running form, which
+// hands them to its buttons and the application's commands, and the application's short stored
+// texts by number (505).
+
+#include "../app/MethodDatabase.h"
+#include "../forms/descriptions/JSONFormTestSupport.h"
+
+#include "plugins/entry/PluginEntry.h"
+
+#include "app/ProgramEntry.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/actions/VQzUIState.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/StandardCommandStates.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormWindowHost.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/plugins/PluginHost.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/base/VServiceSlot.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kEditForm = R"({"pages": [{"objects": {}}, {"objects": {
+	"e": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 20},
+	"copyB": {"type": "button", "text": "Copy", "action": "copy", "focusable": false, "left": 200, "top": 10, "width": 60, "height": 20},
+	"undoB": {"type": "button", "text": "Undo", "action": "undo", "focusable": false, "left": 200, "top": 40, "width": 60, "height": 20}}}]})";
+
+class NoActionsApplication : public IQzApplicationActions {
+public:
+	void CollectActions(VQzActionUIStateCollection&) override {}
+	bool ApplyActionStates(const VQzActionUIStateCollection&) override { return false; }
+	bool HandleAction(const VString&) override { return false; }
+	void UpdateActionStates(VQzActionUIStateCollection&) override {}
+	IQzActionHandler* GetParentActionHandler() override { return nullptr; }
+	OsType GetMenuItemCommand(sLONG) override { return 0; }
+};
+
+// Two plug-in commands.
+class TwoCommands final : public IPluginHost {
+public:
+	int32_t CountPluginCommands() override { return 2; }
+	int32_t FindPluginCommandByName(const VString&) override { return 0; }
+	int32_t GetFirstCommandOfPlugin(int32_t) override { return 1; }
+	bool GetPluginName(int32_t, VString&) override { return false; }
+	bool GetPluginCommand(int32_t, VString&, PluginCommandDeclaration&) override { return false; }
+	void CallPluginCommandEntry(int32_t, QzPluginPlace**, int32_t, QzPluginPlace*, const QzPluginHostCalls*) override {}
+};
+
+// The application's commands as the menus keep them.
+class CommandStates final : public IStandardCommandStates {
+public:
+	bool IsCommandEnabled(uint32_t inCode) override { return fEnabled[inCode]; }
+	void SetCommandEnabled(uint32_t inCode, bool inEnable) override { fEnabled[inCode] = inEnable; }
+	std::map<uint32_t, bool> fEnabled;
+};
+
+// The running form of every language context.
+class TheEntry final : public VNoFrameEntryContexts {
+public:
+	saisierec* fEntry = nullptr;
+	saisierec* GetEntryContext(VDBLanguageContext*) override { return fEntry; }
+};
+
+// A form running in the active window of process 6, its methods' context a test database's,
+// the calls made as plug-in 1's.
+class PluginActionStatesTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		fHost.BecomeHost();
+		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		VQzWindowManager::SetApplicationManager(&fWindows);
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kEditForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fWindow = VWindowMgr::Get().NewWindow({ 100, 80, 500, 400 }, { 100, 100, 500, 400 }, kDocumentWindowLayer, nullptr);
+		ASSERT_TRUE(fWindow);
+		CreateWindowState(fWindow, 6, 1);
+		VWindowMgr::Get().ShowWindow(fWindow, true);
+		(void)ActivateWindow(fWindow, false);
+		fWindowHost = std::make_unique<VFormWindowHost>(fEntry, fWindow);
+		VWindowMgr::Get().SetEventSink(fWindowHost.get());
+		fEntry.StartEntry();
+		fEntries.fEntry = &fEntry;
+	}
+	void TearDown() override
+	{
+		fWindowHost.reset();
+		VWindowMgr::Get().Reset();
+		VQzWindowManager::SetApplicationManager(nullptr);
+		VI_Manager::Destroy();
+		fPlugin.reset();
+		fHost.StopBeingHost();
+	}
+	VFormObject_Control* Control(const char* inName) { return dynamic_cast<VFormObject_Control*>(fContext.FindReferencedFormObject(VString(inName))); }
+	void ClickOn(const char* inName)
+	{
+		const MacRect rect = fContext.FindReferencedFormObject(VString(inName))->GetRect();
+		const VPoint where{ 100 + (rect.fLeft + rect.fRight) / 2.0, 100 + (rect.fTop + rect.fBottom) / 2.0 };
+		VWindowMgr::Get().InjectMouseDown(where);
+		VWindowMgr::Get().InjectMouseUp(where);
+	}
+	static int16_t Refresh(int32_t inCommand)
+	{
+		ClassicParamBlock block{};
+		block.long1 = inCommand;
+		(void)PluginCallbackClassic(307, &block);
+		return block.error;
+	}
+
+	MethodDatabase fHost;
+	std::unique_ptr<VQzPluginContext> fPlugin;
+	NoActionsApplication fApplication;
+	VQzActionManager fManager{ &fApplication };
+	VQzWindowManager fWindows;
+	TwoCommands fCommands;
+	StServiceInstaller<IPluginHost> fCommandsInstalled{ PluginHostSlot(), &fCommands };
+	CommandStates fStates;
+	StServiceInstaller<IStandardCommandStates> fStatesInstalled{ StandardCommandStatesSlot(), &fStates };
+	TheEntry fEntries;
+	StServiceInstaller<IFrameEntryContexts> fEntriesInstalled{ FrameEntryContextsSlot(), &fEntries };
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+	VWindow* fWindow = nullptr;
+	std::unique_ptr<VFormWindowHost> fWindowHost;
+};
+
+} // namespace
+
+// A selection made where no user action refreshed the states: 307 has the form answer them,
+// its copy button follows, and the application's Copy command with it; a number no plug-in
+// command has changes nothing.
+TEST_F(PluginActionStatesTest, TheEditingActionsFollowTheFormForAPluginCommand)
+{
+	ClickOn("e");
+	for (char c : std::string("ab"))
+		VWindowMgr::Get().InjectKey(uint32_t(c));
+	fEntry.RefreshActionStates();
+	ASSERT_FALSE(Control("copyB")->IsEnabled()) << "nothing selected";
+	ASSERT_TRUE(Control("undoB")->IsEnabled()) << "the typing can be undone";
+	Control("e")->SelectRange(1, 3);
+	const uint32_t copy = StandardActionCommandCode(VString("copy"));
+	ASSERT_NE(copy, 0u);
+	fStates.fEnabled.clear();
+
+	for (int32_t unknown : { 0, 3, -1 }) {
+		EXPECT_EQ(Refresh(unknown), -1) << unknown;
+		EXPECT_FALSE(Control("copyB")->IsEnabled()) << unknown;
+		EXPECT_TRUE(fStates.fEnabled.empty()) << unknown;
+	}
+	EXPECT_EQ(Refresh(2), 0);
+	EXPECT_TRUE(Control("copyB")->IsEnabled());
+	EXPECT_TRUE(Control("undoB")->IsEnabled());
+	EXPECT_TRUE(fStates.fEnabled[copy]) << "the application's Copy command";
+	EXPECT_TRUE(fStates.fEnabled.count(StandardActionCommandCode(VString("redo")))) << "every one of the eight is handed on";
+
+}
+
+// 505: items 1 to 46 of the application's short texts as Pascal Mac text, 47 the calling
+// process's name (none here), -1 with the text left for any other number.
+TEST(PluginStoredTexts, ByNumberOneToFortySeven)
+{
+	ASSERT_TRUE(StartRuntime());
+	struct Case {
+		int32_t fNumber;
+		int16_t fError;
+		std::string fText;
+	};
+	const Case cases[] = {
+		{ 1, 0, "OK" },
+		{ 6, 0, "Don't Save" },
+		{ 46, 0, "Plug-in" },
+		{ 47, 0, "" },
+		{ 0, -1, "left" },
+		{ 48, -1, "left" },
+		{ -5, -1, "left" },
+	};
+	for (const Case& c : cases) {
+		ClassicParamBlock block{};
+		block.long1 = c.fNumber;
+		block.text[0] = 4;
+		std::memcpy(block.text + 1, "left", 4);
+		(void)PluginCallbackClassic(505, &block);
+		EXPECT_EQ(block.error, c.fError) << c.fNumber;
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.text) + 1, block.text[0]), c.fText) << c.fNumber;
+	}
+}
