@@ -408,6 +408,71 @@ TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
 	FormPluginAreasSlot().Install(previous);
 }
 
+// An area that, at a drop, reads the drag's action (633), sets it to 7 (634: kept as 3), reads
+// it again, then leaves the action it was made with.
+struct ActingAreas : VNoFormPluginAreas {
+	int32_t fLeave = 0;
+	std::vector<int32_t> fRead;
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		if (ioEvent.fWhat != VFormObject_Plugin::kDrop)
+			return true;
+		auto* drag = reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage);
+		StPluginAreaCall drop(ioArea, nullptr, drag);
+		const auto call = [drag](int32_t inSelector, int32_t inLong2) {
+			UnicodeParamBlock block;
+			std::memset(&block, 0, sizeof block);
+			block.pointer1 = drag;
+			block.classic.long2 = inLong2;
+			(void)PluginCallbackUnicode(inSelector, &block);
+			EXPECT_EQ(block.classic.error, 0) << inSelector;
+			return block.classic.long2;
+		};
+		fRead.push_back(call(633, 0));
+		(void)call(634, 7);
+		fRead.push_back(call(633, 0));
+		(void)call(634, fLeave);
+		return true;
+	}
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
+	bool EditInWholeWindow(saisierec&, VFormObject*) override { return false; }
+};
+
+// The action a plug-in leaves at a drop (634, masked with 3) is the drop's effect; outside a
+// drop there is no action to set.
+TEST_F(PluginAreaFormTest, TheActionThePluginLeavesIsTheDropsEffect)
+{
+	ActingAreas areas;
+	IFormPluginAreas* previous = FormPluginAreasSlot().Install(&areas);
+	PluginAreaEvent init;
+	ASSERT_TRUE(fA->SendAreaEvent(init));
+	{
+		StPluginAreaCall running(*fA, nullptr);
+		ASSERT_EQ(SetAcceptedKinds(*fA, { "text/plain" }), 0);
+	}
+	VRefPtr<VDragAndDrop> drag(new VDragAndDrop, false);
+	drag->GetScrap()->SetText(VString("sample"));
+	const VMouseEvent at{ { 30, 40 } };
+	struct Case {
+		int32_t fLeave;
+		sLONG fEffect;
+	};
+	for (const Case& c : { Case{ kDragEffectMove, kDragEffectMove }, Case{ 0, kDragEffectNone }, Case{ 6, kDragEffectCopy } }) {
+		areas.fLeave = c.fLeave;
+		areas.fRead.clear();
+		sLONG effect = kDragEffectCopy;
+		fA->DoReceiveDrag(at, drag.Get(), effect);
+		EXPECT_EQ(effect, c.fEffect) << c.fLeave;
+		EXPECT_EQ(areas.fRead, (std::vector<int32_t>{ kDragEffectCopy, 3 })) << "the proposed effect, then 7 masked";
+	}
+	UnicodeParamBlock block = Block();
+	block.pointer1 = drag.Get();
+	block.classic.long2 = 1;
+	(void)PluginCallbackUnicode(634, &block);
+	EXPECT_EQ(block.classic.error, -1);
+	FormPluginAreasSlot().Install(previous);
+}
+
 std::vector<uBYTE> RedPNG(sLONG inSide)
 {
 	VRefPtr<VImage> image = VImage::CreateFilled(inSide, inSide, VColor::FromRGB(0xFF0000));

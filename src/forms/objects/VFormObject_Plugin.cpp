@@ -1,10 +1,15 @@
 #include "forms/objects/VFormObject_Plugin.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VDragContext.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/saisierec.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/datasources/VDataSource.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
@@ -16,6 +21,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -217,6 +224,43 @@ bool VFormObject_Plugin::AcceptsDragOf(const VScrap& inScrap) const
 	return false;
 }
 
+bool VFormObject_Plugin::GetDragValue(LanguageValue& outCell) const
+{
+	outCell.fKind = lkUndefined;
+	VDataSource* source = GetDataSource();
+	return source && source->GetValue(outCell) == 0;
+}
+
+bool VFormObject_Plugin::MayStartDrag() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return fRuns && !fEnded && !IsInactive() && record && record->fDragDrop.fDragEnabled && !fProvidedKinds.empty();
+}
+
+sLONG VFormObject_Plugin::StartDrag(const VMouseEvent& inEvent, int32_t inDragValue)
+{
+	saisierec* entry = GetSaisierec();
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	if (!MayStartDrag() || !window)
+		return -1;
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
+	VScrap& scrap = *drag->GetScrap();
+	scrap.ClearAllData();
+	StLanguageValue value;
+	VString text;
+	if (GetDragValue(value.Get()))
+		(void)LanguageValueToString(value.Get(), text);
+	const std::string bytes = text.ToUTF8();
+	for (const VString& kind : fProvidedKinds) {
+		if (kind == VString(kScrapTextKind) || kind == VString("text/plain"))
+			scrap.SetText(text);
+		else
+			scrap.PutData(kind, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+	}
+	PutDragSourceInScrap(inEvent, scrap, *this, -1, 0, inDragValue, 0);
+	return drag->DoDragDrop(window, inEvent, kDragEffectCopy, nullptr);
+}
+
 bool VFormObject_Plugin::DoCanAcceptDrag(const VMouseEvent&, VDragAndDrop* inDrag)
 {
 	return fRuns && !fEnded && !IsInactive() && inDrag && AcceptsDragOf(*inDrag->GetScrap());
@@ -244,8 +288,15 @@ void VFormObject_Plugin::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop*
 	drop.fMessage = reinterpret_cast<intptr_t>(inDrag);
 	drop.fX = int16_t(inEvent.fWhere.fX);
 	drop.fY = int16_t(inEvent.fWhere.fY);
-	if (!SendAreaEvent(drop))
-		ioEffect = kDragEffectNone;
+	// The drop's context is current while the plug-in takes it: the action it leaves there is
+	// the drop's effect.
+	VRefPtr<VDragContext> context(new VDragContext(inEvent, inDrag, int32_t(ioEffect), nullptr), false);
+	bool taken = false;
+	{
+		StCurrentDragContext current(context.Get());
+		taken = SendAreaEvent(drop);
+	}
+	ioEffect = taken ? sLONG(context->GetAction()) : kDragEffectNone;
 }
 
 void VFormObject_Plugin::MouseMove(int16_t inX, int16_t inY)

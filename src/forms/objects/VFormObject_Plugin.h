@@ -15,6 +15,7 @@ namespace ulmo {
 class VGraphicContext;
 class VScrap;
 }
+struct LanguageValue;
 
 // What a plug-in host keeps on an area for its plug-in (the change watches); owned by the
 // area, so it goes with it.
@@ -127,6 +128,21 @@ public:
 	// stand for its text).
 	bool AcceptsDragOf(const ulmo::VScrap& inScrap) const;
 
+	// --- The area as a drag source. The data kinds the plug-in offers (none at first).
+	const std::vector<ulmo::VString>& GetProvidedKinds() const { return fProvidedKinds; }
+	void SetProvidedKinds(std::vector<ulmo::VString> inKinds) { fProvidedKinds = std::move(inKinds); }
+	// The value the area offers for a drag: its variable's (a copy for the caller); false, the
+	// cell left undefined, without one.
+	bool GetDragValue(LanguageValue& outCell) const;
+	// Whether a drag from the area may start: it runs, is active, its form lets it be dragged
+	// and its plug-in offers a kind.
+	bool MayStartDrag() const;
+	// A system drag from the area, the mouse event in window coordinates: its scrap takes the
+	// area's value as text under each kind offered ("TEXT" and "text/plain": the scrap's
+	// text; others its UTF-8 bytes) and the form object's source description with the drag
+	// value; the drop's effect, or -1 when no drag may start.
+	ulmo::sLONG StartDrag(const ulmo::VMouseEvent& inEvent, int32_t inDragValue);
+
 	IPluginAreaAttachment* GetAttachment() const { return fAttachment.get(); }
 	void SetAttachment(std::unique_ptr<IPluginAreaAttachment> inAttachment) { fAttachment = std::move(inAttachment); }
 
@@ -166,6 +182,7 @@ private:
 	bool fPrintsVariable = false;
 	int32_t fDragFlags = 0;
 	std::vector<ulmo::VString> fAcceptedKinds;
+	std::vector<ulmo::VString> fProvidedKinds;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
 	IFormAreaHandler* fHandler = nullptr;
 };

@@ -1,13 +1,14 @@
 // The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it; and
-// the drag of a drop on a plug-in area (631, 633) with its scrap. A scrap a plug-in names must
-// be the public one or the drop's; another address is refused. The kinds "TEXT"
-// (UTF-16 units, as the plug-in's texts) and "text/plain" (UTF-8) are the scrap's text; every
-// other kind is bytes handed over as they are, never parsed here.
+// the drag of a drop on a plug-in area (631, 633, 634) with its scrap and action. A scrap a
+// plug-in names must be the public one or the drop's; another address is refused. The kinds
+// "TEXT" (UTF-16 units, as the plug-in's texts) and "text/plain" (UTF-8) are the scrap's text;
+// every other kind is bytes handed over as they are, never parsed here.
 
 #include "plugins/host/VPluginAreas.h"
 #include "plugins/selectors/PluginPictures.h"
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "forms/objects/VDragContext.h"
 #include "runtime/memory/MemHandles.h"
 
 #include "platform/panes/VDragAndDrop.h"
@@ -60,14 +61,35 @@ void GetDragScrap(PluginCall& ioCall)
 	block.classic.error = known ? 0 : -1;
 }
 
-// 633: the drag's action, its allowed effects masked with 3.
+// The form's context of the drop in progress whose drag pointer1 names; null otherwise.
+VDragContext* BlockDragContext(const UnicodeParamBlock& inBlock)
+{
+	VDragAndDrop* drag = CurrentDrag();
+	VDragContext* context = VDragContext::GetCurrent();
+	return drag && inBlock.pointer1 == drag && context && context->GetDrag() == drag ? context : nullptr;
+}
+
+// 633: the drag's action masked with 3: the drop context's (the effect the drop will have),
+// else the drag's allowed effects.
 void GetDragAction(PluginCall& ioCall)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
 	VDragAndDrop* drag = CurrentDrag();
 	const bool known = drag && block.pointer1 == drag;
-	block.classic.long2 = known ? drag->GetAllowedEffects() & 3 : 0;
+	const VDragContext* context = BlockDragContext(block);
+	block.classic.long2 = context ? context->GetAction() & 3 : known ? drag->GetAllowedEffects() & 3 : 0;
 	block.classic.error = known ? 0 : -1;
+}
+
+// 634: the drop's action becomes `long2` masked with 3 (1 move, 2 copy, 0 refused): the
+// effect the drop has once the plug-in returns.
+void SetDragAction(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	VDragContext* context = BlockDragContext(block);
+	if (context)
+		context->SetAction(block.classic.long2 & 3);
+	block.classic.error = context ? 0 : -1;
 }
 
 // The kind's bytes; false without scrap, kind or data.
@@ -185,6 +207,7 @@ constexpr SelectorHandlerRow kClipboardSelectors[] = {
 	{ 624, &PutScrapData },
 	{ 631, &GetDragScrap },
 	{ 633, &GetDragAction },
+	{ 634, &SetDragAction },
 	{ 638, &GetScrapPicture },
 	{ 646, &PutScrapPicture },
 	{ 664, &GetPublicScrap },
