@@ -72,7 +72,7 @@ public:
 };
 
 // The running form of every language context.
-class TheEntry final : public VNoFrameEntryContexts {
+class ActionFormEntry final : public VNoFrameEntryContexts {
 public:
 	saisierec* fEntry = nullptr;
 	saisierec* GetEntryContext(VDBLanguageContext*) override { return fEntry; }
@@ -138,7 +138,7 @@ protected:
 	StServiceInstaller<IPluginHost> fCommandsInstalled{ PluginHostSlot(), &fCommands };
 	CommandStates fStates;
 	StServiceInstaller<IStandardCommandStates> fStatesInstalled{ StandardCommandStatesSlot(), &fStates };
-	TheEntry fEntries;
+	ActionFormEntry fEntries;
 	StServiceInstaller<IFrameEntryContexts> fEntriesInstalled{ FrameEntryContextsSlot(), &fEntries };
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;

@@ -1,6 +1,7 @@
 // A plug-in's side of its form areas: a window holding one (67) and its size (715), change
 // watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
-// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544);
+// drop flags and settings (542, 543, 546), the kinds of data it takes in drops and offers in
+// drags (540, 541, 544), the value it offers (545) and a drag started from it (180);
 // the focus given to an object of the caller's running form (306); the key an area's call is
 // made for (616); an area made the current object of its record entry (661). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
@@ -22,6 +23,7 @@
 #include "language/interpreter/calcblock.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
 #include "platform/panes/VDragAndDrop.h"
@@ -206,8 +208,8 @@ void SetPluginAreaFlag(PluginCall& ioCall)
 		area->SetPluginFlag(ioCall.Classic().byte1 != 0);
 }
 
-// 540: the kinds the area in `long1` accepts (`long2` 1) become the texts of the array cell at
-// `handle`; an empty array empties the list. Areas offer no drags here: list 2 is not kept.
+// 540: the kinds the area in `long1` accepts (`long2` 1) or offers in drags (2) become the texts
+// of the array cell at `handle`; an empty array empties the list.
 void SetAreaDragTypes(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Classic();
@@ -225,10 +227,12 @@ void SetAreaDragTypes(PluginCall& ioCall)
 	}
 	if (block.long2 == 1)
 		area->SetAcceptedKinds(std::move(kinds));
+	else
+		area->SetProvidedKinds(std::move(kinds));
 }
 
 // 541: the array cell at `handle` becomes a string array (width 255) of the kinds the area in
-// `long1` accepts (`long2` 1; list 2, the kinds offered, is empty: areas offer no drags here).
+// `long1` accepts (`long2` 1) or offers (2).
 void GetAreaDragTypes(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Classic();
@@ -238,8 +242,7 @@ void GetAreaDragTypes(PluginCall& ioCall)
 	auto* cell = static_cast<LanguageValue*>(block.handle);
 	if ((block.long2 != 1 && block.long2 != 2) || !cell)
 		return;
-	static const std::vector<VString> kNone;
-	const std::vector<VString>& kinds = block.long2 == 1 ? area->GetAcceptedKinds() : kNone;
+	const std::vector<VString>& kinds = block.long2 == 1 ? area->GetAcceptedKinds() : area->GetProvidedKinds();
 	ClearLanguageValue(*cell);
 	block.error = int16_t(MakeLanguageArrayValue(*cell, lkFixedTextArray, 255, int32_t(kinds.size())));
 	for (size_t i = 0; block.error == 0 && i < kinds.size(); ++i)
@@ -257,6 +260,58 @@ void AreaAcceptsDrag(PluginCall& ioCall)
 	VDragAndDrop* drag = call ? call->GetDrag() : nullptr;
 	if (area && drag && block.textHandle == drag && area->AcceptsDragOf(*drag->GetScrap()))
 		block.byte1 = 1;
+}
+
+// 545: the value the area in `long1` offers for a drag (its variable's) into the plug-in's cell
+// at `handle`, texts as Mac text handles for a classic caller; an area without a variable
+// clears the cell.
+void GetAreaDragValue(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if (!area || !cell)
+		return;
+	StLanguageValue value;
+	if (area->GetDragValue(value.Get()) && ioCall.fFromClassic)
+		(void)ConvertLanguageValueTextForm(value.Get(), false, true, nullptr);
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(value.Get(), *cell);
+	value->fKind = lkUndefined;
+}
+
+// 180: during an area's event, a drag from the area from the point (`long3`, `long4`: its
+// form's horizontal and vertical) with the drag value `long5`; the drop's effect (1 move, 2
+// copy, 0 none) into `recordNumber`. The right button down makes it a two-click event. -1
+// outside an area's event, or when the area offers no drag (its form does not let it be
+// dragged, or it offers no kind: 540).
+void StartDrag(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	VFormObject_Plugin* area = call && call->GetEvent() ? call->GetArea() : nullptr;
+	saisierec* entry = area ? area->GetSaisierec() : nullptr;
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	VFormContext* form = area ? area->GetContext() : nullptr;
+	if (!window || !form || !area->MayStartDrag()) {
+		block.error = -1;
+		return;
+	}
+	const bool right = VWindowMgr::Get().IsButtonDown(VMouseButton::kRight);
+	VMouseEvent event;
+	event.fButton = right ? VMouseButton::kRight : VMouseButton::kLeft;
+	event.fClickCount = right ? 2 : 1;
+	event.fModifiers = call->GetEvent()->fModifiers;
+	const int16_t x = int16_t(std::clamp(block.long3, -32768, 32767)), y = int16_t(std::clamp(block.long4, -32768, 32767));
+	const MacRect at = form->ConvertRectToWindow({ y, x, y, x });
+	event.fWhere = { double(at.fLeft), double(at.fTop) };
+	event.fGlobal = { event.fWhere.fX + window->GetContentRect().fLeft, event.fWhere.fY + window->GetContentRect().fTop };
+	const sLONG effect = area->StartDrag(event, block.long5);
+	if (effect < 0) {
+		block.error = -1;
+		return;
+	}
+	block.recordNumber = effect & 3;
 }
 
 void SetAreaFlagB(PluginCall& ioCall)
@@ -378,6 +433,8 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 543, &GetAreaDragFlags },
 	{ 544, &AreaAcceptsDrag },
 	{ 546, &GetAreaDragOptions },
+	{ 545, &GetAreaDragValue },
+	{ 180, &StartDrag },
 	{ 597, &SetPluginAreaFlag },
 	{ 616, &GetAreaKeyEvent },
 	{ 661, &SetAreaEntryState },

@@ -1,0 +1,262 @@
+// A plug-in area as a drag source: the kinds it offers (540, 541 list 2), the value it offers
+// (545: its variable's) and a system drag the plug-in starts from it during its click (180),
+// dropped on an input of the same window.
+
+#include "../app/MethodDatabase.h"
+#include "../forms/descriptions/JSONFormTestSupport.h"
+
+#include "plugins/entry/PluginEntry.h"
+#include "plugins/host/VPluginAreas.h"
+
+#include "app/ProgramEntry.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/entry/FormPluginAreas.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_Plugin.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// "area" shows vArea and may be dragged; "plain" may not; "t" takes drops of text.
+const char* const kDragForm = R"({"pages": [{"objects": {}}, {"objects": {
+	"area": {"type": "plugin", "pluginAreaKind": "%Some_Area", "dataSource": "vArea", "dragging": "custom", "left": 10, "top": 10, "width": 100, "height": 80},
+	"plain": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 150, "top": 10, "width": 40, "height": 40},
+	"t": {"type": "input", "dataSource": "vT", "left": 10, "top": 120, "width": 150, "height": 20}}}]})";
+
+// The window's content starts at (200, 100) on the screen.
+constexpr double kDragWindowLeft = 200;
+constexpr double kDragWindowTop = 100;
+
+int16_t AreaCall(int32_t inSelector, ClassicParamBlock& ioBlock)
+{
+	(void)PluginCallbackClassic(inSelector, &ioBlock);
+	return ioBlock.error;
+}
+
+// 540 or 541 on list inList of the area, through the classic entry.
+// The calls are made as during an event of the area, whose form they search for areas.
+int16_t SetAreaKinds(VFormObject_Plugin& inArea, int32_t inList, const std::vector<const char*>& inKinds)
+{
+	StPluginAreaCall running(inArea, nullptr);
+	StLanguageValue array;
+	EXPECT_EQ(InitStringArrayValue(array.Get(), int32_t(inKinds.size())), 0);
+	for (size_t i = 0; i < inKinds.size(); ++i)
+		EXPECT_EQ(SetTextArrayElement(array.Get(), int32_t(i + 1), VString(inKinds[i])), 0);
+	ClassicParamBlock block{};
+	block.long1 = inArea.GetAreaReference();
+	block.long2 = inList;
+	block.handle = &array.Get();
+	return AreaCall(540, block);
+}
+
+std::vector<std::string> GetAreaKinds(VFormObject_Plugin& inArea, int32_t inList)
+{
+	StPluginAreaCall running(inArea, nullptr);
+	StLanguageValue array;
+	ClassicParamBlock block{};
+	block.long1 = inArea.GetAreaReference();
+	block.long2 = inList;
+	block.handle = &array.Get();
+	EXPECT_EQ(AreaCall(541, block), 0);
+	std::vector<std::string> kinds;
+	for (int32_t i = 1; i <= GetLanguageArraySize(array.Get()); ++i) {
+		VString kind;
+		EXPECT_EQ(GetTextArrayElement(array.Get(), i, kind), 0);
+		kinds.push_back(kind.ToUTF8());
+	}
+	return kinds;
+}
+
+// Areas run as a plug-in would: at a click, a drag of the area from the click's point with the
+// drag value 7 (180); what it answered is kept.
+struct DraggingAreas : VNoFormPluginAreas {
+	int16_t fError = 1;
+	int32_t fEffect = -9;
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		if (ioEvent.fWhat != VFormObject_Plugin::kMouseDown)
+			return true;
+		StPluginAreaCall running(ioArea, nullptr, nullptr, &ioEvent);
+		ClassicParamBlock block{};
+		block.long3 = ioEvent.fX;
+		block.long4 = ioEvent.fY;
+		block.long5 = 7;
+		block.recordNumber = -9;
+		fError = AreaCall(180, block);
+		fEffect = block.recordNumber;
+		return true;
+	}
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
+	bool EditInWholeWindow(saisierec&, VFormObject*) override { return false; }
+};
+
+class PluginAreaDragTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		fHost.BecomeHost();
+		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
+		fPrevious = FormPluginAreasSlot().Install(&fAreas);
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kDragForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		fContext = std::make_unique<VFormContext>(&fHost, fHost.GetTestContext(), nullptr, false);
+		fEntry = std::make_unique<saisierec>(fContext.get());
+		ASSERT_TRUE(fContext->LoadForm(*fInfo, VString(), true, false, 0));
+		fContext->SetCurrentPage(1);
+		VWindowMgr& server = VWindowMgr::Get();
+		fWindow = server.NewWindow(VRect::FromSize(kDragWindowLeft, kDragWindowTop - 20, 300, 220), VRect::FromSize(kDragWindowLeft, kDragWindowTop, 300, 200), 0);
+		server.ShowWindow(fWindow, true);
+		fEntry->SetWindow(fWindow);
+		fEntry->StartEntry();
+		fArea = dynamic_cast<VFormObject_Plugin*>(fContext->FindReferencedFormObject(VString("area")));
+		fPlain = dynamic_cast<VFormObject_Plugin*>(fContext->FindReferencedFormObject(VString("plain")));
+		ASSERT_TRUE(fArea && fPlain);
+		PluginAreaEvent init;
+		ASSERT_TRUE(fArea->SendAreaEvent(init));
+		ASSERT_TRUE(fPlain->SendAreaEvent(init));
+		// The process variable the area shows.
+		std::unique_ptr<DialQzRec> variables(CreateDialogRecord(nullptr, fHost.GetTestContext()));
+		SetDialogVariableString(variables.get(), "vArea", VString("sample"));
+	}
+	void TearDown() override
+	{
+		fModalIdle.reset();
+		fEntry->CloseForm();
+		fEntry.reset();
+		fContext.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+		FormPluginAreasSlot().Install(fPrevious);
+		fPlugin.reset();
+		fHost.StopBeingHost();
+	}
+	// Each wait of the drag runs the next step.
+	void Steps(std::deque<std::function<void()>> inSteps)
+	{
+		auto steps = std::make_shared<std::deque<std::function<void()>>>(std::move(inSteps));
+		fModalIdle.emplace([steps] {
+			if (steps->empty())
+				return false;
+			auto step = std::move(steps->front());
+			steps->pop_front();
+			step();
+			return true;
+		});
+	}
+	// A click on the form's point (form coordinates, the window's too: the form is not scrolled).
+	void ClickArea(VFormObject_Plugin& ioArea, int16_t inX, int16_t inY)
+	{
+		VWindowMgr::Get().InjectMouseDown({ kDragWindowLeft + inX, kDragWindowTop + inY });
+		ioArea.MouseDown(inX, inY, 0, 1);
+	}
+	static void Move(double inX, double inY) { VWindowMgr::Get().InjectMouseMoved({ kDragWindowLeft + inX, kDragWindowTop + inY }); }
+	static void Release(double inX, double inY) { VWindowMgr::Get().InjectMouseUp({ kDragWindowLeft + inX, kDragWindowTop + inY }); }
+	std::string InputText() const
+	{
+		auto* input = dynamic_cast<VFormObject_Control*>(fContext->FindReferencedFormObject(VString("t")));
+		return input ? input->GetEntryText().ToUTF8() : std::string("(none)");
+	}
+
+	MethodDatabase fHost;
+	std::unique_ptr<VQzPluginContext> fPlugin;
+	DraggingAreas fAreas;
+	IFormPluginAreas* fPrevious = nullptr;
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	std::unique_ptr<VFormContext> fContext;
+	std::unique_ptr<saisierec> fEntry;
+	VWindow* fWindow = nullptr;
+	VFormObject_Plugin* fArea = nullptr;
+	VFormObject_Plugin* fPlain = nullptr;
+	std::optional<StModalLoopIdle> fModalIdle;
+};
+
+} // namespace
+
+// The kinds offered are the area's own list 2 beside the accepted ones; the value offered is
+// the area's variable's, a cleared cell for an area without one, -1 for no area.
+TEST_F(PluginAreaDragTest, AnAreaOffersItsKindsAndItsVariablesValue)
+{
+	EXPECT_EQ(SetAreaKinds(*fArea, 2, { "text/plain", "com.example.sample" }), 0);
+	EXPECT_EQ(SetAreaKinds(*fArea, 1, { "TEXT" }), 0);
+	EXPECT_EQ(GetAreaKinds(*fArea, 2), (std::vector<std::string>{ "text/plain", "com.example.sample" }));
+	EXPECT_EQ(GetAreaKinds(*fArea, 1), (std::vector<std::string>{ "TEXT" }));
+	EXPECT_TRUE(GetAreaKinds(*fPlain, 2).empty());
+
+	struct Case {
+		const VFormObject_Plugin* fArea;
+		int16_t fError;
+		uBYTE fKind;
+		std::string fText;
+	};
+	for (const Case& c : { Case{ fArea, 0, lkUnicodeText, "sample" }, Case{ fPlain, 0, lkUndefined, "" }, Case{ nullptr, -1, lkReal, "" } }) {
+		StLanguageValue cell;
+		cell->fKind = lkReal; // a value the plug-in had there
+		UnicodeParamBlock block{};
+		block.classic.long1 = c.fArea ? c.fArea->GetAreaReference() : -7;
+		block.classic.handle = &cell.Get();
+		{
+			StPluginAreaCall running(*fPlain, nullptr);
+			(void)PluginCallbackUnicode(545, &block);
+		}
+		EXPECT_EQ(block.classic.error, c.fError) << c.fText;
+		EXPECT_EQ(cell->fKind, c.fKind) << c.fText;
+		VString text;
+		if (c.fKind == lkUnicodeText) {
+			EXPECT_TRUE(LanguageValueToString(cell.Get(), text));
+			EXPECT_EQ(text.ToUTF8(), c.fText);
+		}
+	}
+}
+
+// The plug-in starts a drag at its click: dropped on the input, the input holds the area's
+// value and the effect is a copy. An area its form does not let be dragged, or one that offers
+// no kind, starts none; outside an area's event there is none to start.
+TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
+{
+	ClickArea(*fArea, 30, 40);
+	EXPECT_EQ(fAreas.fError, -1) << "no kind offered yet";
+	EXPECT_EQ(fAreas.fEffect, -9);
+
+	ASSERT_EQ(SetAreaKinds(*fArea, 2, { "text/plain" }), 0);
+	ASSERT_EQ(SetAreaKinds(*fPlain, 2, { "text/plain" }), 0);
+	Steps({ [] { Move(30, 60); }, [] { Move(40, 130); }, [] { Release(40, 130); } });
+	ClickArea(*fArea, 30, 40);
+	EXPECT_EQ(fAreas.fError, 0);
+	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
+	EXPECT_EQ(InputText(), "sample");
+
+	fAreas.fError = 1;
+	ClickArea(*fPlain, 160, 20);
+	EXPECT_EQ(fAreas.fError, -1) << "its form does not let it be dragged";
+
+	ClassicParamBlock block{};
+	EXPECT_EQ(AreaCall(180, block), -1) << "no area's event";
+}
