@@ -236,9 +236,10 @@ TEST_F(PluginAreaDragTest, AnAreaOffersItsKindsAndItsVariablesValue)
 	}
 }
 
-// The plug-in starts a drag at its click: dropped on the input, the input holds the area's
-// value and the effect is a copy. An area its form does not let be dragged, or one that offers
-// no kind, starts none; outside an area's event there is none to start.
+// The plug-in starts a drag at its click: once the mouse moves, dropped on the input, the input
+// holds the area's value and the effect is a copy; released before it moves, no drag. An area
+// its form does not let be dragged, or one that offers no kind, starts none; outside an area's
+// event there is none to start.
 TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 {
 	ClickArea(*fArea, 30, 40);
@@ -252,6 +253,12 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 	EXPECT_EQ(fAreas.fError, 0);
 	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
 	EXPECT_EQ(InputText(), "sample");
+
+	// Released before the mouse moved: a click, no drag.
+	Steps({ [] { Release(30, 40); } });
+	ClickArea(*fArea, 30, 40);
+	EXPECT_EQ(fAreas.fError, 0);
+	EXPECT_EQ(fAreas.fEffect, kDragEffectNone);
 
 	fAreas.fError = 1;
 	ClickArea(*fPlain, 160, 20);

@@ -243,6 +243,9 @@ sLONG VFormObject_Plugin::StartDrag(const VMouseEvent& inEvent, int32_t inDragVa
 	VWindow* window = entry ? entry->GetWindow() : nullptr;
 	if (!MayStartDrag() || !window)
 		return -1;
+	// A press of the left button drags once the mouse moves; released first, it is a click.
+	if (VWindowMgr::Get().IsButtonDown(VMouseButton::kLeft) && !VSystemDragAndDrop::WaitForDragGesture(inEvent.fGlobal))
+		return kDragEffectNone;
 	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
 	VScrap& scrap = *drag->GetScrap();
 	scrap.ClearAllData();
