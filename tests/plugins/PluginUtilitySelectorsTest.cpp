@@ -5,6 +5,7 @@
 #include "plugins/entry/PluginEntry.h"
 
 #include "runtime/dialogs/StandardDialogs.h"
+#include "runtime/memory/MemHandles.h"
 
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VModalEventSink.h"
@@ -238,4 +239,54 @@ TEST(PluginUserDialogs, TheColourPanelAnswersInTheBlocksForm)
 	EXPECT_EQ(shown, "#785634");
 	EXPECT_EQ(cancelled, std::make_pair(int16_t(1), int32_t(0x345678)));
 	VWindowMgr::Get().Reset();
+}
+
+// 669: a cursor number (its low 16 bits) gives one handle a number, which shows that cursor;
+// no handle, or one 669 did not give, shows the arrow; the cursor hides and shows, and an
+// obscured one shows again as the mouse moves; another operation is refused.
+TEST(PluginCursor, HandlesOfNumbersShowTheirCursorsAndTheCursorHides)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	server.Reset();
+	const auto call = [](int32_t inOperation, int32_t inLong2, void* inHandle, int32_t inLong3 = 0) {
+		UnicodeParamBlock block{};
+		block.classic.long1 = inOperation;
+		block.classic.long2 = inLong2;
+		block.classic.long3 = inLong3;
+		block.classic.handle = inHandle;
+		(void)PluginCallbackUnicode(669, &block);
+		EXPECT_EQ(block.classic.error, inOperation >= 1 && inOperation <= 4 ? 0 : -1) << inOperation;
+		return block.classic.handle;
+	};
+	void* watch = call(1, 0x10004, nullptr);
+	ASSERT_NE(watch, nullptr);
+	EXPECT_EQ(call(1, 4, nullptr), watch) << "one handle a number";
+	void* beam = call(1, 1, nullptr);
+	ASSERT_NE(beam, nullptr);
+	ASSERT_NE(beam, watch);
+	MemHandle other = NewMemHandle(4);
+	struct Case {
+		void* fHandle;
+		sLONG fCursor;
+	};
+	for (const Case& c : { Case{ watch, 4 }, Case{ nullptr, 0 }, Case{ beam, 1 }, Case{ other, 0 } }) {
+		server.SetCursor(2);
+		(void)call(2, 0, c.fHandle);
+		EXPECT_EQ(server.GetCursor(), c.fCursor);
+	}
+	DisposeMemHandle(other);
+
+	(void)call(3, 0, nullptr, 0);
+	EXPECT_FALSE(server.IsCursorShown());
+	(void)call(3, 0, nullptr, 1);
+	EXPECT_TRUE(server.IsCursorShown());
+	server.InjectMouseMoved({ 10, 10 });
+	(void)call(4, 0, nullptr);
+	EXPECT_FALSE(server.IsCursorShown());
+	server.InjectMouseMoved({ 10, 10 });
+	EXPECT_FALSE(server.IsCursorShown()) << "the mouse has not moved";
+	server.InjectMouseMoved({ 12, 10 });
+	EXPECT_TRUE(server.IsCursorShown());
+	(void)call(5, 0, nullptr);
+	server.Reset();
 }
