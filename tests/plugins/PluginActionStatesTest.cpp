@@ -1,6 +1,7 @@
-// A plug-in's refresh of the editing actions' states (307) in the caller's running form, which
-// hands them to its buttons and the application's commands, and the application's short stored
-// texts by number (505).
+// The caller's running form as a plug-in reaches it: the refresh of the editing actions' states
+// (307), which the form hands to its buttons and the application's commands, and its objects
+// drawn again by name or field (511, 512); and the application's short stored texts by number
+// (505).
 
 #include "../app/MethodDatabase.h"
 #include "../forms/descriptions/JSONFormTestSupport.h"
@@ -177,6 +178,34 @@ TEST_F(PluginActionStatesTest, TheEditingActionsFollowTheFormForAPluginCommand)
 	EXPECT_TRUE(fStates.fEnabled[copy]) << "the application's Copy command";
 	EXPECT_TRUE(fStates.fEnabled.count(StandardActionCommandCode(VString("redo")))) << "every one of the eight is handed on";
 
+}
+
+// 511 draws again the objects whose names match, and only them; 512 those showing the field
+// (none here: the form shows only variables).
+TEST_F(PluginActionStatesTest, TheObjectsNamedAreDrawnAgain)
+{
+	const auto redraw = [](int32_t inSelector, const char* inName, int16_t inTable, int16_t inField) {
+		ClassicParamBlock block{};
+		block.text[0] = uint8_t(std::strlen(inName));
+		std::memcpy(block.text + 1, inName, block.text[0]);
+		block.tableNumber = inTable;
+		block.fieldNumber = inField;
+		(void)PluginCallbackClassic(inSelector, &block);
+		return block.error;
+	};
+	const auto centre = [this](const char* inName) {
+		const MacRect rect = fContext.FindReferencedFormObject(VString(inName))->GetRect();
+		return VPoint{ (rect.fLeft + rect.fRight) / 2.0, (rect.fTop + rect.fBottom) / 2.0 };
+	};
+	fEntry.ClearRedraw();
+	fWindow->ValidateAll();
+	EXPECT_EQ(redraw(512, "", 1, 1), 0);
+	EXPECT_TRUE(fWindow->GetInvalidRegion().IsEmpty());
+	EXPECT_EQ(redraw(511, "copy@", 0, 0), 0);
+	EXPECT_TRUE(fWindow->GetInvalidRegion().Contains(centre("copyB")));
+	EXPECT_FALSE(fWindow->GetInvalidRegion().Contains(centre("undoB")));
+	EXPECT_FALSE(fWindow->GetInvalidRegion().Contains(centre("e")));
+	EXPECT_FALSE(fEntry.NeedsRedraw()) << "not the whole form";
 }
 
 // 505: items 1 to 46 of the application's short texts as Pascal Mac text, 47 the calling

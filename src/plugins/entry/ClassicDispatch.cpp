@@ -344,6 +344,8 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 508, kUnicode, 0x1, 0x0, false, {} },
 	{ 509, kUnicode, 0x0, 0x2, false, {} },
 	{ 510, kClassic, 0x0, 0x0, false, {} },
+	{ 511, kClassic, 0x0, 0x0, false, {} },
+	{ 512, kClassic, 0x0, 0x0, false, {} },
 	{ 513, kClassic, 0x0, 0x0, false, {} },
 	{ 514, kClassic, 0x0, 0x0, false, {} },
 	{ 515, kUnicode, 0x0, 0x50, false, {} },

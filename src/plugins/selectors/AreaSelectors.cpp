@@ -2,7 +2,8 @@
 // watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
 // drop flags and settings (542, 543, 546), the kinds of data it takes in drops and offers in
 // drags (540, 541, 544), the value it offers (545) and a drag started from it (180);
-// the focus given to an object of the caller's running form (306); the key an area's call is
+// the focus given to an object of the caller's running form (306) and its objects drawn again by
+// name or field (511, 512); the key an area's call is
 // made for (616); an area made the current object of its record entry (661). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
@@ -17,6 +18,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/PluginAreaWindow.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Plugin.h"
@@ -25,6 +27,7 @@
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VPaneEvent.h"
@@ -376,6 +379,45 @@ void GotoFormObject(PluginCall& ioCall)
 	(void)entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
 }
 
+// --- Redraws of the caller's running form: only the objects asked for are drawn again.
+
+// The caller's running form; null outside one.
+saisierec* CallerRunningForm(const PluginCall& inCall)
+{
+	VDBLanguageContext* context = GetCallLanguageContext(inCall);
+	saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr;
+	return entry && entry->GetFormContext() && !entry->IsClosed() ? entry : nullptr;
+}
+
+// 511: the objects of the caller's running form whose object name matches the Pascal `text`
+// ("@" a wildcard) are drawn again.
+void RedrawObjectsNamed(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	saisierec* entry = CallerRunningForm(ioCall);
+	if (!entry)
+		return;
+	VString name;
+	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
+	for (VFormObject* object : FindDialogObjects(entry, name.ToUTF8().c_str(), false))
+		entry->InvalidateObject(*object);
+}
+
+// 512: the objects of the caller's running form that show field `fieldNumber` of table
+// `tableNumber` are drawn again.
+void RedrawFieldObjects(PluginCall& ioCall)
+{
+	const ClassicParamBlock& block = ioCall.Classic();
+	saisierec* entry = CallerRunningForm(ioCall);
+	if (!entry)
+		return;
+	for (VFormObject* object : entry->GetFormContext()->GetAllObjects()) {
+		VRefPtr<VQzPointer> pointer(object->GetVariablePointer(), false);
+		if (pointer && pointer->IsField() && pointer->GetTable() == block.tableNumber && pointer->GetField() == block.fieldNumber)
+			entry->InvalidateObject(*object);
+	}
+}
+
 // --- The key of the area call in progress
 
 // The code 616 gives a key: the keys without a character by the window server's codes, the
@@ -434,6 +476,8 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 544, &AreaAcceptsDrag },
 	{ 546, &GetAreaDragOptions },
 	{ 545, &GetAreaDragValue },
+	{ 511, &RedrawObjectsNamed },
+	{ 512, &RedrawFieldObjects },
 	{ 180, &StartDrag },
 	{ 597, &SetPluginAreaFlag },
 	{ 616, &GetAreaKeyEvent },
