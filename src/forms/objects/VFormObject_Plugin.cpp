@@ -243,8 +243,13 @@ sLONG VFormObject_Plugin::StartDrag(const VMouseEvent& inEvent, int32_t inDragVa
 	VWindow* window = entry ? entry->GetWindow() : nullptr;
 	if (!MayStartDrag() || !window)
 		return -1;
-	// A press of the left button drags once the mouse moves; released first, it is a click.
-	if (VWindowMgr::Get().IsButtonDown(VMouseButton::kLeft) && !VSystemDragAndDrop::WaitForDragGesture(inEvent.fGlobal))
+	// A drag needs a button held: the left one drags once the mouse moves (released first, it
+	// was a click), the right one at once.
+	VWindowMgr& server = VWindowMgr::Get();
+	const bool left = server.IsButtonDown(VMouseButton::kLeft);
+	if (!left && !server.IsButtonDown(VMouseButton::kRight))
+		return kDragEffectNone;
+	if (left && !VSystemDragAndDrop::WaitForDragGesture(inEvent.fGlobal))
 		return kDragEffectNone;
 	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
 	VScrap& scrap = *drag->GetScrap();
