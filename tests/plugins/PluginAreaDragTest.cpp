@@ -40,11 +40,13 @@ using namespace ulmo;
 
 namespace {
 
-// "area" shows vArea and may be dragged; "plain" may not; "t" takes drops of text.
+// "area" shows vArea and may be dragged; "plain" may not; "t" takes drops of text, as
+// "target" does when its plug-in accepts text.
 const char* const kDragForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"area": {"type": "plugin", "pluginAreaKind": "%Some_Area", "dataSource": "vArea", "dragging": "custom", "left": 10, "top": 10, "width": 100, "height": 80},
 	"plain": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 150, "top": 10, "width": 40, "height": 40},
-	"t": {"type": "input", "dataSource": "vT", "left": 10, "top": 120, "width": 150, "height": 20}}}]})";
+	"t": {"type": "input", "dataSource": "vT", "left": 10, "top": 120, "width": 150, "height": 20},
+	"target": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 200, "top": 100, "width": 60, "height": 60}}}]})";
 
 // The window's content starts at (200, 100) on the screen.
 constexpr double kDragWindowLeft = 200;
@@ -91,12 +93,28 @@ std::vector<std::string> GetAreaKinds(VFormObject_Plugin& inArea, int32_t inList
 }
 
 // Areas run as a plug-in would: at a click, a drag of the area from the click's point with the
-// drag value 7 (180); what it answered is kept.
+// drag value 7 (180); what it answered is kept. At a drop, the drag's source items (632).
 struct DraggingAreas : VNoFormPluginAreas {
 	int16_t fError = 1;
 	int32_t fEffect = -9;
+	std::vector<std::string> fSource;
 	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
 	{
+		if (ioEvent.fWhat == VFormObject_Plugin::kDrop) {
+			StPluginAreaCall drop(ioArea, nullptr, reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage), &ioEvent);
+			StLanguageValue cell;
+			UnicodeParamBlock block{};
+			block.pointer1 = reinterpret_cast<void*>(ioEvent.fMessage);
+			block.classic.handle = &cell.Get();
+			(void)PluginCallbackUnicode(632, &block);
+			fSource = { std::to_string(block.classic.error), std::to_string(block.classic.long2) };
+			for (int32_t i = 1; i <= GetLanguageArraySize(cell.Get()); ++i) {
+				VString kind;
+				(void)GetTextArrayElement(cell.Get(), i, kind);
+				fSource.push_back(kind.ToUTF8());
+			}
+			return true;
+		}
 		if (ioEvent.fWhat != VFormObject_Plugin::kMouseDown)
 			return true;
 		StPluginAreaCall running(ioArea, nullptr, nullptr, &ioEvent);
@@ -237,7 +255,8 @@ TEST_F(PluginAreaDragTest, AnAreaOffersItsKindsAndItsVariablesValue)
 }
 
 // The plug-in starts a drag at its click: once the mouse moves, dropped on the input, the input
-// holds the area's value and the effect is a copy; released before it moves, no drag. An area
+// holds the area's value and the effect is a copy; dropped on an area, its plug-in reads the
+// source's drag value and kinds; released before it moves, no drag. An area
 // its form does not let be dragged, or one that offers no kind, starts none; outside an area's
 // event there is none to start.
 TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
@@ -259,6 +278,25 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 	ClickArea(*fArea, 30, 40);
 	EXPECT_EQ(fAreas.fError, 0);
 	EXPECT_EQ(fAreas.fEffect, kDragEffectNone);
+
+	// Onto an area that takes text: its plug-in reads the source's items, the drag value and
+	// the kinds the source offers (632).
+	auto* target = dynamic_cast<VFormObject_Plugin*>(fContext->FindReferencedFormObject(VString("target")));
+	ASSERT_NE(target, nullptr);
+	PluginAreaEvent init;
+	ASSERT_TRUE(target->SendAreaEvent(init));
+	ASSERT_EQ(SetAreaKinds(*target, 1, { "text/plain" }), 0);
+	ASSERT_EQ(SetAreaKinds(*fArea, 2, { "text/plain", "com.example.sample" }), 0);
+	Steps({ [] { Move(30, 60); }, [] { Move(220, 130); }, [] { Release(220, 130); } });
+	ClickArea(*fArea, 30, 40);
+	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
+	EXPECT_EQ(fAreas.fSource, (std::vector<std::string>{ "0", "7", "text/plain", "com.example.sample" }));
+	// Outside the drop the drag is no drag a plug-in may name.
+	StLanguageValue cell;
+	UnicodeParamBlock outside{};
+	outside.classic.handle = &cell.Get();
+	(void)PluginCallbackUnicode(632, &outside);
+	EXPECT_EQ(outside.classic.error, -1);
 
 	fAreas.fError = 1;
 	ClickArea(*fPlain, 160, 20);

@@ -266,6 +266,7 @@ sLONG VFormObject_Plugin::StartDrag(const VMouseEvent& inEvent, int32_t inDragVa
 			scrap.PutData(kind, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 	}
 	PutDragSourceInScrap(inEvent, scrap, *this, -1, 0, inDragValue, 0);
+	PutDragSourceContent(scrap, inDragValue, fProvidedKinds);
 	return drag->DoDragDrop(window, inEvent, kDragEffectCopy, nullptr);
 }
 

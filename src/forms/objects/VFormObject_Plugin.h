@@ -140,7 +140,8 @@ public:
 	// A system drag from the area, the mouse event in window coordinates: its scrap takes the
 	// area's value as text under each kind offered ("TEXT" and "text/plain": the scrap's
 	// text; others its UTF-8 bytes) and the form object's source description with the drag
-	// value; the drop's effect, or -1 when no drag may start. A drag needs a button held: with
+	// value, which is also its content number, and the kinds offered as its signatures; the
+	// drop's effect, or -1 when no drag may start. A drag needs a button held: with
 	// the left one it starts once the mouse moves (released first: no drag, 0).
 	ulmo::sLONG StartDrag(const ulmo::VMouseEvent& inEvent, int32_t inDragValue);
 

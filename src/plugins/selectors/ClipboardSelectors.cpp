@@ -1,5 +1,5 @@
 // The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it; and
-// the drag of a drop on a plug-in area (631, 633, 634) with its scrap and action. A scrap a
+// the drag of a drop on a plug-in area (631 to 634) with its scrap, action and source. A scrap a
 // plug-in names must be the public one or the drop's; another address is refused. The kinds
 // "TEXT" (UTF-16 units, as the plug-in's texts) and "text/plain" (UTF-8) are the scrap's text;
 // every other kind is bytes handed over as they are, never parsed here.
@@ -10,12 +10,15 @@
 
 #include "forms/objects/VDragContext.h"
 #include "runtime/memory/MemHandles.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
 #include "platform/paint/VPicture.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -90,6 +93,30 @@ void SetDragAction(PluginCall& ioCall)
 	if (context)
 		context->SetAction(block.classic.long2 & 3);
 	block.classic.error = context ? 0 : -1;
+}
+
+// 632: the cell at `handle` becomes an empty string array (width 255); when the drop's drag in
+// pointer1 came from a form object of this process, `long2` its content number and the array
+// its signatures (an area's: the drag value and the kinds it offers), else 0 and none. -1, the
+// cell left, for another drag.
+void GetDragSourceItems(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.error = -1;
+	VDragAndDrop* drag = CurrentDrag();
+	auto* cell = static_cast<LanguageValue*>(block.classic.handle);
+	if (!drag || block.pointer1 != drag || !cell)
+		return;
+	int32_t content = 0;
+	std::vector<VString> signatures;
+	(void)ReadDragSourceDescription(*drag->GetScrap(), content, signatures);
+	ClearLanguageValue(*cell);
+	if (MakeLanguageArrayValue(*cell, lkFixedTextArray, 255, int32_t(signatures.size())) != 0)
+		return;
+	for (size_t i = 0; i < signatures.size(); ++i)
+		(void)SetTextArrayElement(*cell, int32_t(i + 1), signatures[i]);
+	block.classic.long2 = content;
+	block.classic.error = 0;
 }
 
 // The kind's bytes; false without scrap, kind or data.
@@ -208,6 +235,7 @@ constexpr SelectorHandlerRow kClipboardSelectors[] = {
 	{ 631, &GetDragScrap },
 	{ 633, &GetDragAction },
 	{ 634, &SetDragAction },
+	{ 632, &GetDragSourceItems },
 	{ 638, &GetScrapPicture },
 	{ 646, &PutScrapPicture },
 	{ 664, &GetPublicScrap },
