@@ -256,7 +256,8 @@ TEST_F(PluginAreaDragTest, AnAreaOffersItsKindsAndItsVariablesValue)
 
 // The plug-in starts a drag at its click: once the mouse moves, dropped on the input, the input
 // holds the area's value and the effect is a copy; dropped on an area, its plug-in reads the
-// source's drag value and kinds; released before it moves, no drag. An area
+// source's drag value and kinds, also over a window of the plug-in's own while a locator of
+// that area is registered for it (658, 659); released before it moves, no drag. An area
 // its form does not let be dragged, or one that offers no kind, starts none; outside an area's
 // event there is none to start.
 TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
@@ -297,6 +298,46 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 	outside.classic.handle = &cell.Get();
 	(void)PluginCallbackUnicode(632, &outside);
 	EXPECT_EQ(outside.classic.error, -1);
+
+	// A window of the plug-in's own, at (600, 100): drags over it reach the target once 658
+	// registered a locator of the target for it, and no longer once 659 withdrew it.
+	VWindow* own = VWindowMgr::Get().NewWindow(VRect::FromSize(600, 80, 100, 120), VRect::FromSize(600, 100, 100, 100), 0);
+	VWindowMgr::Get().ShowWindow(own, true);
+	const auto locate = [&](int32_t inArea, uintptr_t inHandle) {
+		UnicodeParamBlock block{};
+		block.pointer1 = reinterpret_cast<void*>(intptr_t(inArea));
+		block.pointer2 = reinterpret_cast<void*>(inHandle);
+		block.pointer3 = &block;
+		StPluginAreaCall running(*fArea, nullptr);
+		(void)PluginCallbackUnicode(658, &block);
+		return std::make_pair(block.classic.error, block.pointer3);
+	};
+	const auto withdraw = [](void* inLocator) {
+		UnicodeParamBlock block{};
+		block.pointer1 = inLocator;
+		(void)PluginCallbackUnicode(659, &block);
+		return block.classic.error;
+	};
+	EXPECT_EQ(locate(-3, own->GetNativeHandle()).first, -1) << "no such area";
+	EXPECT_EQ(locate(target->GetAreaReference(), own->GetNativeHandle() + 1000), std::make_pair(int16_t(0), static_cast<void*>(nullptr))) << "no such window";
+	const auto [error, locator] = locate(target->GetAreaReference(), own->GetNativeHandle());
+	ASSERT_EQ(error, 0);
+	ASSERT_NE(locator, nullptr);
+	const auto dragToOwn = [&] {
+		fAreas.fSource.clear();
+		fAreas.fEffect = -9;
+		Steps({ [] { Move(30, 60); }, [] { Move(450, 50); }, [] { Release(450, 50); } });
+		ClickArea(*fArea, 30, 40);
+	};
+	dragToOwn();
+	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
+	EXPECT_EQ(fAreas.fSource.size(), 4u) << "the target took the drop";
+	EXPECT_EQ(withdraw(&fAreas), -1) << "not a locator";
+	EXPECT_EQ(withdraw(locator), 0);
+	EXPECT_EQ(withdraw(locator), -1) << "withdrawn already";
+	dragToOwn();
+	EXPECT_EQ(fAreas.fEffect, kDragEffectNone);
+	EXPECT_TRUE(fAreas.fSource.empty());
 
 	fAreas.fError = 1;
 	ClickArea(*fPlain, 160, 20);

@@ -44,6 +44,67 @@ PluginAreaEvent DrawingEvent(int16_t inWhat, VGraphicContext& inContext, const M
 
 } // namespace
 
+// --- Drop locators of areas
+
+namespace {
+
+std::vector<VFormObject_PluginLocator*>& LiveLocators()
+{
+	static std::vector<VFormObject_PluginLocator*> sLocators;
+	return sLocators;
+}
+
+} // namespace
+
+VFormObject_PluginLocator::VFormObject_PluginLocator(VFormObject_Plugin& inArea, uintptr_t inNativeHandle)
+	: fArea(inArea)
+	, fHandle(inNativeHandle)
+{
+	LiveLocators().push_back(this);
+}
+
+VFormObject_PluginLocator::~VFormObject_PluginLocator()
+{
+	std::vector<VFormObject_PluginLocator*>& live = LiveLocators();
+	live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+IDropable* VFormObject_PluginLocator::LocateDropable(const VPoint& inGlobal)
+{
+	VWindow* window = GetWindow();
+	VWindowMgr& server = VWindowMgr::Get();
+	// A window closed since, or another made where it was, is not the one registered.
+	if (!window || !server.IsWindow(window) || window->GetNativeHandle() != fHandle || !window->GetContentRect().Contains(inGlobal))
+		return nullptr;
+	return &fArea;
+}
+
+bool VFormObject_PluginLocator::Withdraw(const void* inLocator)
+{
+	const std::vector<VFormObject_PluginLocator*>& live = LiveLocators();
+	const auto found = std::find(live.begin(), live.end(), inLocator);
+	return found != live.end() && (*found)->fArea.RemoveDropLocator(*found);
+}
+
+VFormObject_PluginLocator* VFormObject_Plugin::AddDropLocator(uintptr_t inNativeHandle)
+{
+	VWindow* window = inNativeHandle ? VWindowMgr::Get().GetWindowByHandle(inNativeHandle) : nullptr;
+	if (!window)
+		return nullptr;
+	fLocators.push_back(std::make_unique<VFormObject_PluginLocator>(*this, inNativeHandle));
+	fLocators.back()->Register(window);
+	return fLocators.back().get();
+}
+
+bool VFormObject_Plugin::RemoveDropLocator(const VFormObject_PluginLocator* inLocator)
+{
+	const auto found = std::find_if(fLocators.begin(), fLocators.end(), [inLocator](const auto& inOwn) { return inOwn.get() == inLocator; });
+	if (found == fLocators.end())
+		return false;
+	fLocators.erase(found);
+	return true;
+}
+
 VFormObject_Plugin::VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 	: VFormObject_CPlugin(inContext, inDescription, inPage, inSource)
 	, fReference(sNextAreaReference.fetch_add(1))
@@ -93,6 +154,7 @@ void VFormObject_Plugin::EndArea()
 	}
 	fEnded = true;
 	fAttachment.reset();
+	fLocators.clear();
 }
 
 void VFormObject_Plugin::TellPrinting(bool inStarts)

@@ -7,6 +7,8 @@
 
 #include "forms/objects/VFormObject_CPlugin.h"
 
+#include "platform/panes/IDropable.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,6 +51,25 @@ public:
 
 protected:
 	~IFormAreaHandler() = default;
+};
+
+class VFormObject_Plugin;
+
+// A drop locator that gives its area for every point of a window's content, so that drags over
+// that window (a plug-in's own, by its native handle) reach the area. Made and owned by the
+// area; it answers nothing once its window is gone.
+class VFormObject_PluginLocator final : public ulmo::IDropableLocator {
+public:
+	VFormObject_PluginLocator(VFormObject_Plugin& inArea, uintptr_t inNativeHandle);
+	~VFormObject_PluginLocator() override;
+	ulmo::IDropable* LocateDropable(const ulmo::VPoint& inGlobal) override;
+	// A locator an area made, by address (null for any other); its registration withdrawn and
+	// it gone, whether it was one.
+	static bool Withdraw(const void* inLocator);
+
+private:
+	VFormObject_Plugin& fArea;
+	uintptr_t fHandle;
 };
 
 // One event for the area command, in form coordinates.
@@ -128,6 +149,12 @@ public:
 	// stand for its text).
 	bool AcceptsDragOf(const ulmo::VScrap& inScrap) const;
 
+	// --- Drops over other windows: a locator registered for the window of the native handle
+	// (null when there is no such window); the area keeps it until it is withdrawn or the
+	// area goes.
+	VFormObject_PluginLocator* AddDropLocator(uintptr_t inNativeHandle);
+	bool RemoveDropLocator(const VFormObject_PluginLocator* inLocator);
+
 	// --- The area as a drag source. The data kinds the plug-in offers (none at first).
 	const std::vector<ulmo::VString>& GetProvidedKinds() const { return fProvidedKinds; }
 	void SetProvidedKinds(std::vector<ulmo::VString> inKinds) { fProvidedKinds = std::move(inKinds); }
@@ -185,6 +212,7 @@ private:
 	int32_t fDragFlags = 0;
 	std::vector<ulmo::VString> fAcceptedKinds;
 	std::vector<ulmo::VString> fProvidedKinds;
+	std::vector<std::unique_ptr<VFormObject_PluginLocator>> fLocators;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
 	IFormAreaHandler* fHandler = nullptr;
 };

@@ -1,14 +1,16 @@
 // The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it; and
-// the drag of a drop on a plug-in area (631 to 634) with its scrap, action and source. A scrap a
-// plug-in names must be the public one or the drop's; another address is refused. The kinds
-// "TEXT" (UTF-16 units, as the plug-in's texts) and "text/plain" (UTF-8) are the scrap's text;
-// every other kind is bytes handed over as they are, never parsed here.
+// the drag of a drop on a plug-in area (631 to 634) with its scrap, action and source, and drops
+// over other windows reaching an area (658, 659). A scrap a plug-in names must be the public one
+// or the drop's; another address is refused. The kinds "TEXT" (UTF-16 units, as the plug-in's
+// texts) and "text/plain" (UTF-8) are the scrap's text; every other kind is bytes handed over
+// as they are, never parsed here.
 
 #include "plugins/host/VPluginAreas.h"
 #include "plugins/selectors/PluginPictures.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "forms/objects/VDragContext.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "runtime/memory/MemHandles.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
@@ -117,6 +119,26 @@ void GetDragSourceItems(PluginCall& ioCall)
 		(void)SetTextArrayElement(*cell, int32_t(i + 1), signatures[i]);
 	block.classic.long2 = content;
 	block.classic.error = 0;
+}
+
+// 658: drags over the window of the native handle in pointer2 reach the area whose reference
+// is pointer1: the locator into pointer3 (0 when no window has the handle); -1 without such an
+// area. 659 withdraws a locator 658 gave (-1 for any other address).
+void RegisterAreaDropLocator(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.error = -1;
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, int32_t(reinterpret_cast<intptr_t>(block.pointer1)));
+	if (!area)
+		return;
+	block.pointer3 = area->AddDropLocator(reinterpret_cast<uintptr_t>(block.pointer2));
+	block.classic.error = 0;
+}
+
+void RevokeDropLocator(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.error = block.pointer1 && VFormObject_PluginLocator::Withdraw(block.pointer1) ? 0 : -1;
 }
 
 // The kind's bytes; false without scrap, kind or data.
@@ -236,6 +258,8 @@ constexpr SelectorHandlerRow kClipboardSelectors[] = {
 	{ 633, &GetDragAction },
 	{ 634, &SetDragAction },
 	{ 632, &GetDragSourceItems },
+	{ 658, &RegisterAreaDropLocator },
+	{ 659, &RevokeDropLocator },
 	{ 638, &GetScrapPicture },
 	{ 646, &PutScrapPicture },
 	{ 664, &GetPublicScrap },
