@@ -22,6 +22,7 @@
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VValueBag.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
@@ -98,6 +99,7 @@ struct DraggingAreas : VNoFormPluginAreas {
 	int16_t fError = 1;
 	int32_t fEffect = -9;
 	std::vector<std::string> fSource;
+	std::vector<std::string> fDropped;
 	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
 	{
 		if (ioEvent.fWhat == VFormObject_Plugin::kDrop) {
@@ -113,6 +115,12 @@ struct DraggingAreas : VNoFormPluginAreas {
 				(void)GetTextArrayElement(cell.Get(), i, kind);
 				fSource.push_back(kind.ToUTF8());
 			}
+			StLanguageValue value;
+			block.classic.handle = &value.Get();
+			(void)PluginCallbackUnicode(635, &block);
+			VString text;
+			(void)LanguageValueToString(value.Get(), text);
+			fDropped = { std::to_string(block.classic.error), std::to_string(block.classic.long1), text.ToUTF8() };
 			return true;
 		}
 		if (ioEvent.fWhat != VFormObject_Plugin::kMouseDown)
@@ -256,7 +264,7 @@ TEST_F(PluginAreaDragTest, AnAreaOffersItsKindsAndItsVariablesValue)
 
 // The plug-in starts a drag at its click: once the mouse moves, dropped on the input, the input
 // holds the area's value and the effect is a copy; dropped on an area, its plug-in reads the
-// source's drag value and kinds, also over a window of the plug-in's own while a locator of
+// source's drag value and kinds and the value it carries (632, 635), also over a window of the plug-in's own while a locator of
 // that area is registered for it (658, 659); released before it moves, no drag. An area
 // its form does not let be dragged, or one that offers no kind, starts none; outside an area's
 // event there is none to start.
@@ -292,6 +300,7 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 	ClickArea(*fArea, 30, 40);
 	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
 	EXPECT_EQ(fAreas.fSource, (std::vector<std::string>{ "0", "7", "text/plain", "com.example.sample" }));
+	EXPECT_EQ(fAreas.fDropped, (std::vector<std::string>{ "0", "-1", "sample" })) << "635: the source area's value";
 	// Outside the drop the drag is no drag a plug-in may name.
 	StLanguageValue cell;
 	UnicodeParamBlock outside{};
@@ -332,12 +341,36 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 	dragToOwn();
 	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
 	EXPECT_EQ(fAreas.fSource.size(), 4u) << "the target took the drop";
+	EXPECT_EQ(fAreas.fDropped, (std::vector<std::string>{ "0", "-1", "sample" })) << "the target's form holds the source";
 	EXPECT_EQ(withdraw(&fAreas), -1) << "not a locator";
 	EXPECT_EQ(withdraw(locator), 0);
 	EXPECT_EQ(withdraw(locator), -1) << "withdrawn already";
 	dragToOwn();
 	EXPECT_EQ(fAreas.fEffect, kDragEffectNone);
 	EXPECT_TRUE(fAreas.fSource.empty());
+
+	// A drag from elsewhere (text alone, or a description of another process) carries no
+	// value to read.
+	for (bool described : { false, true }) {
+		VRefPtr<VDragAndDrop> foreign(new VDragAndDrop, false);
+		foreign->GetScrap()->SetText(VString("[T]f:=1"));
+		if (described) {
+			VValueBag bag;
+			bag.SetLong8("process_id", 1);
+			bag.SetString("object_name", VString("area"));
+			foreign->GetScrap()->PutBag(VString("com.qz.private.form.object"), bag);
+		}
+		StPluginAreaCall drop(*target, nullptr, foreign.Get());
+		StLanguageValue value;
+		UnicodeParamBlock block{};
+		block.pointer1 = foreign.Get();
+		block.classic.handle = &value.Get();
+		block.classic.long1 = 5;
+		(void)PluginCallbackUnicode(635, &block);
+		EXPECT_EQ(block.classic.error, 0) << described;
+		EXPECT_EQ(block.classic.long1, 0) << described;
+		EXPECT_EQ(value->fKind, lkUndefined) << described;
+	}
 
 	fAreas.fError = 1;
 	ClickArea(*fPlain, 160, 20);

@@ -1,5 +1,5 @@
 // The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it; and
-// the drag of a drop on a plug-in area (631 to 634) with its scrap, action and source, and drops
+// the drag of a drop on a plug-in area (631 to 635) with its scrap, action, source and value, and drops
 // over other windows reaching an area (658, 659). A scrap a plug-in names must be the public one
 // or the drop's; another address is refused. The kinds "TEXT" (UTF-16 units, as the plug-in's
 // texts) and "text/plain" (UTF-8) are the scrap's text; every other kind is bytes handed over
@@ -10,7 +10,9 @@
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "forms/objects/VDragContext.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Plugin.h"
+#include "language/datasources/VDataSource.h"
 #include "runtime/memory/MemHandles.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
@@ -119,6 +121,33 @@ void GetDragSourceItems(PluginCall& ioCall)
 		(void)SetTextArrayElement(*cell, int32_t(i + 1), signatures[i]);
 	block.classic.long2 = content;
 	block.classic.error = 0;
+}
+
+// 635: the value the drop's drag in pointer1 carries, into the cell at `handle`: what its source
+// shows (its variable, field or array) when it is an object of the dropped-on area's form, and
+// its dragged element (-1 none) into `long1`. A drag from anywhere else leaves the cell and
+// `long1` 0: nothing a drag carries is read as code. -1 for another drag.
+void GetDroppedValue(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	block.classic.long1 = 0;
+	VDragAndDrop* drag = CurrentDrag();
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	auto* cell = static_cast<LanguageValue*>(block.classic.handle);
+	if (!drag || block.pointer1 != drag || !cell) {
+		block.classic.error = -1;
+		return;
+	}
+	int32_t element = -1;
+	VFormObject* source = call && call->GetArea() ? FindDragSourceObject(*drag->GetScrap(), call->GetArea()->GetContext(), element) : nullptr;
+	VDataSource* shown = source ? source->GetDataSource() : nullptr;
+	StLanguageValue value;
+	if (!shown || shown->GetValue(value.Get()) != 0)
+		return;
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(value.Get(), *cell);
+	value->fKind = lkUndefined;
+	block.classic.long1 = element;
 }
 
 // 658: drags over the window of the native handle in pointer2 reach the area whose reference
@@ -258,6 +287,7 @@ constexpr SelectorHandlerRow kClipboardSelectors[] = {
 	{ 633, &GetDragAction },
 	{ 634, &SetDragAction },
 	{ 632, &GetDragSourceItems },
+	{ 635, &GetDroppedValue },
 	{ 658, &RegisterAreaDropLocator },
 	{ 659, &RevokeDropLocator },
 	{ 638, &GetScrapPicture },
