@@ -642,6 +642,58 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 // such a handle, whose data is the handle's; without a handle an empty one.
 // 671 describes a picture's data by its codec's extensions and MIME type and gives its bytes:
 // the PNG's own, a JPEG's own; no picture, or a data number it has not, gives -1 and nothing.
+// 647 keeps bytes with a plug-in's picture, 648 gives them in a new handle (empty without
+// any, or without a picture); both copies take them along; deleting the picture drops them.
+TEST(PluginPictures, ExtraDataStaysWithThePictureAndItsCopies)
+{
+	void* picture = NewPicture(RedPNG(4));
+	ASSERT_NE(picture, nullptr);
+	const auto extra = [](void* inPicture) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = inPicture;
+		(void)PluginCallbackUnicode(648, &block);
+		EXPECT_EQ(block.classic.error, 0);
+		auto handle = static_cast<MemHandle>(block.classic.handle);
+		const std::string bytes = handle ? std::string(*handle, *handle + GetMemHandleSize(handle)) : std::string("(none)");
+		if (handle)
+			DisposeMemHandle(handle);
+		return bytes;
+	};
+	const auto set = [](void* inPicture, const char* inBytes, int32_t inCount) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = inPicture;
+		block.pointer1 = const_cast<char*>(inBytes);
+		block.classic.long1 = inCount;
+		(void)PluginCallbackUnicode(647, &block);
+		return block.classic.error;
+	};
+	EXPECT_EQ(extra(picture), "");
+	EXPECT_EQ(set(picture, "notes", 5), 0);
+	EXPECT_EQ(extra(picture), "notes");
+	EXPECT_EQ(extra(nullptr), "") << "no picture: an empty handle";
+	EXPECT_EQ(set(nullptr, "x", 1), -50);
+	EXPECT_EQ(set(picture, nullptr, 3), -1);
+	EXPECT_EQ(set(picture, "x", -1), -1);
+	EXPECT_EQ(extra(picture), "notes") << "refused calls leave it";
+	for (int32_t full : { 0, 1 }) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = picture;
+		block.classic.long1 = full;
+		(void)PluginCallbackUnicode(full ? 654 : 645, &block);
+		void* copy = block.picture;
+		EXPECT_EQ(extra(copy), "notes") << full;
+		EXPECT_EQ(set(copy, nullptr, 0), 0);
+		EXPECT_EQ(extra(copy), "");
+		DeletePicture(copy);
+	}
+	EXPECT_EQ(extra(picture), "notes") << "a copy's change is its own";
+	DeletePicture(picture);
+	EXPECT_EQ(extra(picture), "") << "a deleted picture is no picture";
+}
+
 TEST(PluginPictures, TheFormatOfAPicturesDataAndItsBytes)
 {
 	std::vector<uBYTE> jpeg;

@@ -100,8 +100,8 @@ bool ReadDragSourceDescription(const ulmo::VScrap& inScrap, int32_t& outCount, s
 	if (!bag)
 		return false;
 	outCount = bag->GetLongOrDefault("source_drag_content", 0);
-	if (const VBagArray* signatures = bag->GetElements("source_drag_signature"))
-		for (VIndex i = 1; i <= signatures->GetCount(); ++i) {
+	if (const ulmo::VBagArray* signatures = bag->GetElements("source_drag_signature"))
+		for (ulmo::VIndex i = 1; i <= signatures->GetCount(); ++i) {
 			VString text;
 			if (const VValueBag* element = signatures->GetNth(i); element && element->GetCData(text))
 				outSignatures.push_back(text);
