@@ -1,21 +1,24 @@
 // The caller's running form as a plug-in reaches it: the refresh of the editing actions' states
 // (307), which the form hands to its buttons and the application's commands, and its objects
-// drawn again by name or field (511, 512); and the application's short stored texts by number
-// (505).
+// drawn again by name or field (511, 512) or whole after an area's update (65); and the
+// application's short stored texts by number (505).
 
 #include "../app/MethodDatabase.h"
 #include "../forms/descriptions/JSONFormTestSupport.h"
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/host/VPluginAreas.h"
 
 #include "app/ProgramEntry.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/StandardCommandStates.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/plugins/PluginHost.h"
@@ -41,7 +44,27 @@ namespace {
 const char* const kEditForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"e": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 20},
 	"copyB": {"type": "button", "text": "Copy", "action": "copy", "focusable": false, "left": 200, "top": 10, "width": 60, "height": 20},
-	"undoB": {"type": "button", "text": "Undo", "action": "undo", "focusable": false, "left": 200, "top": 40, "width": 60, "height": 20}}}]})";
+	"undoB": {"type": "button", "text": "Undo", "action": "undo", "focusable": false, "left": 200, "top": 40, "width": 60, "height": 20},
+	"pa": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 10, "top": 100, "width": 50, "height": 50}}}]})";
+
+// The area's plug-in: at an update it asks (65) for the whole window to be drawn again when
+// told to.
+struct RedrawingAreas : VNoFormPluginAreas {
+	bool fAskFullRedraw = false;
+	int16_t fError = 1;
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		if (ioEvent.fWhat == VFormObject_Plugin::kUpdate && fAskFullRedraw) {
+			StPluginAreaCall running(ioArea, ioEvent.fDrawing, nullptr, &ioEvent);
+			ClassicParamBlock block{};
+			(void)PluginCallbackClassic(65, &block);
+			fError = block.error;
+		}
+		return true;
+	}
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
+	bool EditInWholeWindow(saisierec&, VFormObject*) override { return false; }
+};
 
 class NoActionsApplication : public IQzApplicationActions {
 public:
@@ -206,6 +229,26 @@ TEST_F(PluginActionStatesTest, TheObjectsNamedAreDrawnAgain)
 	EXPECT_FALSE(fWindow->GetInvalidRegion().Contains(centre("undoB")));
 	EXPECT_FALSE(fWindow->GetInvalidRegion().Contains(centre("e")));
 	EXPECT_FALSE(fEntry.NeedsRedraw()) << "not the whole form";
+}
+
+// 65 during an area's update: once the update is drawn, the whole window waits to be drawn
+// again; without it, or outside an update, nothing waits.
+TEST_F(PluginActionStatesTest, AnAreaAsksForTheWholeWindowDuringItsUpdate)
+{
+	RedrawingAreas areas;
+	StServiceInstaller<IFormPluginAreas> installed(FormPluginAreasSlot(), &areas);
+	for (bool ask : { false, true }) {
+		areas.fAskFullRedraw = ask;
+		fWindowHost->Redraw(true);
+		EXPECT_EQ(fWindow->GetInvalidRegion().IsEmpty(), !ask) << ask;
+		fWindow->ValidateAll();
+	}
+	EXPECT_EQ(areas.fError, 0);
+	ClassicParamBlock block{};
+	(void)PluginCallbackClassic(65, &block);
+	areas.fAskFullRedraw = false;
+	fWindowHost->Redraw(true);
+	EXPECT_TRUE(fWindow->GetInvalidRegion().IsEmpty()) << "65 outside an update";
 }
 
 // 505: items 1 to 46 of the application's short texts as Pascal Mac text, 47 the calling

@@ -98,6 +98,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 62, kIgnored, 0x0, 0x0, false, {} },
 	{ 63, kIgnored, 0x0, 0x0, false, {} },
 	{ 64, kClassic, 0x0, 0x0, false, {} },
+	{ 65, kClassic, 0x0, 0x0, false, {} },
 	{ 66, kUnicode, 0x1, 0x0, false, {} },
 	{ 68, kClassic, 0x0, 0x0, false, {} },
 	{ 69, kFixed, 0, 0, false, { -1, true, kKeep, kKeep, kKeep } },

@@ -1,12 +1,12 @@
 // A plug-in's side of its form areas: a window holding one (67) and its size (715), change
-// watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
-// drop flags and settings (542, 543, 546), the kinds of data it takes in drops and offers in
-// drags (540, 541, 544), the value it offers (545) and a drag started from it (180);
-// the focus given to an object of the caller's running form (306) and its objects drawn again by
-// name or field (511, 512); the key an area's call is
-// made for (616); an area made the current object of its record entry (661). In the 64-bit blocks the area reference is the
-// integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
-// long travels in `textHandle`.
+// watches (500 to 503, 539), redraws (714, 716; 65 the whole window after an update), the
+// area's two flags (597, 718), its drag and drop flags and settings (542, 543, 546), the kinds
+// of data it takes in drops and offers in drags (540, 541, 544), the value it offers (545) and
+// a drag started from it (180); the focus given to an object of the caller's running form
+// (306) and its objects drawn again by name or field (511, 512); the key an area's call is made
+// for (616); an area made the current object of its record entry (661). In the 64-bit blocks
+// the area reference is the integer in `handle` (classic) or `pointer1` (718); an address the
+// 32-bit blocks passed in a long travels in `textHandle`.
 
 #include "plugins/host/VPlugInNotifierList.h"
 #include "plugins/host/VPluginAreas.h"
@@ -379,6 +379,17 @@ void GotoFormObject(PluginCall& ioCall)
 	(void)entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
 }
 
+// 65: during an area's update, the whole window is drawn again once the update is drawn;
+// nothing outside one.
+void RequestFullRedraw(PluginCall&)
+{
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	const PluginAreaEvent* event = call ? call->GetEvent() : nullptr;
+	saisierec* entry = event && event->fWhat == VFormObject_Plugin::kUpdate && call->GetArea() ? call->GetArea()->GetSaisierec() : nullptr;
+	if (entry)
+		entry->RequestRedrawAfterUpdate();
+}
+
 // --- Redraws of the caller's running form: only the objects asked for are drawn again.
 
 // The caller's running form; null outside one.
@@ -476,6 +487,7 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 544, &AreaAcceptsDrag },
 	{ 546, &GetAreaDragOptions },
 	{ 545, &GetAreaDragValue },
+	{ 65, &RequestFullRedraw },
 	{ 511, &RedrawObjectsNamed },
 	{ 512, &RedrawFieldObjects },
 	{ 180, &StartDrag },
