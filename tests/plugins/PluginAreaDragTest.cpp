@@ -281,6 +281,7 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 	EXPECT_EQ(fAreas.fError, 0);
 	EXPECT_EQ(fAreas.fEffect, kDragEffectCopy);
 	EXPECT_EQ(InputText(), "sample");
+	EXPECT_FALSE(fArea->IsTracking()) << "the release was the drop's, not the area's";
 
 	// Released before the mouse moved: a click, no drag.
 	Steps({ [] { Release(30, 40); } });

@@ -313,6 +313,9 @@ sLONG VFormObject_Plugin::StartDrag(const VMouseEvent& inEvent, int32_t inDragVa
 		return kDragEffectNone;
 	if (left && !VSystemDragAndDrop::WaitForDragGesture(inEvent.fGlobal))
 		return kDragEffectNone;
+	// The drag takes the press from here: the release is its drop, not the area's.
+	EndMouseTracking();
+	entry->ReleaseTrackedObject();
 	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
 	VScrap& scrap = *drag->GetScrap();
 	scrap.ClearAllData();
