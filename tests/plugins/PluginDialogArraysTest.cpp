@@ -939,6 +939,33 @@ TEST_F(RunningPluginDialogTest, EntryLimitsHelpTextsAndEntryOfTheBoundObjects)
 	EXPECT_EQ(Object("bOne")->GetHorizontalAlignment(), buttonAlignment);
 }
 
+// 406 gives the entry objects showing the variable, and only those, a font size and style
+// bits; a size out of range keeps the size.
+TEST_F(RunningPluginDialogTest, TheEntryObjectsOfAVariableTakeAFontSizeAndStyle)
+{
+	VFormObject* name = Object("vName");
+	const uint16_t buttonSize = Object("bOne")->GetFontSize();
+	const uint8_t buttonStyle = Object("bOne")->GetFontStyle();
+	struct Case {
+		int32_t fSize;
+		int32_t fStyle;
+		uint16_t fExpectedSize;
+	};
+	for (const Case& c : { Case{ 17, 0x10003, 17 }, Case{ 0, 0, 17 }, Case{ 1001, 4, 17 }, Case{ 9, 1, 9 } }) {
+		for (const char* variable : { "vName", "bOne" }) {
+			UnicodeParamBlock block = Block(variable);
+			block.classic.long2 = c.fSize;
+			block.classic.long3 = c.fStyle;
+			(void)PluginCallbackUnicode(406, &block);
+			EXPECT_EQ(block.classic.error, 0);
+		}
+		EXPECT_EQ(name->GetFontSize(), c.fExpectedSize) << c.fSize;
+		EXPECT_EQ(name->GetFontStyle(), uint8_t(c.fStyle & 0xFF)) << c.fStyle;
+	}
+	EXPECT_EQ(Object("bOne")->GetFontSize(), buttonSize);
+	EXPECT_EQ(Object("bOne")->GetFontStyle(), buttonStyle);
+}
+
 // 396: the running form's origin and the extent of its content (its objects end at 210 across
 // and 60 down, the extent one past); all four 0 for a number that names no dialog.
 TEST_F(RunningPluginDialogTest, TheFormsOriginAndExtent)

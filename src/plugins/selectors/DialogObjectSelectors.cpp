@@ -215,6 +215,26 @@ void SetDialogEntryAlignment(PluginCall& ioCall)
 	});
 }
 
+// 406: the entry objects showing the variable take the font size `long2` (points, 1 to 1000;
+// another value keeps the size) and the style bits of `long3`'s low 16 bits (bold 1, italic 2,
+// underline 4, as the objects' font style takes them), and are drawn again.
+void SetDialogEntryFont(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		saisierec* entry = GetRunningDialogEntry(inRecord);
+		for (VFormObject* object : FindDialogObjects(entry, inName, true)) {
+			auto* control = dynamic_cast<VFormObject_Control*>(object);
+			if (!control || !control->IsInput())
+				continue;
+			if (ioBlock.long2 >= 1 && ioBlock.long2 <= 1000)
+				control->SetFontSize(uint16_t(ioBlock.long2));
+			control->SetFontStyle(uint8_t(uint16_t(ioBlock.long3) & 0xFF));
+			if (entry)
+				entry->InvalidateObject(*control);
+		}
+	});
+}
+
 // --- The hierarchical list whose reference the variable holds, in the dialog's form (its
 // view there, when one shows it)
 
@@ -275,6 +295,7 @@ constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 252, &SetDialogEntryLimit<false> },
 	{ 253, &SetDialogEntryLimit<true> },
 	{ 260, &SetDialogEntryAlignment },
+	{ 406, &SetDialogEntryFont },
 	{ 329, &SetDialogObjectHelpText },
 	{ 517, &CountShownListItems },
 	{ 528, &GetSelectedListPosition },
