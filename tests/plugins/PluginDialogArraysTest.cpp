@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ulmo;
@@ -1143,6 +1144,21 @@ TEST_F(PluginFormFocusTest, TheFocusGoesToTheObjectNamed)
 	fEntries.fEntry = nullptr;
 	GoTo("first", 0);
 	EXPECT_EQ(Focused(), "second");
+}
+
+// 393: the objects showing the variable of the object named take the font size; the others
+// keep theirs, and a size out of range changes nothing.
+TEST_F(PluginFormFocusTest, TheObjectsOfTheNamedObjectsDataSourceTakeAFontSize)
+{
+	const uint16_t second = Object("second")->GetFontSize();
+	for (const auto& [name, size, expected] : { std::tuple{ "first", 21, 21 }, std::tuple{ "vSecond", 30, 21 }, std::tuple{ "first", 0, 21 }, std::tuple{ "fir@", 12, 12 } }) {
+		UnicodeParamBlock block = Block(name);
+		block.classic.long2 = size;
+		(void)PluginCallbackUnicode(393, &block);
+		EXPECT_EQ(block.classic.error, 0) << name;
+		EXPECT_EQ(Object("first")->GetFontSize(), expected) << name << " " << size;
+	}
+	EXPECT_EQ(Object("second")->GetFontSize(), second) << "an object name, not a variable's";
 }
 
 // 237 in a drop's method: the target's variable and drop row, the dragged object's variable

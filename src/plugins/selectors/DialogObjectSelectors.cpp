@@ -14,6 +14,7 @@
 #include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
+#include "values/VQzPointer.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -235,6 +236,28 @@ void SetDialogEntryFont(PluginCall& ioCall)
 	});
 }
 
+// 393: the objects showing the data source of the object named `name` (its object name, or the
+// first object a pattern matches) take the font size `long2` (1 to 1000) and are drawn again;
+// nothing for an object that shows no variable, or another size.
+void SetDataSourceFontSize(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		saisierec* entry = GetRunningDialogEntry(inRecord);
+		const std::vector<VFormObject*> named = FindDialogObjects(entry, inName, false);
+		if (named.empty() || ioBlock.long2 < 1 || ioBlock.long2 > 1000)
+			return;
+		VRefPtr<VQzPointer> pointer(named.front()->GetVariablePointer(), false);
+		if (!pointer || !pointer->IsVariable())
+			return;
+		const std::string variable = pointer->GetName().ToUTF8();
+		for (VFormObject* object : FindDialogObjects(entry, variable.c_str(), true)) {
+			object->SetFontSize(uint16_t(ioBlock.long2));
+			if (entry)
+				entry->InvalidateObject(*object);
+		}
+	});
+}
+
 // --- The hierarchical list whose reference the variable holds, in the dialog's form (its
 // view there, when one shows it)
 
@@ -296,6 +319,7 @@ constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 253, &SetDialogEntryLimit<true> },
 	{ 260, &SetDialogEntryAlignment },
 	{ 406, &SetDialogEntryFont },
+	{ 393, &SetDataSourceFontSize },
 	{ 329, &SetDialogObjectHelpText },
 	{ 517, &CountShownListItems },
 	{ 528, &GetSelectedListPosition },
