@@ -408,6 +408,71 @@ TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
 	FormPluginAreasSlot().Install(previous);
 }
 
+// An area that, at a drop, reads the drag's action (633), sets it to 7 (634: kept as 3), reads
+// it again, then leaves the action it was made with.
+struct ActingAreas : VNoFormPluginAreas {
+	int32_t fLeave = 0;
+	std::vector<int32_t> fRead;
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		if (ioEvent.fWhat != VFormObject_Plugin::kDrop)
+			return true;
+		auto* drag = reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage);
+		StPluginAreaCall drop(ioArea, nullptr, drag);
+		const auto call = [drag](int32_t inSelector, int32_t inLong2) {
+			UnicodeParamBlock block;
+			std::memset(&block, 0, sizeof block);
+			block.pointer1 = drag;
+			block.classic.long2 = inLong2;
+			(void)PluginCallbackUnicode(inSelector, &block);
+			EXPECT_EQ(block.classic.error, 0) << inSelector;
+			return block.classic.long2;
+		};
+		fRead.push_back(call(633, 0));
+		(void)call(634, 7);
+		fRead.push_back(call(633, 0));
+		(void)call(634, fLeave);
+		return true;
+	}
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
+	bool EditInWholeWindow(saisierec&, VFormObject*) override { return false; }
+};
+
+// The action a plug-in leaves at a drop (634, masked with 3) is the drop's effect; outside a
+// drop there is no action to set.
+TEST_F(PluginAreaFormTest, TheActionThePluginLeavesIsTheDropsEffect)
+{
+	ActingAreas areas;
+	IFormPluginAreas* previous = FormPluginAreasSlot().Install(&areas);
+	PluginAreaEvent init;
+	ASSERT_TRUE(fA->SendAreaEvent(init));
+	{
+		StPluginAreaCall running(*fA, nullptr);
+		ASSERT_EQ(SetAcceptedKinds(*fA, { "text/plain" }), 0);
+	}
+	VRefPtr<VDragAndDrop> drag(new VDragAndDrop, false);
+	drag->GetScrap()->SetText(VString("sample"));
+	const VMouseEvent at{ { 30, 40 } };
+	struct Case {
+		int32_t fLeave;
+		sLONG fEffect;
+	};
+	for (const Case& c : { Case{ kDragEffectMove, kDragEffectMove }, Case{ 0, kDragEffectNone }, Case{ 6, kDragEffectCopy } }) {
+		areas.fLeave = c.fLeave;
+		areas.fRead.clear();
+		sLONG effect = kDragEffectCopy;
+		fA->DoReceiveDrag(at, drag.Get(), effect);
+		EXPECT_EQ(effect, c.fEffect) << c.fLeave;
+		EXPECT_EQ(areas.fRead, (std::vector<int32_t>{ kDragEffectCopy, 3 })) << "the proposed effect, then 7 masked";
+	}
+	UnicodeParamBlock block = Block();
+	block.pointer1 = drag.Get();
+	block.classic.long2 = 1;
+	(void)PluginCallbackUnicode(634, &block);
+	EXPECT_EQ(block.classic.error, -1);
+	FormPluginAreasSlot().Install(previous);
+}
+
 std::vector<uBYTE> RedPNG(sLONG inSide)
 {
 	VRefPtr<VImage> image = VImage::CreateFilled(inSide, inSide, VColor::FromRGB(0xFF0000));
@@ -577,6 +642,58 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 // such a handle, whose data is the handle's; without a handle an empty one.
 // 671 describes a picture's data by its codec's extensions and MIME type and gives its bytes:
 // the PNG's own, a JPEG's own; no picture, or a data number it has not, gives -1 and nothing.
+// 647 keeps bytes with a plug-in's picture, 648 gives them in a new handle (empty without
+// any, or without a picture); both copies take them along; deleting the picture drops them.
+TEST(PluginPictures, ExtraDataStaysWithThePictureAndItsCopies)
+{
+	void* picture = NewPicture(RedPNG(4));
+	ASSERT_NE(picture, nullptr);
+	const auto extra = [](void* inPicture) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = inPicture;
+		(void)PluginCallbackUnicode(648, &block);
+		EXPECT_EQ(block.classic.error, 0);
+		auto handle = static_cast<MemHandle>(block.classic.handle);
+		const std::string bytes = handle ? std::string(*handle, *handle + GetMemHandleSize(handle)) : std::string("(none)");
+		if (handle)
+			DisposeMemHandle(handle);
+		return bytes;
+	};
+	const auto set = [](void* inPicture, const char* inBytes, int32_t inCount) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = inPicture;
+		block.pointer1 = const_cast<char*>(inBytes);
+		block.classic.long1 = inCount;
+		(void)PluginCallbackUnicode(647, &block);
+		return block.classic.error;
+	};
+	EXPECT_EQ(extra(picture), "");
+	EXPECT_EQ(set(picture, "notes", 5), 0);
+	EXPECT_EQ(extra(picture), "notes");
+	EXPECT_EQ(extra(nullptr), "") << "no picture: an empty handle";
+	EXPECT_EQ(set(nullptr, "x", 1), -50);
+	EXPECT_EQ(set(picture, nullptr, 3), -1);
+	EXPECT_EQ(set(picture, "x", -1), -1);
+	EXPECT_EQ(extra(picture), "notes") << "refused calls leave it";
+	for (int32_t full : { 0, 1 }) {
+		UnicodeParamBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.picture = picture;
+		block.classic.long1 = full;
+		(void)PluginCallbackUnicode(full ? 654 : 645, &block);
+		void* copy = block.picture;
+		EXPECT_EQ(extra(copy), "notes") << full;
+		EXPECT_EQ(set(copy, nullptr, 0), 0);
+		EXPECT_EQ(extra(copy), "");
+		DeletePicture(copy);
+	}
+	EXPECT_EQ(extra(picture), "notes") << "a copy's change is its own";
+	DeletePicture(picture);
+	EXPECT_EQ(extra(picture), "") << "a deleted picture is no picture";
+}
+
 TEST(PluginPictures, TheFormatOfAPicturesDataAndItsBytes)
 {
 	std::vector<uBYTE> jpeg;

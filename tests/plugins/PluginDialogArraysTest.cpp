@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ulmo;
@@ -330,6 +331,47 @@ TEST_F(PluginDialogTest, ArraysSortInStepInTheDialogsContext)
 	EXPECT_EQ(joined(), "3c1a2b");
 	ASSERT_EQ(sort(fDialog, "aLongs", "aTexts"), 0);
 	EXPECT_EQ(joined(), "1a2b3c");
+}
+
+// A dialog's variables are its own: the calling process's are not the dialog's, a dialog's
+// writes leave the process's alone, and two dialogs of one process keep theirs apart.
+TEST_F(PluginDialogTest, ADialogsVariablesAreNeitherTheProcesssNorAnotherDialogs)
+{
+	// The caller's process variables, read and written as a dialog over its context would.
+	std::unique_ptr<DialQzRec> process(CreateDialogRecord(nullptr, fHost.GetTestContext()));
+	SetDialogVariableString(process.get(), "vName", VString("process"));
+	SetDialogVariableLong(process.get(), "vOnlyProcess", 7);
+	const auto setText = [this](int32_t inDialog, const char* inName, const char* inText) {
+		UnicodeParamBlock block = Block(inName);
+		block.classic.long1 = inDialog;
+		for (size_t i = 0; inText[i]; ++i)
+			block.uniText1[i] = uint16_t(uint8_t(inText[i]));
+		EXPECT_EQ(Call(212, block), 0);
+	};
+	const auto getText = [this](int32_t inDialog, const char* inName) {
+		UnicodeParamBlock block = Block(inName);
+		block.classic.long1 = inDialog;
+		EXPECT_EQ(Call(211, block), 0);
+		return GetUniText(block.uniText1).ToUTF8();
+	};
+	EXPECT_EQ(getText(fDialog, "vName"), "") << "the process's variable is not the dialog's";
+	EXPECT_EQ(Run(447, "vOnlyProcess").classic.byte1, 0);
+	setText(fDialog, "vName", "dialog");
+	EXPECT_EQ(getText(fDialog, "vName"), "dialog");
+	VString name;
+	GetDialogVariableString(process.get(), "vName", name);
+	EXPECT_EQ(name.ToUTF8(), "process") << "the dialog's write left the process's variable";
+
+	UnicodeParamBlock made{};
+	ASSERT_EQ(Call(200, made), 0);
+	const int32_t other = made.classic.long1;
+	ASSERT_NE(other, fDialog);
+	EXPECT_EQ(getText(other, "vName"), "");
+	setText(other, "vName", "other");
+	EXPECT_EQ(getText(fDialog, "vName"), "dialog");
+	UnicodeParamBlock closing{};
+	closing.classic.long1 = other;
+	EXPECT_EQ(Call(336, closing), 0);
 }
 
 TEST(PluginDialogFillers, TextsSplitByMode)
@@ -898,6 +940,33 @@ TEST_F(RunningPluginDialogTest, EntryLimitsHelpTextsAndEntryOfTheBoundObjects)
 	EXPECT_EQ(Object("bOne")->GetHorizontalAlignment(), buttonAlignment);
 }
 
+// 406 gives the entry objects showing the variable, and only those, a font size and style
+// bits; a size out of range keeps the size.
+TEST_F(RunningPluginDialogTest, TheEntryObjectsOfAVariableTakeAFontSizeAndStyle)
+{
+	VFormObject* name = Object("vName");
+	const uint16_t buttonSize = Object("bOne")->GetFontSize();
+	const uint8_t buttonStyle = Object("bOne")->GetFontStyle();
+	struct Case {
+		int32_t fSize;
+		int32_t fStyle;
+		uint16_t fExpectedSize;
+	};
+	for (const Case& c : { Case{ 17, 0x10003, 17 }, Case{ 0, 0, 17 }, Case{ 1001, 4, 17 }, Case{ 9, 1, 9 } }) {
+		for (const char* variable : { "vName", "bOne" }) {
+			UnicodeParamBlock block = Block(variable);
+			block.classic.long2 = c.fSize;
+			block.classic.long3 = c.fStyle;
+			(void)PluginCallbackUnicode(406, &block);
+			EXPECT_EQ(block.classic.error, 0);
+		}
+		EXPECT_EQ(name->GetFontSize(), c.fExpectedSize) << c.fSize;
+		EXPECT_EQ(name->GetFontStyle(), uint8_t(c.fStyle & 0xFF)) << c.fStyle;
+	}
+	EXPECT_EQ(Object("bOne")->GetFontSize(), buttonSize);
+	EXPECT_EQ(Object("bOne")->GetFontStyle(), buttonStyle);
+}
+
 // 396: the running form's origin and the extent of its content (its objects end at 210 across
 // and 60 down, the extent one past); all four 0 for a number that names no dialog.
 TEST_F(RunningPluginDialogTest, TheFormsOriginAndExtent)
@@ -1075,6 +1144,21 @@ TEST_F(PluginFormFocusTest, TheFocusGoesToTheObjectNamed)
 	fEntries.fEntry = nullptr;
 	GoTo("first", 0);
 	EXPECT_EQ(Focused(), "second");
+}
+
+// 393: the objects showing the variable of the object named take the font size; the others
+// keep theirs, and a size out of range changes nothing.
+TEST_F(PluginFormFocusTest, TheObjectsOfTheNamedObjectsDataSourceTakeAFontSize)
+{
+	const uint16_t second = Object("second")->GetFontSize();
+	for (const auto& [name, size, expected] : { std::tuple{ "first", 21, 21 }, std::tuple{ "vSecond", 30, 21 }, std::tuple{ "first", 0, 21 }, std::tuple{ "fir@", 12, 12 } }) {
+		UnicodeParamBlock block = Block(name);
+		block.classic.long2 = size;
+		(void)PluginCallbackUnicode(393, &block);
+		EXPECT_EQ(block.classic.error, 0) << name;
+		EXPECT_EQ(Object("first")->GetFontSize(), expected) << name << " " << size;
+	}
+	EXPECT_EQ(Object("second")->GetFontSize(), second) << "an object name, not a variable's";
 }
 
 // 237 in a drop's method: the target's variable and drop row, the dragged object's variable

@@ -13,11 +13,16 @@
 #include "support/TempFolder.h"
 
 #include "runtime/dialogs/StandardDialogs.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/memory/MemHandles.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VString.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +331,130 @@ TEST(PluginKeyboardLayouts, TheMappingFilesRecordIsLentAndTakenBack)
 		GiveBackKeyboardLayouts(record);
 		GiveBackKeyboardLayouts(record);
 	}
+}
+
+// 669: a cursor number (its low 16 bits) gives one handle a number, which shows that cursor;
+// no handle, or one 669 did not give, shows the arrow; the cursor hides and shows, and an
+// obscured one shows again as the mouse moves; another operation is refused.
+TEST(PluginCursor, HandlesOfNumbersShowTheirCursorsAndTheCursorHides)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	server.Reset();
+	const auto call = [](int32_t inOperation, int32_t inLong2, void* inHandle, int32_t inLong3 = 0) {
+		UnicodeParamBlock block{};
+		block.classic.long1 = inOperation;
+		block.classic.long2 = inLong2;
+		block.classic.long3 = inLong3;
+		block.classic.handle = inHandle;
+		(void)PluginCallbackUnicode(669, &block);
+		EXPECT_EQ(block.classic.error, inOperation >= 1 && inOperation <= 4 ? 0 : -1) << inOperation;
+		return block.classic.handle;
+	};
+	void* watch = call(1, 0x10004, nullptr);
+	ASSERT_NE(watch, nullptr);
+	EXPECT_EQ(call(1, 4, nullptr), watch) << "one handle a number";
+	void* beam = call(1, 1, nullptr);
+	ASSERT_NE(beam, nullptr);
+	ASSERT_NE(beam, watch);
+	MemHandle other = NewMemHandle(4);
+	struct Case {
+		void* fHandle;
+		sLONG fCursor;
+	};
+	for (const Case& c : { Case{ watch, 4 }, Case{ nullptr, 0 }, Case{ beam, 1 }, Case{ other, 0 } }) {
+		server.SetCursor(2);
+		(void)call(2, 0, c.fHandle);
+		EXPECT_EQ(server.GetCursor(), c.fCursor);
+	}
+	DisposeMemHandle(other);
+
+	(void)call(3, 0, nullptr, 0);
+	EXPECT_FALSE(server.IsCursorShown());
+	(void)call(3, 0, nullptr, 1);
+	EXPECT_TRUE(server.IsCursorShown());
+	server.InjectMouseMoved({ 10, 10 });
+	(void)call(4, 0, nullptr);
+	EXPECT_FALSE(server.IsCursorShown());
+	server.InjectMouseMoved({ 10, 10 });
+	EXPECT_FALSE(server.IsCursorShown()) << "the mouse has not moved";
+	server.InjectMouseMoved({ 12, 10 });
+	EXPECT_TRUE(server.IsCursorShown());
+	(void)call(5, 0, nullptr);
+	server.Reset();
+}
+
+namespace {
+
+// Process 3 handles a click at (40, 50); the others nothing.
+class ClickingProcesses final : public VNoProcessEvents {
+public:
+	bool GetProcessCurrentEvent(sLONG inProcess, VQzEvent& outEvent) override
+	{
+		if (inProcess != 3)
+			return false;
+		VPaneEvent click{ kMouseDownEvent, { 40, 50 }, 0 };
+		click.fTime = 1234;
+		outEvent = MakeInputEvent(click);
+		outEvent.fProcess = 3;
+		outEvent.fWindowRef = 77;
+		return true;
+	}
+};
+
+} // namespace
+
+// 650 and 678: the event a process handles as two records of an object the plug-in holds a
+// reference of (the same object while it holds one), 651 gives each back; a process handling
+// none gives no record.
+TEST(PluginEventObjects, AProcesssCurrentEventIsHeldAndGivenBack)
+{
+	ClickingProcesses processes;
+	StServiceInstaller<IProcessEvents> installed(ProcessEventsSlot(), &processes);
+	const sLONG previous = CurrentProcessNumber.exchange(3);
+	const auto take = [](int32_t inSelector, sLONG inProcess) {
+		UnicodeParamBlock block{};
+		block.classic.long5 = inProcess;
+		block.pointer1 = &block;
+		(void)PluginCallbackUnicode(inSelector, &block);
+		EXPECT_EQ(block.classic.error, 0) << inSelector;
+		return block;
+	};
+	const auto release = [](void* inObject) {
+		UnicodeParamBlock block{};
+		block.pointer1 = inObject;
+		(void)PluginCallbackUnicode(651, &block);
+	};
+	const UnicodeParamBlock first = take(650, 0);
+	void* const records = first.pointer1;
+	void* const seconds = first.pointer2;
+	void* const object = first.pointer3;
+	ASSERT_NE(records, nullptr);
+	ASSERT_NE(object, nullptr);
+	uint16_t what = 0;
+	int16_t v = 0, h = 0;
+	int32_t process = 0, window = 0;
+	std::memcpy(&what, records, 2);
+	std::memcpy(&v, static_cast<const uint8_t*>(records) + 10, 2);
+	std::memcpy(&h, static_cast<const uint8_t*>(records) + 12, 2);
+	std::memcpy(&process, static_cast<const uint8_t*>(records) + 16, 4);
+	std::memcpy(&window, static_cast<const uint8_t*>(records) + 20, 4);
+	EXPECT_EQ(what, 1) << "a mouse down";
+	EXPECT_EQ(v, 50);
+	EXPECT_EQ(h, 40);
+	EXPECT_EQ(process, 3);
+	EXPECT_EQ(window, 77);
+	EXPECT_EQ(static_cast<const uint8_t*>(seconds) - static_cast<const uint8_t*>(records), 28);
+	const UnicodeParamBlock again = take(678, 3);
+	void* const same = again.pointer3;
+	EXPECT_EQ(same, object) << "one more reference of the same object";
+	release(object);
+	release(object);
+	release(nullptr);
+	release(&processes); // no object of the host's: left alone
+	for (sLONG none : { 4, -1 }) {
+		const UnicodeParamBlock nothing = take(678, none);
+		void* const given = nothing.pointer1;
+		EXPECT_EQ(given, nullptr) << none;
+	}
+	CurrentProcessNumber.store(previous);
 }

@@ -2,7 +2,8 @@
 """The sample plug-in's area in a form, through qz on the control channel: the dialog "Area"
 holds "%Sample_Area" at (20, 30), 100 by 80, and an area whose command no plug-in has. A capture
 shows red over exactly the sample's rectangle and nothing in the other; a click inside draws the
-blue mark there and gives the area the keys typed next; vCount changed by a button's method is reported to the sample (Sample_Notes);
+blue mark there and gives the area the keys typed next; a press in the area dragged onto the
+input drops the area's text there; vCount changed by a button's method is reported to the sample (Sample_Notes);
 the close event tells the sample whether the form was accepted or cancelled.
 
   plugin_area_checks.py QZ QZAPP FIXTURE SAMPLE_BUNDLE
@@ -21,7 +22,8 @@ check, failures = checks.check, checks.failures
 FORM = {
 	"windowTitle": "Area", "width": 400, "height": 300, "method": "Area_form", "events": ["onLoad"],
 	"pages": [{"objects": {}}, {"objects": {
-		"area": {"type": "plugin", "pluginAreaKind": "%Sample_Area", "left": 20, "top": 30, "width": 100, "height": 80},
+		"area": {"type": "plugin", "pluginAreaKind": "%Sample_Area", "dataSource": "vAreaText", "dragging": "custom", "left": 20, "top": 30, "width": 100, "height": 80},
+		"t": {"type": "input", "dataSource": "vDropped", "left": 150, "top": 140, "width": 150, "height": 24},
 		"ghost": {"type": "plugin", "pluginAreaKind": "%No_Such_Area", "left": 200, "top": 30, "width": 60, "height": 40},
 		"bInc": {"type": "button", "text": "Inc", "left": 20, "top": 200, "width": 60, "height": 24, "method": "On_bInc", "events": ["onClick"]},
 		"bNotes": {"type": "button", "text": "Notes", "left": 100, "top": 200, "width": 60, "height": 24, "method": "On_bNotes", "events": ["onClick"]},
@@ -29,7 +31,7 @@ FORM = {
 		"bCancel": {"type": "button", "text": "Cancel", "action": "cancel", "left": 260, "top": 200, "width": 60, "height": 24}}}]}
 
 METHODS = {
-	"Show_area": '// The area form twice: accepted, then cancelled\nvCount:=0\n$w:=form_window_open("Forms/Area.json";8;40;40)\nform_dialog_show("Forms/Area.json")\nevent_log_write(1;"dialog "+value_to_text(OK))\nform_dialog_show("Forms/Area.json")\nevent_log_write(1;"dialog "+value_to_text(OK))\nwindow_close($w)\n',
+	"Show_area": '// The area form twice: accepted, then cancelled\nvCount:=0\nvAreaText:="sample"\nvDropped:=""\n$w:=form_window_open("Forms/Area.json";8;40;40)\nform_dialog_show("Forms/Area.json")\nevent_log_write(1;"dialog "+value_to_text(OK))\nevent_log_write(1;"dropped "+vDropped)\nform_dialog_show("Forms/Area.json")\nevent_log_write(1;"dialog "+value_to_text(OK))\nwindow_close($w)\n',
 	"Area_form": '// The form is shown\nevent_log_write(1;"loaded")\n',
 	"On_bInc": '// The watched variable changes\nvCount:=vCount+1\nevent_log_write(1;"incremented")\n',
 	"On_bNotes": '// What the sample was told\nevent_log_write(1;"notes "+value_to_text(Sample_Notes))\n',
@@ -78,6 +80,13 @@ qzcontrol.wait_line(out, "incremented")
 qzcontrol.wait_line(sample_log, "notified area")
 click(w, 130, 212)
 report["notes"] = qzcontrol.wait_line(out, "notes")
+# A press in the area dragged onto the input drops the area's value there (a copy).
+c = w["content"]
+assert ask(do="down", x=c["left"] + 40, y=c["top"] + 50)["ok"]
+# The release once the sample, holding the press, asks for the drag (its second 180).
+qzcontrol.wait_count(sample_log, "callback 180", 2)
+assert ask(do="up", x=c["left"] + 200, y=c["top"] + 152)["ok"]
+report["drag"] = qzcontrol.wait_line(sample_log, "area drag 2")
 click(w, 210, 212)
 qzcontrol.wait_line(out, "dialog 1")
 # The form again: its second load, then its area drawn.
@@ -101,6 +110,8 @@ check(report.get("after click", {}).get("clicked") == BLUE, f"the mark where it 
 check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
 check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
 check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
+check("area offers 0" in sample, f"the sample's offer of its text: {[l for l in sample if l.startswith('area offers')]}")
+check(report.get("drag") == "area drag 2" and "dropped sample" in lines, f"the drag from the area to the input: {report.get('drag')}, {[l for l in lines if l.startswith('dropped')]}")
 closes = [line for line in sample if line.startswith("area close cancel")]
 check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
 check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")

@@ -372,6 +372,62 @@ static void PrintArea(QzAreaEvent* ioEvent, const QzAreaRect* inRect, const QzIn
 	}
 }
 
+static void AsciiToUniText(uint16_t* outText, const char* inText);
+
+/* Runs a statement of the language (612 makes the text record, 30 runs it, 614 gives it back). */
+static void RunStatement(const char* inStatement)
+{
+	uint16_t text[256];
+	size_t at = 0;
+	for (; inStatement[at] && at < 255; ++at)
+		text[at] = (uint16_t)inStatement[at];
+	text[at] = 0;
+	UnicodeParamBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.handle = text;
+	Call(612, &block);
+	Call(30, &block);
+	Call(614, &block);
+}
+
+/* The area offers its text in drags as "text/plain" (540, list 2): the language makes the array
+ * of kinds, 19 reads it into a cell, 410 empties the cell. */
+static void OfferText(int32_t inArea)
+{
+	RunStatement("array_declare_text(aSampleKinds;1)");
+	RunStatement("aSampleKinds{1}:=\"text/plain\"");
+	QzValueCell kinds;
+	memset(&kinds, 0, sizeof kinds);
+	kinds.kind = QZ_CELL_EMPTY;
+	UnicodeParamBlock block;
+	memset(&block, 0, sizeof block);
+	AsciiToUniText(block.uniText1, "aSampleKinds");
+	block.classic.handle = &kinds;
+	Call(19, &block);
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = inArea;
+	block.classic.long2 = 2;
+	block.classic.handle = &kinds;
+	Call(540, &block);
+	Log("area offers", block.classic.error);
+	memset(&block, 0, sizeof block);
+	block.pointer1 = &kinds;
+	Call(410, &block);
+}
+
+/* A press in the area may start a drag of its value (180 from the press's point); the drop's
+ * effect is logged. */
+static void DragFrom(const QzAreaEvent* inEvent)
+{
+	UnicodeParamBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.long3 = inEvent->h;
+	block.classic.long4 = inEvent->v;
+	Call(180, &block);
+	if (block.classic.error == 0)
+		Log("area drag", block.classic.recordNumber);
+}
+
 static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineString* inText, int32_t inArea)
 {
 	if (inEvent->what >= kQzAreaPrintNotice && inEvent->what <= kQzAreaPrint) {
@@ -387,6 +443,7 @@ static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineS
 		case kQzAreaInit:
 			Watch(500, inArea, 1);
 			Watch(501, inArea, 2);
+			OfferText(inArea);
 			break;
 		case kQzAreaUpdate: {
 			if (!sRed)
@@ -410,6 +467,7 @@ static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineS
 			memset(&block, 0, sizeof block);
 			block.classic.handle = (void*)(intptr_t)inArea;
 			Call(714, &block);
+			DragFrom(inEvent);
 			break;
 		}
 		case kQzAreaKeyDown: Log("area key", (int32_t)inEvent->message); break;

@@ -165,6 +165,8 @@ bool VSchedulerProcessEvents::CanTakeEventsNow(sLONG inProcess)
 	return record && (!record->fHeld || record->fWaitingForEvent) && record->fSuspendCount == 0;
 }
 
+bool VSchedulerProcessEvents::GetProcessCurrentEvent(sLONG inProcess, VQzEvent& outEvent) { return fScheduler.GetProcessCurrentEvent(inProcess, outEvent); }
+
 bool VSchedulerProcessEvents::GetNextProcessEvent(double inTicks, VQzEvent& outEvent)
 {
 	return fScheduler.GetNextProcessEvent(inTicks, outEvent);

@@ -18,6 +18,7 @@ public:
 	void HandleEventNormally(const VQzEvent& inEvent) override;
 	bool DispatchEvent(const VQzEvent& inEvent) override;
 	void WakeProcess(ulmo::sLONG inProcess) override;
+	bool GetProcessCurrentEvent(ulmo::sLONG inProcess, VQzEvent& outEvent) override;
 
 	IProcessEvents* fPrevious = nullptr;
 

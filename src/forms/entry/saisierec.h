@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class IDirtyFlagObserver;
@@ -556,6 +557,10 @@ public:
 	void InvalidateObject(const VFormObject& inObject, const MacRect* inPart = nullptr);
 	bool NeedsRedraw() const { return fNeedsRedraw; }
 	void ClearRedraw() { fNeedsRedraw = false; }
+	// Asked during an update (a plug-in area's): once it is drawn, the whole window waits to be
+	// drawn again. Taken once by whoever drew the update.
+	void RequestRedrawAfterUpdate() { fRedrawAfterUpdate = true; }
+	bool TakeRedrawAfterUpdate() { return std::exchange(fRedrawAfterUpdate, false); }
 
 	// --- The object whose drop-down list is open (it takes the next click and its keys); null
 	// when none. Always true.
@@ -822,6 +827,7 @@ private:
 	std::vector<FormEventLogEntry> fLog;
 	std::function<void(const FormEventLogEntry&)> fListener;
 	bool fNeedsRedraw = true;
+	bool fRedrawAfterUpdate = false;
 	bool fMethodRanSinceRefresh = false; // the objects' values may have changed behind them
 	ulmo::VWindow* fWindow = nullptr;
 	// The window's title as it follows its references.

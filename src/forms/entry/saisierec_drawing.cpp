@@ -108,6 +108,8 @@ bool saisierec::UpdateNow()
 			Draw(context.get(), pending);
 		}
 		fWindow->Validate(pending);
+		if (TakeRedrawAfterUpdate())
+			fWindow->InvalidateContent();
 		fWindow->Present();
 	}
 	fUpdating = false;

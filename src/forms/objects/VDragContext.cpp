@@ -77,6 +77,38 @@ void PutDragSourceInScrap(const ulmo::VMouseEvent&, ulmo::VScrap& ioScrap, const
 	ioScrap.PutBag(VString(kDragSourceScrapKind), bag);
 }
 
+void PutDragSourceContent(ulmo::VScrap& ioScrap, int32_t inContent, const std::vector<ulmo::VString>& inSignatures)
+{
+	VRefPtr<VValueBag> bag = ReadDragSourceFromScrap(ioScrap);
+	if (!bag)
+		return;
+	VRefPtr<VValueBag> described(bag->Clone(), false);
+	described->SetLong("source_drag_content", inContent);
+	for (const VString& signature : inSignatures) {
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		element->SetCData(signature);
+		described->AddElement("source_drag_signature", element.Get());
+	}
+	ioScrap.PutBag(VString(kDragSourceScrapKind), *described);
+}
+
+bool ReadDragSourceDescription(const ulmo::VScrap& inScrap, int32_t& outCount, std::vector<ulmo::VString>& outSignatures)
+{
+	outCount = 0;
+	outSignatures.clear();
+	VRefPtr<VValueBag> bag = ReadDragSourceFromScrap(inScrap);
+	if (!bag)
+		return false;
+	outCount = bag->GetLongOrDefault("source_drag_content", 0);
+	if (const ulmo::VBagArray* signatures = bag->GetElements("source_drag_signature"))
+		for (ulmo::VIndex i = 1; i <= signatures->GetCount(); ++i) {
+			VString text;
+			if (const VValueBag* element = signatures->GetNth(i); element && element->GetCData(text))
+				outSignatures.push_back(text);
+		}
+	return true;
+}
+
 VFormObject* FindDragSourceObject(const ulmo::VScrap& inScrap, const VFormContext* inContext, int32_t& outRow, int32_t* outProcess)
 {
 	outRow = -1;

@@ -10,10 +10,12 @@
 #include "platform/panes/VFrame.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ulmo {
 class VDragAndDrop;
 class VScrap;
+class VString;
 } // namespace ulmo
 class VFormContext;
 class VFormObject;
@@ -95,6 +97,13 @@ int32_t RaiseBeginDragOver(VFormObject& inObject, const ulmo::VMouseEvent& inEve
 // language process running the form, the object's form context (an identity only compared,
 // never followed), the object's name, the row and the three numbers of the call.
 void PutDragSourceInScrap(const ulmo::VMouseEvent& inEvent, ulmo::VScrap& ioScrap, const VFormObject& inObject, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2);
+// What the source offers, added to the description in the scrap: its content number
+// ("source_drag_content") and one "source_drag_signature" element a signature (its text the
+// element's character data). Nothing without a description of this process.
+void PutDragSourceContent(ulmo::VScrap& ioScrap, int32_t inContent, const std::vector<ulmo::VString>& inSignatures);
+// The content number and the signatures of the description a form object of this process put
+// in the scrap; false (0, none) without one.
+bool ReadDragSourceDescription(const ulmo::VScrap& inScrap, int32_t& outCount, std::vector<ulmo::VString>& outSignatures);
 // The source object of a scrap a form object of this process described, looked up by name in
 // the given form context when the scrap names that context; its row and language process in
 // outRow and outProcess. Null (row -1, process 0) otherwise: another process, another form or

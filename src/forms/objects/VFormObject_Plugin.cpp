@@ -1,10 +1,15 @@
 #include "forms/objects/VFormObject_Plugin.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VDragContext.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/saisierec.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/datasources/VDataSource.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
@@ -16,6 +21,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -36,6 +43,67 @@ PluginAreaEvent DrawingEvent(int16_t inWhat, VGraphicContext& inContext, const M
 }
 
 } // namespace
+
+// --- Drop locators of areas
+
+namespace {
+
+std::vector<VFormObject_PluginLocator*>& LiveLocators()
+{
+	static std::vector<VFormObject_PluginLocator*> sLocators;
+	return sLocators;
+}
+
+} // namespace
+
+VFormObject_PluginLocator::VFormObject_PluginLocator(VFormObject_Plugin& inArea, uintptr_t inNativeHandle)
+	: fArea(inArea)
+	, fHandle(inNativeHandle)
+{
+	LiveLocators().push_back(this);
+}
+
+VFormObject_PluginLocator::~VFormObject_PluginLocator()
+{
+	std::vector<VFormObject_PluginLocator*>& live = LiveLocators();
+	live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+IDropable* VFormObject_PluginLocator::LocateDropable(const VPoint& inGlobal)
+{
+	VWindow* window = GetWindow();
+	VWindowMgr& server = VWindowMgr::Get();
+	// A window closed since, or another made where it was, is not the one registered.
+	if (!window || !server.IsWindow(window) || window->GetNativeHandle() != fHandle || !window->GetContentRect().Contains(inGlobal))
+		return nullptr;
+	return &fArea;
+}
+
+bool VFormObject_PluginLocator::Withdraw(const void* inLocator)
+{
+	const std::vector<VFormObject_PluginLocator*>& live = LiveLocators();
+	const auto found = std::find(live.begin(), live.end(), inLocator);
+	return found != live.end() && (*found)->fArea.RemoveDropLocator(*found);
+}
+
+VFormObject_PluginLocator* VFormObject_Plugin::AddDropLocator(uintptr_t inNativeHandle)
+{
+	VWindow* window = inNativeHandle ? VWindowMgr::Get().GetWindowByHandle(inNativeHandle) : nullptr;
+	if (!window)
+		return nullptr;
+	fLocators.push_back(std::make_unique<VFormObject_PluginLocator>(*this, inNativeHandle));
+	fLocators.back()->Register(window);
+	return fLocators.back().get();
+}
+
+bool VFormObject_Plugin::RemoveDropLocator(const VFormObject_PluginLocator* inLocator)
+{
+	const auto found = std::find_if(fLocators.begin(), fLocators.end(), [inLocator](const auto& inOwn) { return inOwn.get() == inLocator; });
+	if (found == fLocators.end())
+		return false;
+	fLocators.erase(found);
+	return true;
+}
 
 VFormObject_Plugin::VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 	: VFormObject_CPlugin(inContext, inDescription, inPage, inSource)
@@ -86,6 +154,7 @@ void VFormObject_Plugin::EndArea()
 	}
 	fEnded = true;
 	fAttachment.reset();
+	fLocators.clear();
 }
 
 void VFormObject_Plugin::TellPrinting(bool inStarts)
@@ -217,6 +286,55 @@ bool VFormObject_Plugin::AcceptsDragOf(const VScrap& inScrap) const
 	return false;
 }
 
+bool VFormObject_Plugin::GetDragValue(LanguageValue& outCell) const
+{
+	outCell.fKind = lkUndefined;
+	VDataSource* source = GetDataSource();
+	return source && source->GetValue(outCell) == 0;
+}
+
+bool VFormObject_Plugin::MayStartDrag() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return fRuns && !fEnded && !IsInactive() && record && record->fDragDrop.fDragEnabled && !fProvidedKinds.empty();
+}
+
+sLONG VFormObject_Plugin::StartDrag(const VMouseEvent& inEvent, int32_t inDragValue)
+{
+	saisierec* entry = GetSaisierec();
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	if (!MayStartDrag() || !window)
+		return -1;
+	// A drag needs a button held: the left one drags once the mouse moves (released first, it
+	// was a click), the right one at once.
+	VWindowMgr& server = VWindowMgr::Get();
+	const bool left = server.IsButtonDown(VMouseButton::kLeft);
+	if (!left && !server.IsButtonDown(VMouseButton::kRight))
+		return kDragEffectNone;
+	if (left && !VSystemDragAndDrop::WaitForDragGesture(inEvent.fGlobal))
+		return kDragEffectNone;
+	// The drag takes the press from here: the release is its drop, not the area's.
+	EndMouseTracking();
+	entry->ReleaseTrackedObject();
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
+	VScrap& scrap = *drag->GetScrap();
+	scrap.ClearAllData();
+	StLanguageValue value;
+	VString text;
+	if (GetDragValue(value.Get()))
+		(void)LanguageValueToString(value.Get(), text);
+	const std::string bytes = text.ToUTF8();
+	for (const VString& kind : fProvidedKinds) {
+		if (kind == VString(kScrapTextKind) || kind == VString("text/plain"))
+			scrap.SetText(text);
+		else
+			scrap.PutData(kind, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+	}
+	PutDragSourceInScrap(inEvent, scrap, *this, -1, 0, inDragValue, 0);
+	PutDragSourceContent(scrap, inDragValue, fProvidedKinds);
+	return drag->DoDragDrop(window, inEvent, kDragEffectCopy, nullptr);
+}
+
 bool VFormObject_Plugin::DoCanAcceptDrag(const VMouseEvent&, VDragAndDrop* inDrag)
 {
 	return fRuns && !fEnded && !IsInactive() && inDrag && AcceptsDragOf(*inDrag->GetScrap());
@@ -244,8 +362,15 @@ void VFormObject_Plugin::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop*
 	drop.fMessage = reinterpret_cast<intptr_t>(inDrag);
 	drop.fX = int16_t(inEvent.fWhere.fX);
 	drop.fY = int16_t(inEvent.fWhere.fY);
-	if (!SendAreaEvent(drop))
-		ioEffect = kDragEffectNone;
+	// The drop's context is current while the plug-in takes it: the action it leaves there is
+	// the drop's effect.
+	VRefPtr<VDragContext> context(new VDragContext(inEvent, inDrag, int32_t(ioEffect), nullptr), false);
+	bool taken = false;
+	{
+		StCurrentDragContext current(context.Get());
+		taken = SendAreaEvent(drop);
+	}
+	ioEffect = taken ? sLONG(context->GetAction()) : kDragEffectNone;
 }
 
 void VFormObject_Plugin::MouseMove(int16_t inX, int16_t inY)

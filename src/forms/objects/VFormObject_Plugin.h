@@ -7,6 +7,8 @@
 
 #include "forms/objects/VFormObject_CPlugin.h"
 
+#include "platform/panes/IDropable.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +17,7 @@ namespace ulmo {
 class VGraphicContext;
 class VScrap;
 }
+struct LanguageValue;
 
 // What a plug-in host keeps on an area for its plug-in (the change watches); owned by the
 // area, so it goes with it.
@@ -48,6 +51,25 @@ public:
 
 protected:
 	~IFormAreaHandler() = default;
+};
+
+class VFormObject_Plugin;
+
+// A drop locator that gives its area for every point of a window's content, so that drags over
+// that window (a plug-in's own, by its native handle) reach the area. Made and owned by the
+// area; it answers nothing once its window is gone.
+class VFormObject_PluginLocator final : public ulmo::IDropableLocator {
+public:
+	VFormObject_PluginLocator(VFormObject_Plugin& inArea, uintptr_t inNativeHandle);
+	~VFormObject_PluginLocator() override;
+	ulmo::IDropable* LocateDropable(const ulmo::VPoint& inGlobal) override;
+	// A locator an area made, by address (null for any other); its registration withdrawn and
+	// it gone, whether it was one.
+	static bool Withdraw(const void* inLocator);
+
+private:
+	VFormObject_Plugin& fArea;
+	uintptr_t fHandle;
 };
 
 // One event for the area command, in form coordinates.
@@ -127,6 +149,29 @@ public:
 	// stand for its text).
 	bool AcceptsDragOf(const ulmo::VScrap& inScrap) const;
 
+	// --- Drops over other windows: a locator registered for the window of the native handle
+	// (null when there is no such window); the area keeps it until it is withdrawn or the
+	// area goes.
+	VFormObject_PluginLocator* AddDropLocator(uintptr_t inNativeHandle);
+	bool RemoveDropLocator(const VFormObject_PluginLocator* inLocator);
+
+	// --- The area as a drag source. The data kinds the plug-in offers (none at first).
+	const std::vector<ulmo::VString>& GetProvidedKinds() const { return fProvidedKinds; }
+	void SetProvidedKinds(std::vector<ulmo::VString> inKinds) { fProvidedKinds = std::move(inKinds); }
+	// The value the area offers for a drag: its variable's (a copy for the caller); false, the
+	// cell left undefined, without one.
+	bool GetDragValue(LanguageValue& outCell) const;
+	// Whether a drag from the area may start: it runs, is active, its form lets it be dragged
+	// and its plug-in offers a kind.
+	bool MayStartDrag() const;
+	// A system drag from the area, the mouse event in window coordinates: its scrap takes the
+	// area's value as text under each kind offered ("TEXT" and "text/plain": the scrap's
+	// text; others its UTF-8 bytes) and the form object's source description with the drag
+	// value, which is also its content number, and the kinds offered as its signatures; the
+	// drop's effect, or -1 when no drag may start. A drag needs a button held: with
+	// the left one it starts once the mouse moves (released first: no drag, 0).
+	ulmo::sLONG StartDrag(const ulmo::VMouseEvent& inEvent, int32_t inDragValue);
+
 	IPluginAreaAttachment* GetAttachment() const { return fAttachment.get(); }
 	void SetAttachment(std::unique_ptr<IPluginAreaAttachment> inAttachment) { fAttachment = std::move(inAttachment); }
 
@@ -166,6 +211,8 @@ private:
 	bool fPrintsVariable = false;
 	int32_t fDragFlags = 0;
 	std::vector<ulmo::VString> fAcceptedKinds;
+	std::vector<ulmo::VString> fProvidedKinds;
+	std::vector<std::unique_ptr<VFormObject_PluginLocator>> fLocators;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
 	IFormAreaHandler* fHandler = nullptr;
 };

@@ -261,5 +261,7 @@ void VFormWindowHost::Redraw(bool inForce)
 		fEntry.Draw(context.get(), region);
 	}
 	fWindow->ValidateAll();
+	if (fEntry.TakeRedrawAfterUpdate())
+		fWindow->InvalidateContent();
 	fWindow->Present();
 }

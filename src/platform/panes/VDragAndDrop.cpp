@@ -36,9 +36,10 @@ public:
 				fDragging = true;
 			}
 		} else if (inEvent.fType == kMouseUpEvent) {
-			fDone = true;
-			if (fPrevious)
+			// A release after the move that made it a drag is the drag's: it drops at once.
+			if (!fDragging && fPrevious)
 				fPrevious->PostPaneEvent(inEvent);
+			fDone = true;
 		} else if (fPrevious && (inEvent.fType == kUpdateEvent || inEvent.fType == kCloseRequestEvent)) {
 			fPrevious->PostPaneEvent(inEvent);
 		}
@@ -124,9 +125,14 @@ sLONG VSystemDragAndDrop::DoDragDrop(VWindow* inParent, const VMouseEvent& inEve
 	Sink sink(*this, server.GetEventSink());
 	sTrackingDrag = this;
 	fTracking = true;
-	// The drag starts where the button went down.
+	// The drag starts where the button went down; released already (with the move that made
+	// it a drag), it drops where the mouse is.
 	ShowImageAt(inEvent.fGlobal);
 	MoveTo(inEvent);
+	if (!server.IsButtonDown(VMouseButton::kLeft) && !server.IsButtonDown(VMouseButton::kRight)) {
+		VPaneEvent release{ kMouseUpEvent, server.GetMouseLocation(), inEvent.fModifiers };
+		HandleEvent(release);
+	}
 	sink.RunModalLoop(server, fTracking, nullptr, [this]() { Cancel(); }, kDragWaitMilliseconds);
 	HideImage();
 	if (fTarget) {

@@ -43,8 +43,9 @@ public:
 	VWindow* GetDragImageWindow() const { return fImageWindow; }
 
 	// Runs the drag from the mouse-down event (its global point) in the parent window until it
-	// ends; answers the drop's effect, within the allowed ones. One drag runs at a time: a
-	// second one asked for meanwhile answers 0 at once.
+	// ends; answers the drop's effect, within the allowed ones. With no button held any more it
+	// drops at once where the mouse is. One drag runs at a time: a second one asked for
+	// meanwhile answers 0 at once.
 	sLONG DoDragDrop(VWindow* inParent, const VMouseEvent& inEvent, sLONG inAllowedEffects, const VImage* inImage);
 	// Takes the drag away: the target under the mouse gets leave, nothing is dropped.
 	void Cancel() { fTracking = false; }
@@ -55,8 +56,9 @@ public:
 	void ForgetTarget(const IDropable* inTarget);
 
 	// Waits, after a mouse down at the global point, for the gesture that starts a drag: true
-	// when the mouse moves kDragThreshold or more either way with the left button down; false
-	// when the button is released first (the release goes on to the sink).
+	// when the mouse moves kDragThreshold or more either way with the left button down (a
+	// release right after it is the drag's); false when the button is released first (the
+	// release goes on to the sink).
 	static bool WaitForDragGesture(const VPoint& inGlobal);
 	static constexpr double kDragThreshold = 4;
 

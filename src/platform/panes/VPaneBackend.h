@@ -38,6 +38,8 @@ public:
 	// The window's icons changed (VWindow::SetIcons); the server's cursor changed.
 	virtual void WindowIconChanged(VWindow*) {}
 	virtual void CursorChanged(sLONG) {}
+	// The cursor is shown or hidden.
+	virtual void CursorShown(bool) {}
 	// The display's screens, the main one first; false when it has none to tell.
 	virtual bool GetScreens(std::vector<VRect>&) const { return false; }
 	// Rings the display's bell; any task may call it.

@@ -222,6 +222,28 @@ size_t VWindowMgr::IndexOf(const VWindow* inWindow) const
 	return size_t(found - fOrder.begin());
 }
 
+void VWindowMgr::CursorShownChanged(bool inWasShown)
+{
+	if (IsCursorShown() != inWasShown)
+		fBackend->CursorShown(IsCursorShown());
+}
+
+void VWindowMgr::ShowCursor(bool inShow)
+{
+	const bool was = IsCursorShown();
+	fCursorShown = inShow;
+	if (inShow)
+		fCursorObscured = false;
+	CursorShownChanged(was);
+}
+
+void VWindowMgr::ObscureCursor()
+{
+	const bool was = IsCursorShown();
+	fCursorObscured = true;
+	CursorShownChanged(was);
+}
+
 bool VWindowMgr::IsWindow(const VWindow* inWindow) const
 {
 	return inWindow && IndexOf(inWindow) < fOrder.size();
@@ -588,6 +610,11 @@ void VWindowMgr::InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inM
 
 void VWindowMgr::InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers)
 {
+	// An obscured cursor shows again as the mouse moves.
+	if (fCursorObscured && (inWhere.fX != fMouse.fX || inWhere.fY != fMouse.fY)) {
+		fCursorObscured = false;
+		CursorShownChanged(false);
+	}
 	fMouse = inWhere;
 	VPaneEvent event{ kMouseMovedEvent, inWhere, inModifiers };
 	Post(event);
@@ -606,6 +633,7 @@ void VWindowMgr::Reset()
 	fComposing = false;
 	fMainWindowLayoutRTL = false;
 	SetCursor(0);
+	ShowCursor(true);
 }
 
 } // namespace ulmo

@@ -229,6 +229,10 @@ public:
 	// Cursor numbers: 0 arrow, 1 I-beam, 2 cross, 3 plus, 4 watch; a display shows any other
 	// as the arrow.
 	void SetCursor(sLONG inCursor);
+	// Whether the cursor shows: hidden, or obscured (hidden until the mouse next moves).
+	bool IsCursorShown() const { return fCursorShown && !fCursorObscured; }
+	void ShowCursor(bool inShow);
+	void ObscureCursor();
 	void SetInBackground(bool inBackground) { fInBackground = inBackground; }
 
 	// --- Input. Each event goes to the sink (none: dropped).
@@ -327,6 +331,9 @@ private:
 	uintptr_t fNextHandle = 1;
 	VPoint fMouse;
 	uint32_t fButtons = 0;
+	bool fCursorShown = true;
+	bool fCursorObscured = false;
+	void CursorShownChanged(bool inWasShown);
 	VPoint fPresses[3]; // by button
 	VPoint fReleases[3];
 	uintptr_t fCloseBoxPressed = 0; // the window whose close box the button went down in

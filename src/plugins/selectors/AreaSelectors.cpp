@@ -1,10 +1,12 @@
 // A plug-in's side of its form areas: a window holding one (67) and its size (715), change
-// watches (500 to 503, 539), redraws (714, 716), the area's two flags (597, 718), its drag and
-// drop flags and settings (542, 543, 546) and the kinds of data it takes in drops (540, 541, 544);
-// the focus given to an object of the caller's running form (306); the key an area's call is
-// made for (616); an area made the current object of its record entry (661). In the 64-bit blocks the area reference is the
-// integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
-// long travels in `textHandle`.
+// watches (500 to 503, 539), redraws (714, 716; 65 the whole window after an update), the
+// area's two flags (597, 718), its drag and drop flags and settings (542, 543, 546), the kinds
+// of data it takes in drops and offers in drags (540, 541, 544), the value it offers (545) and
+// a drag started from it (180); the focus given to an object of the caller's running form
+// (306) and its objects drawn again by name or field (511, 512); the key an area's call is made
+// for (616); an area made the current object of its record entry (661). In the 64-bit blocks
+// the area reference is the integer in `handle` (classic) or `pointer1` (718); an address the
+// 32-bit blocks passed in a long travels in `textHandle`.
 
 #include "plugins/host/VPlugInNotifierList.h"
 #include "plugins/host/VPluginAreas.h"
@@ -16,13 +18,16 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/PluginAreaWindow.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "language/interpreter/calcblock.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VPaneEvent.h"
@@ -206,8 +211,8 @@ void SetPluginAreaFlag(PluginCall& ioCall)
 		area->SetPluginFlag(ioCall.Classic().byte1 != 0);
 }
 
-// 540: the kinds the area in `long1` accepts (`long2` 1) become the texts of the array cell at
-// `handle`; an empty array empties the list. Areas offer no drags here: list 2 is not kept.
+// 540: the kinds the area in `long1` accepts (`long2` 1) or offers in drags (2) become the texts
+// of the array cell at `handle`; an empty array empties the list.
 void SetAreaDragTypes(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Classic();
@@ -225,10 +230,12 @@ void SetAreaDragTypes(PluginCall& ioCall)
 	}
 	if (block.long2 == 1)
 		area->SetAcceptedKinds(std::move(kinds));
+	else
+		area->SetProvidedKinds(std::move(kinds));
 }
 
 // 541: the array cell at `handle` becomes a string array (width 255) of the kinds the area in
-// `long1` accepts (`long2` 1; list 2, the kinds offered, is empty: areas offer no drags here).
+// `long1` accepts (`long2` 1) or offers (2).
 void GetAreaDragTypes(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Classic();
@@ -238,8 +245,7 @@ void GetAreaDragTypes(PluginCall& ioCall)
 	auto* cell = static_cast<LanguageValue*>(block.handle);
 	if ((block.long2 != 1 && block.long2 != 2) || !cell)
 		return;
-	static const std::vector<VString> kNone;
-	const std::vector<VString>& kinds = block.long2 == 1 ? area->GetAcceptedKinds() : kNone;
+	const std::vector<VString>& kinds = block.long2 == 1 ? area->GetAcceptedKinds() : area->GetProvidedKinds();
 	ClearLanguageValue(*cell);
 	block.error = int16_t(MakeLanguageArrayValue(*cell, lkFixedTextArray, 255, int32_t(kinds.size())));
 	for (size_t i = 0; block.error == 0 && i < kinds.size(); ++i)
@@ -257,6 +263,58 @@ void AreaAcceptsDrag(PluginCall& ioCall)
 	VDragAndDrop* drag = call ? call->GetDrag() : nullptr;
 	if (area && drag && block.textHandle == drag && area->AcceptsDragOf(*drag->GetScrap()))
 		block.byte1 = 1;
+}
+
+// 545: the value the area in `long1` offers for a drag (its variable's) into the plug-in's cell
+// at `handle`, texts as Mac text handles for a classic caller; an area without a variable
+// clears the cell.
+void GetAreaDragValue(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if (!area || !cell)
+		return;
+	StLanguageValue value;
+	if (area->GetDragValue(value.Get()) && ioCall.fFromClassic)
+		(void)ConvertLanguageValueTextForm(value.Get(), false, true, nullptr);
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(value.Get(), *cell);
+	value->fKind = lkUndefined;
+}
+
+// 180: during an area's event, a drag from the area from the point (`long3`, `long4`: its
+// form's horizontal and vertical) with the drag value `long5`; the drop's effect (1 move, 2
+// copy, 0 none) into `recordNumber`. The right button down makes it a two-click event. -1
+// outside an area's event, or when the area offers no drag (its form does not let it be
+// dragged, or it offers no kind: 540).
+void StartDrag(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	VFormObject_Plugin* area = call && call->GetEvent() ? call->GetArea() : nullptr;
+	saisierec* entry = area ? area->GetSaisierec() : nullptr;
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	VFormContext* form = area ? area->GetContext() : nullptr;
+	if (!window || !form || !area->MayStartDrag()) {
+		block.error = -1;
+		return;
+	}
+	const bool right = VWindowMgr::Get().IsButtonDown(VMouseButton::kRight);
+	VMouseEvent event;
+	event.fButton = right ? VMouseButton::kRight : VMouseButton::kLeft;
+	event.fClickCount = right ? 2 : 1;
+	event.fModifiers = call->GetEvent()->fModifiers;
+	const int16_t x = int16_t(std::clamp(block.long3, -32768, 32767)), y = int16_t(std::clamp(block.long4, -32768, 32767));
+	const MacRect at = form->ConvertRectToWindow({ y, x, y, x });
+	event.fWhere = { double(at.fLeft), double(at.fTop) };
+	event.fGlobal = { event.fWhere.fX + window->GetContentRect().fLeft, event.fWhere.fY + window->GetContentRect().fTop };
+	const sLONG effect = area->StartDrag(event, block.long5);
+	if (effect < 0) {
+		block.error = -1;
+		return;
+	}
+	block.recordNumber = effect & 3;
 }
 
 void SetAreaFlagB(PluginCall& ioCall)
@@ -321,6 +379,56 @@ void GotoFormObject(PluginCall& ioCall)
 	(void)entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
 }
 
+// 65: during an area's update, the whole window is drawn again once the update is drawn;
+// nothing outside one.
+void RequestFullRedraw(PluginCall&)
+{
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	const PluginAreaEvent* event = call ? call->GetEvent() : nullptr;
+	saisierec* entry = event && event->fWhat == VFormObject_Plugin::kUpdate && call->GetArea() ? call->GetArea()->GetSaisierec() : nullptr;
+	if (entry)
+		entry->RequestRedrawAfterUpdate();
+}
+
+// --- Redraws of the caller's running form: only the objects asked for are drawn again.
+
+// The caller's running form; null outside one.
+saisierec* CallerRunningForm(const PluginCall& inCall)
+{
+	VDBLanguageContext* context = GetCallLanguageContext(inCall);
+	saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr;
+	return entry && entry->GetFormContext() && !entry->IsClosed() ? entry : nullptr;
+}
+
+// 511: the objects of the caller's running form whose object name matches the Pascal `text`
+// ("@" a wildcard) are drawn again.
+void RedrawObjectsNamed(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	saisierec* entry = CallerRunningForm(ioCall);
+	if (!entry)
+		return;
+	VString name;
+	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
+	for (VFormObject* object : FindDialogObjects(entry, name.ToUTF8().c_str(), false))
+		entry->InvalidateObject(*object);
+}
+
+// 512: the objects of the caller's running form that show field `fieldNumber` of table
+// `tableNumber` are drawn again.
+void RedrawFieldObjects(PluginCall& ioCall)
+{
+	const ClassicParamBlock& block = ioCall.Classic();
+	saisierec* entry = CallerRunningForm(ioCall);
+	if (!entry)
+		return;
+	for (VFormObject* object : entry->GetFormContext()->GetAllObjects()) {
+		VRefPtr<VQzPointer> pointer(object->GetVariablePointer(), false);
+		if (pointer && pointer->IsField() && pointer->GetTable() == block.tableNumber && pointer->GetField() == block.fieldNumber)
+			entry->InvalidateObject(*object);
+	}
+}
+
 // --- The key of the area call in progress
 
 // The code 616 gives a key: the keys without a character by the window server's codes, the
@@ -378,6 +486,11 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 543, &GetAreaDragFlags },
 	{ 544, &AreaAcceptsDrag },
 	{ 546, &GetAreaDragOptions },
+	{ 545, &GetAreaDragValue },
+	{ 65, &RequestFullRedraw },
+	{ 511, &RedrawObjectsNamed },
+	{ 512, &RedrawFieldObjects },
+	{ 180, &StartDrag },
 	{ 597, &SetPluginAreaFlag },
 	{ 616, &GetAreaKeyEvent },
 	{ 661, &SetAreaEntryState },

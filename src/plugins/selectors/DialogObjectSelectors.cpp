@@ -14,6 +14,7 @@
 #include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
+#include "values/VQzPointer.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -215,6 +216,48 @@ void SetDialogEntryAlignment(PluginCall& ioCall)
 	});
 }
 
+// 406: the entry objects showing the variable take the font size `long2` (points, 1 to 1000;
+// another value keeps the size) and the style bits of `long3`'s low 16 bits (bold 1, italic 2,
+// underline 4, as the objects' font style takes them), and are drawn again.
+void SetDialogEntryFont(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		saisierec* entry = GetRunningDialogEntry(inRecord);
+		for (VFormObject* object : FindDialogObjects(entry, inName, true)) {
+			auto* control = dynamic_cast<VFormObject_Control*>(object);
+			if (!control || !control->IsInput())
+				continue;
+			if (ioBlock.long2 >= 1 && ioBlock.long2 <= 1000)
+				control->SetFontSize(uint16_t(ioBlock.long2));
+			control->SetFontStyle(uint8_t(uint16_t(ioBlock.long3) & 0xFF));
+			if (entry)
+				entry->InvalidateObject(*control);
+		}
+	});
+}
+
+// 393: the objects showing the data source of the object named `name` (its object name, or the
+// first object a pattern matches) take the font size `long2` (1 to 1000) and are drawn again;
+// nothing for an object that shows no variable, or another size.
+void SetDataSourceFontSize(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		saisierec* entry = GetRunningDialogEntry(inRecord);
+		const std::vector<VFormObject*> named = FindDialogObjects(entry, inName, false);
+		if (named.empty() || ioBlock.long2 < 1 || ioBlock.long2 > 1000)
+			return;
+		VRefPtr<VQzPointer> pointer(named.front()->GetVariablePointer(), false);
+		if (!pointer || !pointer->IsVariable())
+			return;
+		const std::string variable = pointer->GetName().ToUTF8();
+		for (VFormObject* object : FindDialogObjects(entry, variable.c_str(), true)) {
+			object->SetFontSize(uint16_t(ioBlock.long2));
+			if (entry)
+				entry->InvalidateObject(*object);
+		}
+	});
+}
+
 // --- The hierarchical list whose reference the variable holds, in the dialog's form (its
 // view there, when one shows it)
 
@@ -275,6 +318,8 @@ constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 252, &SetDialogEntryLimit<false> },
 	{ 253, &SetDialogEntryLimit<true> },
 	{ 260, &SetDialogEntryAlignment },
+	{ 406, &SetDialogEntryFont },
+	{ 393, &SetDataSourceFontSize },
 	{ 329, &SetDialogObjectHelpText },
 	{ 517, &CountShownListItems },
 	{ 528, &GetSelectedListPosition },

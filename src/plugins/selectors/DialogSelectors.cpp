@@ -8,6 +8,7 @@
 #include "plugins/selectors/PluginDialogs.h"
 #include "plugins/selectors/PluginPictures.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialogObjects.h"
@@ -38,12 +39,25 @@ namespace {
 
 constexpr uint32_t kHiddenOpeningMark = 0x36353635; // "6565"
 
+// An empty dialog of the caller's database whose language context is its own, hosted by the
+// caller's: its variables are not the process's, while the process's windows and errors are
+// shared. Null without a caller's context.
+DialQzRec* NewOwnContextDialog(const PluginCall& inCall)
+{
+	VDBLanguageContext* caller = GetCallLanguageContext(inCall);
+	VQzDatabase* database = caller ? caller->GetDatabase() : nullptr;
+	if (!database)
+		return nullptr;
+	VRefPtr<VDBLanguageContext> own(database->CreateLanguageContext(caller->GetBaseContext(), GetEffectiveLanguageContext(caller)), false);
+	return own ? CreateDialogRecord(database, own.Get()) : nullptr;
+}
+
 // 200: an empty dialog of the caller's process and database.
 void NewDialogRecord(PluginCall& ioCall)
 {
 	ClassicParamBlock& block = ioCall.Classic();
-	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
-	block.long1 = context ? KeepPluginDialog(CreateDialogRecord(nullptr, context)) : 0;
+	DialQzRec* record = NewOwnContextDialog(ioCall);
+	block.long1 = record ? KeepPluginDialog(record) : 0;
 }
 
 // 201: the form named by `text` (NUL-terminated) opened as a dialog, into the dialog of `long4`
@@ -68,12 +82,15 @@ void OpenDialog(PluginCall& ioCall)
 	// byte2 (open hidden: the first step shows it) counts only under the mark.
 	const bool hidden = uint32_t(block.long5) == kHiddenOpeningMark && block.byte2 != 0;
 	opening.fDoNotShow = hidden;
-	DialQzRec* record = OpenDialogFormForTable(formName, title, opening, into);
+	DialQzRec* made = into ? nullptr : NewOwnContextDialog(ioCall);
+	if (!into && !made)
+		return;
+	DialQzRec* record = OpenDialogFormForTable(formName, title, opening, into ? into : made);
 	if (!record)
 		return;
 	if (!record->GetWindow()) {
-		if (!into)
-			CloseDialog(record, false);
+		if (made)
+			CloseDialog(made, false);
 		return;
 	}
 	if (hidden)

@@ -15,6 +15,16 @@
 #include "backup/archive/LZ3ACodec.h"
 
 #include "database/application/VQzDatabase.h"
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/actions/VQzUIState.h"
+#include "forms/entry/StandardCommandStates.h"
+#include "forms/entry/saisierec.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/plugins/PluginHost.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/VQzTask.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/RemoteStructureOpening.h"
 #include "database/opening/XMLBagFile.h"
@@ -518,6 +528,64 @@ void OpenURLForPlugin(PluginCall& ioCall)
 	block.classic.error = error;
 }
 
+// --- Standard action states and stored texts
+
+// The actions 307 refreshes: the editing actions of the Edit menu.
+const VString* const kPluginEditingActions[] = { &StandardActions::kActionUndo, &StandardActions::kActionRedo, &StandardActions::kActionCut, &StandardActions::kActionCopy, &StandardActions::kActionPaste, &StandardActions::kActionClear, &StandardActions::kActionSelectAll, &StandardActions::kActionShowClipboard };
+
+// 307: the states of the eight editing actions for a command of the plug-in list (its global
+// number in `long1`, -1 for one the list does not have), answered by the caller's running form
+// (without one, by the front window's process), handed to that form, then to the menus: the
+// menu bar, the process's visible forms and the application's commands.
+void UpdatePluginActionStates(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	if (block.long1 < 1 || block.long1 > PluginHostSlot().Get().CountPluginCommands()) {
+		block.error = -1;
+		return;
+	}
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (!manager)
+		return;
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr;
+	VQzActionUIStateCollection states;
+	for (const VString* action : kPluginEditingActions)
+		(void)states.AddAction(*action);
+	manager->RefreshActionUIStates(states, entry);
+	if (entry)
+		(void)entry->ApplyActionStates(states);
+	(void)manager->ApplyActionUIStates(states);
+	SyncStandardCommandStates(states);
+}
+
+// The list of the application's short texts 505 gives (46 items).
+constexpr sLONG kStoredTextsList = 8310;
+constexpr int32_t kStoredTextCount = 46;
+
+// 505: stored text `long1` into the Pascal `text` (Mac characters): 1 to 46 the items of the
+// application's list of short texts, 47 the calling process's name (empty outside a process);
+// -1, the text left, for any other number.
+void GetStoredText(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	const int32_t number = block.long1;
+	VString text;
+	if (number == kStoredTextCount + 1) {
+		if (VQzTask* process = GetCurrentProcessContext())
+			process->GetName(text);
+	} else {
+		std::vector<VString> texts;
+		const VQzLocalizationManager* localization = GetApplicationLocalizationManager();
+		if (number < 1 || number > kStoredTextCount || !localization || !localization->GetListStrings(kStoredTextsList, texts) || size_t(number) > texts.size()) {
+			block.error = -1;
+			return;
+		}
+		text = texts[size_t(number - 1)];
+	}
+	CopyStringToPascal(text, block.text, int32_t(sizeof block.text));
+}
+
 constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 56, &GetEnvironment },
 	{ 64, &FindPluginByKey },
@@ -540,6 +608,8 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 606, &DigestFile },
 	{ 656, &NewUUIDText },
 	{ 657, &ValueBagToXML },
+	{ 307, &UpdatePluginActionStates },
+	{ 505, &GetStoredText },
 };
 
 const StSelectorFamily sEnvironmentFamily(kEnvironmentSelectors);

@@ -1,6 +1,6 @@
 // Pictures for plug-ins: made from encoded bytes, sized, drawn into the area being updated,
 // kept as bytes and read back, copied, exported to files, deleted, given as Mac picture
-// handles and made of them. A picture a plug-in names must be one these selectors made and
+// handles and made of them, and the extra data a plug-in keeps with them (647, 648). A picture a plug-in names must be one these selectors made and
 // did not delete: any other address is refused, never followed. Windows' picture objects (GDI+, enhanced metafiles) have no counterpart here.
 
 #include "plugins/entry/InlineString.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace {
 struct LivePictures {
 	std::mutex fMutex;
 	std::unordered_set<const VPicture*> fLive;
+	// The extra data a plug-in keeps with its pictures (647), by picture.
+	std::unordered_map<const VPicture*, std::vector<uBYTE>> fExtra;
 };
 
 LivePictures& Pictures()
@@ -61,6 +64,7 @@ void DeletePluginPicture(const void* inAddress)
 		std::lock_guard lock(Pictures().fMutex);
 		if (!picture || Pictures().fLive.erase(picture) == 0)
 			return;
+		Pictures().fExtra.erase(picture);
 	}
 	delete picture;
 }
@@ -132,7 +136,59 @@ void ReadPictureFromBlob(PluginCall& ioCall)
 	picture->EncapsulateBlob(block.pointer1, VSize(block.classic.long1));
 }
 
-// 645 shares the data; 654 with long1 makes a copy of its own.
+// The extra data kept with a live picture (none: empty).
+std::vector<uBYTE> GetPictureExtra(const VPicture* inPicture)
+{
+	std::lock_guard lock(Pictures().fMutex);
+	const auto found = Pictures().fExtra.find(inPicture);
+	return found != Pictures().fExtra.end() ? found->second : std::vector<uBYTE>();
+}
+
+void SetPictureExtra(const VPicture* inPicture, std::vector<uBYTE> inBytes)
+{
+	std::lock_guard lock(Pictures().fMutex);
+	if (!Pictures().fLive.contains(inPicture))
+		return;
+	if (inBytes.empty())
+		Pictures().fExtra.erase(inPicture);
+	else
+		Pictures().fExtra[inPicture] = std::move(inBytes);
+}
+
+// 647: the plug-in's picture keeps the `long1` bytes at pointer1 as its extra data (none
+// empties it); -50 without a picture, -1 for a negative count or bytes without an address.
+void SetPictureExtraData(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	if (!picture) {
+		block.classic.error = kNoPicture;
+		return;
+	}
+	const int32_t size = block.classic.long1;
+	const auto* bytes = static_cast<const uBYTE*>(block.pointer1);
+	if (size < 0 || (size > 0 && !bytes)) {
+		block.classic.error = -1;
+		return;
+	}
+	SetPictureExtra(picture, std::vector<uBYTE>(bytes, bytes + size));
+}
+
+// 648: a new handle of the picture's extra data into `handle` (empty for a picture without
+// any, and without a picture); -108 when memory runs out.
+void GetPictureExtraData(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	const std::vector<uBYTE> extra = picture ? GetPictureExtra(picture) : std::vector<uBYTE>();
+	MemHandle handle = NewMemHandle(sLONG(extra.size()));
+	if (handle && !extra.empty())
+		std::memcpy(*handle, extra.data(), extra.size());
+	block.classic.handle = handle;
+	block.classic.error = handle ? 0 : -108;
+}
+
+// 645 shares the data; 654 with long1 makes a copy of its own. The extra data goes with both.
 void DuplicatePicture(PluginCall& ioCall, bool inFullCopy)
 {
 	UnicodeParamBlock& block = ioCall.Unicode();
@@ -146,6 +202,8 @@ void DuplicatePicture(PluginCall& ioCall, bool inFullCopy)
 		*copy = *source;
 	}
 	block.picture = AdoptPluginPicture(std::move(copy));
+	if (source)
+		SetPictureExtra(static_cast<const VPicture*>(block.picture), GetPictureExtra(source));
 }
 
 void ExportPictureToFile(PluginCall& ioCall)
@@ -258,6 +316,8 @@ constexpr SelectorHandlerRow kPictureSelectors[] = {
 	{ 643, &PictureToMacPicHandle },
 	{ 644, &NewPictureFromMacPicHandle },
 	{ 645, [](PluginCall& ioCall) { DuplicatePicture(ioCall, false); } },
+	{ 647, &SetPictureExtraData },
+	{ 648, &GetPictureExtraData },
 	{ 654, [](PluginCall& ioCall) { DuplicatePicture(ioCall, ioCall.Unicode().classic.long1 != 0); } },
 	{ 668, &ExportPictureToFile },
 	{ 671, &GetPictureDataFormat },

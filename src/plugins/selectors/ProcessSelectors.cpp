@@ -1,7 +1,8 @@
 // Processes for plug-ins: a process that runs a routine of the plug-in (85, 158), pausing,
 // resuming, delaying, yielding and counting processes, bringing one to the front, what a
 // process is (94, 414) and what calls (535), the stack left (255), the calling plug-in's id
-// (23), the forms of a process called (135), an event posted to one (165, 652), whether the caller
+// (23), the forms of a process called (135), an event posted to one (165, 652), the event a
+// process handles (650, 678, 651), whether the caller
 // prints with a form (550), the process taking every mouse event (567) and a function run
 // on the main task (663, 687), the channel's character maps (24, 25) and the bracket of a
 // plug-in's own window handling (147, 148).
@@ -26,14 +27,22 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/events/MacEventRecords.h"
 
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VRefCountable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 using namespace ulmo;
 
@@ -249,6 +258,119 @@ void PostEvent(PluginCall& ioCall)
 		(void)event.Post(process);
 }
 
+// --- Event objects: a process's current event as plug-ins hold it (650, 678), released with 651.
+
+constexpr size_t kEventObjectRecordSize = 28;
+
+// Two 28-byte records and a flag, made of the event a process is handling. The first: the 16-byte
+// event record of 361 (kind, message, ticks, vertical and horizontal global point, modifiers),
+// then the event's process, its window's reference and its kind (four characters); the second:
+// a command event's command, short parameter, then the event's code and message. The flag: the
+// event goes by its window. Each reference a plug-in takes is given back with 651.
+class VPluginEventObject final : public IRefCountable {
+public:
+	VPluginEventObject(const VQzEvent& inEvent, sLONG inProcess);
+	~VPluginEventObject() override;
+	// Whether it was made of that event of the process.
+	bool IsOf(const VQzEvent& inEvent, sLONG inProcess) const
+	{
+		return inProcess == fProcess && inEvent.fKind == fEvent.fKind && inEvent.fMessage == fEvent.fMessage && inEvent.fCode == fEvent.fCode && inEvent.fWindowRef == fEvent.fWindowRef && inEvent.fCommand == fEvent.fCommand && inEvent.fInput.fType == fEvent.fInput.fType && inEvent.fInput.fTime == fEvent.fInput.fTime;
+	}
+	uint8_t fRecords[2][kEventObjectRecordSize] = {};
+	bool fFlag = false;
+	const VQzEvent fEvent;
+	const sLONG fProcess;
+
+	static std::mutex& LiveMutex()
+	{
+		static std::mutex sMutex;
+		return sMutex;
+	}
+	static std::vector<VPluginEventObject*>& Live()
+	{
+		static std::vector<VPluginEventObject*> sLive;
+		return sLive;
+	}
+};
+
+VPluginEventObject::VPluginEventObject(const VQzEvent& inEvent, sLONG inProcess)
+	: fFlag(inEvent.fRouteByWindow)
+	, fEvent(inEvent)
+	, fProcess(inProcess)
+{
+	MacEventRecord record;
+	if (FillFromToolkitEvent(inEvent.fInput, uint32_t(VSystem::GetTickCount()), record)) {
+		uint8_t* first = fRecords[0];
+		std::memcpy(first, &record.fWhat, 2);
+		std::memcpy(first + 2, &record.fMessage, 4);
+		std::memcpy(first + 6, &record.fWhen, 4);
+		std::memcpy(first + 10, &record.fWhereV, 2);
+		std::memcpy(first + 12, &record.fWhereH, 2);
+		std::memcpy(first + 14, &record.fModifiers, 2);
+	}
+	std::memcpy(fRecords[0] + 16, &inEvent.fProcess, 4);
+	std::memcpy(fRecords[0] + 20, &inEvent.fWindowRef, 4);
+	std::memcpy(fRecords[0] + 24, &inEvent.fKind, 4);
+	std::memcpy(fRecords[1], &inEvent.fCommand, 4);
+	std::memcpy(fRecords[1] + 4, &inEvent.fShortParameter, 2);
+	std::memcpy(fRecords[1] + 6, &inEvent.fCode, 2);
+	std::memcpy(fRecords[1] + 8, &inEvent.fMessage, 4);
+}
+
+VPluginEventObject::~VPluginEventObject()
+{
+	std::lock_guard lock(LiveMutex());
+	std::vector<VPluginEventObject*>& live = Live();
+	live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+// The event process inProcess is handling, one reference taken for the plug-in (of the object
+// a plug-in still holds for that event, else of a new one); pointer1 null (the rest left) when
+// it handles none.
+void GiveProcessEvent(UnicodeParamBlock& ioBlock, sLONG inProcess)
+{
+	VQzEvent event;
+	ioBlock.pointer1 = nullptr;
+	if (inProcess < 0 || !ProcessEventsSlot().Get().GetProcessCurrentEvent(inProcess, event))
+		return;
+	VPluginEventObject* object = nullptr;
+	{
+		std::lock_guard lock(VPluginEventObject::LiveMutex());
+		std::vector<VPluginEventObject*>& live = VPluginEventObject::Live();
+		const auto held = std::find_if(live.begin(), live.end(), [&](const VPluginEventObject* inObject) { return inObject->IsOf(event, inProcess); });
+		if (held != live.end()) {
+			object = *held;
+			object->Retain();
+		} else {
+			object = new VPluginEventObject(event, inProcess);
+			live.push_back(object);
+		}
+	}
+	ioBlock.pointer1 = object->fRecords[0];
+	ioBlock.pointer2 = object->fRecords[1];
+	ioBlock.pointer3 = object;
+	ioBlock.classic.long1 = object->fFlag ? 1 : 0;
+}
+
+// 650: the calling process's current event; 678: that of process `long5`.
+void GetCurrentEvent(PluginCall& ioCall) { GiveProcessEvent(ioCall.Unicode(), CurrentProcessNumber.load()); }
+void GetProcessEvent(PluginCall& ioCall) { GiveProcessEvent(ioCall.Unicode(), ioCall.Unicode().classic.long5); }
+
+// 651: one reference of the event object at pointer1 given back; any other address is left alone.
+void ReleaseEvent(PluginCall& ioCall)
+{
+	void* given = ioCall.Unicode().pointer1;
+	VPluginEventObject* object = nullptr;
+	{
+		std::lock_guard lock(VPluginEventObject::LiveMutex());
+		const std::vector<VPluginEventObject*>& live = VPluginEventObject::Live();
+		if (const auto found = std::find(live.begin(), live.end(), given); found != live.end())
+			object = *found;
+	}
+	if (object)
+		object->Release();
+}
+
 // The plug-in's function and argument, called by the main task.
 class VMessage_RunInMainProcess final : public VMessage {
 public:
@@ -349,6 +471,9 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 535, &GetCallerKind },
 	{ 550, &IsPrinting },
 	{ 652, &PostEvent },
+	{ 650, &GetCurrentEvent },
+	{ 678, &GetProcessEvent },
+	{ 651, &ReleaseEvent },
 	{ 567, &GetMouseOwnerProcess },
 	{ 663, &RunInMainProcess },
 	{ 687, &RunInMainProcessClassic },

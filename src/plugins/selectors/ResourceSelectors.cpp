@@ -6,7 +6,8 @@
 // number designates that container alone. -4: no container, -5: no such resource. The count of
 // a container's resources of a type and of its types (317, 320), the structure file's name and
 // path (115), resource files opened into the application's chain and the chain's files (342,
-// 347), a new resource file made a container (346). And the list of a plug-in's own resource files (667).
+// 347), a new resource file made a container (346). And the list of a plug-in's own resource files (667),
+// and the cursor (669).
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/host/PluginResourceFiles.h"
@@ -23,15 +24,19 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VTime.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 
 using namespace ulmo;
 
@@ -530,6 +535,72 @@ void CreateResourceFileForPlugin(PluginCall& ioCall)
 		block.tableNumber = container->GetRefNum();
 }
 
+// --- The cursor
+
+// The cursor handles 669 gives, one a cursor number, each holding the server's cursor; kept
+// for the program's run, as resources are.
+std::mutex& CursorHandlesMutex()
+{
+	static std::mutex sMutex;
+	return sMutex;
+}
+
+std::map<int16_t, MemHandle>& CursorHandles()
+{
+	static std::map<int16_t, MemHandle> sHandles;
+	return sHandles;
+}
+
+// The server's cursor of a handle 669 gave; -1 for any other.
+sLONG CursorOfHandle(const void* inHandle)
+{
+	std::lock_guard lock(CursorHandlesMutex());
+	for (const auto& [number, handle] : CursorHandles())
+		if (handle == inHandle) {
+			sLONG cursor = 0;
+			std::memcpy(&cursor, *handle, sizeof cursor);
+			return cursor;
+		}
+	return -1;
+}
+
+// 669 by `long1`: 1 the cursor of number `long2` (its low 16 bits: the language's cursor
+// numbers) into `handle`; 2 the cursor of such a handle (any other handle, or none: the arrow)
+// shown over the window under the mouse; 3 the cursor shown (`long3` not 0) or hidden; 4 hidden
+// until the mouse moves; -1 for another operation.
+void ControlCursor(PluginCall& ioCall)
+{
+	UnicodeParamBlock& block = ioCall.Unicode();
+	VWindowMgr& server = VWindowMgr::Get();
+	switch (block.classic.long1) {
+		case 1: {
+			const int16_t number = int16_t(block.classic.long2 & 0xFFFF);
+			std::lock_guard lock(CursorHandlesMutex());
+			MemHandle& handle = CursorHandles()[number];
+			if (!handle) {
+				const sLONG cursor = CursorOfNumber(number);
+				handle = NewMemHandle(sizeof cursor);
+				if (handle)
+					std::memcpy(*handle, &cursor, sizeof cursor);
+			}
+			block.classic.handle = handle;
+			if (!handle) {
+				CursorHandles().erase(number);
+				block.classic.error = -108;
+			}
+			break;
+		}
+		case 2: {
+			const sLONG cursor = CursorOfHandle(block.classic.handle);
+			SetCursorOverWindow(cursor < 0 ? 0 : cursor, server.FindWindowByHit(server.GetMouseLocation()));
+			break;
+		}
+		case 3: server.ShowCursor(block.classic.long3 != 0); break;
+		case 4: server.ObscureCursor(); break;
+		default: block.classic.error = -1; break;
+	}
+}
+
 constexpr SelectorHandlerRow kResourceSelectors[] = {
 	{ 115, &GetStructureFileName },
 	{ 310, &AddResourceToContainer },
@@ -551,6 +622,7 @@ constexpr SelectorHandlerRow kResourceSelectors[] = {
 	{ 346, &CreateResourceFileForPlugin },
 	{ 347, &GetResourceFileRefs },
 	{ 417, &GetResourceTime },
+	{ 669, &ControlCursor },
 	{ 667, &ListPluginResourceFiles },
 };
 

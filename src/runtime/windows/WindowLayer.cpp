@@ -9,6 +9,8 @@
 #include "runtime/windows/WindowSeams.h"
 #include "runtime/windows/WindowStandIns.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace ulmo;
@@ -104,6 +106,53 @@ bool TrackPressedWindow(VWindow* inWindow, sLONG8 inEventTime)
 }
 
 void SetLastMouseUpTime(sLONG8 inEventTime) { sLastMouseUpTime = inEventTime; }
+
+namespace {
+
+// Cursor numbers of the language and the server's cursors; any other number shows 26.
+struct CursorRow {
+	int32_t fNumber;
+	sLONG fCursor;
+};
+constexpr sLONG kUnlistedCursor = 26;
+constexpr CursorRow kCursorRows[] = {
+	{ 355, 0 }, { 1303, 0 },
+	{ 1, 1 }, { 256, 1 },
+	{ 2, 2 }, { 552, 2 }, { 1302, 2 },
+	{ 4, 4 }, { 259, 4 }, { 260, 4 },
+	{ 1300, 5 }, { 9000, 5 },
+	{ 300, 6 }, { 1304, 6 }, { 9001, 6 }, { 9002, 6 },
+	{ 9003, 8 }, { 9008, 8 },
+	{ 9004, 9 }, { 9009, 9 },
+	{ 9005, 10 },
+	{ 9006, 11 },
+	{ 9021, 13 },
+	{ 351, 14 },
+	{ 500, 15 }, { 9010, 15 },
+	{ 352, 16 }, { 9011, 16 },
+	{ 555, 18 }, { 803, 18 }, { 1301, 18 }, { 9013, 18 },
+	{ 556, 19 }, { 9014, 19 },
+	{ 550, 20 }, { 9015, 20 },
+	{ 602, 21 }, { 9016, 21 },
+	{ 9017, 22 },
+	{ 9018, 23 },
+	{ 9019, 24 },
+	{ 9020, 25 },
+	{ 560, 27 },
+	{ 559, 28 },
+	{ 502, 29 },
+	{ 305, 30 },
+	{ 804, 31 },
+	{ 601, 32 },
+};
+
+} // namespace
+
+sLONG CursorOfNumber(int32_t inNumber)
+{
+	const auto row = std::find_if(std::begin(kCursorRows), std::end(kCursorRows), [inNumber](const CursorRow& inRow) { return inRow.fNumber == inNumber; });
+	return row != std::end(kCursorRows) ? row->fCursor : kUnlistedCursor;
+}
 
 void SetCursorOverWindow(sLONG inCursor, const VWindow* inWindow)
 {

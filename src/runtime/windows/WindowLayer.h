@@ -14,6 +14,7 @@
 #include "platform/panes/VGeometry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace ulmo {
@@ -140,6 +141,9 @@ void SetLastMouseUpTime(ulmo::sLONG8 inEventTime);
 // Sets the server's cursor for the current process when the mouse is over its own window,
 // its floating palette, or no other process's active window.
 void SetCursorOverWindow(ulmo::sLONG inCursor, const ulmo::VWindow* inWindow);
+// The server's cursor of a cursor number of the language and the plug-ins (a 'CURS' resource
+// number of the older applications); 26 for a number of no cursor.
+ulmo::sLONG CursorOfNumber(int32_t inNumber);
 // Activates the window the keyboard focus is in, or the front one.
 void UpdateActiveWindow(bool inRestricted);
 bool ActivateWindow(ulmo::VWindow* inWindow, bool inImmediate);

@@ -28,6 +28,8 @@ public:
 	virtual bool DispatchEvent(const VQzEvent& inEvent) = 0;
 	// The process waiting for an event gets its turn at once.
 	virtual void WakeProcess(ulmo::sLONG inProcess) = 0;
+	// The event process inProcess (0 the main task) is handling; false when it handles none.
+	virtual bool GetProcessCurrentEvent(ulmo::sLONG /*inProcess*/, VQzEvent& /*outEvent*/) { return false; }
 };
 
 class VNoProcessEvents : public IProcessEvents {

@@ -224,6 +224,25 @@ TEST_F(DragAndDropTest, TheGestureNeedsTheThresholdBeforeTheRelease)
 	EXPECT_FALSE(VSystemDragAndDrop::WaitForDragGesture(kStart));
 }
 
+// The move that makes it a drag and the release arriving together (a fast gesture): the
+// release is the drag's, which drops at once on the target under the mouse.
+TEST_F(DragAndDropTest, AReleaseWithTheDecidingMoveDropsAtOnce)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	server.InjectMouseDown(kStart);
+	Script({ [] {
+		Move(250, 150);
+		Release(250, 150);
+	} });
+	ASSERT_TRUE(VSystemDragAndDrop::WaitForDragGesture(kStart));
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(1), false);
+	VMouseEvent down;
+	down.fGlobal = kStart;
+	down.fWhere = fWindow->GlobalToLocal(kStart);
+	EXPECT_EQ(drag->DoDragDrop(fWindow, down, kDragEffectMove, nullptr), kDragEffectMove);
+	EXPECT_EQ(fLog.back(), "right drop 1");
+}
+
 TEST(ScrapKinds, DataAndBagsByKindAreEmptiedTogether)
 {
 	VScrap scrap;

@@ -197,6 +197,7 @@ public:
 		MarkDirty(inWindow);
 	}
 	void CursorChanged(sLONG inCursor) override { fCursor = inCursor; }
+	void CursorShown(bool inShown) override { fCursorVisible = inShown; }
 	bool GetScreens(std::vector<VRect>& outScreens) const override
 	{
 		outScreens.clear();
@@ -252,6 +253,10 @@ public:
 		fRaised.clear();
 		if (fCursor != fShownCursor)
 			ShowCursor(fCursor);
+		if (fCursorVisible != fShownVisible) {
+			(void)SDL_ShowCursor(fCursorVisible ? SDL_ENABLE : SDL_DISABLE);
+			fShownVisible = fCursorVisible;
+		}
 	}
 
 	// A connection of its own: the bell may ring from any task.
@@ -527,6 +532,8 @@ private:
 	std::map<int, SDL_Cursor*> fCursors; // by SDL's system cursor kind
 	sLONG fCursor = 0;
 	sLONG fShownCursor = 0;
+	bool fCursorVisible = true;
+	bool fShownVisible = true;
 	std::unique_ptr<X11Clipboard> fClipboard;
 };
 
