@@ -377,7 +377,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
 	VDBLanguageRoot* const root = fContext->GetRoot();
-	const bool verdict = site.fEpoch == epoch && site.fContext == fContext->GetSerial() && *site.fEntry == inCall.fKernelBody;
+	const bool verdict = site.fEpoch == epoch && *site.fEntry == inCall.fKernelBody;
 	// The debug log records each call: the general road's.
 	if (!verdict) [[unlikely]] {
 		if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
@@ -461,7 +461,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 		if ((references & inCall.fLoneVariables) != 0)
 			return false;
 		if constexpr (!kLong)
-			site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
+			site = { epoch, fContext->GetCommandBodyEntry(inCall.fCommand), key };
 	}
 	if (!NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;

@@ -29,7 +29,7 @@ template <bool kPlanned, bool kUnit>
 	// CallKernelOf's verdict: the kernel was called under it for these kinds (the debug log, a
 	// body installed, a syntax changed, each moves it).
 	const CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
-	if (site.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire) || site.fContext != fContext->GetSerial() || *site.fEntry != inCall.fKernelBody) [[unlikely]]
+	if (site.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire) || *site.fEntry != inCall.fKernelBody) [[unlikely]]
 		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	outUnicode = root ? root->IsUnicodeMode() : true;

@@ -1014,6 +1014,7 @@ void CompiledRun::Run()
 	if (!fRun.fLines || (fDepth == 0 && !fOutermostKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
+	KeepSitesOfThisContext();
 	// The lines that do nothing first are passed, as every line's follow passes them: they look
 	// for no stop (as in the walk) and count for the yields.
 	fRun.fLine = fMethod.fFirstLine;

@@ -1512,6 +1512,15 @@ private:
 		if (fScratch->fTextsContext != &fInterpreted && fScratch->fTextsContext) [[unlikely]]
 			fScratch->ClearTexts();
 	}
+	// The sites' verdicts of the scratch are this context's: those found in another are
+	// forgotten once, here, at the run's start (the run's context stays until it ends), and the
+	// sites then ask nothing of the context.
+	[[gnu::always_inline]] void KeepSitesOfThisContext()
+	{
+		const uint64_t serial = fContext->GetSerial();
+		if (fScratch->fSitesContext != serial) [[unlikely]]
+			fScratch->ForgetSites(serial);
+	}
 	std::vector<LanguageValue>& fRegisters;
 	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
 	// the run's end clears them only then, the number paths keeping theirs apart.
