@@ -994,6 +994,28 @@ TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 	EXPECT_NE(seen.find("\nn 1 371 #"), std::string::npos) << seen; // a hundred a rounding from the fourth turn
 }
 
+// Errors a command or a callee leaves on the task's error context, before, between and after
+// kernel calls (in a line, a loop, a callee's result): the next call reports them as the walk's
+// body does, with and without an error method.
+TEST_F(CommandKernelsTest, ErrorsLeftOnTheTaskBeforeAKernelCallAreReportedAsTheWalkReportsThem)
+{
+	AddMethod("pushes", "$0:=1\nalert_show(\"push\")");
+	fOnAlert = [&](const std::string& inWhich) {
+		if (inWhich != "push")
+			return;
+		ulmo::VRefPtr<ulmo::VErrorBase> error(new ulmo::VErrorBase(ulmo::MakeVError(ulmo::MakeOsType("test"), 7)), false);
+		ulmo::VErrorTaskContext::GetCurrent()->PushError(error.Get());
+	};
+	const std::string texts[] = {
+		"$t:=\"abc\"\n$n:=text_length($t)\nalert_show(\"push\")\n$m:=text_length($t)+1\n$k:=text_length($t)",
+		"$t:=\"abc\"\n$n:=0\nFor ($i;1;3)\n$n:=$n+text_length($t)\nIf ($i=2)\nalert_show(\"push\")\nEnd if\n$u:=text_uppercase($t)\nEnd for",
+		"$t:=\"abc\"\n$n:=text_length($t)\n$a:=pushes+text_length($t)\n$b:=text_uppercase($t)",
+		"$t:=\"abc\"\n$u:=text_uppercase($t)\n$a:=text_length($t)+pushes+text_length(text_substring($t;2))\n$x:=math_truncate($a/2;0)",
+	};
+	ExpectEachLeavesWhatBodiesLeave(texts);
+	fOnAlert = nullptr;
+}
+
 // One method's code run in turn by two processes whose tables hold different bodies for
 // text_length: each run answers with its own process's body, although the method keeps the
 // verdicts its call sites found in the other from run to run.

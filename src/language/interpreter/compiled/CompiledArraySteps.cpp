@@ -10,6 +10,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
 #include "language/interpreter/OperatorKernels.h"
 
 #include "language/commands/ArrayCommandBodies.h"
@@ -64,9 +65,8 @@ namespace {
 	// (CanRunCommandBodyAlone's test, in line.)
 	if (!outVerdict && (context->GetCommandBody(inCommand) != inBody || root->IsDebugLogOn()))
 		return nullptr;
-	const VErrorContext* const errors = TaskErrors();
 	// (The language error code is the effective context's own.)
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+	if (context == fContext ? !NothingRaisedBeforeKernel() : !TaskErrors() || !TaskErrors()->IsEmpty() || context->PeekLanguageErrorCode() != 0)
 		return nullptr;
 	return root;
 }
@@ -92,12 +92,7 @@ namespace {
 	VDBLanguageContext* const context = fRun.fContext;
 	if (!site || context != fContext || !context || site->fEpoch != epoch || *site->fEntry != inBody)
 		return nullptr;
-	if (inNothingRaised)
-		return site;
-	const VErrorContext* const errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
-		return nullptr;
-	return site;
+	return inNothingRaised || NothingRaisedBeforeKernel() ? site : nullptr;
 }
 
 // array_size's step at once, for an operand of the number path: the count of the array where
@@ -438,10 +433,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 		return false;
 	const CompiledRunScratch::CommandSite& edit = sites[inCommand.fArraySite];
 	const CompiledRunScratch::CommandSite& size = sites[call.fArraySite];
-	if (context != fContext || edit.fEpoch != epoch || size.fEpoch != epoch || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody)
-		return false;
-	const VErrorContext* const errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+	if (context != fContext || edit.fEpoch != epoch || size.fEpoch != epoch || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody || !NothingRaisedBeforeKernel())
 		return false;
 	VQzVariable* const variable = Bind(slot);
 	if (!variable)

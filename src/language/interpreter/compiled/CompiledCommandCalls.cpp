@@ -708,7 +708,7 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 	calcblock* const frame = !fMade && fCaller && inCall.fBodyAlone ? FrameForBody() : nullptr;
 	fRegistersUsed = true;
 	if (int16_t code = 0; frame && CallCommandOnFrame(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code, *frame)) {
-		fPrecisionKnown = false;
+		ForgetReadings();
 		fMadeCalls = inCall.fOrdinal + 1;
 		if (code != 0 || HasError()) {
 			fCallFailed = true;
@@ -721,7 +721,7 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 	// Shapes its memo matched: the body gets the cells where they are, its variables found as
 	// the run's slots hold them.
 	if (int16_t code = 0; CallCommandOnCells(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code)) {
-		fPrecisionKnown = false;
+		ForgetReadings();
 		fMadeCalls = inCall.fOrdinal + 1;
 		if (code != 0 || HasError()) {
 			fCallFailed = true;
@@ -746,7 +746,7 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 				ClearLanguageValue(arguments[i].fValue);
 		return false;
 	}
-	fPrecisionKnown = false;
+	ForgetReadings();
 	fMadeCalls = inCall.fOrdinal + 1;
 	if (code != 0 || HasError()) {
 		fCallFailed = true;

@@ -309,7 +309,7 @@ bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] in
 	const DirectSitePlan* const plan = CallQuickRoad(*inLine.fCommand);
 	if (!plan) [[unlikely]]
 		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
-	fPrecisionKnown = false; // the command may have set it
+	ForgetReadings(); // the command ran
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
 	CheckStop();
@@ -325,7 +325,7 @@ bool CompiledRun::CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCur
 	result.fMode = 0;
 	if (!CallDirectBodyIn(*inLine.fCommand, result))
 		return false;
-	fPrecisionKnown = false; // the command may have set it
+	ForgetReadings(); // the command ran
 	if (!IsPlainKind(result.fKind))
 		ClearLanguageValue(result);
 	EndCalls();

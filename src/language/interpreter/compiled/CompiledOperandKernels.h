@@ -18,7 +18,14 @@ inline const LanguageValue kUnitArgumentCell{ lkUndefined, 0, {} };
 
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
 {
-	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
+	// Read once until something else runs or the run raises (ForgetReadings).
+	if ((fReadings & kNothingRaisedRead) != 0) [[likely]]
+		return true;
+	const ulmo::VErrorContext* const errors = TaskErrors();
+	if (!errors || !errors->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+		return false;
+	fReadings |= kNothingRaisedRead;
+	return true;
 }
 
 template <bool kPlanned, bool kUnit>

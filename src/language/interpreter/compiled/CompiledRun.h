@@ -219,7 +219,7 @@ private:
 			fDirectCallsHere = true;
 			fDepth = inCaller->fDepth + 1;
 			// Nothing ran since the caller read it: the callee starts from its reading.
-			fPrecisionKnown = inCaller->fPrecisionKnown;
+			fReadings = inCaller->fReadings;
 			fPrecision = inCaller->fPrecision;
 		} else
 			ArmOutermost(ioRun, GetEffectiveLanguageContext(ioRun.fContext));
@@ -278,6 +278,7 @@ private:
 	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
 	void RaiseError(int16_t inNumber)
 	{
+		ForgetReadings();
 		BindLine();
 		RaiseLineError(inNumber, fRun.fTokens, &fRun);
 	}
@@ -559,10 +560,16 @@ private:
 	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
-		if (!fPrecisionKnown) [[unlikely]]
+		if ((fReadings & kPrecisionRead) == 0) [[unlikely]]
 			return ReadPrecision();
 		return fPrecision;
 	}
+	// What the run read of the process and its error state, a bit each, holding until
+	// something else may have run (a command's body, a method, the walk, a yield, an error
+	// method, the debugger) or the run raised an error: each such step forgets them all.
+	static constexpr uint8_t kPrecisionRead = 1; // fPrecision is the comparisons' precision
+	static constexpr uint8_t kNothingRaisedRead = 2; // the task's errors empty, no error code
+	[[gnu::always_inline]] void ForgetReadings() { fReadings = 0; }
 	// Precision's first read in a run, out of line: the comparisons inline Precision everywhere.
 	[[gnu::noinline, gnu::cold]] double ReadPrecision();
 	// --- Expressions evaluated
@@ -1318,7 +1325,7 @@ private:
 	{
 		SettleBorrows();
 		BindLine();
-		fPrecisionKnown = false; // the line may run a command that sets it
+		ForgetReadings(); // the line may run a command
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
 	// A line its compiled store did not take: past a call, the walk takes it over with the
@@ -1548,7 +1555,7 @@ private:
 	size_t fResumeBranch = 0; // 1 + the index of the branch its tests resume at; 0: none
 	bool fHandedOver = false;
 	bool fBorrowing = false; // a loop of fLoops may have fBorrowed set
-	bool fPrecisionKnown = false;
+	uint8_t fReadings = 0; // kPrecisionRead, kNothingRaisedRead
 	double fPrecision = 0;
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
