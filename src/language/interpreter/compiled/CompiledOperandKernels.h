@@ -41,6 +41,13 @@ template <bool kPlanned, bool kUnit>
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	outUnicode = root ? root->IsUnicodeMode() : true;
 	uint64_t key = kPlanned ? ShapesMemoKeyBase(int32_t(inCount), outUnicode) : MatchMemoKeyBase(int32_t(inCount), outUnicode);
+	// Shapes known once compiled: the reals in inReals, the constants' cells as they are.
+	if constexpr (!kPlanned && !kUnit)
+		if (inReals && inCall.fRealsShapesKnown && inCount == inCall.fRealsShapesCount) {
+			outCells[0] = inCall.fRealsCells[0];
+			outCells[1] = inCall.fRealsCells[1];
+			return (key | inCall.fRealsShapes) == site.fKey && NothingRaisedBeforeKernel();
+		}
 	// Argument i's cell (null: the real in inReals) and its shape into the key, as CallKernelOf
 	// reads them.
 	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
