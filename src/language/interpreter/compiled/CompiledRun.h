@@ -1524,6 +1524,8 @@ private:
 	// sites then ask nothing of the context.
 	[[gnu::always_inline]] void KeepSitesOfThisContext()
 	{
+		if (!fMethod.fKeepsSites)
+			return;
 		const uint64_t serial = fContext->GetSerial();
 		if (fScratch->fSitesContext != serial) [[unlikely]]
 			fScratch->ForgetSites(serial);

@@ -547,6 +547,7 @@ void MarkCallSites(CompiledMethod& method)
 		}
 	for (uBYTE scope : method.fSlotScopes)
 		method.fScopesUsed |= 1u << scope;
+	method.fKeepsSites = !method.fCalls.empty() || method.fArraySites != 0 || std::any_of(method.fLines.begin(), method.fLines.end(), [](const CompiledLine& inLine) { return inLine.fDirectBody; });
 }
 
 // The first line, each line's follow and jump past the lines that do nothing; targets past
