@@ -216,6 +216,31 @@ template <bool kPlanned, bool kUnit>
 	return true;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue)
+{
+	const CompiledOperation* const begin = inExpression.fOperations.data();
+	const CompiledOperation& made = begin[inExpression.fOperations.size() - inTail - 2];
+	const CompiledCall& call = *fMethod.fCalls[made.fOperand.fIndex];
+	const LanguageValue* cells[2] = { nullptr, nullptr };
+	bool unicode;
+	const uint32_t count = OperandKernelCount(call);
+	if (call.fUnitRead == 0) {
+		// Its arguments all in their cells.
+		const bool taken = call.fPlanKernelFirst ? OperandKernelCells<true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode)
+												 : OperandKernelCells<false>(call, made.fOperand.fIndex, nullptr, count, cells, unicode);
+		return taken &&
+			(call.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(call, cells, unicode, outValue, {}) : OperandKernelAnswer(call, cells, nullptr, unicode, outValue));
+	}
+	// The character read as the argument: its unit where the text holds it, no cell made of it.
+	const CompiledOperation& read = begin[call.fUnitRead - 1];
+	std::u16string_view unit;
+	const uint32_t argument = uint32_t(read.fTarget - made.fTarget);
+	return UnitOfCharacterRead(begin[call.fUnitRead - 2], read, unit) &&
+		(call.fPlanKernelFirst ? OperandKernelCells<true, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)
+							   : OperandKernelCells<false, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)) &&
+		TextKernelAnswer(call, cells, unicode, outValue, unit);
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::OperandKernelStep(const CompiledOperation& inOperation, const double* inReals)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];

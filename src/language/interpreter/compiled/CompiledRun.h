@@ -1158,7 +1158,7 @@ private:
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
 	// The value of an expression's fOperandKernel call, inTail + 2 from its end (a character read
 	// as an argument taken where the text holds it); false, nothing done, for the call's road.
-	[[gnu::noinline]] bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
+	bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
 	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
 	// done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
