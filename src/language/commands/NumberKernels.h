@@ -67,6 +67,12 @@ public:
 [[gnu::always_inline]] inline double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
 {
 	StRoundToNearest rounding;
+	// To a whole number (the usual call): the scale is 1, what follows with none of its work.
+	if (inPlaces == 0) {
+		if (!std::isfinite(x))
+			return x;
+		return inTruncate ? FloorOf(x + 2e-8) : RoundScaled(x);
+	}
 	// The powers a real holds exactly are those pow gives: read from a table.
 	static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 	const double whole = TruncOf(inPlaces);

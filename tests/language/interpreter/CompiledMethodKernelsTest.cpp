@@ -994,6 +994,62 @@ TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 	EXPECT_NE(seen.find("\nn 1 371 #"), std::string::npos) << seen; // a hundred a rounding from the fourth turn
 }
 
+// Errors a command or a callee leaves on the task's error context, before, between and after
+// kernel calls (in a line, a loop, a callee's result): the next call reports them as the walk's
+// body does, with and without an error method.
+TEST_F(CommandKernelsTest, ErrorsLeftOnTheTaskBeforeAKernelCallAreReportedAsTheWalkReportsThem)
+{
+	AddMethod("pushes", "$0:=1\nalert_show(\"push\")");
+	fOnAlert = [&](const std::string& inWhich) {
+		if (inWhich != "push")
+			return;
+		ulmo::VRefPtr<ulmo::VErrorBase> error(new ulmo::VErrorBase(ulmo::MakeVError(ulmo::MakeOsType("test"), 7)), false);
+		ulmo::VErrorTaskContext::GetCurrent()->PushError(error.Get());
+	};
+	const std::string texts[] = {
+		"$t:=\"abc\"\n$n:=text_length($t)\nalert_show(\"push\")\n$m:=text_length($t)+1\n$k:=text_length($t)",
+		"$t:=\"abc\"\n$n:=0\nFor ($i;1;3)\n$n:=$n+text_length($t)\nIf ($i=2)\nalert_show(\"push\")\nEnd if\n$u:=text_uppercase($t)\nEnd for",
+		"$t:=\"abc\"\n$n:=text_length($t)\n$a:=pushes+text_length($t)\n$b:=text_uppercase($t)",
+		"$t:=\"abc\"\n$u:=text_uppercase($t)\n$a:=text_length($t)+pushes+text_length(text_substring($t;2))\n$x:=math_truncate($a/2;0)",
+	};
+	ExpectEachLeavesWhatBodiesLeave(texts);
+	fOnAlert = nullptr;
+}
+
+// One method's code run in turn by two processes whose tables hold different bodies for
+// text_length: each run answers with its own process's body, although the method keeps the
+// verdicts its call sites found in the other from run to run.
+TEST_F(CommandKernelsTest, SitesFoundInOneProcessServeAnotherWithItsOwnBodies)
+{
+	std::vector<LanguageCommandProc> others = fHandlers;
+	others[size_t(kLengthCommand - 1)] = &LengthAndAThousand;
+	SetLanguageCommandTables({ others.data(), int32_t(others.size()) }, { others.data(), int32_t(others.size()) });
+	VRefPtr<VDBLanguageContext> other = NewProcess();
+	ASSERT_TRUE(other);
+	auto* otherInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(other->GetInterpretedContext());
+	ASSERT_NE(otherInterpreted, nullptr);
+	// Back to the first process's tables before any run: nothing moves the direct roads' epoch
+	// between the runs.
+	SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
+	SetMethodCompilationEnabled(true);
+	std::string text = "$t:=\"abcdefgh\"\r$n:=0\rFor ($i;1;3)\r$n:=$n+text_length($t)\rEnd for\r$m:=text_length($t)";
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+	ASSERT_TRUE(tokens);
+	auto runIn = [&](VDBLanguageContext& ioContext, VDBLanguageContext_interpreted& ioInterpreted) {
+		fLocals = VRefPtr<VQzVariables>(new VQzVariables(true), false);
+		SetLanguageErrorCode(&ioContext, 0);
+		calcblock frame(&ioContext, nullptr, 0, nullptr);
+		calcblock* previous = ioContext.SwapCurrentFrame(&frame);
+		const int16_t code = ioInterpreted.ExecuteMethodTokens(frame, tokens.Get(), nullptr, 0, fLocals.Get());
+		ioContext.SwapCurrentFrame(previous);
+		return "code " + std::to_string(code) + " n " + Local("n") + " m " + Local("m");
+	};
+	EXPECT_EQ(runIn(*fContext, *fInterpreted), "code 0 n 24 m 8");
+	EXPECT_EQ(runIn(*other, *otherInterpreted), "code 0 n 3024 m 1008");
+	EXPECT_EQ(runIn(*fContext, *fInterpreted), "code 0 n 24 m 8");
+	EXPECT_EQ(runIn(*other, *otherInterpreted), "code 0 n 3024 m 1008");
+}
+
 // The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
 // most kMost of them; one is given only for a room its block takes, the last kept first (the
 // rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).

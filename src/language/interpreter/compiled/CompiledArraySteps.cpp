@@ -10,6 +10,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
 #include "language/interpreter/OperatorKernels.h"
 
 #include "language/commands/ArrayCommandBodies.h"
@@ -58,14 +59,14 @@ namespace {
 		return nullptr;
 	VDBLanguageRoot* const root = context->GetRoot();
 	// The verdict holds while nothing that could change it happened and the context's entry
-	// holds the command's body (a component may install another).
-	outVerdict = inSite && inSite->fEpoch == inEpoch && inSite->fContext == context->GetSerial() && *inSite->fEntry == inBody;
+	// holds the command's body (a component may install another). The sites were found in the
+	// run's context (Run forgets those of another).
+	outVerdict = inSite && context == fContext && inSite->fEpoch == inEpoch && *inSite->fEntry == inBody;
 	// (CanRunCommandBodyAlone's test, in line.)
 	if (!outVerdict && (context->GetCommandBody(inCommand) != inBody || root->IsDebugLogOn()))
 		return nullptr;
-	const VErrorContext* const errors = TaskErrors();
 	// (The language error code is the effective context's own.)
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+	if (context == fContext ? !NothingRaisedBeforeKernel() : !TaskErrors() || !TaskErrors()->IsEmpty() || context->PeekLanguageErrorCode() != 0)
 		return nullptr;
 	return root;
 }
@@ -77,8 +78,8 @@ namespace {
 	uint32_t references = 0;
 	if (!ShapesMatchedAsTheyStand(inMatch, inKey, references) || references != 1u)
 		return false;
-	if (ioSite)
-		*ioSite = { inEpoch, fRun.fContext->GetSerial(), fRun.fContext->GetCommandBodyEntry(inCommand), inKey };
+	if (ioSite && fRun.fContext == fContext)
+		*ioSite = { inEpoch, fRun.fContext->GetCommandBodyEntry(inCommand), inKey };
 	return true;
 }
 
@@ -89,14 +90,9 @@ namespace {
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
 	VDBLanguageContext* const context = fRun.fContext;
-	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != inBody)
+	if (!site || context != fContext || !context || site->fEpoch != epoch || *site->fEntry != inBody)
 		return nullptr;
-	if (inNothingRaised)
-		return site;
-	const VErrorContext* const errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
-		return nullptr;
-	return site;
+	return inNothingRaised || NothingRaisedBeforeKernel() ? site : nullptr;
 }
 
 // array_size's step at once, for an operand of the number path: the count of the array where
@@ -437,11 +433,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 		return false;
 	const CompiledRunScratch::CommandSite& edit = sites[inCommand.fArraySite];
 	const CompiledRunScratch::CommandSite& size = sites[call.fArraySite];
-	const uint64_t serial = context->GetSerial();
-	if (edit.fEpoch != epoch || size.fEpoch != epoch || edit.fContext != serial || size.fContext != serial || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody)
-		return false;
-	const VErrorContext* const errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+	if (context != fContext || edit.fEpoch != epoch || size.fEpoch != epoch || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody || !NothingRaisedBeforeKernel())
 		return false;
 	VQzVariable* const variable = Bind(slot);
 	if (!variable)

@@ -377,7 +377,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
 	VDBLanguageRoot* const root = fContext->GetRoot();
-	const bool verdict = site.fEpoch == epoch && site.fContext == fContext->GetSerial() && *site.fEntry == inCall.fKernelBody;
+	const bool verdict = site.fEpoch == epoch && *site.fEntry == inCall.fKernelBody;
 	// The debug log records each call: the general road's.
 	if (!verdict) [[unlikely]] {
 		if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
@@ -461,7 +461,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 		if ((references & inCall.fLoneVariables) != 0)
 			return false;
 		if constexpr (!kLong)
-			site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
+			site = { epoch, fContext->GetCommandBodyEntry(inCall.fCommand), key };
 	}
 	if (!NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;
@@ -536,31 +536,6 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 	result.fMode = 0;
 	result.fPayload[0] = answer ? 1 : 0;
 	return answer ? 1 : 0;
-}
-
-bool CompiledRun::OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue)
-{
-	const CompiledOperation* const begin = inExpression.fOperations.data();
-	const CompiledOperation& made = begin[inExpression.fOperations.size() - inTail - 2];
-	const CompiledCall& call = *fMethod.fCalls[made.fOperand.fIndex];
-	const LanguageValue* cells[2] = { nullptr, nullptr };
-	bool unicode;
-	const uint32_t count = OperandKernelCount(call);
-	if (call.fUnitRead == 0) {
-		// Its arguments all in their cells.
-		const bool taken = call.fPlanKernelFirst ? OperandKernelCells<true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode)
-												 : OperandKernelCells<false>(call, made.fOperand.fIndex, nullptr, count, cells, unicode);
-		return taken &&
-			(call.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(call, cells, unicode, outValue, {}) : OperandKernelAnswer(call, cells, nullptr, unicode, outValue));
-	}
-	// The character read as the argument: its unit where the text holds it, no cell made of it.
-	const CompiledOperation& read = begin[call.fUnitRead - 1];
-	std::u16string_view unit;
-	const uint32_t argument = uint32_t(read.fTarget - made.fTarget);
-	return UnitOfCharacterRead(begin[call.fUnitRead - 2], read, unit) &&
-		(call.fPlanKernelFirst ? OperandKernelCells<true, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)
-							   : OperandKernelCells<false, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)) &&
-		TextKernelAnswer(call, cells, unicode, outValue, unit);
 }
 
 int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
@@ -708,7 +683,7 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 	calcblock* const frame = !fMade && fCaller && inCall.fBodyAlone ? FrameForBody() : nullptr;
 	fRegistersUsed = true;
 	if (int16_t code = 0; frame && CallCommandOnFrame(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code, *frame)) {
-		fPrecisionKnown = false;
+		ForgetReadings();
 		fMadeCalls = inCall.fOrdinal + 1;
 		if (code != 0 || HasError()) {
 			fCallFailed = true;
@@ -721,7 +696,7 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 	// Shapes its memo matched: the body gets the cells where they are, its variables found as
 	// the run's slots hold them.
 	if (int16_t code = 0; CallCommandOnCells(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code)) {
-		fPrecisionKnown = false;
+		ForgetReadings();
 		fMadeCalls = inCall.fOrdinal + 1;
 		if (code != 0 || HasError()) {
 			fCallFailed = true;
@@ -746,7 +721,7 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 				ClearLanguageValue(arguments[i].fValue);
 		return false;
 	}
-	fPrecisionKnown = false;
+	ForgetReadings();
 	fMadeCalls = inCall.fOrdinal + 1;
 	if (code != 0 || HasError()) {
 		fCallFailed = true;

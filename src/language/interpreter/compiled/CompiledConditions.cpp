@@ -229,7 +229,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		// condition, then, is the walk's.
 		EnsureBound();
 		EvaluateCondition(fRun, inTokens, false, &result);
-		fPrecisionKnown = false;
+		ForgetReadings();
 	} else if (inLine.fValue.fHasCalls) {
 		ConditionValueWithCalls(inLine, inTokens, result);
 	} else if (const int answer = inLine.fComparesTextConstant ? CompareVariableToTextConstant(inLine.fValue) : CompareTextOperands(inLine.fValue); answer >= 0) {
@@ -250,7 +250,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 	} else {
 		EnsureBound();
 		EvaluateCondition(fRun, inTokens, false, &result);
-		fPrecisionKnown = false; // the condition may call a method that sets it
+		ForgetReadings(); // the condition may call a method
 	}
 	if (result.fKind == lkBoolean)
 		return result.fPayload[0] != 0 ? 1 : 0;

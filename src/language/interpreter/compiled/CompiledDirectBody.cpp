@@ -115,16 +115,16 @@ bool CompiledRun::RenewDirectVerdict(const CompiledCommandLine& inCommand, Direc
 	ioPlan.fKeyBase = ShapesMemoKeyBase(ioPlan.fCount, root ? root->IsUnicodeMode() : true) | ioPlan.fConstantShapes;
 	ioPlan.fKey = 0; // the memo read again under the syntax now
 	ioPlan.fBodyEntry = entry;
-	ioPlan.fVerdictContext = fContext->GetSerial();
 	ioPlan.fEpoch = epoch;
 	return true;
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const
 {
-	// One verdict for the site in this context, while nothing that could change it happened and
-	// the context's entry holds the plan's body (a component may install another).
-	return inPlan.fSite == &inCommand && inPlan.fVerdictContext == fContext->GetSerial() && inPlan.fEpoch == gDirectRoadsEpoch.load(std::memory_order_acquire)
+	// One verdict for the site in this run's context (Run forgets those of another), while
+	// nothing that could change it happened and the context's entry holds the plan's body (a
+	// component may install another).
+	return inPlan.fSite == &inCommand && inPlan.fEpoch == gDirectRoadsEpoch.load(std::memory_order_acquire)
 		&& *inPlan.fBodyEntry == inPlan.fBody && inPlan.fTextsCleared == fScratch->fTextsCleared && fRun.fFrame;
 }
 
@@ -309,7 +309,7 @@ bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] in
 	const DirectSitePlan* const plan = CallQuickRoad(*inLine.fCommand);
 	if (!plan) [[unlikely]]
 		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
-	fPrecisionKnown = false; // the command may have set it
+	ForgetReadings(); // the command ran
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
 	CheckStop();
@@ -325,7 +325,7 @@ bool CompiledRun::CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCur
 	result.fMode = 0;
 	if (!CallDirectBodyIn(*inLine.fCommand, result))
 		return false;
-	fPrecisionKnown = false; // the command may have set it
+	ForgetReadings(); // the command ran
 	if (!IsPlainKind(result.fKind))
 		ClearLanguageValue(result);
 	EndCalls();

@@ -320,7 +320,7 @@ void CompiledRun::EndMadeDirectCall(CompiledRun& ioRun, VRefPtr<const VQzTokens>
 	outer.fStack->Pop();
 	if (effective->HasOwnDeferredErrors()) {
 		fInterpreted.FlushDeferredErrors();
-		fPrecisionKnown = false;
+		ForgetReadings();
 	}
 	fFrame->SwapCurrentTokens(ioRun.fDirectFrame.fCallerTokens);
 	state.fFrame = nullptr;
@@ -373,7 +373,7 @@ int16_t CompiledRun::CheckErrorsAfterDirectCall()
 	EnsureBound();
 	Materialize();
 	const int16_t code = fContext->CheckErrorsAfterCommand(false); // may run the error method
-	fPrecisionKnown = false;
+	ForgetReadings();
 	return code;
 }
 
@@ -699,7 +699,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		run->Materialize();
 	const bool wasMade = run->IsMade();
 	// A run the walk finished may have set it since.
-	fPrecisionKnown = run->fPrecisionKnown && !run->fHandedOver;
+	fReadings = run->fHandedOver ? 0 : run->fReadings;
 	fPrecision = run->fPrecision;
 	run->Finish();
 	outCode = effective->PeekOwnErrorCode();

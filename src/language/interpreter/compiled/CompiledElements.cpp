@@ -101,8 +101,10 @@ bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPo
 	const int32_t result = SetLanguageArrayElement(array, position, -1, fRegisters[0], kSetElementConvert | kSetElementMove);
 	ClearRegisters();
 	EndCalls();
-	if (result != kLvOK)
+	if (result != kLvOK) {
+		ForgetReadings();
 		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+	}
 	return true;
 }
 

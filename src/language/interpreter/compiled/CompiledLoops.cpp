@@ -280,6 +280,7 @@ bool CompiledRun::AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts
 	}
 	if (value == -1 && !HasError()) {
 		EnsureBound();
+		ForgetReadings();
 		RaiseLineError(kErrorBooleanExpected, fLineHandles[inLine - 1], &fRun);
 	}
 	if (HasError()) {
@@ -441,7 +442,7 @@ bool NumberOf(const LanguageValue& inValue, double& outNumber)
 void CompiledRun::DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord)
 {
 	BindLine();
-	fPrecisionKnown = false; // the header may run commands
+	ForgetReadings(); // the header may run commands
 	ForHeader header;
 	bool opened;
 	if (fMadeCalls > 0) {
@@ -570,7 +571,7 @@ void CompiledRun::DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord)
 
 void CompiledRun::DoForEach(const CompiledLine& inLine)
 {
-	fPrecisionKnown = false; // the header may run commands
+	ForgetReadings(); // the header may run commands
 	fLoops.push_back({ fRun.fLine + 1, TokenForEach });
 	RunLoop& record = fLoops.back();
 	record.fSlot = inLine.fSlot;
@@ -798,7 +799,7 @@ void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
 {
 	SettleBorrow(ioRecord);
 	BindCurrentLine();
-	fPrecisionKnown = false; // a clause may run commands
+	ForgetReadings(); // a clause may run commands
 	const uint16_t slot = ioRecord.fSlot;
 	ForEachClause clause;
 	if (const CompiledExpression* compiledClause = ioRecord.fClause)

@@ -751,7 +751,7 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 {
 	// The registers are the arguments themselves: passed in place, cleared by the call (a
 	// callback the member runs works on registers of its own run).
-	fPrecisionKnown = false; // the member may run code that sets it
+	ForgetReadings(); // the member may run code
 	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched, TaskErrors());
 }
 

@@ -83,6 +83,17 @@ void CompiledRunScratch::ClearTexts()
 	++fTextsCleared;
 }
 
+void CompiledRunScratch::ForgetSites(uint64_t inContext)
+{
+	for (auto* sites : { &fKernelSites, &fArraySites })
+		for (CommandSite& site : *sites)
+			site.fEpoch = 0;
+	if (fDirectSites)
+		for (compiled::DirectSitePlan& plan : fDirectSites->fPlans)
+			plan.fEpoch = 0;
+	fSitesContext = inContext;
+}
+
 CompiledRunScratch::~CompiledRunScratch()
 {
 	delete fOutermostRun;

@@ -555,6 +555,9 @@ public:
 	std::vector<CompiledKindTest> fKindTests; // the kWithCalls conditions' that test a kind
 	// The places of the verdicts of the array steps' sites (calls' and command lines').
 	uint16_t fArraySites = 0;
+	// Whether a run keeps site verdicts in its scratch (kernel calls, array steps, direct
+	// bodies): only then does it look at the context they were found in.
+	bool fKeepsSites = false;
 	std::vector<CompiledField> fFields;
 	std::vector<ulmo::VString> fMemberNames; // of the kMember operations
 	uint16_t fRegisters = 1;

@@ -171,6 +171,14 @@ struct CompiledCall {
 	// The kernels of two arguments, a bit each.
 	static constexpr uint32_t kTwoArgumentKernels = (1u << uint32_t(OperandKernel::kRound)) | (1u << uint32_t(OperandKernel::kTruncate)) | (1u << uint32_t(OperandKernel::kTextFind));
 	OperandKernel fOperandKernel = OperandKernel::kNone;
+	// On the reals' road (OperandKernelCells given the reals), when every argument's shape is
+	// known once compiled (a real of the road, a lent constant of another kind than text): the
+	// shapes' bytes of the memo key and the arguments' cells (a constant's, null for a real),
+	// which the call then does not read again (fRealsShapesKnown).
+	bool fRealsShapesKnown = false;
+	uint8_t fRealsShapesCount = 0; // the arguments they are known for
+	uint64_t fRealsShapes = 0;
+	const LanguageValue* fRealsCells[2] = { nullptr, nullptr };
 	// A kOperandKernel condition whose argument is a character of a text read by its line
 	// ("$t[[$i]]", the index a variable, parameter or constant): 1 + the place of that
 	// kCharacter operation among the condition's, its index loaded by the one before; 0 for none.

@@ -763,6 +763,7 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 		SetNumberCell(value, cell);
 		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK) {
 			EnsureBound(); // (the run's loop tries the store before it binds the line)
+			ForgetReadings();
 			RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
 		}
 	}

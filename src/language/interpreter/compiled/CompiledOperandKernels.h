@@ -18,7 +18,14 @@ inline const LanguageValue kUnitArgumentCell{ lkUndefined, 0, {} };
 
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
 {
-	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
+	// Read once until something else runs or the run raises (ForgetReadings).
+	if ((fReadings & kNothingRaisedRead) != 0) [[likely]]
+		return true;
+	const ulmo::VErrorContext* const errors = TaskErrors();
+	if (!errors || !errors->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+		return false;
+	fReadings |= kNothingRaisedRead;
+	return true;
 }
 
 template <bool kPlanned, bool kUnit>
@@ -29,11 +36,18 @@ template <bool kPlanned, bool kUnit>
 	// CallKernelOf's verdict: the kernel was called under it for these kinds (the debug log, a
 	// body installed, a syntax changed, each moves it).
 	const CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
-	if (site.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire) || site.fContext != fContext->GetSerial() || *site.fEntry != inCall.fKernelBody) [[unlikely]]
+	if (site.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire) || *site.fEntry != inCall.fKernelBody) [[unlikely]]
 		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	outUnicode = root ? root->IsUnicodeMode() : true;
 	uint64_t key = kPlanned ? ShapesMemoKeyBase(int32_t(inCount), outUnicode) : MatchMemoKeyBase(int32_t(inCount), outUnicode);
+	// Shapes known once compiled: the reals in inReals, the constants' cells as they are.
+	if constexpr (!kPlanned && !kUnit)
+		if (inReals && inCall.fRealsShapesKnown && inCount == inCall.fRealsShapesCount) {
+			outCells[0] = inCall.fRealsCells[0];
+			outCells[1] = inCall.fRealsCells[1];
+			return (key | inCall.fRealsShapes) == site.fKey && NothingRaisedBeforeKernel();
+		}
 	// Argument i's cell (null: the real in inReals) and its shape into the key, as CallKernelOf
 	// reads them.
 	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
@@ -200,6 +214,31 @@ template <bool kPlanned, bool kUnit>
 	outValue.fKind = lkLongInteger;
 	outValue.fLong = position;
 	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue)
+{
+	const CompiledOperation* const begin = inExpression.fOperations.data();
+	const CompiledOperation& made = begin[inExpression.fOperations.size() - inTail - 2];
+	const CompiledCall& call = *fMethod.fCalls[made.fOperand.fIndex];
+	const LanguageValue* cells[2] = { nullptr, nullptr };
+	bool unicode;
+	const uint32_t count = OperandKernelCount(call);
+	if (call.fUnitRead == 0) {
+		// Its arguments all in their cells.
+		const bool taken = call.fPlanKernelFirst ? OperandKernelCells<true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode)
+												 : OperandKernelCells<false>(call, made.fOperand.fIndex, nullptr, count, cells, unicode);
+		return taken &&
+			(call.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(call, cells, unicode, outValue, {}) : OperandKernelAnswer(call, cells, nullptr, unicode, outValue));
+	}
+	// The character read as the argument: its unit where the text holds it, no cell made of it.
+	const CompiledOperation& read = begin[call.fUnitRead - 1];
+	std::u16string_view unit;
+	const uint32_t argument = uint32_t(read.fTarget - made.fTarget);
+	return UnitOfCharacterRead(begin[call.fUnitRead - 2], read, unit) &&
+		(call.fPlanKernelFirst ? OperandKernelCells<true, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)
+							   : OperandKernelCells<false, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)) &&
+		TextKernelAnswer(call, cells, unicode, outValue, unit);
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::OperandKernelStep(const CompiledOperation& inOperation, const double* inReals)

@@ -309,7 +309,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		EndCalls();
 		return;
 	}
-	fPrecisionKnown = false; // the command may set it
+	ForgetReadings(); // the command ran
 	// A line of lone arguments met the direct road already (Execute): only the others ask.
 	if ((inLine.fDirectBody && !inLine.fValue.IsEmpty() && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
 		if (!IsPlainKind(result.fKind))
@@ -843,7 +843,7 @@ void CompiledRun::YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit)
 	// The frames are made only when something else may run and look at them.
 	SettleBorrows();
 	fContext->YieldPoint([](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); }, this);
-	fPrecisionKnown = false;
+	ForgetReadings();
 	ioCurrent = fRun.fLine;
 	LetGoStopRequest();
 	// (An error the yield left skips the line: the error method comes first.)
@@ -882,7 +882,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 		while (code != 0) {
 			// As in the walk, a Case of whose branch failed then tests its next branches.
 			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : ioCurrent, code);
-			fPrecisionKnown = false; // the error method may have set it
+			ForgetReadings(); // the error method ran
 			code = fErrorState->PeekOwnErrorCode();
 			if (code != 0 || !handled || fResumeBranch == 0)
 				break;
@@ -1014,6 +1014,7 @@ void CompiledRun::Run()
 	if (!fRun.fLines || (fDepth == 0 && !fOutermostKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
+	KeepSitesOfThisContext();
 	// The lines that do nothing first are passed, as every line's follow passes them: they look
 	// for no stop (as in the walk) and count for the yields.
 	fRun.fLine = fMethod.fFirstLine;

@@ -219,7 +219,7 @@ private:
 			fDirectCallsHere = true;
 			fDepth = inCaller->fDepth + 1;
 			// Nothing ran since the caller read it: the callee starts from its reading.
-			fPrecisionKnown = inCaller->fPrecisionKnown;
+			fReadings = inCaller->fReadings;
 			fPrecision = inCaller->fPrecision;
 		} else
 			ArmOutermost(ioRun, GetEffectiveLanguageContext(ioRun.fContext));
@@ -278,6 +278,7 @@ private:
 	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
 	void RaiseError(int16_t inNumber)
 	{
+		ForgetReadings();
 		BindLine();
 		RaiseLineError(inNumber, fRun.fTokens, &fRun);
 	}
@@ -559,10 +560,16 @@ private:
 	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
-		if (!fPrecisionKnown) [[unlikely]]
+		if ((fReadings & kPrecisionRead) == 0) [[unlikely]]
 			return ReadPrecision();
 		return fPrecision;
 	}
+	// What the run read of the process and its error state, a bit each, holding until
+	// something else may have run (a command's body, a method, the walk, a yield, an error
+	// method, the debugger) or the run raised an error: each such step forgets them all.
+	static constexpr uint8_t kPrecisionRead = 1; // fPrecision is the comparisons' precision
+	static constexpr uint8_t kNothingRaisedRead = 2; // the task's errors empty, no error code
+	[[gnu::always_inline]] void ForgetReadings() { fReadings = 0; }
 	// Precision's first read in a run, out of line: the comparisons inline Precision everywhere.
 	[[gnu::noinline, gnu::cold]] double ReadPrecision();
 	// --- Expressions evaluated
@@ -1151,7 +1158,7 @@ private:
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
 	// The value of an expression's fOperandKernel call, inTail + 2 from its end (a character read
 	// as an argument taken where the text holds it); false, nothing done, for the call's road.
-	[[gnu::noinline]] bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
+	bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
 	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
 	// done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
@@ -1318,7 +1325,7 @@ private:
 	{
 		SettleBorrows();
 		BindLine();
-		fPrecisionKnown = false; // the line may run a command that sets it
+		ForgetReadings(); // the line may run a command
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
 	// A line its compiled store did not take: past a call, the walk takes it over with the
@@ -1512,6 +1519,17 @@ private:
 		if (fScratch->fTextsContext != &fInterpreted && fScratch->fTextsContext) [[unlikely]]
 			fScratch->ClearTexts();
 	}
+	// The sites' verdicts of the scratch are this context's: those found in another are
+	// forgotten once, here, at the run's start (the run's context stays until it ends), and the
+	// sites then ask nothing of the context.
+	[[gnu::always_inline]] void KeepSitesOfThisContext()
+	{
+		if (!fMethod.fKeepsSites)
+			return;
+		const uint64_t serial = fContext->GetSerial();
+		if (fScratch->fSitesContext != serial) [[unlikely]]
+			fScratch->ForgetSites(serial);
+	}
 	std::vector<LanguageValue>& fRegisters;
 	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
 	// the run's end clears them only then, the number paths keeping theirs apart.
@@ -1539,7 +1557,7 @@ private:
 	size_t fResumeBranch = 0; // 1 + the index of the branch its tests resume at; 0: none
 	bool fHandedOver = false;
 	bool fBorrowing = false; // a loop of fLoops may have fBorrowed set
-	bool fPrecisionKnown = false;
+	uint8_t fReadings = 0; // kPrecisionRead, kNothingRaisedRead
 	double fPrecision = 0;
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's

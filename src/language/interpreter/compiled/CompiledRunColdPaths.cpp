@@ -118,7 +118,7 @@ int CompiledRun::ConditionOtherwise(const CompiledLine& inLine)
 double CompiledRun::ReadPrecision()
 {
 	fPrecision = GetOperatorComparisonPrecision(fContext);
-	fPrecisionKnown = true;
+	fReadings |= kPrecisionRead;
 	return fPrecision;
 }
 
@@ -140,7 +140,7 @@ void CompiledRun::WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
 	fRun.fMadeMemberCalls = MadeMemberCalls();
 	fRun.fMadeTags = fMadeCalls > 0 ? MadeCallTags() : nullptr;
 	fRun.fMetCalls = 0;
-	fPrecisionKnown = false;
+	ForgetReadings();
 	EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
 	fRun.fMadeCalls = nullptr;
 	fRun.fMadeCallCount = 0;
@@ -196,7 +196,7 @@ void CompiledRun::Stop()
 	EnsureBound();
 	Materialize();
 	CheckStopAfterStatement(fRun);
-	fPrecisionKnown = false; // the debugger may have run commands
+	ForgetReadings(); // the debugger may have run commands
 }
 
 void CompiledRun::DropViews()

@@ -112,7 +112,7 @@ inline void CompiledRun::DoEndFor()
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
 	if (call.fBodyAlone && CallMatchedCommand(call, inOperation, code, inNumbers, inReals, inLent)) {
-		fPrecisionKnown = false;
+		ForgetReadings();
 	} else {
 		// The other roads take every argument from its register.
 		if (inLent && !call.fLent.empty() && !LoadLentArguments(call, inOperation))
@@ -123,8 +123,10 @@ inline void CompiledRun::DoEndFor()
 			return false;
 	}
 	fMadeCalls = call.fOrdinal + 1;
-	if (code != 0)
+	if (code != 0) {
+		ForgetReadings();
 		SetLanguageErrorCode(fContext, code);
+	}
 	if (code != 0 || HasError()) {
 		fCallFailed = true;
 		return false;
@@ -301,12 +303,12 @@ inline void CompiledRun::DoEndFor()
 			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch, TaskErrors()))
 				return false;
 		}
-		fPrecisionKnown = false;
+		ForgetReadings();
 	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
 		argumentsInRegisters();
 		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
 			return false;
-		fPrecisionKnown = false; // the method may have set it
+		ForgetReadings(); // the method ran
 	}
 	return true;
 }
@@ -587,7 +589,7 @@ inline void CompiledRun::ClearRunFlags()
 	fHandedOver = false;
 	fFailedLine = 0;
 	fResumeBranch = 0;
-	fPrecisionKnown = false;
+	ForgetReadings();
 	fPrecision = 0;
 }
 
@@ -669,7 +671,7 @@ inline bool CompiledRun::Rearm(VDBLanguageContext_interpreted& inInterpreted, Co
 	BindTables();
 	KeepOrDropBindings();
 	fDepth = ioCaller.fDepth + 1;
-	fPrecisionKnown = ioCaller.fPrecisionKnown;
+	fReadings = ioCaller.fReadings;
 	fPrecision = ioCaller.fPrecision;
 	fParameterHandle = fRun.fParameters;
 	fLastParameter = fRun.fParameterCount; // the cells hold every argument
@@ -682,7 +684,7 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 	fBindPending = false;
 	BindTables();
 	KeepOrDropBindings();
-	fPrecisionKnown = inCaller.fPrecisionKnown;
+	fReadings = inCaller.fReadings;
 	fPrecision = inCaller.fPrecision;
 }
 

@@ -213,9 +213,8 @@ struct DirectSitePlan {
 	uint64_t fConstantShapes = 0; // the constants' key bytes
 	uint64_t fKeyBase = 0; // the memo key's count and mode, with the constants' bytes
 	uint64_t fKey = 0; // the key the memo last matched under the verdict (0: none)
-	// The verdict that the body serves the line: the context's serial and the direct roads'
-	// epoch (gDirectRoadsEpoch) it was found under (0: none).
-	uint64_t fVerdictContext = 0;
+	// The verdict that the body serves the line: the direct roads' epoch (gDirectRoadsEpoch) it
+	// was found under (0: none), in the scratch's sites' context (fSitesContext).
 	uint64_t fEpoch = 0;
 	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
 	bool fBeforeEndFor = false; // the site is a line's command, and an End for follows the line
@@ -446,17 +445,21 @@ struct CompiledRunScratch {
 	std::vector<CallSite> fSites;
 	// A kernel call site's (fKernelSites, by the call's index) or an array step site's
 	// (fArraySites, CompiledMethod::fArraySites) verdict: under the direct roads' epoch it was
-	// found in (0: none), in the context of that serial, the context's body for the command read
-	// from that entry, the kinds or shapes of that key matched as they stand (every change of a
-	// syntax, of the command tables or of a debug log moves the epoch).
+	// found in (0: none), the context's body for the command read from that entry, the kinds or
+	// shapes of that key matched as they stand (every change of a syntax, of the command tables
+	// or of a debug log moves the epoch). Every verdict here and in fDirectSites was found in
+	// the context of serial fSitesContext: a run in another forgets them all first (KeepSites),
+	// so that a site asks only the epoch and its entry.
 	struct CommandSite {
 		uint64_t fEpoch = 0;
-		uint64_t fContext = 0;
 		const LanguageCommandProc* fEntry = nullptr;
 		uint64_t fKey = 0;
 	};
 	std::vector<CommandSite> fKernelSites;
 	std::vector<CommandSite> fArraySites;
+	uint64_t fSitesContext = 0;
+	// The sites' verdicts forgotten, to be found again in the context of serial inContext.
+	void ForgetSites(uint64_t inContext);
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.

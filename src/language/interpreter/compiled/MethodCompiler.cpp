@@ -494,6 +494,36 @@ void DecideLineSteps(CompiledMethod& method)
 	}
 }
 
+// The shapes of a number road kernel's arguments on the reals' road, where none depends on what
+// the run holds: reals the road gives, constants of a fixed kind lent as they are.
+void MarkRealsShapes(const CompiledMethod& inMethod, CompiledCall& ioCall)
+{
+	const uint32_t count = (CompiledCall::kTwoArgumentKernels >> uint32_t(ioCall.fOperandKernel)) & 1 ? 2 : 1;
+	if (ioCall.fOperandKernel == CompiledCall::OperandKernel::kNone || ioCall.fOperandKernel == CompiledCall::OperandKernel::kTextLength || ioCall.fUnitRead != 0)
+		return;
+	uint64_t shapes = 0;
+	const LanguageValue* cells[2] = { nullptr, nullptr };
+	for (uint32_t i = 0; i < count; ++i) {
+		uint64_t shape = lkReal;
+		if (((ioCall.fLentMask >> i) & 1) != 0) {
+			const CompiledOperand& operand = ioCall.fLentOperands[i];
+			if (operand.fSource != CompiledSource::kConstant)
+				return;
+			const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
+			if (constant.IsText() || constant.fValue.fMode != kPassLiteral || constant.fValue.fKind >= kMemoVariableShape)
+				return;
+			shape = constant.fValue.fKind;
+			cells[i] = &constant.fValue; // a constant stays where it is made
+		}
+		shapes |= shape << (8 * i);
+	}
+	ioCall.fRealsCells[0] = cells[0];
+	ioCall.fRealsCells[1] = cells[1];
+	ioCall.fRealsShapes = shapes;
+	ioCall.fRealsShapesCount = uint8_t(count);
+	ioCall.fRealsShapesKnown = true;
+}
+
 // The array steps' sites, each with its verdict's place in a run, and what each call's run
 // needs to know of it.
 void MarkCallSites(CompiledMethod& method)
@@ -508,6 +538,7 @@ void MarkCallSites(CompiledMethod& method)
 		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
 		own.fTaken = KindsTakenByCall(*call);
 		own.fOperandKernel = OperandKernelOf(*call);
+		MarkRealsShapes(method, own);
 	}
 	for (CompiledLine& line : method.fLines)
 		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method.fArraySites < kNoSlot) {
@@ -516,6 +547,7 @@ void MarkCallSites(CompiledMethod& method)
 		}
 	for (uBYTE scope : method.fSlotScopes)
 		method.fScopesUsed |= 1u << scope;
+	method.fKeepsSites = !method.fCalls.empty() || method.fArraySites != 0 || std::any_of(method.fLines.begin(), method.fLines.end(), [](const CompiledLine& inLine) { return inLine.fDirectBody; });
 }
 
 // The first line, each line's follow and jump past the lines that do nothing; targets past

@@ -749,7 +749,7 @@ bool CompiledRun::RunPure(const CompiledCall& inCall, const CompiledOperation& i
 	double value = 0;
 	const bool done = pure.RunOutermost(inCallee, inCode, inDescriptor, inMethodReference, arguments, count, value);
 	if (pure.fYielded)
-		fPrecisionKnown = false;
+		ForgetReadings();
 	if (pure.fRefuse)
 		inCallee.fPureRefused = true;
 	// Made by the walk, its result no real or its error to report: the call's all the same.
