@@ -150,6 +150,7 @@ bool VQzApplication::ReadBuiltApplicationSettings()
 	VStartupLayout layout;
 	bool valid = ::ReadBuiltApplicationSettings(GetExecutableFolderPath(), layout, fHardLink);
 	fReadOnlyApplication = layout.fReadOnlyApplication;
+	fServerSelectionAllowed = layout.fServerSelectionAllowed;
 	fLookupMode = layout.fLookupMode;
 	fPublishedName = layout.fPublishedName;
 	if (valid)
@@ -227,6 +228,7 @@ VStartupLayout VQzApplication::MakeStartupLayout() const
 	layout.fBuiltClient = !fHardLink.IsEmpty();
 	layout.fPublishedName = fPublishedName;
 	layout.fReadOnlyApplication = fReadOnlyApplication;
+	layout.fServerSelectionAllowed = fServerSelectionAllowed;
 	layout.fLookupMode = fLookupMode;
 	layout.fDatabaseOutsidePackage = fDatabaseOutsidePackage;
 	layout.fShortcutStructure = fShortcutStructure;
@@ -257,6 +259,9 @@ bool VQzApplication::ChooseStartupDatabase()
 	if (LocateStartupDatabase(*parameters, layout, &report) && (parameters->HasStructureFile() || parameters->IsRemote())) {
 		fBuiltApplication = std::string(report.fStep) == "built application";
 		fPending = VRefPtr<VApplicationOpenRequest>(NewOpenRequest(*parameters), false);
+		// A server's application whose server is to be chosen or may change after a failure.
+		if (parameters->IsRemote())
+			fPending->fServerPlaces = std::make_shared<VServerLinkPlaces>(MakeServerLinkPlaces(layout, SpecialFolderPath(kRemoteRecentFolderKind)));
 		return true;
 	}
 	if (!fHardLink.IsEmpty()) {
