@@ -7,8 +7,8 @@ names the database but no server path, its discovery sent to that port (QZ_DISCO
 "AssistantOpenClient" opens on the favourites of "Favorites v17/Remote" (page 1, by name);
 backspace deletes the selected one and its file; "Available" lists the server the discovery
 found ("Shop", its host name, 127.0.0.1); choosing it and OK connects (the server's status file
-shows ann), and the capture shows the row. A second run's Quit ends the run with the chooser's
-refusal and no login.
+shows ann, the application runs), and the capture shows the row. A second run's Quit ends the
+opening with -10509 "no server was chosen" shown to the user, and no login.
 
 Usage: server_chooser_checks.py QZSERVER QZAPP QZ EXAMPLES/shop [CAPTURE.png]
 """
@@ -84,11 +84,13 @@ with tempfile.TemporaryDirectory(prefix="server-chooser-checks-") as folder:
 		shortcut(os.path.join(favorites, "Old.QzLink"), "Old", "127.0.0.9:2")
 		with open(os.path.join(favorites, "Broken.QzLink"), "w") as handle:
 			handle.write("<database_shortcut")
-		process = subprocess.Popen([QZ, link], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-		return process, qzcontrol.connect(env["QZ_CONTROL"]), favorites
+		out = os.path.join(work, "out.txt")
+		with open(out, "w") as output:
+			process = subprocess.Popen([QZ, link], stdout=output, stderr=subprocess.STDOUT, text=True, env=env)
+		return process, qzcontrol.connect(env["QZ_CONTROL"]), favorites, out
 
 	try:
-		process, channel, favorites = start("chosen")
+		process, channel, favorites, out = start("chosen")
 		try:
 			window = channel.window(TITLE)
 			objects = channel.objects(window)
@@ -120,22 +122,27 @@ with tempfile.TemporaryDirectory(prefix="server-chooser-checks-") as folder:
 			wait_for(lambda: channel.objects(window)["bOK"]["enabled"], 10)
 			channel.click_object(channel.objects(window)["bOK"])
 			wait_for(lambda: any(u.get("user") == "ann" or u.get("name") == "ann" for u in status_users(status)), 60)
-			check(any("ann" in str(u) for u in status_users(status)), f"the chosen server has ann logged in: {status_users(status)}")
+			check(any(u.get("name") == "ann" for u in status_users(status)), f"the chosen server has ann logged in: {status_users(status)}")
+			ran = qzcontrol.wait_line(out, "Invoice total")
+			check(ran.startswith("Invoice total"), "the chosen server's application runs")
 		finally:
 			qzcontrol.stop(process)
-			out, err = process.communicate(timeout=60)
-		check("no server was chosen" not in err, f"the chosen server opened: {err[-1500:]}")
+			process.communicate(timeout=60)
 
-		# Quit: no server, the run ends with the reason.
-		process, channel, _ = start("quit")
+		# Quit: no server; the opening's error tells the user why.
+		before = {u.get("uuid") for u in status_users(status)}
+		process, channel, _, _ = start("quit")
+		said = []
 		try:
 			window = channel.window(TITLE)
 			channel.click_object(channel.objects(window)["bQuit"])
-			wait_for(lambda: process.poll() is not None or not channel.visible(TITLE), 30)
+			said = channel.dismiss_alerts(process, tries=100)
 		finally:
 			qzcontrol.stop(process)
-			out, err = process.communicate(timeout=60)
-		check("no server was chosen" in err, f"a cancelled chooser ends the opening with its reason: {err[-1500:]}")
+			process.communicate(timeout=60)
+		check(any("-10509" in text and "no server was chosen" in text and '"Shop"' in text for text in said),
+			f"a cancelled chooser ends the opening with its reason: {said}")
+		check({u.get("uuid") for u in status_users(status)} <= before, f"nobody else logged in: {status_users(status)}")
 	finally:
 		server.terminate()
 		server.wait(timeout=30)

@@ -7,6 +7,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
 #include "network/client/NetworkLayer.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
@@ -60,11 +61,31 @@ VString Element(VQzDialog* inDialog, const char* inArray, sLONG inIndex)
 	return text;
 }
 
-// A list's selected element, within the array.
+// The list box showing each array: its selection array, one boolean a row.
+const char* ListBoxOf(const char* inArray)
+{
+	const std::string array = inArray;
+	if (array == "tFavoris")
+		return "lbFavoris";
+	return array == "tIPList" || array == "tIPList2" || array == "tIPList3" ? "lbAvailables" : nullptr;
+}
+
+// A list's selected element, within the array: the array's current element, else the first
+// row selected in the list box that shows it.
 bool SelectedElement(VQzDialog* inDialog, const char* inArray, sLONG& outIndex)
 {
+	DialQzRec* record = Record(inDialog);
+	const sLONG count = CountDialogArrayElements(record, inArray);
 	outIndex = Selected(inDialog, inArray);
-	return outIndex >= 1 && outIndex <= CountDialogArrayElements(Record(inDialog), inArray);
+	if (outIndex >= 1 && outIndex <= count)
+		return true;
+	if (const char* box = ListBoxOf(inArray))
+		for (sLONG row = 1; row <= count && row <= CountDialogArrayElements(record, box); ++row)
+			if (GetDialogArrayBoolean(record, box, row)) {
+				outIndex = row;
+				return true;
+			}
+	return false;
 }
 
 bool IsShortcutFile(const fs::path& inPath)
@@ -203,22 +224,30 @@ void DBOpenClientInterface::OnTimer(VQzDialog* inDialog)
 		RefreshAvailableServers(inDialog, fDiscoveryClient.get());
 }
 
-void DBOpenClientInterface::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject*, const VPaneEvent& inEvent)
+void DBOpenClientInterface::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
 {
-	if (inEvent.fClickCount < 2)
+	if (!inObject)
 		return;
-	const VString& name = inDialog->GetActivatedName();
-	for (const char* array : { "tFavoris", "tNBPList2", "tIPList", "tIPList2" }) {
-		sLONG selected = 0;
-		if (name == VString(array) && SelectedElement(inDialog, array, selected)) {
-			// As OK: the server is taken and its address must resolve.
-			OnObjectCommand(inDialog, nullptr, VString("bOK"));
-			return;
-		}
+	const VString name = inObject->GetName();
+	if (inEvent.fClickCount < 2) {
+		// A click is the object's command.
+		if (inEvent.fType == kMouseUpEvent)
+			OnObjectCommand(inDialog, inObject, name);
+		return;
 	}
+	const char* array = name == VString("list.availables") ? "tIPList" : nullptr;
+	for (const char* listed : { "tFavoris", "tNBPList2", "tIPList", "tIPList2" })
+		if (name == VString(listed))
+			array = listed;
 	sLONG selected = 0;
-	if (name == VString("list.availables") && SelectedElement(inDialog, "tIPList", selected))
-		OnObjectCommand(inDialog, nullptr, VString("bOK"));
+	if (array && SelectedElement(inDialog, array, selected))
+		OnObjectCommand(inDialog, inObject, VString("bOK"));
+}
+
+void DBOpenClientInterface::OnDataChange(VQzDialog* inDialog, VFormObject* inObject)
+{
+	if (inObject)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
 }
 
 void DBOpenClientInterface::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)

@@ -53,7 +53,10 @@ public:
 	}
 	bool IsAccepted() const { return fAccepted; }
 	void OnTimer(VQzDialog* inDialog) override;
+	// A click is the object's command; a double click on a list with a selected row is OK's.
 	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
+	// A check box or an entry changed: its command.
+	void OnDataChange(VQzDialog* inDialog, VFormObject* inObject) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
 
 	void LeavePage(VQzDialog* inDialog, ulmo::sLONG inPage);
