@@ -347,7 +347,14 @@ int16_t VRemoteStructure::Idle()
 	return 0;
 }
 
-VError VRemoteStructure::NotifyFolderChanged(bool inNow)
+void VRemoteStructure::OnFolderChange(const VResourceFolderChangeNotification& inChange)
+{
+	// The copy is brought up to date in the owner's task (Idle), never on the reading one.
+	if (inChange.GetFolderKind() == kFolderKindResources)
+		fPendingFolderChanges.fetch_add(1);
+}
+
+VError VRemoteStructure::NotifyServer(bool inNow)
 {
 	StNetworkExchange turn(fNetwork.get());
 	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
@@ -380,8 +387,7 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 				fServerMessages.push_back(bag->GetStringOrDefault("message", VString()));
 		}
 		VResourceFolderChangeNotification change;
-		// The copy is brought up to date in the owner's task, never on this one.
-		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)
-			fPendingFolderChanges.fetch_add(1);
+		if (message.GetBag() && change.FromBag(*message.GetBag()))
+			OnFolderChange(change);
 	}
 }
