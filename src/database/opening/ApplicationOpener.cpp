@@ -234,6 +234,7 @@ VString Localized(const char* inKey)
 VServerRetryHooks MakeServerRetryHooks(const VServerLinkPlaces& inPlaces)
 {
 	VServerRetryHooks hooks;
+	hooks.fStartupMode = inPlaces.fStartupMode;
 	hooks.fSelectionAllowed = inPlaces.fServerSelectionAllowed;
 	hooks.fAltHeld = OpeningDialogsSlot().Get().IsAltKeyHeld();
 	hooks.fOpen = [](VDatabaseStartupParameters& ioParameters, bool& outQuit) { return OpenDatabaseWithReport(ioParameters, &outQuit, false); };

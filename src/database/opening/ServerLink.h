@@ -34,6 +34,8 @@ struct VServerLinkPlaces {
 	bool fBuiltClient = false;
 	bool fReadOnlyApplication = false;
 	bool fServerSelectionAllowed = false;
+	// The application's "startup_mode": 3 goes to the server chooser first.
+	ulmo::sLONG fStartupMode = 0;
 	// The network's look for a server publishing a name: its server path. None: nothing found.
 	std::function<bool(const ulmo::VString& inName, ulmo::VString& outServerPath)> fDiscoverServerByName;
 };
