@@ -9,8 +9,11 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "platform/base/VTask.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,38 @@ TEST_F(FloatingToolbar, ShowsTheFormAsTheStripUnderTheMenuBarAndPostsItsButtons)
 		EXPECT_TRUE(toolbar.IsShown()) << "rebuilt without a database: opened again";
 		toolbar.Dismiss();
 		EXPECT_FALSE(toolbar.IsShown());
+	});
+}
+
+// Another task's Show and Hide run in the owner's task, which serves them while it waits; its
+// Update posts "CHTB" to the owner's process.
+TEST_F(FloatingToolbar, AnotherTasksCallsRunInTheOwnersTask)
+{
+	RunInDialogProcess([&](VDBLanguageContext*) {
+		VQzFloatingToolbar toolbar;
+		std::vector<OsType> posted;
+		toolbar.SetCommandPoster([&](sLONG, OsType inCode, sLONG, sLONG) {
+			posted.push_back(inCode);
+			return true;
+		});
+		std::atomic<bool> shownThere{ false };
+		std::atomic<bool> done{ false };
+		VRefPtr<VTask> other(new VTask(0, eTaskStylePreemptive, [&](VTask*) {
+			toolbar.Show();
+			shownThere = toolbar.IsShown();
+			toolbar.Update();
+			toolbar.Hide();
+			done = true;
+			return sLONG(0);
+		}), false);
+		other->Run();
+		for (int i = 0; i < 2000 && !done; ++i)
+			(void)VTask::GetCurrent()->ExecuteMessagesWithTimeout(10);
+		ASSERT_TRUE(done.load());
+		EXPECT_TRUE(shownThere.load()) << "shown by the owner before the call returned";
+		EXPECT_FALSE(toolbar.IsShown());
+		EXPECT_EQ(posted, (std::vector<OsType>{ MakeOsType("CHTB") }));
+		EXPECT_TRUE(other->WaitForDeath(20000));
 	});
 }
 

@@ -6,6 +6,7 @@
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
@@ -199,8 +200,10 @@ void VQzFloatingToolbar::Update()
 
 void VQzFloatingToolbar::Rebuild()
 {
-	if (!IsOwnerTask())
+	if (!IsOwnerTask()) {
+		(void)VMethodCallMessage<VQzFloatingToolbar, void>::Call(fOwnerTask, this, &VQzFloatingToolbar::Rebuild);
 		return;
+	}
 	Hide();
 	if (!fDatabase)
 		OpenOrRefresh();
@@ -208,13 +211,21 @@ void VQzFloatingToolbar::Rebuild()
 
 void VQzFloatingToolbar::Show()
 {
-	if (IsOwnerTask() && !fDialog)
+	if (!IsOwnerTask()) {
+		(void)VMethodCallMessage<VQzFloatingToolbar, void>::Call(fOwnerTask, this, &VQzFloatingToolbar::Show);
+		return;
+	}
+	if (!fDialog)
 		OpenOrRefresh();
 }
 
 void VQzFloatingToolbar::Hide()
 {
-	if (!IsOwnerTask() || !fDialog)
+	if (!IsOwnerTask()) {
+		(void)VMethodCallMessage<VQzFloatingToolbar, void>::Call(fOwnerTask, this, &VQzFloatingToolbar::Hide);
+		return;
+	}
+	if (!fDialog)
 		return;
 	// Closing tells OnDialogClosed, which lays the MDI client out again.
 	VQzDialog* dialog = fDialog;

@@ -93,8 +93,9 @@ public:
 	bool IsShown() const override { return fDialog != nullptr; }
 	ulmo::sLONG GetHeight() const override;
 	ulmo::VWindow* GetWindow() const override;
-	// Without a database set: the dialog refreshed, or opened. From another task: "CHTB" posted
-	// to the owner task's process, which runs it.
+	// Show, Hide and Rebuild from another task run in the owner task, the caller waiting.
+	// Update: without a database set, the dialog refreshed, or opened. From another task:
+	// "CHTB" posted to the owner task's process, which runs it.
 	void Update() override;
 	void Rebuild() override;
 	void Dismiss() override { Hide(); }
