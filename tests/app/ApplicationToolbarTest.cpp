@@ -1,4 +1,4 @@
-// The application's toolbar: the holder, the recent searches, the commands of its buttons and
+// The application's toolbar: the holder, the commands of its buttons and
 // the floating kind shown on a headless desk as the strip under the menu bar.
 
 #include "support/DialogProcessFixture.h"
@@ -56,21 +56,6 @@ TEST(ApplicationToolbarHolder, GivesOneBaseToolbarAndDeletesOnlyWhatItReplaces)
 	delete counted;
 	EXPECT_EQ(deleted, 2);
 	SetToolbar(nullptr);
-}
-
-TEST(ApplicationToolbarSearches, KeepFifteenDistinctTextsNewestFirst)
-{
-	VRecentSearches searches;
-	EXPECT_FALSE(searches.Add(VString())) << "an empty text is none";
-	for (int i = 1; i <= 15; ++i)
-		EXPECT_TRUE(searches.Add(VString(("find " + std::to_string(i)).c_str())));
-	EXPECT_FALSE(searches.Add(VString("find 3"))) << "a text already there";
-	EXPECT_EQ(searches.GetTexts().size(), 15u);
-	EXPECT_TRUE(searches.Add(VString("find 16")));
-	const std::vector<VString> texts = searches.GetTexts();
-	ASSERT_EQ(texts.size(), 15u);
-	EXPECT_EQ(texts.front().ToUTF8(), "find 16");
-	EXPECT_EQ(texts.back().ToUTF8(), "find 2") << "the oldest went";
 }
 
 TEST(ApplicationToolbarCommands, PostTheirRowsCodeWhenItsConditionHolds)

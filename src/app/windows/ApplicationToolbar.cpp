@@ -113,22 +113,6 @@ VQzToolbar* DetachToolbar()
 	return sToolbar.release();
 }
 
-bool VRecentSearches::Add(const VString& inText)
-{
-	if (inText.IsEmpty() || std::find(fTexts.begin(), fTexts.end(), inText) != fTexts.end())
-		return false;
-	if (fTexts.size() >= kMaxRecentSearches)
-		fTexts.pop_back();
-	fTexts.push_front(inText);
-	return true;
-}
-
-VRecentSearches& GetRecentSearches()
-{
-	static VRecentSearches sSearches;
-	return sSearches;
-}
-
 bool ExecuteToolbarCommand(sLONG inNumber, const VToolbarCommandState& inState, const ToolbarCommandPoster& inPost, const std::function<void()>& inOpenMonitor)
 {
 	// The design process when it runs, else the application process.

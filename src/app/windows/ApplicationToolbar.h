@@ -10,7 +10,6 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -40,20 +39,6 @@ VQzToolbar* GetToolbar();
 void SetToolbar(VQzToolbar* inToolbar);
 // The current toolbar, the holder left empty: the caller owns it.
 VQzToolbar* DetachToolbar();
-
-// The texts searched for lately, most recent first: a text already there is not added again,
-// and at most 15 are kept, the oldest going first.
-class VRecentSearches {
-public:
-	static constexpr size_t kMaxRecentSearches = 15;
-	// False for an empty text or one already there.
-	bool Add(const ulmo::VString& inText);
-	std::vector<ulmo::VString> GetTexts() const { return { fTexts.begin(), fTexts.end() }; }
-
-private:
-	std::deque<ulmo::VString> fTexts;
-};
-VRecentSearches& GetRecentSearches();
 
 // What a toolbar command posts: to a process, a four-character code with its parameter and flag.
 using ToolbarCommandPoster = std::function<bool(ulmo::sLONG inProcess, ulmo::OsType inCode, ulmo::sLONG inParameter, ulmo::sLONG inFlag)>;
