@@ -5,8 +5,10 @@
 
 #include <chrono>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -102,6 +104,94 @@ TEST(DiscoveryResponder, AClientFindsTheServerPublishingItsName)
 	responder.SetDrop(true);
 	std::string path;
 	EXPECT_FALSE(DiscoverServerByName(VString("Sales"), path, "127.0.0.1", responder.GetPort(), 300)) << "a server that does not answer";
+}
+
+} // namespace
+
+namespace {
+
+// The chooser's client: a responder per database on loopback; the client gathers their
+// answers as they come, each server once, a name asking only for its database.
+TEST(DiscoveryClient, GathersTheAnswersOfEachStartWithoutWaiting)
+{
+	VDiscoveryResponder sales;
+	VDiscoveryResponder stock;
+	ASSERT_EQ(sales.Start("127.0.0.1", 0, "Sales", kDefaultDiscoveryKind, "office"), VE_OK);
+	ASSERT_EQ(stock.Start("127.0.0.1", 0, "Stock", kDefaultDiscoveryKind, "depot"), VE_OK);
+	const struct {
+		const char* fWhat;
+		const char* fName;
+		std::vector<std::string> fFound;
+	} cases[] = {
+		{ "every database", "", { "Sales", "Stock" } },
+		{ "one by name", "Stock", { "Stock" } },
+		{ "a name nobody publishes", "Other", {} },
+	};
+	for (const auto& test : cases) {
+		std::vector<std::string> found;
+		for (VDiscoveryResponder* responder : { &sales, &stock }) {
+			VQzServerDiscoveryServiceClient client("127.0.0.1", responder->GetPort(), VString(test.fName));
+			std::vector<VServerInfo> servers;
+			EXPECT_EQ(ListDiscoveredServers(&client, servers), 0) << "before a start: nothing";
+			EXPECT_TRUE(servers.empty());
+			for (int start = 0; start < 2; ++start) {
+				ASSERT_EQ(StartDiscovery(&client), 0) << test.fWhat;
+				auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+				while (std::chrono::steady_clock::now() < deadline)
+					EXPECT_EQ(ListDiscoveredServers(&client, servers), 0);
+				EXPECT_LE(servers.size(), 1u) << test.fWhat << ": a server answering each start is listed once";
+			}
+			for (const VServerInfo& server : servers) {
+				found.push_back(server.fDatabase);
+				EXPECT_EQ(server.fAddress, "127.0.0.1");
+				EXPECT_EQ(server.fComputer, server.fDatabase == "Sales" ? "office" : "depot");
+			}
+		}
+		EXPECT_EQ(found, test.fFound) << test.fWhat;
+	}
+	EXPECT_EQ(StartDiscovery(nullptr), 0) << "no client: nothing to start";
+}
+
+TEST(DiscoveryClient, AServerIsAddedOnceForItsThreeTexts)
+{
+	std::vector<VServerInfo> list;
+	EXPECT_TRUE(AddServerInfo(list, "Sales", "office", "10.0.0.1"));
+	EXPECT_FALSE(AddServerInfo(list, "Sales", "office", "10.0.0.1"));
+	EXPECT_TRUE(AddServerInfo(list, "Sales", "office", "10.0.0.2"));
+	EXPECT_TRUE(AddServerInfo(list, "Sales", "desk", "10.0.0.1"));
+	EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(DiscoveryClient, TheTargetIsTheGivenNumericAddressElseTheBroadcast)
+{
+	const char* kept = std::getenv("QZ_DISCOVERY_ADDRESS");
+	const std::string before = kept ? kept : "";
+	const struct {
+		const char* fGiven;
+		const char* fIP;
+		uint16_t fPort;
+	} cases[] = {
+		{ nullptr, "255.255.255.255", kDefaultDiscoveryPort },
+		{ "127.0.0.1:4000", "127.0.0.1", 4000 },
+		{ "localhost:4000", "255.255.255.255", kDefaultDiscoveryPort },
+		{ "127.0.0.1", "255.255.255.255", kDefaultDiscoveryPort },
+		{ "127.0.0.1:0", "255.255.255.255", kDefaultDiscoveryPort },
+	};
+	for (const auto& test : cases) {
+		if (test.fGiven)
+			setenv("QZ_DISCOVERY_ADDRESS", test.fGiven, 1);
+		else
+			unsetenv("QZ_DISCOVERY_ADDRESS");
+		std::string ip;
+		uint16_t port = 0;
+		GetDiscoveryTarget(ip, port);
+		EXPECT_EQ(ip, test.fIP) << (test.fGiven ? test.fGiven : "none");
+		EXPECT_EQ(port, test.fPort) << (test.fGiven ? test.fGiven : "none");
+	}
+	if (kept)
+		setenv("QZ_DISCOVERY_ADDRESS", before.c_str(), 1);
+	else
+		unsetenv("QZ_DISCOVERY_ADDRESS");
 }
 
 } // namespace

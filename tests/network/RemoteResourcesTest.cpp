@@ -298,7 +298,7 @@ TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
 		file << "fresh";
 	}
 	ASSERT_EQ(UploadFile(ann.fStructure->GetSession(), kFolderKindResources, "Texts/new.txt", local, 4), VE_OK);
-	ASSERT_EQ(ann.fStructure->NotifyFolderChanged(true), VE_OK);
+	ASSERT_EQ(ann.fStructure->NotifyServer(true), VE_OK);
 	for (Client* client : { &bob, &ann }) {
 		ASSERT_TRUE(WaitUntil([&] { return client->fStructure->GetPendingFolderChanges() > 0; }));
 		std::filesystem::path copy = client->fStructure->GetResourcesFolder() / "Texts" / "new.txt";

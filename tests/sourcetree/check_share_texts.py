@@ -174,6 +174,9 @@ COMPUTED = {
 	("src/network/client/ClientUpgrade.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", k) for k in (
 		"AskUpgradeClient", "AppCommonUpdatingClient", "FilesDownloaded", "ExpandApplication", "FinalizeInstallation",
 		"AppCommonDownloadingFiles", "AppCommonExpandingArchiveFile")],
+	# A read-only built client's failed connection: its messages and their buttons.
+	("src/database/opening/ApplicationOpener.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", k) for k in (
+		"ClientConnectionToServerFailed", "ClientConnectionToServerFailedUserPicksAlternateServer", "CommonQuit", "CommonSelect")],
 	("src/printing/PrintingProcesses.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "AppCommonPrintingPage"), ("key", "AppCommonPrintProcessingPage")],
 	# A server's shutdown notice: the key chosen by the user counts and the time given.
 	("src/app/server/ShutdownNoticeDecision.cpp", "LocalizeXliffKey", "decision.fTextKey"): lambda: [("key", k) for k in (

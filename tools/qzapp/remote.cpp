@@ -185,7 +185,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	if (!upload.empty()) {
 		if (VError error = UploadFile(structure->GetSession(), kFolderKindResources, uploadPath.empty() ? upload : uploadPath, upload, 64 * 1024); error != VE_OK)
 			return Failure(int16_t(-1));
-		if (structure->NotifyFolderChanged(true) != VE_OK)
+		if (structure->NotifyServer(true) != VE_OK)
 			return Failure(int16_t(-1));
 	}
 	if (watchSeconds > 0) {

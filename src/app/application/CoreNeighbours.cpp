@@ -2,6 +2,7 @@
 
 #include "app/application/VQzApplicationWindows.h"
 #include "app/usermode/ClipboardWindow.h"
+#include "app/windows/ApplicationToolbar.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "resources/VSwapMgr.h"
 #include "widgets/painters/VI_Manager.h"
@@ -38,7 +39,7 @@ public:
 	ulmo::VError LoadByteSwapTemplates() override { return ::LoadByteSwapTemplates(); }
 	void CreatePseudoResManager() override {}
 	void DeleteTreeMenuManager() override { ::DeleteTreeMenuManager(); }
-	void DeleteFloatingToolbar() override {}
+	void DeleteFloatingToolbar() override { SetToolbar(nullptr); }
 	void InitPictureLibrary() override {}
 	void StartSpellChecking() override {}
 	void StopSpellChecking() override {}

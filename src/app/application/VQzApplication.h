@@ -268,6 +268,7 @@ private:
 	ulmo::VString fHardLink;
 	ulmo::VString fPublishedName;
 	bool fReadOnlyApplication = false;
+	bool fServerSelectionAllowed = false;
 	EDataFileLookupMode fLookupMode = kDataFileInStructure;
 	ulmo::VFilePath fShortcutFilePath;
 	ulmo::VFilePath fShortcutStructure;

@@ -3,6 +3,7 @@
 // application takes before they reach windows.
 
 #include "app/application/ApplicationActions.h"
+#include "app/windows/ApplicationToolbar.h"
 #include "app/application/VQzApplication.h"
 #include "forms/dialogs/MaintenanceCentreDialog.h"
 #include "forms/menus/DesignMenus.h"
@@ -166,6 +167,11 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 		if (IsAdministrationAvailable(nullptr))
 			(void)OpenAdministrationWindow();
 		return true;
+	}
+	if (code == MakeOsType("CHTB")) {
+		// The floating toolbar's update, posted to the task that owns it.
+		auto* toolbar = dynamic_cast<VQzFloatingToolbar*>(GetToolbar());
+		return toolbar && toolbar->HandleCommand(code, inCommand.fShortParameter);
 	}
 	if (code == MakeOsType("WSEL")) {
 		// The Window menu's item: its window comes to the front.

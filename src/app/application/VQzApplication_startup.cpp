@@ -9,6 +9,7 @@
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/DatabaseShortcut.h"
 #include "database/opening/ServerLink.h"
+#include "network/client/ServerConnectionDialog.h"
 #include "network/client/ServerDiscovery.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VErrorBase.h"
@@ -17,13 +18,16 @@
 #include "platform/base/VFolder.h"
 #include "platform/engine/DBQzErrors.h"
 #include "platform/markup/VInfoPlistTools.h"
+#include "platform/markup/VPreferences.h"
 #include "resources/SpecialFolders.h"
+#include "runtime/bags/BagAttributeKey.h"
 #include "runtime/errors/TaskErrors.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 
 using namespace ulmo;
 
@@ -150,6 +154,7 @@ bool VQzApplication::ReadBuiltApplicationSettings()
 	VStartupLayout layout;
 	bool valid = ::ReadBuiltApplicationSettings(GetExecutableFolderPath(), layout, fHardLink);
 	fReadOnlyApplication = layout.fReadOnlyApplication;
+	fServerSelectionAllowed = layout.fServerSelectionAllowed;
 	fLookupMode = layout.fLookupMode;
 	fPublishedName = layout.fPublishedName;
 	if (valid)
@@ -227,6 +232,7 @@ VStartupLayout VQzApplication::MakeStartupLayout() const
 	layout.fBuiltClient = !fHardLink.IsEmpty();
 	layout.fPublishedName = fPublishedName;
 	layout.fReadOnlyApplication = fReadOnlyApplication;
+	layout.fServerSelectionAllowed = fServerSelectionAllowed;
 	layout.fLookupMode = fLookupMode;
 	layout.fDatabaseOutsidePackage = fDatabaseOutsidePackage;
 	layout.fShortcutStructure = fShortcutStructure;
@@ -257,6 +263,13 @@ bool VQzApplication::ChooseStartupDatabase()
 	if (LocateStartupDatabase(*parameters, layout, &report) && (parameters->HasStructureFile() || parameters->IsRemote())) {
 		fBuiltApplication = std::string(report.fStep) == "built application";
 		fPending = VRefPtr<VApplicationOpenRequest>(NewOpenRequest(*parameters), false);
+		// A server's application whose server is to be chosen or may change after a failure.
+		if (parameters->IsRemote()) {
+			auto places = std::make_shared<VServerLinkPlaces>(MakeServerLinkPlaces(layout, SpecialFolderPath(kRemoteRecentFolderKind)));
+			if (VPreferences* preferences = GetPreferences())
+				places->fStartupMode = preferences->GetLongPref(BagAttributeKey(kStartupModeName, sLONG(0), kStartupModePath));
+			fPending->fServerPlaces = places;
+		}
 		return true;
 	}
 	if (!fHardLink.IsEmpty()) {

@@ -13,6 +13,7 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/windows/ProgressFormDialogs.h"
 #include "backup/run/VBackupModule.h"
+#include "network/client/ServerConnectionDialog.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VIntlMgr.h"
@@ -375,6 +376,7 @@ void VQzCoreApplication::SetPreferences(VPreferences* inPreferences)
 	fPreferences = VRefPtr<VPreferences>(inPreferences);
 	fNeighbours.fEditors->ApplyPreferences();
 	SetBackupApplicationPreferences(inPreferences);
+	SetServerChooserPreferences(inPreferences);
 }
 
 std::string VQzCoreApplication::FormatTasksPendingMessage(const std::vector<VString>& inNames)

@@ -229,7 +229,7 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 		CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, nullptr, nullptr, flags | kCreateWindowVisibleFlag);
 		if (window) {
 			SetWindowKindCode(window, kFormKindCode);
-			FitMDIClientBelowToolbar();
+			LayOutMDIClientForToolbar();
 		}
 		outWindow = window;
 		return window;

@@ -191,7 +191,7 @@ void PlaceToolbarWindow(VWindow* inWindow)
 
 void PlaceFormToolbarWindow() { PlaceToolbarWindow(FindFormToolbarWindow()); }
 
-void FitMDIClientBelowToolbar()
+void LayOutMDIClientForToolbar()
 {
 	if (VWindow* client = GetMDIClientWindow())
 		SetMDIClientWindow(client, kMenuBarHeight + GetToolbarWindowHeight());

@@ -53,7 +53,7 @@ ulmo::VRect GetToolbarStripRect(double inHeight);
 void PlaceToolbarWindow(ulmo::VWindow* inWindow);
 void PlaceFormToolbarWindow();
 // The MDI children's area starts below the menu bar and the toolbar window.
-void FitMDIClientBelowToolbar();
+void LayOutMDIClientForToolbar();
 
 // Pulls a frame rectangle onto a screen: one that overlaps no working area (less 50 at the
 // sides and the bottom) is brought into the primary one; it is moved down below the area's

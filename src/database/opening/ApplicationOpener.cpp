@@ -18,6 +18,9 @@
 #include "platform/panes/VFrame.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/dialogs/StandardDialogs.h"
+#include "runtime/errors/TaskErrors.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -94,7 +97,7 @@ public:
 		bool quit = false;
 		if (inRequest.fServer) {
 			VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters(*inRequest.fServer), false);
-			VQzDatabase_application_impl* database = OpenDatabaseWithReport(*parameters, &quit, false);
+			VQzDatabase_application_impl* database = OpenServerApplication(*parameters, inRequest.fServerPlaces ? *inRequest.fServerPlaces : VServerLinkPlaces(), &quit);
 			return database ? std::make_unique<VOpenedApplication>(database) : nullptr;
 		}
 		if (!FileExists(inRequest.fStructure)) {
@@ -215,6 +218,68 @@ VQzDatabase_application_impl* OpenDatabaseWithReport(VDatabaseStartupParameters&
 	attributes->SetString("database_name", name);
 	PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString(), VString(), attributes.Get()));
 	return nullptr;
+}
+
+namespace {
+
+VString Localized(const char* inKey)
+{
+	VString text;
+	if (!LocalizeXliffKeyC(inKey, text))
+		text.FromUTF8(inKey);
+	return text;
+}
+
+// The opening's attempts and messages as a read-only built client's retries ask for them.
+VServerRetryHooks MakeServerRetryHooks(const VServerLinkPlaces& inPlaces)
+{
+	VServerRetryHooks hooks;
+	hooks.fStartupMode = inPlaces.fStartupMode;
+	hooks.fSelectionAllowed = inPlaces.fServerSelectionAllowed;
+	hooks.fAltHeld = OpeningDialogsSlot().Get().IsAltKeyHeld();
+	hooks.fOpen = [](VDatabaseStartupParameters& ioParameters, bool& outQuit) { return OpenDatabaseWithReport(ioParameters, &outQuit, false); };
+	hooks.fIsQuitting = [] { return ApplicationEventsSlot().Get().IsApplicationQuitting(); };
+	hooks.fShowErrors = [] {
+		// A server that is not there says so in the message that follows.
+		VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
+		VErrorBase* last = errors->GetLast();
+		if (last && errors->GetErrorCount() == 1 && last->GetError() == MakeLanguageError(-10001))
+			VErrorTaskContext::GetCurrent()->FlushErrors();
+		else if (last)
+			(void)ReportTaskErrors();
+	};
+	hooks.fShowMessage = [](const char* inKey, const VValueBag& inBag, bool inWithSelect) {
+		const VString text = FormatServerMessage(Localized(inKey), inBag);
+		if (!inWithSelect) {
+			StandardDialogsSlot().Get().ShowAlertWithButtonTitle(text, Localized("CommonQuit"));
+			return false;
+		}
+		return StandardDialogsSlot().Get().ShowConfirmDialogWithTitles(text, Localized("CommonSelect"), Localized("CommonQuit"));
+	};
+	return hooks;
+}
+
+} // namespace
+
+VQzDatabase_application_impl* OpenServerApplication(VDatabaseStartupParameters& ioParameters, const VServerLinkPlaces& inPlaces, bool* outQuit)
+{
+	*outQuit = false;
+	if (inPlaces.fBuiltClient && inPlaces.fReadOnlyApplication)
+		return ConnectBuiltClientWithRetry(inPlaces, ioParameters, MakeServerRetryHooks(inPlaces), *outQuit);
+	if (GetServerHost(ioParameters.GetServerPath()).IsEmpty()) {
+		VString name;
+		ioParameters.GetServerDatabaseName(name);
+		VString filter = inPlaces.fBuiltClient ? inPlaces.fPublishedName : name;
+		if (!filter.IsEmpty() && filter.GetUniChar(1) == '^')
+			filter.Remove(1, 1);
+		if (!ChooseServer(inPlaces, ioParameters, 0, filter)) {
+			VRefPtr<VValueBag> attributes(new VValueBag, false);
+			attributes->SetString("database_name", name);
+			PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString("no server was chosen"), VString(), attributes.Get()));
+			return nullptr;
+		}
+	}
+	return OpenDatabaseWithReport(ioParameters, outQuit, false);
 }
 
 IApplicationOpener& GetApplicationOpener()

@@ -4,6 +4,7 @@
 // the full open sequence (OpenApplicationDatabase) on the structure and data file asked for;
 // tests install their own.
 
+#include "database/opening/ServerLink.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VRefCountable.h"
@@ -37,6 +38,10 @@ public:
 	bool fCreateData = false;
 	// A server's application: the start-up parameters of its link (no file paths then).
 	ulmo::VRefPtr<VDatabaseStartupParameters> fServer;
+	// Where the program keeps its server link and what its build allows: a server path with
+	// no host is chosen by the user, and a read-only built client may choose another server
+	// after a failure. None: a plain program's.
+	std::shared_ptr<const VServerLinkPlaces> fServerPlaces;
 };
 
 // An open application database; destroying it closes the database without saving.
@@ -75,4 +80,8 @@ VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioPa
 VQzDatabase_application_impl* OpenDatabaseWithReport(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inConvert);
 // An older-format structure: refused when it holds compiled code only (alert 400/5), else
 // converted beside itself and the new structure opened.
+// A server's application: a read-only built client through ConnectBuiltClientWithRetry, any
+// other whose server path has no host once the user chose the server (ChooseServer); then the
+// attempt. A server not chosen ends in -10509 naming the database.
+VQzDatabase_application_impl* OpenServerApplication(VDatabaseStartupParameters& ioParameters, const VServerLinkPlaces& inPlaces, bool* outQuit);
 VQzDatabase_application_impl* OpenOlderStructure(VDatabaseStartupParameters& ioParameters, bool* outQuit);

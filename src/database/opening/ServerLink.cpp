@@ -5,12 +5,15 @@
 #include "database/opening/XMLBagFile.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
+#include "platform/base/VServiceSlot.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IServerChooser, VNoServerChooser, ServerChooserSlot);
 
 namespace fs = std::filesystem;
 
@@ -253,4 +256,107 @@ void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const VFilePath& inU
 	ioLayout.fConnectBuiltClient = [places](VDatabaseStartupParameters& ioParameters) {
 		return places.fReadOnlyApplication ? ConnectBuiltClientReadOnly(places, ioParameters) : ConnectBuiltClient(places, ioParameters);
 	};
+}
+
+VServerLinkPlaces MakeServerLinkPlaces(const VStartupLayout& inLayout, const VFilePath& inRemoteRecentFolder)
+{
+	VServerLinkPlaces places;
+	places.fExecutableFolder = inLayout.fExecutableFolder;
+	places.fUserFolder = inLayout.fLastDataPathFile;
+	places.fUserFolder.ToFolder();
+	places.fRemoteRecentFolder = inRemoteRecentFolder;
+	places.fPublishedName = inLayout.fPublishedName;
+	places.fBuiltClient = inLayout.fBuiltClient;
+	places.fReadOnlyApplication = inLayout.fReadOnlyApplication;
+	places.fServerSelectionAllowed = inLayout.fServerSelectionAllowed;
+	return places;
+}
+
+bool ChooseServer(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters, sLONG inMode, const VString& inFilterText)
+{
+	IServerChooser& chooser = ServerChooserSlot().Get();
+	for (;;) {
+		VString name, path;
+		bool clearCache = false;
+		if (!chooser.RunServerChooser(inMode, inFilterText, name, path, clearCache))
+			return false;
+		if (!chooser.ResolveServerPath(path))
+			continue;
+		ioParameters.SetServer(name, path, nullptr);
+		ioParameters.SetClearCacheFolder(clearCache);
+		if (inPlaces.fBuiltClient && !inPlaces.fReadOnlyApplication)
+			(void)WriteServerLink(inPlaces, name, path, nullptr, false);
+		return true;
+	}
+}
+
+void MakeServerMessageBag(const VString& inServerPath, const VString& inServerName, VValueBag& outBag)
+{
+	outBag.SetString("serverName", inServerName);
+	if (!GetServerHost(inServerPath).IsEmpty())
+		outBag.SetString("serverPath", VString(" (") + inServerPath + VString(")"));
+	else
+		outBag.RemoveAttribute("serverPath");
+}
+
+VString FormatServerMessage(const VString& inText, const VValueBag& inBag)
+{
+	std::string text = inText.ToUTF8();
+	for (const char* name : { "serverName", "serverPath" }) {
+		const std::string placeholder = std::string("{") + name + "}";
+		VString value;
+		const std::string replacement = inBag.GetString(name, value) ? value.ToUTF8() : std::string();
+		for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + replacement.size()))
+			text.replace(at, placeholder.size(), replacement);
+	}
+	VString formatted;
+	formatted.FromUTF8(text);
+	return formatted;
+}
+
+VQzDatabase_application_impl* ConnectBuiltClientWithRetry(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters, const VServerRetryHooks& inHooks, bool& outQuit)
+{
+	outQuit = false;
+	const bool chooseFirst = inHooks.fStartupMode == 3;
+	if (!chooseFirst && !ioParameters.HasNoTarget()) {
+		bool quit = false;
+		if (VQzDatabase_application_impl* database = inHooks.fOpen(ioParameters, quit); database || quit) {
+			outQuit = quit;
+			return database;
+		}
+	}
+	if (inHooks.fIsQuitting && inHooks.fIsQuitting())
+		return nullptr;
+	if (inHooks.fShowErrors)
+		inHooks.fShowErrors();
+	VString name;
+	ioParameters.GetServerDatabaseName(name);
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	MakeServerMessageBag(ioParameters.GetServerPath(), inPlaces.fPublishedName.IsEmpty() ? name : inPlaces.fPublishedName, *bag);
+	if (!chooseFirst && !inHooks.fSelectionAllowed && !inHooks.fAltHeld) {
+		(void)inHooks.fShowMessage("ClientConnectionToServerFailed", *bag, false);
+		outQuit = true;
+		return nullptr;
+	}
+	for (;;) {
+		if (!chooseFirst && !inHooks.fAltHeld && inHooks.fSelectionAllowed && !inHooks.fShowMessage("ClientConnectionToServerFailedUserPicksAlternateServer", *bag, true)) {
+			outQuit = true;
+			return nullptr;
+		}
+		if (!ChooseServer(inPlaces, ioParameters, 1, inPlaces.fPublishedName)) {
+			outQuit = true;
+			return nullptr;
+		}
+		bool quit = false;
+		if (VQzDatabase_application_impl* database = inHooks.fOpen(ioParameters, quit); database || quit) {
+			outQuit = quit;
+			return database;
+		}
+		ioParameters.GetServerDatabaseName(name);
+		MakeServerMessageBag(ioParameters.GetServerPath(), name, *bag);
+		if (inHooks.fIsQuitting && inHooks.fIsQuitting())
+			return nullptr;
+		if (inHooks.fShowErrors)
+			inHooks.fShowErrors();
+	}
 }

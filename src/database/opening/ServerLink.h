@@ -9,12 +9,18 @@
 
 #include "database/opening/RememberedCredentials.h"
 #include "database/opening/StartupLocation.h"
+#include "runtime/ServiceSlot.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 
 #include <functional>
 
+namespace ulmo {
+class VValueBag;
+}
+
 class VDatabaseStartupParameters;
+class VQzDatabase_application_impl;
 
 inline constexpr const char* kServerLinkFileName = "EnginedServer.Qzlink";
 inline constexpr const char* kLastServerFileName = "lastServer.xml";
@@ -27,6 +33,9 @@ struct VServerLinkPlaces {
 	ulmo::VString fPublishedName; // "PublishName"
 	bool fBuiltClient = false;
 	bool fReadOnlyApplication = false;
+	bool fServerSelectionAllowed = false;
+	// The application's "startup_mode": 3 goes to the server chooser first.
+	ulmo::sLONG fStartupMode = 0;
 	// The network's look for a server publishing a name: its server path. None: nothing found.
 	std::function<bool(const ulmo::VString& inName, ulmo::VString& outServerPath)> fDiscoverServerByName;
 };
@@ -36,6 +45,9 @@ struct VServerLink {
 	ulmo::VString fServerName;
 	VServerCredentials fCredentials;
 };
+
+// The places of the layout's program: the product's user folder is the data-path map's.
+VServerLinkPlaces MakeServerLinkPlaces(const VStartupLayout& inLayout, const ulmo::VFilePath& inRemoteRecentFolder);
 
 // "Database/EnginedServer.Qzlink" in the executable folder; "lastServer.xml" in the user folder.
 ulmo::VFilePath GetServerLinkFile(const VServerLinkPlaces& inPlaces);
@@ -76,3 +88,55 @@ bool ConnectBuiltClientReadOnly(const VServerLinkPlaces& inPlaces, VDatabaseStar
 // A built client's layout takes ConnectBuiltClient or ConnectBuiltClientReadOnly, over the
 // product's user folder and remote recent folder, as its server step.
 void UseRememberedServerAtStartup(VStartupLayout& ioLayout, const ulmo::VFilePath& inUserFolder, const ulmo::VFilePath& inRemoteRecentFolder, std::function<bool(const ulmo::VString&, ulmo::VString&)> inDiscoverServerByName = nullptr);
+
+// The client/server layer's server chooser ("AssistantOpenClient") and its address resolution,
+// installed by the network when the library loads; without it nobody chooses.
+class IServerChooser {
+public:
+	virtual ~IServerChooser() = default;
+	// The user's choice: the database name, its server path and whether the local copy of
+	// its resources is made again. Mode 1 (after a failed connection) opens on the servers
+	// the network announces; the filter text is the database looked for (may be empty). False
+	// when cancelled or when nobody can be asked.
+	virtual bool RunServerChooser(ulmo::sLONG inMode, const ulmo::VString& inFilterText, ulmo::VString& outName, ulmo::VString& outServerPath, bool& outClearCache) = 0;
+	virtual bool ResolveServerPath(const ulmo::VString& inServerPath) = 0;
+};
+
+class VNoServerChooser : public IServerChooser {
+public:
+	bool RunServerChooser(ulmo::sLONG, const ulmo::VString&, ulmo::VString&, ulmo::VString&, bool&) override { return false; }
+	bool ResolveServerPath(const ulmo::VString&) override { return false; }
+};
+
+ulmo::VServiceSlot<IServerChooser>& ServerChooserSlot();
+
+// The chooser until a server whose path resolves is picked (a path that does not resolve
+// shows the chooser again) or the user cancels; the server then named by the parameters with
+// the clear-cache choice, and a built client with a writable folder names it in its link.
+// inFilterText: the database looked for. True when a server was set.
+bool ChooseServer(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters, ulmo::sLONG inMode, const ulmo::VString& inFilterText);
+
+// What a read-only built client's opening asks of the program: the "startup_mode" of its
+// settings, whether choosing another server is allowed ("ServerSelectionAllowed") and Alt
+// is held, the opening attempt and the messages.
+struct VServerRetryHooks {
+	ulmo::sLONG fStartupMode = 0;
+	bool fSelectionAllowed = false;
+	bool fAltHeld = false;
+	std::function<VQzDatabase_application_impl*(VDatabaseStartupParameters&, bool& outQuit)> fOpen;
+	std::function<bool()> fIsQuitting;
+	// The errors the attempt left, shown (a connection refused alone is not).
+	std::function<void()> fShowErrors;
+	// The message of the key, its bag's texts in place; with a second title, whether the first
+	// button was chosen.
+	std::function<bool(const char* inKey, const ulmo::VValueBag& inBag, bool inWithSelect)> fShowMessage;
+};
+// The "serverName" and "serverPath" (" (PATH)" when the path has a host) of the failure
+// messages.
+void MakeServerMessageBag(const ulmo::VString& inServerPath, const ulmo::VString& inServerName, ulmo::VValueBag& outBag);
+// The message's text with its bag: "{serverPath}" removed when the bag has none.
+ulmo::VString FormatServerMessage(const ulmo::VString& inText, const ulmo::VValueBag& inBag);
+// The opening of a read-only built client: one attempt (unless "startup_mode" is 3), then, as
+// long as the user picks another server, the chooser and a new attempt. The database, or null
+// with outQuit when the user chose to quit.
+VQzDatabase_application_impl* ConnectBuiltClientWithRetry(const VServerLinkPlaces& inPlaces, VDatabaseStartupParameters& ioParameters, const VServerRetryHooks& inHooks, bool& outQuit);

@@ -119,6 +119,7 @@ bool ReadBuiltApplicationSettings(const VFilePath& inExecutableFolder, VStartupL
 	ioLayout.fBuiltClient = settings.GetString("BuildHardLink", outHardLink);
 	settings.GetString("PublishName", ioLayout.fPublishedName);
 	settings.GetBool("com.Qz.BuildApp.ReadOnlyApp", ioLayout.fReadOnlyApplication);
+	settings.GetBool("com.Qz.BuildApp.ServerSelectionAllowed", ioLayout.fServerSelectionAllowed);
 	if (ioLayout.fBuiltClient) {
 		ioLayout.fLookupMode = kDataFileInStructure;
 		return true;

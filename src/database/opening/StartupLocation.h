@@ -20,6 +20,8 @@ struct VStartupLayout {
 	bool fBuiltClient = false; // the settings hold "BuildHardLink"
 	ulmo::VString fPublishedName; // "PublishName": the name a built client's server publishes
 	bool fReadOnlyApplication = false;
+	// "com.Qz.BuildApp.ServerSelectionAllowed": a built client may choose another server.
+	bool fServerSelectionAllowed = false;
 	EDataFileLookupMode fLookupMode = kDataFileInStructure;
 	// From the start-up shortcut when the database is outside the package.
 	bool fDatabaseOutsidePackage = false;

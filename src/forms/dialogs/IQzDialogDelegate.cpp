@@ -34,6 +34,8 @@ bool SendEventToDialogDelegate(IQzDialogDelegate& inDelegate, VQzDialog* inDialo
 		} else if (mouse.fType == 0) {
 			mouse.fType = kMouseUpEvent; // a click ends with its release
 		}
+		if (inEvent == 13 && mouse.fClickCount < 2)
+			mouse.fClickCount = 2;
 		inDelegate.OnObjectMouseEvent(inDialog, inObject, mouse);
 		return true;
 	}

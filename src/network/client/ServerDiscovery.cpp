@@ -1,9 +1,12 @@
 #include "network/client/ServerDiscovery.h"
 
+#include "network/client/NetworkLayer.h"
 #include "platform/wire/net/VUDPEndPoint.h"
+#include "platform/wire/net/UlmoWireTools.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 using namespace ulmo;
@@ -86,9 +89,13 @@ std::vector<VServerInfo> DiscoverServers(const std::string& inAddress, uint16_t 
 
 bool DiscoverServerByName(const VString& inName, std::string& outServerPath, const std::string& inAddress, uint16_t inPort, sLONG inWaitMs)
 {
+	std::string address = inAddress;
+	uint16_t port = inPort;
+	if (address.empty())
+		GetDiscoveryTarget(address, port);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
 	do {
-		for (const VServerInfo& server : DiscoverServers(inAddress, inPort, 100)) {
+		for (const VServerInfo& server : DiscoverServers(address, port, 100)) {
 			VString name;
 			name.FromUTF8(server.fDatabase);
 			if (name.EqualToString(inName, false)) {
@@ -98,4 +105,92 @@ bool DiscoverServerByName(const VString& inName, std::string& outServerPath, con
 		}
 	} while (std::chrono::steady_clock::now() < deadline);
 	return false;
+}
+
+void GetDiscoveryTarget(std::string& outIP, uint16_t& outPort)
+{
+	outIP = "255.255.255.255";
+	outPort = kDefaultDiscoveryPort;
+	const char* given = std::getenv("QZ_DISCOVERY_ADDRESS");
+	std::string host;
+	int32_t port = -1;
+	if (given && ParseTransportAddress(given, host, port) && port > 0 && port < 65536 && !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos) {
+		outIP = host;
+		outPort = uint16_t(port);
+	}
+}
+
+VQzServerDiscoveryServiceClient::VQzServerDiscoveryServiceClient(const std::string& inIP, uint16_t inPort, const VString& inName, const std::string& inKind)
+	: fIP(inIP)
+	, fPort(inPort)
+	, fName(inName.ToUTF8())
+	, fKind(inKind)
+{}
+
+VError VQzServerDiscoveryServiceClient::Start()
+{
+	if (!fSocket.IsOpen()) {
+		if (VError error = fSocket.Bind("0.0.0.0", 0, true); error != VE_OK)
+			return error;
+	}
+	fFound.clear();
+	VDiscoveryDatagram request = MakeDiscoveryRequest(fKind, fName, !fName.empty());
+	return fSocket.SendTo(fIP, fPort, request.data(), request.size());
+}
+
+VError VQzServerDiscoveryServiceClient::List(std::vector<VServerInfo>& outServers)
+{
+	if (fSocket.IsOpen()) {
+		for (;;) {
+			uBYTE buffer[kDiscoveryDatagramSize + 1];
+			std::string ip;
+			uint16_t port = 0;
+			const ptrdiff_t received = fSocket.ReceiveFrom(buffer, sizeof buffer, 0, ip, port);
+			if (received < 0)
+				break;
+			VDiscoveryFields fields;
+			if (!ReadDiscoveryDatagram(buffer, size_t(received), fields) || fields.fKind != fKind || fields.fFirst == kDiscoveryFindMarker)
+				continue;
+			if (!fName.empty() && fields.fDatabase != fName)
+				continue;
+			(void)AddServerInfo(fFound, fields.fDatabase, fields.fFirst, ip);
+		}
+	}
+	outServers = fFound;
+	return VE_OK;
+}
+
+int16_t MakeDiscoveryClient(std::unique_ptr<VQzServerDiscoveryServiceClient>& outClient, const VString& inName)
+{
+	std::string ip;
+	uint16_t port = 0;
+	GetDiscoveryTarget(ip, port);
+	outClient = std::make_unique<VQzServerDiscoveryServiceClient>(ip, port, inName);
+	return 0;
+}
+
+void ReleaseDiscoveryClient(std::unique_ptr<VQzServerDiscoveryServiceClient>& ioClient)
+{
+	ioClient.reset();
+}
+
+int16_t StartDiscovery(VQzServerDiscoveryServiceClient* inClient)
+{
+	return inClient ? ToNetworkError(inClient->Start()) : int16_t(0);
+}
+
+int16_t ListDiscoveredServers(VQzServerDiscoveryServiceClient* inClient, std::vector<VServerInfo>& outList)
+{
+	outList.clear();
+	return inClient ? ToNetworkError(inClient->List(outList)) : int16_t(0);
+}
+
+bool AddServerInfo(std::vector<VServerInfo>& ioList, const std::string& inDatabase, const std::string& inComputer, const std::string& inAddress)
+{
+	const bool known = std::any_of(ioList.begin(), ioList.end(), [&](const VServerInfo& inOther) {
+		return inOther.fDatabase == inDatabase && inOther.fComputer == inComputer && inOther.fAddress == inAddress;
+	});
+	if (!known)
+		ioList.push_back(VServerInfo{ inDatabase, inComputer, inAddress });
+	return !known;
 }

@@ -347,7 +347,14 @@ int16_t VRemoteStructure::Idle()
 	return 0;
 }
 
-VError VRemoteStructure::NotifyFolderChanged(bool inNow)
+void VRemoteStructure::OnFolderChange(const VResourceFolderChangeNotification& inChange)
+{
+	// The copy is brought up to date in the owner's task (Idle), never on the reading one.
+	if (inChange.GetFolderKind() == kFolderKindResources)
+		fPendingFolderChanges.fetch_add(1);
+}
+
+VError VRemoteStructure::NotifyServer(bool inNow)
 {
 	StNetworkExchange turn(fNetwork.get());
 	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
@@ -391,8 +398,7 @@ void VRemoteStructure::ExecuteServerMessage(const VValueBag& inBag)
 			fServerMessages.push_back(inBag.GetStringOrDefault("message", VString()));
 	} else {
 		VResourceFolderChangeNotification change;
-		// The copy is brought up to date in the owner's task, never on this one.
-		if (change.FromBag(inBag) && change.GetFolderKind() == kFolderKindResources)
-			fPendingFolderChanges.fetch_add(1);
+		if (change.FromBag(inBag))
+			OnFolderChange(change);
 	}
 }

@@ -5,6 +5,7 @@
 // the folder keeps, which the actions the server pushes keep current.
 
 #include "network/client/ServerLogin.h"
+#include "network/client/ResourceFolderNotifications.h"
 #include "network/client/ServerMessages.h"
 #include "network/client/VQzNetworkManager.h"
 #include "network/client/VSpecialFolderSync.h"
@@ -90,7 +91,10 @@ public:
 	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
 	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
 	// Tells the server (request 90) that this client changed its Resources folder.
-	ulmo::VError NotifyFolderChanged(bool inNow);
+	ulmo::VError NotifyServer(bool inNow);
+	// A change the server told of ("res_folder_change"): one more pending for Idle when it is
+	// the Resources folder's.
+	void OnFolderChange(const VResourceFolderChangeNotification& inChange);
 	// A file of the server's Resources folder by its path there (requests 42 and 43).
 	ulmo::VError ReadResourcesFile(const std::string& inName, std::string& outBytes);
 	ulmo::VError WriteResourcesFile(const std::string& inName, const std::string& inBytes);

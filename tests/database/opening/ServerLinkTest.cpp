@@ -6,6 +6,9 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "support/TempFolder.h"
 
+#include "platform/base/VServiceSlot.h"
+#include "platform/base/VValueBag.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace ulmo;
 
@@ -316,3 +320,162 @@ TEST_F(ServerLinkFiles, AReadOnlyClientWritesTheLastServerFile)
 }
 
 } // namespace
+
+namespace {
+
+// A chooser that answers from a list of choices (a name and path each; none left: cancelled)
+// and resolves every path but those beginning with "bad".
+class VScriptedChooser : public IServerChooser {
+public:
+	struct Choice {
+		const char* fName;
+		const char* fPath;
+		bool fClearCache;
+	};
+	explicit VScriptedChooser(std::vector<Choice> inChoices)
+		: fChoices(std::move(inChoices))
+	{}
+	bool RunServerChooser(sLONG inMode, const VString& inFilterText, VString& outName, VString& outServerPath, bool& outClearCache) override
+	{
+		fModes.push_back(inMode);
+		fFilter = inFilterText.ToUTF8();
+		if (fShown >= fChoices.size())
+			return false;
+		const Choice& choice = fChoices[fShown++];
+		outName = VString(choice.fName);
+		outServerPath = VString(choice.fPath);
+		outClearCache = choice.fClearCache;
+		return true;
+	}
+	bool ResolveServerPath(const VString& inServerPath) override { return inServerPath.ToUTF8().rfind("bad", 0) != 0; }
+
+	std::vector<Choice> fChoices;
+	size_t fShown = 0;
+	std::vector<sLONG> fModes;
+	std::string fFilter;
+};
+
+} // namespace
+
+TEST_F(ServerLinkFiles, TheChooserIsShownAgainUntilAPathResolvesAndAWritableClientKeepsIt)
+{
+	const struct {
+		const char* fWhat;
+		bool fBuilt, fReadOnly;
+		std::vector<VScriptedChooser::Choice> fChoices;
+		bool fChosen;
+		size_t fShown;
+		const char* fPath;
+		bool fLinkWritten;
+	} cases[] = {
+		{ "cancelled", true, false, {}, false, 1, "", false },
+		{ "a path that does not resolve, then one that does", true, false, { { "Sales", "bad.host", false }, { "Sales", "db.example", true } }, true, 2, "db.example", true },
+		{ "a read-only client writes no link", true, true, { { "Sales", "db.example", false } }, true, 1, "db.example", false },
+		{ "a plain program has no link", false, false, { { "Sales", "db.example", false } }, true, 1, "db.example", false },
+	};
+	for (const auto& test : cases) {
+		fs::remove_all(fTemp.GetPath() / "App" / "Database");
+		fPlaces.fBuiltClient = test.fBuilt;
+		fPlaces.fReadOnlyApplication = test.fReadOnly;
+		VScriptedChooser chooser(test.fChoices);
+		StServiceInstaller<IServerChooser> installed(ServerChooserSlot(), &chooser);
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		EXPECT_EQ(ChooseServer(fPlaces, *parameters, 1, VString("Sales")), test.fChosen) << test.fWhat;
+		EXPECT_EQ(chooser.fModes.size(), test.fShown) << test.fWhat;
+		EXPECT_EQ(chooser.fFilter, "Sales") << test.fWhat;
+		EXPECT_EQ(parameters->GetServerPath().ToUTF8(), test.fPath) << test.fWhat;
+		EXPECT_EQ(parameters->GetClearCacheFolder(), test.fChosen && test.fChoices.back().fClearCache) << test.fWhat;
+		bool hasHost = false;
+		VServerLink link = ReadLink(&hasHost);
+		EXPECT_EQ(hasHost, test.fLinkWritten) << test.fWhat;
+		if (test.fLinkWritten) {
+			EXPECT_EQ(link.fServerPath.ToUTF8(), test.fPath) << test.fWhat;
+		}
+	}
+}
+
+TEST(ServerFailureMessages, OnlyAPathWithAHostIsNamedInTheMessage)
+{
+	const VString text("No server \"{serverName}\"{serverPath}.");
+	const struct {
+		const char* fPath;
+		const char* fMessage;
+	} cases[] = {
+		{ "db.example:19813", "No server \"Sales\" (db.example:19813)." },
+		{ "", "No server \"Sales\"." },
+		{ ":19813", "No server \"Sales\"." },
+	};
+	for (const auto& test : cases) {
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		bag->SetString("serverPath", VString(" (old)"));
+		MakeServerMessageBag(VString(test.fPath), VString("Sales"), *bag);
+		EXPECT_EQ(FormatServerMessage(text, *bag).ToUTF8(), test.fMessage) << test.fPath;
+	}
+}
+
+TEST_F(ServerLinkFiles, AReadOnlyClientThatFailsMayPickAnotherServerOrQuit)
+{
+	fPlaces.fReadOnlyApplication = true;
+	const struct {
+		const char* fWhat;
+		sLONG fStartupMode;
+		bool fAllowed, fAlt;
+		std::vector<bool> fSelectAnswers; // the failure message's answers, in order
+		std::vector<VScriptedChooser::Choice> fChoices;
+		int fSucceedsAt; // the attempt (from 1) that opens; 0: none
+		std::vector<std::string> fMessages;
+		int fAttempts;
+		bool fOpened, fQuit;
+	} cases[] = {
+		{ "the first attempt opens", 0, true, false, {}, {}, 1, {}, 1, true, false },
+		{ "not allowed: told, then quit", 0, false, false, {}, {}, 0, { "ClientConnectionToServerFailed" }, 1, false, true },
+		{ "allowed: select, another server opens", 0, true, false, { true }, { { "Sales", "other.example", false } }, 2,
+			{ "ClientConnectionToServerFailedUserPicksAlternateServer" }, 2, true, false },
+		{ "allowed: quit at the message", 0, true, false, { false }, {}, 0, { "ClientConnectionToServerFailedUserPicksAlternateServer" }, 1, false, true },
+		{ "allowed: the chooser cancelled", 0, true, false, { true }, {}, 0, { "ClientConnectionToServerFailedUserPicksAlternateServer" }, 1, false, true },
+		{ "allowed: two failures, asked each time", 0, true, false, { true, true }, { { "Sales", "a.example", false }, { "Sales", "b.example", false } }, 3,
+			{ "ClientConnectionToServerFailedUserPicksAlternateServer", "ClientConnectionToServerFailedUserPicksAlternateServer" }, 3, true, false },
+		{ "startup mode 3: the chooser first, no message", 3, false, false, {}, { { "Sales", "db.example", false } }, 1, {}, 1, true, false },
+		{ "Alt held: the chooser without a message", 0, false, true, {}, { { "Sales", "db.example", false } }, 2, {}, 2, true, false },
+	};
+	for (const auto& test : cases) {
+		VScriptedChooser chooser(test.fChoices);
+		StServiceInstaller<IServerChooser> installed(ServerChooserSlot(), &chooser);
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		parameters->SetServer(VString("Sales"), VString("db.example"), nullptr);
+		int attempts = 0;
+		std::vector<std::string> messages;
+		std::vector<std::string> paths;
+		size_t answered = 0;
+		// The database the attempt gives: only compared.
+		char sentinel = 0;
+		auto* opened = reinterpret_cast<VQzDatabase_application_impl*>(&sentinel);
+		VServerRetryHooks hooks;
+		hooks.fStartupMode = test.fStartupMode;
+		hooks.fSelectionAllowed = test.fAllowed;
+		hooks.fAltHeld = test.fAlt;
+		hooks.fOpen = [&](VDatabaseStartupParameters& ioParameters, bool& outQuit) -> VQzDatabase_application_impl* {
+			outQuit = false;
+			paths.push_back(ioParameters.GetServerPath().ToUTF8());
+			return ++attempts == test.fSucceedsAt ? opened : nullptr;
+		};
+		hooks.fShowMessage = [&](const char* inKey, const VValueBag& inBag, bool inWithSelect) {
+			messages.push_back(inKey);
+			EXPECT_EQ(inBag.GetStringOrDefault("serverName", VString()).ToUTF8(), "Sales") << test.fWhat;
+			EXPECT_EQ(inWithSelect, test.fAllowed) << test.fWhat;
+			return answered < test.fSelectAnswers.size() && test.fSelectAnswers[answered++];
+		};
+		bool quit = false;
+		VQzDatabase_application_impl* database = ConnectBuiltClientWithRetry(fPlaces, *parameters, hooks, quit);
+		EXPECT_EQ(database == opened, test.fOpened) << test.fWhat;
+		EXPECT_EQ(quit, test.fQuit) << test.fWhat;
+		EXPECT_EQ(attempts, test.fAttempts) << test.fWhat;
+		EXPECT_EQ(messages, test.fMessages) << test.fWhat;
+		for (sLONG mode : chooser.fModes)
+			EXPECT_EQ(mode, 1) << test.fWhat;
+		if (test.fStartupMode == 3) {
+			EXPECT_EQ(paths, std::vector<std::string>{ "db.example" }) << test.fWhat << ": no attempt before the chooser";
+			EXPECT_EQ(chooser.fModes.size(), 1u) << test.fWhat;
+		}
+	}
+}

@@ -682,3 +682,23 @@ TEST(DialogDragEvents, CarryTheDragInProgress)
 		EXPECT_EQ(delegate.fDrags, (std::vector<IRefCountable*>{ drag.Get() }));
 	}
 }
+
+namespace {
+
+struct ClickDelegate : IQzDialogDelegate {
+	void OnObjectMouseEvent(VQzDialog*, VFormObject*, const VPaneEvent& inEvent) override { fClicks.push_back(inEvent.fClickCount); }
+	std::vector<sLONG> fClicks;
+};
+
+} // namespace
+
+// A double click (13) reaches the controller as a mouse event of two clicks; a click (4) and
+// a move (37) say nothing of a count.
+TEST(DialogMouseEvents, ADoubleClickSaysItIsOne)
+{
+	ClickDelegate delegate;
+	VPaneEvent mouse;
+	for (const int code : { 4, 13, 37 })
+		EXPECT_TRUE(SendEventToDialogDelegate(delegate, nullptr, code, nullptr, &mouse));
+	EXPECT_EQ(delegate.fClicks, (std::vector<sLONG>{ 0, 2, 0 }));
+}
