@@ -320,7 +320,7 @@ TEST_F(PluginAreaDragTest, ADragStartedAtTheAreasClickDropsItsValue)
 		block.pointer3 = &block;
 		StPluginAreaCall running(*fArea, nullptr);
 		(void)PluginCallbackUnicode(658, &block);
-		return std::make_pair(block.classic.error, block.pointer3);
+		return std::make_pair(block.classic.error, static_cast<void*>(block.pointer3));
 	};
 	const auto withdraw = [](void* inLocator) {
 		UnicodeParamBlock block{};

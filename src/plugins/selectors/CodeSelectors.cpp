@@ -560,9 +560,13 @@ void EditFormula(PluginCall& ioCall)
 	VString text;
 	TokensToText(formula, GetCodeContext(ioCall, frame), 0, text);
 	DisposeMemHandle(formula);
+	// The edited text takes the place of the plug-in's, which goes.
+	const QzInlineString old = block.uniString;
 	if (!FillInlineString(block.uniString, text)) {
+		block.uniString = old;
 		block.classic.error = -108;
 		return;
 	}
+	ReleaseInlineString(old);
 	block.classic.long1 = 1;
 }

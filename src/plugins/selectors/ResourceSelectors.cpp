@@ -545,10 +545,20 @@ std::mutex& CursorHandlesMutex()
 	return sMutex;
 }
 
+// Each number's handle lives as long as the program: plug-ins keep them.
+struct CursorHandleTable {
+	std::map<int16_t, MemHandle> fHandles;
+	~CursorHandleTable()
+	{
+		for (auto& [number, handle] : fHandles)
+			DisposeMemHandle(handle);
+	}
+};
+
 std::map<int16_t, MemHandle>& CursorHandles()
 {
-	static std::map<int16_t, MemHandle> sHandles;
-	return sHandles;
+	static CursorHandleTable sTable;
+	return sTable.fHandles;
 }
 
 // The server's cursor of a handle 669 gave; -1 for any other.
