@@ -4,6 +4,7 @@
 #include "backup/run/JournalFileSettings.h"
 #include "monitor/model/MonitorRequests.h"
 #include "monitor/model/VQzMonitor.h"
+#include "network/client/NetworkLayer.h"
 #include "network/client/NetworkLog.h"
 #include "network/client/NetworkTexts.h"
 #include "network/client/ResourceFolderNotifications.h"
@@ -82,7 +83,15 @@ VQzServer::~VQzServer()
 VError VQzServer::Start()
 {
 	fStopping.store(false);
-	return fServer.Start(fSettings.fListenIP, fSettings.fPort);
+	if (!UsesLegacyNetworkLayer())
+		return fServer.Start(fSettings.fListenIP, fSettings.fPort);
+	// The older transport's sessions are TLS at their connection, with the server's identity.
+	SetLegacyServerIdentity(&fIdentity);
+	fLegacy = std::make_unique<VLegacyListener>([this](VQzConnection& inConnection) { ServeNewConnection(inConnection); }, fSettings.fMaxSessions);
+	VError error = fLegacy->Start(fSettings.fDatabaseName, fSettings.fPort);
+	if (error != VE_OK)
+		fLegacy.reset();
+	return error;
 }
 
 void VQzServer::Stop()
@@ -91,6 +100,8 @@ void VQzServer::Stop()
 	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
 	fServer.Stop();
+	if (fLegacy)
+		fLegacy->Stop();
 }
 
 void VQzServer::Serve(VTCPEndPoint& inEndPoint)
@@ -111,13 +122,19 @@ void VQzServer::Serve(VTCPEndPoint& inEndPoint)
 		ResumeConnection(*connection);
 		return;
 	}
-	LogNetworkEvent(4, "Qz application, listen, new connection", VE_OK, connection.Get());
+	ServeNewConnection(*connection);
+}
+
+void VQzServer::ServeNewConnection(VQzConnection& inConnection)
+{
+	VQzConnection* connection = &inConnection;
+	LogNetworkEvent(4, "Qz application, listen, new connection", VE_OK, connection);
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		fWatchMap.erase(connection->GetPeerIP());
 	}
 	VQzClientSession session;
-	session.fConnection = connection.Get();
+	session.fConnection = connection;
 	session.fProcessNumber = fNextProcessNumber.fetch_add(1);
 	session.fContextUUID = VUUID::Generate();
 	ServeRequests(session);
