@@ -88,10 +88,19 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 		if (ParseTransportAddress(text, host, port))
 			trust.fHostName = host;
 	}
-	// The older transport's sessions need no handshake: their connection is TLS, its server
-	// checked, and the server knows the client by that connection.
-	if (UsesLegacyNetworkLayer())
-		return OpenLegacyConnection(inAddress, trust, outConnection);
+	// The older transport's sessions are TLS at their connection, the server checked there:
+	// each then tells the client's identifiers alone.
+	if (UsesLegacyNetworkLayer()) {
+		VQzConnection* connection = nullptr;
+		if (int16_t error = OpenLegacyConnection(inAddress, trust, &connection); error != 0)
+			return error;
+		if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
+			CloseConnection(connection);
+			return ToNetworkError(error);
+		}
+		*outConnection = connection;
+		return 0;
+	}
 	VNetAddress* address = nullptr;
 	if (int16_t error = ResolveServerAddress(inAddress, &address); error != 0)
 		return error;

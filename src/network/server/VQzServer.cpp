@@ -87,7 +87,16 @@ VError VQzServer::Start()
 		return fServer.Start(fSettings.fListenIP, fSettings.fPort);
 	// The older transport's sessions are TLS at their connection, with the server's identity.
 	SetLegacyServerIdentity(&fIdentity);
-	fLegacy = std::make_unique<VLegacyListener>([this](VQzConnection& inConnection) { ServeNewConnection(inConnection); }, fSettings.fMaxSessions);
+	fLegacy = std::make_unique<VLegacyListener>(
+		[this](VQzConnection& inConnection) {
+			VUUID clientUUID(false);
+			bool resume = false;
+			if (ReadClientUUID(&inConnection, fIdentity, clientUUID, resume) != VE_OK)
+				Refuse(inConnection);
+			else
+				ServeNewConnection(inConnection);
+		},
+		fSettings.fMaxSessions);
 	VError error = fLegacy->Start(fSettings.fDatabaseName, fSettings.fPort);
 	if (error != VE_OK)
 		fLegacy.reset();
