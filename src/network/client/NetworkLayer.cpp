@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -199,13 +200,16 @@ bool StartNetwork()
 	CommPB port;
 	port.selector = oldtransport::kCommSetParam;
 	port.code = oldtransport::CommCode("port");
-	port.value = GetPortOption();
+	port.value = sPort.load();
 	ExecuteLocked(port);
 	if (::pipe2(layer.fWake, O_NONBLOCK | O_CLOEXEC) != 0)
 		return false;
 	layer.fStarted = true;
 	layer.fRunning.store(true);
 	layer.fThread = std::thread(RunTransportThread);
+	// The thread ends before the process's statics do.
+	static const bool sAtExit = std::atexit([] { StopNetwork(); }) == 0;
+	(void)sAtExit;
 	return true;
 }
 
@@ -549,7 +553,14 @@ int16_t PromoteToSecure(VQzConnection* inConnection, const VTLSTrust& inTrust)
 
 uint16_t GetPortOption()
 {
-	return sPort.load();
+	LegacyLayer& layer = Legacy();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	if (!UsesLegacyNetworkLayer() || !layer.fStarted)
+		return sPort.load();
+	CommPB block;
+	block.selector = oldtransport::kCommGetParam;
+	block.code = oldtransport::CommCode("port");
+	return ExecuteLocked(block) == 0 ? uint16_t(block.value) : 0;
 }
 
 namespace {

@@ -33,6 +33,7 @@ VError VLegacyListener::Start(const std::string& inName, uint16_t inPort)
 	SetPortOption(inPort);
 	if (VError error = StartListening(); error != VE_OK)
 		return error;
+	fPort = GetPortOption();
 	fStopping.store(false);
 	fAcceptor = std::thread([this] { RunAcceptor(); });
 	return VE_OK;
