@@ -149,3 +149,40 @@ TEST_F(ServerSession, TheOpeningFallsBackToTheDefaultLayer)
 	StopNetwork();
 	SetLegacyNetworkLayer(false);
 }
+
+// The server's allow/deny entries reach the transport, which refuses a client they deny at
+// its connection; the entries changed let it in.
+TEST_F(LegacyServer, AccessRulesRefuseAtTheConnection)
+{
+	SetAllowDenyEntries({ "-127.0.0.*", "+*" });
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	EXPECT_NE(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
+	EXPECT_EQ(Sessions()["count"], 0);
+	SetAllowDenyEntries({ "+127.0.0.*", "-*" });
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
+	EXPECT_EQ(Ask(session->GetConnection(), 52), 0);
+}
+
+TEST(LegacyLayer, DisconnectNoticesNameThePeerOrTheError)
+{
+	const uint32_t peer = htonl(0x0A630001);
+	const struct {
+		int32_t fKind;
+		int32_t fError;
+		const char* fText;
+	} cases[] = {
+		{ 1, 0, "Disconnecting because peer 10.99.0.1 is not responding." },
+		{ 2, 0, "Disconnecting because peer 10.99.0.1 has disconnected." },
+		{ 4, 111, "Disconnecting because got error 111 while initiating a connection." },
+		{ 6, 0, "Disconnecting because the connection has been detected as closed by peer while reading from 10.99.0.1." },
+		{ 6, 104, "Disconnecting because got error 104 while reading from the network from 10.99.0.1." },
+		{ 7, 5, "Disconnecting because got error 5 while initiating a connecting (step 3)" },
+		{ 9, 32, "Disconnecting because got error 32 while writing to check if peer 10.99.0.1 is responding." },
+		{ 10, 0, "Disconnecting because of an internal network state mismatch with 10.99.0.1." },
+		{ 11, 0, "" },
+		{ 0, 0, "" },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(GetDisconnectNoticeText(c.fKind, c.fError, peer), c.fText) << c.fKind << "/" << c.fError;
+}

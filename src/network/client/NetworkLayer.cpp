@@ -1,12 +1,15 @@
 #include "network/client/NetworkLayer.h"
 
+#include "network/client/NetworkLog.h"
 #include "network/client/VQzConnection.h"
 #include "network/oldtransport/CQzConn.h"
 #include "network/oldtransport/CommAddress.h"
 #include "network/oldtransport/CommDispatch.h"
 #include "network/oldtransport/CommManager.h"
 #include "network/oldtransport/CommSecurity.h"
+#include "platform/base/VString.h"
 #include "platform/base/VTask.h"
+#include "runtime/dialogs/Notifications.h"
 #include "platform/wire/tcp/VTCPClientEndPoint.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,7 +60,44 @@ struct LegacyLayer {
 	int fWake[2] = { -1, -1 };
 	oldtransport::Security fSecurity;
 	uint64_t fSteps = 0;
+	// The transport's own copy of the allow/deny entries, passed again when it starts.
+	std::vector<std::string> fAccessRules;
 };
+
+// What the transport's callbacks queue (on whichever thread runs a command) for NetworkIdle.
+struct DisconnectRecord {
+	int32_t fKind;
+	int32_t fError;
+	uint32_t fPeer;
+};
+struct AssertionRecord {
+	std::string fFile;
+	std::string fMessage;
+	int32_t fLine;
+};
+struct LegacyQueues {
+	std::mutex fLock;
+	std::vector<DisconnectRecord> fDisconnects;
+	std::vector<AssertionRecord> fAssertions;
+};
+
+LegacyQueues& Queues()
+{
+	static LegacyQueues* sQueues = new LegacyQueues;
+	return *sQueues;
+}
+
+void QueueDisconnect(oldtransport::CQzConn*, void*, int32_t inEvent, int32_t inSocketError, uint32_t inPeerAddress)
+{
+	std::lock_guard<std::mutex> lock(Queues().fLock);
+	Queues().fDisconnects.push_back({ inEvent, inSocketError, inPeerAddress });
+}
+
+void QueueAssertion(const char* inMessage, const char* inSource, int32_t inLine)
+{
+	std::lock_guard<std::mutex> lock(Queues().fLock);
+	Queues().fAssertions.push_back({ inSource ? inSource : "", inMessage ? inMessage : "", inLine });
+}
 
 LegacyLayer& Legacy()
 {
@@ -82,6 +123,21 @@ int32_t ExecuteLocked(CommPB& ioBlock)
 	return result;
 }
 
+void PassAccessRulesLocked(LegacyLayer& ioLayer)
+{
+	if (!ioLayer.fStarted || ioLayer.fAccessRules.empty())
+		return;
+	std::vector<const char*> texts;
+	for (const std::string& rule : ioLayer.fAccessRules)
+		texts.push_back(rule.c_str());
+	CommPB block;
+	block.selector = oldtransport::kCommSetParam;
+	block.code = oldtransport::CommCode("IPTa");
+	block.data = texts.data();
+	block.length = int32_t(texts.size());
+	ExecuteLocked(block);
+}
+
 // The transport's own thread: an idle step, then a wait on its sockets (and on the wake pipe
 // a new command rings) until one is ready or 50 ms passed.
 void RunTransportThread()
@@ -93,12 +149,12 @@ void RunTransportThread()
 		waits.clear();
 		waits.push_back({ layer.fWake[0], POLLIN, 0 });
 		bool now = false;
+		bool flag = false;
+		int idle = NetworkIdle(&flag);
+		busy = idle == 2 || flag;
 		{
 			std::lock_guard<std::mutex> lock(layer.fLock);
-			bool flag = false;
-			int idle = NetworkIdle(&flag);
 			++layer.fSteps;
-			busy = idle == 2 || flag;
 			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
 				now = manager->CollectWaits(waits);
 		}
@@ -204,7 +260,16 @@ bool StartNetwork()
 	ExecuteLocked(port);
 	if (::pipe2(layer.fWake, O_NONBLOCK | O_CLOEXEC) != 0)
 		return false;
+	CommPB events;
+	events.selector = oldtransport::kCommSetEventCallback;
+	events.data = reinterpret_cast<void*>(&QueueDisconnect);
+	ExecuteLocked(events);
+	CommPB assertions;
+	assertions.selector = oldtransport::kCommSetDiagnosticHandler;
+	assertions.data = reinterpret_cast<void*>(&QueueAssertion);
+	ExecuteLocked(assertions);
 	layer.fStarted = true;
+	PassAccessRulesLocked(layer);
 	layer.fRunning.store(true);
 	layer.fThread = std::thread(RunTransportThread);
 	// The thread ends before the process's statics do.
@@ -235,6 +300,16 @@ void StopNetwork()
 	layer.fMoved.notify_all();
 }
 
+void SetLegacyAccessRules(const std::vector<std::string>& inTexts)
+{
+	if (inTexts.empty())
+		return;
+	LegacyLayer& layer = Legacy();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	layer.fAccessRules = inTexts;
+	PassAccessRulesLocked(layer);
+}
+
 void SetLegacyServerIdentity(VTLSServerIdentity* inIdentity)
 {
 	std::lock_guard<std::mutex> lock(Legacy().fLock);
@@ -244,18 +319,83 @@ void SetLegacyServerIdentity(VTLSServerIdentity* inIdentity)
 int NetworkIdle(bool* outFlag)
 {
 	LegacyLayer& layer = Legacy();
-	if (!UsesLegacyNetworkLayer() || !layer.fStarted)
+	std::unique_lock<std::mutex> lock(layer.fLock);
+	if (!layer.fStarted)
 		return 1;
 	if (layer.fNesting != 0)
 		return 2;
+	std::vector<DisconnectRecord> disconnects;
+	std::vector<AssertionRecord> assertions;
+	{
+		std::lock_guard<std::mutex> queued(Queues().fLock);
+		disconnects.swap(Queues().fDisconnects);
+		assertions.swap(Queues().fAssertions);
+	}
 	CommPB idle;
 	idle.selector = oldtransport::kCommIdle;
 	ExecuteLocked(idle);
+	lock.unlock();
+	for (const DisconnectRecord& record : disconnects)
+		ShowDisconnectNotice(record.fKind, record.fError, record.fPeer);
+	for (const AssertionRecord& record : assertions)
+		LogNetworkEvent(6, "Older transport, assertion failed: " + record.fMessage + " (" + record.fFile + ", line " + std::to_string(record.fLine) + ")");
 	if (outFlag)
 		*outFlag = idle.sessionsWaiting != 0;
+	// Length 33: a connection was re-established since the last step.
+	if (idle.length == oldtransport::kCommReconnectedIdleLength)
+		LogNetworkEvent(5, "Older transport, a connection to the server was re-established");
 	if (idle.activity == 1)
 		return 2;
 	return idle.result == 0 ? 1 : 0;
+}
+
+void SetLogCallback(bool inOn)
+{
+	CommPB block;
+	block.selector = oldtransport::kCommSetEventCallback;
+	block.data = inOn ? reinterpret_cast<void*>(&QueueDisconnect) : nullptr;
+	ExecuteCommand(block);
+}
+
+std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress)
+{
+	const std::string peer = oldtransport::FormatDottedAddress(inPeerAddress);
+	const std::string error = std::to_string(inError);
+	switch (inKind) {
+		case 1:
+			return "Disconnecting because peer " + peer + " is not responding.";
+		case 2:
+			return "Disconnecting because peer " + peer + " has disconnected.";
+		case 3:
+			return "Disconnecting because got error " + error + " while accepting a new connection.";
+		case 4:
+			return "Disconnecting because got error " + error + " while initiating a connection.";
+		case 5:
+			return "Disconnecting because got error " + error + " while initiating a connecting (step 2).";
+		case 6:
+			if (inError == 0)
+				return "Disconnecting because the connection has been detected as closed by peer while reading from " + peer + ".";
+			return "Disconnecting because got error " + error + " while reading from the network from " + peer + ".";
+		case 7:
+			return "Disconnecting because got error " + error + " while initiating a connecting (step 3)";
+		case 8:
+			return "Disconnecting because got error " + error + " while writing to the network to " + peer + ".";
+		case 9:
+			return "Disconnecting because got error " + error + " while writing to check if peer " + peer + " is responding.";
+		case 10:
+			return "Disconnecting because of an internal network state mismatch with " + peer + ".";
+		default:
+			return {};
+	}
+}
+
+void ShowDisconnectNotice(int32_t inKind, int32_t inError, uint32_t inPeerAddress)
+{
+	std::string text = GetDisconnectNoticeText(inKind, inError, inPeerAddress);
+	if (text.empty())
+		return;
+	LogNetworkEvent(5, text);
+	ShowNotification(VString(text), true);
 }
 
 int16_t PublishServerName(const std::string& inName)

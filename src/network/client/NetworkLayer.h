@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VQzConnection;
 namespace ulmo {
@@ -86,9 +87,18 @@ int32_t WaitForCommand(oldtransport::CommPB& ioBlock, ulmo::sLONG inTimeoutMs = 
 bool StartNetwork();
 void StopNetwork();
 void SetLegacyServerIdentity(ulmo::VTLSServerIdentity* inIdentity);
+// The allow/deny entries ("+10.99.0.*", "-*") the transport checks each new client against
+// (its own copy; none given keeps the last).
+void SetLegacyAccessRules(const std::vector<std::string>& inTexts);
 // One idle step of the transport: 1 nothing to do, 2 inside another command or activity,
 // else 0; outFlag the sessions-waiting flag.
 int NetworkIdle(bool* outFlag);
+// The transport's disconnection events queued for NetworkIdle (on at start), and the notice
+// each becomes: a desktop notification and the network log. Kinds 1 to 10; another kind
+// has no text and shows nothing.
+void SetLogCallback(bool inOn);
+void ShowDisconnectNotice(int32_t inKind, int32_t inError, uint32_t inPeerAddress);
+std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress);
 // Listening of the older transport: the published name (the discovery answer's) on the port.
 int16_t PublishServerName(const std::string& inName);
 // Stops the older transport's listening; 0 with the default layer.
