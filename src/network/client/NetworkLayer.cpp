@@ -60,6 +60,12 @@ struct LegacyLayer {
 	int fWake[2] = { -1, -1 };
 	oldtransport::Security fSecurity;
 	uint64_t fSteps = 0;
+	// The tasks waiting on a pending block, each woken alone once its block completed.
+	struct Waiter {
+		CommPB* fBlock;
+		std::condition_variable fDone;
+	};
+	std::vector<Waiter*> fWaiters;
 	// The transport's own copy of the allow/deny entries, passed again when it starts.
 	std::vector<std::string> fAccessRules;
 };
@@ -157,10 +163,13 @@ void RunTransportThread()
 			++layer.fSteps;
 			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
 				now = manager->CollectWaits(waits);
+			for (LegacyLayer::Waiter* waiter : layer.fWaiters)
+				if (waiter->fBlock->result <= 0)
+					waiter->fDone.notify_one();
 		}
 		layer.fMoved.notify_all();
 		// Bytes waiting that the last step did not move are left to the next ready socket.
-		int timeout = busy ? 0 : (now ? 1 : 50);
+		int timeout = now ? (busy ? 0 : 1) : 50;
 		if (::poll(waits.data(), nfds_t(waits.size()), timeout) > 0 && (waits[0].revents & POLLIN)) {
 			char drain[64];
 			while (::read(layer.fWake[0], drain, sizeof drain) > 0) {
@@ -209,6 +218,15 @@ int32_t WaitForCommand(CommPB& ioBlock, sLONG inTimeoutMs)
 	auto wait = [&] {
 		std::unique_lock<std::mutex> lock(layer.fLock);
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs > 0 ? inTimeoutMs : 0);
+		// One idle step here first: a write leaves and a read takes what is there without
+		// waiting for the transport's thread.
+		if (ioBlock.result > 0 && layer.fStarted) {
+			CommPB idle;
+			idle.selector = oldtransport::kCommIdle;
+			ExecuteLocked(idle);
+		}
+		LegacyLayer::Waiter waiter{ &ioBlock, {} };
+		layer.fWaiters.push_back(&waiter);
 		while (ioBlock.result > 0) {
 			if (inTimeoutMs > 0 && std::chrono::steady_clock::now() >= deadline) {
 				CommPB abort;
@@ -219,8 +237,9 @@ int32_t WaitForCommand(CommPB& ioBlock, sLONG inTimeoutMs)
 					ioBlock.result = oldtransport::kCommAborted;
 				break;
 			}
-			layer.fMoved.wait_for(lock, std::chrono::milliseconds(20));
+			waiter.fDone.wait_for(lock, std::chrono::milliseconds(20));
 		}
+		layer.fWaiters.erase(std::find(layer.fWaiters.begin(), layer.fWaiters.end(), &waiter));
 		// Opens, reads and writes are completed whatever their result; a closed session may
 		// be gone already.
 		const bool completes = ioBlock.selector == oldtransport::kCommOpen || ioBlock.selector == oldtransport::kCommRead || ioBlock.selector == oldtransport::kCommWrite || ioBlock.selector == oldtransport::kCommWriteSmall;
