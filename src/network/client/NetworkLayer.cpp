@@ -29,6 +29,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
