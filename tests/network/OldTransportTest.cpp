@@ -1201,3 +1201,52 @@ TEST_F(OldTransport, RawPortsAsOutsideToolsSeeThem)
 	EXPECT_EQ(refusedLine, "");
 	EXPECT_NE(refusedCode, 0);
 }
+
+// A read aborted while its message arrives straight into its buffer: the rest goes into the
+// session's own, the caller's buffer is never written again, and the next read of that length
+// takes the whole message.
+TEST_F(OldTransport, AnAbortedReadLeavesItsBufferAndTheMessageWhole)
+{
+	StartServer();
+	CommAddress* server = Resolve("127.0.0.1:" + std::to_string(fPort));
+	ASSERT_NE(server, nullptr);
+	CommSession* client = OpenClient(server);
+	ASSERT_NE(client, nullptr);
+	CommSession* served = fAccepted;
+	ASSERT_NE(served, nullptr);
+
+	constexpr int32_t kSize = 4 * 1024 * 1024;
+	std::vector<uint8_t> big(kSize);
+	for (size_t i = 0; i < big.size(); ++i)
+		big[i] = uint8_t(i * 13 + 1);
+	auto first = std::make_unique<std::vector<uint8_t>>(kSize, 0);
+	CommPB read;
+	read.session = served;
+	read.data = first->data();
+	read.length = kSize;
+	EXPECT_EQ(Call(read, kCommRead), kCommPending);
+	CommPB write;
+	write.session = client;
+	write.data = big.data();
+	write.length = kSize;
+	Call(write, kCommWrite);
+	ASSERT_TRUE(Pump([&] { return served->receiveState == 1 && served->lastNode && served->lastNode->data == first->data(); }));
+	CommPB abort;
+	abort.session = served;
+	EXPECT_EQ(Call(abort, kCommAbort), 0);
+	EXPECT_EQ(read.result, kCommAborted);
+	// The caller's buffer is gone; what the transport still wrote there would land in freed
+	// memory.
+	first.reset();
+	ASSERT_TRUE(Wait(write, 20));
+	EXPECT_EQ(write.result, 0);
+	std::vector<uint8_t> second(kSize, 0);
+	read = CommPB{};
+	read.session = served;
+	read.data = second.data();
+	read.length = kSize;
+	Call(read, kCommRead);
+	ASSERT_TRUE(Wait(read, 20));
+	EXPECT_EQ(read.result, 0);
+	EXPECT_TRUE(second == big) << "the whole message, in order";
+}

@@ -1,11 +1,12 @@
-// qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
+// qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--legacy]
 //   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
 //   [--bench CODE --connections N --seconds S] [--latency N [--pause MS]]
 // qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
 // --client-version and --base-version give the build the client says it is (hexadecimal), --hard-link
-// the signature of the application it was built with;
+// the signature of the application it was built with; --legacy connects over the older transport
+// (one TLS connection carrying every session);
 // --request then prints one reply ({"code","status","body_hex"}, and "error_component" and
 // "error_number" for an error); --listen opens the service
 // connection and prints each pushed box as a JSON line until the server ends it (or S
@@ -300,6 +301,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			discoveryAddress = inArgs[++i];
 		else if (option == "--no-login")
 			noLogin = true;
+		else if (option == "--legacy")
+			SetLegacyNetworkLayer(true);
 		else if (option == "--bench" && hasValue)
 			benchCode = std::atoi(inArgs[++i].c_str());
 		else if (option == "--connections" && hasValue)
@@ -319,7 +322,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	if (discover)
 		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
-		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT]\n"
+		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--legacy] [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT]\n"
 					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n";
 		return 2;
 	}

@@ -114,10 +114,8 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions, std::optional<VServerRestart>& outRestart)
 {
 	outRestart.reset();
-	if (UsesLegacyNetworkLayer()) {
-		std::cerr << "qzserver: the older network layer (\"use_legacy_network_layer\") is not available\n";
-		return 1;
-	}
+	// The layer the server listens on, read each time it starts to listen.
+	SetLegacyNetworkLayer(ioDatabase.GetSettingsLevels().GetBool("com.qz/server/network/options", "use_legacy_network_layer", false));
 	std::optional<VPasswordFileUsers> fileUsers;
 	std::optional<VStructureUsers> structureUsers;
 	if (!inOptions.fUsersFile.empty()) {

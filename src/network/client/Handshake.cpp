@@ -5,12 +5,17 @@
 #include "network/client/WireFrames.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 
+#include <cstring>
+
 using namespace ulmo;
 
 namespace {
 
 constexpr sLONG kClientStepTimeoutMs = 30000;
 constexpr sLONG kServerStepTimeoutMs = 10000;
+// A session of the older transport: the client UUID's and the connection UUID's bytes, one
+// message.
+constexpr size_t kLegacyIdentifiersSize = 32;
 
 } // namespace
 
@@ -18,6 +23,17 @@ VError WriteClientUUID(VQzConnection* inConnection, const VUUID& inClientUUID, c
 {
 	if (!inConnection)
 		return VE_HANDSHAKE_REFUSED;
+	if (inConnection->IsLegacy()) {
+		VUUID connectionUUID = VUUID::Generate();
+		uBYTE block[kLegacyIdentifiersSize];
+		std::memcpy(block, inClientUUID.GetBytes().data(), 16);
+		std::memcpy(block + 16, connectionUUID.GetBytes().data(), 16);
+		inConnection->SetIDs(inClientUUID, connectionUUID);
+		VError error = inConnection->WriteExactly(block, sizeof block, kClientStepTimeoutMs);
+		if (error != VE_OK)
+			LogNetworkEvent(6, "Write client UUID, failed to write connection and client ID", error, inConnection);
+		return error;
+	}
 	uBYTE baseInfo[kBaseInfoSize];
 	if (VError error = inConnection->ReadExactly(baseInfo, sizeof baseInfo, kClientStepTimeoutMs); error != VE_OK) {
 		LogNetworkEvent(6, "Write client UUID, failed to read base info", error, inConnection);
@@ -48,6 +64,24 @@ VError ReadClientUUID(VQzConnection* inConnection, const VTLSServerIdentity& inI
 	outIsResume = false;
 	if (!inConnection)
 		return VE_HANDSHAKE_REFUSED;
+	if (inConnection->IsLegacy()) {
+		// The client's UUID is joined to its connection's own random identity: a session can
+		// only be the client of the TCP connection it came on.
+		uBYTE block[kLegacyIdentifiersSize];
+		if (VError error = inConnection->ReadExactly(block, sizeof block, kServerStepTimeoutMs); error != VE_OK) {
+			LogNetworkEvent(6, "Read client UUID, failed to read IDs", error, inConnection);
+			return error;
+		}
+		VUUID::Bytes client = inConnection->GetClientUUID().GetBytes();
+		VUUID::Bytes connection{};
+		for (size_t i = 0; i < client.size(); ++i) {
+			client[i] ^= block[i];
+			connection[i] = block[16 + i];
+		}
+		outClientUUID = VUUID(client);
+		inConnection->SetIDs(outClientUUID, VUUID(connection));
+		return VE_OK;
+	}
 	auto baseInfo = MakeBaseInfo();
 	if (VError error = inConnection->WriteExactly(baseInfo.data(), baseInfo.size(), kServerStepTimeoutMs); error != VE_OK) {
 		LogNetworkEvent(6, "Read client UUID, failed to write base info", error, inConnection);

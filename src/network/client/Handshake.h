@@ -17,6 +17,9 @@ class VTLSServerIdentity;
 // resumes that one. Both UUIDs are recorded on the connection.
 [[nodiscard]] ulmo::VError WriteClientUUID(VQzConnection* inConnection, const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID, const ulmo::VTLSTrust& inTrust);
 
+// A session of the older transport (TLS at its connection) carries the identifiers alone, as
+// one message; the server's client UUID joins the client's to its connection's identity.
+//
 // Server side. Every failure is an error, a time-out included: a connection without TLS and
 // identifiers is never taken. A first byte other than 0 and 8 gets the switch packet first.
 [[nodiscard]] ulmo::VError ReadClientUUID(VQzConnection* inConnection, const ulmo::VTLSServerIdentity& inIdentity, ulmo::VUUID& outClientUUID, bool& outIsResume);

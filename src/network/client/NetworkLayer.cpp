@@ -2,8 +2,16 @@
 
 #include "network/client/NetworkLog.h"
 #include "network/client/VQzConnection.h"
+#include "network/oldtransport/CQzConn.h"
+#include "network/oldtransport/CommAddress.h"
+#include "network/oldtransport/CommDispatch.h"
+#include "network/oldtransport/CommManager.h"
+#include "network/oldtransport/CommSecurity.h"
+#include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
+#include "runtime/dialogs/Notifications.h"
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/wire/net/NetErrors.h"
@@ -13,6 +21,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -32,7 +52,532 @@ constexpr sLONG kFirstReadTimeoutMs = 10000;
 // The toolkit's error for a missing connection.
 constexpr VError kToolkitNoConnection = VE_INDEX_OUT_OF_RANGE;
 
+using oldtransport::CommPB;
+using oldtransport::CommDispatch;
+
+// The older transport runs one command at a time: every block goes through this lock, and
+// its thread's idle steps too; waiters are woken after each step.
+struct LegacyLayer {
+	std::mutex fLock;
+	std::condition_variable fMoved;
+	int fNesting = 0;
+	bool fStarted = false;
+	std::atomic<bool> fRunning{ false };
+	std::thread fThread;
+	int fWake[2] = { -1, -1 };
+	oldtransport::Security fSecurity;
+	uint64_t fSteps = 0;
+	// The tasks waiting on a pending block, each woken alone once its block completed.
+	struct Waiter {
+		CommPB* fBlock;
+		std::condition_variable fDone;
+	};
+	std::vector<Waiter*> fWaiters;
+	// The transport's own copy of the allow/deny entries, passed again when it starts.
+	std::vector<std::string> fAccessRules;
+};
+
+// What the transport's callbacks queue (on whichever thread runs a command) for NetworkIdle.
+struct DisconnectRecord {
+	int32_t fKind;
+	int32_t fError;
+	uint32_t fPeer;
+};
+struct AssertionRecord {
+	std::string fFile;
+	std::string fMessage;
+	int32_t fLine;
+};
+struct LegacyQueues {
+	std::mutex fLock;
+	std::vector<DisconnectRecord> fDisconnects;
+	std::vector<AssertionRecord> fAssertions;
+};
+
+LegacyQueues& Queues()
+{
+	static LegacyQueues* sQueues = new LegacyQueues;
+	return *sQueues;
+}
+
+void QueueDisconnect(oldtransport::CQzConn*, void*, int32_t inEvent, int32_t inSocketError, uint32_t inPeerAddress)
+{
+	std::lock_guard<std::mutex> lock(Queues().fLock);
+	Queues().fDisconnects.push_back({ inEvent, inSocketError, inPeerAddress });
+}
+
+void QueueAssertion(const char* inMessage, const char* inSource, int32_t inLine)
+{
+	std::lock_guard<std::mutex> lock(Queues().fLock);
+	Queues().fAssertions.push_back({ inSource ? inSource : "", inMessage ? inMessage : "", inLine });
+}
+
+LegacyLayer& Legacy()
+{
+	static LegacyLayer* sLayer = new LegacyLayer;
+	return *sLayer;
+}
+
+void WakeTransportThread()
+{
+	LegacyLayer& layer = Legacy();
+	if (layer.fWake[1] >= 0) {
+		const char byte = 1;
+		(void)!::write(layer.fWake[1], &byte, 1);
+	}
+}
+
+int32_t ExecuteLocked(CommPB& ioBlock)
+{
+	LegacyLayer& layer = Legacy();
+	++layer.fNesting;
+	int32_t result = CommDispatch(ioBlock);
+	--layer.fNesting;
+	return result;
+}
+
+void PassAccessRulesLocked(LegacyLayer& ioLayer)
+{
+	if (!ioLayer.fStarted || ioLayer.fAccessRules.empty())
+		return;
+	std::vector<const char*> texts;
+	for (const std::string& rule : ioLayer.fAccessRules)
+		texts.push_back(rule.c_str());
+	CommPB block;
+	block.selector = oldtransport::kCommSetParam;
+	block.code = oldtransport::CommCode("IPTa");
+	block.data = texts.data();
+	block.length = int32_t(texts.size());
+	ExecuteLocked(block);
+}
+
+// The transport's own thread: an idle step, then a wait on its sockets (and on the wake pipe
+// a new command rings) until one is ready or 50 ms passed.
+void RunTransportThread()
+{
+	LegacyLayer& layer = Legacy();
+	std::vector<pollfd> waits;
+	bool busy = false;
+	while (layer.fRunning.load()) {
+		waits.clear();
+		waits.push_back({ layer.fWake[0], POLLIN, 0 });
+		bool now = false;
+		bool flag = false;
+		int idle = NetworkIdle(&flag);
+		busy = idle == 2 || flag;
+		{
+			std::lock_guard<std::mutex> lock(layer.fLock);
+			++layer.fSteps;
+			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+				now = manager->CollectWaits(waits);
+			for (LegacyLayer::Waiter* waiter : layer.fWaiters)
+				if (waiter->fBlock->result <= 0)
+					waiter->fDone.notify_one();
+		}
+		layer.fMoved.notify_all();
+		// Bytes waiting that the last step did not move are left to the next ready socket.
+		int timeout = now ? (busy ? 0 : 1) : 50;
+		if (::poll(waits.data(), nfds_t(waits.size()), timeout) > 0 && (waits[0].revents & POLLIN)) {
+			char drain[64];
+			while (::read(layer.fWake[0], drain, sizeof drain) > 0) {
+			}
+		}
+	}
+}
+
+VError ToLegacyVError(int32_t inResult)
+{
+	switch (inResult) {
+		case 0:
+			return VE_OK;
+		case oldtransport::kCommAborted:
+			return VE_SRVR_TIMED_OUT;
+		case oldtransport::kCommNoConnection:
+			return VE_SRVR_CONNECTION_BROKEN;
+		default:
+			return VE_SRVR_SOCKET_ERROR;
+	}
+}
+
+int16_t ToLegacyNetworkError(int32_t inResult)
+{
+	if (inResult == 0)
+		return 0;
+	return inResult == oldtransport::kCommNoConnection || inResult == oldtransport::kCommAddressNotFound ? int16_t(inResult) : kNetErrorFailed;
+}
+
 } // namespace
+
+int32_t ExecuteCommand(CommPB& ioBlock)
+{
+	int32_t result = 0;
+	{
+		std::lock_guard<std::mutex> lock(Legacy().fLock);
+		result = ExecuteLocked(ioBlock);
+	}
+	WakeTransportThread();
+	return result;
+}
+
+int32_t WaitForCommand(CommPB& ioBlock, sLONG inTimeoutMs)
+{
+	LegacyLayer& layer = Legacy();
+	auto wait = [&] {
+		std::unique_lock<std::mutex> lock(layer.fLock);
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs > 0 ? inTimeoutMs : 0);
+		// One idle step here first: a write leaves and a read takes what is there without
+		// waiting for the transport's thread.
+		if (ioBlock.result > 0 && layer.fStarted) {
+			CommPB idle;
+			idle.selector = oldtransport::kCommIdle;
+			ExecuteLocked(idle);
+		}
+		LegacyLayer::Waiter waiter{ &ioBlock, {} };
+		layer.fWaiters.push_back(&waiter);
+		while (ioBlock.result > 0) {
+			if (inTimeoutMs > 0 && std::chrono::steady_clock::now() >= deadline) {
+				CommPB abort;
+				abort.selector = oldtransport::kCommAbort;
+				abort.session = ioBlock.session;
+				ExecuteLocked(abort);
+				if (ioBlock.result > 0)
+					ioBlock.result = oldtransport::kCommAborted;
+				break;
+			}
+			waiter.fDone.wait_for(lock, std::chrono::milliseconds(20));
+		}
+		layer.fWaiters.erase(std::find(layer.fWaiters.begin(), layer.fWaiters.end(), &waiter));
+		// Opens, reads and writes are completed whatever their result; a closed session may
+		// be gone already.
+		const bool completes = ioBlock.selector == oldtransport::kCommOpen || ioBlock.selector == oldtransport::kCommRead || ioBlock.selector == oldtransport::kCommWrite || ioBlock.selector == oldtransport::kCommWriteSmall;
+		if (completes && ioBlock.session) {
+			CommPB complete;
+			complete.selector = oldtransport::kCommRelease;
+			complete.session = ioBlock.session;
+			complete.data = &ioBlock;
+			complete.result = ioBlock.result;
+			ExecuteLocked(complete);
+		}
+	};
+	if (ioBlock.result > 0 && VTask::GetCurrent()->IsCooperative())
+		RunBesideTask(wait);
+	else
+		wait();
+	return ioBlock.result;
+}
+
+bool StartNetwork()
+{
+	if (!UsesLegacyNetworkLayer())
+		return true;
+	LegacyLayer& layer = Legacy();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	if (layer.fStarted)
+		return true;
+	CommPB start;
+	start.selector = oldtransport::kCommInit;
+	start.security = &layer.fSecurity;
+	if (ExecuteLocked(start) != 0)
+		return false;
+	CommPB port;
+	port.selector = oldtransport::kCommSetParam;
+	port.code = oldtransport::CommCode("port");
+	port.value = sPort.load();
+	ExecuteLocked(port);
+	if (::pipe2(layer.fWake, O_NONBLOCK | O_CLOEXEC) != 0)
+		return false;
+	CommPB events;
+	events.selector = oldtransport::kCommSetEventCallback;
+	events.data = reinterpret_cast<void*>(&QueueDisconnect);
+	ExecuteLocked(events);
+	CommPB assertions;
+	assertions.selector = oldtransport::kCommSetDiagnosticHandler;
+	assertions.data = reinterpret_cast<void*>(&QueueAssertion);
+	ExecuteLocked(assertions);
+	layer.fStarted = true;
+	PassAccessRulesLocked(layer);
+	layer.fRunning.store(true);
+	layer.fThread = std::thread(RunTransportThread);
+	// The thread ends before the process's statics do.
+	static const bool sAtExit = std::atexit([] { StopNetwork(); }) == 0;
+	(void)sAtExit;
+	return true;
+}
+
+void StopNetwork()
+{
+	LegacyLayer& layer = Legacy();
+	{
+		std::lock_guard<std::mutex> lock(layer.fLock);
+		if (!layer.fStarted)
+			return;
+		layer.fRunning.store(false);
+	}
+	WakeTransportThread();
+	if (layer.fThread.joinable())
+		layer.fThread.join();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	CommPB stop;
+	stop.selector = oldtransport::kCommShutdown;
+	ExecuteLocked(stop);
+	for (int& end : layer.fWake)
+		::close(std::exchange(end, -1));
+	layer.fStarted = false;
+	layer.fMoved.notify_all();
+}
+
+void SetLegacyAccessRules(const std::vector<std::string>& inTexts)
+{
+	if (inTexts.empty())
+		return;
+	LegacyLayer& layer = Legacy();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	layer.fAccessRules = inTexts;
+	PassAccessRulesLocked(layer);
+}
+
+void SetLegacyServerIdentity(VTLSServerIdentity* inIdentity)
+{
+	std::lock_guard<std::mutex> lock(Legacy().fLock);
+	Legacy().fSecurity.SetServerIdentity(oldtransport::kProtocolTlsSession, VRefPtr<VTLSServerIdentity>(inIdentity));
+}
+
+int NetworkIdle(bool* outFlag)
+{
+	LegacyLayer& layer = Legacy();
+	std::unique_lock<std::mutex> lock(layer.fLock);
+	if (!layer.fStarted)
+		return 1;
+	if (layer.fNesting != 0)
+		return 2;
+	std::vector<DisconnectRecord> disconnects;
+	std::vector<AssertionRecord> assertions;
+	{
+		std::lock_guard<std::mutex> queued(Queues().fLock);
+		disconnects.swap(Queues().fDisconnects);
+		assertions.swap(Queues().fAssertions);
+	}
+	CommPB idle;
+	idle.selector = oldtransport::kCommIdle;
+	ExecuteLocked(idle);
+	lock.unlock();
+	for (const DisconnectRecord& record : disconnects)
+		ShowDisconnectNotice(record.fKind, record.fError, record.fPeer);
+	for (const AssertionRecord& record : assertions)
+		LogNetworkEvent(6, "Older transport, assertion failed: " + record.fMessage + " (" + record.fFile + ", line " + std::to_string(record.fLine) + ")");
+	if (outFlag)
+		*outFlag = idle.sessionsWaiting != 0;
+	// Length 33: a connection was re-established since the last step.
+	if (idle.length == oldtransport::kCommReconnectedIdleLength)
+		LogNetworkEvent(5, "Older transport, a connection to the server was re-established");
+	if (idle.activity == 1)
+		return 2;
+	return idle.result == 0 ? 1 : 0;
+}
+
+void SetLogCallback(bool inOn)
+{
+	CommPB block;
+	block.selector = oldtransport::kCommSetEventCallback;
+	block.data = inOn ? reinterpret_cast<void*>(&QueueDisconnect) : nullptr;
+	ExecuteCommand(block);
+}
+
+std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress)
+{
+	const std::string peer = oldtransport::FormatDottedAddress(inPeerAddress);
+	const std::string error = std::to_string(inError);
+	switch (inKind) {
+		case 1:
+			return "Disconnecting because peer " + peer + " is not responding.";
+		case 2:
+			return "Disconnecting because peer " + peer + " has disconnected.";
+		case 3:
+			return "Disconnecting because got error " + error + " while accepting a new connection.";
+		case 4:
+			return "Disconnecting because got error " + error + " while initiating a connection.";
+		case 5:
+			return "Disconnecting because got error " + error + " while initiating a connecting (step 2).";
+		case 6:
+			if (inError == 0)
+				return "Disconnecting because the connection has been detected as closed by peer while reading from " + peer + ".";
+			return "Disconnecting because got error " + error + " while reading from the network from " + peer + ".";
+		case 7:
+			return "Disconnecting because got error " + error + " while initiating a connecting (step 3)";
+		case 8:
+			return "Disconnecting because got error " + error + " while writing to the network to " + peer + ".";
+		case 9:
+			return "Disconnecting because got error " + error + " while writing to check if peer " + peer + " is responding.";
+		case 10:
+			return "Disconnecting because of an internal network state mismatch with " + peer + ".";
+		default:
+			return {};
+	}
+}
+
+void ShowDisconnectNotice(int32_t inKind, int32_t inError, uint32_t inPeerAddress)
+{
+	std::string text = GetDisconnectNoticeText(inKind, inError, inPeerAddress);
+	if (text.empty())
+		return;
+	LogNetworkEvent(5, text);
+	ShowNotification(VString(text), true);
+}
+
+int16_t PublishServerName(const std::string& inName)
+{
+	if (!UsesLegacyNetworkLayer())
+		return 0;
+	uint8_t name[256] = {};
+	name[0] = uint8_t(std::min<size_t>(inName.size(), 255));
+	std::memcpy(name + 1, inName.data(), name[0]);
+	CommPB block;
+	block.selector = oldtransport::kCommStartServer;
+	block.lengthName = name;
+	return ToLegacyNetworkError(ExecuteCommand(block));
+}
+
+int32_t LegacyCommand4()
+{
+	if (!UsesLegacyNetworkLayer())
+		return 0;
+	CommPB block;
+	block.selector = oldtransport::kCommStopServer;
+	return ExecuteCommand(block);
+}
+
+int16_t AcceptNextConnection(VQzConnection** outConnection)
+{
+	*outConnection = nullptr;
+	CommPB block;
+	block.selector = oldtransport::kCommAccept;
+	std::lock_guard<std::mutex> lock(Legacy().fLock);
+	if (!Legacy().fStarted)
+		return kNetErrorNoConnection;
+	int32_t result = ExecuteLocked(block);
+	if (result == 0 && block.session && block.connection) {
+		VUUID::Bytes peer{};
+		std::memcpy(peer.data(), block.connection->identity, std::min(peer.size(), sizeof block.connection->identity));
+		*outConnection = new VQzConnection(block.session, VUUID(peer), oldtransport::FormatDottedAddress(block.connection->peerIP));
+		return 0;
+	}
+	return result == oldtransport::kCommPending ? 0 : ToLegacyNetworkError(result);
+}
+
+void WaitForNetworkActivity(sLONG inMilliseconds)
+{
+	LegacyLayer& layer = Legacy();
+	std::unique_lock<std::mutex> lock(layer.fLock);
+	uint64_t steps = layer.fSteps;
+	layer.fMoved.wait_for(lock, std::chrono::milliseconds(inMilliseconds), [&] { return layer.fSteps != steps || !layer.fStarted; });
+}
+
+int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& inTrust, VQzConnection** outConnection)
+{
+	*outConnection = nullptr;
+	std::string text = inAddressText;
+	if (!text.empty() && text.front() == '^')
+		text.erase(0, 1);
+	if (text.empty())
+		return kNetErrorAddressNotFound;
+	if (!StartNetwork())
+		return kNetErrorNoConnection;
+	CommPB resolve;
+	resolve.selector = oldtransport::kCommAddress;
+	text.resize(std::min<size_t>(text.size(), 255));
+	resolve.name = text.c_str();
+	// A name that does not resolve is looked for on the network for at most two seconds.
+	if (ExecuteCommand(resolve) > 0)
+		WaitForCommand(resolve);
+	if (!resolve.address)
+		return resolve.result != 0 ? ToLegacyNetworkError(resolve.result) : kNetErrorAddressNotFound;
+	std::unique_ptr<oldtransport::CommAddress, void (*)(oldtransport::CommAddress*)> address(static_cast<oldtransport::CommAddress*>(resolve.address), oldtransport::DeleteCommAddress);
+	CommPB open;
+	open.selector = oldtransport::kCommOpen;
+	open.address = address.get();
+	{
+		std::lock_guard<std::mutex> lock(Legacy().fLock);
+		Legacy().fSecurity.SetTrust(inTrust);
+		ExecuteLocked(open);
+	}
+	WakeTransportThread();
+	int32_t result = WaitForCommand(open, GetConnectionTimeoutMs());
+	if (result != 0 || !open.session) {
+		if (open.session) {
+			CommPB close;
+			close.selector = oldtransport::kCommClose;
+			close.session = open.session;
+			if (ExecuteCommand(close) > 0)
+				WaitForCommand(close, 2000);
+		}
+		return result == oldtransport::kCommAborted ? kNetErrorNoConnection : ToLegacyNetworkError(result);
+	}
+	std::string peer = oldtransport::FormatDottedAddress(address->fAddress);
+	*outConnection = new VQzConnection(open.session, VUUID(false), peer);
+	return 0;
+}
+
+int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTimeoutMs)
+{
+	if (inLength > size_t(INT32_MAX))
+		return oldtransport::kCommNoConnection;
+	CommPB block;
+	block.selector = oldtransport::kCommRead;
+	block.session = inSession;
+	block.data = outBuffer;
+	block.length = int32_t(inLength);
+	ExecuteCommand(block);
+	return WaitForCommand(block, inTimeoutMs);
+}
+
+int32_t LegacyWrite(void* inSession, const void* inData, size_t inLength, bool inMoreFollows, sLONG inTimeoutMs)
+{
+	if (inLength > size_t(INT32_MAX))
+		return oldtransport::kCommNoConnection;
+	CommPB block;
+	block.selector = inMoreFollows ? oldtransport::kCommWriteSmall : oldtransport::kCommWrite;
+	block.session = inSession;
+	block.data = const_cast<void*>(inData);
+	block.length = int32_t(inLength);
+	ExecuteCommand(block);
+	if (inMoreFollows) {
+		CommPB complete;
+		complete.selector = oldtransport::kCommRelease;
+		complete.session = inSession;
+		complete.data = &block;
+		complete.result = block.result;
+		ExecuteCommand(complete);
+		return block.result;
+	}
+	return WaitForCommand(block, inTimeoutMs);
+}
+
+void LegacyAbort(void* inSession)
+{
+	CommPB block;
+	block.selector = oldtransport::kCommAbort;
+	block.session = inSession;
+	ExecuteCommand(block);
+	CommPB complete;
+	complete.selector = oldtransport::kCommRelease;
+	complete.session = inSession;
+	complete.data = &block;
+	ExecuteCommand(complete);
+}
+
+void LegacyClose(void* inSession)
+{
+	CommPB block;
+	block.selector = oldtransport::kCommClose;
+	block.session = inSession;
+	if (ExecuteCommand(block) > 0)
+		WaitForCommand(block, 5000);
+}
+
+VError LegacyResultToError(int32_t inResult)
+{
+	return ToLegacyVError(inResult);
+}
 
 void SetLegacyNetworkLayer(bool inLegacy)
 {
@@ -176,8 +721,9 @@ int16_t CreateClientConnection(const VNetAddress* inAddress, VQzConnection** out
 	if (!outConnection || !inAddress || !inAddress->IsValid())
 		return ToNetworkError(kToolkitNoConnection);
 	*outConnection = nullptr;
+	// The older transport's sessions are opened by OpenLegacyConnection.
 	if (UsesLegacyNetworkLayer())
-		return kNetErrorLegacyLayerUnavailable;
+		return 0;
 	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : GetConnectionTimeoutMs();
 	VRefPtr<VTCPEndPoint> endPoint;
 	VError error = VTCPEndPoint::Connect(inAddress->GetIP(), uint16_t(inAddress->GetPort() < 0 ? GetPortOption() : inAddress->GetPort()), timeout, endPoint);
@@ -232,7 +778,7 @@ void GetPeerAddress(VQzConnection* inConnection, std::string& outText)
 
 VUUID GetConnectionUUID(VQzConnection* inConnection)
 {
-	return inConnection ? inConnection->GetClientUUID() : VUUID(false);
+	return inConnection && !inConnection->IsLegacy() ? inConnection->GetClientUUID() : VUUID(false);
 }
 
 int16_t PromoteToSecure(VQzConnection* inConnection, const VTLSTrust& inTrust)
@@ -244,17 +790,43 @@ int16_t PromoteToSecure(VQzConnection* inConnection, const VTLSTrust& inTrust)
 
 uint16_t GetPortOption()
 {
-	return sPort.load();
+	LegacyLayer& layer = Legacy();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	if (!UsesLegacyNetworkLayer() || !layer.fStarted)
+		return sPort.load();
+	CommPB block;
+	block.selector = oldtransport::kCommGetParam;
+	block.code = oldtransport::CommCode("port");
+	return ExecuteLocked(block) == 0 ? uint16_t(block.value) : 0;
 }
+
+namespace {
+
+void SetLegacyOption(uint32_t inSelector, int32_t inValue)
+{
+	LegacyLayer& layer = Legacy();
+	std::lock_guard<std::mutex> lock(layer.fLock);
+	if (!layer.fStarted)
+		return;
+	CommPB block;
+	block.selector = oldtransport::kCommSetParam;
+	block.code = inSelector;
+	block.value = inValue;
+	ExecuteLocked(block);
+}
+
+} // namespace
 
 void SetPortOption(uint16_t inPort)
 {
 	sPort.store(inPort);
+	SetLegacyOption(oldtransport::CommCode("port"), inPort);
 }
 
 void SetConnectionTimeout(sLONG inSeconds)
 {
 	sConnectionTimeoutMs.store(inSeconds > 0 ? inSeconds * 1000 : 0);
+	SetLegacyOption(oldtransport::CommCode("time"), inSeconds > 0 ? inSeconds : 0);
 }
 
 sLONG GetConnectionTimeoutMs()

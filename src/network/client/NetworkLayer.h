@@ -12,11 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VQzConnection;
 namespace ulmo {
 class VNetAddress;
 struct VTLSTrust;
+class VTLSServerIdentity;
+}
+namespace oldtransport {
+class CommPB;
 }
 
 // No connection, connection closed or refused.
@@ -28,9 +33,8 @@ constexpr int16_t kNetErrorTimedOut = -10052;
 constexpr int16_t kNetErrorMemory = -108;
 constexpr uint16_t kDefaultServerPort = 19813;
 
-// The older transport is not built: with "use_legacy_network_layer" on nothing listens or
-// connects, and this is the error (in the runtime component) that says why.
-constexpr int16_t kNetErrorLegacyLayerUnavailable = -10060;
+// The layer new connections use, process-wide: the older transport ("use_legacy_network_layer")
+// or the network library's. A connection keeps the layer it was made on.
 void SetLegacyNetworkLayer(bool inLegacy);
 bool UsesLegacyNetworkLayer();
 
@@ -65,8 +69,14 @@ private:
 int16_t Write(VQzConnection* inConnection, const void* inData, size_t inLength);
 int16_t WriteExactly(VQzConnection* inConnection, const void* inData, size_t inLength, ulmo::sLONG inTimeoutMs);
 
-// Connects (no handshake): the new connection, one reference, or null with the error.
+// Connects (no handshake): the new connection, one reference, or null with the error. The
+// default layer's; with the older transport it does nothing (OpenLegacyConnection opens).
 int16_t CreateClientConnection(const ulmo::VNetAddress* inAddress, VQzConnection** outConnection, ulmo::sLONG inTimeoutMs);
+// A new session to the server the text names ("^" marks a secure one: sessions are always
+// TLS here), over the process's one older-transport connection to that server, which the
+// first session opens: the server is checked against inTrust. One reference, or null with
+// the error.
+int16_t OpenLegacyConnection(const std::string& inAddressText, const ulmo::VTLSTrust& inTrust, VQzConnection** outConnection);
 void CloseConnection(VQzConnection* inConnection);
 int16_t AbortConnection(VQzConnection* inConnection);
 
@@ -83,6 +93,52 @@ void SetPortOption(uint16_t inPort);
 // 0: 30000 ms where used.
 void SetConnectionTimeout(ulmo::sLONG inSeconds);
 ulmo::sLONG GetConnectionTimeoutMs();
+
+// The older transport. Every operation is a command block run by ExecuteCommand under one
+// lock; a block left pending is completed by the transport's own thread, which polls its
+// sockets, and WaitForCommand yields (a cooperative task: beside it) until then.
+int32_t ExecuteCommand(oldtransport::CommPB& ioBlock);
+// The block's result once no longer pending, then the block completed (command 38). With
+// inTimeoutMs above 0 a command still pending then is aborted: -10052.
+int32_t WaitForCommand(oldtransport::CommPB& ioBlock, ulmo::sLONG inTimeoutMs = -1);
+// Starts the older transport and its thread when the layer is the older one; true when it
+// runs (or the default layer is in use). The server's identity (its sessions' TLS) is set
+// before a server listens; a client's trust is given with each opening.
+bool StartNetwork();
+void StopNetwork();
+void SetLegacyServerIdentity(ulmo::VTLSServerIdentity* inIdentity);
+// The allow/deny entries ("+10.99.0.*", "-*") the transport checks each new client against
+// (its own copy; none given keeps the last).
+void SetLegacyAccessRules(const std::vector<std::string>& inTexts);
+// One idle step of the transport: 1 nothing to do, 2 inside another command or activity,
+// else 0; outFlag the sessions-waiting flag.
+int NetworkIdle(bool* outFlag);
+// The transport's disconnection events queued for NetworkIdle (on at start), and the notice
+// each becomes: a desktop notification and the network log. Kinds 1 to 10; another kind
+// has no text and shows nothing.
+void SetLogCallback(bool inOn);
+void ShowDisconnectNotice(int32_t inKind, int32_t inError, uint32_t inPeerAddress);
+std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress);
+// Listening of the older transport: the published name (the discovery answer's) on the port.
+int16_t PublishServerName(const std::string& inName);
+// Stops the older transport's listening; 0 with the default layer.
+int32_t LegacyCommand4();
+// The next session a client opened on the listening older transport, one reference (its
+// client UUID names the peer's connection, shared by all its sessions), or null when none
+// is waiting.
+int16_t AcceptNextConnection(VQzConnection** outConnection);
+// Waits at most inMilliseconds for the transport's thread to move something.
+void WaitForNetworkActivity(ulmo::sLONG inMilliseconds);
+
+// The operations on one session of the older transport that VQzConnection runs: the
+// transport's results (0, or a negative error); a time-out above 0 aborts a read or write
+// still pending then (-10052). A write that more follows (at most 127 bytes) leaves with the
+// next write, in the same frame.
+int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
+int32_t LegacyWrite(void* inSession, const void* inData, size_t inLength, bool inMoreFollows, ulmo::sLONG inTimeoutMs);
+void LegacyAbort(void* inSession);
+void LegacyClose(void* inSession);
+ulmo::VError LegacyResultToError(int32_t inResult);
 
 // Totals of what the successful reads and writes moved.
 uint64_t GetBytesSent();

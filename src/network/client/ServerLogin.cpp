@@ -78,13 +78,6 @@ VUUID UUIDOf(const VValueBag& inBag, const char* inKey)
 int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID)
 {
 	*outConnection = nullptr;
-	VNetAddress* address = nullptr;
-	if (int16_t error = ResolveServerAddress(inAddress, &address); error != 0)
-		return error;
-	std::unique_ptr<VNetAddress> owned(address);
-	VQzConnection* connection = nullptr;
-	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs); error != 0)
-		return error;
 	VTLSTrust trust = inTrust;
 	if (trust.fHostName.empty()) {
 		std::string host;
@@ -95,6 +88,26 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 		if (ParseTransportAddress(text, host, port))
 			trust.fHostName = host;
 	}
+	// The older transport's sessions are TLS at their connection, the server checked there:
+	// each then tells the client's identifiers alone.
+	if (UsesLegacyNetworkLayer()) {
+		VQzConnection* connection = nullptr;
+		if (int16_t error = OpenLegacyConnection(inAddress, trust, &connection); error != 0)
+			return error;
+		if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
+			CloseConnection(connection);
+			return ToNetworkError(error);
+		}
+		*outConnection = connection;
+		return 0;
+	}
+	VNetAddress* address = nullptr;
+	if (int16_t error = ResolveServerAddress(inAddress, &address); error != 0)
+		return error;
+	std::unique_ptr<VNetAddress> owned(address);
+	VQzConnection* connection = nullptr;
+	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs); error != 0)
+		return error;
 	if (VError error = WriteClientUUID(connection, inClientUUID, inResumedUUID, trust); error != VE_OK) {
 		CloseConnection(connection);
 		return ToNetworkError(error);
@@ -177,6 +190,31 @@ int16_t VQzServerSession::Resume()
 std::unique_ptr<VQzClientRequest> VQzServerSession::MakeRequest(int16_t inCode)
 {
 	return std::make_unique<VQzClientRequest>(fConnection, inCode, false, true);
+}
+
+int16_t VQzServerSession::ConnectToServerOnEitherLayer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, VValueBag& outAnswer)
+{
+	SetLegacyNetworkLayer(true);
+	int16_t code = ConnectToServer(inLogin, outSession, outAnswer);
+	switch (code) {
+		case kLegacyServerMissing:
+		case kLegacyLayerBusy:
+		case -10001:
+		case -10002:
+			break;
+		default:
+			return code;
+	}
+	outAnswer.Destroy();
+	SetLegacyNetworkLayer(false);
+	code = ConnectToServer(inLogin, outSession, outAnswer);
+	if (code == 0 || code == kUpgradeStarted) {
+		// Nothing runs over the older transport: its thread ends.
+		StopNetwork();
+		return code;
+	}
+	SetLegacyNetworkLayer(true);
+	return code;
 }
 
 int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, VValueBag& outAnswer)

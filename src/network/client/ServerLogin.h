@@ -41,6 +41,10 @@ struct VServerLogin {
 	bool fMayUpgrade = false;
 };
 
+// The opening's answers that send it from the older transport to the default layer.
+constexpr int16_t kLegacyServerMissing = -19191;
+constexpr int16_t kLegacyLayerBusy = -10030;
+
 // A sign-on the client could not make or the server refused.
 constexpr int16_t kSignOnRefused = -9978;
 
@@ -59,6 +63,10 @@ public:
 	// allows it (UpgradeClientFromServer: kUpgradeStarted once the updater runs, the answer's
 	// "upgrade_error" the first error the upgrade raised).
 	static int16_t ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, ulmo::VValueBag& outAnswer);
+	// An application's opening: over the older transport first, then, when that finds no
+	// server of its layer (-19191, -10030, -10001, -10002), over the default one, which the
+	// process then keeps; another failure leaves the older transport the layer.
+	static int16_t ConnectToServerOnEitherLayer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, ulmo::VValueBag& outAnswer);
 
 	// Opens the service connection and starts receiving the server's boxes, executed in
 	// stamp order by the executor (on the receiving thread); the observer sees each stamp.

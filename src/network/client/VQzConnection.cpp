@@ -1,6 +1,8 @@
 #include "network/client/VQzConnection.h"
 
+#include "network/client/NetworkLayer.h"
 #include "platform/base/VMessage.h"
+#include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
@@ -12,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace ulmo;
 
@@ -121,8 +124,21 @@ VQzConnection::VQzConnection(VTCPEndPoint& inEndPoint)
 	, fConnectionUUID(false)
 {}
 
+VQzConnection::VQzConnection(void* inLegacySession, const VUUID& inPeer, std::string inPeerIP)
+	: fIsLegacy(true)
+	, fLegacySession(inLegacySession)
+	, fLegacyPeerIP(std::move(inPeerIP))
+	, fLegacyAcceptTick(VSystem::GetCurrentTicks())
+	, fClientUUID(inPeer)
+	, fConnectionUUID(inPeer.IsNullUUID() ? VUUID(false) : VUUID::Generate())
+{}
+
 VQzConnection::~VQzConnection()
 {
+	if (fIsLegacy) {
+		Close();
+		return;
+	}
 	// The connection may go on another thread than the one serving its end point (a user
 	// dropped while its service connection is served): the end is only aborted here, and the
 	// end point is closed by whoever holds it last, on one thread.
@@ -222,17 +238,35 @@ void VQzConnection::RunBeside(const std::function<void()>& inWork)
 VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs)
 {
 	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : (inTimeoutMs < 0 ? 0 : fNetworkTimeoutMs);
+	if (fIsLegacy) {
+		if (fLegacyClosed.load())
+			return VE_SRVR_CONNECTION_BROKEN;
+		VError error = LegacyResultToError(LegacyRead(fLegacySession, outBuffer, inLength, timeout));
+		// An abort from another thread ends the read as a broken connection.
+		if (error != VE_OK && fLegacyClosed.load())
+			return VE_SRVR_CONNECTION_BROKEN;
+		if (error != VE_OK && error != VE_SRVR_TIMED_OUT)
+			fLegacyClosed.store(true);
+		return error;
+	}
 	return RunWait([&] { return fEndPoint->ReadExactly(outBuffer, inLength, timeout); });
 }
 
 VError VQzConnection::ReadWithTimeout(void* outBuffer, size_t* ioLength, sLONG inTimeoutMs)
 {
+	// A session's messages are read whole: this one is of the length asked for.
+	if (fIsLegacy) {
+		VError error = ReadExactly(outBuffer, *ioLength, inTimeoutMs > 0 ? inTimeoutMs : -1);
+		if (error != VE_OK)
+			*ioLength = 0;
+		return error;
+	}
 	return RunWait([&] { return fEndPoint->ReadWithTimeout(outBuffer, ioLength, inTimeoutMs); });
 }
 
 size_t VQzConnection::PeekExactly(void* outBuffer, size_t inLength)
 {
-	return fEndPoint->PeekAvailable(outBuffer, inLength);
+	return fIsLegacy ? 0 : fEndPoint->PeekAvailable(outBuffer, inLength);
 }
 
 void VQzConnection::HoldOutput(const void* inBuffer, size_t inLength)
@@ -244,6 +278,8 @@ void VQzConnection::HoldOutput(const void* inBuffer, size_t inLength)
 VError VQzConnection::WriteExactly(const void* inBuffer, size_t inLength, sLONG inTimeoutMs)
 {
 	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : fNetworkTimeoutMs;
+	if (fIsLegacy)
+		return WriteLegacy(inBuffer, inLength, timeout);
 	const auto* bytes = static_cast<const uBYTE*>(inBuffer);
 	// A held header and a body that fit a few TLS records leave as one message, joined in the
 	// held buffer (its capacity kept for the next); a longer body is not copied.
@@ -268,22 +304,26 @@ VError VQzConnection::WriteExactly(const void* inBuffer, size_t inLength, sLONG 
 
 bool VQzConnection::HasUnreadData()
 {
-	return fEndPoint->HasUnreadData();
+	return !fIsLegacy && fEndPoint->HasUnreadData();
 }
 
 VError VQzConnection::PromoteToSecure(const VTLSTrust& inTrust)
 {
+	if (fIsLegacy)
+		return VE_OK;
 	return RunWait([&] { return fEndPoint->PromoteToSecure(inTrust, kSecureTimeoutMs); });
 }
 
 VError VQzConnection::PromoteToSecureWithCertificate(const VTLSServerIdentity& inIdentity)
 {
+	if (fIsLegacy)
+		return VE_OK;
 	return RunWait([&] { return fEndPoint->PromoteToSecureWithIdentity(inIdentity, kSecureTimeoutMs); });
 }
 
 bool VQzConnection::IsSecure() const
 {
-	return fEndPoint->IsSecure();
+	return fIsLegacy || fEndPoint->IsSecure();
 }
 
 void VQzConnection::SetIDs(const VUUID& inClientUUID, const VUUID& inConnectionUUID)
@@ -294,25 +334,56 @@ void VQzConnection::SetIDs(const VUUID& inClientUUID, const VUUID& inConnectionU
 
 std::string VQzConnection::GetPeerIP() const
 {
-	return fEndPoint->GetPeerIP();
+	return fIsLegacy ? fLegacyPeerIP : fEndPoint->GetPeerIP();
 }
 
 uLONG VQzConnection::GetAcceptTick() const
 {
-	return fEndPoint->GetAcceptTick();
+	return fIsLegacy ? fLegacyAcceptTick : fEndPoint->GetAcceptTick();
 }
 
 bool VQzConnection::IsClosed() const
 {
-	return fEndPoint->IsClosed();
+	return fIsLegacy ? fLegacyClosed.load() : fEndPoint->IsClosed();
 }
 
 void VQzConnection::Abort()
 {
-	fEndPoint->Abort();
+	if (!fIsLegacy) {
+		fEndPoint->Abort();
+		return;
+	}
+	if (!fLegacyClosed.exchange(true) && fLegacySession)
+		LegacyAbort(fLegacySession);
 }
 
 void VQzConnection::Close()
 {
-	fEndPoint->Close();
+	if (!fIsLegacy) {
+		fEndPoint->Close();
+		return;
+	}
+	fLegacyClosed.store(true);
+	if (void* session = std::exchange(fLegacySession, nullptr))
+		LegacyClose(session);
+}
+
+VError VQzConnection::WriteLegacy(const void* inBuffer, size_t inLength, sLONG inTimeoutMs)
+{
+	if (fLegacyClosed.load()) {
+		fHeldOutput.clear();
+		return VE_SRVR_CONNECTION_BROKEN;
+	}
+	// The held bytes are a message of their own: a short one leaves in the same frame as the
+	// next.
+	int32_t result = 0;
+	if (!fHeldOutput.empty())
+		result = LegacyWrite(fLegacySession, fHeldOutput.data(), fHeldOutput.size(), fHeldOutput.size() <= 127, inTimeoutMs);
+	fHeldOutput.clear();
+	if (result == 0)
+		result = LegacyWrite(fLegacySession, inBuffer, inLength, false, inTimeoutMs);
+	VError error = LegacyResultToError(result);
+	if (error != VE_OK)
+		fLegacyClosed.store(true);
+	return error;
 }

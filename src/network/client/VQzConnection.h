@@ -9,6 +9,7 @@
 #include "platform/base/VUUID.h"
 #include "network/client/WireFrames.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@ constexpr ulmo::sLONG kDefaultNetworkTimeoutMs = 60000;
 class VQzConnection : public ulmo::IRefCountable, public IByteSource {
 public:
 	explicit VQzConnection(ulmo::VTCPEndPoint& inEndPoint);
+	// A session of the older transport (TLS always, at its connection): its reads take whole
+	// messages of the length the peer wrote. inPeer names the peer's connection on a server.
+	VQzConnection(void* inLegacySession, const ulmo::VUUID& inPeer, std::string inPeerIP);
 	~VQzConnection() override;
 
 	// inTimeoutMs 0: the network time-out; below 0: none.
@@ -88,15 +92,22 @@ public:
 	// Ends the connection and frees its stream; no other thread may be using it.
 	void Close();
 	ulmo::VTCPEndPoint& GetEndPoint() { return *fEndPoint; }
+	bool IsLegacy() const { return fIsLegacy; }
 
 	struct Beside;
 
 private:
 	Beside& GetBeside();
 	void StopBeside();
+	ulmo::VError WriteLegacy(const void* inBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
 
 	ulmo::VRefPtr<ulmo::VTCPEndPoint> fEndPoint;
 	std::shared_ptr<Beside> fBeside;
+	const bool fIsLegacy = false;
+	void* fLegacySession = nullptr;
+	std::atomic<bool> fLegacyClosed{ false };
+	std::string fLegacyPeerIP;
+	ulmo::uLONG fLegacyAcceptTick = 0;
 	std::vector<ulmo::uBYTE> fHeldOutput;
 	ulmo::VUUID fClientUUID;
 	ulmo::VUUID fConnectionUUID;

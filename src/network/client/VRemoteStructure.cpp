@@ -192,7 +192,7 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 		outFailedFolder->clear();
 	std::unique_ptr<VRemoteStructure> structure(new VRemoteStructure);
 	structure->fManager = &inManager;
-	if (int16_t error = VQzServerSession::ConnectToServer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
+	if (int16_t error = VQzServerSession::ConnectToServerOnEitherLayer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
 		return error;
 	structure->fNetwork = std::make_unique<VQzNetworkManager>(*structure->fSession);
 	VTime serverTime;

@@ -7,6 +7,9 @@
 #include <utility>
 #include <arpa/inet.h>
 #include <cstring>
+#include <poll.h>
+#include <random>
+#include <sys/random.h>
 
 namespace oldtransport {
 
@@ -40,6 +43,19 @@ void MakeProbe(uint8_t* outHeader, int32_t inTimeout)
 CQzConn::CQzConn()
 {
 	MakeProbe(probe, 0);
+	if (::getrandom(identity, sizeof identity, 0) != ssize_t(sizeof identity))
+		for (uint8_t& byte : identity)
+			byte = uint8_t(std::random_device{}());
+}
+
+bool CQzConn::AddWaits(std::vector<pollfd>& ioWaits) const
+{
+	int descriptor = socket ? socket->GetSocket() : -1;
+	if (descriptor < 0)
+		return false;
+	bool writing = sendState == 0 || sendState == 1 || sendState == 7 || sendState == 8 || !outputQueue.empty();
+	ioWaits.push_back({ descriptor, short(POLLIN | (writing ? POLLOUT : 0)), 0 });
+	return socket->HasInputWaiting();
 }
 
 CQzConn::~CQzConn()

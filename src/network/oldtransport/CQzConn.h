@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <poll.h>
 #include <vector>
 
 namespace oldtransport {
@@ -138,6 +139,9 @@ public:
 	void MarkCleanup() { cleanup = true; }
 	bool HasSocket() const { return socket != nullptr; }
 	const uint8_t* GreetingName() const { return greeting + 8; }
+	// What the socket waits for before the next poll moves anything: read always, write while
+	// it connects or has output to send. True when a poll has work without waiting.
+	bool AddWaits(std::vector<pollfd>& ioWaits) const;
 
 	CommSession* active = nullptr;
 	CommSession* sending = nullptr;
@@ -162,6 +166,9 @@ public:
 	int32_t keepAlive = 0;
 	uint8_t tls = 0;
 	uint8_t probe[kFrameHeaderSize] = {};
+	// Random bytes naming the peer at this end for as long as the connection lives: every
+	// session of it comes from the same peer process.
+	uint8_t identity[16] = {};
 
 private:
 	void Event(int32_t inEvent, CommSession* inSession = nullptr);

@@ -181,6 +181,13 @@ int32_t StartServer(CommPB& ioPB)
 	int32_t result = manager.listener ? manager.listener->Open(spec) : kCommNoConnection;
 	if (result == 0)
 		result = manager.listener->Listen(manager.port, AF_INET, manager.publishedName, manager.publishKind.c_str(), 0, true);
+	// Port 0 takes a free one: the port is then the one bound.
+	if (result == 0 && manager.port == 0) {
+		sockaddr_in bound{};
+		socklen_t length = sizeof bound;
+		if (::getsockname(manager.listener->GetSocket(), reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+			manager.port = ntohs(bound.sin_port);
+	}
 	if (result == 0 && manager.broadcast && !manager.discovery) {
 		manager.discovery = SockGen::Make(AF_INET);
 		SockOpenSpec datagram;

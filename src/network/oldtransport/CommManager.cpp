@@ -156,6 +156,17 @@ int32_t CommManager::OpenSession(CommPB& ioPB)
 	return CommSession::Open(ioPB, *connection);
 }
 
+bool CommManager::CollectWaits(std::vector<pollfd>& ioWaits) const
+{
+	bool now = !plainAlt.empty() || !secureAlt.empty();
+	for (const SockGen* socket : { listener, discovery, altListener, secureListener, find.socket })
+		if (socket && socket->GetSocket() >= 0)
+			ioWaits.push_back({ socket->GetSocket(), POLLIN, 0 });
+	for (const CQzConn* connection : connections)
+		now = connection->AddWaits(ioWaits) || now;
+	return now;
+}
+
 bool CommManager::IsAddressAllowed(const sockaddr_in& inClient) const
 {
 	if (accessRules.empty())

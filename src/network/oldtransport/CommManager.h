@@ -108,6 +108,9 @@ struct CommManager {
 	void AnswerDiscovery();
 	bool IsAddressAllowed(const sockaddr_in& inClient) const;
 	void DestroyConnection(CQzConn* inConnection);
+	// The descriptors the next Idle waits on (ioWaits gains them); true when it has work
+	// without waiting (bytes already received, a raw connection or a search in progress).
+	bool CollectWaits(std::vector<pollfd>& ioWaits) const;
 };
 
 CommManager* GetCommManager();

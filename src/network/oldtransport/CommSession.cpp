@@ -210,9 +210,19 @@ int32_t CommSession::Abort(CommPB& ioPB)
 	auto* session = static_cast<CommSession*>(ioPB.session);
 	if (!session)
 		return ioPB.result = kCommNoConnection;
+	// A message arriving straight into the aborted read's buffer goes on into one of its own:
+	// the caller's buffer is not the session's once the read ends.
+	if (ReceiveNode* node = session->lastNode; node && session->currentPB && node->data == session->currentPB->data && !node->owned && node->received < node->size) {
+		auto* copy = new uint8_t[size_t(std::max(node->size, 1))];
+		std::memcpy(copy, node->data, size_t(node->size));
+		node->data = copy;
+		node->owned = true;
+	}
+	bool receiving = session->receiveState == 1;
 	session->Complete(kCommAborted);
 	session->currentPB = nullptr;
-	session->receiveState = session->sendState = session->opState = 0;
+	session->sendState = session->opState = 0;
+	session->receiveState = receiving ? 1 : 0;
 	return ioPB.result = 0;
 }
 

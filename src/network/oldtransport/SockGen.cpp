@@ -141,6 +141,11 @@ int32_t SockGen::GetSocket() const
 																					: -1;
 }
 
+bool SockGen::HasInputWaiting() const
+{
+	return fBuffered > 0 || (fHandle && fHandle->fTlsSocket && fHandle->fTlsSocket->Pending() > 0);
+}
+
 int32_t SockGen::Open(const SockOpenSpec& inSpec)
 {
 	ReleaseHandle();

@@ -117,6 +117,8 @@ public:
 	void SetConnectTimeout(int32_t inSeconds) { fConnectTimeout = inSeconds; }
 	int32_t GetLastError() const { return fLastError; }
 	int32_t GetSocket() const;
+	// Bytes already received (into the buffer, or decoded by TLS) that no read took yet.
+	bool HasInputWaiting() const;
 
 private:
 	SockGen() = default;

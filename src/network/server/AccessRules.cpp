@@ -78,6 +78,8 @@ VAllowDenyTable& GetProcessAllowDenyTable()
 void SetAllowDenyEntries(const std::vector<std::string>& inTexts)
 {
 	GetProcessAllowDenyTable().SetEntries(inTexts);
+	// The older transport keeps its own copy, for a server listening on it.
+	SetLegacyAccessRules(inTexts);
 }
 
 bool CheckPeerAddress(const std::string& inAddressText)

@@ -4,6 +4,7 @@
 #include "backup/run/JournalFileSettings.h"
 #include "monitor/model/MonitorRequests.h"
 #include "monitor/model/VQzMonitor.h"
+#include "network/client/NetworkLayer.h"
 #include "network/client/NetworkLog.h"
 #include "network/client/NetworkTexts.h"
 #include "network/client/ResourceFolderNotifications.h"
@@ -83,7 +84,24 @@ VQzServer::~VQzServer()
 VError VQzServer::Start()
 {
 	fStopping.store(false);
-	return fServer.Start(fSettings.fListenIP, fSettings.fPort);
+	if (!UsesLegacyNetworkLayer())
+		return fServer.Start(fSettings.fListenIP, fSettings.fPort);
+	// The older transport's sessions are TLS at their connection, with the server's identity.
+	SetLegacyServerIdentity(&fIdentity);
+	fLegacy = std::make_unique<VLegacyListener>(
+		[this](VQzConnection& inConnection) {
+			VUUID clientUUID(false);
+			bool resume = false;
+			if (ReadClientUUID(&inConnection, fIdentity, clientUUID, resume) != VE_OK)
+				Refuse(inConnection);
+			else
+				ServeNewConnection(inConnection);
+		},
+		fSettings.fMaxSessions);
+	VError error = fLegacy->Start(fSettings.fDatabaseName, fSettings.fPort);
+	if (error != VE_OK)
+		fLegacy.reset();
+	return error;
 }
 
 void VQzServer::Stop()
@@ -93,6 +111,8 @@ void VQzServer::Stop()
 	fOutboxChanged.notify_all();
 	EndClientTasks();
 	fServer.Stop();
+	if (fLegacy)
+		fLegacy->Stop();
 }
 
 void VQzServer::Serve(VTCPEndPoint& inEndPoint)
@@ -113,13 +133,19 @@ void VQzServer::Serve(VTCPEndPoint& inEndPoint)
 		ResumeConnection(*connection);
 		return;
 	}
-	LogNetworkEvent(4, "Qz application, listen, new connection", VE_OK, connection.Get());
+	ServeNewConnection(*connection);
+}
+
+void VQzServer::ServeNewConnection(VQzConnection& inConnection)
+{
+	VQzConnection* connection = &inConnection;
+	LogNetworkEvent(4, "Qz application, listen, new connection", VE_OK, connection);
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		fWatchMap.erase(connection->GetPeerIP());
 	}
 	VQzClientSession session;
-	session.fConnection = connection.Get();
+	session.fConnection = connection;
 	session.fProcessNumber = fNextProcessNumber.fetch_add(1);
 	session.fContextUUID = VUUID::Generate();
 	ServeRequests(session);

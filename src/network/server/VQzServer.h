@@ -8,6 +8,7 @@
 #include "network/client/ClientVersions.h"
 #include "network/client/ServerMessages.h"
 #include "network/server/VClientToClientCalls.h"
+#include "network/server/VLegacyListener.h"
 #include "network/server/VPostponedConnections.h"
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
@@ -192,7 +193,7 @@ public:
 
 	[[nodiscard]] ulmo::VError Start();
 	void Stop();
-	uint16_t GetPort() const { return fServer.GetPort(); }
+	uint16_t GetPort() const { return fLegacy ? fLegacy->GetPort() : fServer.GetPort(); }
 
 	// Whether the request may be served: every code with a login, before it only 13, 14, 20
 	// and 99, 54 and 58 for the client upgrade's folder, 15 for a logged-in user's connection.
@@ -266,10 +267,16 @@ public:
 	// True once, with what follows, when the schedule ended.
 	bool TakeFinishedShutdown(std::optional<VServerRestart>& outRestart);
 	VShutdownProgress GetShutdownProgress() const;
-	bool IsListening() const { return fServer.IsListening(); }
+	bool IsListening() const { return fLegacy ? fLegacy->IsListening() : fServer.IsListening(); }
 	// The publication, switched by an administrator: the open sessions go on meanwhile.
-	void StopListening() { fServer.StopListening(); }
-	[[nodiscard]] ulmo::VError StartListening() { return fServer.StartListening(); }
+	void StopListening()
+	{
+		if (fLegacy)
+			fLegacy->StopListening();
+		else
+			fServer.StopListening();
+	}
+	[[nodiscard]] ulmo::VError StartListening() { return fLegacy ? fLegacy->StartListening() : fServer.StartListening(); }
 
 	// What the agent asks of the server.
 	size_t GetUserCount() const;
@@ -312,6 +319,9 @@ private:
 	void EndClientTasks();
 
 	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;
+	// A connection whose client is known (past the handshake, or a session of the older
+	// transport): its requests until it ends.
+	void ServeNewConnection(VQzConnection& inConnection);
 	void ServeRequests(VQzClientSession& ioSession);
 	void ServeServiceConnection(VQzClientSession& ioSession);
 	void Refuse(VQzConnection& inConnection);
@@ -395,6 +405,8 @@ private:
 	ulmo::VTLSServerIdentity& fIdentity;
 	IServerPasswords& fPasswords;
 	ulmo::VServer fServer;
+	// Listening on the older transport, in place of fServer, when the process uses that layer.
+	std::unique_ptr<VLegacyListener> fLegacy;
 	VQzServerUserManager fUsers;
 	std::unique_ptr<VResourceRequestHandler> fResources;
 	VSpecialFolders* fFolders = nullptr;

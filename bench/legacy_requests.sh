@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Request 52 of qzserver over the older transport against PostgreSQL over TLS
+# (sslmode=require), one run each: a server whose application sets
+# "use_legacy_network_layer", 16 logged-in sessions multiplexed on one TLS connection of one
+# client (qzapp connect --legacy --bench 52) for 10 s, against pgbench's `SELECT 1` with 16
+# clients for 10 s. Target: at least 0.5 times PostgreSQL's transactions per second.
+#   bench/legacy_requests.sh [BUILD]      (default: build)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/postgres_tls.sh"
+BUILD="${1:-$ROOT/build}"
+QZAPP="$BUILD/tools/qzapp"
+QZSERVER="$BUILD/src/qzserver"
+CONNECTIONS="${CONNECTIONS:-16}"
+SECONDS_RUN="${SECONDS_RUN:-10}"
+PGBIN="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
+WORK="$(mktemp -d /tmp/legacy-bench.XXXXXX)"
+chmod 755 "$WORK"
+SERVER_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  stop_postgres_tls
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The shop with the older transport's setting, served on a free port to one user.
+cp -r "$ROOT/examples/shop" "$WORK/src"
+rm -f "$WORK/src/expected.txt"
+echo '<preferences><com.qz><server><network><options use_legacy_network_layer="true"/></network></server></com.qz></preferences>' > "$WORK/src/settings.QzSettings"
+"$QZAPP" build "$WORK/src" "$WORK" >/dev/null
+htpasswd -bcB "$WORK/users" bench secret 2>/dev/null
+chmod 600 "$WORK/users"
+echo secret > "$WORK/pw"
+"$QZSERVER" "$WORK/Shop.qzbase/Shop.QzB" --listen 127.0.0.1:0 --users "$WORK/users" >"$WORK/server.out" 2>"$WORK/server.err" &
+SERVER_PID=$!
+for _ in $(seq 100); do grep -q '^certificate' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
+PORT="$(sed -n 's/^listening on 127.0.0.1://p' "$WORK/server.out")"
+PIN="$(awk '/^certificate sha256/ {print $3}' "$WORK/server.out")"
+ADDRESS="127.0.0.1:$PORT"
+
+start_postgres_tls -c max_connections=64
+echo 'SELECT 1;' > "$WORK/select1.sql"
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+qz_rate="$("$QZAPP" connect "$ADDRESS" --legacy --pin "$PIN" --user bench --password-file "$WORK/pw" \
+  --bench 52 --connections "$CONNECTIONS" --seconds "$SECONDS_RUN" | python3 -c 'import json,sys; print(json.load(sys.stdin)["per_second"])')"
+pg_rate="$("$PGBIN/pgbench" -n -f "$WORK/select1.sql" -c "$CONNECTIONS" -j "$CONNECTIONS" -T "$SECONDS_RUN" "$PGCONN" 2>/dev/null \
+  | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+python3 - "$qz_rate" "$pg_rate" "$CONNECTIONS" "$SECONDS_RUN" <<'PY'
+import sys
+qz_rate, pg_rate = map(float, sys.argv[1:3])
+connections, seconds = sys.argv[3:5]
+print(f"request 52 over the older transport, {connections} sessions on one connection, {seconds} s: qzserver {qz_rate:.0f}/s, PostgreSQL SELECT 1 {pg_rate:.0f}/s: {qz_rate / pg_rate:.2f}x (target >= 0.50)")
+PY

@@ -1,0 +1,188 @@
+// A server listening on the older transport and clients logging in and asking over it, on
+// real loopback sockets; and the opening's order of layers against servers of either.
+
+#include "ServerFixture.h"
+
+#include "network/oldtransport/CQzConn.h"
+#include "network/oldtransport/CommManager.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace ulmo;
+using nettest::ServerSession;
+
+namespace {
+
+uint16_t FreeLoopbackPort()
+{
+	int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof address;
+	if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+		return 0;
+	::close(probe);
+	return ntohs(address.sin_port);
+}
+
+// The TCP connections of this process's older transport, by direction.
+size_t CountLegacyConnections(bool inOutgoing)
+{
+	size_t count = 0;
+	WaitForNetworkActivity(10);
+	if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+		for (const oldtransport::CQzConn* connection : manager->connections)
+			count += (connection->outgoing != 0) == inOutgoing && connection->HasSocket() ? 1 : 0;
+	return count;
+}
+
+class LegacyServer : public ServerSession {
+protected:
+	void ConfigureServer(VQzServerSettings& ioSettings) override
+	{
+		SetLegacyNetworkLayer(true);
+		ioSettings.fPort = FreeLoopbackPort();
+	}
+	void TearDown() override
+	{
+		ServerSession::TearDown();
+		StopNetwork();
+		SetLegacyNetworkLayer(false);
+	}
+};
+
+} // namespace
+
+// A login, its requests and a second client's: every session runs over the older transport,
+// the sessions of one client sharing its one TCP connection, and each client is its own user.
+TEST_F(LegacyServer, ClientsLogInAndAskOverTheOlderTransport)
+{
+	ASSERT_NE(fServer->GetPort(), 0);
+	EXPECT_TRUE(fServer->IsListening());
+	std::unique_ptr<VQzServerSession> ann;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), ann, answer), 0);
+	ASSERT_TRUE(ann->GetConnection()->IsLegacy());
+	EXPECT_EQ(Ask(ann->GetConnection(), 52), 0);
+	EXPECT_EQ(Ask(ann->GetConnection(), 12345), kReplyUnknownRequest);
+	std::unique_ptr<VQzClientRequest> count = ann->MakeRequest(40);
+	ASSERT_EQ(count->SendRequest(), VE_OK);
+	EXPECT_EQ(count->GetErrorCode(), 0);
+
+	// A second session of the same client: a process connection, and long bodies both ways.
+	VQzConnection* process = nullptr;
+	ASSERT_EQ(OpenServerConnection(fAddress, fTrust, ann->GetClientUUID(), 5000, &process), 0);
+	VRefPtr<VQzConnection> held(process, false);
+	std::vector<uBYTE> large(200000);
+	for (size_t i = 0; i < large.size(); ++i)
+		large[i] = uBYTE(i * 7);
+	EXPECT_EQ(Ask(process, 52), kReplyNotLoggedIn) << "the process connection has not logged in";
+	EXPECT_EQ(Ask(ann->GetConnection(), 52, large), 0);
+	EXPECT_EQ(CountLegacyConnections(true), 1u) << "every session of the process over one TCP connection";
+
+	std::unique_ptr<VQzServerSession> bob;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("bob", "other"), bob, answer), 0);
+	EXPECT_EQ(Ask(bob->GetConnection(), 52), 0);
+	nlohmann::json users = Sessions();
+	EXPECT_EQ(users["count"], 2) << users.dump();
+
+	std::unique_ptr<VQzServerSession> wrong;
+	EXPECT_EQ(VQzServerSession::ConnectToServer(Login("cal", "nope"), wrong, answer), kReplyBadPassword);
+}
+
+// A session whose first message is not the client's identifiers is not served; neither is a
+// peer that cannot check the server's certificate against its pin.
+TEST_F(LegacyServer, SessionsWithoutIdentifiersOrTrustAreRefused)
+{
+	VTLSTrust other = fTrust;
+	other.fPinSHA256.assign(64, 'a');
+	VQzConnection* connection = nullptr;
+	EXPECT_NE(OpenServerConnection(fAddress, other, VUUID::Generate(), 5000, &connection), 0);
+	EXPECT_EQ(connection, nullptr);
+
+	ASSERT_EQ(OpenLegacyConnection(fAddress, fTrust, &connection), 0);
+	VRefPtr<VQzConnection> bare(connection, false);
+	const uBYTE shortBlock[8] = {};
+	ASSERT_EQ(bare->WriteExactly(shortBlock, sizeof shortBlock, 5000), VE_OK);
+	uBYTE header[6] = {};
+	EXPECT_NE(bare->ReadExactly(header, sizeof header, 5000), VE_OK) << "the server ends the session";
+}
+
+// The opening over either layer: the older transport's server is found first; a server of
+// the default layer after the older transport found none, and the process keeps that layer.
+TEST_F(LegacyServer, TheOpeningTriesTheOlderTransportFirst)
+{
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	SetLegacyNetworkLayer(false);
+	ASSERT_EQ(VQzServerSession::ConnectToServerOnEitherLayer(Login("ann", "secret"), session, answer), 0);
+	EXPECT_TRUE(UsesLegacyNetworkLayer());
+	EXPECT_TRUE(session->GetConnection()->IsLegacy());
+	EXPECT_EQ(Ask(session->GetConnection(), 52), 0);
+}
+
+TEST_F(ServerSession, TheOpeningFallsBackToTheDefaultLayer)
+{
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	auto start = std::chrono::steady_clock::now();
+	ASSERT_EQ(VQzServerSession::ConnectToServerOnEitherLayer(Login("ann", "secret"), session, answer), 0);
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+	EXPECT_FALSE(UsesLegacyNetworkLayer());
+	EXPECT_FALSE(session->GetConnection()->IsLegacy());
+	EXPECT_EQ(Ask(session->GetConnection(), 52), 0);
+	EXPECT_EQ(oldtransport::GetCommManager(), nullptr) << "the older transport stopped";
+
+	// Nothing answers: the older transport's failure falls back, the default's leaves the
+	// older transport the layer.
+	VServerLogin nowhere = Login("ann", "secret");
+	nowhere.fAddress = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+	std::unique_ptr<VQzServerSession> none;
+	EXPECT_EQ(VQzServerSession::ConnectToServerOnEitherLayer(nowhere, none, answer), kNetErrorNoConnection);
+	EXPECT_TRUE(UsesLegacyNetworkLayer());
+	StopNetwork();
+	SetLegacyNetworkLayer(false);
+}
+
+// The server's allow/deny entries reach the transport, which refuses a client they deny at
+// its connection; the entries changed let it in.
+TEST_F(LegacyServer, AccessRulesRefuseAtTheConnection)
+{
+	SetAllowDenyEntries({ "-127.0.0.*", "+*" });
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	EXPECT_NE(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
+	EXPECT_EQ(Sessions()["count"], 0);
+	SetAllowDenyEntries({ "+127.0.0.*", "-*" });
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
+	EXPECT_EQ(Ask(session->GetConnection(), 52), 0);
+}
+
+TEST(LegacyLayer, DisconnectNoticesNameThePeerOrTheError)
+{
+	const uint32_t peer = htonl(0x0A630001);
+	const struct {
+		int32_t fKind;
+		int32_t fError;
+		const char* fText;
+	} cases[] = {
+		{ 1, 0, "Disconnecting because peer 10.99.0.1 is not responding." },
+		{ 2, 0, "Disconnecting because peer 10.99.0.1 has disconnected." },
+		{ 4, 111, "Disconnecting because got error 111 while initiating a connection." },
+		{ 6, 0, "Disconnecting because the connection has been detected as closed by peer while reading from 10.99.0.1." },
+		{ 6, 104, "Disconnecting because got error 104 while reading from the network from 10.99.0.1." },
+		{ 7, 5, "Disconnecting because got error 5 while initiating a connecting (step 3)" },
+		{ 9, 32, "Disconnecting because got error 32 while writing to check if peer 10.99.0.1 is responding." },
+		{ 10, 0, "Disconnecting because of an internal network state mismatch with 10.99.0.1." },
+		{ 11, 0, "" },
+		{ 0, 0, "" },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(GetDisconnectNoticeText(c.fKind, c.fError, peer), c.fText) << c.fKind << "/" << c.fError;
+}
