@@ -421,6 +421,10 @@ void ShowDisconnectNotice(int32_t inKind, int32_t inError, uint32_t inPeerAddres
 	if (text.empty())
 		return;
 	LogNetworkEvent(5, text);
+	// A connection that could not be opened is its opener's error, which says so: the opening's
+	// try of this transport before the default one would otherwise show a notice each time.
+	if (inKind == 4 || inKind == 5 || inKind == 7)
+		return;
 	ShowNotification(VString(text), true);
 }
 
@@ -630,6 +634,13 @@ int16_t ReadWithMessages(VQzConnection* inConnection, void* outBuffer, size_t in
 {
 	if (!inConnection)
 		return kNetErrorNoConnection;
+	// A session of the older transport gives no wait for input alone: it is read on the
+	// connection's own thread while the task serves its messages.
+	if (inConnection->IsLegacy()) {
+		VError error = VE_OK;
+		inConnection->RunBeside([&] { error = inConnection->ReadExactly(outBuffer, inLength, inTimeoutMs > 0 ? inTimeoutMs : -1); });
+		return ToNetworkError(error);
+	}
 	VTask* task = VTask::GetCurrent();
 	const sLONG8 start = (VSystem::GetCurrentMicroseconds() / 1000);
 	auto left = [&]() -> sLONG {

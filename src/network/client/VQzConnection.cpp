@@ -54,8 +54,9 @@ protected:
 // The connection's own thread: it waits for input for the armed task and runs the work of a
 // task that must not wait itself. It holds the end point, never the connection.
 struct VQzConnection::Beside {
-	explicit Beside(VTCPEndPoint& inEndPoint)
-		: fEndPoint(&inEndPoint)
+	// A session of the older transport has no end point: it runs work, and is never armed.
+	explicit Beside(VTCPEndPoint* inEndPoint)
+		: fEndPoint(inEndPoint)
 	{}
 
 	struct Job {
@@ -149,7 +150,7 @@ VQzConnection::~VQzConnection()
 VQzConnection::Beside& VQzConnection::GetBeside()
 {
 	if (!fBeside) {
-		fBeside = std::make_shared<Beside>(*fEndPoint);
+		fBeside = std::make_shared<Beside>(fEndPoint.Get());
 		fBeside->fThread = std::thread([beside = fBeside] { beside->Serve(); });
 	}
 	return *fBeside;
@@ -174,6 +175,8 @@ void VQzConnection::StopBeside()
 
 void VQzConnection::ArmReadNotification(VTask* inTask)
 {
+	if (fIsLegacy)
+		return;
 	Beside& beside = GetBeside();
 	{
 		std::lock_guard<std::mutex> lock(beside.fMutex);
@@ -262,6 +265,12 @@ VError VQzConnection::ReadWithTimeout(void* outBuffer, size_t* ioLength, sLONG i
 		return error;
 	}
 	return RunWait([&] { return fEndPoint->ReadWithTimeout(outBuffer, ioLength, inTimeoutMs); });
+}
+
+bool VQzConnection::WaitReadable(sLONG inTimeoutMs)
+{
+	// The older transport gives no wait for input alone: a session is read when it is asked.
+	return !fIsLegacy && fEndPoint->WaitReadable(inTimeoutMs);
 }
 
 size_t VQzConnection::PeekExactly(void* outBuffer, size_t inLength)

@@ -39,6 +39,8 @@ public:
 	// At least one byte and at most *ioLength; VE_SRVR_TIMED_OUT with 0 when none came.
 	[[nodiscard]] ulmo::VError ReadWithTimeout(void* outBuffer, size_t* ioLength, ulmo::sLONG inTimeoutMs) override;
 	// What is there now, up to inLength: the count; nothing waited for.
+	// Input came within the time (a session of the older transport answers false).
+	bool WaitReadable(ulmo::sLONG inTimeoutMs);
 	size_t PeekExactly(void* outBuffer, size_t inLength);
 	// The held output, then the bytes, in one write (two for a long body, never copied); the
 	// held output is dropped. A cooperative task waits beside it only when the socket cannot

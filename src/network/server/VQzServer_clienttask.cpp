@@ -236,7 +236,7 @@ int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConne
 			VQzConnection& next = *ioSession.fConnection;
 			if (fStopping.load() || ioSession.fIsServiceConnection || next.IsClosed() || (ioSession.fUser && ioSession.fUser->GetState() == VQzServerUser::EState::kShutDown))
 				return;
-			if (!next.HasUnreadData() && !next.GetEndPoint().WaitReadable(kFollowingRequestMs))
+			if (!next.HasUnreadData() && !next.WaitReadable(kFollowingRequestMs))
 				return;
 			// Once it comes, a frame is read as its client sends it, without a time-out.
 			VError error = next.ReadExactly(bytes, sizeof bytes, -1);
