@@ -75,7 +75,7 @@ TEST_F(QzappStartUp, VerifyWritesItsLogBesideTheStructure)
 	std::ofstream(fFolder.Path("Text.QzB")) << "a text file renamed\n";
 	ASSERT_NE(Qzapp("verify " + qztest::Quote(fFolder.Path("Text.QzB"))).fStatus, 0);
 	const ulmo::VFilePath logs(ulmo::VString((fFolder.Path("Logs") + "/").c_str()));
-	const ulmo::VFilePath latest = FindLatestMaintenanceLog(logs, kVerifyLog, ulmo::VString("Text"));
+	const ulmo::VFilePath latest = FindLatestLogFile(logs, kVerifyLog, ulmo::VString("Text"));
 	ASSERT_TRUE(latest.IsFile()) << "no verify log in " << fFolder.Path("Logs");
 	std::ifstream in(latest.GetNativePath());
 	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,7 +83,7 @@ TEST_F(QzappStartUp, VerifyWritesItsLogBesideTheStructure)
 	EXPECT_EQ(qztest::RunTool("xmllint", "--noout " + qztest::Quote(latest.GetNativePath())).fStatus, 0) << text;
 
 	ASSERT_EQ(Qzapp("verify " + Shop()).fStatus, 0);
-	EXPECT_TRUE(FindLatestMaintenanceLog(ulmo::VFilePath(ulmo::VString((fFolder.Path("out/Shop.qzbase/Logs") + "/").c_str())), kVerifyLog, ulmo::VString("Shop")).IsFile());
+	EXPECT_TRUE(FindLatestLogFile(ulmo::VFilePath(ulmo::VString((fFolder.Path("out/Shop.qzbase/Logs") + "/").c_str())), kVerifyLog, ulmo::VString("Shop")).IsFile());
 }
 
 // An index whose build did not end (its rows still marked building), and an index of the data

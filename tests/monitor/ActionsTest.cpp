@@ -8,6 +8,7 @@
 #include "monitor/delegates/IQzMonitorDelegate.h"
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
 #include "monitor/model/MonitorActions.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "network/users/VQzServerUser.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VTime.h"
@@ -18,7 +19,10 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -54,7 +58,21 @@ public:
 	bool IsShuttingDown() const override { return fShuttingDown; }
 	bool IsRequestLogging() const override { return fLogging; }
 	void SetRequestLogging(bool inOn) override { fLogging = inOn; }
-	std::vector<VMonitorLogFile> ListRequestLogFiles() const override { return fLogFiles; }
+	VRequestLogger* GetRequestLogger() const override { return fLogger.get(); }
+	// A logger over a folder of its own, with the request log files 1 of those sizes, each
+	// modified at its time.
+	void MakeRequestLogs(const std::vector<std::pair<sLONG8, sLONG8>>& inSizesAndTimes)
+	{
+		namespace fs = std::filesystem;
+		fs::create_directories(fLogs.Path("Logs"));
+		fLogger = std::make_unique<VRequestLogger>(fLogs.Path("Logs"));
+		for (size_t i = 0; i < inSizesAndTimes.size(); ++i) {
+			const std::string path = fLogs.Path("Logs") + "/" + GetRequestLogFileName(i == 0 ? 1 : 0, sLONG(i == 0 ? 1 : i));
+			std::ofstream(path) << std::string(size_t(inSizesAndTimes[i].first), 'x');
+			const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(inSizesAndTimes[i].second));
+			fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
+		}
+	}
 
 	bool fPublishing = true;
 	bool fLogging = false;
@@ -65,7 +83,8 @@ public:
 	bool fShuttingDown = false;
 	std::vector<std::pair<VUUID, std::string>> fMessages;
 	std::vector<VUUID> fDisconnected;
-	std::vector<VMonitorLogFile> fLogFiles;
+	qztest::TempFolder fLogs{ "qz-monitor-requestlogs" };
+	std::unique_ptr<VRequestLogger> fLogger;
 };
 
 class MonitorActions : public ServerMonitor {
@@ -217,20 +236,19 @@ TEST_F(MonitorActions, TheLogAnswersDescribeWhatExists)
 	EXPECT_EQ(fMonitor->ExecuteAction(kActionDescribeCompactLog, 0, nullptr, &answer), kMonitorErrFileNotFound);
 	EXPECT_EQ(fMonitor->ExecuteAction(kActionListRequestLogs, 0, nullptr, nullptr), kMonitorErrInvalidRequest);
 
-	for (int i = 1; i <= 3; ++i) {
-		VMonitorLogFile file;
-		file.fPath = "/logs/QzRequestsLog_" + std::to_string(i) + ".txt";
-		file.fSize = 100 * i;
-		file.fModified.FromMillisecondsSince1970(1700000000000LL + i);
-		fRecordingServer.fLogFiles.push_back(file);
-	}
+	// A database without a request logger: nothing to list.
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionListRequestLogs, 0, nullptr, &answer), kMonitorErrInvalidRequest);
+
+	// The process-info file, then the request files 1 and 2.
+	fRecordingServer.MakeRequestLogs({ { 100, 1700000000001LL }, { 200, 1700000000002LL }, { 300, 1700000000003LL } });
 	EXPECT_EQ(fMonitor->ExecuteAction(kActionListRequestLogs, 0, nullptr, &answer), 0);
 	EXPECT_EQ(answer.GetLongOrDefault("fileCount", -1), 3);
+	const char* kNames[] = { "QzRequestsLog_ProcessInfo_1.txt", "QzRequestsLog_1.txt", "QzRequestsLog_2.txt" };
 	for (int i = 1; i <= 3; ++i) {
 		const std::string n = std::to_string(i);
 		VString name;
 		EXPECT_TRUE(answer.GetString(("fileName" + n).c_str(), name));
-		EXPECT_EQ(name.ToUTF8(), "QzRequestsLog_" + n + ".txt");
+		EXPECT_EQ(name.ToUTF8(), kNames[i - 1]);
 		EXPECT_EQ(answer.GetLong8OrDefault(("dataForkSize" + n).c_str(), -1), 100 * i);
 		VTime when;
 		EXPECT_TRUE(answer.GetTime(("modTime" + n).c_str(), when));
@@ -272,7 +290,7 @@ TEST_F(MonitorActions, RequestActionsAreTheRemoteAdministratorsAndOnlyAdministra
 	EXPECT_EQ(running, WriteBytes([](VStream& ioStream) { ioStream.PutLong8(0); ioStream.PutByte(1); ioStream.PutLong(kActionCompactRecords); }));
 
 	// An answer travels as a bag after the byte 1.
-	fRecordingServer.fLogFiles.push_back({ "/logs/QzRequestsLog_1.txt", 42, VTime::Now() });
+	fRecordingServer.MakeRequestLogs({ { 42, 1700000000000LL }, { 7, 1700000000000LL } });
 	Bytes list = AskAction(kActionListRequestLogs, 0, nullptr, fAdminAsks);
 	VValueBag read;
 	sLONG8 status = -1;
@@ -282,7 +300,7 @@ TEST_F(MonitorActions, RequestActionsAreTheRemoteAdministratorsAndOnlyAdministra
 		return ioStream.GetValue(read);
 	}), VE_OK);
 	EXPECT_EQ(status, 0);
-	EXPECT_EQ(read.GetLongOrDefault("fileCount", -1), 1);
+	EXPECT_EQ(read.GetLongOrDefault("fileCount", -1), 2);
 	EXPECT_EQ(read.GetLong8OrDefault("dataForkSize1", -1), 42);
 }
 
@@ -395,6 +413,15 @@ TEST_F(MonitorActions, TheServicePagesFollowWhatTheActionsSwitch)
 	EXPECT_EQ(figure(VValueController_DatabaseInfoProxy::kKindPort), 4242);
 	EXPECT_EQ(figure(VValueController_DatabaseInfoProxy::kKindPublishing), 1);
 	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLog), 0);
+	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLogStatus), -1) << "no request logger yet";
+	fRecordingServer.MakeRequestLogs({ { 1, 0 } });
+	fMonitor->RequestRefresh(false);
+	fMonitor->Update();
+	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLogStatus), 0) << "the process-info file alone";
+	fRecordingServer.MakeRequestLogs({ { 1, 0 }, { 1, 0 } });
+	fMonitor->RequestRefresh(false);
+	fMonitor->Update();
+	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLogStatus), 1) << "both files of the log 1";
 
 	const struct {
 		sLONG fAction;
@@ -416,6 +443,8 @@ TEST_F(MonitorActions, TheServicePagesFollowWhatTheActionsSwitch)
 		EXPECT_GT(Data().GetVersion(), before);
 		EXPECT_EQ(mirrored(test.fKind), test.fAfter) << test.fAction;
 	}
+	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLogStatus), 1);
+	EXPECT_EQ(mirrored(VValueController_MaintenanceInfoProxy::kKindRequestLogStatus), 1);
 }
 
 TEST(MonitorCompaction, TheCopyGoesIntoADatedFolderBesideTheDataFileWithEveryRecord)

@@ -10,17 +10,26 @@
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VUserControllers.h"
+#include "monitor/delegates/MonitorServer.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/window/VQzMonitorDialog.h"
 #include "forms/objects/VFormObject_MonitorGraph.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "network/users/VQzServerUser.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/windows/WindowLayer.h"
+#include "support/TempFolder.h"
 
 #include "platform/base/VTask.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -600,6 +609,77 @@ TEST_F(MonitorWindow, TheMonitorsStopClosesTheWindowAtItsNextIdleStep)
 		EXPECT_TRUE(ioMonitor.Stop());
 		ioWindow.Idle();
 	});
+}
+
+namespace {
+
+// A server whose request logger keeps its files in a folder of the test's.
+class LoggingServer final : public IMonitorServer {
+public:
+	explicit LoggingServer(const std::string& inLogs) : fLogger(inLogs) {}
+	sLONG GetPort() const override { return 4242; }
+	bool IsPublishing() const override { return true; }
+	void StartPublishing() override {}
+	void StopPublishing() override {}
+	bool SendUserMessage(const VUUID&, const VValueBag&) override { return false; }
+	bool IsUserConnected(const VUUID&) const override { return false; }
+	void DisconnectUser(const VUUID&) override {}
+	void RequestRestart(const std::optional<VString>&, std::optional<sLONG>, std::function<std::string()>) override {}
+	bool IsShuttingDown() const override { return false; }
+	bool IsRequestLogging() const override { return false; }
+	void SetRequestLogging(bool) override {}
+	VRequestLogger* GetRequestLogger() const override { return fWithLogger ? &fLogger : nullptr; }
+
+	mutable VRequestLogger fLogger;
+	bool fWithLogger = true;
+};
+
+} // namespace
+
+TEST_F(MonitorWindow, FetchedRequestLogsShowTheirFolderInTheFileManager)
+{
+	// The desktop's opener records what it was asked to open.
+	qztest::TempFolder folder{ "qz-monitor-reveal" };
+	const std::string record = folder.Path("opened");
+	const std::string opener = folder.Path("bin/xdg-open");
+	std::filesystem::create_directories(folder.Path("bin"));
+	std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
+	std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+	const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+	::setenv("PATH", (folder.Path("bin") + ":" + savedPath).c_str(), 1);
+	auto opened = [&](bool inExpected) {
+		for (int i = 0; i < (inExpected ? 500 : 30) && !std::filesystem::exists(record); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		std::ifstream in(record);
+		std::stringstream text;
+		text << in.rdbuf();
+		std::filesystem::remove(record);
+		return text.str();
+	};
+
+	LoggingServer server(folder.Path("Logs"));
+	RunWithWindow(10, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		ioMonitor.SetServer(&server);
+		auto fetch = [&] {
+			ioWindow.HandleAction(VString("GetRequestLog"));
+			VTask::GetCurrent()->ExecuteMessages();
+		};
+		// No logs folder yet: nothing opens.
+		fetch();
+		EXPECT_EQ(Operations(), std::vector<std::string>{ "getrequestlog" });
+		EXPECT_EQ(opened(false), "");
+
+		std::filesystem::create_directories(folder.Path("Logs"));
+		fetch();
+		EXPECT_EQ(opened(true), folder.Path("Logs") + "\n");
+
+		// A database without a request logger has no folder to show.
+		server.fWithLogger = false;
+		fetch();
+		EXPECT_EQ(opened(false), "");
+		ioMonitor.SetServer(nullptr);
+	});
+	::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST(MonitorWindowTexts, ErrorsGraphTimingAndSearchTerms)

@@ -8,12 +8,14 @@
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/delegates/VQzMonitorRemoteDelegate.h"
 #include "monitor/model/MonitorActions.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 using namespace ulmo;
 using namespace monitor_test;
@@ -138,12 +140,11 @@ protected:
 	// The server's request logs 1 (process info and two request files), as it lists them.
 	void MakeServerRequestLogs()
 	{
-		std::vector<std::string> paths;
 		for (const char* name : { "QzRequestsLog_ProcessInfo_1.txt", "QzRequestsLog_1.txt", "QzRequestsLog_2.txt" }) {
 			WriteFile(fs::path(fDownloads.fServerFolder) / name, std::string("lines of ") + name);
-			paths.push_back((fs::path(fDownloads.fServerFolder) / name).string());
+			fServerFiles.push_back((fs::path(fDownloads.fServerFolder) / name).string());
 		}
-		fServerAccess.fFiles = DescribeLogFiles(paths);
+		fServerAccess.fLogger = std::make_unique<VRequestLogger>(fDownloads.fServerFolder);
 	}
 
 	class ServerAccess final : public IMonitorServer {
@@ -169,12 +170,13 @@ protected:
 		std::vector<Restart> fRestarts;
 		bool IsRequestLogging() const override { return fLogging; }
 		void SetRequestLogging(bool inOn) override { fLogging = inOn; }
-		std::vector<VMonitorLogFile> ListRequestLogFiles() const override { return fFiles; }
+		VRequestLogger* GetRequestLogger() const override { return fLogger.get(); }
 		bool fLogging = false;
-		std::vector<VMonitorLogFile> fFiles;
+		std::unique_ptr<VRequestLogger> fLogger;
 	};
 
 	ServerAccess fServerAccess;
+	std::vector<std::string> fServerFiles;
 	LoopbackConnection fConnection;
 	StServiceInstaller<IServerRequests> fInstalled{ ServerRequestsSlot(), &fConnection };
 	fs::path fRoot;
@@ -230,15 +232,15 @@ TEST_F(RemoteDelegate, RequestLogsComeOnlyWhenTheServersDiffer)
 	EXPECT_EQ(fDownloads.fDownloaded, (std::vector<std::string>{ "QzRequestsLog_ProcessInfo_1.txt", "QzRequestsLog_1.txt", "QzRequestsLog_2.txt" }));
 	// The local copies are described as the server's: nothing comes again.
 	std::vector<std::string> local;
-	for (const VMonitorLogFile& file : fServerAccess.fFiles)
-		local.push_back((fs::path(fDownloads.fFolder) / fs::path(file.fPath).filename()).string());
+	for (const std::string& file : fServerFiles)
+		local.push_back((fs::path(fDownloads.fFolder) / fs::path(file).filename()).string());
 	for (size_t i = 0; i < local.size(); ++i)
-		fs::last_write_time(local[i], fs::last_write_time(fServerAccess.fFiles[i].fPath));
+		fs::last_write_time(local[i], fs::last_write_time(fServerFiles[i]));
 	fDownloads.fDownloaded.clear();
 	fRemote->GetRequestLog(true, nullptr, nullptr);
 	EXPECT_TRUE(fDownloads.fDownloaded.empty());
 	// One grew on the server: all three come.
-	fServerAccess.fFiles[2].fSize += 10;
+	std::ofstream(fServerFiles[2], std::ios::app) << "ten more.\n";
 	fRemote->GetRequestLog(true, nullptr, nullptr);
 	EXPECT_EQ(fDownloads.fDownloaded.size(), 3u);
 }

@@ -191,18 +191,23 @@ TEST_F(RequestLogger, ListsOnlyANumberWithBothFiles)
 {
 	std::filesystem::create_directories(Logs());
 	auto touch = [&](sLONG inKind, sLONG inNumber) { std::ofstream(File(inKind, inNumber)) << "x\n"; };
+	const VRequestLogger logger(Logs());
+	std::vector<std::string> files{ "kept from before" };
 	touch(1, 3);
-	EXPECT_TRUE(ListRequestLogFiles(Logs(), 3).empty());
-	EXPECT_FALSE(RequestLogFilesExist(Logs(), 3));
+	logger.ListLogFiles(files, 3);
+	EXPECT_TRUE(files.empty());
+	EXPECT_FALSE(logger.HasLogFiles(3));
 	touch(0, 3);
 	touch(0, 4);
 	touch(0, 6);
-	EXPECT_TRUE(RequestLogFilesExist(Logs(), 3));
-	std::vector<std::string> files = ListRequestLogFiles(Logs(), 3);
+	EXPECT_TRUE(logger.HasLogFiles(3));
+	EXPECT_FALSE(logger.HasLogFiles(4)) << "no process-info file of 4";
+	logger.ListLogFiles(files, 3);
 	ASSERT_EQ(files.size(), 3u);
 	EXPECT_EQ(files[0], File(1, 3));
 	EXPECT_EQ(files[1], File(0, 3));
 	EXPECT_EQ(files[2], File(0, 4));
+	EXPECT_EQ(ListRequestLogFiles(Logs(), 3), files) << "a folder no logger writes lists alike";
 	EXPECT_EQ(GetRequestLogFileName(2, 3), "");
 }
 

@@ -251,7 +251,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	// The administration monitor measures the server in this task, while administrators
 	// watch it.
 	GetMonitor()->SetServerUsers(&server.GetUsers());
-	VMonitorServerAccess monitorServer(server, &requestLog, logsFolder);
+	VMonitorServerAccess monitorServer(server, &requestLog);
 	GetMonitor()->SetServer(&monitorServer);
 	StartMonitorForDatabase(&ioDatabase);
 	// The server's user interface, in a process of its own, hears that the database opened

@@ -92,7 +92,7 @@ void MakeMaintenanceLogName(sLONG inKind, const VString& inBaseName, bool inWith
 		outName += DatePart(inWhen);
 }
 
-VFilePath FindLatestMaintenanceLog(const VFilePath& inFolder, sLONG inKind, const VString& inBaseName)
+VFilePath FindLatestLogFile(const VFilePath& inFolder, sLONG inKind, const VString& inBaseName)
 {
 	VString prefixText, extensionText;
 	MakeMaintenanceLogName(inKind, inBaseName, false, prefixText, extensionText);

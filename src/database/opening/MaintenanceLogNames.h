@@ -31,7 +31,7 @@ void MakeMaintenanceLogName(ulmo::sLONG inKind, const ulmo::VString& inBaseName,
 
 // The latest log of the kind in the folder: the latest dated one, unless the undated one was
 // modified later; the undated one when none is dated. Empty when there is none.
-ulmo::VFilePath FindLatestMaintenanceLog(const ulmo::VFilePath& inFolder, ulmo::sLONG inKind, const ulmo::VString& inBaseName);
+ulmo::VFilePath FindLatestLogFile(const ulmo::VFilePath& inFolder, ulmo::sLONG inKind, const ulmo::VString& inBaseName);
 // A new log's path in the folder (the file is not made).
 ulmo::VFilePath NewMaintenanceLogFile(const ulmo::VFilePath& inFolder, ulmo::sLONG inKind, const ulmo::VString& inBaseName, bool inWithDate);
 // The "Logs" folder beside the file, made with its parents when asked; empty when it is not

@@ -191,7 +191,7 @@ void ApplicationFilePath(CommandCallBlock& ioBlock)
 			case 7: {
 				VString base;
 				VFilePath(database->GetStructureFilePath(), FPS_POSIX).GetFileName(base, false);
-				VFilePath latest = FindLatestMaintenanceLog(VFilePath(logsText, FPS_POSIX), kind - 4, base);
+				VFilePath latest = FindLatestLogFile(VFilePath(logsText, FPS_POSIX), kind - 4, base);
 				if (latest.IsValid())
 					found = ToPath(latest.GetPath());
 				break;

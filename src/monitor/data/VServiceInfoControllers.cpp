@@ -9,6 +9,7 @@
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
 #include "monitor/model/VQzMonitor.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 
@@ -382,11 +383,12 @@ bool VValueController_MaintenanceInfoProxy::Sample(uLONG)
 		return true;
 	}
 	case kKindRequestLogStatus: {
-		if (!server)
+		const VRequestLogger* logger = server ? server->GetRequestLogger() : nullptr;
+		if (!logger)
 			return false;
 		// Known once there is a logger: read again when the switch changes.
 		SetSamplePeriod(-1);
-		return SampleLong(server->ListRequestLogFiles().empty() ? 0 : 1);
+		return SampleLong(logger->HasLogFiles(1) ? 1 : 0);
 	}
 	default:
 		return false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class VRequestLogger;
 namespace ulmo {
 class VUUID;
 class VValueBag;
@@ -48,8 +49,8 @@ public:
 	virtual bool IsShuttingDown() const = 0;
 	virtual bool IsRequestLogging() const = 0;
 	virtual void SetRequestLogging(bool inOn) = 0;
-	// The request log files, in their log's order.
-	virtual std::vector<VMonitorLogFile> ListRequestLogFiles() const = 0;
+	// The database's request logger; null when it has none.
+	virtual VRequestLogger* GetRequestLogger() const = 0;
 
 protected:
 	~IMonitorServer() = default;

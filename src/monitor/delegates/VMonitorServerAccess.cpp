@@ -32,10 +32,9 @@ std::vector<VMonitorLogFile> DescribeLogFiles(const std::vector<std::string>& in
 	return files;
 }
 
-VMonitorServerAccess::VMonitorServerAccess(VQzServer& inServer, VRequestLogger* inRequestLog, const std::string& inLogsFolder)
+VMonitorServerAccess::VMonitorServerAccess(VQzServer& inServer, VRequestLogger* inRequestLog)
 	: fServer(inServer)
 	, fRequestLog(inRequestLog)
-	, fLogsFolder(inLogsFolder)
 {}
 
 sLONG VMonitorServerAccess::GetPort() const
@@ -108,9 +107,4 @@ void VMonitorServerAccess::SetRequestLogging(bool inOn)
 		fRequestLog->Start();
 	else
 		fRequestLog->Stop();
-}
-
-std::vector<VMonitorLogFile> VMonitorServerAccess::ListRequestLogFiles() const
-{
-	return DescribeLogFiles(::ListRequestLogFiles(fLogsFolder, 1));
 }

@@ -9,8 +9,8 @@ class VRequestLogger;
 
 class VMonitorServerAccess final : public IMonitorServer {
 public:
-	// Both borrowed: they outlive the monitor's run. inLogsFolder holds the request logs.
-	VMonitorServerAccess(VQzServer& inServer, VRequestLogger* inRequestLog, const std::string& inLogsFolder);
+	// Both borrowed: they outlive the monitor's run.
+	VMonitorServerAccess(VQzServer& inServer, VRequestLogger* inRequestLog);
 
 	ulmo::sLONG GetPort() const override;
 	bool IsPublishing() const override;
@@ -23,10 +23,9 @@ public:
 	bool IsShuttingDown() const override;
 	bool IsRequestLogging() const override;
 	void SetRequestLogging(bool inOn) override;
-	std::vector<VMonitorLogFile> ListRequestLogFiles() const override;
+	VRequestLogger* GetRequestLogger() const override { return fRequestLog; }
 
 private:
 	VQzServer& fServer;
 	VRequestLogger* fRequestLog;
-	std::string fLogsFolder;
 };

@@ -268,7 +268,7 @@ void GetLatestLog(VQzMonitor* inMonitor, sLONG inKind, VFile** outLog)
 	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);
 	VString base;
 	structurePath.GetFileName(base, false);
-	VFilePath latest = FindLatestMaintenanceLog(GetLogsFolderBeside(structurePath, false), inKind, base);
+	VFilePath latest = FindLatestLogFile(GetLogsFolderBeside(structurePath, false), inKind, base);
 	if (latest.IsFile())
 		*outLog = new VFile(latest);
 }

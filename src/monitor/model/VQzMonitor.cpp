@@ -15,6 +15,7 @@
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/model/MonitorRequests.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "platform/base/VFile.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/base/VValueBag.h"
@@ -922,7 +923,7 @@ sLONG8 VQzMonitor::DescribeLatestLog(sLONG inKind, VValueBag* outAnswer)
 	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);
 	VString base;
 	structurePath.GetFileName(base, false);
-	VFilePath latest = FindLatestMaintenanceLog(GetLogsFolderBeside(structurePath, false), inKind, base);
+	VFilePath latest = FindLatestLogFile(GetLogsFolderBeside(structurePath, false), inKind, base);
 	std::vector<VMonitorLogFile> files = latest.IsFile() ? DescribeLogFiles({ latest.GetNativePath() }) : std::vector<VMonitorLogFile>();
 	if (files.empty())
 		return kMonitorErrFileNotFound;
@@ -939,9 +940,12 @@ sLONG8 VQzMonitor::DescribeLatestLog(sLONG inKind, VValueBag* outAnswer)
 
 sLONG8 VQzMonitor::ListRequestLogs(VValueBag* outAnswer)
 {
-	if (!fDatabase || !outAnswer || !fServer)
+	VRequestLogger* logger = fServer ? fServer->GetRequestLogger() : nullptr;
+	if (!fDatabase || !outAnswer || !logger)
 		return kMonitorErrInvalidRequest;
-	std::vector<VMonitorLogFile> files = fServer->ListRequestLogFiles();
+	std::vector<std::string> paths;
+	logger->ListLogFiles(paths, 1);
+	std::vector<VMonitorLogFile> files = DescribeLogFiles(paths);
 	outAnswer->SetLong("fileCount", sLONG(files.size()));
 	for (size_t i = 0; i < files.size(); ++i) {
 		const std::string n = std::to_string(i + 1);

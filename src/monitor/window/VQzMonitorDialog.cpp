@@ -11,7 +11,9 @@
 #include "language/context/VDBLanguageContext.h"
 #include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VQzServerDataController.h"
+#include "monitor/delegates/MonitorServer.h"
 #include "monitor/model/VQzMonitor.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "resources/MacGeometry.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/windows/VWindowStack.h"
@@ -99,6 +101,7 @@ void VQzMonitorDialog::ConnectMonitor()
 	VTask* owner = fOwnerTask.Get();
 	fMonitor->GetStopSignal().Connect(this, owner, [this] { OnMonitorStopped(); });
 	fMonitor->GetMaintenanceLogPathSignal().Connect(this, owner, [this](VString inPath) { OnMaintenanceLogPath(inPath); });
+	fMonitor->GetRequestLogSignal().Connect(this, owner, [this] { OnRequestLogReceived(); });
 	fConnected = true;
 }
 
@@ -107,6 +110,7 @@ void VQzMonitorDialog::DisconnectMonitor()
 	if (fConnected && fMonitor) {
 		fMonitor->GetStopSignal().Disconnect(this);
 		fMonitor->GetMaintenanceLogPathSignal().Disconnect(this);
+		fMonitor->GetRequestLogSignal().Disconnect(this);
 	}
 	fConnected = false;
 }
@@ -138,6 +142,13 @@ void VQzMonitorDialog::OnMaintenanceLogPath(const VString& inPath)
 		return;
 	fPage->SetBoolVariable("Moni_X_MNTCE_LogPath_U", true);
 	fPage->SetTextVariable("Moni_C_MNTCE_LogPath", inPath);
+}
+
+void VQzMonitorDialog::OnRequestLogReceived()
+{
+	IMonitorServer* server = fMonitor && fMonitor->GetDatabase() ? fMonitor->GetServer() : nullptr;
+	if (VRequestLogger* logger = server ? server->GetRequestLogger() : nullptr)
+		(void)logger->RevealLogsFolder();
 }
 
 // --- Dialog delegate

@@ -145,6 +145,8 @@ private:
 	void DisconnectMonitor();
 	void OnMonitorStopped();
 	void OnMaintenanceLogPath(const ulmo::VString& inPath);
+	// The request log files have come: the file manager shows the folder the logger keeps them in.
+	void OnRequestLogReceived();
 	// The window the pages show in: the form windows' kind, centred on the first screen.
 	ulmo::VWindow* CreateHostWindow(VDBLanguageContext* inContext);
 	void CloseHostWindow();
@@ -165,6 +167,13 @@ private:
 	// The value's cell of the row (1 on); -1 appends one.
 	void UpdateCell(VValueController* inValue, ulmo::sLONG inRow);
 	void WriteStandaloneValue(VValueController* inValue);
+	// The standalone writes, by the value's type.
+	void SetDateTimeVariables(VValueController& inValue);
+	void SetDurationVariable(VValueController& inValue);
+	// From element 1 on: the elements there are overwritten in order, the rest appended.
+	void FillLongArray(VValueController& inValue);
+	// The array made anew at the list's length.
+	void FillRealArray(VValueController& inValue);
 	void RaiseFlag(const ulmo::VString& inKey);
 	void ClearNewRowFlags();
 	ulmo::sLONG ListOfArray(const VObjectsArrayController* inArray) const;

@@ -352,36 +352,55 @@ void VQzMonitorDialog::WriteStandaloneValue(VValueController* inValue)
 		}
 		case VValueController::kTypeReal: fPage->SetRealVariable(name, inValue->GetReal()); break;
 		case VValueController::kTypeLong: fPage->SetLongVariable(name, inValue->GetLong()); break;
-		case VValueController::kTypeDuration: fPage->SetTimeVariable(name, inValue->GetLong() / 1000); break;
-		case VValueController::kTypeDateTime: {
-			DateFields date;
-			sLONG seconds = 0;
-			LocalDateAndSeconds(*inValue, date, seconds);
-			fPage->SetDateVariable(Key(inValue->GetDateKey()).c_str(), date);
-			fPage->SetTimeVariable(Key(inValue->GetTimeKey()).c_str(), seconds);
-			break;
-		}
-		case VValueController::kTypeLongList: {
-			std::vector<sLONG> list;
-			inValue->GetLongList(list);
-			DialQzRec* record = Record();
-			EnsureArray(record, name, &MakeDialogLongArray, false);
-			// Overwritten from element 1, the rest appended.
-			for (size_t i = 0; i < list.size(); ++i)
-				SetDialogArrayLong(record, name, sLONG(i + 1), list[i]);
-			break;
-		}
-		case VValueController::kTypeRealList: {
-			std::vector<Real> list;
-			inValue->GetRealList(list);
-			DialQzRec* record = Record();
-			MakeDialogRealArray(record, name);
-			for (Real element : list)
-				SetDialogArrayReal(record, name, -1, element);
-			break;
-		}
+		case VValueController::kTypeDuration: SetDurationVariable(*inValue); break;
+		case VValueController::kTypeDateTime: SetDateTimeVariables(*inValue); break;
+		case VValueController::kTypeLongList: FillLongArray(*inValue); break;
+		case VValueController::kTypeRealList: FillRealArray(*inValue); break;
 		default: break;
 	}
+}
+
+void VQzMonitorDialog::SetDateTimeVariables(VValueController& inValue)
+{
+	if (!CanWrite())
+		return;
+	DateFields date;
+	sLONG seconds = 0;
+	LocalDateAndSeconds(inValue, date, seconds);
+	fPage->SetDateVariable(Key(inValue.GetDateKey()).c_str(), date);
+	fPage->SetTimeVariable(Key(inValue.GetTimeKey()).c_str(), seconds);
+}
+
+void VQzMonitorDialog::SetDurationVariable(VValueController& inValue)
+{
+	if (CanWrite())
+		fPage->SetTimeVariable(Key(inValue.GetFullKey()).c_str(), inValue.GetLong() / 1000);
+}
+
+void VQzMonitorDialog::FillLongArray(VValueController& inValue)
+{
+	if (!CanWrite())
+		return;
+	const std::string name = Key(inValue.GetFullKey());
+	std::vector<sLONG> list;
+	inValue.GetLongList(list);
+	DialQzRec* record = Record();
+	EnsureArray(record, name.c_str(), &MakeDialogLongArray, false);
+	for (size_t i = 0; i < list.size(); ++i)
+		SetDialogArrayLong(record, name.c_str(), sLONG(i + 1), list[i]);
+}
+
+void VQzMonitorDialog::FillRealArray(VValueController& inValue)
+{
+	if (!CanWrite())
+		return;
+	const std::string name = Key(inValue.GetFullKey());
+	std::vector<Real> list;
+	inValue.GetRealList(list);
+	DialQzRec* record = Record();
+	MakeDialogRealArray(record, name.c_str());
+	for (Real element : list)
+		SetDialogArrayReal(record, name.c_str(), -1, element);
 }
 
 void VQzMonitorDialog::ApplyValueChanges(const std::vector<VValueController*>& inValues, std::set<sLONG>& ioChangedLists)

@@ -4,6 +4,7 @@
 #include "platform/base/ILogger.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
+#include "platform/link/VShellServices.h"
 
 #include <cstdio>
 #include <ctime>
@@ -327,8 +328,21 @@ std::vector<std::string> ListRequestLogFiles(const std::string& inLogsFolder, sL
 	return files;
 }
 
-bool RequestLogFilesExist(const std::string& inLogsFolder, sLONG inNumber)
+void VRequestLogger::ListLogFiles(std::vector<std::string>& outFiles, sLONG inFirst) const
+{
+	outFiles = ListRequestLogFiles(fFolder, inFirst);
+}
+
+bool VRequestLogger::RevealLogsFolder() const
 {
 	std::error_code error;
-	return std::filesystem::is_regular_file(PathOf(inLogsFolder, 0, inNumber), error) && std::filesystem::is_regular_file(PathOf(inLogsFolder, 1, inNumber), error);
+	if (fFolder.empty() || !std::filesystem::is_directory(fFolder, error))
+		return false;
+	return ShellOpen(fFolder) == 0;
+}
+
+bool VRequestLogger::HasLogFiles(sLONG inNumber) const
+{
+	std::error_code error;
+	return std::filesystem::is_regular_file(PathOf(fFolder, 0, inNumber), error) && std::filesystem::is_regular_file(PathOf(fFolder, 1, inNumber), error);
 }

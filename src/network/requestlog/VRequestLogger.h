@@ -65,6 +65,14 @@ public:
 	ulmo::sLONG GetActiveNumber() const;
 	void SetRequestLogNumber(ulmo::sLONG inNumber) override;
 	ulmo::sLONG GetRequestLogNumber() const override { return GetActiveNumber(); }
+	// The files of the log numbered inFirst in this logger's folder, replacing outFiles: see
+	// ListRequestLogFiles.
+	void ListLogFiles(std::vector<std::string>& outFiles, ulmo::sLONG inFirst) const;
+	// Both files of the number are in the folder.
+	bool HasLogFiles(ulmo::sLONG inNumber) const;
+	// The desktop's file manager opens the logs folder; false when the folder is not there or
+	// nothing could open it.
+	bool RevealLogsFolder() const;
 
 	void LogMessage(ulmo::OsType inComponent, const VRequestLogContext* inContext, const std::string& inText, ulmo::sLONG inValue) override;
 	void LogString(ulmo::OsType inComponent, const VRequestLogContext* inContext, const ulmo::VString& inMessage, ulmo::sLONG inValue, bool inSanitize) override;
@@ -105,6 +113,5 @@ std::string GetRequestLogFileName(ulmo::sLONG inKind, ulmo::sLONG inNumber);
 // The process-info file of the number, then its requests files (the number's and those that
 // follow): empty when either of the number's two files is missing.
 std::vector<std::string> ListRequestLogFiles(const std::string& inLogsFolder, ulmo::sLONG inNumber);
-bool RequestLogFilesExist(const std::string& inLogsFolder, ulmo::sLONG inNumber);
 // A text a peer chose, fit for one column: TAB, CR and LF become spaces.
 std::string SanitizePeerText(const std::string& inText);

@@ -73,7 +73,7 @@ TEST(MaintenanceLogs, TheLatestIsFoundByItsDateUnlessTheUndatedOneIsNewer)
 	VFilePath folder(VString((logs.string() + "/").c_str()));
 	for (const char* name : { "Db_Verify_Log_2019-01-02 03-04-05.xml", "Db_Verify_Log_2019-03-01 00-00-00.xml", "Db_Verify_Log_2020-13-45 99-99-99.txt", "Db_Repair_Log_2021-01-01 00-00-00.xml", "Other_Verify_Log_2022-01-01 00-00-00.xml" })
 		std::ofstream(logs / name) << "";
-	auto latest = [&] { return fs::path(FindLatestMaintenanceLog(folder, kVerifyLog, VString("Db")).GetNativePath()).filename().string(); };
+	auto latest = [&] { return fs::path(FindLatestLogFile(folder, kVerifyLog, VString("Db")).GetNativePath()).filename().string(); };
 	EXPECT_EQ(latest(), "Db_Verify_Log_2019-03-01 00-00-00.xml");
 
 	fs::path undated = logs / "Db_Verify_Log.xml";
@@ -83,7 +83,7 @@ TEST(MaintenanceLogs, TheLatestIsFoundByItsDateUnlessTheUndatedOneIsNewer)
 	fs::last_write_time(undated, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(LocalTime(2019, 4, 1, 0, 0, 0))));
 	EXPECT_EQ(latest(), "Db_Verify_Log.xml") << "a newer undated log";
 
-	EXPECT_EQ(fs::path(FindLatestMaintenanceLog(folder, kDataConversionLog, VString("Db")).GetNativePath()).filename().string(), "") << "none of the kind";
+	EXPECT_EQ(fs::path(FindLatestLogFile(folder, kDataConversionLog, VString("Db")).GetNativePath()).filename().string(), "") << "none of the kind";
 	EXPECT_EQ(fs::path(NewMaintenanceLogFile(folder, kCompactLog, VString("Db"), false).GetNativePath()), logs / "Db_Compact_Log.xml");
 
 	VFilePath beside = GetLogsFolderBeside(VFilePath(VString((temp.GetPath() / "Base" / "Db.QzB").string().c_str())), true);
