@@ -207,3 +207,23 @@ TEST_F(ServerChooserDialog, TheStartupBoxWritesOnlyTheValueItOwns)
 }
 
 } // namespace
+
+// A title given replaces the form's when the dialog opens; none keeps the form's.
+TEST_F(ServerChooserDialog, AGivenTitleNamesTheDialog)
+{
+	const auto titleAtOpening = [&](DBOpenClientInterface& ioDelegate) {
+		std::string title;
+		WithDialog(ioDelegate, [&](VQzDialog& dialog) {
+			ioDelegate.OnDialogOpened(&dialog);
+			VString text;
+			dialog.GetTitle(text);
+			title = text.ToUTF8();
+		});
+		return title;
+	};
+	DBOpenClientInterface plain(VString(), Favorites(), nullptr);
+	EXPECT_NE(titleAtOpening(plain), "Qz Server");
+	DBOpenClientInterface titled(VString(), Favorites(), nullptr);
+	titled.SetWindowTitle(VString("Qz Server"));
+	EXPECT_EQ(titleAtOpening(titled), "Qz Server");
+}

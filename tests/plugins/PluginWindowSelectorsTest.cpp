@@ -1,8 +1,8 @@
 // Windows and events a plug-in reaches through the callback entries on a headless desk: its
 // own windows made, found by their native handles and closed (379, 161, 690), events posted to
 // a process (165), the process taking every mouse event (567), the toolbar's state (178), the
-// main window (719), the forms called (135) and the window traps taken out and put back (147,
-// 148).
+// main window (719), the forms called (135), the cursor kind and its feedback flag (357, 134)
+// and the window traps taken out and put back (147, 148).
 
 #include "../support/DialogProcessFixture.h"
 
@@ -298,6 +298,50 @@ TEST_F(PluginEventSelectors, ToolbarAndMainWindow)
 	(void)PluginCallbackClassic(719, &block);
 	EXPECT_EQ(block.error, -1);
 	VQzWindowManager::SetApplicationManager(&fManager);
+}
+
+// 357 makes a cursor kind the application's (shown at once); the kinds that raise the feedback
+// flag, and 134, have the next window made show that cursor over it, once. Values outside the
+// table change nothing.
+TEST_F(PluginEventSelectors, TheFeedbackFlagShowsTheCursorKindOverTheNextWindow)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	const auto call = [](int32_t inSelector, int32_t inLong1) {
+		ClassicParamBlock block{};
+		block.long1 = inLong1;
+		(void)PluginCallbackClassic(inSelector, &block);
+		EXPECT_EQ(block.error, 0) << inSelector;
+	};
+	struct Case {
+		int32_t fGiven;
+		sLONG fKind;
+		bool fFeedback;
+	};
+	const Case cases[] = { { 0, 0, false }, { 1, 1, false }, { 2, 2, true }, { 3, 4, false }, { 5, 4, false }, { 6, 5, false }, { 7, 3, false }, { 8, 7, true }, { 9, 8, false }, { 10, 6, false }, { 11, 9, false } };
+	for (const Case& c : cases) {
+		call(357, c.fGiven);
+		EXPECT_EQ(fManager.GetCursorKind(), c.fKind) << c.fGiven;
+		EXPECT_EQ(server.GetCursor(), c.fKind) << c.fGiven;
+		EXPECT_EQ(fManager.GetFeedbackFlag(), c.fFeedback) << c.fGiven;
+		server.SetCursor(1);
+		(void)NewWindow(1, VRect::FromSize(10 * c.fGiven, 10, 200, 100));
+		EXPECT_EQ(server.GetCursor(), c.fFeedback ? c.fKind : 1) << c.fGiven;
+		EXPECT_FALSE(fManager.GetFeedbackFlag()) << c.fGiven;
+	}
+	for (int32_t outside : { -1, 12 }) {
+		call(357, outside);
+		EXPECT_EQ(fManager.GetCursorKind(), 9) << outside;
+	}
+
+	call(357, 3);
+	call(134, 0);
+	EXPECT_TRUE(fManager.GetFeedbackFlag());
+	server.SetCursor(0);
+	(void)NewWindow(1, VRect::FromSize(300, 10, 200, 100));
+	EXPECT_EQ(server.GetCursor(), 4) << "the watch again over the new window";
+	server.SetCursor(0);
+	(void)NewWindow(1, VRect::FromSize(320, 10, 200, 100));
+	EXPECT_EQ(server.GetCursor(), 0) << "once a raise";
 }
 
 // 147 takes the shell's window traps out and holds the drawing handed to other processes,

@@ -160,6 +160,8 @@ void DBOpenClientInterface::OnDialogCreated(VQzDialog* inDialog)
 void DBOpenClientInterface::OnDialogOpened(VQzDialog* inDialog)
 {
 	inDialog->SetTimer(kTimerTicks, 0);
+	if (!fWindowTitle.IsEmpty())
+		inDialog->SetTitle(fWindowTitle);
 	if (fFilterText.IsEmpty())
 		inDialog->SetObjectsVisible("chkUpdateClientResources", false, false);
 	if (fPage >= kFavoritesPage)
@@ -434,10 +436,11 @@ VPreferences* GetServerChooserPreferences()
 	return sPreferences.load();
 }
 
-bool ShowServerConnectionDialog(bool inShowAvailableServers, VString& outBaseName, VString& outAddress, const VString& inFilterText, bool* outUpdateClientResources)
+bool ShowServerConnectionDialog(bool inShowAvailableServers, VString& outBaseName, VString& outAddress, const VString& inFilterText, bool* outUpdateClientResources, const VString& inTitle)
 {
 	DBOpenClientInterface delegate(inFilterText, GetRemoteFavoritesFolder(), GetServerChooserPreferences());
 	delegate.SetShowAvailableServers(inShowAvailableServers);
+	delegate.SetWindowTitle(inTitle);
 	if (!RunInternalDialog(VString(kServerConnectionDialogName), delegate, nullptr) || !delegate.IsAccepted())
 		return false;
 	(void)delegate.GetChosenServer(outBaseName, outAddress);

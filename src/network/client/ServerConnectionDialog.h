@@ -40,6 +40,8 @@ public:
 	ulmo::sLONG GetPage() const { return fPage; }
 	// The page shown first is the available servers'.
 	void SetShowAvailableServers(bool inShow) { fShowAvailableServers = inShow; }
+	// The window's title (empty: the form's own).
+	void SetWindowTitle(const ulmo::VString& inTitle) { fWindowTitle = inTitle; }
 
 	void OnDialogCreated(VQzDialog* inDialog) override;
 	void OnDialogShown(VQzDialog* inDialog) override { OnDialogOpened(inDialog); }
@@ -90,6 +92,7 @@ private:
 	ulmo::VString fBaseName;
 	ulmo::VString fCustomAddress;
 	ulmo::VString fCustomBaseName;
+	ulmo::VString fWindowTitle;
 };
 
 // The remote shortcuts folder (special folder 13), made when missing; invalid without one.
@@ -101,5 +104,5 @@ ulmo::VPreferences* GetServerChooserPreferences();
 
 // Runs "AssistantOpenClient" modally, on the available servers' page first when asked; true
 // when it was accepted, with the chosen database name and address (and, when asked for, the
-// resources check box).
-bool ShowServerConnectionDialog(bool inShowAvailableServers, ulmo::VString& outBaseName, ulmo::VString& outAddress, const ulmo::VString& inFilterText, bool* outUpdateClientResources);
+// resources check box). An empty title keeps the form's.
+bool ShowServerConnectionDialog(bool inShowAvailableServers, ulmo::VString& outBaseName, ulmo::VString& outAddress, const ulmo::VString& inFilterText, bool* outUpdateClientResources, const ulmo::VString& inTitle = ulmo::VString());

@@ -227,7 +227,8 @@ bool IsCallAllowed(int16_t inSelector, const UnicodeParamBlock& inBlock)
 	return IsPreemptiveSelector(inSelector);
 }
 
-// The selectors both plug-in entries answer before any check; true when served.
+// The selectors answered before any check (the engine ones through the Unicode entry only);
+// true when served.
 bool ServeImmediately(int16_t inSelector, UnicodeParamBlock& ioBlock, int32_t& outResult)
 {
 	if (inSelector == 91) {
@@ -235,8 +236,10 @@ bool ServeImmediately(int16_t inSelector, UnicodeParamBlock& ioBlock, int32_t& o
 		outResult = ioBlock.classic.long1;
 		return true;
 	}
+	// The semaphores and the engine selectors: no call record, no preemptive check.
 	const bool semaphore = inSelector >= 602 && inSelector <= 605;
-	if (!semaphore)
+	const bool engine = inSelector >= 625 && inSelector <= 629;
+	if (!semaphore && !engine)
 		return false;
 	PluginCall call;
 	call.fBlock = &ioBlock;

@@ -10,6 +10,7 @@
 #include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VQzPluginList.h"
 #include "plugins/selectors/SelectorSupport.h"
+#include "plugins/selectors/ServerSelection.h"
 
 #include "backup/archive/ARCodec.h"
 #include "backup/archive/LZ3ACodec.h"
@@ -23,6 +24,9 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/plugins/PluginHost.h"
+#include "network/client/NetworkLayer.h"
+#include "network/client/ServerConnectionDialog.h"
+#include "platform/wire/net/VNetAddress.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
 #include "database/application/VQzDatabase_application.h"
@@ -49,6 +53,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -468,6 +473,69 @@ void GetHostAddressList(PluginCall& ioCall)
 	block.long3 = int32_t(addresses.size());
 }
 
+// --- Choosing a server
+
+constexpr sLONG kServerProbeTimeoutMs = 5000;
+constexpr size_t kServerAddressSize = 256;
+
+} // namespace
+
+bool IsServerReachable(const VString& inAddress)
+{
+	VNetAddress* address = nullptr;
+	if (inAddress.IsEmpty() || ResolveServerAddress(inAddress.ToUTF8(), &address) != 0 || !address)
+		return false;
+	VQzConnection* connection = nullptr;
+	const bool reached = CreateClientConnection(address, &connection, kServerProbeTimeoutMs) == 0 && connection;
+	CloseConnection(connection);
+	delete address;
+	return reached;
+}
+
+bool SelectReachableServer(const std::function<bool(VString&, VString&)>& inChoose, VString& outName, VString& outAddress)
+{
+	outAddress.Clear();
+	for (;;) {
+		VString name, address;
+		if (!inChoose(name, address))
+			return false;
+		if (name.IsEmpty() && address.IsEmpty())
+			continue;
+		outName = name;
+		if (IsServerReachable(address)) {
+			outAddress = address;
+			return true;
+		}
+	}
+}
+
+namespace {
+
+// 552: the server connection dialog, titled "Qz Server", until the user cancels or a server
+// chosen answers (the test connection closed at once). The last name chosen into the Pascal
+// `text`; the address of the server that answered, zero-terminated in a new 256-byte handle,
+// into `handle` (null when none did).
+void SelectServer(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.handle = nullptr;
+	VString name, address;
+	const bool chosen = SelectReachableServer([](VString& outName, VString& outAddress) { return ShowServerConnectionDialog(false, outName, outAddress, VString(), nullptr, VString("Qz Server")); }, name, address);
+	CopyStringToPascal(name, block.text, sizeof block.text - 1);
+	block.text[1 + block.text[0]] = 0;
+	if (!chosen)
+		return;
+	MemHandle handle = NewMemHandle(int32_t(kServerAddressSize));
+	if (!handle) {
+		block.error = -108;
+		return;
+	}
+	std::memset(*handle, 0, kServerAddressSize);
+	const std::string text = address.ToUTF8();
+	std::memcpy(*handle, text.data(), std::min(text.size(), kServerAddressSize - 1));
+	block.handle = handle;
+}
+
 // --- Block compression
 
 constexpr int32_t kLargestExpansion = 256 * 1024 * 1024;
@@ -595,6 +663,7 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 176, &ClearPluginInfo },
 	{ 264, &OpenURLForPlugin },
 	{ 437, &GetHostAddressList },
+	{ 552, &SelectServer },
 	{ 441, &CompressBlock },
 	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
 	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },

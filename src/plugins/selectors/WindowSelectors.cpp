@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 using namespace ulmo;
@@ -244,6 +245,32 @@ void GetMainWindow(PluginCall& ioCall)
 	block.long1 = int32_t(MainNativeWindow());
 }
 
+// --- The application's cursor kind
+
+// 357: the cursor kind of `long1` (0 to 11) as the application's kind, with the feedback flag
+// some kinds raise (the next window made shows that cursor over it); other values change
+// nothing.
+void SetPluginCursorKind(PluginCall& ioCall)
+{
+	struct KindRow {
+		sLONG fKind;
+		bool fFeedback;
+	};
+	static constexpr KindRow kKinds[] = { { 0, false }, { 1, false }, { 2, true }, { 4, false }, { 4, false }, { 4, false }, { 5, false }, { 3, false }, { 7, true }, { 8, false }, { 6, false }, { 9, false } };
+	const int32_t given = ioCall.Classic().long1;
+	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+	if (!manager || given < 0 || size_t(given) >= std::size(kKinds))
+		return;
+	manager->SetCursorKind(kKinds[given].fKind, kKinds[given].fFeedback);
+}
+
+// 134: the feedback flag up, the kind kept.
+void RaiseFeedbackFlag(PluginCall&)
+{
+	if (VQzWindowManager* manager = VQzWindowManager::GetApplicationManager())
+		manager->RaiseFeedbackFlag();
+}
+
 // --- Form windows
 
 // The window of the emulation record in `handle`, else in `textHandle`, that shows a form;
@@ -444,6 +471,8 @@ constexpr SelectorHandlerRow kWindowSelectors[] = {
 	{ 66, &SetWindowTitle },
 	{ 68, &RedrawFormWindow },
 	{ 90, &GetWindowOwner },
+	{ 134, &RaiseFeedbackFlag },
+	{ 357, &SetPluginCursorKind },
 	{ 92, &SetWindowProcessForPlugin },
 	{ 161, &GetNativeWindow },
 	{ 178, &GetToolbarState },

@@ -266,7 +266,18 @@ VQzWindowState* VQzWindowManager::AddWindow(VWindow* inWindow, sLONG inProcess, 
 	}
 	fStates[index] = std::move(state);
 	fSlotStamps[index] = stamp;
+	if (fFeedback) {
+		fFeedback = false;
+		VWindowMgr::Get().SetCursor(fCursorKind);
+	}
 	return fStates[index].get();
+}
+
+void VQzWindowManager::SetCursorKind(sLONG inKind, bool inFeedback)
+{
+	fCursorKind = inKind;
+	fFeedback = inFeedback;
+	VWindowMgr::Get().SetCursor(inKind);
 }
 
 void VQzWindowManager::SetWindowProcess(VWindow* inWindow, sLONG inProcess)

@@ -178,6 +178,13 @@ public:
 	void SetCaptureWindow(ulmo::VWindow* inWindow) { fCapture = inWindow; }
 	// An SDI application lets windows of one process activate each other.
 	void SetSDI(bool inSDI) { fSDI = inSDI; }
+	// The application's cursor kind (a server cursor number: 0 arrow, 1 I-beam, 2 cross,
+	// 3 plus, 4 watch, ...) and its feedback flag. The kind shows at once; the next window
+	// added while the flag is up shows it again over itself and takes the flag down.
+	void SetCursorKind(ulmo::sLONG inKind, bool inFeedback);
+	ulmo::sLONG GetCursorKind() const { return fCursorKind; }
+	void RaiseFeedbackFlag() { fFeedback = true; }
+	bool GetFeedbackFlag() const { return fFeedback; }
 
 	// --- Activation
 	void ActivateFrontWindow(bool inRestricted);
@@ -211,6 +218,8 @@ private:
 	static constexpr uint16_t kLastStamp = 0xFFFF;
 	std::vector<uint16_t> fSlotStamps;
 	bool fSDI = false;
+	ulmo::sLONG fCursorKind = 0;
+	bool fFeedback = false;
 };
 
 // The state of the window in the application's manager; null without manager.
