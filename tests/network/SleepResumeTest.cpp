@@ -97,6 +97,19 @@ TEST_F(SleepResume, AWakenedClientIsServedByTheSameServerProcess)
 	EXPECT_EQ(User()["processes"], before["processes"]);
 }
 
+TEST_F(SleepResume, OnlyOpenConnectionsSleepAndWake)
+{
+	const size_t before = VQzClientProcessManager::Get().GetConnectionCount();
+	std::unique_ptr<VQzServerSession> session = Connect();
+	ASSERT_TRUE(session);
+	EXPECT_EQ(VQzClientProcessManager::Get().GetConnectionCount(), before + 1);
+	session->Close();
+	EXPECT_EQ(VQzClientProcessManager::Get().GetConnectionCount(), before) << "a closed connection still postpones on sleep";
+	ASSERT_TRUE(VSleepNotifier::Get().NotifySleep());
+	EXPECT_EQ(fServer->GetPostponed().GetCount(), 0u);
+	ASSERT_TRUE(VSleepNotifier::Get().NotifyWake());
+}
+
 TEST_F(SleepResume, AResumeWithoutTheSecretIsRefusedAndTheProcessKeepsWaiting)
 {
 	std::unique_ptr<VQzServerSession> session = Connect();

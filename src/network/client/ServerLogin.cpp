@@ -123,7 +123,7 @@ VQzServerSession::~VQzServerSession()
 
 void VQzServerSession::Close()
 {
-	VQzClientProcessManager::Get().RemoveSession(this);
+	VQzClientProcessManager::Get().RemoveConnection(this);
 	CloseServiceConnection();
 	if (fConnection) {
 		CloseConnection(fConnection);
@@ -292,7 +292,7 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	// The request's copy of the password goes with the request; the login keeps none.
 	session->fLogin.fPassword.assign(session->fLogin.fPassword.size(), '\0');
 	session->fLogin.fPassword.clear();
-	VQzClientProcessManager::Get().AddSession(session.get());
+	VQzClientProcessManager::Get().AddConnection(session.get());
 	outSession = std::move(session);
 	return 0;
 }

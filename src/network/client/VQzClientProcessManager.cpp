@@ -23,21 +23,21 @@ VQzClientProcessManager::~VQzClientProcessManager()
 	VSleepNotifier::Get().RemoveHandler(this);
 }
 
-void VQzClientProcessManager::AddSession(VQzServerSession* inSession)
+void VQzClientProcessManager::AddConnection(VQzServerSession* inSession)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (std::find(fSessions.begin(), fSessions.end(), inSession) == fSessions.end())
 		fSessions.push_back(inSession);
 }
 
-void VQzClientProcessManager::RemoveSession(VQzServerSession* inSession)
+void VQzClientProcessManager::RemoveConnection(VQzServerSession* inSession)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	fSessions.erase(std::remove(fSessions.begin(), fSessions.end(), inSession), fSessions.end());
 	fResults.erase(inSession);
 }
 
-size_t VQzClientProcessManager::GetSessionCount() const
+size_t VQzClientProcessManager::GetConnectionCount() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return fSessions.size();

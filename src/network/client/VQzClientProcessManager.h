@@ -19,9 +19,9 @@ public:
 	// The process's one manager, told of the machine's sleeps from its first use on.
 	static VQzClientProcessManager& Get();
 
-	void AddSession(VQzServerSession* inSession);
-	void RemoveSession(VQzServerSession* inSession);
-	size_t GetSessionCount() const;
+	void AddConnection(VQzServerSession* inSession);
+	void RemoveConnection(VQzServerSession* inSession);
+	size_t GetConnectionCount() const;
 
 	bool IsSleeping() const { return fSleeping.load(); }
 	ulmo::uLONG GetSleepCount() const { return fSleepCount.load(); }

@@ -55,7 +55,7 @@ void VQzServer::RequestShutdown(sLONG8 inShutdownTime, std::optional<std::string
 	fServer.StopListening();
 	LogNetworkEvent(4, "Qz server, shutdown requested");
 	// A request while another runs replaces its agent.
-	fShutdownAgent = VShutdownAgent::Create(*this, inNow, inShutdownTime, std::move(inMessage), std::move(inClientMessage), std::move(inRestart), inLastUser);
+	fShutdownAgent = VShutdownAgent::CreateShutdownAgent(*this, inNow, inShutdownTime, std::move(inMessage), std::move(inClientMessage), std::move(inRestart), inLastUser);
 	fShutdownFinished = false;
 }
 

@@ -51,7 +51,7 @@ VShutdownAgent::VShutdownAgent(sLONG8 inShutdownTime, sLONG8 inNextNoticeTime, s
 	, fAnnounce(inAnnounce)
 {}
 
-VRefPtr<VShutdownAgent> VShutdownAgent::Create(VQzServer& ioServer, sLONG8 inNow, sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage,
+VRefPtr<VShutdownAgent> VShutdownAgent::CreateShutdownAgent(VQzServer& ioServer, sLONG8 inNow, sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage,
 	std::optional<VServerRestart> inRestart, const VUUID& inLastUser)
 {
 	if (!inClientMessage)

@@ -37,7 +37,7 @@ public:
 		std::optional<VServerRestart> inRestart, const ulmo::VUUID& inLastUser, bool inAnnounce);
 
 	// The first agent of a request: its first notice is due at once, and it is broadcast.
-	static ulmo::VRefPtr<VShutdownAgent> Create(VQzServer& ioServer, ulmo::sLONG8 inNow, ulmo::sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage,
+	static ulmo::VRefPtr<VShutdownAgent> CreateShutdownAgent(VQzServer& ioServer, ulmo::sLONG8 inNow, ulmo::sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage,
 		std::optional<VServerRestart> inRestart, const ulmo::VUUID& inLastUser);
 	// The same shutdown with new times; inAnnounce: the shutdown-now notice is still owed.
 	ulmo::VRefPtr<VShutdownAgent> Renew(ulmo::sLONG8 inShutdownTime, ulmo::sLONG8 inNextNoticeTime, bool inAnnounce) const;
