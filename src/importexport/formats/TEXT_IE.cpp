@@ -106,8 +106,9 @@ sWORD TEXT_IE::GuessValueKind(const VString& inText, char inPadding)
 	std::string text = inText.ToUTF8();
 	if (text.empty())
 		return kIEKindAlpha;
+	// A text that does not parse is no error of the analysis.
+	StErrorContextInstaller silent(false);
 	if (const size_t first = text.find_first_not_of(" \t\r\n"); first != std::string::npos && text[first] == '{') {
-		StErrorContextInstaller silent(false);
 		VJSONValue value;
 		if (VJSONImporter::ParseUTF8(text, value) == VE_OK && value.IsObject())
 			return kIEKindObject;
