@@ -395,6 +395,8 @@ TEST_F(IEFiles, AnImportFileBecomesTheSourceOnlyWhenItIsThere)
 	EXPECT_EQ(settings.GetEngine()->GetFormat(), kIEFormatText);
 	EXPECT_EQ(settings.GetFilePath(), PathOf("two.txt"));
 	for (const bool fromLanguage : { false, true }) {
+		// What the language is told of the missing file is not this test's.
+		StErrorContextInstaller errors(false);
 		EXPECT_FALSE(settings.SetImportFile(PathOf("none.txt"), fromLanguage));
 		EXPECT_EQ(settings.GetFilePath(), PathOf("two.txt")) << "the source read before stays";
 		ASSERT_TRUE(settings.GetEngine());

@@ -347,6 +347,11 @@ bool IE::Import(IE_RecordSource& ioRecords)
 	(void)Rewind();
 	IE_FieldList& items = fSettings->GetImportItems();
 	EmptyColumns(items);
+	// A text value is read by the kind of the field it fills, whatever its column was
+	// guessed; the columns keep their kinds after the run.
+	std::vector<sWORD> columnKinds;
+	if (ReadsValuesAsText())
+		columnKinds = TakeFieldKinds(items);
 	fIdle = false;
 	bool ok = true;
 	sLONG size = GetBlockSize();
@@ -364,7 +369,30 @@ bool IE::Import(IE_RecordSource& ioRecords)
 	EndProgress();
 	fIdle = true;
 	ReleaseConverters();
+	for (size_t i = 0; i < columnKinds.size(); ++i)
+		items[i]->SetKind(columnKinds[i]);
+	if (!columnKinds.empty())
+		EmptyColumns(items);
 	return ok && !ioRecords.ShouldStop() && !fStopped;
+}
+
+std::vector<sWORD> IE::TakeFieldKinds(IE_FieldList& ioItems) const
+{
+	// Kinds a text value converts into; pictures, blobs and the rest keep the column's kind.
+	static constexpr sWORD kReadKinds[] = { kIEKindAlpha, kIEKindReal, kIEKindText, kIEKindDate, kIEKindBoolean, kIEKindInteger, kIEKindLong, kIEKindTime, 24, kIEKindLong64, 33, kIEKindFloat, kIEKindObject };
+	std::vector<sWORD> kinds;
+	const IE_Structure* structure = fSettings->GetStructure();
+	for (auto& item : ioItems) {
+		kinds.push_back(item->GetKind());
+		const IE_Item& mapping = item->GetItem();
+		sWORD fieldKind = -1;
+		sWORD length = 0;
+		if (!structure || !mapping.IsField() || !structure->GetField(mapping.GetTable(), mapping.GetField(), &fieldKind, &length, nullptr))
+			continue;
+		if (std::find(std::begin(kReadKinds), std::end(kReadKinds), fieldKind) != std::end(kReadKinds))
+			item->SetKind(fieldKind);
+	}
+	return kinds;
 }
 
 bool IE::CreateTableFromItems()

@@ -64,6 +64,12 @@ public:
 	// names it takes. False, reported (kind 16 when the structure cannot change), when no
 	// table is made.
 	bool CreateTableFromItems();
+	// True for the formats whose values stand as text in the file, their columns' kinds
+	// guessed or told by the file.
+	virtual bool ReadsValuesAsText() const { return false; }
+	// Each item mapped to a field takes the field's kind when a text converts into it; the
+	// items' kinds before, in order.
+	std::vector<ulmo::sWORD> TakeFieldKinds(IE_FieldList& ioItems) const;
 
 	// The source: opened and positioned before the first record (0, else the format does not
 	// accept it), and scanned for its columns and record count.

@@ -238,7 +238,7 @@ VValueSingle& IE_Field::ValueSlot(size_t inRow, bool inRaw)
 
 void IE_Field::SetFromUTF8(size_t inRow, std::string_view inBytes)
 {
-	const bool textKind = IsTextKind() || fKind == kIEKindReal || (fKind == kIEKindBoolean && fFormat.IsEmpty());
+	const bool textKind = IsTextKind() || fKind == kIEKindReal || fKind == kIEKindInteger || fKind == kIEKindLong || (fKind == kIEKindBoolean && fFormat.IsEmpty());
 	if (inBytes.empty() || !textKind) {
 		VString text;
 		text.FromUTF8(inBytes.data(), inBytes.size());
@@ -275,6 +275,16 @@ void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 	} else if (fKind == kIEKindDate && !inRaw) {
 		if (!TextToDate(inText, *static_cast<VTime*>(value)))
 			value->SetNull(true);
+	} else if (fKind == kIEKindTime && !inRaw) {
+		// The forms the time display formats write, as an entered time is read; a time with
+		// milliseconds in the form the XML and ODBC kinds write it.
+		sLONG seconds = 0;
+		if (inText.FindUniChar('.') > 0)
+			value->FromString(inText);
+		else {
+			(void)ParseTimeText(inText, seconds);
+			static_cast<VDuration*>(value)->SetMilliseconds(sLONG8(seconds) * 1000);
+		}
 	} else {
 		value->FromString(inText);
 	}

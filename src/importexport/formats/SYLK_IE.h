@@ -13,6 +13,7 @@ public:
 	ulmo::sLONG OpenInput() override;
 	ulmo::sLONG Analyze() override;
 	ulmo::sLONG GetFormat() const override { return kIEFormatSYLK; }
+	bool ReadsValuesAsText() const override { return true; }
 	bool WriteHeader() override;
 	bool WriteRecord(ulmo::sLONG inRow) override;
 	bool WriteFooter() override;

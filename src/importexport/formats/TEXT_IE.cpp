@@ -1,5 +1,10 @@
 #include "importexport/formats/TEXT_IE.h"
 
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONValue.h"
+#include "runtime/formats/DateTimeText.h"
+
 #include <cstring>
 
 using namespace ulmo;
@@ -101,6 +106,13 @@ sWORD TEXT_IE::GuessValueKind(const VString& inText, char inPadding)
 	std::string text = inText.ToUTF8();
 	if (text.empty())
 		return kIEKindAlpha;
+	// A text that does not parse is no error of the analysis.
+	StErrorContextInstaller silent(false);
+	if (const size_t first = text.find_first_not_of(" \t\r\n"); first != std::string::npos && text[first] == '{') {
+		VJSONValue value;
+		if (VJSONImporter::ParseUTF8(text, value) == VE_OK && value.IsObject())
+			return kIEKindObject;
+	}
 	if (text.back() >= '0' && text.back() <= '9' && text.find_first_not_of(std::string("0123456789-,. ") + inPadding) == std::string::npos) {
 		size_t digits = text.find_last_not_of("0123456789");
 		if (digits == std::string::npos || text[digits] == '.' || text[digits] == ',')
@@ -109,6 +121,19 @@ sWORD TEXT_IE::GuessValueKind(const VString& inText, char inPadding)
 	VString lower(inText);
 	if (lower.BeginsWith(VString("true"), false) || lower.BeginsWith(VString("false"), false))
 		return kIEKindBoolean;
+	// A time only in a form the time display formats write it back.
+	if (sLONG seconds = 0; ParseTimeText(inText, seconds)) {
+		for (sLONG format = 0; format <= 5; ++format) {
+			VString written;
+			FormatDurationText(sLONG8(seconds) * 1000, format, written);
+			if (written.EqualToString(inText, false))
+				return kIEKindTime;
+		}
+	}
+	DateFields date;
+	ParseDateText(inText, date);
+	if (date.fDay != 0 && date.fMonth != 0 && date.fYear != 0 && IsValidDate(date))
+		return kIEKindDate;
 	return kIEKindAlpha;
 }
 

@@ -13,6 +13,7 @@ public:
 	ulmo::sLONG OpenInput() override;
 	ulmo::sLONG Analyze() override;
 	ulmo::sLONG GetFormat() const override { return kIEFormatText; }
+	bool ReadsValuesAsText() const override { return true; }
 	ulmo::CharSet GetCharSet() override;
 	void ReleaseConverters() override;
 	bool WriteHeader() override;

@@ -30,6 +30,7 @@ public:
 	ulmo::sLONG Analyze() override;
 	ulmo::sLONG Rewind() override;
 	ulmo::sLONG GetFormat() const override { return kIEFormatXML; }
+	bool ReadsValuesAsText() const override { return true; }
 	ulmo::CharSet GetCharSet() override;
 	ulmo::sLONG ReadRecord() override;
 	ulmo::sLONG SkipRecord() override;
