@@ -417,6 +417,45 @@ TEST_F(FieldArea, AShiftPressSelectsTheRowsFromTheFirstSelected)
 	EXPECT_EQ(selected(), (std::vector<bool>{ false, true, false })) << "a plain press selects its row alone";
 }
 
+// While a key is held a press selects only with Shift or Control: the area's own press
+// carries them from the form, the window server holds the keys; another key held leaves the
+// selection as it is.
+TEST_F(FieldArea, APressWithAKeyHeldSelectsOnlyWithShiftOrControl)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	const MacRect where{ 40, 30, 240, 330 };
+	VRecordingGraphicContext context;
+	area.DrawArea(context, where);
+	auto selected = [&] {
+		std::vector<bool> flags;
+		for (const auto& row : area.GetItemViews())
+			flags.push_back(row->IsSelected());
+		return flags;
+	};
+	auto press = [&](size_t inRow, uint32_t inModifiers) {
+		VWindowMgr::Get().InjectMouseDown({ 5, 5 }, VMouseButton::kLeft, inModifiers);
+		area.AreaMouseDown(where, int16_t(30 + area.GetItemView(inRow).GetLeft() + 30), 40 + 10, inModifiers, 1);
+		VWindowMgr::Get().InjectMouseUp({ 5, 5 }, VMouseButton::kLeft, inModifiers);
+	};
+	VWindowMgr& server = VWindowMgr::Get();
+	press(0, 0);
+	press(2, kShiftKey);
+	EXPECT_EQ(selected(), (std::vector<bool>{ true, true, true }));
+	press(1, kControlKey);
+	EXPECT_EQ(selected(), (std::vector<bool>{ true, false, true })) << "Control toggles the row";
+
+	server.InjectKey('a', 0, true);
+	press(1, 0);
+	EXPECT_EQ(selected(), (std::vector<bool>{ true, false, true })) << "another key held";
+	server.InjectKey('a', 0, false);
+	press(1, 0);
+	EXPECT_EQ(selected(), (std::vector<bool>{ false, true, false })) << "the key released";
+	server.Reset();
+}
+
 TEST(FitTextWithEllipsis, PathsLoseTheirFoldersFromTheLeftThenTheirEnd)
 {
 	const VFont font(VString("Sans"), 12);
@@ -758,8 +797,8 @@ TEST_F(FieldTypeMenu, APressHeldOnARowOpensItsMenu)
 	server.Reset();
 }
 
-// An edge dragged past the visible rows scrolls them, the row widening by what they scrolled;
-// past the left end they scroll back.
+// An edge dragged past the visible rows scrolls them, by a line or, 32 pixels past, a page,
+// the row widening by what they scrolled; past the left end they scroll back.
 TEST_F(FieldArea, AnEdgeDraggedPastTheVisibleRowsScrollsThem)
 {
 	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
@@ -772,28 +811,32 @@ TEST_F(FieldArea, AnEdgeDraggedPastTheVisibleRowsScrollsThem)
 	ASSERT_EQ(area.GetItemView(0).GetRight(), 100);
 	area.AreaMouseDown(where, 30 + 100, 40 + 10, 0, 1);
 	ASSERT_TRUE(area.IsDragging());
-	// 30 pixels past the right end: the edge follows the mouse, then the rows scroll by 30
-	// and the row takes them.
+	// 30 pixels past the right end: the edge follows the mouse, then the rows scroll by a
+	// line (16) and the row takes them.
 	area.AreaMouseMove(where, 30 + 230, 40 + 10);
-	EXPECT_EQ(area.GetScrollOrigin(), 30);
-	EXPECT_EQ(area.GetItemView(0).GetWidth(), 260);
+	EXPECT_EQ(area.GetScrollOrigin(), 16);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 246);
 	area.AreaMouseMove(where, 30 + 230, 40 + 10);
-	EXPECT_EQ(area.GetScrollOrigin(), 60) << "each move past the end scrolls again";
-	EXPECT_EQ(area.GetItemView(0).GetWidth(), 290);
+	EXPECT_EQ(area.GetScrollOrigin(), 32) << "each move past the end scrolls again";
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 262);
+	// 32 or more past it: a page, the area's width.
+	area.AreaMouseMove(where, 30 + 232, 40 + 10);
+	EXPECT_EQ(area.GetScrollOrigin(), 232);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 464);
 	ExpectRowsSideBySide(area);
 	// Back inside: no scroll, the edge under the mouse.
 	area.AreaMouseMove(where, 30 + 150, 40 + 10);
-	EXPECT_EQ(area.GetScrollOrigin(), 60);
-	EXPECT_EQ(area.GetItemView(0).GetRight(), 150 + 60);
-	// Past the left end: the rows narrower than the area's end scroll back with them, then
-	// by the overshoot.
+	EXPECT_EQ(area.GetScrollOrigin(), 232);
+	EXPECT_EQ(area.GetItemView(0).GetRight(), 150 + 232);
+	// Past the left end: the rows narrower than the area's end scroll back with them (to
+	// 222), then by a line.
 	area.AreaMouseMove(where, 30 - 10, 40 + 10);
-	EXPECT_EQ(area.GetScrollOrigin(), 40);
-	EXPECT_EQ(area.GetItemView(0).GetWidth(), 40);
+	EXPECT_EQ(area.GetScrollOrigin(), 206);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 206);
 	area.AreaMouseUp(where, 30 - 10, 40 + 10);
-	EXPECT_EQ(area.GetScrollOrigin(), 40) << "the release scrolls nothing";
+	EXPECT_EQ(area.GetScrollOrigin(), 206) << "the release scrolls nothing";
 	EXPECT_FALSE(area.IsDragging());
-	EXPECT_EQ(area.GetItemView(0).GetWidth(), 40);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 206);
 }
 
 TEST_F(FieldArea, ARestingMouseShowsTheFullNameOfTheRowUnderIt)

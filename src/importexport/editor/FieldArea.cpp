@@ -856,7 +856,7 @@ void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 	inContext.SaveState();
 	inContext.ClipRect(Box(inArea.fLeft, inArea.fTop, inArea.GetWidth(), height));
 	inContext.Translate(inArea.fLeft, inArea.fTop);
-	fSplitter->SetBounds(0, 0, int32_t(inArea.GetWidth()), int32_t(height));
+	LayoutContent(int32_t(inArea.GetWidth()), int32_t(height));
 	fSplitter->Layout(GetHeaderHeight());
 	fSplitter->Draw(inContext, Box(0, 0, inArea.GetWidth(), height));
 	inContext.RestoreState();

@@ -205,16 +205,20 @@ bool IE_ItemView::MouseDown(const oldulmo::VMouseClick& inClick)
 	const bool inToggle = inClick.fControl;
 	const bool inExtend = inClick.fShift;
 	const VPoint inPoint { double(inClick.fX), double(inClick.fY) };
-	if (inToggle) {
-		fArea.SelectRow(fPosition, !fSelected);
-	} else if (inExtend) {
-		fArea.SelectRowRange(fPosition);
-	} else {
-		fArea.SelectOnly(fPosition);
+	// With a key held, Control toggles the row and Shift extends to it; another key held
+	// leaves the selection as it is.
+	if (inToggle || inExtend || oldulmo::IsAnyKeyDown()) {
+		if (inToggle)
+			fArea.SelectRow(fPosition, !fSelected);
+		else if (inExtend)
+			fArea.SelectRowRange(fPosition);
+		fArea.SyncFormatControls();
+		return true;
 	}
+	fArea.SelectOnly(fPosition);
 	fArea.SyncFormatControls();
 	// The menu button, or a press held on the row, opens the field menu.
-	if (!inToggle && !inExtend && (HitTestPart(inPoint) == kIERowMenuButton || IsLongPress()))
+	if (HitTestPart(inPoint) == kIERowMenuButton || IsLongPress())
 		ShowFieldMenu({ GetLeft() + inPoint.fX, GetTop() + inPoint.fY });
 	return true;
 }

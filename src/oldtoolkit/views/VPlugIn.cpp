@@ -4,6 +4,7 @@
 #include "platform/panes/VPaneEvent.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using ulmo::VGraphicContext;
 using ulmo::VPoint;
@@ -11,6 +12,12 @@ using ulmo::VRect;
 using ulmo::VString;
 
 namespace oldulmo {
+
+void VDockView::LayoutContent(int32_t inWidth, int32_t inHeight)
+{
+	if (fContent)
+		fContent->SetBounds(0, 0, inWidth, inHeight);
+}
 
 VPlugIn::VPlugIn() = default;
 
@@ -80,9 +87,13 @@ void VPlugIn::AutoScrollTo(int32_t inPaneX)
 {
 	if (!fTracker)
 		return;
-	// The pointer stays where it is on screen: the content under it moved by the scroll.
-	const int32_t amount = inPaneX > fVisibleWidth ? inPaneX - fVisibleWidth : inPaneX < 0 ? inPaneX : 0;
-	fTrackX += fTracker->AutoScroll(amount);
+	// Past the edge by kAutoScrollPageDistance or more a page, else a line. The pointer stays
+	// where it is on screen: the content under it moved by the scroll.
+	const int32_t past = inPaneX > fVisibleWidth ? inPaneX - fVisibleWidth : inPaneX < 0 ? inPaneX : 0;
+	if (past == 0)
+		return;
+	const int32_t step = std::abs(past) >= kAutoScrollPageDistance ? std::max(1, fVisibleWidth) : kAutoScrollLine;
+	fTrackX += fTracker->AutoScroll(past > 0 ? step : -step);
 }
 
 void VPlugIn::EndTracking()

@@ -14,7 +14,21 @@
 
 namespace oldulmo {
 
-class VPlugIn : public VView, public IFormAreaHandler {
+// A view that shows one content frame, laid out over the room it gives it (the dock's
+// toolbars would take the rest; the panes here have none).
+class VDockView : public VView {
+public:
+	using VView::VView;
+	VView* GetPaneContent() const { return fContent; }
+	void SetPaneContent(VView* inContent) { fContent = inContent; }
+	// The content at the dock's top left, inWidth by inHeight.
+	void LayoutContent(int32_t inWidth, int32_t inHeight);
+
+private:
+	VView* fContent = nullptr;
+};
+
+class VPlugIn : public VDockView, public IFormAreaHandler {
 public:
 	VPlugIn();
 	~VPlugIn() override;
@@ -26,10 +40,6 @@ public:
 	void DetachFromAreas();
 	const std::vector<VFormObject_Plugin*>& GetAreaObjects() const { return fAreaObjects; }
 	const ulmo::VString& GetAreaName() const { return fAreaName; }
-
-	// The frame the pane shows its content in.
-	VView* GetPaneContent() const { return fContent; }
-	void SetPaneContent(VView* inContent) { fContent = inContent; }
 
 	void Invalidate() override;
 	ulmo::VPoint GetScreenPosition() const override;
@@ -47,7 +57,10 @@ public:
 	// content leaves the mouse further along it.
 	void TrackTo(int32_t inX);
 	// The mouse at the pane's inX: past the visible width (or left of it), the dragger is asked
-	// to scroll by the distance.
+	// to scroll that way, by the visible width when the mouse is kAutoScrollPageDistance or
+	// more past the edge, else by kAutoScrollLine.
+	static constexpr int32_t kAutoScrollPageDistance = 32;
+	static constexpr int32_t kAutoScrollLine = 16;
 	void AutoScrollTo(int32_t inPaneX);
 	void EndTracking();
 	// The horizontal scroll of the content: the content's x of the pane's left edge.
@@ -89,7 +102,6 @@ private:
 
 	std::vector<VFormObject_Plugin*> fAreaObjects;
 	ulmo::VString fAreaName;
-	VView* fContent = nullptr;
 	VView* fFocus = nullptr;
 	std::unique_ptr<VDragger> fTracker;
 	int32_t fTrackX = 0;

@@ -381,6 +381,67 @@ bool IsMouseButtonDown()
 	return server.IsButtonDown(ulmo::VMouseButton::kLeft) || server.IsButtonDown(ulmo::VMouseButton::kRight);
 }
 
+int32_t WindowsKeyCodeOf(uint32_t inKey)
+{
+	if (inKey >= 'a' && inKey <= 'z')
+		return int32_t(inKey - 'a' + 'A');
+	if ((inKey >= 'A' && inKey <= 'Z') || (inKey >= '0' && inKey <= '9'))
+		return int32_t(inKey);
+	if (inKey >= ulmo::kFirstFunctionKey && inKey < ulmo::kFirstFunctionKey + 24)
+		return int32_t(112 + inKey - ulmo::kFirstFunctionKey);
+	switch (inKey) {
+		case ' ':
+		case 8:
+		case '\t':
+		case 27:
+			return int32_t(inKey);
+		case '\r':
+		case 3: // Enter
+			return 13;
+		case 127:
+			return 46;
+		case ulmo::kKeyPageUp:
+			return 33;
+		case ulmo::kKeyPageDown:
+			return 34;
+		case ulmo::kKeyEnd:
+			return 35;
+		case ulmo::kKeyHome:
+			return 36;
+		case ulmo::kKeyLeftArrow:
+			return 37;
+		case ulmo::kKeyUpArrow:
+			return 38;
+		case ulmo::kKeyRightArrow:
+			return 39;
+		case ulmo::kKeyDownArrow:
+			return 40;
+		case ulmo::kKeyHelp:
+			return 47;
+		default:
+			return 0;
+	}
+}
+
+bool IsAnyKeyDown()
+{
+	struct Range {
+		int32_t fFirst, fLast;
+	};
+	static constexpr Range kCounted[] = { { 3, 3 }, { 8, 9 }, { 12, 13 }, { 16, 20 }, { 27, 27 }, { 32, 57 }, { 65, 93 }, { 96, 135 }, { 144, 145 } };
+	const ulmo::VWindowMgr& server = ulmo::VWindowMgr::Get();
+	// Shift 16, Control 17, Alt 18, Command (the Windows key) 91.
+	if ((server.GetHeldModifiers() & (ulmo::kShiftKey | ulmo::kControlKey | ulmo::kAltKey | ulmo::kCommandKey)) != 0)
+		return true;
+	for (const uint32_t key : server.GetKeysDown()) {
+		const int32_t code = WindowsKeyCodeOf(key);
+		for (const Range& range : kCounted)
+			if (code >= range.fFirst && code <= range.fLast)
+				return true;
+	}
+	return false;
+}
+
 // --- Draggers
 
 VDragger::VDragger(VView& inFrame)

@@ -245,5 +245,11 @@ private:
 
 // Whether the left or the right mouse button is held (the window server's state).
 bool IsMouseButtonDown();
+// Whether a keyboard key is held (the window server's state): a key whose Windows key code is
+// 3, 8-9, 12-13, 16-20, 27, 32-57, 65-93, 96-135 or 144-145. Shift, Control, Alt and Command
+// count; Caps Lock turned on does not, nor punctuation keys (their codes are above 185).
+bool IsAnyKeyDown();
+// The Windows key code of one of the window server's key codes; 0 for a key without one here.
+int32_t WindowsKeyCodeOf(uint32_t inKey);
 
 } // namespace oldulmo

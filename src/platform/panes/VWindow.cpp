@@ -459,9 +459,25 @@ void VWindowMgr::Post(VPaneEvent& ioEvent)
 		fSink->PostPaneEvent(ioEvent);
 }
 
+void VWindowMgr::NoteKeyState(uint32_t inKey, bool inDown)
+{
+	auto found = std::find(fKeysDown.begin(), fKeysDown.end(), inKey);
+	if (inDown && found == fKeysDown.end())
+		fKeysDown.push_back(inKey);
+	else if (!inDown && found != fKeysDown.end())
+		fKeysDown.erase(found);
+}
+
+void VWindowMgr::ReleaseKeys()
+{
+	fKeysDown.clear();
+	fHeldModifiers = 0;
+}
+
 void VWindowMgr::InjectMouseDown(const VPoint& inWhere, VMouseButton inButton, uint32_t inModifiers)
 {
 	fMouse = inWhere;
+	fHeldModifiers = inModifiers;
 	fButtons |= 1u << uint32_t(inButton);
 	fPresses[size_t(inButton) % 3] = inWhere;
 	// The close box takes the click itself: the window is asked to close when the button goes
@@ -513,6 +529,7 @@ void VWindowMgr::InjectWindowResize(const VWindow* inWindow, double inWidth, dou
 void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uint32_t inModifiers)
 {
 	fMouse = inWhere;
+	fHeldModifiers = inModifiers;
 	fButtons &= ~(1u << uint32_t(inButton));
 	fReleases[size_t(inButton) % 3] = inWhere;
 	if (fCloseBoxPressed != 0 && inButton == VMouseButton::kLeft) {
@@ -540,6 +557,13 @@ void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uin
 
 void VWindowMgr::InjectKey(uint32_t inKey, uint32_t inModifiers, bool inDown, bool inAutoRepeat)
 {
+	NoteKeyState(inKey, inDown);
+	fHeldModifiers = inModifiers;
+	PostKey(inKey, inModifiers, inDown, inAutoRepeat);
+}
+
+void VWindowMgr::PostKey(uint32_t inKey, uint32_t inModifiers, bool inDown, bool inAutoRepeat)
+{
 	VPaneEvent event{ inDown ? kKeyDownEvent : kKeyUpEvent, fMouse, inModifiers };
 	event.fKey = inKey;
 	event.fAutoRepeat = inAutoRepeat;
@@ -564,8 +588,8 @@ void VWindowMgr::InjectKeysOf(const VString& inText, uint32_t inModifiers)
 		const UniChar unit = inText.GetUniChar(i);
 		if (unit >= 0xD800 && unit < 0xE000)
 			continue;
-		InjectKey(unit, inModifiers, true);
-		InjectKey(unit, inModifiers, false);
+		PostKey(unit, inModifiers, true, false);
+		PostKey(unit, inModifiers, false, false);
 	}
 }
 
@@ -616,6 +640,7 @@ void VWindowMgr::InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers)
 		CursorShownChanged(false);
 	}
 	fMouse = inWhere;
+	fHeldModifiers = inModifiers;
 	VPaneEvent event{ kMouseMovedEvent, inWhere, inModifiers };
 	Post(event);
 }
@@ -627,6 +652,7 @@ void VWindowMgr::Reset()
 	fSink = nullptr;
 	fMouse = {};
 	fButtons = 0;
+	ReleaseKeys();
 	fCloseBoxPressed = 0;
 	fHandlerPressed = 0;
 	fInBackground = false;

@@ -261,6 +261,15 @@ public:
 	void InjectSizeMove(const VWindow* inWindow, bool inBegin);
 	void InjectWindowResize(const VWindow* inWindow, double inWidth, double inHeight);
 	bool IsButtonDown(VMouseButton inButton) const;
+	// The keyboard as the input left it: the keys held (each key event's key from its down to
+	// its up; typed text holds none) and the modifiers of the last key or mouse event.
+	// Backends note the keys that come to them without a key event, and the modifiers alone.
+	void NoteKeyState(uint32_t inKey, bool inDown);
+	void NoteHeldModifiers(uint32_t inModifiers) { fHeldModifiers = inModifiers; }
+	const std::vector<uint32_t>& GetKeysDown() const { return fKeysDown; }
+	uint32_t GetHeldModifiers() const { return fHeldModifiers; }
+	// The keyboard went elsewhere: no key stays held.
+	void ReleaseKeys();
 	// Where the button last went down and came up. The server's last press handled while its
 	// button is already up has its release waiting behind it, which came up there.
 	VPoint GetLastPressLocation(VMouseButton inButton) const { return fPresses[size_t(inButton) % 3]; }
@@ -319,6 +328,7 @@ private:
 	void Post(VPaneEvent& ioEvent);
 	// A key down and up for each character a key code holds.
 	void InjectKeysOf(const VString& inText, uint32_t inModifiers);
+	void PostKey(uint32_t inKey, uint32_t inModifiers, bool inDown, bool inAutoRepeat);
 	// The window (with its frame when asked) and its children, inOrigin being the global point
 	// at the context's origin.
 	void DrawWindow(VImageGraphicContext& inContext, const VWindow* inWindow, const VPoint& inOrigin, bool inWithFrame) const;
@@ -331,6 +341,8 @@ private:
 	uintptr_t fNextHandle = 1;
 	VPoint fMouse;
 	uint32_t fButtons = 0;
+	std::vector<uint32_t> fKeysDown;
+	uint32_t fHeldModifiers = 0;
 	bool fCursorShown = true;
 	bool fCursorObscured = false;
 	void CursorShownChanged(bool inWasShown);

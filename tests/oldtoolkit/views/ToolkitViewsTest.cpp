@@ -283,8 +283,13 @@ TEST(ToolkitViews, ThePlugInPaneRoutesTheAreasEventsToItsViews)
 	ASSERT_NE(pane.GetTracker(), nullptr);
 	pane.AreaMouseMove(area, int16_t(50 + 110), 0);
 	pane.AreaMouseMove(area, int16_t(50 + 230), 0);
-	pane.AreaMouseUp(area, int16_t(50 + 228), 0);
-	EXPECT_EQ(pane.fMoves, (std::vector<int32_t>{ 10, 1000, 120, 1030, -2, -1 })) << "moves, the scroll past 200, the release";
+	pane.AreaMouseMove(area, int16_t(50 + 232), 0);
+	pane.AreaMouseMove(area, int16_t(50 - 31), 0);
+	pane.AreaMouseMove(area, int16_t(50 - 32), 0);
+	pane.AreaMouseUp(area, int16_t(50 + 30), 0);
+	// Inside the 200 pixels no scroll; past them by less than 32 a line (16), by 32 or more a
+	// page (the visible width); the same leftwards.
+	EXPECT_EQ(pane.fMoves, (std::vector<int32_t>{ 10, 120, 1016, 2, 1200, -263, 1000 - 16, -1, 1000 - 200, 62, -1 })) << "moves, the scrolls past the edges, the release";
 	EXPECT_EQ(pane.GetTracker(), nullptr);
 
 	EXPECT_EQ(pane.AreaMouseHover(area, int16_t(50 + 20), int16_t(105)), 13);
@@ -306,4 +311,88 @@ TEST(ToolkitViews, TheMouseButtonIsDownWhileTheServerHoldsIt)
 	EXPECT_TRUE(IsMouseButtonDown());
 	server.InjectMouseUp({ 5, 5 });
 	EXPECT_FALSE(IsMouseButtonDown());
+}
+
+// A key counts as held from its key down to its key up, whether it came as an event or was
+// only noted (a character key whose text comes apart); typed text holds none. Keys without a
+// counted Windows code, and Caps Lock turned on, hold nothing.
+TEST(ToolkitViews, AKeyIsDownFromItsKeyDownToItsKeyUp)
+{
+	ulmo::VWindowMgr& server = ulmo::VWindowMgr::Get();
+	server.Reset();
+	struct Case {
+		uint32_t fKey;
+		int32_t fWindowsCode;
+		bool fCounted;
+	};
+	const Case cases[] = {
+		{ 'a', 65, true },
+		{ 'Z', 90, true },
+		{ '7', 55, true },
+		{ ' ', 32, true },
+		{ '\r', 13, true },
+		{ '\t', 9, true },
+		{ 8, 8, true },
+		{ 27, 27, true },
+		{ 127, 46, true },
+		{ ulmo::kKeyLeftArrow, 37, true },
+		{ ulmo::kKeyPageDown, 34, true },
+		{ ulmo::kFirstFunctionKey, 112, true },
+		{ ulmo::kFirstFunctionKey + 14, 126, true },
+		{ ';', 0, false },
+		{ '/', 0, false },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(WindowsKeyCodeOf(c.fKey), c.fWindowsCode) << c.fKey;
+		server.InjectKey(c.fKey, 0, true);
+		EXPECT_EQ(IsAnyKeyDown(), c.fCounted) << c.fKey;
+		server.InjectKey(c.fKey, 0, true, true); // its repeat
+		server.InjectKey(c.fKey, 0, false);
+		EXPECT_FALSE(IsAnyKeyDown()) << c.fKey << " released";
+	}
+
+	// Two keys: held until both are up.
+	server.NoteKeyState('x', true);
+	server.InjectKey(ulmo::kKeyUpArrow, 0, true);
+	server.InjectKey(ulmo::kKeyUpArrow, 0, false);
+	EXPECT_TRUE(IsAnyKeyDown()) << "x still held";
+	server.InjectText(ulmo::VString("xyz"));
+	EXPECT_TRUE(IsAnyKeyDown()) << "typing x leaves the key held";
+	server.NoteKeyState('x', false);
+	EXPECT_FALSE(IsAnyKeyDown());
+
+	// The modifiers: each key or mouse event's, or noted alone.
+	server.InjectMouseDown({ 5, 5 }, ulmo::VMouseButton::kLeft, ulmo::kShiftKey);
+	EXPECT_TRUE(IsAnyKeyDown()) << "Shift with the press";
+	server.InjectMouseUp({ 5, 5 });
+	EXPECT_FALSE(IsAnyKeyDown());
+	for (const uint32_t modifier : { ulmo::kShiftKey, ulmo::kControlKey, ulmo::kAltKey, ulmo::kCommandKey }) {
+		server.NoteHeldModifiers(modifier);
+		EXPECT_TRUE(IsAnyKeyDown()) << modifier;
+	}
+	server.NoteHeldModifiers(ulmo::kCapsLockKey);
+	EXPECT_FALSE(IsAnyKeyDown()) << "Caps Lock on is no key held";
+
+	// The keyboard gone elsewhere holds nothing.
+	server.NoteKeyState('q', true);
+	server.NoteHeldModifiers(ulmo::kControlKey);
+	server.ReleaseKeys();
+	EXPECT_FALSE(IsAnyKeyDown());
+	server.NoteKeyState('q', true);
+	server.Reset();
+	EXPECT_FALSE(IsAnyKeyDown()) << "the server's reset";
+}
+
+// The dock view lays its content out over the room it gives it; the plug-in pane is one.
+TEST(ToolkitViews, ADockViewLaysItsContentOutOverItsRoom)
+{
+	VDockView dock;
+	VView content(&dock);
+	dock.LayoutContent(120, 80);
+	EXPECT_EQ(content.GetWidth(), 0) << "no content set: nothing laid out";
+	dock.SetPaneContent(&content);
+	content.SetBounds(7, 9, 10, 10);
+	dock.LayoutContent(120, 80);
+	EXPECT_EQ(dock.GetPaneContent(), &content);
+	EXPECT_EQ((std::vector<int32_t>{ content.GetLeft(), content.GetTop(), content.GetWidth(), content.GetHeight() }), (std::vector<int32_t>{ 0, 0, 120, 80 }));
 }

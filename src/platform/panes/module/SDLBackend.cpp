@@ -419,6 +419,7 @@ private:
 		uint32_t modifiers = ModifiersOf(Uint16(SDL_GetModState()));
 		// What the keyboard holds now, for code that asks between events.
 		VEventMgr::SetHeldModifiers(modifiers);
+		server.NoteHeldModifiers(modifiers);
 		switch (inEvent.type) {
 			case SDL_MOUSEBUTTONDOWN:
 			case SDL_MOUSEBUTTONUP:
@@ -447,8 +448,12 @@ private:
 				// its key (a shortcut), the character it has unshifted.
 				if (code == 0 && (inEvent.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0 && inEvent.key.keysym.sym > 0 && inEvent.key.keysym.sym < 0x80)
 					code = uint32_t(inEvent.key.keysym.sym);
-				if (code == 0)
+				if (code == 0) {
+					// A character key's text comes on its own: the key is held all the same.
+					if (inEvent.key.keysym.sym > 0 && inEvent.key.keysym.sym < 0x80)
+						server.NoteKeyState(uint32_t(inEvent.key.keysym.sym), inEvent.type == SDL_KEYDOWN);
 					return false;
+				}
 				server.InjectKey(code, ModifiersOf(inEvent.key.keysym.mod), inEvent.type == SDL_KEYDOWN, inEvent.key.repeat != 0);
 				return true;
 			}
@@ -474,6 +479,11 @@ private:
 								server.InjectCloseRequest(window);
 						return true;
 					}
+					return false;
+				}
+				if (inEvent.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+					// Keys released in another program's window come to none of ours.
+					server.ReleaseKeys();
 					return false;
 				}
 				if (inEvent.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
