@@ -418,7 +418,8 @@ TEST_F(RunApplicationTest, TheQuitWaitsForTheExitMethodAndKillsAnEndlessWorker)
 		QzRun run = Qz(Quote(package.string()));
 		EXPECT_EQ(run.fStatus, c.fStatus) << c.fName << "\n"
 										  << run.fErr;
-		EXPECT_EQ(run.fOut, "start\nworker 2\nexit begins\nexit ends\n") << c.fName << "\n"
+		// Process 2 is the controller ("Timer Process"), started when the database opened.
+		EXPECT_EQ(run.fOut, "start\nworker 3\nexit begins\nexit ends\n") << c.fName << "\n"
 																			 << run.fErr;
 		EXPECT_EQ(run.fErr.find("\"Background worker\" was still running") != std::string::npos, c.fKilled) << c.fName << "\n"
 																										  << run.fErr;

@@ -7,6 +7,8 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 #include "database/application/VQzDatabase.h"
+#include "network/client/VRemoteStructure.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
@@ -133,6 +135,45 @@ TEST_F(ControllerTaskTest, ALoopStoppedBeforeTheProcessRanEndsAndMayStartAgain)
 	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetStructureChangeCount() == 1; }));
 	VQzControllerTask::StopConnectionLoop();
 	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), number) << "the process outlives its loops";
+}
+
+TEST_F(ControllerTaskTest, TheClientsShutdownNoticesGoToTheControllerWhileItRuns)
+{
+	// The client's reader of pushed messages hands its notices over through the slot.
+	IServerShutdownNoticeReceiver& receiver = ServerShutdownNoticeSlot().Get();
+	ASSERT_TRUE(ServerShutdownNoticeSlot().IsInstalled());
+	VValueBag notice;
+	notice.SetString("kind", VString("server_shutdown"));
+	notice.SetBool("canceled", true);
+	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true))) << "no controller takes it";
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	EXPECT_TRUE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
+	VQzControllerTask::KillControllerTask(30000);
+	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
+}
+
+TEST(ControllerShutdownNotices, ANoticeShowsInTheProgressAndItsCancelWithdrawsIt)
+{
+	VQzControllerTask controller(0);
+	VValueBag notice;
+	notice.SetString("kind", VString("server_shutdown"));
+	notice.SetLong("user_count", 2);
+	notice.SetString("message", VString("bye"));
+	VTime when;
+	when.FromMillisecondsSince1970(VTime::Now().GetMillisecondsSince1970() + 30000);
+	notice.SetTime("shutdown_time", when);
+	EXPECT_EQ(controller.OnServerShutdownNotice(notice, VUUID(true)).fAction, EShutdownNoticeAction::kShow);
+	EXPECT_EQ(controller.GetShownShutdownText().ToUTF8(), "bye");
+	ASSERT_TRUE(controller.GetShutdownProgress().IsShowing());
+	ASSERT_NE(controller.GetShutdownProgress().GetProgressIndicator(), nullptr);
+	EXPECT_EQ(controller.GetShutdownProgress().GetProgressIndicator()->GetTitle().ToUTF8(), "Shutting Down Server");
+
+	VValueBag cancel;
+	cancel.SetString("kind", VString("server_shutdown"));
+	cancel.SetBool("canceled", true);
+	EXPECT_EQ(controller.OnServerShutdownNotice(cancel, VUUID(true)).fAction, EShutdownNoticeAction::kWithdraw);
+	EXPECT_TRUE(controller.GetShownShutdownText().IsEmpty());
+	EXPECT_FALSE(controller.GetShutdownProgress().IsShowing());
 }
 
 TEST(ControllerDuties, EachDutyComesAtItsPeriodAcrossTheTickWrap)

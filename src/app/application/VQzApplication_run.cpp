@@ -11,6 +11,7 @@
 #include "app/application/DatabaseMethodRuns.h"
 #include "forms/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/server/VQzControllerTask.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"
 #include "app/win32/ShellSettings.h"
@@ -46,6 +47,7 @@
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "web/php/VCallScriptPHP.h"
 #include "web/processes/VQzWebSessionManager.h"
@@ -129,6 +131,25 @@ bool VQzApplication::IsQuitRequestedOrEnded() const
 	return IsQuitRequested() || fRunEnded.load();
 }
 
+namespace {
+
+// The controller lives as long as the application: it keeps no run going by itself.
+bool IsAnyProcessAliveBesidesController()
+{
+	VQzTaskManager* manager = VQzTaskManager::Get();
+	if (!manager)
+		return false;
+	sLONG alive = manager->CountAliveProcesses();
+	if (const sLONG controller = VQzControllerTask::GetControllerProcessNumber(); controller > 0) {
+		VRefPtr<VQzTask> process(FindProcessByNumber(controller), false);
+		if (process && process->GetTask()->GetState() < TS_DEAD)
+			--alive;
+	}
+	return alive > 0;
+}
+
+} // namespace
+
 void VQzApplication::DoRun()
 {
 	if (!PrepareStartup())
@@ -145,7 +166,7 @@ void VQzApplication::DoRun()
 			SetExitStatus(kQzExitFailure);
 			return;
 		}
-		while (!IsQuitRequested() && IsAnyProcessAlive())
+		while (!IsQuitRequested() && IsAnyProcessAliveBesidesController())
 			scheduler->MainIdlePass(true, true);
 		RunQuitSequence(!fPending);
 	} while (fPending);
@@ -246,6 +267,10 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				SetExitStatus(kQzExitFailure);
 			} else {
 				SetExitStatus(kQzExitOK);
+				// The housekeeping process keeps the database's server connection and acts on
+				// its notices while the database is open.
+				(void)VQzControllerTask::StartControllerTask();
+				VQzControllerTask::StartConnectionLoop();
 				// Interpreters an earlier run left behind go; the first PHP call prepares
 				// this database's php.ini.
 				KillStaleInterpreters(GetPHPPidFolder(fOpened->GetDatabase()));
@@ -456,10 +481,13 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 		VRefPtr<VValueBag> closing(settings ? settings->Clone() : new VValueBag, false);
 		bool proceed = true;
 		GetDatabaseClosingSignal().Trigger(closing, VRefPtr<VDatabaseStartupParameters>(), &proceed);
+		VQzControllerTask::StopConnectionLoop();
 		// The monitor asked about a server's administration watched that database.
 		if (fOpened->GetDatabase() && !fOpened->GetDatabase()->IsLocal())
 			(void)ReleaseMonitor();
 	}
+	// The controller goes first: the quit spares its process.
+	VQzControllerTask::KillControllerTask(30000);
 	// Process 1 ends before the database closes under it: its contexts go with it.
 	StopProcesses(inFinal, ok);
 	(void)QuitPHPInterpreters(true, true);

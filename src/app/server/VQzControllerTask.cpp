@@ -3,6 +3,7 @@
 #include "app/application/VQzCoreApplication.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "language/commands/BackupProcess.h"
+#include "network/client/VRemoteStructure.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "platform/base/ILogger.h"
@@ -68,6 +69,21 @@ bool IsProcessAlive(sLONG inNumber)
 	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
 	return process && process->GetTask()->GetState() < TS_DEAD;
 }
+
+// The notices a client reads from its server go to the controller.
+class VControllerShutdownNoticeReceiver : public IServerShutdownNoticeReceiver {
+public:
+	bool PostServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID) override
+	{
+		return VQzControllerTask::PostServerShutdownNotice(inNotice, inClientUUID);
+	}
+};
+
+[[maybe_unused]] const bool sShutdownNoticeReceiverInstalled = [] {
+	static VControllerShutdownNoticeReceiver sReceiver;
+	ServerShutdownNoticeSlot().Install(&sReceiver);
+	return true;
+}();
 
 } // namespace
 

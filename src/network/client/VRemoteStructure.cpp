@@ -28,6 +28,8 @@
 
 using namespace ulmo;
 
+QZ_DEFINE_SERVICE_SLOT(IServerShutdownNoticeReceiver, VNoServerShutdownNoticeReceiver, ServerShutdownNoticeSlot);
+
 namespace {
 
 constexpr int kBusyAttempts = 200;
@@ -391,6 +393,9 @@ void VRemoteStructure::ExecuteServerMessage(const VValueBag& inBag)
 	} else if (kind == VString("method_execution_error")) {
 		// A desktop notification, which needs no window of the owner's.
 		ShowMethodExecutionError(inBag.GetLongOrDefault("method_id", 0), inBag.GetLongOrDefault("error_code", 0));
+	} else if (kind == VString("server_shutdown")) {
+		// Acted on by the application's controller task, never on this one.
+		(void)ServerShutdownNoticeSlot().Get().PostServerShutdownNotice(inBag, fSession ? fSession->GetClientUUID() : VUUID(false));
 	} else if (kind == VString(kServerMessageKind)) {
 		// An administrator's text, shown in the owner's task, never on this one.
 		std::lock_guard<std::mutex> lock(fMessagesMutex);

@@ -9,6 +9,9 @@
 #include "network/client/ServerMessages.h"
 #include "network/client/VQzNetworkManager.h"
 #include "network/client/VSpecialFolderSync.h"
+#include "platform/base/VServiceSlot.h"
+#include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/ResourceRequests.h"
 
@@ -44,6 +47,23 @@ private:
 	VQzServerSession& fSession;
 	VQzNetworkManager* const fNetwork;
 };
+
+// The receiver of the server's shutdown notices ("server_shutdown" bags) read by a client,
+// with the client's UUID: the application's controller task, which installs it. Without it
+// the notices are dropped.
+class IServerShutdownNoticeReceiver {
+public:
+	virtual ~IServerShutdownNoticeReceiver() = default;
+	// False when nobody takes it.
+	virtual bool PostServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID) = 0;
+};
+
+class VNoServerShutdownNoticeReceiver : public IServerShutdownNoticeReceiver {
+public:
+	bool PostServerShutdownNotice(const ulmo::VValueBag&, const ulmo::VUUID&) override { return false; }
+};
+
+ulmo::VServiceSlot<IServerShutdownNoticeReceiver>& ServerShutdownNoticeSlot();
 
 struct VRemoteStructureOptions {
 	VServerLogin fLogin;
