@@ -41,9 +41,6 @@ constexpr sLONG kOnServerCloseConnectionMethod = 7;
 constexpr sLONG kEndWaitStepMs = 10;
 // A request that comes within this time of the last one's reply is read beside the task.
 constexpr sLONG kFollowingRequestMs = 100;
-// The method processes' special user's name: string 1 of list 218.
-constexpr sLONG kMethodProcessesUserList = 218;
-constexpr sLONG kMethodProcessesUserIndex = 1;
 
 // Processes are made on the main task, which owns their creation.
 class VStartClientTaskMessage final : public VMessage {
@@ -302,11 +299,10 @@ void VQzServer::EndClientTasks()
 
 void VQzServer::RunServerMethodTask(VQzTask* inProcess, IRefCountable* inParameters, VQzServerUser* inRequester, sLONG inMethodID)
 {
-	VQzServerUser* owner = fUsers.GetSpecialUser(kMethodProcessesContext, kMethodProcessesUserList, kMethodProcessesUserIndex);
 	const sLONG number = inProcess->GetNumber();
 	VString name;
 	inProcess->GetName(name);
-	owner->AttachProcess(inProcess->GetTask(), number, name.ToUTF8());
+	VQzServerUser* owner = fUsers.AttachToMethodProcessUser(inProcess->GetTask(), number, name.ToUTF8());
 	sLONG error = -1;
 	if (VRefPtr<VQzWorker> worker(dynamic_cast<VQzWorker*>(inParameters)); worker) {
 		inProcess->SetWorker(worker.Get());

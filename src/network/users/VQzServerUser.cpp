@@ -498,6 +498,18 @@ VQzServerUser* VQzServerUserManager::GetSpecialUser(sLONG inContext, sLONG inLis
 	return user.Get();
 }
 
+VQzServerUser* VQzServerUserManager::GetMethodProcessUser()
+{
+	return GetSpecialUser(kMethodProcessesContext, kMethodProcessesUserList, kMethodProcessesUserIndex);
+}
+
+VQzServerUser* VQzServerUserManager::AttachToMethodProcessUser(VTask* inTask, sLONG inNumber, const std::string& inName)
+{
+	VQzServerUser* user = GetMethodProcessUser();
+	user->AttachProcess(inTask, inNumber, inName);
+	return user;
+}
+
 sLONG VQzServerUserManager::GetNextUserId() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);

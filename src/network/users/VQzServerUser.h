@@ -171,6 +171,9 @@ private:
 constexpr size_t kMaxPendingUsers = 256;
 // The special user of the method processes the server starts for its clients.
 constexpr ulmo::sLONG kMethodProcessesContext = -5;
+// Its name: this string of this list.
+constexpr ulmo::sLONG kMethodProcessesUserList = 218;
+constexpr ulmo::sLONG kMethodProcessesUserIndex = 1;
 // Ticks of 1/60 s.
 constexpr ulmo::uLONG kPendingUserLifeTicks = 30 * 60;
 
@@ -196,6 +199,10 @@ public:
 	// among no client's users. No reference is added for the caller.
 	VQzServerUser* GetSpecialUser(ulmo::sLONG inContext, ulmo::sLONG inListId, ulmo::sLONG inIndex);
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
+	// The special user of the method processes started for clients (list 218, string 1).
+	VQzServerUser* GetMethodProcessUser();
+	// The method process's task is attached to that user: its user.
+	VQzServerUser* AttachToMethodProcessUser(ulmo::VTask* inTask, ulmo::sLONG inNumber, const std::string& inName);
 	// The last number given to a user (a new user gets it plus one).
 	ulmo::sLONG GetLastUserID() const { return GetNextUserId(); }
 	// Empties outUUIDs, then appends the UUID of every user in list order, or of those whose
