@@ -2,12 +2,15 @@
 #include "network/users/VQzServerUser.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTask.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -235,4 +238,107 @@ TEST(ServerUsers, SpecialUserMadeOnceAndApart)
 	EXPECT_EQ(listed["special_users"][0]["context"], kMethodProcessesContext);
 	EXPECT_EQ(listed["special_users"][0]["name"], special->GetUserName());
 	EXPECT_TRUE(listed["special_users"][0]["language_processes"].is_array());
+}
+
+namespace {
+
+VRefPtr<VTask> MakeIdleTask()
+{
+	return VRefPtr<VTask>(new VTask(0, eTaskStylePreemptive, [](VTask*) { return 0; }), false);
+}
+
+} // namespace
+
+// A client process's two tasks lead to each other, to their process and to their user; each
+// task detached leaves the maps, and the last one leaves the user without processes.
+TEST(ServerUsers, TaskRegistryPairsAProcesssTasksAndFindsTheirUser)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> bob = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	VRefPtr<VTask> language = MakeIdleTask();
+	VRefPtr<VTask> engine = MakeIdleTask();
+	VRefPtr<VTask> other = MakeIdleTask();
+	const VUUID process = VUUID::Generate();
+
+	ann->RegisterTask(process, language.Get(), false, 7, "Client ann 7");
+	EXPECT_FALSE(users.GetPairedTask(language.Get())) << "a process with one task has no pair";
+	ann->RegisterTask(process, engine.Get(), true, 8, "Client ann twin");
+	bob->AttachProcess(other.Get(), 9, "Bob's method");
+
+	EXPECT_EQ(users.GetPairedTask(language.Get()), engine.Get());
+	EXPECT_EQ(users.FindTwinTask(engine.Get()), language.Get());
+	EXPECT_EQ(users.FindProcessTask(process, false), language.Get());
+	EXPECT_EQ(users.FindProcessTask(process, true), engine.Get());
+	EXPECT_EQ(users.FindServerUserOfTask(engine.Get()).Get(), ann.Get());
+	EXPECT_EQ(users.FindUserByTask(other.Get()).Get(), bob.Get());
+	EXPECT_EQ(users.FindUserByProcessUUID(process).Get(), ann.Get());
+	EXPECT_FALSE(users.FindUserByProcessUUID(VUUID::Generate()));
+	EXPECT_EQ(ann->GetTaskInfoCount(), 1u) << "two tasks, one process";
+	EXPECT_EQ(bob->GetMainTask(), other.Get());
+	using Processes = std::vector<std::pair<sLONG, std::string>>;
+	EXPECT_EQ(ann->GetLanguageProcesses(), (Processes{ { 7, "Client ann 7" }, { 8, "Client ann twin" } }));
+	EXPECT_EQ(bob->GetLanguageProcesses(), (Processes{ { 9, "Bob's method" } }));
+
+	nlohmann::json listed = nlohmann::json::parse(users.GetSessionsJSON());
+	ASSERT_EQ(listed["users"].size(), 2u);
+	EXPECT_EQ(listed["users"][0]["language_processes"].size(), 2u);
+	EXPECT_EQ(listed["users"][1]["language_processes"][0]["number"], 9);
+
+	ann->UnregisterTask(language.Get());
+	EXPECT_FALSE(users.FindUserByTask(language.Get()));
+	EXPECT_FALSE(users.GetPairedTask(engine.Get()));
+	EXPECT_EQ(users.FindProcessTask(process, true), engine.Get()) << "the process lives on with its second task";
+	bob->UnregisterTask(engine.Get());
+	EXPECT_TRUE(users.FindUserByTask(engine.Get())) << "another user cannot unregister ann's task";
+	ann->UnregisterTask(engine.Get());
+	EXPECT_FALSE(users.FindTaskInfoByUUID(process));
+	EXPECT_EQ(ann->GetTaskInfoCount(), 0u);
+	EXPECT_TRUE(ann->GetLanguageProcesses().empty());
+	EXPECT_EQ(users.GetCount(), 2u) << "an orphaned user stays until its connections go";
+}
+
+// A task registered again, for another process, leaves the first one's info; one that ended
+// without unregistering leaves the registry when the user's processes are listed.
+TEST(ServerUsers, TaskRegistryReplacesAndForgetsEndedTasks)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> bob = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	VRefPtr<VTask> task = MakeIdleTask();
+	const VUUID first = VUUID::Generate();
+	const VUUID second = VUUID::Generate();
+	ann->RegisterTask(first, task.Get(), false, 3, "p");
+	bob->RegisterTask(second, task.Get(), false, 3, "p");
+	EXPECT_EQ(users.FindUserByTask(task.Get()).Get(), bob.Get());
+	EXPECT_FALSE(users.FindTaskInfoByUUID(first)) << "the process without a task left the process map";
+	EXPECT_EQ(ann->GetTaskInfoCount(), 0u);
+
+	VRefPtr<VTask> ended(new VTask(0, eTaskStylePreemptive, [](VTask*) { return 0; }), false);
+	ASSERT_TRUE(ended->Run());
+	ASSERT_TRUE(ended->WaitForDeath(5000));
+	ann->AttachProcess(ended.Get(), 4, "done");
+	EXPECT_TRUE(ann->GetLanguageProcesses().empty());
+	EXPECT_FALSE(users.FindUserByTask(ended.Get()));
+}
+
+// The monitor asks for the users that came since the last one it saw, and counts departures.
+TEST(ServerUsers, UserUUIDsSinceANumberAndTheDetachCount)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> bob = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	const sLONG seen = users.GetLastUserID();
+	VRefPtr<VQzServerUser> cid = users.AddServerUser(VUUID::Generate(), "", "127.0.0.1", "m", 0);
+	std::vector<VUUID> uuids{ VUUID::Generate() };
+	users.GetUserUUIDsSince(0, uuids);
+	EXPECT_EQ(uuids, (std::vector<VUUID>{ ann->GetUUID(), bob->GetUUID(), cid->GetUUID() }));
+	users.CollectUserUUIDs(uuids, seen);
+	EXPECT_EQ(uuids, (std::vector<VUUID>{ cid->GetUUID() }));
+	EXPECT_EQ(users.GetDetachCount(), 0);
+	users.Remove(*bob);
+	users.Remove(*bob);
+	EXPECT_EQ(users.GetDetachCount(), 1) << "a user not in the list is not counted";
+	EXPECT_EQ(users.PurgePendingUsers(31 * 60 + 1), 2u);
+	EXPECT_EQ(users.GetDetachCount(), 3);
 }

@@ -653,7 +653,7 @@ VServerTwin& VQzServer::TwinOf(VRefPtr<IRefCountable>& ioAttachment, CDBQzBaseCo
 		VRefPtr<VSecurityToken> token(inSession.fToken > 0 ? fPasswords.RetainUserToken(inSession.fToken) : nullptr, false);
 		VString name;
 		name.FromUTF8("Client " + (inSession.fUser ? inSession.fUser->GetUserName() : std::string()) + " " + std::to_string(inSession.fProcessNumber));
-		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(this, fServedDatabase, &inEngine, token.Get(), inSession.fUser.Get(), name), false);
+		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(this, fServedDatabase, &inEngine, token.Get(), inSession.fUser.Get(), name, inSession.fContextUUID), false);
 	}
 	return *static_cast<VServerTwin*>(ioAttachment.Get());
 }

@@ -41,9 +41,6 @@ constexpr sLONG kOnServerCloseConnectionMethod = 7;
 constexpr sLONG kEndWaitStepMs = 10;
 // A request that comes within this time of the last one's reply is read beside the task.
 constexpr sLONG kFollowingRequestMs = 100;
-// The method processes' special user's name: string 1 of list 218.
-constexpr sLONG kMethodProcessesUserList = 218;
-constexpr sLONG kMethodProcessesUserIndex = 1;
 
 // Processes are made on the main task, which owns their creation.
 class VStartClientTaskMessage final : public VMessage {
@@ -176,17 +173,18 @@ void VQzServer::RunClientTask(VQzTask* inProcess, VTaskParams_gereclient& inPara
 	}
 	VString name;
 	inProcess->GetName(name);
-	user.AddLanguageProcess(number, name.ToUTF8());
+	VTask* task = inProcess->GetTask();
+	// The client's process: this task first, its engine twin second.
+	user.RegisterTask(inParameters.fSession.fContextUUID, task, false, number, name.ToUTF8());
 	const bool refused = RunConnectionMethod(inProcess, kOnServerOpenConnectionMethod, inParameters) != 0;
 	inParameters.fStatus.store(refused ? kReplyClientRefused : 0);
 	inParameters.fReadyEvent.Unlock();
 	(void)inParameters.fGoEvent.Lock();
 	if (refused) {
 		LogNetworkEvent(5, "Qz server, client refused by the connection method, user (" + user.GetUserName() + ")", VE_OK, inParameters.fConnection);
-		user.RemoveLanguageProcess(number);
+		user.UnregisterTask(task);
 		return;
 	}
-	VTask* task = inProcess->GetTask();
 	VQzClientSession& session = inParameters.fSession;
 	while (!task->IsDying() && !fStopping.load()) {
 		int16_t error = ExecuteNextRequest(inProcess, *session.fConnection, session, -1);
@@ -200,7 +198,7 @@ void VQzServer::RunClientTask(VQzTask* inProcess, VTaskParams_gereclient& inPara
 		VTask::Yield();
 	}
 	(void)RunConnectionMethod(inProcess, kOnServerCloseConnectionMethod, inParameters);
-	user.RemoveLanguageProcess(number);
+	user.UnregisterTask(task);
 }
 
 int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConnection, VQzClientSession& ioSession, sLONG inTimeoutMs)
@@ -301,11 +299,10 @@ void VQzServer::EndClientTasks()
 
 void VQzServer::RunServerMethodTask(VQzTask* inProcess, IRefCountable* inParameters, VQzServerUser* inRequester, sLONG inMethodID)
 {
-	VQzServerUser* owner = fUsers.GetSpecialUser(kMethodProcessesContext, kMethodProcessesUserList, kMethodProcessesUserIndex);
 	const sLONG number = inProcess->GetNumber();
 	VString name;
 	inProcess->GetName(name);
-	owner->AddLanguageProcess(number, name.ToUTF8());
+	VQzServerUser* owner = fUsers.AttachToMethodProcessUser(inProcess->GetTask(), number, name.ToUTF8());
 	sLONG error = -1;
 	if (VRefPtr<VQzWorker> worker(dynamic_cast<VQzWorker*>(inParameters)); worker) {
 		inProcess->SetWorker(worker.Get());
@@ -321,7 +318,7 @@ void VQzServer::RunServerMethodTask(VQzTask* inProcess, IRefCountable* inParamet
 			error = stack.empty() ? 0 : sLONG(stack.front()->GetErrorNumber());
 		}
 	}
-	owner->RemoveLanguageProcess(number);
+	owner->UnregisterTask(inProcess->GetTask());
 	if (error == 0 || !inRequester)
 		return;
 	// Only to a user still connected.

@@ -276,7 +276,7 @@ int16_t TransferServerProcessVariables(VQzServerUser& inUser, VStream& ioRequest
 	return 0;
 }
 
-VServerTwin::VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const VString& inProcessName)
+VServerTwin::VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const VString& inProcessName, const VUUID& inProcessUUID)
 	: fSetLists(new VServerSetLists, false)
 	, fServer(inServer)
 	, fDatabase(inDatabase)
@@ -284,6 +284,7 @@ VServerTwin::VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBase
 	, fToken(inToken)
 	, fUser(inUser)
 	, fProcessName(inProcessName)
+	, fProcessUUID(inProcessUUID)
 {}
 
 VServerTwin::~VServerTwin()
@@ -295,7 +296,7 @@ VServerTwin::~VServerTwin()
 	for (int i = 0; i < kEndWaitSteps && fTask->GetState() != TS_DEAD; ++i)
 		VTask::Sleep(10);
 	if (fUser)
-		fUser->RemoveLanguageProcess(fProcessNumber);
+		fUser->UnregisterTask(fTask.Get());
 }
 
 sLONG VServerTwin::GetProcessNumber() const
@@ -318,7 +319,7 @@ VTask* VServerTwin::StartProcess()
 	fTask = VRefPtr<VTask>(process->GetTask());
 	fProcessNumber = start->fNumber.load();
 	if (fUser)
-		fUser->AddLanguageProcess(fProcessNumber, fProcessName.ToUTF8());
+		fUser->RegisterTask(fProcessUUID, fTask.Get(), true, fProcessNumber, fProcessName.ToUTF8());
 	return fTask.Get();
 }
 
@@ -337,8 +338,9 @@ int16_t VServerTwin::StartMethodProcess(VStream& ioRequest, VStream& ioReply)
 	// The user's to reach through its variables.
 	if (number > 0 && fUser) {
 		const auto owned = fUser->GetLanguageProcesses();
-		if (std::none_of(owned.begin(), owned.end(), [number](const auto& inEntry) { return inEntry.first == number; }))
-			fUser->AddLanguageProcess(number, start->fName.ToUTF8());
+		VRefPtr<VQzTask> started(FindProcessByNumber(number), false);
+		if (started && started->GetTask() && std::none_of(owned.begin(), owned.end(), [number](const auto& inEntry) { return inEntry.first == number; }))
+			fUser->AttachProcess(started->GetTask(), number, start->fName.ToUTF8());
 	}
 	ioReply.PutLong(number);
 	return 0;

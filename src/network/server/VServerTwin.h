@@ -9,6 +9,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/base/VUUID.h"
 
 #include <cstdint>
 #include <mutex>
@@ -29,7 +30,7 @@ public:
 	// A null database runs no method; a null token is no user. The user (may be null) lists
 	// the process while it runs. The server (may be null) runs the method processes request 65
 	// starts (RunServerMethodTask).
-	VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const ulmo::VString& inProcessName);
+	VServerTwin(VQzServer* inServer, VQzDatabase* inDatabase, CDBQzBaseContext* inEngine, VSecurityToken* inToken, VQzServerUser* inUser, const ulmo::VString& inProcessName, const ulmo::VUUID& inProcessUUID);
 
 	VServerSetLists& GetSetLists() { return *fSetLists; }
 	// Request 66 run in the twin's server process: the answer code (the reply written when 0);
@@ -53,6 +54,8 @@ private:
 	ulmo::VRefPtr<VSecurityToken> fToken;
 	ulmo::VRefPtr<VQzServerUser> fUser;
 	const ulmo::VString fProcessName;
+	// The client process the twin serves: its task is that process's second.
+	const ulmo::VUUID fProcessUUID;
 	mutable std::mutex fMutex;
 	ulmo::VRefPtr<ulmo::VTask> fTask;
 	ulmo::sLONG fProcessNumber = 0;

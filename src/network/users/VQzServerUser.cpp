@@ -1,5 +1,6 @@
 #include "network/users/VQzServerUser.h"
 
+#include "network/client/NetworkLog.h"
 #include "network/client/NetworkTexts.h"
 #include "network/client/VQzConnection.h"
 #include "platform/base/VString.h"
@@ -183,24 +184,286 @@ std::vector<sLONG> VQzServerUser::GetProcesses() const
 	return fProcesses;
 }
 
-void VQzServerUser::AddLanguageProcess(sLONG inNumber, const std::string& inName)
+VQzServerTaskInfo::VQzServerTaskInfo(VQzServerUser& inUser, const VUUID& inProcessUUID)
+	: fUser(&inUser)
+	, fProcessUUID(inProcessUUID)
+{}
+
+VTask* VQzServerTaskInfo::GetTask(bool inSecond) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
-	fLanguageProcesses.emplace_back(inNumber, inName);
+	return fSlots[inSecond ? 1 : 0].fTask.Get();
 }
 
-void VQzServerUser::RemoveLanguageProcess(sLONG inNumber)
+bool VQzServerTaskInfo::HasTask() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
-	std::erase_if(fLanguageProcesses, [inNumber](const auto& inEntry) { return inEntry.first == inNumber; });
+	return fSlots[0].fTask || fSlots[1].fTask;
+}
+
+std::vector<std::pair<sLONG, std::string>> VQzServerTaskInfo::GetLanguageProcesses() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	std::vector<std::pair<sLONG, std::string>> processes;
+	for (const Slot& slot : fSlots)
+		if (slot.fTask && slot.fNumber > 0)
+			processes.emplace_back(slot.fNumber, slot.fName);
+	return processes;
+}
+
+void VQzServerUser::RegisterTask(const VUUID& inProcessUUID, VTask* inTask, bool inSecond, sLONG inNumber, const std::string& inName)
+{
+	VQzServerUserManager* registry = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		registry = fRegistry;
+	}
+	if (!registry || !inTask)
+		return;
+	VRefPtr<VQzServerTaskInfo> info = registry->FindTaskInfoByUUID(inProcessUUID);
+	if (info && &info->GetUser() != this)
+		info = nullptr;
+	if (!info) {
+		info = VRefPtr<VQzServerTaskInfo>(new VQzServerTaskInfo(*this, inProcessUUID), false);
+		{
+			std::lock_guard<std::mutex> lock(info->fMutex);
+			info->fSlots[inSecond ? 1 : 0] = { VRefPtr<VTask>(inTask), inNumber, inName };
+		}
+		registry->RegisterTaskInfo(*info);
+		return;
+	}
+	registry->UpdateTaskInfo(*info, inTask, false, inNumber, inName);
+}
+
+void VQzServerUser::UnregisterTask(VTask* inTask)
+{
+	VQzServerUserManager* registry = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		registry = fRegistry;
+	}
+	if (!registry || !inTask)
+		return;
+	VRefPtr<VQzServerTaskInfo> info = registry->FindTaskInfoByTask(inTask);
+	if (info && &info->GetUser() == this)
+		registry->UpdateTaskInfo(*info, inTask, true);
+}
+
+void VQzServerUser::AttachProcess(VTask* inTask, sLONG inNumber, const std::string& inName)
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (!fMainTask)
+			fMainTask = inTask;
+	}
+	RegisterTask(VUUID::Generate(), inTask, false, inNumber, inName);
+}
+
+VTask* VQzServerUser::GetMainTask() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fMainTask;
+}
+
+size_t VQzServerUser::GetTaskInfoCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fTaskInfoCount;
 }
 
 std::vector<std::pair<sLONG, std::string>> VQzServerUser::GetLanguageProcesses() const
 {
+	VQzServerUserManager* registry = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		registry = fRegistry;
+	}
+	std::vector<std::pair<sLONG, std::string>> processes;
+	if (!registry)
+		return processes;
+	for (const VRefPtr<VQzServerTaskInfo>& info : registry->GetTaskInfosOf(*this))
+		for (auto& entry : info->GetLanguageProcesses())
+			processes.push_back(std::move(entry));
+	std::sort(processes.begin(), processes.end());
+	return processes;
+}
+
+void VQzServerUserManager::RegisterTaskInfo(VQzServerTaskInfo& inInfo)
+{
+	VQzServerUser& user = inInfo.GetUser();
 	std::lock_guard<std::mutex> lock(fMutex);
-	// A process started for the user ends on its own: it is listed while it lives.
-	std::erase_if(fLanguageProcesses, [](const auto& inEntry) { return !VRefPtr<VQzTask>(FindProcessByNumber(inEntry.first), false); });
-	return fLanguageProcesses;
+	VRefPtr<VQzServerTaskInfo> info(&inInfo);
+	bool isNew = true;
+	if (auto found = fProcessMap.find(inInfo.GetProcessUUID()); found != fProcessMap.end()) {
+		isNew = found->second.Get() != &inInfo;
+		if (isNew)
+			DetachTaskLocked(*found->second, nullptr);
+	}
+	{
+		std::lock_guard<std::mutex> infoLock(inInfo.fMutex);
+		for (const VQzServerTaskInfo::Slot& slot : inInfo.fSlots)
+			if (slot.fTask) {
+				if (auto older = fTaskMap.find(slot.fTask.Get()); older != fTaskMap.end() && older->second.Get() != &inInfo)
+					DetachTaskLocked(*older->second, slot.fTask.Get());
+				fTaskMap[slot.fTask.Get()] = info;
+			}
+	}
+	fProcessMap[inInfo.GetProcessUUID()] = info;
+	if (isNew) {
+		std::lock_guard<std::mutex> userLock(user.fMutex);
+		++user.fTaskInfoCount;
+	}
+}
+
+void VQzServerUserManager::UpdateTaskInfo(VQzServerTaskInfo& inInfo, VTask* inTask, bool inDetach, sLONG inNumber, const std::string& inName)
+{
+	if (!inTask)
+		return;
+	std::unique_lock<std::mutex> lock(fMutex);
+	VRefPtr<VQzServerTaskInfo> keep(&inInfo);
+	if (inDetach) {
+		LogNetworkEvent(4, "Qz server, update task info, detach, task id (" + std::to_string(inNumber) + "), user (" + inInfo.GetUser().GetUserName() + ")");
+		DetachTaskLocked(inInfo, inTask);
+		return;
+	}
+	std::string text = "Qz server, update task info, attach, task id (" + std::to_string(inNumber) + ")";
+	if (auto previous = fTaskMap.find(inTask); previous != fTaskMap.end() && previous->second.Get() != &inInfo) {
+		text += ", previous task info user (" + previous->second->GetUser().GetUserName() + "), ip (" + previous->second->GetUser().GetHostIP() + ")";
+		DetachTaskLocked(*previous->second, inTask);
+	}
+	LogNetworkEvent(4, text);
+	{
+		std::lock_guard<std::mutex> infoLock(inInfo.fMutex);
+		VQzServerTaskInfo::Slot& slot = !inInfo.fSlots[0].fTask ? inInfo.fSlots[0] : inInfo.fSlots[1];
+		slot = { VRefPtr<VTask>(inTask), inNumber, inName };
+	}
+	fTaskMap[inTask] = keep;
+	if (fProcessMap.find(inInfo.GetProcessUUID()) == fProcessMap.end()) {
+		fProcessMap[inInfo.GetProcessUUID()] = keep;
+		std::lock_guard<std::mutex> userLock(inInfo.GetUser().fMutex);
+		++inInfo.GetUser().fTaskInfoCount;
+	}
+}
+
+void VQzServerUserManager::DetachTaskLocked(VQzServerTaskInfo& inInfo, VTask* inTask)
+{
+	VRefPtr<VQzServerTaskInfo> keep(&inInfo);
+	bool empty = false;
+	{
+		std::lock_guard<std::mutex> infoLock(inInfo.fMutex);
+		for (VQzServerTaskInfo::Slot& slot : inInfo.fSlots)
+			if (slot.fTask && (!inTask || slot.fTask.Get() == inTask)) {
+				if (auto mapped = fTaskMap.find(slot.fTask.Get()); mapped != fTaskMap.end() && mapped->second.Get() == &inInfo)
+					fTaskMap.erase(mapped);
+				slot = {};
+			}
+		empty = !inInfo.fSlots[0].fTask && !inInfo.fSlots[1].fTask;
+	}
+	if (!empty)
+		return;
+	auto entry = fProcessMap.find(inInfo.GetProcessUUID());
+	if (entry == fProcessMap.end() || entry->second.Get() != &inInfo)
+		return;
+	fProcessMap.erase(entry);
+	VQzServerUser& user = inInfo.GetUser();
+	size_t left = 0;
+	{
+		std::lock_guard<std::mutex> userLock(user.fMutex);
+		if (user.fTaskInfoCount > 0)
+			--user.fTaskInfoCount;
+		left = user.fTaskInfoCount;
+	}
+	if (left == 0)
+		OnLastTaskUnregistered(user);
+}
+
+void VQzServerUserManager::OnLastTaskUnregistered(VQzServerUser& inUser)
+{
+	{
+		std::lock_guard<std::mutex> userLock(inUser.fMutex);
+		inUser.fMainTask = nullptr;
+	}
+	// The user leaves the list with its last connection (the server's detach), not here.
+	LogNetworkEvent(4, "Qz server, last task unregistered, user orphaned, user (" + inUser.GetUserName() + "), ip (" + inUser.GetHostIP() + ")");
+}
+
+void VQzServerUserManager::PurgeEndedTasksLocked()
+{
+	std::vector<std::pair<VRefPtr<VQzServerTaskInfo>, VTask*>> ended;
+	for (const auto& [task, info] : fTaskMap)
+		if (task->GetState() == TS_DEAD)
+			ended.emplace_back(info, const_cast<VTask*>(task));
+	for (auto& [info, task] : ended)
+		DetachTaskLocked(*info, task);
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByTask(const VTask* inTask) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	auto found = fTaskMap.find(inTask);
+	return found == fTaskMap.end() ? nullptr : VRefPtr<VQzServerUser>(&found->second->GetUser());
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByProcessUUID(const VUUID& inProcessUUID) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	auto found = fProcessMap.find(inProcessUUID);
+	return found == fProcessMap.end() ? nullptr : VRefPtr<VQzServerUser>(&found->second->GetUser());
+}
+
+VRefPtr<VQzServerTaskInfo> VQzServerUserManager::FindTaskInfoByTask(const VTask* inTask) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	auto found = fTaskMap.find(inTask);
+	return found == fTaskMap.end() ? nullptr : found->second;
+}
+
+VRefPtr<VQzServerTaskInfo> VQzServerUserManager::FindTaskInfoByUUID(const VUUID& inProcessUUID) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	auto found = fProcessMap.find(inProcessUUID);
+	return found == fProcessMap.end() ? nullptr : found->second;
+}
+
+VTask* VQzServerUserManager::FindProcessTask(const VUUID& inProcessUUID, bool inSecond) const
+{
+	VRefPtr<VQzServerTaskInfo> info = FindTaskInfoByUUID(inProcessUUID);
+	return info ? info->GetTask(inSecond) : nullptr;
+}
+
+VTask* VQzServerUserManager::FindTwinTask(const VTask* inTask) const
+{
+	VRefPtr<VQzServerTaskInfo> info = FindTaskInfoByTask(inTask);
+	if (!info)
+		return nullptr;
+	VTask* first = info->GetTask(false);
+	return first == inTask ? info->GetTask(true) : first;
+}
+
+std::vector<VRefPtr<VQzServerTaskInfo>> VQzServerUserManager::GetTaskInfosOf(const VQzServerUser& inUser) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	const_cast<VQzServerUserManager*>(this)->PurgeEndedTasksLocked();
+	std::vector<VRefPtr<VQzServerTaskInfo>> infos;
+	for (const auto& [uuid, info] : fProcessMap)
+		if (&info->GetUser() == &inUser)
+			infos.push_back(info);
+	return infos;
+}
+
+void VQzServerUserManager::CollectUserUUIDs(std::vector<VUUID>& outUUIDs, sLONG inSinceNumber) const
+{
+	outUUIDs.clear();
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (const VRefPtr<VQzServerUser>& user : fUsers)
+		if (inSinceNumber == 0 || user->GetServerNumber() > inSinceNumber)
+			outUUIDs.push_back(user->GetUUID());
+}
+
+sLONG VQzServerUserManager::GetDetachCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fDetachCount;
 }
 
 VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
@@ -210,6 +473,7 @@ VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClient
 	if (pending >= kMaxPendingUsers)
 		return nullptr;
 	VRefPtr<VQzServerUser> user(new VQzServerUser(inClientUUID, inPeerID, inPeerIP, inMachineName, inNowTick), false);
+	user->fRegistry = this;
 	fUsers.push_back(user);
 	user->SetServerNumber(++fNextUserId);
 	return user;
@@ -227,10 +491,23 @@ VQzServerUser* VQzServerUserManager::GetSpecialUser(sLONG inContext, sLONG inLis
 	VSystem::GetHostName(host);
 	VRefPtr<VQzServerUser> user(new VQzServerUser(VUUID(false), std::string(), std::string(), host.ToUTF8(), VSystem::GetCurrentTicks()), false);
 	user->SetClientContext(inContext);
+	user->fRegistry = this;
 	user->OpenSession(name.ToUTF8(), 0, std::string());
 	fSpecialUsers.push_back(user);
 	++fNextUserId;
 	return user.Get();
+}
+
+VQzServerUser* VQzServerUserManager::GetMethodProcessUser()
+{
+	return GetSpecialUser(kMethodProcessesContext, kMethodProcessesUserList, kMethodProcessesUserIndex);
+}
+
+VQzServerUser* VQzServerUserManager::AttachToMethodProcessUser(VTask* inTask, sLONG inNumber, const std::string& inName)
+{
+	VQzServerUser* user = GetMethodProcessUser();
+	user->AttachProcess(inTask, inNumber, inName);
+	return user;
 }
 
 sLONG VQzServerUserManager::GetNextUserId() const
@@ -271,7 +548,9 @@ VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByPeerId(const std::string&
 void VQzServerUserManager::Remove(const VQzServerUser& inUser)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
+	const size_t before = fUsers.size();
 	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(), [&](const VRefPtr<VQzServerUser>& inKept) { return inKept.Get() == &inUser; }), fUsers.end());
+	fDetachCount += sLONG(before - fUsers.size());
 }
 
 size_t VQzServerUserManager::PurgePendingUsers(uLONG inNowTick)
@@ -281,6 +560,7 @@ size_t VQzServerUserManager::PurgePendingUsers(uLONG inNowTick)
 	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(),
 					 [&](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending && uLONG(inNowTick - inUser->GetCreatedTick()) > kPendingUserLifeTicks; }),
 		fUsers.end());
+	fDetachCount += sLONG(before - fUsers.size());
 	return before - fUsers.size();
 }
 
@@ -300,9 +580,15 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 {
 	nlohmann::json users = nlohmann::json::array();
 	size_t pending = 0;
+	// Each user's processes come from the registry, which takes the lock itself.
+	const std::vector<VRefPtr<VQzServerUser>> snapshot = GetUsers();
+	std::vector<VRefPtr<VQzServerUser>> specialUsers;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
-		for (const VRefPtr<VQzServerUser>& user : fUsers) {
+		specialUsers = fSpecialUsers;
+	}
+	{
+		for (const VRefPtr<VQzServerUser>& user : snapshot) {
 			VQzServerUser::EState state = user->GetState();
 			pending += state == VQzServerUser::EState::kPending;
 			nlohmann::json entry = { { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetHostIP() },
@@ -321,8 +607,7 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 	}
 	nlohmann::json special = nlohmann::json::array();
 	{
-		std::lock_guard<std::mutex> lock(fMutex);
-		for (const VRefPtr<VQzServerUser>& user : fSpecialUsers) {
+		for (const VRefPtr<VQzServerUser>& user : specialUsers) {
 			nlohmann::json processes = nlohmann::json::array();
 			for (const auto& [number, name] : user->GetLanguageProcesses())
 				processes.push_back({ { "number", number }, { "name", name } });

@@ -8,21 +8,58 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
+#include "platform/base/VTask.h"
 #include "network/client/WireFrames.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class VQzConnection;
+class VQzServerUser;
+class VQzServerUserManager;
 namespace ulmo {
 class INegotiateRequest;
 class VNegotiateInternalState;
+class VTask;
 }
+
+// One client process on the server: up to two tasks (the first and the second of the
+// process: its language process and the engine task paired with it), the user it belongs to
+// and the process UUID. Each task slot keeps the language process's number and name.
+class VQzServerTaskInfo : public ulmo::IRefCountable {
+public:
+	VQzServerTaskInfo(VQzServerUser& inUser, const ulmo::VUUID& inProcessUUID);
+	VQzServerTaskInfo(const VQzServerTaskInfo&) = delete;
+	VQzServerTaskInfo& operator=(const VQzServerTaskInfo&) = delete;
+
+	VQzServerUser& GetUser() const { return *fUser; }
+	const ulmo::VUUID& GetProcessUUID() const { return fProcessUUID; }
+	ulmo::VTask* GetTask(bool inSecond) const;
+	bool HasTask() const;
+	std::vector<std::pair<ulmo::sLONG, std::string>> GetLanguageProcesses() const;
+
+private:
+	friend class VQzServerUserManager;
+	friend class VQzServerUser;
+	struct Slot {
+		// Retained: no other task takes its address while it is registered.
+		ulmo::VRefPtr<ulmo::VTask> fTask;
+		ulmo::sLONG fNumber = 0;
+		std::string fName;
+	};
+	mutable std::mutex fMutex;
+	// Retained: a user stays while one of its processes is registered.
+	ulmo::VRefPtr<VQzServerUser> fUser;
+	const ulmo::VUUID fProcessUUID;
+	std::array<Slot, 2> fSlots;
+};
 
 class VQzServerUser : public ulmo::IRefCountable {
 public:
@@ -76,10 +113,18 @@ public:
 	void AddProcess(ulmo::sLONG inNumber);
 	void RemoveProcess(ulmo::sLONG inNumber);
 	std::vector<ulmo::sLONG> GetProcesses() const;
-	// The language processes the server runs for the user's processes (their methods run on
-	// the server), by number with their names.
-	void AddLanguageProcess(ulmo::sLONG inNumber, const std::string& inName);
-	void RemoveLanguageProcess(ulmo::sLONG inNumber);
+	// The language processes the server runs for the user (their methods run on the server):
+	// each task is registered under the UUID of the client process it serves, as that
+	// process's first or second task, with the language process's number and name. The last
+	// task unregistered tells the registry.
+	void RegisterTask(const ulmo::VUUID& inProcessUUID, ulmo::VTask* inTask, bool inSecond, ulmo::sLONG inNumber, const std::string& inName);
+	void UnregisterTask(ulmo::VTask* inTask);
+	// The process's task becomes the user's main task when it has none, then is registered
+	// under a process UUID of its own.
+	void AttachProcess(ulmo::VTask* inTask, ulmo::sLONG inNumber, const std::string& inName);
+	ulmo::VTask* GetMainTask() const;
+	size_t GetTaskInfoCount() const;
+	// The number and name of every language process registered for the user, by number.
 	std::vector<std::pair<ulmo::sLONG, std::string>> GetLanguageProcesses() const;
 
 	// The server's side of the user's sign-on handshake, made at the first call (null when the
@@ -112,7 +157,10 @@ private:
 	bool fSleeping = false;
 	ulmo::uLONG fSleepTick = 0;
 	std::vector<ulmo::sLONG> fProcesses;
-	mutable std::vector<std::pair<ulmo::sLONG, std::string>> fLanguageProcesses;
+	friend class VQzServerUserManager;
+	VQzServerUserManager* fRegistry = nullptr;
+	ulmo::VTask* fMainTask = nullptr;
+	size_t fTaskInfoCount = 0;
 	ulmo::VNegotiateInternalState* fNegotiate = nullptr;
 	bool fSignedOn = false;
 	std::string fSignOnLogin;
@@ -123,6 +171,9 @@ private:
 constexpr size_t kMaxPendingUsers = 256;
 // The special user of the method processes the server starts for its clients.
 constexpr ulmo::sLONG kMethodProcessesContext = -5;
+// Its name: this string of this list.
+constexpr ulmo::sLONG kMethodProcessesUserList = 218;
+constexpr ulmo::sLONG kMethodProcessesUserIndex = 1;
 // Ticks of 1/60 s.
 constexpr ulmo::uLONG kPendingUserLifeTicks = 30 * 60;
 
@@ -148,6 +199,42 @@ public:
 	// among no client's users. No reference is added for the caller.
 	VQzServerUser* GetSpecialUser(ulmo::sLONG inContext, ulmo::sLONG inListId, ulmo::sLONG inIndex);
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
+	// The special user of the method processes started for clients (list 218, string 1).
+	VQzServerUser* GetMethodProcessUser();
+	// The method process's task is attached to that user: its user.
+	VQzServerUser* AttachToMethodProcessUser(ulmo::VTask* inTask, ulmo::sLONG inNumber, const std::string& inName);
+	// The last number given to a user (a new user gets it plus one).
+	ulmo::sLONG GetLastUserID() const { return GetNextUserId(); }
+	// Empties outUUIDs, then appends the UUID of every user in list order, or of those whose
+	// number is above inSinceNumber when it is not 0.
+	void CollectUserUUIDs(std::vector<ulmo::VUUID>& outUUIDs, ulmo::sLONG inSinceNumber) const;
+	void GetUserUUIDsSince(ulmo::sLONG inSinceNumber, std::vector<ulmo::VUUID>& outUUIDs) const { CollectUserUUIDs(outUUIDs, inSinceNumber); }
+	// Users removed so far.
+	ulmo::sLONG GetDetachCount() const;
+
+	// The process registry: the task map (task to its process's info) and the process map
+	// (process UUID to info).
+	// Enters the info under each task it has and under its UUID, replacing older entries.
+	void RegisterTaskInfo(VQzServerTaskInfo& inInfo);
+	// Puts inTask in the info's first free slot, or takes it out of the info (inDetach); an
+	// info without a task leaves the process map.
+	void UpdateTaskInfo(VQzServerTaskInfo& inInfo, ulmo::VTask* inTask, bool inDetach, ulmo::sLONG inNumber = 0, const std::string& inName = std::string());
+	// The user's last process unregistered: it has no main task any more; it stays until its
+	// connections go.
+	void OnLastTaskUnregistered(VQzServerUser& inUser);
+	ulmo::VRefPtr<VQzServerUser> FindUserByTask(const ulmo::VTask* inTask) const;
+	ulmo::VRefPtr<VQzServerUser> FindServerUserOfTask(const ulmo::VTask* inTask) const { return FindUserByTask(inTask); }
+	ulmo::VRefPtr<VQzServerUser> FindUserByProcessUUID(const ulmo::VUUID& inProcessUUID) const;
+	ulmo::VRefPtr<VQzServerTaskInfo> FindTaskInfoByTask(const ulmo::VTask* inTask) const;
+	ulmo::VRefPtr<VQzServerTaskInfo> FindTaskInfoByUUID(const ulmo::VUUID& inProcessUUID) const;
+	// The first task of the process, or its second.
+	ulmo::VTask* FindProcessTask(const ulmo::VUUID& inProcessUUID, bool inSecond) const;
+	// The other task of the process that holds inTask; null when it has none.
+	ulmo::VTask* FindTwinTask(const ulmo::VTask* inTask) const;
+	ulmo::VTask* GetPairedTask(const ulmo::VTask* inTask) const { return FindTwinTask(inTask); }
+	// The infos registered for the user; a task that ended without unregistering (a method
+	// process started for the user ends on its own) leaves the registry first.
+	std::vector<ulmo::VRefPtr<VQzServerTaskInfo>> GetTaskInfosOf(const VQzServerUser& inUser) const;
 
 	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...],
 	// "processes":[N...], and once a sign-on authenticated it "sign_on":"LOGIN@DOMAIN"}...],
@@ -161,4 +248,11 @@ private:
 	std::vector<ulmo::VRefPtr<VQzServerUser>> fUsers;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> fSpecialUsers;
 	ulmo::sLONG fNextUserId = 0;
+	ulmo::sLONG fDetachCount = 0;
+	std::unordered_map<const ulmo::VTask*, ulmo::VRefPtr<VQzServerTaskInfo>> fTaskMap;
+	std::map<ulmo::VUUID, ulmo::VRefPtr<VQzServerTaskInfo>> fProcessMap;
+
+	// Under fMutex.
+	void DetachTaskLocked(VQzServerTaskInfo& inInfo, ulmo::VTask* inTask);
+	void PurgeEndedTasksLocked();
 };
