@@ -9,6 +9,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/bench/postgres_tls.sh"
+. "$ROOT/bench/lib/bench_server.sh"
 BUILD="${1:-$ROOT/build}"
 QZAPP="$BUILD/tools/qzapp"
 QZSERVER="$BUILD/src/qzserver"
@@ -30,15 +31,7 @@ cp -r "$ROOT/examples/shop" "$WORK/src"
 rm -f "$WORK/src/expected.txt"
 echo '<preferences><com.qz><server><network><options use_legacy_network_layer="true"/></network></server></com.qz></preferences>' > "$WORK/src/settings.QzSettings"
 "$QZAPP" build "$WORK/src" "$WORK" >/dev/null
-htpasswd -bcB "$WORK/users" bench secret 2>/dev/null
-chmod 600 "$WORK/users"
-echo secret > "$WORK/pw"
-"$QZSERVER" "$WORK/Shop.qzbase/Shop.QzB" --listen 127.0.0.1:0 --users "$WORK/users" >"$WORK/server.out" 2>"$WORK/server.err" &
-SERVER_PID=$!
-for _ in $(seq 100); do grep -q '^certificate' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
-PORT="$(sed -n 's/^listening on 127.0.0.1://p' "$WORK/server.out")"
-PIN="$(awk '/^certificate sha256/ {print $3}' "$WORK/server.out")"
-ADDRESS="127.0.0.1:$PORT"
+start_bench_server "$QZSERVER" "$WORK/Shop.qzbase/Shop.QzB" "$WORK"
 
 start_postgres_tls -c max_connections=64
 echo 'SELECT 1;' > "$WORK/select1.sql"
