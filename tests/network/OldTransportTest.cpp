@@ -1249,4 +1249,5 @@ TEST_F(OldTransport, AnAbortedReadLeavesItsBufferAndTheMessageWhole)
 	ASSERT_TRUE(Wait(read, 20));
 	EXPECT_EQ(read.result, 0);
 	EXPECT_TRUE(second == big) << "the whole message, in order";
+	DeleteCommAddress(server);
 }

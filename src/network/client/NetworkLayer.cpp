@@ -19,6 +19,7 @@
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 
+#include <openssl/ssl.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -297,6 +298,9 @@ bool StartNetwork()
 	layer.fStarted = true;
 	PassAccessRulesLocked(layer);
 	layer.fRunning.store(true);
+	// OpenSSL sets up its own end at its first use: set up here first, it comes after the
+	// thread's, which still ends its sessions through it.
+	(void)OPENSSL_init_ssl(0, nullptr);
 	layer.fThread = std::thread(RunTransportThread);
 	// The thread ends before the process's statics do.
 	static const bool sAtExit = std::atexit([] { StopNetwork(); }) == 0;

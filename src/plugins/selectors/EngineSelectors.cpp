@@ -73,7 +73,8 @@ void ReleaseEngineObject(PluginCall& ioCall)
 	VRefPtr<CDBQzBaseContext> ended;
 	{
 		std::lock_guard lock(sObjectsLock);
-		const auto found = sObjects.find(block.handle);
+		const void* const handle = block.handle; // the block is packed
+		const auto found = sObjects.find(handle);
 		if (!CurrentEngineDatabase() || found == sObjects.end()) {
 			block.error = -1;
 			return;

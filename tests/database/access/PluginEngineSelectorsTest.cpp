@@ -45,7 +45,7 @@ TEST_F(PluginEngineSelectors, AnEngineContextIsGivenOnlyToACallerWithALanguageCo
 {
 	UnicodeParamBlock block = Call(625, reinterpret_cast<void*>(1));
 	EXPECT_EQ(block.classic.error, -1);
-	EXPECT_EQ(block.classic.handle, nullptr);
+	EXPECT_EQ(static_cast<void*>(block.classic.handle), nullptr);
 	ClassicParamBlock classic{};
 	(void)PluginCallbackClassic(625, &classic);
 	EXPECT_EQ(classic.error, -1) << "no classic form";
@@ -55,7 +55,7 @@ TEST_F(PluginEngineSelectors, AnEngineContextIsGivenOnlyToACallerWithALanguageCo
 	ASSERT_EQ(block.classic.error, 0);
 	void* object = block.classic.handle;
 	ASSERT_NE(object, nullptr);
-	EXPECT_NE(Call(625, nullptr).classic.handle, object) << "a new one each time";
+	EXPECT_NE(static_cast<void*>(Call(625, nullptr).classic.handle), object) << "a new one each time";
 	EXPECT_EQ(Call(626, object).classic.error, 0);
 	EXPECT_EQ(Call(627, object, 0, 1, 1).classic.error, -2) << "given back: no more the plug-in's";
 	EXPECT_EQ(Call(626, object).classic.error, -1);
