@@ -37,13 +37,10 @@ start_postgres_tls -c max_connections=64
 echo 'SELECT 1;' > "$WORK/select1.sql"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-qz_rate="$("$QZAPP" connect "$ADDRESS" --legacy --pin "$PIN" --user bench --password-file "$WORK/pw" \
-  --bench 52 --connections "$CONNECTIONS" --seconds "$SECONDS_RUN" | python3 -c 'import json,sys; print(json.load(sys.stdin)["per_second"])')"
-pg_rate="$("$PGBIN/pgbench" -n -f "$WORK/select1.sql" -c "$CONNECTIONS" -j "$CONNECTIONS" -T "$SECONDS_RUN" "$PGCONN" 2>/dev/null \
-  | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
+bench_request_rates --legacy
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$qz_rate" "$pg_rate" "$CONNECTIONS" "$SECONDS_RUN" <<'PY'
+python3 - "$QZ_RATE" "$PG_RATE" "$CONNECTIONS" "$SECONDS_RUN" <<'PY'
 import sys
 qz_rate, pg_rate = map(float, sys.argv[1:3])
 connections, seconds = sys.argv[3:5]

@@ -38,10 +38,7 @@ start_postgres_tls -c max_connections=64
 echo 'SELECT 1;' > "$WORK/select1.sql"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-qz_rate="$("$QZAPP" connect "$ADDRESS" --pin "$PIN" --user bench --password-file "$WORK/pw" \
-  --bench 52 --connections "$CONNECTIONS" --seconds "$SECONDS_RUN" | python3 -c 'import json,sys; print(json.load(sys.stdin)["per_second"])')"
-pg_rate="$("$PGBIN/pgbench" -n -f "$WORK/select1.sql" -c "$CONNECTIONS" -j "$CONNECTIONS" -T "$SECONDS_RUN" "$PGCONN" 2>/dev/null \
-  | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
+bench_request_rates
 
 start=$(date +%s.%N)
 for ((i = 0; i < LOGINS; i++)); do
@@ -55,7 +52,7 @@ done
 pg_logins=$(python3 -c "import sys; print($(date +%s.%N) - $start)")
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$qz_rate" "$pg_rate" "$qz_logins" "$pg_logins" "$CONNECTIONS" "$SECONDS_RUN" "$LOGINS" <<'PY'
+python3 - "$QZ_RATE" "$PG_RATE" "$qz_logins" "$pg_logins" "$CONNECTIONS" "$SECONDS_RUN" "$LOGINS" <<'PY'
 import sys
 qz_rate, pg_rate, qz_logins, pg_logins = map(float, sys.argv[1:5])
 connections, seconds, logins = sys.argv[5:8]

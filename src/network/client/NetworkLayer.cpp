@@ -379,14 +379,6 @@ int NetworkIdle(bool* outFlag)
 	return idle.result == 0 ? 1 : 0;
 }
 
-void SetLogCallback(bool inOn)
-{
-	CommPB block;
-	block.selector = oldtransport::kCommSetEventCallback;
-	block.data = inOn ? reinterpret_cast<void*>(&QueueDisconnect) : nullptr;
-	ExecuteCommand(block);
-}
-
 std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress)
 {
 	const std::string peer = oldtransport::FormatDottedAddress(inPeerAddress);

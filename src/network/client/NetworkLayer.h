@@ -113,10 +113,9 @@ void SetLegacyAccessRules(const std::vector<std::string>& inTexts);
 // One idle step of the transport: 1 nothing to do, 2 inside another command or activity,
 // else 0; outFlag the sessions-waiting flag.
 int NetworkIdle(bool* outFlag);
-// The transport's disconnection events queued for NetworkIdle (on at start), and the notice
-// each becomes: a desktop notification and the network log. Kinds 1 to 10; another kind
-// has no text and shows nothing.
-void SetLogCallback(bool inOn);
+// The notice each of the transport's disconnection events (queued for NetworkIdle from the
+// start) becomes: the network log, and a desktop notification for a connection that was up.
+// Kinds 1 to 10; another kind has no text and shows nothing.
 void ShowDisconnectNotice(int32_t inKind, int32_t inError, uint32_t inPeerAddress);
 std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress);
 // Listening of the older transport: the published name (the discovery answer's) on the port.

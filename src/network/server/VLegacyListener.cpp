@@ -67,12 +67,6 @@ void VLegacyListener::Stop()
 	fEnded.wait(lock, [this] { return fServed.empty(); });
 }
 
-size_t VLegacyListener::CountServed() const
-{
-	std::lock_guard<std::mutex> lock(fMutex);
-	return fServed.size();
-}
-
 void VLegacyListener::RunAcceptor()
 {
 	while (!fStopping.load()) {

@@ -38,7 +38,6 @@ public:
 	[[nodiscard]] ulmo::VError StartListening();
 	bool IsListening() const { return fListening.load(); }
 	uint16_t GetPort() const { return fPort; }
-	size_t CountServed() const;
 
 private:
 	void RunAcceptor();

@@ -195,12 +195,6 @@ VTask* VQzServerTaskInfo::GetTask(bool inSecond) const
 	return fSlots[inSecond ? 1 : 0].fTask.Get();
 }
 
-bool VQzServerTaskInfo::HasTask() const
-{
-	std::lock_guard<std::mutex> lock(fMutex);
-	return fSlots[0].fTask || fSlots[1].fTask;
-}
-
 std::vector<std::pair<sLONG, std::string>> VQzServerTaskInfo::GetLanguageProcesses() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);

@@ -42,7 +42,6 @@ public:
 	VQzServerUser& GetUser() const { return *fUser; }
 	const ulmo::VUUID& GetProcessUUID() const { return fProcessUUID; }
 	ulmo::VTask* GetTask(bool inSecond) const;
-	bool HasTask() const;
 	std::vector<std::pair<ulmo::sLONG, std::string>> GetLanguageProcesses() const;
 
 private:
