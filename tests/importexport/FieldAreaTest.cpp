@@ -797,7 +797,7 @@ TEST_F(FieldTypeMenu, APressHeldOnARowOpensItsMenu)
 	server.Reset();
 }
 
-// An edge dragged past the visible rows scrolls them, by a line or, 32 pixels past, a page,
+// An edge dragged past the visible rows scrolls them, by a line or, over 32 pixels past, a page,
 // the row widening by what they scrolled; past the left end they scroll back.
 TEST_F(FieldArea, AnEdgeDraggedPastTheVisibleRowsScrollsThem)
 {
@@ -819,10 +819,10 @@ TEST_F(FieldArea, AnEdgeDraggedPastTheVisibleRowsScrollsThem)
 	area.AreaMouseMove(where, 30 + 230, 40 + 10);
 	EXPECT_EQ(area.GetScrollOrigin(), 32) << "each move past the end scrolls again";
 	EXPECT_EQ(area.GetItemView(0).GetWidth(), 262);
-	// 32 or more past it: a page, the area's width.
-	area.AreaMouseMove(where, 30 + 232, 40 + 10);
+	// More than 32 past it: a page, the area's width.
+	area.AreaMouseMove(where, 30 + 233, 40 + 10);
 	EXPECT_EQ(area.GetScrollOrigin(), 232);
-	EXPECT_EQ(area.GetItemView(0).GetWidth(), 464);
+	EXPECT_EQ(area.GetItemView(0).GetWidth(), 465);
 	ExpectRowsSideBySide(area);
 	// Back inside: no scroll, the edge under the mouse.
 	area.AreaMouseMove(where, 30 + 150, 40 + 10);

@@ -87,12 +87,12 @@ void VPlugIn::AutoScrollTo(int32_t inPaneX)
 {
 	if (!fTracker)
 		return;
-	// Past the edge by kAutoScrollPageDistance or more a page, else a line. The pointer stays
+	// Past the edge by more than kAutoScrollPageDistance a page, else a line. The pointer stays
 	// where it is on screen: the content under it moved by the scroll.
 	const int32_t past = inPaneX > fVisibleWidth ? inPaneX - fVisibleWidth : inPaneX < 0 ? inPaneX : 0;
 	if (past == 0)
 		return;
-	const int32_t step = std::abs(past) >= kAutoScrollPageDistance ? std::max(1, fVisibleWidth) : kAutoScrollLine;
+	const int32_t step = std::abs(past) > kAutoScrollPageDistance ? std::max(1, fVisibleWidth) : kAutoScrollLine;
 	fTrackX += fTracker->AutoScroll(past > 0 ? step : -step);
 }
 

@@ -57,8 +57,9 @@ public:
 	// content leaves the mouse further along it.
 	void TrackTo(int32_t inX);
 	// The mouse at the pane's inX: past the visible width (or left of it), the dragger is asked
-	// to scroll that way, by the visible width when the mouse is kAutoScrollPageDistance or
-	// more past the edge, else by kAutoScrollLine.
+	// to scroll that way, by the visible width when the mouse is more than
+	// kAutoScrollPageDistance past the edge, else by kAutoScrollLine. Like the tracking loop,
+	// it runs when the mouse moves: a mouse resting past the edge scrolls no further.
 	static constexpr int32_t kAutoScrollPageDistance = 32;
 	static constexpr int32_t kAutoScrollLine = 16;
 	void AutoScrollTo(int32_t inPaneX);

@@ -284,12 +284,15 @@ TEST(ToolkitViews, ThePlugInPaneRoutesTheAreasEventsToItsViews)
 	pane.AreaMouseMove(area, int16_t(50 + 110), 0);
 	pane.AreaMouseMove(area, int16_t(50 + 230), 0);
 	pane.AreaMouseMove(area, int16_t(50 + 232), 0);
+	pane.AreaMouseMove(area, int16_t(50 + 233), 0);
 	pane.AreaMouseMove(area, int16_t(50 - 31), 0);
 	pane.AreaMouseMove(area, int16_t(50 - 32), 0);
+	pane.AreaMouseMove(area, int16_t(50 - 33), 0);
 	pane.AreaMouseUp(area, int16_t(50 + 30), 0);
-	// Inside the 200 pixels no scroll; past them by less than 32 a line (16), by 32 or more a
-	// page (the visible width); the same leftwards.
-	EXPECT_EQ(pane.fMoves, (std::vector<int32_t>{ 10, 120, 1016, 2, 1200, -263, 1000 - 16, -1, 1000 - 200, 62, -1 })) << "moves, the scrolls past the edges, the release";
+	// Inside the 200 pixels no scroll; past them by up to 32 a line (16), by more a page (the
+	// visible width); the same leftwards.
+	EXPECT_EQ(pane.fMoves, (std::vector<int32_t>{ 10, 120, 1016, 2, 1016, 1, 1200, -264, 1000 - 16, -1, 1000 - 16, -1, 1000 - 200, 63, -1 }))
+		<< "moves, the scrolls past the edges, the release";
 	EXPECT_EQ(pane.GetTracker(), nullptr);
 
 	EXPECT_EQ(pane.AreaMouseHover(area, int16_t(50 + 20), int16_t(105)), 13);
