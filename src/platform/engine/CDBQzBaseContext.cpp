@@ -633,13 +633,21 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 	sLONG cancelled = fTransactionLevel--;
 	std::erase_if(fPendingJournal, [cancelled](const PendingJournalOperation& inPending) { return inPending.fLevel >= cancelled; });
 	// A number a cancelled save gave stays given: no later record reads as that one.
-	std::erase_if(fInsertedFloors, [this, cancelled](const InsertedFloor& inFloor) {
+	bool keptFloor = false;
+	std::erase_if(fInsertedFloors, [this, cancelled, &keptFloor](const InsertedFloor& inFloor) {
 		if (inFloor.fLevel < cancelled)
 			return false;
 		KeepRecordFloor(inFloor.fTable, inFloor.fNext);
+		keptFloor = true;
 		return true;
 	});
 	SetBackSavedRecords(cancelled);
+	if (keptFloor && fTransactionLevel > 0) {
+		// The transaction goes on: its next saves look past the floor, which is written again
+		// should the transaction itself be cancelled.
+		if (VError kept = WriteKeptRecordFloors(); kept != VE_OK)
+			NoteWriteError(kept);
+	}
 	if (fTransactionLevel == 0) {
 		// A cancelled level keeps its draws: a number once drawn is not drawn again, by this
 		// process nor by the next one to open the file, so the file keeps them too (each in

@@ -438,8 +438,8 @@ TEST_F(EngineRecords, DeletingTheLastRecordsKeepsTheFloor)
 }
 
 // The number of a record saved in a cancelled transaction or level is never given to a later
-// record, by the same process, by one that commits around the cancelled level, nor by the next
-// to open the file: reading the old number finds no other record.
+// record, by the same process, by one that commits around the cancelled level or saves inside
+// it, nor by the next to open the file: reading the old number finds no other record.
 TEST_F(EngineRecords, ACancelledRecordsNumberIsNotGivenToALaterRecord)
 {
 	CDBQzTable* customers = fDB->GetTable(kCustomers);
@@ -447,9 +447,11 @@ TEST_F(EngineRecords, ACancelledRecordsNumberIsNotGivenToALaterRecord)
 		const char* name;
 		bool nested; // the cancel is of a level inside a transaction that commits
 		bool reopen; // the later record is saved after the file is opened again
+		bool inside = false; // the later record is saved in the transaction around the level
 	} cases[] = {
 		{ "a cancelled transaction", false, false },
 		{ "a cancelled level of a committed transaction", true, false },
+		{ "a cancelled level, then a save in the transaction around it", true, false, true },
 		{ "a cancelled transaction, then the file opened again", false, true },
 	};
 	for (const Case& c : cases) {
@@ -464,6 +466,7 @@ TEST_F(EngineRecords, ACancelledRecordsNumberIsNotGivenToALaterRecord)
 		const sLONG cancelled = SaveCustomer(customers, context.Get(), 2, "cancelled");
 		EXPECT_EQ(cancelled, first + 1);
 		ASSERT_EQ(context->CancelTransaction(), VE_OK);
+		const sLONG inside = c.inside ? SaveCustomer(customers, context.Get(), 3, "later") : -1;
 		if (c.nested) {
 			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
 		}
@@ -473,7 +476,7 @@ TEST_F(EngineRecords, ACancelledRecordsNumberIsNotGivenToALaterRecord)
 			customers = fDB->GetTable(kCustomers);
 			context = NewBaseContext("P2");
 		}
-		const sLONG later = SaveCustomer(customers, context.Get(), 3, "later");
+		const sLONG later = c.inside ? inside : SaveCustomer(customers, context.Get(), 3, "later");
 		EXPECT_GT(later, cancelled);
 		VError err = VE_OK;
 		VRefPtr<CDBQzRecord> old = Load(customers, context.Get(), cancelled, false, &err);
