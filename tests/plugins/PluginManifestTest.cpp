@@ -3,6 +3,8 @@
 
 #include "plugins/host/VQzPluginManifest.h"
 
+#include "platform/base/VErrorContext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +109,8 @@ TEST(PluginManifest, OnlyManifestsWithinTheRulesAreKept)
 		VQzPluginManifest manifest;
 		manifest.ReadText(c.fText);
 		EXPECT_EQ(manifest.IsValid(), c.fValid) << c.fWhat << ": " << manifest.GetProblem();
+		// The refusal is the manifest's: nothing is left for the loading task's next call.
+		EXPECT_EQ(vGetLastError(), VE_OK) << c.fWhat;
 		if (!c.fValid) {
 			EXPECT_EQ(manifest.GetId(), 0) << c.fWhat;
 			EXPECT_TRUE(manifest.GetCommands().empty()) << c.fWhat;

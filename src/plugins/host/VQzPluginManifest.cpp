@@ -1,5 +1,6 @@
 #include "plugins/host/VQzPluginManifest.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -133,7 +134,13 @@ void VQzPluginManifest::ReadText(const std::string& inUTF8)
 	if (inUTF8.size() > kMaxFileBytes)
 		return Refuse("the manifest is larger than 1 MiB");
 	VJSONValue root;
-	if (VJSONImporter::ParseUTF8(inUTF8, root) != VE_OK || !root.IsObject())
+	VError parsed = VE_OK;
+	{
+		// A text that is no JSON is the manifest's problem, not the loading task's error.
+		StErrorContextInstaller silent(false);
+		parsed = VJSONImporter::ParseUTF8(inUTF8, root);
+	}
+	if (parsed != VE_OK || !root.IsObject())
 		return Refuse("the manifest is no JSON object");
 	const VJSONObject& object = *root.GetObject();
 	const VJSONValue name = object.GetProperty("name");
