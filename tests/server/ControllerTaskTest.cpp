@@ -7,7 +7,6 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 #include "database/application/VQzDatabase.h"
-#include "network/client/VRemoteStructure.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -137,19 +136,45 @@ TEST_F(ControllerTaskTest, ALoopStoppedBeforeTheProcessRanEndsAndMayStartAgain)
 	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), number) << "the process outlives its loops";
 }
 
-TEST_F(ControllerTaskTest, TheClientsShutdownNoticesGoToTheControllerWhileItRuns)
+// A remote database's "server_shutdown" bags reach the controller's process while its
+// connection loop runs, and are dropped once it has stopped; a local database gets no such
+// signal.
+TEST_F(ControllerTaskTest, TheServersShutdownNoticesOfARemoteDatabaseReachTheLoopWhileItRuns)
 {
-	// The client's reader of pushed messages hands its notices over through the slot.
-	IServerShutdownNoticeReceiver& receiver = ServerShutdownNoticeSlot().Get();
-	ASSERT_TRUE(ServerShutdownNoticeSlot().IsInstalled());
-	VValueBag notice;
-	notice.SetString("kind", VString("server_shutdown"));
-	notice.SetBool("canceled", true);
-	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true))) << "no controller takes it";
+	auto dispatch = [this](const char* inMessage) {
+		VRefPtr<VValueBag> notice(new VValueBag, false);
+		notice->SetString("kind", VString("server_shutdown"));
+		notice->SetLong("user_count", 2);
+		notice->SetString("message", VString(inMessage));
+		VTime due = VTime::Now();
+		due.AddMilliseconds(60000);
+		notice->SetTime("shutdown_time", due);
+		fDatabase.DispatchNotificationBag(notice.Get());
+	};
+	auto shown = [] { return VQzControllerTask::GetShownShutdownNotice().ToUTF8(); };
+	auto wait = [] { VQzScheduler::Get()->RunWhile([end = VQzScheduler::Now() + VQzScheduler::TicksToClock(30)] { return VQzScheduler::Now() < end; }); };
 	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
-	EXPECT_TRUE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
-	VQzControllerTask::KillControllerTask(30000);
-	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
+	VQzControllerTask::StartConnectionLoop();
+	fDatabase.IncrementSourceCodeStamp();
+	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetStructureChangeCount() == 1; })) << "the loop runs";
+	EXPECT_EQ(fDatabase.FindNamedSignal(VString("server_shutdown")), nullptr) << "a local database";
+	VQzControllerTask::StopConnectionLoop();
+
+	fDatabase.SetApplicationRemote(true);
+	VQzControllerTask::StartConnectionLoop();
+	ASSERT_TRUE(RunUntil([this] {
+		VQzDatabase::NotificationSignal* signal = fDatabase.FindNamedSignal(VString("server_shutdown"));
+		return signal && signal->CountConnections() == 1;
+	}));
+	dispatch("bye");
+	ASSERT_TRUE(RunUntil([&shown] { return !shown().empty(); }));
+	EXPECT_EQ(shown(), "bye");
+
+	VQzControllerTask::StopConnectionLoop();
+	EXPECT_EQ(fDatabase.FindNamedSignal(VString("server_shutdown"))->CountConnections(), 0u);
+	dispatch("later");
+	wait();
+	EXPECT_EQ(shown(), "bye") << "no loop, no notice taken";
 }
 
 TEST(ControllerShutdownNotices, ANoticeShowsInTheProgressAndItsCancelWithdrawsIt)

@@ -23,7 +23,8 @@ public:
 	explicit VServerMessage(const ulmo::VValueBag& inBag);
 	explicit VServerMessage(VResourceAction& inAction);
 
-	const ulmo::VValueBag* GetBag() const { return fBag.Get(); }
+	// Shared with every copy of the message: read it, or hand it on retained.
+	ulmo::VValueBag* GetBag() const { return fBag.Get(); }
 	const VResourceAction* GetResourceAction() const { return fAction.Get(); }
 	// Tag "b" and the bag, "r" and the resource action, or "." for an empty message.
 	[[nodiscard]] ulmo::VError WriteToStream(ulmo::VStream& ioStream) const;
