@@ -16,6 +16,8 @@
 #include "resources/CPseudoResManager.h"
 #include "resources/VResourceAction.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/RemoteStructureOpening.h"
 #include "network/client/ServerMessages.h"
 
 #include <algorithm>
@@ -435,11 +437,35 @@ TEST_F(RemoteResources, PushedBagsGoToTheDatabasesSignalsByTheirKind)
 	EXPECT_EQ(heardNow().size(), 4u);
 }
 
-// "monitor_DoOnRemote" of kind 1 asks the server (request 91, with this client's UUID) to shut
-// down once its users have left; another kind, or no database, does nothing.
+namespace {
+
+// What the opening hands the application database: the structure's session.
+class StructureSession : public IRemoteStructureSession {
+public:
+	explicit StructureSession(VRemoteStructure& inStructure)
+		: fStructure(inStructure)
+	{}
+	void Idle() override { (void)fStructure.Idle(); }
+	int16_t NotifyResourcesFolderChanged(bool) override { return -1; }
+	int16_t ReadResourcesFile(const std::string&, std::string&) override { return -1; }
+	int16_t WriteResourcesFile(const std::string&, const std::string&) override { return -1; }
+	void AttachDatabase(VQzDatabase* inDatabase) override { fStructure.StartListening(inDatabase); }
+	VUUID GetClientUUID() const override { return fStructure.GetSession().GetClientUUID(); }
+	sLONG8 GetServerTimeDifference() const override { return fStructure.GetServerTimeDifference(); }
+	VError SendSessionBag(VValueBag& ioBag, bool inAddUser) override { return fStructure.SendSessionBag(ioBag, inAddUser); }
+
+private:
+	VRemoteStructure& fStructure;
+};
+
+} // namespace
+
+// "monitor_DoOnRemote" of kind 1 has the application database ask the server (request 91,
+// with this client's UUID) to shut down once its users have left; another kind, or no
+// database, does nothing.
 TEST_F(RemoteResources, TheMonitorsRemoteActionAsksTheServerToGoOn)
 {
-	ListeningDatabase database;
+	VQzDatabase_application_impl application(nullptr, false, true);
 	Client bob;
 	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
 	VServerMessageBoxObserver& observer = bob.fStructure->GetSession().GetObserver();
@@ -451,11 +477,12 @@ TEST_F(RemoteResources, TheMonitorsRemoteActionAsksTheServerToGoOn)
 		ASSERT_TRUE(observer.WaitForStamp(stamp++, 10000));
 	};
 	push(1);
-	bob.fStructure->StartListening(&database);
+	application.AdoptRemoteSession(std::make_unique<StructureSession>(*bob.fStructure), nullptr);
 	push(2);
 	auto listening = [this] { return nlohmann::json::parse(fServer->GetStatusJSON())["listening"].get<bool>(); };
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	EXPECT_TRUE(listening()) << "kind 2, and kind 1 before a database";
 	push(1);
 	EXPECT_TRUE(WaitUntil([&] { return !listening(); })) << "the shutdown asked stops the listening";
+	bob.fStructure->StopListening();
 }

@@ -482,16 +482,18 @@ void VRemoteStructure::ExecuteServerMessage(VValueBag& ioBag)
 
 void VRemoteStructure::DoMonitorActionOnRemote(const VValueBag& inBag)
 {
+	VQzDatabase_application_impl* application = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(fDispatchMutex);
-		if (!fDatabase)
-			return;
+		application = dynamic_cast<VQzDatabase_application_impl*>(fDatabase);
 	}
+	if (!application)
+		return;
 	VRefPtr<VValueBag> request(new VValueBag, false);
 	VString path;
 	if (inBag.GetString("new_data_file_path", path))
 		request->SetString("new_data_file_path", path);
 	CloseAdministrationWindow(true);
-	if (VError error = SendSessionBag(*request, true); error != VE_OK)
+	if (VError error = application->SendSessionBag(request.Get(), true); error != VE_OK)
 		LogNetworkEvent(5, "Qz client, the administrator's request to go on after the remote action failed", error);
 }
