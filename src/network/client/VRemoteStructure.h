@@ -87,7 +87,8 @@ public:
 	// server told of changes to it. 0 (nothing pending, or done), or the synchronisation's
 	// error; while the server builds its cache the changes stay pending. The update mode
 	// decides first: 0 drops the changes, 1 updates, 2 asks ("doconfirm") and drops them when
-	// the user declines; with no one to ask they wait.
+	// the user declines; with no one to ask they wait. A forced update (OnForceSync) asks
+	// nothing. Each update done tells "res_folder_updated" (NotifyFolderUpdated).
 	int16_t Idle();
 	// The database's "update_resources_folder" of "com.qz/server/network/client_server" (1
 	// when absent), read at each call.
