@@ -36,6 +36,16 @@ private:
 	ulmo::VRefPtr<VResourceAction> fAction;
 };
 
+// What a client's messages are executed on: its bags by their kind, its resource actions.
+class IServerMessageContext {
+public:
+	virtual void ExecuteServerMessage(ulmo::VValueBag& ioBag) = 0;
+	virtual void ApplyResourceAction(const VResourceAction& inAction) = 0;
+
+protected:
+	~IServerMessageContext() = default;
+};
+
 class VServerMessageBox {
 public:
 	explicit VServerMessageBox(uint32_t inStamp = 0)
@@ -52,6 +62,9 @@ public:
 	// A box read back; its messages stop at the first that fails. Null when the stamp or the
 	// count cannot be read, or when the count exceeds what the stream holds.
 	static std::unique_ptr<VServerMessageBox> CreateFromStream(ulmo::VStream& ioStream);
+	// In order: a bag (also one that comes with an action) to ExecuteServerMessage, an action
+	// to ApplyResourceAction; an empty message does nothing.
+	void ExecuteMessages(IServerMessageContext& inContext) const;
 
 private:
 	std::vector<VServerMessage> fMessages;

@@ -444,13 +444,13 @@ VError VRemoteStructure::WriteResourcesFile(const std::string& inName, const std
 
 void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 {
-	for (const VServerMessage& message : inBox.GetMessages()) {
-		// A message that holds both is executed as a bag.
-		if (VValueBag* bag = message.GetBag())
-			ExecuteServerMessage(*bag);
-		else if (const VResourceAction* action = message.GetResourceAction(); action && fManager && ApplyPushedResourceAction(*fManager, *action))
-			fApplied.fetch_add(1);
-	}
+	inBox.ExecuteMessages(*this);
+}
+
+void VRemoteStructure::ApplyResourceAction(const VResourceAction& inAction)
+{
+	if (fManager && ApplyPushedResourceAction(*fManager, inAction))
+		fApplied.fetch_add(1);
 }
 
 void VRemoteStructure::ExecuteServerMessage(VValueBag& ioBag)

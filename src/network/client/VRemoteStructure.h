@@ -56,7 +56,7 @@ struct VRemoteStructureOptions {
 	bool fClearCache = false;
 };
 
-class VRemoteStructure final : private IServerMessageExecutor {
+class VRemoteStructure final : private IServerMessageExecutor, private IServerMessageContext {
 public:
 	~VRemoteStructure();
 
@@ -133,7 +133,8 @@ private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
 	// One pushed bag, by its "kind"; the kinds not handled here go to the database's signals.
-	void ExecuteServerMessage(ulmo::VValueBag& inBag);
+	void ExecuteServerMessage(ulmo::VValueBag& ioBag) override;
+	void ApplyResourceAction(const VResourceAction& inAction) override;
 	// "monitor_DoOnRemote" of kind 1: the administration window closes and the server is
 	// asked to go on (request 91) with the data file the bag names.
 	void DoMonitorActionOnRemote(const ulmo::VValueBag& inBag);
