@@ -15,13 +15,21 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/VResourceAction.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/RemoteStructureOpening.h"
+#include "network/client/ServerMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ulmo;
 using nettest::ServerSession;
@@ -52,6 +60,13 @@ bool WaitUntil(const std::function<bool()>& inDone)
 	}
 	return true;
 }
+
+class ListeningDatabase : public VQzDatabase {
+public:
+	ListeningDatabase()
+		: VQzDatabase(nullptr)
+	{}
+};
 
 // One client: its own manager and cache folder.
 struct Client {
@@ -288,10 +303,15 @@ TEST_F(RemoteResources, MalformedResourceRequestsAreRefused)
 // client's copy before its own turn.
 TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
 {
+	// The notices come through each client's database, which outlives its structure.
+	ListeningDatabase annDatabase;
+	ListeningDatabase bobDatabase;
 	Client ann;
 	Client bob;
 	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
 	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	ann.fStructure->StartListening(&annDatabase);
+	bob.fStructure->StartListening(&bobDatabase);
 	std::string local = fFolder.Path("new.txt");
 	{
 		std::ofstream file(local);
@@ -333,4 +353,136 @@ TEST_F(RemoteResources, AFolderThatCannotBeCopiedIsNamed)
 	EXPECT_EQ(GetSpecialFolderName(kFolderKindProgramComponentsCache), "Components");
 	EXPECT_EQ(GetSpecialFolderName(kFolderKindForms), "Forms");
 	EXPECT_EQ(GetSpecialFolderName(15), "");
+}
+
+namespace {
+
+VValueBag BagOfKind(const char* inKind)
+{
+	VValueBag bag;
+	bag.SetString("kind", VString(inKind));
+	return bag;
+}
+
+// The stamp of the next box the client will execute.
+uint32_t NextStamp(VServerMessageBoxObserver& inObserver)
+{
+	return inObserver.WaitForStamp(0, 0) ? inObserver.GetExecutedStamp() + 1 : 0;
+}
+
+} // namespace
+
+// The bags the structure does not handle itself go to the database's signals by their kind,
+// those that came before it listened first and in order; "res_folder_change" of the Resources
+// folder counts for the next Idle, which then tells "res_folder_updated" once.
+TEST_F(RemoteResources, PushedBagsGoToTheDatabasesSignalsByTheirKind)
+{
+	ListeningDatabase database;
+	Client bob;
+	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	std::vector<std::string> heard;
+	std::mutex heardMutex;
+	for (const char* name : { "custom_kind", "server_shutdown", "res_folder_updated" }) {
+		database.AddNamedSignal(VString(name));
+		database.FindNamedSignal(VString(name))->Connect(&heard, nullptr, [&, name](VQzDatabase* inDatabase, const VRefPtr<VValueBag>& inBag) {
+			EXPECT_EQ(inDatabase, &database);
+			std::lock_guard<std::mutex> lock(heardMutex);
+			heard.push_back(std::string(name) + ":" + inBag->GetStringOrDefault("message", VString()).ToUTF8());
+		});
+	}
+	auto heardNow = [&] {
+		std::lock_guard<std::mutex> lock(heardMutex);
+		return heard;
+	};
+	VServerMessageBoxObserver& observer = bob.fStructure->GetSession().GetObserver();
+	uint32_t stamp = NextStamp(observer);
+	auto push = [&](VValueBag inBag, const char* inMessage) {
+		inBag.SetString("message", VString(inMessage));
+		fServer->BroadcastBag(inBag);
+		ASSERT_TRUE(observer.WaitForStamp(stamp++, 10000)) << inMessage;
+	};
+
+	push(BagOfKind("custom_kind"), "early");
+	VResourceFolderChangeNotification change(kFolderKindResources, 0, 1);
+	VValueBag changeBag;
+	change.ToBag(changeBag);
+	push(changeBag, "");
+	EXPECT_TRUE(heardNow().empty()) << "no database yet";
+	bob.fStructure->StartListening(&database);
+	EXPECT_EQ(heardNow(), std::vector<std::string>{ "custom_kind:early" });
+	EXPECT_EQ(bob.fStructure->GetPendingFolderChanges(), 1u) << "the change kept for the database counts";
+
+	push(BagOfKind("server_shutdown"), "bye");
+	push(BagOfKind("unknown_kind"), "nobody");
+	push(BagOfKind("server_message"), "shown, not dispatched");
+	EXPECT_EQ(heardNow(), (std::vector<std::string>{ "custom_kind:early", "server_shutdown:bye" }));
+
+	ASSERT_EQ(bob.fStructure->Idle(), 0);
+	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u);
+	EXPECT_EQ(heardNow().back(), "res_folder_updated:");
+	ASSERT_EQ(bob.fStructure->Idle(), 0);
+	std::vector<std::string> updates = heardNow();
+	EXPECT_EQ(std::count(updates.begin(), updates.end(), "res_folder_updated:"), 1) << "nothing pending, nothing updated";
+
+	// "res_folder_forcesync" updates the copy with no change told.
+	VRefPtr<VValueBag> force(new VValueBag, false);
+	force->SetString("kind", VString("res_folder_forcesync"));
+	database.DispatchNotificationBag(force.Get());
+	ASSERT_EQ(bob.fStructure->Idle(), 0);
+	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 2u);
+
+	// Once it stops listening nothing reaches the database.
+	bob.fStructure->StopListening();
+	push(BagOfKind("custom_kind"), "late");
+	EXPECT_EQ(heardNow().size(), 4u);
+}
+
+namespace {
+
+// What the opening hands the application database: the structure's session.
+class StructureSession : public IRemoteStructureSession {
+public:
+	explicit StructureSession(VRemoteStructure& inStructure)
+		: fStructure(inStructure)
+	{}
+	void Idle() override { (void)fStructure.Idle(); }
+	int16_t NotifyResourcesFolderChanged(bool) override { return -1; }
+	int16_t ReadResourcesFile(const std::string&, std::string&) override { return -1; }
+	int16_t WriteResourcesFile(const std::string&, const std::string&) override { return -1; }
+	void AttachDatabase(VQzDatabase* inDatabase) override { fStructure.StartListening(inDatabase); }
+	VUUID GetClientUUID() const override { return fStructure.GetSession().GetClientUUID(); }
+	sLONG8 GetServerTimeDifference() const override { return fStructure.GetServerTimeDifference(); }
+	VError SendSessionBag(VValueBag& ioBag, bool inAddUser) override { return fStructure.SendSessionBag(ioBag, inAddUser); }
+
+private:
+	VRemoteStructure& fStructure;
+};
+
+} // namespace
+
+// "monitor_DoOnRemote" of kind 1 has the application database ask the server (request 91,
+// with this client's UUID) to shut down once its users have left; another kind, or no
+// database, does nothing.
+TEST_F(RemoteResources, TheMonitorsRemoteActionAsksTheServerToGoOn)
+{
+	VQzDatabase_application_impl application(nullptr, false, true);
+	Client bob;
+	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	VServerMessageBoxObserver& observer = bob.fStructure->GetSession().GetObserver();
+	uint32_t stamp = NextStamp(observer);
+	auto push = [&](sLONG inMessageKind) {
+		VValueBag bag = BagOfKind("monitor_DoOnRemote");
+		bag.SetLong("monitor_MessageKind", inMessageKind);
+		fServer->BroadcastBag(bag);
+		ASSERT_TRUE(observer.WaitForStamp(stamp++, 10000));
+	};
+	push(1);
+	application.AdoptRemoteSession(std::make_unique<StructureSession>(*bob.fStructure), nullptr);
+	push(2);
+	auto listening = [this] { return nlohmann::json::parse(fServer->GetStatusJSON())["listening"].get<bool>(); };
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_TRUE(listening()) << "kind 2, and kind 1 before a database";
+	push(1);
+	EXPECT_TRUE(WaitUntil([&] { return !listening(); })) << "the shutdown asked stops the listening";
+	bob.fStructure->StopListening();
 }

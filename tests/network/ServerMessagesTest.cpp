@@ -96,6 +96,28 @@ TEST(ServerMessages, PeerBoxesBoundedByTheirBytes)
 	}
 }
 
+// A box's messages go to the context in order, bags to the kind's execution, actions to be
+// applied; an empty one is skipped.
+TEST(ServerMessages, ABoxsMessagesAreExecutedInOrderByWhatTheyHold)
+{
+	struct Recorder : IServerMessageContext {
+		void ExecuteServerMessage(VValueBag& ioBag) override { fSeen.push_back("bag " + std::to_string(ioBag.GetLongOrDefault("n", 0))); }
+		void ApplyResourceAction(const VResourceAction&) override { fSeen.push_back("action"); }
+		std::vector<std::string> fSeen;
+	};
+	VRefPtr<VResourceAction> action(new VResourceAction, false);
+	VServerMessageBox box;
+	box.AddMessage(BagMessage("n", 1));
+	box.AddMessage(VServerMessage(*action));
+	box.AddMessage(VServerMessage());
+	box.AddMessage(BagMessage("n", 2));
+	std::unique_ptr<VServerMessageBox> read = RoundTrip(box);
+	ASSERT_TRUE(read);
+	Recorder recorder;
+	read->ExecuteMessages(recorder);
+	EXPECT_EQ(recorder.fSeen, (std::vector<std::string>{ "bag 1", "action", "bag 2" }));
+}
+
 TEST(ServerMessages, ExecutedInStampOrder)
 {
 	const struct {

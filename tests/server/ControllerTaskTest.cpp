@@ -7,7 +7,8 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 #include "database/application/VQzDatabase.h"
-#include "network/client/VRemoteStructure.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/RemoteStructureOpening.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -137,19 +140,104 @@ TEST_F(ControllerTaskTest, ALoopStoppedBeforeTheProcessRanEndsAndMayStartAgain)
 	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), number) << "the process outlives its loops";
 }
 
-TEST_F(ControllerTaskTest, TheClientsShutdownNoticesGoToTheControllerWhileItRuns)
+// A remote database's "server_shutdown" bags reach the controller's process while its
+// connection loop runs, and are dropped once it has stopped; a local database gets no such
+// signal.
+TEST_F(ControllerTaskTest, TheServersShutdownNoticesOfARemoteDatabaseReachTheLoopWhileItRuns)
 {
-	// The client's reader of pushed messages hands its notices over through the slot.
-	IServerShutdownNoticeReceiver& receiver = ServerShutdownNoticeSlot().Get();
-	ASSERT_TRUE(ServerShutdownNoticeSlot().IsInstalled());
-	VValueBag notice;
-	notice.SetString("kind", VString("server_shutdown"));
-	notice.SetBool("canceled", true);
-	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true))) << "no controller takes it";
+	auto dispatch = [this](const char* inMessage) {
+		VRefPtr<VValueBag> notice(new VValueBag, false);
+		notice->SetString("kind", VString("server_shutdown"));
+		notice->SetLong("user_count", 2);
+		notice->SetString("message", VString(inMessage));
+		VTime due = VTime::Now();
+		due.AddMilliseconds(60000);
+		notice->SetTime("shutdown_time", due);
+		fDatabase.DispatchNotificationBag(notice.Get());
+	};
+	auto shown = [] { return VQzControllerTask::GetShownShutdownNotice().ToUTF8(); };
+	auto wait = [] { VQzScheduler::Get()->RunWhile([end = VQzScheduler::Now() + VQzScheduler::TicksToClock(30)] { return VQzScheduler::Now() < end; }); };
 	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
-	EXPECT_TRUE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
-	VQzControllerTask::KillControllerTask(30000);
-	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
+	VQzControllerTask::StartConnectionLoop();
+	fDatabase.IncrementSourceCodeStamp();
+	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetStructureChangeCount() == 1; })) << "the loop runs";
+	EXPECT_EQ(fDatabase.FindNamedSignal(VString("server_shutdown")), nullptr) << "a local database";
+	VQzControllerTask::StopConnectionLoop();
+
+	fDatabase.SetApplicationRemote(true);
+	VQzControllerTask::StartConnectionLoop();
+	ASSERT_TRUE(RunUntil([this] {
+		VQzDatabase::NotificationSignal* signal = fDatabase.FindNamedSignal(VString("server_shutdown"));
+		return signal && signal->CountConnections() == 1;
+	}));
+	dispatch("bye");
+	ASSERT_TRUE(RunUntil([&shown] { return !shown().empty(); }));
+	EXPECT_EQ(shown(), "bye");
+
+	VQzControllerTask::StopConnectionLoop();
+	EXPECT_EQ(fDatabase.FindNamedSignal(VString("server_shutdown"))->CountConnections(), 0u);
+	dispatch("later");
+	wait();
+	EXPECT_EQ(shown(), "bye") << "no loop, no notice taken";
+}
+
+namespace {
+
+// What the client/server layer keeps for a remote application, as far as the notices ask.
+class NoticeSession : public IRemoteStructureSession {
+public:
+	explicit NoticeSession(sLONG8 inServerAhead)
+		: fServerAhead(inServerAhead)
+	{}
+	void Idle() override {}
+	int16_t NotifyResourcesFolderChanged(bool) override { return 0; }
+	int16_t ReadResourcesFile(const std::string&, std::string&) override { return -1; }
+	int16_t WriteResourcesFile(const std::string&, const std::string&) override { return -1; }
+	void AttachDatabase(VQzDatabase* inDatabase) override { fAttached = inDatabase; }
+	VUUID GetClientUUID() const override { return fClient; }
+	sLONG8 GetServerTimeDifference() const override { return fServerAhead; }
+	VError SendSessionBag(VValueBag&, bool) override { return VE_OK; }
+
+	const sLONG8 fServerAhead;
+	const VUUID fClient{ true };
+	VQzDatabase* fAttached = nullptr;
+};
+
+} // namespace
+
+// The notice's time is the server's: when the server's clock is a minute behind this one's, a
+// shutdown at what reads 2 s ahead here is 62 s away, so the client shows the notice and stays.
+TEST_F(ControllerTaskTest, TheShutdownTimeIsReadWithTheServersClockOffset)
+{
+	for (sLONG8 serverAhead : { sLONG8(-60000), sLONG8(0) }) {
+		SCOPED_TRACE(serverAhead);
+		VQzDatabase_application_impl application(nullptr, false, true);
+		auto owned = std::make_unique<NoticeSession>(serverAhead);
+		NoticeSession* session = owned.get();
+		application.AdoptRemoteSession(std::move(owned), nullptr);
+		EXPECT_EQ(session->fAttached, &application) << "the pushed bags' database";
+		VQzDatabase::SetHostDatabase(&application);
+		ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+		VQzControllerTask::StartConnectionLoop();
+		ASSERT_TRUE(RunUntil([&application] {
+			VQzDatabase::NotificationSignal* signal = application.FindNamedSignal(VString("server_shutdown"));
+			return signal && signal->CountConnections() == 1;
+		}));
+		VRefPtr<VValueBag> notice(new VValueBag, false);
+		notice->SetString("kind", VString("server_shutdown"));
+		notice->SetLong("user_count", 2);
+		notice->SetString("message", VString("bye"));
+		VTime due = VTime::Now();
+		due.AddMilliseconds(2000);
+		notice->SetTime("shutdown_time", due);
+		application.DispatchNotificationBag(notice.Get());
+		VQzScheduler::Get()->RunWhile([end = VQzScheduler::Now() + VQzScheduler::TicksToClock(30)] { return VQzScheduler::Now() < end; });
+		// With the server's clock the same, 2 s are too few: the client quits (shows nothing).
+		EXPECT_EQ(VQzControllerTask::GetShownShutdownNotice().ToUTF8(), serverAhead != 0 ? "bye" : "");
+		VQzControllerTask::StopConnectionLoop();
+		VQzControllerTask::KillControllerTask(30000);
+		VQzDatabase::SetHostDatabase(&fDatabase);
+	}
 }
 
 TEST(ControllerShutdownNotices, ANoticeShowsInTheProgressAndItsCancelWithdrawsIt)

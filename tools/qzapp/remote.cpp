@@ -19,6 +19,7 @@
 #include "QzAppBuild.h"
 #include "RemoteEngineSteps.h"
 
+#include "database/application/VQzDatabase.h"
 #include "database/opening/XMLBagFile.h"
 #include "network/client/VRemoteStructure.h"
 #include "network/client/VSpecialFolderSync.h"
@@ -173,9 +174,12 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	}
 
 	CPseudoResManager manager;
+	// The server's notices reach the structure through a database's signals.
+	VQzDatabase database(nullptr);
 	std::unique_ptr<VRemoteStructure> structure;
 	if (int16_t code = VRemoteStructure::Open(options, manager, structure); code != 0)
 		return Failure(code);
+	structure->StartListening(&database);
 	CPseudoResClientServer* container = structure->GetContainer();
 	if (hasSet) {
 		sLONG stamp = 0;

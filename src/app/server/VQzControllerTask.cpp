@@ -3,8 +3,9 @@
 #include "app/application/VQzCoreApplication.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "language/commands/BackupProcess.h"
-#include "network/client/VRemoteStructure.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/RemoteStructureOpening.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
@@ -13,6 +14,10 @@
 #include "resources/VQzPictureManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
 
 
 using namespace ulmo;
@@ -70,20 +75,15 @@ bool IsProcessAlive(sLONG inNumber)
 	return process && process->GetTask()->GetState() < TS_DEAD;
 }
 
-// The notices a client reads from its server go to the controller.
-class VControllerShutdownNoticeReceiver : public IServerShutdownNoticeReceiver {
-public:
-	bool PostServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID) override
-	{
-		return VQzControllerTask::PostServerShutdownNotice(inNotice, inClientUUID);
-	}
-};
-
-[[maybe_unused]] const bool sShutdownNoticeReceiverInstalled = [] {
-	static VControllerShutdownNoticeReceiver sReceiver;
-	ServerShutdownNoticeSlot().Install(&sReceiver);
-	return true;
-}();
+// The client's UUID and the server's clock offset of a remote application (none otherwise).
+std::pair<VUUID, sLONG8> ClientOfDatabase(VQzDatabase* inDatabase)
+{
+	auto* application = dynamic_cast<VQzDatabase_application_impl*>(inDatabase);
+	IRemoteStructureSession* session = application ? application->GetRemoteSession() : nullptr;
+	if (!session)
+		return { VUUID(false), 0 };
+	return { session->GetClientUUID(), session->GetServerTimeDifference() };
+}
 
 } // namespace
 
@@ -182,17 +182,6 @@ void VQzControllerTask::StopConnectionLoop()
 		scheduler->RunWhile(looping);
 }
 
-bool VQzControllerTask::PostServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID)
-{
-	std::lock_guard<std::mutex> lock(sControllerMutex);
-	VQzControllerTask* controller = sController.load();
-	if (!controller)
-		return false;
-	std::lock_guard<std::mutex> notices(controller->fNoticesMutex);
-	controller->fNotices.emplace_back(inNotice, inClientUUID);
-	return true;
-}
-
 sLONG VQzControllerTask::GetCacheCleanCount()
 {
 	std::lock_guard<std::mutex> lock(sControllerMutex);
@@ -205,6 +194,13 @@ sLONG VQzControllerTask::GetStructureChangeCount()
 	std::lock_guard<std::mutex> lock(sControllerMutex);
 	VQzControllerTask* controller = sController.load();
 	return controller ? controller->CountStructureChanges() : 0;
+}
+
+VString VQzControllerTask::GetShownShutdownNotice()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	return controller ? controller->fShownShutdownText : VString();
 }
 
 void VQzControllerTask::Main(VQzTask*)
@@ -243,23 +239,25 @@ void VQzControllerTask::RunConnectionLoop()
 {
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	// A server's shutdown notices reach this process as messages, taken with its events.
+	VQzDatabase::NotificationSignal* shutdownNotices = nullptr;
+	if (database && !database->IsLocal()) {
+		database->AddNamedSignal(VString(kServerShutdownKind));
+		shutdownNotices = database->FindNamedSignal(VString(kServerShutdownKind));
+		shutdownNotices->Connect(this, VTask::GetCurrent(), [this](VQzDatabase* inDatabase, const VRefPtr<VValueBag>& inNotice) {
+			if (!inNotice)
+				return;
+			auto [client, offset] = ClientOfDatabase(inDatabase);
+			(void)OnServerShutdownNotice(*inNotice, client, offset);
+		});
+	}
 	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
 		if (TakeEventOrSleep(scheduler) || !fRunning.load())
 			continue;
-		TakeShutdownNotices();
 		RunPeriodicDuties(database, VSystem::GetCurrentTicks());
 	}
-}
-
-void VQzControllerTask::TakeShutdownNotices()
-{
-	std::deque<std::pair<VValueBag, VUUID>> notices;
-	{
-		std::lock_guard<std::mutex> lock(fNoticesMutex);
-		notices.swap(fNotices);
-	}
-	for (const auto& [notice, client] : notices)
-		(void)OnServerShutdownNotice(notice, client);
+	if (shutdownNotices)
+		shutdownNotices->Disconnect(this);
 }
 
 void VQzControllerTask::RunPeriodicDuties(VQzDatabase* inDatabase, uLONG inNow)
@@ -300,9 +298,9 @@ void VQzControllerTask::CheckStructure(VQzDatabase* inDatabase)
 	fStructureStampSeen = true;
 }
 
-VShutdownNoticeDecision VQzControllerTask::OnServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID)
+VShutdownNoticeDecision VQzControllerTask::OnServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID, sLONG8 inServerClockOffsetMs)
 {
-	VShutdownNoticeDecision decision = DecideShutdownNotice(inNotice, inClientUUID, 0, VTime::Now(), VQzCoreApplication::IsQuitting());
+	VShutdownNoticeDecision decision = DecideShutdownNotice(inNotice, inClientUUID, inServerClockOffsetMs, VTime::Now(), VQzCoreApplication::IsQuitting());
 	switch (decision.fAction) {
 		case EShutdownNoticeAction::kWithdraw:
 			if (!fShownShutdownText.IsEmpty())

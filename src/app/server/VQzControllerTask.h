@@ -9,12 +9,10 @@
 #include "app/server/VShutdownProgressIndicator.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VTypes.h"
+#include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 
 #include <atomic>
-#include <deque>
-#include <mutex>
-#include <utility>
 
 class VQzDatabase;
 class VQzTask;
@@ -39,13 +37,15 @@ public:
 	static void StartConnectionLoop();
 	// The loop ends; returns once it has (the database may then go).
 	static void StopConnectionLoop();
-	// The server's notice to the client inClientUUID (its connection's), acted on in the
-	// controller's process at its next turn. False without a controller.
-	static bool PostServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID);
+	// The named signal of a remote host database the connection loop takes the server's
+	// shutdown notices from.
+	static constexpr const char* kServerShutdownKind = "server_shutdown";
 
 	// What the running controller did so far (0 without one).
 	static ulmo::sLONG GetCacheCleanCount();
 	static ulmo::sLONG GetStructureChangeCount();
+	// The server's shutdown notice the running controller shows, empty when none.
+	static ulmo::VString GetShownShutdownNotice();
 
 	explicit VQzControllerTask(ulmo::uLONG inNow);
 
@@ -53,9 +53,10 @@ public:
 	// the backup check, the picture caches (every kCacheCleanTicks), the structure check of a
 	// local database (every kStructureCheckTicks).
 	void RunPeriodicDuties(VQzDatabase* inDatabase, ulmo::uLONG inNow);
-	// Acts on a shutdown notice to the client: withdraws, shows (logged, in the shutdown
-	// progress and its balloons) or quits.
-	VShutdownNoticeDecision OnServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID);
+	// Acts on a shutdown notice to the client inClientUUID, whose server's clock is ahead of
+	// this one's by the offset: withdraws, shows (logged, in the shutdown progress and its
+	// balloons) or quits.
+	VShutdownNoticeDecision OnServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID, ulmo::sLONG8 inServerClockOffsetMs = 0);
 
 	ulmo::sLONG CountCacheCleans() const { return fCacheCleans.load(); }
 	ulmo::sLONG CountStructureChanges() const { return fStructureChanges.load(); }
@@ -68,7 +69,6 @@ private:
 	void RunConnectionLoop();
 	void CleanPictureCaches(VQzDatabase* inDatabase);
 	void CheckStructure(VQzDatabase* inDatabase);
-	void TakeShutdownNotices();
 
 	ulmo::sLONG fProcessNumber = -1;
 	std::atomic<bool> fRunning{ false };
@@ -82,6 +82,4 @@ private:
 	ulmo::VString fShownShutdownText;
 	// The client's: not interruptible, with balloons.
 	VShutdownProgressIndicator fShutdownProgress;
-	std::mutex fNoticesMutex;
-	std::deque<std::pair<ulmo::VValueBag, ulmo::VUUID>> fNotices;
 };

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -502,8 +503,21 @@ public:
 	// an engine base. False when a part was asked for and could not be made.
 	bool ExportStructureDescription(ulmo::VValueBag& ioBag, ulmo::uLONG inFlags) const;
 
+	// --- Named signals: notices other areas tell each other through the database, each a
+	// value bag whose "kind" is the signal's name (the server's pushed bags among them).
+	using NotificationSignal = ulmo::VSignalT_2<VQzDatabase*, ulmo::VRefPtr<ulmo::VValueBag>>;
+	// Makes the signal of that name when there is none.
+	void AddNamedSignal(const ulmo::VString& inName);
+	// Null when none was added under the name; a signal lives as long as the database.
+	NotificationSignal* FindNamedSignal(const ulmo::VString& inName) const;
+	// Fires the signal named by the bag's "kind" with this database and the bag (retained
+	// for its delegates); nothing, the bag untouched, when there is none. Any task may call it.
+	void DispatchNotificationBag(ulmo::VValueBag* inBag);
+
 private:
 	std::map<std::string, InternalCommandHandler> fInternalCommands; // by the name's UTF-8
+	mutable std::mutex fNamedSignalsLock;
+	std::map<std::string, std::unique_ptr<NotificationSignal>> fNamedSignals; // by the name's UTF-8
 
 public:
 	// --- The code RetainMethodCode answers, read once and kept while nothing changed.

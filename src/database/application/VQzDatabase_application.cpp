@@ -6,6 +6,7 @@
 #include "database/application/VQzPreferences.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VFolder.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
@@ -165,6 +166,17 @@ void VQzDatabase_application_impl::AdoptRemoteSession(std::unique_ptr<IRemoteStr
 {
 	fRemoteSession = std::move(inSession);
 	fServerAnswer = inAnswer;
+	if (fRemoteSession)
+		fRemoteSession->AttachDatabase(this);
+}
+
+VError VQzDatabase_application_impl::SendSessionBag(VValueBag* inBag, bool inAddUser)
+{
+	if (!inBag)
+		return VE_INDEX_OUT_OF_RANGE; // ('ulmo', 3)
+	if (!fRemoteSession)
+		return VE_INVALID_PARAMETER;
+	return fRemoteSession->SendSessionBag(*inBag, inAddUser);
 }
 
 void VQzDatabase_application_impl::GetName(VString& outName, bool inStrip) const

@@ -65,6 +65,9 @@ public:
 	const ulmo::VValueBag* GetServerAnswer() const { return fServerAnswer; }
 	// What the client/server layer keeps for a remote application (borrowed), null locally.
 	IRemoteStructureSession* GetRemoteSession() const { return fRemoteSession.get(); }
+	// Sends the bag to the server as request 91, with this client's UUID as "last_user_uuid"
+	// when inAddUser; the request's error (('ulmo', 3) for no bag, an invalid parameter locally).
+	[[nodiscard]] ulmo::VError SendSessionBag(ulmo::VValueBag* inBag, bool inAddUser);
 
 	// --- Settings levels
 	VSettingsLevels& GetSettingsLevels() { return fSettings; }

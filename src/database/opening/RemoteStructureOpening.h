@@ -6,6 +6,8 @@
 // the remote engine base. The network area installs its implementation when the library loads;
 // until then no server's application opens.
 
+#include "platform/base/VTypes.h"
+#include "platform/base/VUUID.h"
 #include "runtime/ServiceSlot.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ class CPseudoResContainer;
 class CPseudoResManager;
 class CDBQzDatabase;
 class VDatabaseStartupParameters;
+class VQzDatabase;
 namespace ulmo {
 class VValueBag;
 }
@@ -35,6 +38,15 @@ public:
 	// inside the folder); 0, or the request's error (-1 when it has no code).
 	virtual int16_t ReadResourcesFile(const std::string& inName, std::string& outBytes) = 0;
 	virtual int16_t WriteResourcesFile(const std::string& inName, const std::string& inBytes) = 0;
+	// The database the server's pushed bags are dispatched on (its named signals), from the
+	// adoption until the session goes.
+	virtual void AttachDatabase(VQzDatabase* inDatabase) = 0;
+	// The client's UUID on its server, and the server's clock less this machine's when it
+	// answered the opening, in ms.
+	virtual ulmo::VUUID GetClientUUID() const = 0;
+	virtual ulmo::sLONG8 GetServerTimeDifference() const = 0;
+	// Request 91 with the bag ("last_user_uuid" added with inAddUser); its error.
+	virtual ulmo::VError SendSessionBag(ulmo::VValueBag& ioBag, bool inAddUser) = 0;
 };
 
 struct VRemoteStructureOpened {

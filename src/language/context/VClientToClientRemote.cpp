@@ -106,7 +106,7 @@ bool VClientToClientRemote::Unregister()
 	return true;
 }
 
-void VClientToClientRemote::NotifyMethodPending()
+void VClientToClientRemote::NotifyMethodToExecute()
 {
 	sLONG number = -1;
 	{

@@ -28,7 +28,7 @@ public:
 	// Stops the registration process and waits for its end; false when none ran.
 	bool Unregister();
 	// The server told that a call waits (any task may call it).
-	void NotifyMethodPending();
+	void NotifyMethodToExecute();
 	// Takes one notification; false when there was none.
 	bool ConsumePendingNotification();
 	// The registration process's number, -1 when none runs.

@@ -10,6 +10,9 @@
 
 constexpr int16_t kRequestFolderChange = 90;
 constexpr const char* kFolderChangeKind = "res_folder_change";
+// The client's own notices: its copy was brought up to date; bring it up to date now.
+constexpr const char* kFolderUpdatedKind = "res_folder_updated";
+constexpr const char* kFolderForceSyncKind = "res_folder_forcesync";
 
 class VResourceFolderChangeNotification {
 public:

@@ -122,6 +122,16 @@ void VServerMessageBoxObserver::SetExecutedStamp(uint32_t inStamp)
 	}
 }
 
+void VServerMessageBox::ExecuteMessages(IServerMessageContext& inContext) const
+{
+	for (const VServerMessage& message : fMessages) {
+		if (VValueBag* bag = message.GetBag())
+			inContext.ExecuteServerMessage(*bag);
+		else if (const VResourceAction* action = message.GetResourceAction())
+			inContext.ApplyResourceAction(*action);
+	}
+}
+
 uint32_t VServerMessageBoxObserver::GetExecutedStamp() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);

@@ -23,7 +23,8 @@ public:
 	explicit VServerMessage(const ulmo::VValueBag& inBag);
 	explicit VServerMessage(VResourceAction& inAction);
 
-	const ulmo::VValueBag* GetBag() const { return fBag.Get(); }
+	// Shared with every copy of the message: read it, or hand it on retained.
+	ulmo::VValueBag* GetBag() const { return fBag.Get(); }
 	const VResourceAction* GetResourceAction() const { return fAction.Get(); }
 	// Tag "b" and the bag, "r" and the resource action, or "." for an empty message.
 	[[nodiscard]] ulmo::VError WriteToStream(ulmo::VStream& ioStream) const;
@@ -33,6 +34,16 @@ public:
 private:
 	ulmo::VRefPtr<ulmo::VValueBag> fBag;
 	ulmo::VRefPtr<VResourceAction> fAction;
+};
+
+// What a client's messages are executed on: its bags by their kind, its resource actions.
+class IServerMessageContext {
+public:
+	virtual void ExecuteServerMessage(ulmo::VValueBag& ioBag) = 0;
+	virtual void ApplyResourceAction(const VResourceAction& inAction) = 0;
+
+protected:
+	~IServerMessageContext() = default;
 };
 
 class VServerMessageBox {
@@ -51,6 +62,9 @@ public:
 	// A box read back; its messages stop at the first that fails. Null when the stamp or the
 	// count cannot be read, or when the count exceeds what the stream holds.
 	static std::unique_ptr<VServerMessageBox> CreateFromStream(ulmo::VStream& ioStream);
+	// In order: a bag (also one that comes with an action) to ExecuteServerMessage, an action
+	// to ApplyResourceAction; an empty message does nothing.
+	void ExecuteMessages(IServerMessageContext& inContext) const;
 
 private:
 	std::vector<VServerMessage> fMessages;

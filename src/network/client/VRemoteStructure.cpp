@@ -5,7 +5,9 @@
 #include "database/opening/VSettingsLevels.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "language/context/VClientToClientRemote.h"
+#include "monitor/window/VQzMonitorDialogTask.h"
 #include "network/server/VClientToClientCalls.h"
+#include "network/client/NetworkLog.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzClientRequest.h"
 #include "network/client/VQzNetworkManager.h"
@@ -27,8 +29,6 @@
 #include <system_error>
 
 using namespace ulmo;
-
-QZ_DEFINE_SERVICE_SLOT(IServerShutdownNoticeReceiver, VNoServerShutdownNoticeReceiver, ServerShutdownNoticeSlot);
 
 namespace {
 
@@ -137,6 +137,10 @@ constexpr sLONG kUpdateNever = 0;
 constexpr sLONG kUpdateAsking = 2;
 
 constexpr const char* kServerMessageKind = "server_message";
+constexpr const char* kMonitorActionKind = "monitor_DoOnRemote";
+constexpr const char* kKeepAliveKind = "ulmo_wire_to_qz_client_keepalive_message";
+// A bag the server acts on: a shutdown or restart (an administrator's only).
+constexpr int16_t kRequestSessionBag = 91;
 constexpr size_t kMaxPendingServerMessages = 64;
 
 // "attention2" with the title ("ServerMessageTitle", else "Message from Qz Server") and the
@@ -183,6 +187,8 @@ VRemoteStructure::~VRemoteStructure()
 	// The service connection stops first: no action is applied to a container being closed.
 	if (fSession)
 		fSession->Close();
+	// Nothing more is read: the database keeps no delegate of this structure.
+	StopListening();
 	if (fContainer)
 		fContainer->CloseAndDelete(true);
 }
@@ -320,12 +326,14 @@ int16_t VRemoteStructure::Idle()
 		fShowingMessage.store(false);
 	}
 	uint64_t pending = fPendingFolderChanges.load();
-	if (pending == 0)
+	if (pending == 0 && !fForceSync.load())
 		return 0;
 	// Another process's idle may be synchronising or asking: the copy is one folder.
 	if (fSyncing.exchange(true))
 		return 0;
-	const sLONG mode = GetUpdateMode();
+	// A forced update asks nobody.
+	const bool forced = fForceSync.exchange(false);
+	const sLONG mode = forced ? 1 : GetUpdateMode();
 	if (mode == kUpdateNever || (mode == kUpdateAsking && StandardDialogsSlot().IsInstalled() && !AskForUpdate())) {
 		fPendingFolderChanges.fetch_sub(pending);
 		fSyncing.store(false);
@@ -341,12 +349,72 @@ int16_t VRemoteStructure::Idle()
 		error = SyncResourcesFolder(false);
 	}
 	fSyncing.store(false);
-	if (error != 0)
+	if (error != 0) {
+		if (forced)
+			fForceSync.store(true);
 		return fResourcesSync.fBusy ? 0 : error;
+	}
 	// Changes told while this one ran are done at the next turn.
 	fPendingFolderChanges.fetch_sub(pending);
 	fFolderUpdates.fetch_add(1);
+	NotifyFolderUpdated();
 	return 0;
+}
+
+void VRemoteStructure::StartListening(VQzDatabase* inDatabase)
+{
+	std::lock_guard<std::mutex> lock(fDispatchMutex);
+	if (!inDatabase || fDatabase)
+		return;
+	for (const char* name : { kFolderChangeKind, kFolderUpdatedKind, kFolderForceSyncKind })
+		inDatabase->AddNamedSignal(VString(name));
+	// Both only count: they run on the reading thread, and Idle does the work.
+	inDatabase->FindNamedSignal(VString(kFolderChangeKind))->Connect(this, nullptr, [this](VQzDatabase*, const VRefPtr<VValueBag>& inBag) {
+		VResourceFolderChangeNotification change;
+		if (inBag && change.FromBag(*inBag))
+			OnFolderChange(change);
+	});
+	inDatabase->FindNamedSignal(VString(kFolderForceSyncKind))->Connect(this, nullptr, [this](VQzDatabase*, const VRefPtr<VValueBag>&) { OnForceSync(); });
+	fDatabase = inDatabase;
+	for (VRefPtr<VValueBag>& bag : fEarlyBags)
+		fDatabase->DispatchNotificationBag(bag.Get());
+	fEarlyBags.clear();
+}
+
+void VRemoteStructure::StopListening()
+{
+	std::lock_guard<std::mutex> lock(fDispatchMutex);
+	if (!fDatabase)
+		return;
+	for (const char* name : { kFolderChangeKind, kFolderForceSyncKind })
+		if (VQzDatabase::NotificationSignal* signal = fDatabase->FindNamedSignal(VString(name)))
+			signal->Disconnect(this);
+	fDatabase = nullptr;
+}
+
+void VRemoteStructure::NotifyFolderUpdated()
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetString("kind", VString(kFolderUpdatedKind));
+	std::lock_guard<std::mutex> lock(fDispatchMutex);
+	if (fDatabase)
+		fDatabase->DispatchNotificationBag(bag.Get());
+}
+
+VError VRemoteStructure::SendSessionBag(VValueBag& ioBag, bool inAddUser)
+{
+	if (!fSession || !fSession->GetConnection())
+		return VE_INVALID_PARAMETER;
+	if (inAddUser) {
+		VString client;
+		fSession->GetClientUUID().GetString(client);
+		ioBag.SetString("last_user_uuid", client);
+	}
+	StNetworkExchange turn(fNetwork.get());
+	std::unique_ptr<VQzClientRequest> request = fSession->MakeRequest(kRequestSessionBag);
+	if (VError error = ioBag.WriteToStream(request->GetOutputStream()); error != VE_OK)
+		return error;
+	return request->SendRequest();
 }
 
 void VRemoteStructure::OnFolderChange(const VResourceFolderChangeNotification& inChange)
@@ -376,34 +444,56 @@ VError VRemoteStructure::WriteResourcesFile(const std::string& inName, const std
 
 void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 {
-	for (const VServerMessage& message : inBox.GetMessages()) {
-		// A message that holds both is executed as a bag.
-		if (const VValueBag* bag = message.GetBag())
-			ExecuteServerMessage(*bag);
-		else if (const VResourceAction* action = message.GetResourceAction(); action && fManager && ApplyPushedResourceAction(*fManager, *action))
-			fApplied.fetch_add(1);
-	}
+	inBox.ExecuteMessages(*this);
 }
 
-void VRemoteStructure::ExecuteServerMessage(const VValueBag& inBag)
+void VRemoteStructure::ApplyResourceAction(const VResourceAction& inAction)
 {
-	const VString kind = inBag.GetStringOrDefault("kind", VString());
+	if (fManager && ApplyPushedResourceAction(*fManager, inAction))
+		fApplied.fetch_add(1);
+}
+
+void VRemoteStructure::ExecuteServerMessage(VValueBag& ioBag)
+{
+	const VString kind = ioBag.GetStringOrDefault("kind", VString());
 	if (kind == VString(kClientCallPendingKind)) {
-		VClientToClientRemote::Get().NotifyMethodPending();
+		VClientToClientRemote::Get().NotifyMethodToExecute();
+	} else if (kind == VString(kMonitorActionKind)) {
+		if (ioBag.GetLongOrDefault("monitor_MessageKind", 0) == 1)
+			DoMonitorActionOnRemote(ioBag);
 	} else if (kind == VString("method_execution_error")) {
 		// A desktop notification, which needs no window of the owner's.
-		ShowMethodExecutionError(inBag.GetLongOrDefault("method_id", 0), inBag.GetLongOrDefault("error_code", 0));
-	} else if (kind == VString("server_shutdown")) {
-		// Acted on by the application's controller task, never on this one.
-		(void)ServerShutdownNoticeSlot().Get().PostServerShutdownNotice(inBag, fSession ? fSession->GetClientUUID() : VUUID(false));
+		ShowMethodExecutionError(ioBag.GetLongOrDefault("method_id", 0), ioBag.GetLongOrDefault("error_code", 0));
 	} else if (kind == VString(kServerMessageKind)) {
 		// An administrator's text, shown in the owner's task, never on this one.
 		std::lock_guard<std::mutex> lock(fMessagesMutex);
 		if (fServerMessages.size() < kMaxPendingServerMessages)
-			fServerMessages.push_back(inBag.GetStringOrDefault("message", VString()));
+			fServerMessages.push_back(ioBag.GetStringOrDefault("message", VString()));
+	} else if (kind == VString(kKeepAliveKind)) {
 	} else {
-		VResourceFolderChangeNotification change;
-		if (change.FromBag(inBag))
-			OnFolderChange(change);
+		// "server_shutdown", "res_folder_change" and any other: to whoever registered for it.
+		std::lock_guard<std::mutex> lock(fDispatchMutex);
+		if (fDatabase)
+			fDatabase->DispatchNotificationBag(&ioBag);
+		else if (fEarlyBags.size() < kMaxEarlyBags)
+			fEarlyBags.emplace_back(&ioBag);
 	}
+}
+
+void VRemoteStructure::DoMonitorActionOnRemote(const VValueBag& inBag)
+{
+	VQzDatabase_application_impl* application = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(fDispatchMutex);
+		application = dynamic_cast<VQzDatabase_application_impl*>(fDatabase);
+	}
+	if (!application)
+		return;
+	VRefPtr<VValueBag> request(new VValueBag, false);
+	VString path;
+	if (inBag.GetString("new_data_file_path", path))
+		request->SetString("new_data_file_path", path);
+	CloseAdministrationWindow(true);
+	if (VError error = application->SendSessionBag(request.Get(), true); error != VE_OK)
+		LogNetworkEvent(5, "Qz client, the administrator's request to go on after the remote action failed", error);
 }

@@ -26,6 +26,7 @@
 
 class CPseudoResClientServer;
 class CPseudoResManager;
+class VQzDatabase;
 
 // The database's cache folder, "<cache>/qz/ClientLocal/<name>_<address>", made when missing
 // ("<cache>": XDG_CACHE_HOME, else ~/.cache) and emptied when asked. Every character of the
@@ -48,23 +49,6 @@ private:
 	VQzNetworkManager* const fNetwork;
 };
 
-// The receiver of the server's shutdown notices ("server_shutdown" bags) read by a client,
-// with the client's UUID: the application's controller task, which installs it. Without it
-// the notices are dropped.
-class IServerShutdownNoticeReceiver {
-public:
-	virtual ~IServerShutdownNoticeReceiver() = default;
-	// False when nobody takes it.
-	virtual bool PostServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID) = 0;
-};
-
-class VNoServerShutdownNoticeReceiver : public IServerShutdownNoticeReceiver {
-public:
-	bool PostServerShutdownNotice(const ulmo::VValueBag&, const ulmo::VUUID&) override { return false; }
-};
-
-ulmo::VServiceSlot<IServerShutdownNoticeReceiver>& ServerShutdownNoticeSlot();
-
 struct VRemoteStructureOptions {
 	VServerLogin fLogin;
 	// The name the cache folder and the copy are made for (the link's database name).
@@ -72,7 +56,7 @@ struct VRemoteStructureOptions {
 	bool fClearCache = false;
 };
 
-class VRemoteStructure final : private IServerMessageExecutor {
+class VRemoteStructure final : private IServerMessageExecutor, private IServerMessageContext {
 public:
 	~VRemoteStructure();
 
@@ -103,7 +87,8 @@ public:
 	// server told of changes to it. 0 (nothing pending, or done), or the synchronisation's
 	// error; while the server builds its cache the changes stay pending. The update mode
 	// decides first: 0 drops the changes, 1 updates, 2 asks ("doconfirm") and drops them when
-	// the user declines; with no one to ask they wait.
+	// the user declines; with no one to ask they wait. A forced update (OnForceSync) asks
+	// nothing. Each update done tells "res_folder_updated" (NotifyFolderUpdated).
 	int16_t Idle();
 	// The database's "update_resources_folder" of "com.qz/server/network/client_server" (1
 	// when absent), read at each call.
@@ -112,9 +97,26 @@ public:
 	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
 	// Tells the server (request 90) that this client changed its Resources folder.
 	ulmo::VError NotifyServer(bool inNow);
+	// The pushed bags of kinds this structure does not handle itself go to the database's
+	// named signals from now on, the ones received before first, in order (until then they
+	// are kept, at most kMaxEarlyBags). The database gets "res_folder_change",
+	// "res_folder_updated" and "res_folder_forcesync", and the first and last lead here.
+	void StartListening(VQzDatabase* inDatabase);
+	// Before the database goes: nothing is dispatched on it any more.
+	void StopListening();
+	static constexpr size_t kMaxEarlyBags = 64;
 	// A change the server told of ("res_folder_change"): one more pending for Idle when it is
 	// the Resources folder's.
 	void OnFolderChange(const VResourceFolderChangeNotification& inChange);
+	// The next Idle brings the copy up to date whatever the update mode and the changes told
+	// ("res_folder_forcesync").
+	void OnForceSync() { fForceSync.store(true); }
+	// After each update of the copy: "res_folder_updated" is dispatched on the database for
+	// the client's own listeners.
+	void NotifyFolderUpdated();
+	// Request 91 with the bag, "last_user_uuid" this client's UUID when inAddUser: the
+	// server shuts down or restarts as the bag asks. The request's error.
+	ulmo::VError SendSessionBag(ulmo::VValueBag& ioBag, bool inAddUser);
 	// A file of the server's Resources folder by its path there (requests 42 and 43).
 	ulmo::VError ReadResourcesFile(const std::string& inName, std::string& outBytes);
 	ulmo::VError WriteResourcesFile(const std::string& inName, const std::string& inBytes);
@@ -130,8 +132,12 @@ public:
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
-	// One pushed bag, by its "kind".
-	void ExecuteServerMessage(const ulmo::VValueBag& inBag);
+	// One pushed bag, by its "kind"; the kinds not handled here go to the database's signals.
+	void ExecuteServerMessage(ulmo::VValueBag& ioBag) override;
+	void ApplyResourceAction(const VResourceAction& inAction) override;
+	// "monitor_DoOnRemote" of kind 1: the administration window closes and the server is
+	// asked to go on (request 91) with the data file the bag names.
+	void DoMonitorActionOnRemote(const ulmo::VValueBag& inBag);
 	// With inWaitWhileBusy, asked again a while when the server is building its cache.
 	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
 	// The folders of GetClientSyncedFolderKinds in their order, up to the first failure.
@@ -163,4 +169,10 @@ private:
 	std::atomic<bool> fShowingMessage{ false };
 	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;
+	std::atomic<bool> fForceSync{ false };
+	// The database the bags are dispatched on (from StartListening to StopListening), and
+	// the bags that came before it.
+	std::mutex fDispatchMutex;
+	VQzDatabase* fDatabase = nullptr;
+	std::vector<ulmo::VRefPtr<ulmo::VValueBag>> fEarlyBags;
 };

@@ -52,6 +52,10 @@ public:
 	}
 	int16_t ReadResourcesFile(const std::string& inName, std::string& outBytes) override { return ResultCode(fStructure->ReadResourcesFile(inName, outBytes)); }
 	int16_t WriteResourcesFile(const std::string& inName, const std::string& inBytes) override { return ResultCode(fStructure->WriteResourcesFile(inName, inBytes)); }
+	void AttachDatabase(VQzDatabase* inDatabase) override { fStructure->StartListening(inDatabase); }
+	VUUID GetClientUUID() const override { return fStructure->GetSession().GetClientUUID(); }
+	sLONG8 GetServerTimeDifference() const override { return fStructure->GetServerTimeDifference(); }
+	VError SendSessionBag(VValueBag& ioBag, bool inAddUser) override { return fStructure->SendSessionBag(ioBag, inAddUser); }
 
 private:
 	std::unique_ptr<VRemoteStructure> fStructure;
