@@ -933,7 +933,7 @@ TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
 			VRect rect;
 			VString tip;
 			ASSERT_TRUE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fTop + 5) }, rect, tip));
-			EXPECT_EQ(tip.ToUTF8(), "Name (40)");
+			EXPECT_EQ(tip.ToUTF8(), "[Customers]Name (40)");
 			EXPECT_EQ(rect.fLeft, double(shown.fLeft + row.GetLeft()));
 			EXPECT_EQ(rect.fRight, double(shown.fLeft + row.GetRight()));
 			EXPECT_FALSE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fBottom - 5) }, rect, tip)) << "the preview has no tip";
@@ -1245,7 +1245,7 @@ TEST_F(ImportExportEditor, AnODBCExportsRowsShowTheirColumnsAndTakeTheFieldsChos
 
 		const int32_t middle = area.GetItemView(0).GetLeft() + area.GetItemView(0).GetWidth() / 2;
 		EXPECT_EQ(area.GetTipAt(middle, area.GetLineHeight() + 8).ToUTF8(), "name (40)");
-		EXPECT_EQ(area.GetTipAt(middle, 6).ToUTF8(), "Name (40)");
+		EXPECT_EQ(area.GetTipAt(middle, 6).ToUTF8(), "[Customers]Name (40)");
 		EXPECT_EQ(area.GetTipAt(area.GetItemView(1).GetLeft() + 30, area.GetLineHeight() + 8).ToUTF8(), "note") << "no size for a text column";
 
 		{

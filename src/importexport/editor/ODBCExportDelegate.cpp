@@ -62,7 +62,7 @@ void ODBC_ExportDelegate::RestoreODBCColumnMapping(IE_FieldList& ioSaved)
 		const IE_Item& item = ioSaved[i]->GetItem();
 		sWORD kind = -1;
 		sWORD length = 0;
-		if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, nullptr)) {
+		if (item.IsField() && structure && structure->GetField(item.GetTableNumber(), item.GetField(), &kind, &length, nullptr)) {
 			// The row keeps the column it writes.
 			rows[i]->CopyOptionsFrom(*ioSaved[i]);
 			MapListItem(rows, i, item);

@@ -184,7 +184,7 @@ void CODBC_IE::SetImportColumnsFromItems()
 		sWORD kind = items[c]->GetKind();
 		sWORD fieldKind = -1;
 		sWORD length = 0;
-		if (mapping.IsField() && structure && structure->GetField(mapping.GetTable(), mapping.GetField(), &fieldKind, &length, nullptr) && fieldKind >= 0)
+		if (mapping.IsField() && structure && structure->GetField(mapping.GetTableNumber(), mapping.GetField(), &fieldKind, &length, nullptr) && fieldKind >= 0)
 			kind = fieldKind;
 		SetImportColumn(sLONG(c + 1), kind);
 	}

@@ -177,6 +177,51 @@ const char* EngineKindNameOfIEKind(sWORD inKind)
 	}
 }
 
+// --- IE_Item
+
+sWORD IE_Item::GetFieldType(const IE_Structure* inStructure) const
+{
+	sWORD kind = 0;
+	sWORD length = 0;
+	if (!IsField() || !inStructure || !inStructure->GetField(fTable, fField, &kind, &length, nullptr))
+		return 0;
+	return kind;
+}
+
+sWORD IE_Item::GetAlphaLength(const IE_Structure* inStructure) const
+{
+	sWORD kind = 0;
+	sWORD length = 0;
+	if (!IsField() || !inStructure || !inStructure->GetField(fTable, fField, &kind, &length, nullptr) || (kind != kIEKindAlpha && kind != 24))
+		return 0;
+	return length;
+}
+
+void IE_Item::GetDisplayName(const IE_Structure* inStructure, VString& outText, bool inWithTable, bool inWithLength) const
+{
+	sWORD kind = 0;
+	sWORD length = 0;
+	VString field;
+	if (!IsField() || !inStructure || !inStructure->GetField(fTable, fField, &kind, &length, &field)) {
+		outText = fName;
+		return;
+	}
+	outText.Clear();
+	if (inWithTable) {
+		outText += "[";
+		outText += inStructure->GetTableName(fTable);
+		outText += "]";
+	}
+	outText += field;
+	if (inWithLength && (kind == kIEKindAlpha || kind == 24) && length != 0) {
+		outText += " (";
+		outText.AppendLong(length);
+		outText += ")";
+	}
+}
+
+// --- IE_Field
+
 IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
 	: fKind(inKind)
 	, fTitle(inTitle)
@@ -476,7 +521,7 @@ void IE_BaseField::LoadFieldValue(const IE_ExportSource& inSource, size_t inRow)
 	if (!inSource.fRecord || !item.IsField())
 		return;
 	// A field of another table: its current record, the one the record exported relates to.
-	CDBQzRecord* record = item.GetTable() == inSource.fTable ? inSource.fRecord : inSource.fRelated ? inSource.fRelated->GetRelatedRecord(item.GetTable()) : nullptr;
+	CDBQzRecord* record = item.GetTableNumber() == inSource.fTable ? inSource.fRecord : inSource.fRelated ? inSource.fRelated->GetRelatedRecord(item.GetTableNumber()) : nullptr;
 	if (!record)
 		return;
 	ErrorOr<VValueSingle*> value = record->GetFieldValue(item.GetField());

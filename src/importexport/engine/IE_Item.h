@@ -18,6 +18,7 @@
 class CDBQzRecord;
 class VDBLanguageContext;
 class IE_Settings;
+class IE_Structure;
 class VXMLSettings;
 
 // The language's value kinds the columns take.
@@ -48,12 +49,28 @@ public:
 		, fName(inName)
 	{
 	}
-	ulmo::sWORD GetTable() const { return fTable; }
+	// The table's number, 0 without a table.
+	ulmo::sWORD GetTableNumber() const { return fTable; }
 	ulmo::sWORD GetField() const { return fField; }
 	const ulmo::VString& GetName() const { return fName; }
+	void Get(ulmo::sWORD& outTable, ulmo::sWORD& outField, ulmo::VString& outName) const
+	{
+		outTable = fTable;
+		outField = fField;
+		outName = fName;
+	}
 	bool IsField() const { return fTable > 0 && fField > 0; }
 	bool IsVariable() const { return fTable == 0 && !fName.IsEmpty(); }
 	bool IsMapped() const { return IsField() || IsVariable(); }
+
+	// The kind of the mapped field in the structure; 0 when the item maps no field the
+	// structure holds.
+	ulmo::sWORD GetFieldType(const IE_Structure* inStructure) const;
+	// The declared length of a mapped alpha field, else 0.
+	ulmo::sWORD GetAlphaLength(const IE_Structure* inStructure) const;
+	// For a mapped field its name, as "[Table]Field" with inWithTable, followed by " (length)"
+	// with inWithLength when it is an alpha field of a length; for any other item its name.
+	void GetDisplayName(const IE_Structure* inStructure, ulmo::VString& outText, bool inWithTable, bool inWithLength) const;
 
 private:
 	ulmo::sWORD fTable = 0;
@@ -110,6 +127,13 @@ public:
 	bool HasDisplayFormat() const { return fFormatNumber != 0 || !fFormat.IsEmpty(); }
 	const IE_Item& GetItem() const { return fItem; }
 	void SetItem(const IE_Item& inItem) { fItem = inItem; }
+	// The item's mapping: its table, field number and name.
+	void GetItemTarget(ulmo::sWORD& outTable, ulmo::sWORD& outField, ulmo::VString& outName) const { fItem.Get(outTable, outField, outName); }
+	// The item's display name (IE_Item::GetDisplayName).
+	void GetItemName(const IE_Structure* inStructure, ulmo::VString& outText, bool inWithTable, bool inWithLength) const
+	{
+		fItem.GetDisplayName(inStructure, outText, inWithTable, inWithLength);
+	}
 
 	// The rows of the current block. An emptied column keeps its values' storage for the
 	// next block's rows.
