@@ -24,6 +24,7 @@
 #include "importexport/editor/ODBCExportDelegate.h"
 #include "importexport/editor/ODBCImportDelegate.h"
 #include "importexport/engine/CODBC_IE.h"
+#include "importexport/engine/ODBC_IE_Settings.h"
 #include "sql/odbc/SQLConnectDelegate.h"
 #include "sql/odbc/VODBCConnection.h"
 #include "importexport/engine/IE.h"
@@ -803,6 +804,35 @@ TEST_F(ImportExportEditor, AnODBCImportListsTheSourceTablesAndReadsTheOneChosen)
 		EXPECT_EQ(dialog->GetLongVariable("rb_encodageUtf8"), 0);
 		dialog->Close(false);
 		dialog->DetachDelegate();
+	});
+}
+
+// The settings' login to a data source named: 0 and a connection of their own, 1 and none for
+// a source that cannot be reached; the engine over it lists the columns of the table it is
+// given, none before.
+TEST_F(ImportExportEditor, AnODBCLoginConnectsAndTheEngineListsItsTablesColumns)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), age integer);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		ODBC_IE_Settings settings(false, inContext, &structure);
+		EXPECT_EQ(settings.Login(VString("nosuch")), 1);
+		EXPECT_EQ(settings.GetConnection(), nullptr);
+		VTask::GetCurrent()->FlushErrors(); // the driver's refusal
+		ASSERT_EQ(settings.Login(VString("shop")), 0);
+		ASSERT_TRUE(settings.GetConnection() && settings.GetConnection()->IsConnected());
+
+		CODBC_IE engine(inContext, &settings, settings.GetConnection());
+		EXPECT_EQ(engine.GetColumnCount(), -1) << "no table yet";
+		engine.SetTableName(VString("people"));
+		EXPECT_EQ(engine.GetTableName().ToUTF8(), "people");
+		ASSERT_EQ(engine.GetColumnCount(), 2);
+		ASSERT_TRUE(engine.GetColumnName(1) && engine.GetColumnName(2));
+		EXPECT_EQ(engine.GetColumnName(1)->ToUTF8(), "name");
+		EXPECT_EQ(engine.GetColumnName(2)->ToUTF8(), "age");
+		EXPECT_EQ(engine.GetColumnName(3), nullptr);
 	});
 }
 
