@@ -910,7 +910,7 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		controller.AssignFieldToRow(1, 3, 2); // Balance, a real
 		(void)engine.ReadBlock(0);
 		const auto kindOf = [&](size_t inColumn) {
-			const VValueSingle* value = settings.GetImportItems()[inColumn]->GetValue(0);
+			const VValueSingle* value = settings.GetImportItems()[inColumn]->GetElement(0);
 			return value ? value->GetValueKind() : VK_EMPTY;
 		};
 		EXPECT_EQ(kindOf(0), VK_STRING);

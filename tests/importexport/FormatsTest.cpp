@@ -417,6 +417,21 @@ TEST(IEColumns, AColumnTakesTheFieldsOfCompatibleKinds)
 
 // A date or time column without a format is written in the system's short form (format 0),
 // as every text format writes it, and a date column reads that form back, and ISO dates too.
+// A writer reads a row's date only where the row holds one.
+TEST(IEColumns, ARowsDateIsReadOnlyFromADate)
+{
+	IE_Field column(kIEKindDate, VString("Since"), 0);
+	column.StoreDate(0, 5, 3, 2019);
+	column.StoreValue(1, VString("2019-03-05"));
+	column.StoreValue(2, VTime());
+	const VTime* date = column.GetElementAsDate(0);
+	ASSERT_TRUE(date);
+	EXPECT_TRUE(date->GetYear() == 2019 && date->GetMonth() == 3 && date->GetDay() == 5);
+	EXPECT_EQ(column.GetElementAsDate(1), nullptr) << "a text";
+	EXPECT_EQ(column.GetElementAsDate(2), nullptr) << "a null date";
+	EXPECT_EQ(column.GetElementAsDate(3), nullptr) << "past the rows";
+}
+
 // What an item tells of its target: the field's kind and alpha length, and the name the
 // editor's rows show, with the table and the length when asked.
 TEST(IEColumns, AnItemNamesItsTargetWithItsTableAndLength)
@@ -502,7 +517,7 @@ TEST_F(IEFiles, DatesAndTimesWithoutAFormatAreWrittenInTheShortForm)
 	for (const auto& c : kRead) {
 		IE_StreamField column(kIEKindDate, VString("Since"), 0);
 		column.SetFromText(0, VString(c.fText), false);
-		const VValueSingle* value = column.GetValue(0);
+		const VValueSingle* value = column.GetElement(0);
 		ASSERT_NE(value, nullptr) << c.fText;
 		if (c.fYear == 0) {
 			EXPECT_TRUE(value->IsNull()) << c.fText;

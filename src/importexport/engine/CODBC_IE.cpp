@@ -249,7 +249,7 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 			for (sLONG r = 0; ok && r < count; ++r) {
 				for (size_t p = 0; ok && p < bound.size(); ++p) {
 					StLanguageValue cell;
-					const VValueSingle* value = items[bound[p]]->GetValue(size_t(start + r));
+					const VValueSingle* value = items[bound[p]]->GetElement(size_t(start + r));
 					if (value && !value->IsNull())
 						ok = SetLanguageValueFromVValue(*value, *cell) == 0;
 					else

@@ -256,7 +256,7 @@ std::unique_ptr<VValueSingle>& IE_Field::Slot(size_t inRow)
 	return fColumn[inRow];
 }
 
-const VValueSingle* IE_Field::GetValue(size_t inRow) const
+const VValueSingle* IE_Field::GetElement(size_t inRow) const
 {
 	return inRow < fRows && fHasValue[inRow] ? fColumn[inRow].get() : nullptr;
 }
@@ -355,7 +355,7 @@ void IE_Field::GetText(size_t inRow, VString& outText, bool inRaw) const
 		return;
 	}
 	outText.Clear();
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	if (value && !value->IsNull())
 		value->GetString(outText);
 }
@@ -378,7 +378,7 @@ bool SplitBooleanFormat(const VString& inFormat, VString& outTrue, VString& outF
 void IE_Field::FormatValue(size_t inRow, VString& outText) const
 {
 	outText.Clear();
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	if (!value || value->IsNull())
 		return;
 	switch (value->GetValueKind()) {
@@ -455,7 +455,7 @@ void IE_Field::GetFixedText(size_t inRow, VString& outText, bool inRaw, sWORD in
 void IE_Field::GetXMLText(size_t inRow, VString& outText, const VXMLSettings& inSettings, bool inBinaryAsBase64) const
 {
 	outText.Clear();
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	if (!value || value->IsNull())
 		return;
 	if (const auto* blob = dynamic_cast<const VBlob*>(value)) {
@@ -493,20 +493,26 @@ bool IE_Field::TextToBoolean(const VString& inText) const
 
 Real IE_Field::GetElementAsReal(size_t inRow) const
 {
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	return value && !value->IsNull() ? value->GetReal() : 0;
 }
 
 sLONG8 IE_Field::GetElementAsLong(size_t inRow) const
 {
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	return value && !value->IsNull() ? value->GetLong8() : 0;
 }
 
 bool IE_Field::GetElementAsBoolean(size_t inRow) const
 {
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	return value && !value->IsNull() && value->GetBoolean();
+}
+
+const VTime* IE_Field::GetElementAsDate(size_t inRow) const
+{
+	const auto* date = dynamic_cast<const VTime*>(GetElement(inRow));
+	return date && !date->IsNull() ? date : nullptr;
 }
 
 IE_BaseField::IE_BaseField(sWORD inKind, const VString& inTitle, sWORD inWidth, const IE_Item& inItem)

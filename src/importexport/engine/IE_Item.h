@@ -141,7 +141,7 @@ public:
 	size_t CountRows() const { return fRows; }
 	void CutRows(size_t inCount);
 	// The value of a row: null when the row holds none (also past the end).
-	const ulmo::VValueSingle* GetValue(size_t inRow) const;
+	const ulmo::VValueSingle* GetElement(size_t inRow) const;
 	// Keeps a copy of the value in the row, the column growing to it.
 	void StoreValue(size_t inRow, const ulmo::VValueSingle& inValue);
 	// The text read for a row made a value of the column's kind; an empty text is a null
@@ -176,6 +176,8 @@ public:
 	ulmo::Real GetElementAsReal(size_t inRow) const;
 	ulmo::sLONG8 GetElementAsLong(size_t inRow) const;
 	bool GetElementAsBoolean(size_t inRow) const;
+	// The row's date; null when it holds none (another kind, a null date, past the end).
+	const ulmo::VTime* GetElementAsDate(size_t inRow) const;
 
 	bool IsTextKind() const { return fKind == kIEKindAlpha || fKind == kIEKindText || fKind == 24 || fKind == 33; }
 

@@ -183,7 +183,7 @@ void IE_TableRecords::WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, s
 {
 	for (auto& item : ioItems) {
 		const IE_Item& mapping = item->GetItem();
-		const VValueSingle* value = item->GetValue(inRow);
+		const VValueSingle* value = item->GetElement(inRow);
 		if (mapping.IsVariable() && value)
 			SetVariableFromColumn(fContext, *item, *value);
 		if (!mapping.IsField() || mapping.GetTableNumber() != fEngineTable->GetNumber() || !value)
@@ -292,7 +292,7 @@ bool IE_TableRecords::ChooseUpdateKey(const IE_FieldList& inItems)
 
 sLONG IE_TableRecords::FindRecordOfRow(const IE_FieldList& inItems, size_t inRow)
 {
-	const VValueSingle* value = fKeyField != 0 && fKeyItem < inItems.size() ? inItems[fKeyItem]->GetValue(inRow) : nullptr;
+	const VValueSingle* value = fKeyField != 0 && fKeyItem < inItems.size() ? inItems[fKeyItem]->GetElement(inRow) : nullptr;
 	VRefPtr<CDBQzField> field(value && !value->IsNull() ? fEngineTable->RetainField(fKeyField) : nullptr, false);
 	if (!field)
 		return -1;
