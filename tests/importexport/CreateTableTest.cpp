@@ -73,7 +73,7 @@ TEST_F(CreateTable, TheFileColumnsBecomeFieldsOfNamesTheStructureTakes)
 	EXPECT_EQ(settings->GetTable(), 2);
 	for (size_t i = 0; i < settings->GetImportItems().size(); ++i) {
 		const IE_Item& mapping = settings->GetImportItems()[i]->GetItem();
-		EXPECT_TRUE(mapping.GetTable() == 2 && mapping.GetField() == sWORD(i + 1)) << i;
+		EXPECT_TRUE(mapping.GetTableNumber() == 2 && mapping.GetField() == sWORD(i + 1)) << i;
 	}
 }
 
@@ -172,7 +172,7 @@ TEST_F(CreateTable, ACompiledDatabaseRefusesANewTableAndAnInterpretedOneMakesIt)
 			EXPECT_EQ(kind, kIEKindAlpha);
 		else
 			EXPECT_TRUE(kind == kIEKindReal || kind == kIEKindLong) << "a number column: " << kind;
-		EXPECT_TRUE(settings->GetImportItems()[size_t(f - 1)]->GetItem().GetTable() == made && settings->GetImportItems()[size_t(f - 1)]->GetItem().GetField() == f);
+		EXPECT_TRUE(settings->GetImportItems()[size_t(f - 1)]->GetItem().GetTableNumber() == made && settings->GetImportItems()[size_t(f - 1)]->GetItem().GetField() == f);
 	}
 }
 

@@ -24,6 +24,7 @@
 #include "importexport/editor/ODBCExportDelegate.h"
 #include "importexport/editor/ODBCImportDelegate.h"
 #include "importexport/engine/CODBC_IE.h"
+#include "importexport/engine/ODBC_IE_Settings.h"
 #include "sql/odbc/SQLConnectDelegate.h"
 #include "sql/odbc/VODBCConnection.h"
 #include "importexport/engine/IE.h"
@@ -806,6 +807,35 @@ TEST_F(ImportExportEditor, AnODBCImportListsTheSourceTablesAndReadsTheOneChosen)
 	});
 }
 
+// The settings' login to a data source named: 0 and a connection of their own, 1 and none for
+// a source that cannot be reached; the engine over it lists the columns of the table it is
+// given, none before.
+TEST_F(ImportExportEditor, AnODBCLoginConnectsAndTheEngineListsItsTablesColumns)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), age integer);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		ODBC_IE_Settings settings(false, inContext, &structure);
+		EXPECT_EQ(settings.Login(VString("nosuch")), 1);
+		EXPECT_EQ(settings.GetConnection(), nullptr);
+		VTask::GetCurrent()->FlushErrors(); // the driver's refusal
+		ASSERT_EQ(settings.Login(VString("shop")), 0);
+		ASSERT_TRUE(settings.GetConnection() && settings.GetConnection()->IsConnected());
+
+		CODBC_IE engine(inContext, &settings, settings.GetConnection());
+		EXPECT_EQ(engine.GetColumnCount(), -1) << "no table yet";
+		engine.SetTableName(VString("people"));
+		EXPECT_EQ(engine.GetTableName().ToUTF8(), "people");
+		ASSERT_EQ(engine.GetColumnCount(), 2);
+		ASSERT_TRUE(engine.GetColumnName(1) && engine.GetColumnName(2));
+		EXPECT_EQ(engine.GetColumnName(1)->ToUTF8(), "name");
+		EXPECT_EQ(engine.GetColumnName(2)->ToUTF8(), "age");
+		EXPECT_EQ(engine.GetColumnName(3), nullptr);
+	});
+}
+
 // An ODBC run naming no data source, with no connection of the process's, asks for one in the
 // login dialog (the menus' 'ExOD' and 'ImOD'): the editor then opens over the source chosen; a
 // cancelled login ends the run quietly, with no editor.
@@ -880,7 +910,7 @@ TEST_F(ImportExportEditor, AnODBCImportReadsEachColumnInTheKindItIsGiven)
 		controller.AssignFieldToRow(1, 3, 2); // Balance, a real
 		(void)engine.ReadBlock(0);
 		const auto kindOf = [&](size_t inColumn) {
-			const VValueSingle* value = settings.GetImportItems()[inColumn]->GetValue(0);
+			const VValueSingle* value = settings.GetImportItems()[inColumn]->GetElement(0);
 			return value ? value->GetValueKind() : VK_EMPTY;
 		};
 		EXPECT_EQ(kindOf(0), VK_STRING);
@@ -933,7 +963,7 @@ TEST_F(ImportExportEditor, TheWindowShowsTheTipOfTheRowUnderTheMouse)
 			VRect rect;
 			VString tip;
 			ASSERT_TRUE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fTop + 5) }, rect, tip));
-			EXPECT_EQ(tip.ToUTF8(), "Name (40)");
+			EXPECT_EQ(tip.ToUTF8(), "[Customers]Name (40)");
 			EXPECT_EQ(rect.fLeft, double(shown.fLeft + row.GetLeft()));
 			EXPECT_EQ(rect.fRight, double(shown.fLeft + row.GetRight()));
 			EXPECT_FALSE(view->GetTipAtPoint({ double(shown.fLeft + row.GetLeft() + 20), double(shown.fBottom - 5) }, rect, tip)) << "the preview has no tip";
@@ -1245,7 +1275,7 @@ TEST_F(ImportExportEditor, AnODBCExportsRowsShowTheirColumnsAndTakeTheFieldsChos
 
 		const int32_t middle = area.GetItemView(0).GetLeft() + area.GetItemView(0).GetWidth() / 2;
 		EXPECT_EQ(area.GetTipAt(middle, area.GetLineHeight() + 8).ToUTF8(), "name (40)");
-		EXPECT_EQ(area.GetTipAt(middle, 6).ToUTF8(), "Name (40)");
+		EXPECT_EQ(area.GetTipAt(middle, 6).ToUTF8(), "[Customers]Name (40)");
 		EXPECT_EQ(area.GetTipAt(area.GetItemView(1).GetLeft() + 30, area.GetLineHeight() + 8).ToUTF8(), "note") << "no size for a text column";
 
 		{

@@ -16,10 +16,12 @@
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -390,11 +392,82 @@ TEST(FieldMenu, PartsOfARowAndItsTip)
 	for (const PartCase& c : kParts)
 		EXPECT_EQ(HitTestRowPart(100, 12, { c.fX, c.fY }), c.fPart) << c.fX << "," << c.fY;
 
-	IE_Field alpha(kIEKindAlpha, VString("Name"), 0);
-	IE_Field text(kIEKindText, VString("Notes"), 0);
-	EXPECT_EQ(GetFullNameTip(alpha, 40).ToUTF8(), "Name (40)");
-	EXPECT_EQ(GetFullNameTip(alpha, 0).ToUTF8(), "Name");
-	EXPECT_EQ(GetFullNameTip(text, 40).ToUTF8(), "Notes");
+	// The item's name with its table, and the length of an alpha field.
+	const FakeStructure structure({ { 0, 40, "Name" }, { 2, 0, "Notes" }, { 0, 0, "Code" } }, "Customers");
+	struct TipCase {
+		IE_Item fItem;
+		const char* fTip;
+	};
+	const TipCase kTips[] = {
+		{ IE_Item(1, 1, VString()), "[Customers]Name (40)" },
+		{ IE_Item(1, 2, VString()), "[Customers]Notes" },
+		{ IE_Item(1, 3, VString()), "[Customers]Code" },
+		{ IE_Item(0, 0, VString("vTotal")), "vTotal" },
+		{ IE_Item(), "none" },
+	};
+	for (const TipCase& c : kTips) {
+		IE_Field row(kIEKindAlpha, VString("Column"), 0);
+		row.SetItem(c.fItem);
+		EXPECT_EQ(GetFullNameTip(row, &structure, VString("none")).ToUTF8(), c.fTip);
+	}
+}
+
+// The name a row draws is its target's: a field, with its table when it is not the settings'
+// table, or a variable; a column imported into no field says so, one that makes a field of a
+// new table shows its title, the name of that field.
+TEST_F(FieldArea, EachRowShowsTheNameOfItsTarget)
+{
+	auto drawnNames = [](IE_PlugIn& ioArea) {
+		VRecordingGraphicContext context;
+		ioArea.Draw(context, { 0, 0, 2000, 300 });
+		std::vector<std::string> names;
+		for (size_t i = 0; i < ioArea.CountRows(); ++i) {
+			const std::string name = ioArea.GetItemView(i).GetRowName().ToUTF8();
+			const bool drawn = std::any_of(context.GetCalls().begin(), context.GetCalls().end(), [&](const VDrawCall& inCall) { return inCall.fOperation == "DrawText" && inCall.fText == name; });
+			names.push_back(drawn ? name : "(not drawn) " + name);
+		}
+		return names;
+	};
+	fStructure.SetSecondTable({ { 0, 12, "Ref" } }, "Orders");
+	auto exported = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate exporter(true, exported.get(), true);
+	IE_PlugIn& exportArea = exporter.GetFieldArea();
+	exportArea.SyncRows();
+	exporter.SetCurrentRow(0);
+	ASSERT_TRUE(exportArea.InsertRow(2, 1, VString()));
+	exporter.SetCurrentRow(3);
+	ASSERT_TRUE(exportArea.InsertRow(0, 0, VString("vTotal")));
+	exportArea.SyncRows();
+	EXPECT_EQ(drawnNames(exportArea), (std::vector<std::string>{ "Name", "[Orders]Ref", "Notes", "Balance", "vTotal" }));
+	EXPECT_EQ(exportArea.GetTipAt(exportArea.GetItemView(1).GetLeft() + 30, 6).ToUTF8(), "[Orders]Ref (12)");
+
+	WriteBytes(fFolder.GetPath() / "in.txt", "name\tnote\tcity\r\nAda\tx\tParis\r\n");
+	for (const bool newTable : { false, true }) {
+		IE_Settings imported(1, true, nullptr, &fStructure);
+		imported.fFieldDelimiter = "\t";
+		imported.fRecordDelimiter = "\r\n";
+		imported.fWithColumnTitles = true;
+		imported.fCreateTable = newTable;
+		imported.SetFilePath(PathOf("in.txt"));
+		ASSERT_TRUE(imported.CreateImportEngine(false));
+		ASSERT_EQ(imported.GetEngine()->Analyze(), kIEOK);
+		IE_ImportDelegate importer(true, &imported, true);
+		IE_PlugIn& importArea = importer.GetFieldArea();
+		importArea.SyncRows();
+		ASSERT_EQ(importArea.CountRows(), 3u);
+		if (newTable) {
+			EXPECT_EQ(drawnNames(importArea), (std::vector<std::string>{ "name", "note", "city" })) << "the fields the table gets";
+			continue;
+		}
+		MapListItem(importer.GetRows(), 0, IE_Item(1, 1, VString()));
+		MapListItem(importer.GetRows(), 1, IE_Item(1, 2, VString()));
+		MapListItem(importer.GetRows(), 2, IE_Item());
+		importArea.SyncRows();
+		VString notImported;
+		(void)GetListStringOrId(440, 10, notImported);
+		EXPECT_EQ(drawnNames(importArea), (std::vector<std::string>{ "Name", "Notes", notImported.ToUTF8() })) << "the fields, not the file's titles";
+		EXPECT_EQ(importArea.GetTipAt(importArea.GetItemView(0).GetLeft() + 30, 6).ToUTF8(), "[Customers]Name (40)");
+	}
 }
 
 TEST_F(FieldArea, AShiftPressSelectsTheRowsFromTheFirstSelected)
@@ -849,10 +922,10 @@ TEST_F(FieldArea, ARestingMouseShowsTheFullNameOfTheRowUnderIt)
 	VString tip;
 	MacRect part;
 	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(0).GetLeft() + 20), 45, tip, part));
-	EXPECT_EQ(tip.ToUTF8(), "Name (40)") << "an alpha field with its length";
+	EXPECT_EQ(tip.ToUTF8(), "[Customers]Name (40)") << "an alpha field with its table and length";
 	EXPECT_EQ(part, (MacRect{ 40, int16_t(30 + area.GetItemView(0).GetLeft()), int16_t(40 + area.GetHeaderHeight()), int16_t(30 + area.GetItemView(0).GetRight()) }));
 	ASSERT_TRUE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(1).GetLeft() + 20), 45, tip, part));
-	EXPECT_EQ(tip.ToUTF8(), "Notes");
+	EXPECT_EQ(tip.ToUTF8(), "[Customers]Notes");
 	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(1).GetLeft() + 20), int16_t(40 + area.GetHeaderHeight() + 5), tip, part)) << "none over the preview";
 	EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + area.GetItemView(2).GetRight() + 5), 45, tip, part)) << "none past the last row";
 }
@@ -983,7 +1056,7 @@ TEST_F(FieldArea, RowsWiderThanTheAreaScrollSidewaysWithThePreview)
 	VString tip;
 	MacRect part;
 	ASSERT_TRUE(area.AreaTipAt(where, 30 + 150, 45, tip, part));
-	EXPECT_EQ(tip.ToUTF8(), "Balance");
+	EXPECT_EQ(tip.ToUTF8(), "[Customers]Balance");
 	EXPECT_EQ(part.fLeft, 30 + 200 - 100);
 	context.ClearCalls();
 	area.DrawArea(context, where);

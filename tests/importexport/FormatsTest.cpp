@@ -417,6 +417,72 @@ TEST(IEColumns, AColumnTakesTheFieldsOfCompatibleKinds)
 
 // A date or time column without a format is written in the system's short form (format 0),
 // as every text format writes it, and a date column reads that form back, and ISO dates too.
+// A writer reads a row's date only where the row holds one.
+TEST(IEColumns, ARowsDateIsReadOnlyFromADate)
+{
+	IE_Field column(kIEKindDate, VString("Since"), 0);
+	column.StoreDate(0, 5, 3, 2019);
+	column.StoreValue(1, VString("2019-03-05"));
+	column.StoreValue(2, VTime());
+	const VTime* date = column.GetElementAsDate(0);
+	ASSERT_TRUE(date);
+	EXPECT_TRUE(date->GetYear() == 2019 && date->GetMonth() == 3 && date->GetDay() == 5);
+	EXPECT_EQ(column.GetElementAsDate(1), nullptr) << "a text";
+	EXPECT_EQ(column.GetElementAsDate(2), nullptr) << "a null date";
+	EXPECT_EQ(column.GetElementAsDate(3), nullptr) << "past the rows";
+}
+
+// What an item tells of its target: the field's kind and alpha length, and the name the
+// editor's rows show, with the table and the length when asked.
+TEST(IEColumns, AnItemNamesItsTargetWithItsTableAndLength)
+{
+	FakeStructure structure({ { 0, 40, "Name" }, { 2, 0, "Notes" }, { 0, 0, "Code" }, { 4, 0, "Since" } }, "Customers");
+	structure.SetSecondTable({ { 0, 12, "Ref" } }, "Orders");
+	struct ItemCase {
+		IE_Item fItem;
+		sWORD fType;
+		sWORD fLength;
+		const char* fName;
+		const char* fWithTable;
+		const char* fWithLength;
+		const char* fFull;
+	};
+	const ItemCase kCases[] = {
+		{ IE_Item(1, 1, VString()), 0, 40, "Name", "[Customers]Name", "Name (40)", "[Customers]Name (40)" },
+		{ IE_Item(1, 2, VString()), 2, 0, "Notes", "[Customers]Notes", "Notes", "[Customers]Notes" },
+		{ IE_Item(1, 3, VString()), 0, 0, "Code", "[Customers]Code", "Code", "[Customers]Code" },
+		{ IE_Item(1, 4, VString()), 4, 0, "Since", "[Customers]Since", "Since", "[Customers]Since" },
+		{ IE_Item(2, 1, VString()), 0, 12, "Ref", "[Orders]Ref", "Ref (12)", "[Orders]Ref (12)" },
+		{ IE_Item(0, 0, VString("vTotal")), 0, 0, "vTotal", "vTotal", "vTotal", "vTotal" },
+		{ IE_Item(), 0, 0, "", "", "", "" },
+		{ IE_Item(1, 9, VString()), 0, 0, "", "", "", "" }, // a field the structure does not hold
+	};
+	for (const ItemCase& c : kCases) {
+		const std::string what = std::to_string(c.fItem.GetTableNumber()) + "/" + std::to_string(c.fItem.GetField()) + " " + c.fItem.GetName().ToUTF8();
+		EXPECT_EQ(c.fItem.GetFieldType(&structure), c.fType) << what;
+		EXPECT_EQ(c.fItem.GetAlphaLength(&structure), c.fLength) << what;
+		VString name;
+		c.fItem.GetDisplayName(&structure, name, false, false);
+		EXPECT_EQ(name.ToUTF8(), c.fName) << what;
+		c.fItem.GetDisplayName(&structure, name, true, false);
+		EXPECT_EQ(name.ToUTF8(), c.fWithTable) << what;
+		c.fItem.GetDisplayName(&structure, name, false, true);
+		EXPECT_EQ(name.ToUTF8(), c.fWithLength) << what;
+
+		// A column tells its item's target and name.
+		IE_Field column(kIEKindAlpha, VString("Column 1"), 0);
+		column.SetItem(c.fItem);
+		sWORD table = -1;
+		sWORD field = -1;
+		VString variable("old");
+		column.GetItemTarget(table, field, variable);
+		EXPECT_TRUE(table == c.fItem.GetTableNumber() && field == c.fItem.GetField() && variable == c.fItem.GetName()) << what;
+		column.GetItemName(&structure, name, true, true);
+		EXPECT_EQ(name.ToUTF8(), c.fFull) << what;
+	}
+	EXPECT_EQ(IE_Item(1, 1, VString()).GetFieldType(nullptr), 0) << "no structure: no field";
+}
+
 TEST_F(IEFiles, DatesAndTimesWithoutAFormatAreWrittenInTheShortForm)
 {
 	const FakeStructure dated({ { kIEKindAlpha, 20, "Name" }, { kIEKindDate, 0, "Since" }, { kIEKindTime, 0, "At" } });
@@ -451,7 +517,7 @@ TEST_F(IEFiles, DatesAndTimesWithoutAFormatAreWrittenInTheShortForm)
 	for (const auto& c : kRead) {
 		IE_StreamField column(kIEKindDate, VString("Since"), 0);
 		column.SetFromText(0, VString(c.fText), false);
-		const VValueSingle* value = column.GetValue(0);
+		const VValueSingle* value = column.GetElement(0);
 		ASSERT_NE(value, nullptr) << c.fText;
 		if (c.fYear == 0) {
 			EXPECT_TRUE(value->IsNull()) << c.fText;

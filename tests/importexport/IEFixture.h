@@ -33,14 +33,21 @@ public:
 		, fTableName(inTableName)
 	{
 	}
-	ulmo::VString GetTableName(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::VString(fTableName) : ulmo::VString(); }
-	ulmo::sWORD CountTables() const override { return fMade ? 2 : 1; }
-	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::sWORD(fFields.size()) : 0; }
+	// A table 2 of those fields (none made then).
+	void SetSecondTable(std::vector<FakeField> inFields, const char* inName)
+	{
+		fSecondFields = std::move(inFields);
+		fSecondName = inName;
+	}
+	ulmo::VString GetTableName(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::VString(fTableName) : inTable == 2 && fSecondName ? ulmo::VString(fSecondName) : ulmo::VString(); }
+	ulmo::sWORD CountTables() const override { return fMade || fSecondName ? 2 : 1; }
+	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override { return ulmo::sWORD(inTable == 1 ? fFields.size() : inTable == 2 ? fSecondFields.size() : 0); }
 	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override
 	{
-		if (inTable != 1 || inField < 1 || inField > ulmo::sWORD(fFields.size()))
+		const std::vector<FakeField>& fields = inTable == 2 ? fSecondFields : fFields;
+		if ((inTable != 1 && inTable != 2) || inField < 1 || inField > ulmo::sWORD(fields.size()))
 			return false;
-		const FakeField& field = fFields[size_t(inField - 1)];
+		const FakeField& field = fields[size_t(inField - 1)];
 		*outKind = field.fKind;
 		*outLength = field.fLength;
 		if (outName)
@@ -65,6 +72,8 @@ public:
 private:
 	std::vector<FakeField> fFields;
 	const char* fTableName;
+	std::vector<FakeField> fSecondFields;
+	const char* fSecondName = nullptr;
 };
 
 using Row = std::vector<std::shared_ptr<ulmo::VValueSingle>>;

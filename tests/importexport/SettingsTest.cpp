@@ -349,7 +349,7 @@ std::vector<Mapped> MappedItems(const IE_FieldList& inItems)
 {
 	std::vector<Mapped> items;
 	for (const auto& item : inItems)
-		items.push_back({ item->GetKind(), item->GetTitle().ToUTF8(), item->GetItem().GetTable(), item->GetItem().GetField(), item->GetItem().GetName().ToUTF8() });
+		items.push_back({ item->GetKind(), item->GetTitle().ToUTF8(), item->GetItem().GetTableNumber(), item->GetItem().GetField(), item->GetItem().GetName().ToUTF8() });
 	return items;
 }
 

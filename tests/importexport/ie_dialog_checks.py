@@ -122,6 +122,9 @@ def main():
 			{"click": "b_OK"}], reading, incoming)
 		seen = report.get("prints", [{}])[0]
 		check([row["field"] for row in seen.get("rows", [])] == [2, 3, 6, 0] and seen.get("current row") == 4, f"import rows {seen}")
+		# Each row shows the field its column goes to, the last one that it goes to none.
+		names = [(row.get("name"), row.get("tip")) for row in seen.get("rows", [])]
+		check(names == [("Name", "[Customers]Name (60)"), ("Email", "[Customers]Email (80)"), ("Notes", "[Customers]Notes"), ("Not imported", "Not imported")], f"import row names {names}")
 		check(report.get("accepted") and report.get("ok"), f"import accepted {report}")
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2, f3, f6 from t1 where f2 in ('Dan', 'Eve') order by f1").fetchall()

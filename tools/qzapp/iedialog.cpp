@@ -127,9 +127,12 @@ json DescribeRows(const ImportExportDelegate& inController)
 	area.SyncRows();
 	for (size_t i = 0; i < inController.GetRows().size(); ++i) {
 		const IE_Field& row = *inController.GetRows()[i];
-		const IE_Item& item = row.GetItem();
+		sWORD table = 0;
+		sWORD field = 0;
+		VString variable;
+		row.GetItemTarget(table, field, variable);
 		const IE_ItemView& view = area.GetItemView(i);
-		json described{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() }, { "chars", area.IsFixedWidth() ? area.GetRowChars(i) : 0 } };
+		json described{ { "title", TextOf(row.GetTitle()) }, { "name", TextOf(view.GetRowName()) }, { "kind", row.GetKind() }, { "table", table }, { "field", field }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() }, { "chars", area.IsFixedWidth() ? area.GetRowChars(i) : 0 } };
 		if (const auto* odbc = dynamic_cast<const IE_ODBCExportItemView*>(&view)) {
 			// The data source's column on the row's second line, and its tip.
 			described["column"] = TextOf(odbc->GetTargetColumn().fName);

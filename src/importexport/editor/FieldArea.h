@@ -88,6 +88,9 @@ public:
 	// The menu choosing what the row shows, at the area's point: nothing while the rows come
 	// from a form.
 	void ShowFieldMenu(const ulmo::VPoint& inWhere);
+	// The name the row shows: its item's display name, with the table for a field of another
+	// table than the settings'; for a row that maps nothing, the kind's text for it.
+	ulmo::VString GetRowName() const;
 	// The row's full name for the tip at a point of the row; false for no tip. The tip then
 	// counts as shown until HideTip.
 	virtual bool ShowFullNameTip(const ulmo::VPoint& inPoint, ulmo::VString& outTip);
@@ -120,6 +123,8 @@ protected:
 	virtual ulmo::sWORD GetIconKindOfConverter() const;
 	// The name line and the menu mark, in the row's box of that height.
 	void DrawHeader(ulmo::VGraphicContext& inContext, double inHeight) const;
+	// The name of a row whose converter maps nothing: the converter's title.
+	virtual ulmo::VString GetUnmappedName(const IE_Field& inConverter) const;
 	// The row's name, as the tip shows it.
 	ulmo::VString GetNameTip() const;
 
@@ -171,6 +176,9 @@ protected:
 	void DoShowFieldMenu(const ulmo::VPoint& inWhere) override;
 	// A column of a table field shows the field's kind.
 	ulmo::sWORD GetIconKindOfConverter() const override;
+	// A column imported into no field: the text of the menu's entry for it, or, for a new
+	// table, the column's title (the name of the field made for it).
+	ulmo::VString GetUnmappedName(const IE_Field& inConverter) const override;
 };
 
 // A column of a data source's table read: the engine reads it in the kind the row is given.

@@ -191,13 +191,11 @@ EIERowPart HitTestRowPart(int32_t inWidth, int32_t inLineHeight, const VPoint& i
 	return kIERowElsewhere;
 }
 
-VString GetFullNameTip(const IE_Field& inRow, sLONG inFieldLength)
+VString GetFullNameTip(const IE_Field& inRow, const IE_Structure* inStructure, const VString& inUnmapped)
 {
-	VString tip = inRow.GetTitle();
-	if (inRow.GetKind() == kIEKindAlpha && inFieldLength > 0) {
-		tip += " (";
-		tip.AppendLong(inFieldLength);
-		tip += ")";
-	}
+	if (!inRow.GetItem().IsMapped())
+		return inUnmapped;
+	VString tip;
+	inRow.GetItemName(inStructure, tip, true, true);
 	return tip;
 }

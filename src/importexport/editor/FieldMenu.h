@@ -16,6 +16,7 @@ class VContextualMenu;
 class VWindow;
 }
 class IE_Field;
+class IE_Structure;
 class VTree;
 
 // The menu of the list's fields; with inWithNone a first entry that maps no field ("NoExport"
@@ -55,6 +56,6 @@ std::unique_ptr<ulmo::VContextualMenu> MakeFormatMenu(ulmo::sWORD inKind, const 
 // entry and the separator counted), 0 for none.
 ulmo::sLONG PopUpFormatMenu(ulmo::sWORD inKind, const std::vector<ulmo::VString>& inFormats, const ulmo::VPoint& inWhere, const ulmo::VWindow* inWindow, ulmo::sLONG& outOffset);
 
-// The tip of a row: its column's full name and, for an alphanumeric field of a length, the
-// length in parentheses after a blank.
-ulmo::VString GetFullNameTip(const IE_Field& inRow, ulmo::sLONG inFieldLength);
+// The tip of a row: its item's display name with the table and, for an alphanumeric field of
+// a length, the length in parentheses after a blank; inUnmapped for a row that maps nothing.
+ulmo::VString GetFullNameTip(const IE_Field& inRow, const IE_Structure* inStructure, const ulmo::VString& inUnmapped);

@@ -251,20 +251,26 @@ sWORD IE_ItemView::GetIconKindOfConverter() const
 	return converter ? converter->GetKind() : sWORD(-1);
 }
 
-VString IE_ItemView::GetNameTip() const
+VString IE_ItemView::GetRowName() const
 {
 	const IE_Field* converter = GetConverter();
 	if (!converter)
 		return VString();
-	const IE_Item& item = converter->GetItem();
+	if (!converter->GetItem().IsMapped())
+		return GetUnmappedName(*converter);
 	const IE_Settings& settings = fArea.GetSettings();
-	const IE_Structure* structure = settings.GetStructure();
-	sWORD kind = 0;
-	sWORD length = 0;
-	const sWORD table = item.GetTable() > 0 ? item.GetTable() : settings.fTable;
-	if (!structure || item.GetField() <= 0 || !structure->GetField(table, item.GetField(), &kind, &length, nullptr))
-		length = 0;
-	return GetFullNameTip(*converter, length);
+	VString name;
+	// With its table when the field is not one of the settings' table.
+	converter->GetItemName(settings.GetStructure(), name, converter->GetItem().GetTableNumber() != settings.fTable, false);
+	return name;
+}
+
+VString IE_ItemView::GetUnmappedName(const IE_Field& inConverter) const { return inConverter.GetTitle(); }
+
+VString IE_ItemView::GetNameTip() const
+{
+	const IE_Field* converter = GetConverter();
+	return converter ? GetFullNameTip(*converter, fArea.GetSettings().GetStructure(), GetUnmappedName(*converter)) : VString();
 }
 
 bool IE_ItemView::ShowFullNameTip(const VPoint& /*inPoint*/, VString& outTip)
@@ -320,7 +326,7 @@ void IE_ItemView::DrawHeader(VGraphicContext& inContext, double inHeight) const
 	const IE_Field* converter = GetConverter();
 	const double nameWidth = width - 40;
 	if (converter && nameWidth > 0)
-		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(converter->GetTitle(), fArea.GetRowFont(), nameWidth), Box(left + 20, 4, nameWidth, fArea.GetLineHeight()));
+		DrawBoxText(inContext, fArea.GetRowFont(), FitTextWithEllipsis(GetRowName(), fArea.GetRowFont(), nameWidth), Box(left + 20, 4, nameWidth, fArea.GetLineHeight()));
 }
 
 void IE_ItemView::Draw(VGraphicContext& ioContext, const VRect& inVisible)
@@ -418,13 +424,17 @@ sWORD IE_ImportItemView::GetIconKindOfConverter() const
 	if (!converter)
 		return -1;
 	const IE_Item& item = converter->GetItem();
-	const IE_Structure* structure = fArea.GetSettings().GetStructure();
-	sWORD kind = 0;
-	sWORD length = 0;
-	VString name;
-	if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, &name))
-		return kind;
-	return converter->GetKind();
+	return item.IsField() ? item.GetFieldType(fArea.GetSettings().GetStructure()) : converter->GetKind();
+}
+
+VString IE_ImportItemView::GetUnmappedName(const IE_Field& inConverter) const
+{
+	// A column of a new table makes the field of its name.
+	if (fArea.GetSettings().fCreateTable)
+		return inConverter.GetTitle();
+	VString text;
+	(void)GetListStringOrId(440, 10, text);
+	return text;
 }
 
 void IE_ImportItemView::DoShowFieldMenu(const VPoint& inWhere)

@@ -1408,7 +1408,7 @@ void IE_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t in
 		return;
 	for (size_t i = 0; i < rows.size(); ++i) {
 		const IE_Item& item = rows[i]->GetItem();
-		if (i != inRow && item.GetTable() == inTable && item.GetField() == inField)
+		if (i != inRow && item.GetTableNumber() == inTable && item.GetField() == inField)
 			MapListItem(rows, i, IE_Item());
 	}
 	MapListItem(rows, inRow, IE_Item(inTable, inField, VString()));

@@ -62,7 +62,7 @@ void ODBC_ExportDelegate::RestoreODBCColumnMapping(IE_FieldList& ioSaved)
 		const IE_Item& item = ioSaved[i]->GetItem();
 		sWORD kind = -1;
 		sWORD length = 0;
-		if (item.IsField() && structure && structure->GetField(item.GetTable(), item.GetField(), &kind, &length, nullptr)) {
+		if (item.IsField() && structure && structure->GetField(item.GetTableNumber(), item.GetField(), &kind, &length, nullptr)) {
 			// The row keeps the column it writes.
 			rows[i]->CopyOptionsFrom(*ioSaved[i]);
 			MapListItem(rows, i, item);
@@ -75,11 +75,14 @@ void ODBC_ExportDelegate::FillODBCExportRows()
 	IE_FieldList& rows = GetRows();
 	rows.clear();
 	std::vector<IE_ODBCTargetColumn> targets;
-	if (fConnection && !fSettings->fTableName.IsEmpty()) {
-		VColumnsList columns(fConnection, fSettings->fTableName);
-		for (int32_t c = 1; c <= columns.GetColumnCount(); ++c) {
-			const ODBCColumnInfo* info = columns.GetColumnInfo(c);
-			if (!info || info->fName.IsEmpty())
+	if (fConnection && fEngine && !fSettings->fTableName.IsEmpty()) {
+		// The columns of the settings' table.
+		if (fEngine->GetTableName() != fSettings->fTableName)
+			fEngine->SetTableName(fSettings->fTableName);
+		for (sLONG c = 1; c <= fEngine->GetColumnCount(); ++c) {
+			const VString* name = fEngine->GetColumnName(c);
+			const ODBCColumnInfo* info = fEngine->GetColumnInfo(c);
+			if (!name || name->IsEmpty() || !info)
 				continue;
 			targets.push_back({ sWORD(c), info->fName, info->fSQLType, info->fSize });
 			rows.push_back(std::make_unique<IE_ODBCBaseField>(sWORD(c), CODBC_IE::KindOfSQLType(info->fSQLType), UnfedRowTitle(), 0, IE_Item()));

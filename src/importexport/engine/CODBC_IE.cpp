@@ -27,6 +27,22 @@ CODBC_IE::~CODBC_IE()
 		fRows->Close();
 }
 
+void CODBC_IE::SetTableName(const VString& inName)
+{
+	fTableName = inName;
+	fColumns = fConnection ? std::make_unique<VColumnsList>(fConnection, inName) : nullptr;
+}
+
+sLONG CODBC_IE::GetColumnCount() { return fColumns ? fColumns->GetColumnCount() : -1; }
+
+const ODBCColumnInfo* CODBC_IE::GetColumnInfo(sLONG inIndex) { return fColumns ? fColumns->GetColumnInfo(inIndex) : nullptr; }
+
+const VString* CODBC_IE::GetColumnName(sLONG inIndex)
+{
+	const ODBCColumnInfo* info = GetColumnInfo(inIndex);
+	return info ? &info->fName : nullptr;
+}
+
 bool CODBC_IE::QuoteName(const VString& inName, char inQuote, VString& outQuoted)
 {
 	outQuoted.Clear();
@@ -116,11 +132,10 @@ sLONG CODBC_IE::Analyze()
 	fSettings->FreeImportItems();
 	if (!fRows)
 		return -1;
-	VColumnsList columns(fConnection, fTableName);
 	sLONG count = fRows->CountColumns();
 	fReadKinds.clear();
 	for (sLONG c = 1; c <= count; ++c) {
-		const ODBCColumnInfo* info = columns.GetColumnInfo(c);
+		const ODBCColumnInfo* info = GetColumnInfo(c);
 		sWORD kind = info ? KindOfSQLType(info->fSQLType) : sWORD(kIEKindAlpha);
 		// A picture column's bytes are read as they are: the field's kind converts them.
 		fRows->SetColumnKind(int16_t(c), uBYTE(kind == kIEKindPicture ? sWORD(kIEKindBlob) : kind));
@@ -184,7 +199,7 @@ void CODBC_IE::SetImportColumnsFromItems()
 		sWORD kind = items[c]->GetKind();
 		sWORD fieldKind = -1;
 		sWORD length = 0;
-		if (mapping.IsField() && structure && structure->GetField(mapping.GetTable(), mapping.GetField(), &fieldKind, &length, nullptr) && fieldKind >= 0)
+		if (mapping.IsField() && structure && structure->GetField(mapping.GetTableNumber(), mapping.GetField(), &fieldKind, &length, nullptr) && fieldKind >= 0)
 			kind = fieldKind;
 		SetImportColumn(sLONG(c + 1), kind);
 	}
@@ -199,10 +214,9 @@ bool CODBC_IE::Import(IE_RecordSource& ioRecords)
 bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 {
 	VString quoted;
-	if (!fConnection || !QuoteName(fTableName, GetQuote(), quoted))
+	if (!fConnection || !fColumns || !QuoteName(fTableName, GetQuote(), quoted))
 		return ReportIEError(fContext, 6, VE_OK, fTableName);
 	IE_FieldList& items = fSettings->GetExportItems();
-	VColumnsList columns(fConnection, fTableName);
 	VExportTable table(fConnection);
 	std::vector<size_t> bound; // the items given a column, in parameter order
 	for (size_t c = 0; c < items.size(); ++c) {
@@ -216,7 +230,7 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 	// The rows go in one transaction of the source, unless its connection already holds one;
 	// a block's rows in one execution when the driver takes parameter sets.
 	bool ownTransaction = fConnection->IsAutoCommit();
-	if ((ownTransaction && fConnection->SetAutoCommitOff() != 0) || table.SetTable(quoted) != 0 || table.PrepareInsert(columns, uint16_t(GetBlockSize())) != 0) {
+	if ((ownTransaction && fConnection->SetAutoCommitOff() != 0) || table.SetTable(quoted) != 0 || table.PrepareInsert(*fColumns, uint16_t(GetBlockSize())) != 0) {
 		if (ownTransaction)
 			(void)fConnection->SetAutoCommitOn();
 		return ReportIEError(fContext, 0, VE_OK, VString("the table of the data source cannot be written: ") + fTableName);
@@ -235,7 +249,7 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 			for (sLONG r = 0; ok && r < count; ++r) {
 				for (size_t p = 0; ok && p < bound.size(); ++p) {
 					StLanguageValue cell;
-					const VValueSingle* value = items[bound[p]]->GetValue(size_t(start + r));
+					const VValueSingle* value = items[bound[p]]->GetElement(size_t(start + r));
 					if (value && !value->IsNull())
 						ok = SetLanguageValueFromVValue(*value, *cell) == 0;
 					else

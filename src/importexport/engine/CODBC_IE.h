@@ -10,15 +10,24 @@
 #include <memory>
 #include <vector>
 
+class VColumnsList;
 class VImportTable;
 class VODBCConnection;
+struct ODBCColumnInfo;
 
 class CODBC_IE : public IE {
 public:
 	CODBC_IE(VDBLanguageContext* inContext, IE_Settings* inSettings, VODBCConnection* inConnection);
 	~CODBC_IE() override;
 
-	void SetTableName(const ulmo::VString& inName) { fTableName = inName; }
+	// The table of the data source, with a new list of its columns (read at its first use).
+	void SetTableName(const ulmo::VString& inName);
+	const ulmo::VString& GetTableName() const { return fTableName; }
+	// The table's columns: their count, -1 without a list; the name and description of
+	// column inIndex (1-based), null without a list or outside it.
+	ulmo::sLONG GetColumnCount();
+	const ulmo::VString* GetColumnName(ulmo::sLONG inIndex);
+	const ODBCColumnInfo* GetColumnInfo(ulmo::sLONG inIndex);
 	// The data source's tables, read over the connection at the first request; null without
 	// a connection.
 	const std::vector<ulmo::VString>* GetTablesList();
@@ -53,6 +62,7 @@ private:
 
 	VODBCConnection* fConnection;
 	ulmo::VString fTableName;
+	std::unique_ptr<VColumnsList> fColumns;
 	std::unique_ptr<VImportTable> fRows;
 	std::vector<ulmo::sWORD> fReadKinds; // per column
 	std::unique_ptr<std::vector<ulmo::VString>> fTables;

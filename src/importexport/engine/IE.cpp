@@ -387,7 +387,7 @@ std::vector<sWORD> IE::TakeFieldKinds(IE_FieldList& ioItems) const
 		const IE_Item& mapping = item->GetItem();
 		sWORD fieldKind = -1;
 		sWORD length = 0;
-		if (!structure || !mapping.IsField() || !structure->GetField(mapping.GetTable(), mapping.GetField(), &fieldKind, &length, nullptr))
+		if (!structure || !mapping.IsField() || !structure->GetField(mapping.GetTableNumber(), mapping.GetField(), &fieldKind, &length, nullptr))
 			continue;
 		if (std::find(std::begin(kReadKinds), std::end(kReadKinds), fieldKind) != std::end(kReadKinds))
 			item->SetKind(fieldKind);

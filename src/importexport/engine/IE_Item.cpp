@@ -177,6 +177,51 @@ const char* EngineKindNameOfIEKind(sWORD inKind)
 	}
 }
 
+// --- IE_Item
+
+sWORD IE_Item::GetFieldType(const IE_Structure* inStructure) const
+{
+	sWORD kind = 0;
+	sWORD length = 0;
+	if (!IsField() || !inStructure || !inStructure->GetField(fTable, fField, &kind, &length, nullptr))
+		return 0;
+	return kind;
+}
+
+sWORD IE_Item::GetAlphaLength(const IE_Structure* inStructure) const
+{
+	sWORD kind = 0;
+	sWORD length = 0;
+	if (!IsField() || !inStructure || !inStructure->GetField(fTable, fField, &kind, &length, nullptr) || (kind != kIEKindAlpha && kind != 24))
+		return 0;
+	return length;
+}
+
+void IE_Item::GetDisplayName(const IE_Structure* inStructure, VString& outText, bool inWithTable, bool inWithLength) const
+{
+	sWORD kind = 0;
+	sWORD length = 0;
+	VString field;
+	if (!IsField() || !inStructure || !inStructure->GetField(fTable, fField, &kind, &length, &field)) {
+		outText = fName;
+		return;
+	}
+	outText.Clear();
+	if (inWithTable) {
+		outText += "[";
+		outText += inStructure->GetTableName(fTable);
+		outText += "]";
+	}
+	outText += field;
+	if (inWithLength && (kind == kIEKindAlpha || kind == 24) && length != 0) {
+		outText += " (";
+		outText.AppendLong(length);
+		outText += ")";
+	}
+}
+
+// --- IE_Field
+
 IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
 	: fKind(inKind)
 	, fTitle(inTitle)
@@ -211,7 +256,7 @@ std::unique_ptr<VValueSingle>& IE_Field::Slot(size_t inRow)
 	return fColumn[inRow];
 }
 
-const VValueSingle* IE_Field::GetValue(size_t inRow) const
+const VValueSingle* IE_Field::GetElement(size_t inRow) const
 {
 	return inRow < fRows && fHasValue[inRow] ? fColumn[inRow].get() : nullptr;
 }
@@ -310,7 +355,7 @@ void IE_Field::GetText(size_t inRow, VString& outText, bool inRaw) const
 		return;
 	}
 	outText.Clear();
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	if (value && !value->IsNull())
 		value->GetString(outText);
 }
@@ -333,7 +378,7 @@ bool SplitBooleanFormat(const VString& inFormat, VString& outTrue, VString& outF
 void IE_Field::FormatValue(size_t inRow, VString& outText) const
 {
 	outText.Clear();
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	if (!value || value->IsNull())
 		return;
 	switch (value->GetValueKind()) {
@@ -410,7 +455,7 @@ void IE_Field::GetFixedText(size_t inRow, VString& outText, bool inRaw, sWORD in
 void IE_Field::GetXMLText(size_t inRow, VString& outText, const VXMLSettings& inSettings, bool inBinaryAsBase64) const
 {
 	outText.Clear();
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	if (!value || value->IsNull())
 		return;
 	if (const auto* blob = dynamic_cast<const VBlob*>(value)) {
@@ -448,20 +493,26 @@ bool IE_Field::TextToBoolean(const VString& inText) const
 
 Real IE_Field::GetElementAsReal(size_t inRow) const
 {
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	return value && !value->IsNull() ? value->GetReal() : 0;
 }
 
 sLONG8 IE_Field::GetElementAsLong(size_t inRow) const
 {
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	return value && !value->IsNull() ? value->GetLong8() : 0;
 }
 
 bool IE_Field::GetElementAsBoolean(size_t inRow) const
 {
-	const VValueSingle* value = GetValue(inRow);
+	const VValueSingle* value = GetElement(inRow);
 	return value && !value->IsNull() && value->GetBoolean();
+}
+
+const VTime* IE_Field::GetElementAsDate(size_t inRow) const
+{
+	const auto* date = dynamic_cast<const VTime*>(GetElement(inRow));
+	return date && !date->IsNull() ? date : nullptr;
 }
 
 IE_BaseField::IE_BaseField(sWORD inKind, const VString& inTitle, sWORD inWidth, const IE_Item& inItem)
@@ -476,7 +527,7 @@ void IE_BaseField::LoadFieldValue(const IE_ExportSource& inSource, size_t inRow)
 	if (!inSource.fRecord || !item.IsField())
 		return;
 	// A field of another table: its current record, the one the record exported relates to.
-	CDBQzRecord* record = item.GetTable() == inSource.fTable ? inSource.fRecord : inSource.fRelated ? inSource.fRelated->GetRelatedRecord(item.GetTable()) : nullptr;
+	CDBQzRecord* record = item.GetTableNumber() == inSource.fTable ? inSource.fRecord : inSource.fRelated ? inSource.fRelated->GetRelatedRecord(item.GetTableNumber()) : nullptr;
 	if (!record)
 		return;
 	ErrorOr<VValueSingle*> value = record->GetFieldValue(item.GetField());

@@ -18,6 +18,7 @@
 class CDBQzRecord;
 class VDBLanguageContext;
 class IE_Settings;
+class IE_Structure;
 class VXMLSettings;
 
 // The language's value kinds the columns take.
@@ -48,12 +49,28 @@ public:
 		, fName(inName)
 	{
 	}
-	ulmo::sWORD GetTable() const { return fTable; }
+	// The table's number, 0 without a table.
+	ulmo::sWORD GetTableNumber() const { return fTable; }
 	ulmo::sWORD GetField() const { return fField; }
 	const ulmo::VString& GetName() const { return fName; }
+	void Get(ulmo::sWORD& outTable, ulmo::sWORD& outField, ulmo::VString& outName) const
+	{
+		outTable = fTable;
+		outField = fField;
+		outName = fName;
+	}
 	bool IsField() const { return fTable > 0 && fField > 0; }
 	bool IsVariable() const { return fTable == 0 && !fName.IsEmpty(); }
 	bool IsMapped() const { return IsField() || IsVariable(); }
+
+	// The kind of the mapped field in the structure; 0 when the item maps no field the
+	// structure holds.
+	ulmo::sWORD GetFieldType(const IE_Structure* inStructure) const;
+	// The declared length of a mapped alpha field, else 0.
+	ulmo::sWORD GetAlphaLength(const IE_Structure* inStructure) const;
+	// For a mapped field its name, as "[Table]Field" with inWithTable, followed by " (length)"
+	// with inWithLength when it is an alpha field of a length; for any other item its name.
+	void GetDisplayName(const IE_Structure* inStructure, ulmo::VString& outText, bool inWithTable, bool inWithLength) const;
 
 private:
 	ulmo::sWORD fTable = 0;
@@ -110,6 +127,13 @@ public:
 	bool HasDisplayFormat() const { return fFormatNumber != 0 || !fFormat.IsEmpty(); }
 	const IE_Item& GetItem() const { return fItem; }
 	void SetItem(const IE_Item& inItem) { fItem = inItem; }
+	// The item's mapping: its table, field number and name.
+	void GetItemTarget(ulmo::sWORD& outTable, ulmo::sWORD& outField, ulmo::VString& outName) const { fItem.Get(outTable, outField, outName); }
+	// The item's display name (IE_Item::GetDisplayName).
+	void GetItemName(const IE_Structure* inStructure, ulmo::VString& outText, bool inWithTable, bool inWithLength) const
+	{
+		fItem.GetDisplayName(inStructure, outText, inWithTable, inWithLength);
+	}
 
 	// The rows of the current block. An emptied column keeps its values' storage for the
 	// next block's rows.
@@ -117,7 +141,7 @@ public:
 	size_t CountRows() const { return fRows; }
 	void CutRows(size_t inCount);
 	// The value of a row: null when the row holds none (also past the end).
-	const ulmo::VValueSingle* GetValue(size_t inRow) const;
+	const ulmo::VValueSingle* GetElement(size_t inRow) const;
 	// Keeps a copy of the value in the row, the column growing to it.
 	void StoreValue(size_t inRow, const ulmo::VValueSingle& inValue);
 	// The text read for a row made a value of the column's kind; an empty text is a null
@@ -152,6 +176,8 @@ public:
 	ulmo::Real GetElementAsReal(size_t inRow) const;
 	ulmo::sLONG8 GetElementAsLong(size_t inRow) const;
 	bool GetElementAsBoolean(size_t inRow) const;
+	// The row's date; null when it holds none (another kind, a null date, past the end).
+	const ulmo::VTime* GetElementAsDate(size_t inRow) const;
 
 	bool IsTextKind() const { return fKind == kIEKindAlpha || fKind == kIEKindText || fKind == 24 || fKind == 33; }
 

@@ -183,10 +183,10 @@ void IE_TableRecords::WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, s
 {
 	for (auto& item : ioItems) {
 		const IE_Item& mapping = item->GetItem();
-		const VValueSingle* value = item->GetValue(inRow);
+		const VValueSingle* value = item->GetElement(inRow);
 		if (mapping.IsVariable() && value)
 			SetVariableFromColumn(fContext, *item, *value);
-		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber() || !value)
+		if (!mapping.IsField() || mapping.GetTableNumber() != fEngineTable->GetNumber() || !value)
 			continue;
 		ErrorOr<VValueSingle*> field = ioRecord.GetFieldValue(mapping.GetField());
 		if (!field || !field.GetValue())
@@ -261,7 +261,7 @@ bool IE_TableRecords::CheckArrayMode(const IE_FieldList& inItems) const
 	if (!fEngineTable)
 		return true;
 	const sWORD table = fEngineTable->GetNumber();
-	return std::none_of(inItems.begin(), inItems.end(), [&](const std::unique_ptr<IE_Field>& inItem) { return inItem->GetItem().IsField() && inItem->GetItem().GetTable() != table; });
+	return std::none_of(inItems.begin(), inItems.end(), [&](const std::unique_ptr<IE_Field>& inItem) { return inItem->GetItem().IsField() && inItem->GetItem().GetTableNumber() != table; });
 }
 
 CDBQzRecord* IE_TableRecords::GetRelatedRecord(sWORD inTable) const
@@ -278,7 +278,7 @@ bool IE_TableRecords::ChooseUpdateKey(const IE_FieldList& inItems)
 	fKeyField = 0;
 	for (size_t i = 0; fEngineTable && i < inItems.size(); ++i) {
 		const IE_Item& mapping = inItems[i]->GetItem();
-		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber())
+		if (!mapping.IsField() || mapping.GetTableNumber() != fEngineTable->GetNumber())
 			continue;
 		VRefPtr<CDBQzField> field(fEngineTable->RetainField(mapping.GetField()), false);
 		if (field && field->IsUnique()) {
@@ -292,7 +292,7 @@ bool IE_TableRecords::ChooseUpdateKey(const IE_FieldList& inItems)
 
 sLONG IE_TableRecords::FindRecordOfRow(const IE_FieldList& inItems, size_t inRow)
 {
-	const VValueSingle* value = fKeyField != 0 && fKeyItem < inItems.size() ? inItems[fKeyItem]->GetValue(inRow) : nullptr;
+	const VValueSingle* value = fKeyField != 0 && fKeyItem < inItems.size() ? inItems[fKeyItem]->GetElement(inRow) : nullptr;
 	VRefPtr<CDBQzField> field(value && !value->IsNull() ? fEngineTable->RetainField(fKeyField) : nullptr, false);
 	if (!field)
 		return -1;

@@ -234,11 +234,11 @@ void IE_Settings::WriteItems(VValueBag& ioBag) const
 		sWORD kind = item->GetKind();
 		sWORD width = item->GetWidth();
 		if (mapping.IsField()) {
-			element->SetLong("table_no", mapping.GetTable());
+			element->SetLong("table_no", mapping.GetTableNumber());
 			element->SetLong("field_no", mapping.GetField());
 			sWORD fieldKind = -1;
 			sWORD length = 0;
-			if (fImport && fStructure && fStructure->GetField(mapping.GetTable(), mapping.GetField(), &fieldKind, &length, nullptr)) {
+			if (fImport && fStructure && fStructure->GetField(mapping.GetTableNumber(), mapping.GetField(), &fieldKind, &length, nullptr)) {
 				kind = fieldKind;
 				width = length;
 			}

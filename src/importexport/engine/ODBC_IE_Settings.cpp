@@ -25,33 +25,40 @@ bool ODBC_IE_Settings::PrepareExport()
 	return Connect(VString());
 }
 
-bool ODBC_IE_Settings::Connect(const VString& inSource)
+sLONG ODBC_IE_Settings::Login(const VString& inSource)
 {
-	VDBLanguageContext* context = GetContext();
-	fODBCEngine.reset();
 	fConnection = nullptr;
-	if (ODBCCommands* session = ODBCCommands::Get(context, false); session && session->GetConnection() && session->GetConnection()->IsConnected()) {
+	if (ODBCCommands* session = ODBCCommands::Get(GetContext(), false); session && session->GetConnection() && session->GetConnection()->IsConnected()) {
 		VString name;
 		session->GetConnection()->GetDataSourceName(name);
-		if (inSource.IsEmpty() || inSource == name)
+		if (inSource.IsEmpty() || inSource == name) {
 			fConnection = session->GetConnection();
-	}
-	if (!fConnection) {
-		VString source = inSource;
-		VString user;
-		VString password;
-		// A cancelled login dialog ends the run without an error.
-		if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0)
-			return false;
-		if (!source.IsEmpty()) {
-			fOwn = std::make_unique<VODBCConnection>();
-			if (fOwn->Connect(source, user, password) == 0)
-				fConnection = fOwn.get();
+			return 0;
 		}
-		if (!fConnection)
-			return ReportIEError(context, 0, VE_OK, VString("the data source cannot be reached: ") + source);
 	}
-	fODBCEngine = std::make_unique<CODBC_IE>(context, this, fConnection);
+	VString source = inSource;
+	VString user;
+	VString password;
+	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, false) != 0)
+		return 100;
+	auto connection = std::make_unique<VODBCConnection>();
+	if (source.IsEmpty() || connection->Connect(source, user, password) != 0)
+		return 1;
+	fOwn = std::move(connection);
+	fConnection = fOwn.get();
+	return 0;
+}
+
+bool ODBC_IE_Settings::Connect(const VString& inSource)
+{
+	fODBCEngine.reset();
+	const sLONG login = Login(inSource);
+	// A cancelled login dialog ends the run without an error.
+	if (login == 100)
+		return false;
+	if (login != 0)
+		return ReportIEError(GetContext(), 0, VE_OK, VString("the data source cannot be reached: ") + inSource);
+	fODBCEngine = std::make_unique<CODBC_IE>(GetContext(), this, fConnection);
 	fODBCEngine->SetTableName(fTableName);
 	return true;
 }

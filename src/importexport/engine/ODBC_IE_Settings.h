@@ -18,11 +18,8 @@ public:
 	ODBC_IE_Settings(bool inImport, VDBLanguageContext* inContext, const IE_Structure* inStructure);
 	~ODBC_IE_Settings() override;
 
-	// The source: the connection of the process's ODBC commands when inSource is empty or
-	// names its data source, else a connection of the settings' own to the source named or,
-	// when none is named, to the one the user chooses in the login dialog; then the engine
-	// over it, for the settings' table. False when there is none: reported, unless the user
-	// cancelled the dialog.
+	// The source (Login), then the engine over it, for the settings' table. False when there
+	// is none: reported, unless the user cancelled the dialog.
 	bool ConnectForExport(const ulmo::VString& inSource) { return Connect(inSource); }
 	bool ConnectForImport(const ulmo::VString& inSource) { return Connect(inSource); }
 	// The user's choice of a data source in the login dialog (the process's connection
@@ -37,6 +34,12 @@ public:
 	bool UseODBCTableForImport(const ulmo::VString& inName);
 	VODBCConnection* GetConnection() const { return fConnection; }
 	CODBC_IE* GetODBCEngine() const { return fODBCEngine.get(); }
+
+	// The connection to the source: the process's when inSource is empty or names its data
+	// source, else one of the settings' own to the source named or, when none is named, to
+	// the one the user chooses in the login dialog. 0 connected, 100 when the user cancelled
+	// the dialog, 1 when the source cannot be reached.
+	ulmo::sLONG Login(const ulmo::VString& inSource);
 
 private:
 	bool Connect(const ulmo::VString& inSource);

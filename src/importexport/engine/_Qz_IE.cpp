@@ -82,7 +82,7 @@ bool _Qz_IE::WriteRecord(sLONG inRow)
 		LanguageValue cell;
 		cell.fKind = lkUndefined;
 		cell.fMode = 0;
-		const VValueSingle* value = item->GetValue(size_t(inRow));
+		const VValueSingle* value = item->GetElement(size_t(inRow));
 		if (value && !value->IsNull())
 			(void)SetLanguageValueFromVValue(*value, cell);
 		int16_t result = WriteValueToBlob(buffer.Stream(), cell, fContext);

@@ -142,9 +142,8 @@ bool DBF_IE::WriteRecord(sLONG inRow)
 			case kIEKindInteger:
 			case kIEKindLong: bytes += FormatInteger(item.GetElementAsLong(row), width); break;
 			case kIEKindDate: {
-				const VValueSingle* value = item.GetValue(row);
 				char digits[32] = "00000000";
-				if (const auto* date = dynamic_cast<const VTime*>(value); date && !date->IsNull())
+				if (const VTime* date = item.GetElementAsDate(row))
 					std::snprintf(digits, sizeof(digits), "%04d%02d%02d", date->GetYear(), date->GetMonth(), date->GetDay());
 				bytes.append(digits, 8);
 				break;

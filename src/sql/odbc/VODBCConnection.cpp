@@ -18,6 +18,8 @@ const SQLWCHAR* WideText(const std::vector<SQLWCHAR>& inBuffer, size_t inOffset)
 
 } // namespace
 
+const std::chrono::microseconds kODBCCallKeepsTurn = std::chrono::milliseconds(2);
+
 void ODBCWaitStillExecuting()
 {
 	VTask::Sleep(33);
@@ -28,7 +30,7 @@ SQLRETURN RunODBCCallBesideTask(const std::function<SQLRETURN()>& inCall)
 	SQLRETURN result = SQL_ERROR;
 	const std::function<void()> work = [&] { result = inCall(); };
 	for (;;) {
-		RunBesideTask(work);
+		RunBesideTask(work, kODBCCallKeepsTurn);
 		if (result != SQL_STILL_EXECUTING)
 			return result;
 		ODBCWaitStillExecuting();

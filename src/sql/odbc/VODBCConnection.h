@@ -5,7 +5,7 @@
 // the task sleeping meanwhile so that the other processes run. The calls that wait on the data
 // source (connecting, preparing, executing, a result's first fetch and those after a slow
 // one, ending a transaction) run on a worker thread while the calling task waits, its fiber
-// yielding.
+// yielding once the call lasts.
 
 #include "sql/odbc/VODBCBuffer.h"
 
@@ -15,6 +15,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,9 +50,14 @@ SQLRETURN CallWithRetry(Call&& inCall)
 	return result;
 }
 
-// Runs the call on a worker thread and waits for its end, the calling task's fiber yielding
-// meanwhile, so that a slow data source holds up no other process; repeated as CallWithRetry
-// does. The handles are used by one thread at a time: the caller waits for each call.
+// How long the calling task's thread waits for a call beside it before the other processes
+// run: the calls of most data sources end within it (a block of rows inserted, a fetch), at the
+// cost of two thread switches rather than a turn of the scheduler.
+extern const std::chrono::microseconds kODBCCallKeepsTurn;
+// Runs the call on a worker thread and waits for its end: the calling task keeps its turn for
+// kODBCCallKeepsTurn, then its fiber yields until the end, so that a slow data source holds
+// up no other process; repeated as CallWithRetry does. The handles are used by one thread at a
+// time: the caller waits for each call.
 SQLRETURN RunODBCCallBesideTask(const std::function<SQLRETURN()>& inCall);
 template <typename Call>
 SQLRETURN CallBesideTask(Call&& inCall)

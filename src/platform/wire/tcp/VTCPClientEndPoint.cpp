@@ -77,10 +77,10 @@ int ConnectOne(const addrinfo& inAddress, Clock::time_point inDeadline, int& out
 // free for a call, and each waits for the next call once its call is done.
 class BesideTaskWorkers {
 public:
-	void Run(const std::function<void()>& inWork)
+	void Run(const std::function<void()>& inWork, std::chrono::microseconds inKeepTurn)
 	{
-		// Shared: the worker still touches the event after the waiter saw it signalled.
-		auto done = std::make_shared<VSyncEvent>();
+		// Shared: the worker still touches it after the waiter saw the end.
+		auto done = std::make_shared<Done>();
 		{
 			std::lock_guard<std::mutex> lock(fMutex);
 			fJobs.push_back({ &inWork, done });
@@ -93,13 +93,25 @@ public:
 				fWake.notify_one();
 			}
 		}
-		done->Lock();
+		if (inKeepTurn.count() > 0) {
+			// The thread itself waits: no other fiber runs meanwhile, nor any scheduler pass.
+			std::unique_lock<std::mutex> lock(done->fMutex);
+			if (done->fCondition.wait_for(lock, inKeepTurn, [&] { return done->fEnded; }))
+				return;
+		}
+		done->fEvent.Lock();
 	}
 
 private:
+	struct Done {
+		VSyncEvent fEvent; // the wait through the task's scheduler
+		std::mutex fMutex;
+		std::condition_variable fCondition;
+		bool fEnded = false;
+	};
 	struct Job {
 		const std::function<void()>* fWork;
-		std::shared_ptr<VSyncEvent> fDone;
+		std::shared_ptr<Done> fDone;
 	};
 
 	void Serve()
@@ -116,7 +128,12 @@ private:
 			// Free again before the waiter hears of the end: its next job finds this worker.
 			lock.lock();
 			++fFree;
-			job.fDone->Unlock();
+			{
+				std::lock_guard<std::mutex> ended(job.fDone->fMutex);
+				job.fDone->fEnded = true;
+			}
+			job.fDone->fCondition.notify_one();
+			job.fDone->fEvent.Unlock();
 		}
 	}
 
@@ -125,6 +142,12 @@ private:
 	std::deque<Job> fJobs;
 	size_t fFree = 0; // workers not running a job
 };
+
+BesideTaskWorkers& GetBesideTaskWorkers()
+{
+	static auto* sWorkers = new BesideTaskWorkers;
+	return *sWorkers;
+}
 
 } // namespace
 
@@ -210,8 +233,12 @@ long VTCPClientEndPoint::ReadSome(void* outBytes, size_t inMaxLength, sLONG inTi
 
 void RunBesideTask(const std::function<void()>& inWork)
 {
-	static auto* sWorkers = new BesideTaskWorkers;
-	sWorkers->Run(inWork);
+	GetBesideTaskWorkers().Run(inWork, std::chrono::microseconds(0));
+}
+
+void RunBesideTask(const std::function<void()>& inWork, std::chrono::microseconds inKeepTurn)
+{
+	GetBesideTaskWorkers().Run(inWork, inKeepTurn);
 }
 
 } // namespace ulmo

@@ -6,6 +6,7 @@
 
 #include "platform/base/VTypes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -38,5 +39,9 @@ private:
 // Runs inWork on a worker thread and waits for its end; the wait yields to the other fibers
 // of a cooperative task. The worker threads are kept for the next calls.
 void RunBesideTask(const std::function<void()>& inWork);
+// The same, the calling thread itself first waiting up to inKeepTurn for the end: a call that
+// ends by then costs its task no turn of the scheduler; a longer one holds up the other fibers
+// for no more than inKeepTurn before they run while it goes on.
+void RunBesideTask(const std::function<void()>& inWork, std::chrono::microseconds inKeepTurn);
 
 } // namespace ulmo
