@@ -3,6 +3,8 @@
 #include "app/application/VQzCoreApplication.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "language/commands/BackupProcess.h"
+#include "network/client/NetworkFatalError.h"
+#include "network/client/NetworkLayer.h"
 #include "network/client/VRemoteStructure.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
@@ -82,6 +84,23 @@ public:
 [[maybe_unused]] const bool sShutdownNoticeReceiverInstalled = [] {
 	static VControllerShutdownNoticeReceiver sReceiver;
 	ServerShutdownNoticeSlot().Install(&sReceiver);
+	return true;
+}();
+
+// The application's receiver of critical network errors: the controller.
+class VControllerCriticalError : public ICriticalError {
+public:
+	sLONG ReportCriticalError(VError inError) override
+	{
+		if (VQzControllerTask::PostCriticalNetError(inError))
+			return 1;
+		return VNoCriticalErrorReceiver().ReportCriticalError(inError);
+	}
+};
+
+[[maybe_unused]] const bool sCriticalErrorReceiverInstalled = [] {
+	static VControllerCriticalError sReceiver;
+	CriticalErrorSlot().Install(&sReceiver);
 	return true;
 }();
 
@@ -193,6 +212,17 @@ bool VQzControllerTask::PostServerShutdownNotice(const VValueBag& inNotice, cons
 	return true;
 }
 
+bool VQzControllerTask::PostCriticalNetError(VError inError)
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	if (!controller)
+		return false;
+	std::lock_guard<std::mutex> notices(controller->fNoticesMutex);
+	controller->fCriticalErrors.push_back(inError);
+	return true;
+}
+
 sLONG VQzControllerTask::GetCacheCleanCount()
 {
 	std::lock_guard<std::mutex> lock(sControllerMutex);
@@ -243,11 +273,19 @@ void VQzControllerTask::RunConnectionLoop()
 {
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	// A critical error of the last loop's database is not this one's.
+	fCriticalError.store(false);
+	{
+		std::lock_guard<std::mutex> lock(fNoticesMutex);
+		fCriticalErrors.clear();
+	}
 	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
 		if (TakeEventOrSleep(scheduler) || !fRunning.load())
 			continue;
 		TakeShutdownNotices();
-		RunPeriodicDuties(database, VSystem::GetCurrentTicks());
+		TakeCriticalErrors();
+		if (!fCriticalError.load())
+			RunPeriodicDuties(database, VSystem::GetCurrentTicks());
 	}
 }
 
@@ -260,6 +298,29 @@ void VQzControllerTask::TakeShutdownNotices()
 	}
 	for (const auto& [notice, client] : notices)
 		(void)OnServerShutdownNotice(notice, client);
+}
+
+void VQzControllerTask::TakeCriticalErrors()
+{
+	std::deque<VError> errors;
+	{
+		std::lock_guard<std::mutex> lock(fNoticesMutex);
+		errors.swap(fCriticalErrors);
+	}
+	for (VError error : errors)
+		OnCriticalNetError(error);
+}
+
+void VQzControllerTask::OnCriticalNetError(VError inError)
+{
+	if (fHandlingError || fCriticalError.load())
+		return;
+	fCriticalError.store(true);
+	fHandlingError = true;
+	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
+		database->SetConnectionLost(true);
+	ShowCriticalNetError(inError);
+	fHandlingError = false;
 }
 
 void VQzControllerTask::RunPeriodicDuties(VQzDatabase* inDatabase, uLONG inNow)

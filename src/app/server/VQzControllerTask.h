@@ -42,6 +42,9 @@ public:
 	// The server's notice to the client inClientUUID (its connection's), acted on in the
 	// controller's process at its next turn. False without a controller.
 	static bool PostServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID);
+	// A critical network error (the application's ICriticalError), acted on in the
+	// controller's process at its next turn by OnCriticalNetError. False without a controller.
+	static bool PostCriticalNetError(ulmo::VError inError);
 
 	// What the running controller did so far (0 without one).
 	static ulmo::sLONG GetCacheCleanCount();
@@ -56,6 +59,10 @@ public:
 	// Acts on a shutdown notice to the client: withdraws, shows (logged, in the shutdown
 	// progress and its balloons) or quits.
 	VShutdownNoticeDecision OnServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID);
+	// Once per critical error until the next connection loop: the lost connection shown
+	// (ShowCriticalNetError); a second one meanwhile is ignored.
+	void OnCriticalNetError(ulmo::VError inError);
+	bool HasCriticalError() const { return fCriticalError.load(); }
 
 	ulmo::sLONG CountCacheCleans() const { return fCacheCleans.load(); }
 	ulmo::sLONG CountStructureChanges() const { return fStructureChanges.load(); }
@@ -69,6 +76,7 @@ private:
 	void CleanPictureCaches(VQzDatabase* inDatabase);
 	void CheckStructure(VQzDatabase* inDatabase);
 	void TakeShutdownNotices();
+	void TakeCriticalErrors();
 
 	ulmo::sLONG fProcessNumber = -1;
 	std::atomic<bool> fRunning{ false };
@@ -84,4 +92,7 @@ private:
 	VShutdownProgressIndicator fShutdownProgress;
 	std::mutex fNoticesMutex;
 	std::deque<std::pair<ulmo::VValueBag, ulmo::VUUID>> fNotices;
+	std::deque<ulmo::VError> fCriticalErrors;
+	std::atomic<bool> fCriticalError{ false };
+	bool fHandlingError = false;
 };
