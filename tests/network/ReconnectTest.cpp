@@ -1,4 +1,7 @@
+#include "ServerFixture.h"
+
 #include "network/client/NetworkLayer.h"
+#include "network/client/ServerLogin.h"
 #include "network/client/VQzConnection.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VErrorContext.h"
@@ -14,7 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -234,6 +239,49 @@ TEST_F(Reconnection, ActiveConnectionsEndWithTheirAbortOrRelease)
 	first->Release();
 	second->Release();
 	EXPECT_EQ(VQzConnection::GetActiveConnectionCount(), 0u);
+}
+
+class VDroppingExecutor final : public IServerMessageExecutor {
+public:
+	void ExecuteBox(const VServerMessageBox&) override {}
+};
+
+class ServiceConnectionLoss : public nettest::ServerSession {
+protected:
+	void SetUp() override
+	{
+		nettest::ServerSession::SetUp();
+		fReceiver = std::make_unique<StServiceInstaller<ICriticalError>>(CriticalErrorSlot(), &fCritical);
+	}
+	void TearDown() override
+	{
+		fReceiver.reset();
+		nettest::ServerSession::TearDown();
+	}
+
+	VRecordingReceiver fCritical;
+	std::unique_ptr<StServiceInstaller<ICriticalError>> fReceiver;
+	VDroppingExecutor fExecutor;
+};
+
+TEST_F(ServiceConnectionLoss, ABrokenServiceConnectionIsCriticalAndOneTheSessionEndsIsNot)
+{
+	std::unique_ptr<VQzServerSession> closed;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), closed, answer), 0);
+	ASSERT_EQ(closed->OpenServiceConnection(fExecutor), 0);
+	closed->Close();
+	EXPECT_TRUE(fCritical.fErrors.empty()) << "the session's own end of its service connection";
+
+	std::unique_ptr<VQzServerSession> session;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("bob", "other"), session, answer), 0);
+	ASSERT_EQ(session->OpenServiceConnection(fExecutor), 0);
+	fServer->Stop();
+	for (int i = 0; i < 500 && session->IsServiceConnectionOpen(); ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_FALSE(session->IsServiceConnectionOpen());
+	session->Close();
+	EXPECT_EQ(fCritical.fErrors, std::vector<VError>{ kCriticalNetError }) << "the server went away";
 }
 
 } // namespace

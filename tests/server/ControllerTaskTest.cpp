@@ -7,6 +7,7 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 #include "database/application/VQzDatabase.h"
+#include "network/client/NetworkLayer.h"
 #include "network/client/VRemoteStructure.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
@@ -150,6 +151,37 @@ TEST_F(ControllerTaskTest, TheClientsShutdownNoticesGoToTheControllerWhileItRuns
 	EXPECT_TRUE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
 	VQzControllerTask::KillControllerTask(30000);
 	EXPECT_FALSE(receiver.PostServerShutdownNotice(notice, VUUID(true)));
+}
+
+TEST_F(ControllerTaskTest, ACriticalNetErrorIsTakenOnceALoopAndMarksTheConnectionLost)
+{
+	// A reconnection that failed reports through the application's ICriticalError.
+	ASSERT_TRUE(CriticalErrorSlot().IsInstalled());
+	ICriticalError& receiver = CriticalErrorSlot().Get();
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 0) << "no controller takes it";
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	VQzControllerTask::StartConnectionLoop();
+	auto runTicks = [](sLONG inTicks) {
+		const sLONG8 end = VQzScheduler::Now() + VQzScheduler::TicksToClock(inTicks);
+		VQzScheduler::Get()->RunWhile([&] { return VQzScheduler::Now() < end; });
+	};
+	// The structure check has seen the stamp once.
+	runTicks(120);
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 1);
+	ASSERT_TRUE(RunUntil([this] { return fDatabase.IsConnectionLost(); }));
+	EXPECT_EQ(VQzControllerTask::GetCriticalErrorCount(), 1);
+	// A second one while the first stands changes nothing.
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 1);
+	fDatabase.IncrementSourceCodeStamp();
+	// Longer than the structure check's period.
+	runTicks(120);
+	EXPECT_EQ(VQzControllerTask::GetCriticalErrorCount(), 1);
+	EXPECT_EQ(VQzControllerTask::GetStructureChangeCount(), 0) << "the periodic duties stop after a critical error";
+	// The next loop (the database opened again) takes the next one.
+	VQzControllerTask::StopConnectionLoop();
+	VQzControllerTask::StartConnectionLoop();
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 1);
+	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetCriticalErrorCount() == 2; }));
 }
 
 TEST(ControllerShutdownNotices, ANoticeShowsInTheProgressAndItsCancelWithdrawsIt)

@@ -219,7 +219,7 @@ bool VQzControllerTask::PostCriticalNetError(VError inError)
 	if (!controller)
 		return false;
 	std::lock_guard<std::mutex> notices(controller->fNoticesMutex);
-	controller->fCriticalErrors.push_back(inError);
+	controller->fPendingCriticalErrors.push_back(inError);
 	return true;
 }
 
@@ -228,6 +228,13 @@ sLONG VQzControllerTask::GetCacheCleanCount()
 	std::lock_guard<std::mutex> lock(sControllerMutex);
 	VQzControllerTask* controller = sController.load();
 	return controller ? controller->CountCacheCleans() : 0;
+}
+
+sLONG VQzControllerTask::GetCriticalErrorCount()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	return controller ? controller->CountCriticalErrors() : 0;
 }
 
 sLONG VQzControllerTask::GetStructureChangeCount()
@@ -273,12 +280,7 @@ void VQzControllerTask::RunConnectionLoop()
 {
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
-	// A critical error of the last loop's database is not this one's.
 	fCriticalError.store(false);
-	{
-		std::lock_guard<std::mutex> lock(fNoticesMutex);
-		fCriticalErrors.clear();
-	}
 	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
 		if (TakeEventOrSleep(scheduler) || !fRunning.load())
 			continue;
@@ -287,6 +289,9 @@ void VQzControllerTask::RunConnectionLoop()
 		if (!fCriticalError.load())
 			RunPeriodicDuties(database, VSystem::GetCurrentTicks());
 	}
+	// What the loop's database did not take is not the next one's.
+	std::lock_guard<std::mutex> lock(fNoticesMutex);
+	fPendingCriticalErrors.clear();
 }
 
 void VQzControllerTask::TakeShutdownNotices()
@@ -305,7 +310,7 @@ void VQzControllerTask::TakeCriticalErrors()
 	std::deque<VError> errors;
 	{
 		std::lock_guard<std::mutex> lock(fNoticesMutex);
-		errors.swap(fCriticalErrors);
+		errors.swap(fPendingCriticalErrors);
 	}
 	for (VError error : errors)
 		OnCriticalNetError(error);
@@ -316,6 +321,7 @@ void VQzControllerTask::OnCriticalNetError(VError inError)
 	if (fHandlingError || fCriticalError.load())
 		return;
 	fCriticalError.store(true);
+	fCriticalErrors.fetch_add(1);
 	fHandlingError = true;
 	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
 		database->SetConnectionLost(true);

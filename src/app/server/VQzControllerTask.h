@@ -49,6 +49,7 @@ public:
 	// What the running controller did so far (0 without one).
 	static ulmo::sLONG GetCacheCleanCount();
 	static ulmo::sLONG GetStructureChangeCount();
+	static ulmo::sLONG GetCriticalErrorCount();
 
 	explicit VQzControllerTask(ulmo::uLONG inNow);
 
@@ -63,6 +64,7 @@ public:
 	// (ShowCriticalNetError); a second one meanwhile is ignored.
 	void OnCriticalNetError(ulmo::VError inError);
 	bool HasCriticalError() const { return fCriticalError.load(); }
+	ulmo::sLONG CountCriticalErrors() const { return fCriticalErrors.load(); }
 
 	ulmo::sLONG CountCacheCleans() const { return fCacheCleans.load(); }
 	ulmo::sLONG CountStructureChanges() const { return fStructureChanges.load(); }
@@ -92,7 +94,8 @@ private:
 	VShutdownProgressIndicator fShutdownProgress;
 	std::mutex fNoticesMutex;
 	std::deque<std::pair<ulmo::VValueBag, ulmo::VUUID>> fNotices;
-	std::deque<ulmo::VError> fCriticalErrors;
+	std::deque<ulmo::VError> fPendingCriticalErrors;
 	std::atomic<bool> fCriticalError{ false };
+	std::atomic<ulmo::sLONG> fCriticalErrors{ 0 };
 	bool fHandlingError = false;
 };
