@@ -2,7 +2,10 @@
 
 #include "network/client/NetworkLayer.h"
 #include "network/client/ServerLogin.h"
+#include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
+#include "network/server/AccessRules.h"
+#include "platform/base/VSleepNotifier.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"
@@ -282,6 +285,37 @@ TEST_F(ServiceConnectionLoss, ABrokenServiceConnectionIsCriticalAndOneTheSession
 	EXPECT_FALSE(session->IsServiceConnectionOpen());
 	session->Close();
 	EXPECT_EQ(fCritical.fErrors, std::vector<VError>{ kCriticalNetError }) << "the server went away";
+}
+
+TEST_F(ServiceConnectionLoss, ASessionLeftPostponedByAFailedWakeIsRestoredBeforeTheNextConnection)
+{
+	VRecordingClock clock;
+	SetConnectionClock(&clock);
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
+	ASSERT_EQ(session->OpenServiceConnection(fExecutor), 0);
+	ASSERT_TRUE(VSleepNotifier::Get().NotifySleep());
+	ASSERT_TRUE(session->IsPostponed());
+	// The server closes every new connection at its accept: the wake's reconnection fails.
+	SetAllowDenyEntries({ "-*" });
+	ASSERT_TRUE(VSleepNotifier::Get().NotifyWake());
+	EXPECT_TRUE(session->IsPostponed());
+	EXPECT_NE(VQzClientProcessManager::Get().GetLastResult(session.get()), 0);
+	EXPECT_EQ(fCritical.fErrors, std::vector<VError>{ kCriticalNetError }) << "the failed restore is critical";
+
+	// Served again: another connection of the process first resumes the session.
+	SetAllowDenyEntries({ "+*" });
+	VNetAddress address("127.0.0.1", fServer->GetPort());
+	VQzConnection* other = nullptr;
+	ASSERT_EQ(CreateClientConnection(&address, &other, 5000), 0);
+	EXPECT_FALSE(session->IsPostponed());
+	EXPECT_EQ(VQzClientProcessManager::Get().GetLastResult(session.get()), 0);
+	EXPECT_EQ(Ask(session->GetConnection(), kRequestNoOperation), 0);
+	EXPECT_TRUE(session->IsServiceConnectionOpen());
+	CloseConnection(other);
+	session->Close();
+	SetConnectionClock(nullptr);
 }
 
 } // namespace
