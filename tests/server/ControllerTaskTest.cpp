@@ -9,6 +9,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/RemoteStructureOpening.h"
+#include "network/client/NetworkLayer.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -238,6 +239,37 @@ TEST_F(ControllerTaskTest, TheShutdownTimeIsReadWithTheServersClockOffset)
 		VQzControllerTask::KillControllerTask(30000);
 		VQzDatabase::SetHostDatabase(&fDatabase);
 	}
+}
+
+TEST_F(ControllerTaskTest, ACriticalNetErrorIsTakenOnceALoopAndMarksTheConnectionLost)
+{
+	// A reconnection that failed reports through the application's ICriticalError.
+	ASSERT_TRUE(CriticalErrorSlot().IsInstalled());
+	ICriticalError& receiver = CriticalErrorSlot().Get();
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 0) << "no controller takes it";
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	VQzControllerTask::StartConnectionLoop();
+	auto runTicks = [](sLONG inTicks) {
+		const sLONG8 end = VQzScheduler::Now() + VQzScheduler::TicksToClock(inTicks);
+		VQzScheduler::Get()->RunWhile([&] { return VQzScheduler::Now() < end; });
+	};
+	// The structure check has seen the stamp once.
+	runTicks(120);
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 1);
+	ASSERT_TRUE(RunUntil([this] { return fDatabase.IsConnectionLost(); }));
+	EXPECT_EQ(VQzControllerTask::GetCriticalErrorCount(), 1);
+	// A second one while the first stands changes nothing.
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 1);
+	fDatabase.IncrementSourceCodeStamp();
+	// Longer than the structure check's period.
+	runTicks(120);
+	EXPECT_EQ(VQzControllerTask::GetCriticalErrorCount(), 1);
+	EXPECT_EQ(VQzControllerTask::GetStructureChangeCount(), 0) << "the periodic duties stop after a critical error";
+	// The next loop (the database opened again) takes the next one.
+	VQzControllerTask::StopConnectionLoop();
+	VQzControllerTask::StartConnectionLoop();
+	EXPECT_EQ(receiver.ReportCriticalError(kCriticalNetError), 1);
+	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetCriticalErrorCount() == 2; }));
 }
 
 TEST(ControllerShutdownNotices, ANoticeShowsInTheProgressAndItsCancelWithdrawsIt)

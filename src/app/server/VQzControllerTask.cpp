@@ -3,6 +3,8 @@
 #include "app/application/VQzCoreApplication.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "language/commands/BackupProcess.h"
+#include "network/client/NetworkFatalError.h"
+#include "network/client/NetworkLayer.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/RemoteStructureOpening.h"
@@ -84,6 +86,23 @@ std::pair<VUUID, sLONG8> ClientOfDatabase(VQzDatabase* inDatabase)
 		return { VUUID(false), 0 };
 	return { session->GetClientUUID(), session->GetServerTimeDifference() };
 }
+
+// The application's receiver of critical network errors: the controller.
+class VControllerCriticalError : public ICriticalError {
+public:
+	sLONG ReportCriticalError(VError inError) override
+	{
+		if (VQzControllerTask::PostCriticalNetError(inError))
+			return 1;
+		return VNoCriticalErrorReceiver().ReportCriticalError(inError);
+	}
+};
+
+[[maybe_unused]] const bool sCriticalErrorReceiverInstalled = [] {
+	static VControllerCriticalError sReceiver;
+	CriticalErrorSlot().Install(&sReceiver);
+	return true;
+}();
 
 } // namespace
 
@@ -182,11 +201,29 @@ void VQzControllerTask::StopConnectionLoop()
 		scheduler->RunWhile(looping);
 }
 
+bool VQzControllerTask::PostCriticalNetError(VError inError)
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	if (!controller)
+		return false;
+	std::lock_guard<std::mutex> errors(controller->fErrorsMutex);
+	controller->fPendingCriticalErrors.push_back(inError);
+	return true;
+}
+
 sLONG VQzControllerTask::GetCacheCleanCount()
 {
 	std::lock_guard<std::mutex> lock(sControllerMutex);
 	VQzControllerTask* controller = sController.load();
 	return controller ? controller->CountCacheCleans() : 0;
+}
+
+sLONG VQzControllerTask::GetCriticalErrorCount()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	return controller ? controller->CountCriticalErrors() : 0;
 }
 
 sLONG VQzControllerTask::GetStructureChangeCount()
@@ -251,13 +288,43 @@ void VQzControllerTask::RunConnectionLoop()
 			(void)OnServerShutdownNotice(*inNotice, client, offset);
 		});
 	}
+	fCriticalError.store(false);
 	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
 		if (TakeEventOrSleep(scheduler) || !fRunning.load())
 			continue;
-		RunPeriodicDuties(database, VSystem::GetCurrentTicks());
+		TakeCriticalErrors();
+		if (!fCriticalError.load())
+			RunPeriodicDuties(database, VSystem::GetCurrentTicks());
 	}
 	if (shutdownNotices)
 		shutdownNotices->Disconnect(this);
+	// What the loop's database did not take is not the next one's.
+	std::lock_guard<std::mutex> lock(fErrorsMutex);
+	fPendingCriticalErrors.clear();
+}
+
+void VQzControllerTask::TakeCriticalErrors()
+{
+	std::deque<VError> errors;
+	{
+		std::lock_guard<std::mutex> lock(fErrorsMutex);
+		errors.swap(fPendingCriticalErrors);
+	}
+	for (VError error : errors)
+		OnCriticalNetError(error);
+}
+
+void VQzControllerTask::OnCriticalNetError(VError inError)
+{
+	if (fHandlingError || fCriticalError.load())
+		return;
+	fCriticalError.store(true);
+	fCriticalErrors.fetch_add(1);
+	fHandlingError = true;
+	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
+		database->SetConnectionLost(true);
+	ShowCriticalNetError(inError);
+	fHandlingError = false;
 }
 
 void VQzControllerTask::RunPeriodicDuties(VQzDatabase* inDatabase, uLONG inNow)

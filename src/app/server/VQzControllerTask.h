@@ -13,6 +13,8 @@
 #include "platform/base/VValueBag.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 class VQzDatabase;
 class VQzTask;
@@ -40,12 +42,16 @@ public:
 	// The named signal of a remote host database the connection loop takes the server's
 	// shutdown notices from.
 	static constexpr const char* kServerShutdownKind = "server_shutdown";
+	// A critical network error (the application's ICriticalError), acted on in the
+	// controller's process at its next turn by OnCriticalNetError. False without a controller.
+	static bool PostCriticalNetError(ulmo::VError inError);
 
 	// What the running controller did so far (0 without one).
 	static ulmo::sLONG GetCacheCleanCount();
 	static ulmo::sLONG GetStructureChangeCount();
 	// The server's shutdown notice the running controller shows, empty when none.
 	static ulmo::VString GetShownShutdownNotice();
+	static ulmo::sLONG GetCriticalErrorCount();
 
 	explicit VQzControllerTask(ulmo::uLONG inNow);
 
@@ -57,6 +63,11 @@ public:
 	// this one's by the offset: withdraws, shows (logged, in the shutdown progress and its
 	// balloons) or quits.
 	VShutdownNoticeDecision OnServerShutdownNotice(const ulmo::VValueBag& inNotice, const ulmo::VUUID& inClientUUID, ulmo::sLONG8 inServerClockOffsetMs = 0);
+	// Once per critical error until the next connection loop: the lost connection shown
+	// (ShowCriticalNetError); a second one meanwhile is ignored.
+	void OnCriticalNetError(ulmo::VError inError);
+	bool HasCriticalError() const { return fCriticalError.load(); }
+	ulmo::sLONG CountCriticalErrors() const { return fCriticalErrors.load(); }
 
 	ulmo::sLONG CountCacheCleans() const { return fCacheCleans.load(); }
 	ulmo::sLONG CountStructureChanges() const { return fStructureChanges.load(); }
@@ -69,6 +80,7 @@ private:
 	void RunConnectionLoop();
 	void CleanPictureCaches(VQzDatabase* inDatabase);
 	void CheckStructure(VQzDatabase* inDatabase);
+	void TakeCriticalErrors();
 
 	ulmo::sLONG fProcessNumber = -1;
 	std::atomic<bool> fRunning{ false };
@@ -82,4 +94,9 @@ private:
 	ulmo::VString fShownShutdownText;
 	// The client's: not interruptible, with balloons.
 	VShutdownProgressIndicator fShutdownProgress;
+	std::mutex fErrorsMutex;
+	std::deque<ulmo::VError> fPendingCriticalErrors;
+	std::atomic<bool> fCriticalError{ false };
+	std::atomic<ulmo::sLONG> fCriticalErrors{ 0 };
+	bool fHandlingError = false;
 };

@@ -124,13 +124,17 @@ VNetworkFailureWatch::~VNetworkFailureWatch()
 
 void VNetworkFailureWatch::OnFailure()
 {
-	const VError error = GetLastNetworkFailure();
-	LogNetworkEvent(6, "Qz controller task, critical net error signal", error);
+	ShowCriticalNetError(GetLastNetworkFailure());
+}
+
+void ShowCriticalNetError(VError inError)
+{
+	LogNetworkEvent(6, "Qz controller task, critical net error signal", inError);
 	if (ApplicationEventsSlot().Get().IsApplicationQuitting())
 		return;
-	const sLONG number = LanguageErrorNumberOf(error);
+	const sLONG number = LanguageErrorNumberOf(inError);
 	if (!ShowNetworkFatalErrorDialog(number != 0 ? number : kLostConnectionError, kCOMPONENT_QZRT)) {
-		LogNetworkEvent(6, "Qz client, the server is lost and no one can be asked: the application quits", error);
+		LogNetworkEvent(6, "Qz client, the server is lost and no one can be asked: the application quits", inError);
 		ApplicationEventsSlot().Get().RequestQuit();
 	}
 }

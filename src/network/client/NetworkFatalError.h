@@ -31,9 +31,15 @@ private:
 	VQzDialog* fDialog = nullptr;
 };
 
+// What a client does once it lost its server (a critical network error): logs "Qz
+// controller task, critical net error signal" and, unless the application is quitting, shows
+// the dialog with the error's text (-10002's when the error has none of the runtime's); when
+// no one can be asked the application quits.
+void ShowCriticalNetError(ulmo::VError inError);
+
 // The client's watch on its connection while a server's application is open: the network
-// failure signal logs and shows the dialog, unless the application is quitting; when no one
-// can be asked the application quits.
+// failure signal of a critical request is shown by ShowCriticalNetError in the failing
+// request's task.
 class VNetworkFailureWatch {
 public:
 	VNetworkFailureWatch();

@@ -1,6 +1,7 @@
 #include "network/client/NetworkLayer.h"
 
 #include "network/client/NetworkLog.h"
+#include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
 #include "network/oldtransport/CQzConn.h"
 #include "network/oldtransport/CommAddress.h"
@@ -723,7 +724,45 @@ int16_t WriteExactly(VQzConnection* inConnection, const void* inData, size_t inL
 	return result;
 }
 
-int16_t CreateClientConnection(const VNetAddress* inAddress, VQzConnection** outConnection, sLONG inTimeoutMs)
+namespace {
+
+class VSystemConnectionClock final : public IConnectionClock {
+public:
+	uLONG GetMilliseconds() override { return VSystem::GetTickCount(); }
+	void Wait(sLONG inMilliseconds) override
+	{
+		if (inMilliseconds > 0)
+			VTask::Sleep(inMilliseconds);
+	}
+};
+
+std::atomic<IConnectionClock*> sConnectionClock{ nullptr };
+// Cleared by the process's first client connection.
+std::atomic<bool> sFirstClientConnection{ true };
+
+IConnectionClock& GetConnectionClock()
+{
+	static VSystemConnectionClock sSystemClock;
+	IConnectionClock* clock = sConnectionClock.load();
+	return clock ? *clock : sSystemClock;
+}
+
+} // namespace
+
+QZ_DEFINE_SERVICE_SLOT(ICriticalError, VNoCriticalErrorReceiver, CriticalErrorSlot);
+
+sLONG VNoCriticalErrorReceiver::ReportCriticalError(VError inError)
+{
+	LogNetworkEvent(6, "Qz client, critical net error with no one to tell", inError);
+	return 0;
+}
+
+void SetConnectionClock(IConnectionClock* inClock)
+{
+	sConnectionClock.store(inClock);
+}
+
+int16_t CreateClientConnection(const VNetAddress* inAddress, VQzConnection** outConnection, sLONG inTimeoutMs, bool inReconnect)
 {
 	if (!outConnection || !inAddress || !inAddress->IsValid())
 		return ToNetworkError(kToolkitNoConnection);
@@ -731,12 +770,48 @@ int16_t CreateClientConnection(const VNetAddress* inAddress, VQzConnection** out
 	// The older transport's sessions are opened by OpenLegacyConnection.
 	if (UsesLegacyNetworkLayer())
 		return 0;
+	if (!sFirstClientConnection.exchange(false) && !inReconnect)
+		RestoreControllerConnection();
+	IConnectionClock& clock = GetConnectionClock();
+	const bool othersActive = VQzConnection::GetActiveConnectionCount() > 0;
 	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : GetConnectionTimeoutMs();
+	if (inReconnect) {
+		if (othersActive)
+			clock.Wait(kReconnectWaitMs);
+		timeout = kReconnectTryTimeoutMs;
+	}
+	const std::string ip = inAddress->GetIP();
+	const auto port = uint16_t(inAddress->GetPort() < 0 ? GetPortOption() : inAddress->GetPort());
 	VRefPtr<VTCPEndPoint> endPoint;
-	VError error = VTCPEndPoint::Connect(inAddress->GetIP(), uint16_t(inAddress->GetPort() < 0 ? GetPortOption() : inAddress->GetPort()), timeout, endPoint);
-	if (error != VE_OK)
+	auto tryOnce = [&] {
+		const uLONG start = clock.GetMilliseconds();
+		VError error = VTCPEndPoint::Connect(ip, port, timeout, endPoint);
+		// A link that is down refuses at once: the next try waits for the time a try may take.
+		if (error != VE_OK && inReconnect)
+			clock.Wait(timeout - sLONG(clock.GetMilliseconds() - start));
+		return error;
+	};
+	VError error = tryOnce();
+	if (error != VE_OK && inReconnect) {
+		const uLONG firstRetry = clock.GetMilliseconds();
+		for (int retry = 0; error != VE_OK; ++retry) {
+			if (othersActive ? sLONG(clock.GetMilliseconds() - firstRetry) >= kReconnectRetryMs : retry >= kReconnectTriesAlone)
+				break;
+			vFlushErrors();
+			error = tryOnce();
+		}
+	}
+	if (error != VE_OK || !endPoint) {
+		if (error == VE_OK)
+			error = VE_SRVR_CONNECT_FAILED;
+		if (inReconnect) {
+			LogNetworkEvent(6, "Client connection, create", error);
+			(void)CriticalErrorSlot().Get().ReportCriticalError(kCriticalNetError);
+		}
 		return ToNetworkError(error);
+	}
 	*outConnection = new VQzConnection(*endPoint);
+	(*outConnection)->CountAsActive();
 	return 0;
 }
 

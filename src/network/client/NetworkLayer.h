@@ -5,7 +5,9 @@
 // on the task's error context.
 
 #include "platform/base/VMessage.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
 
@@ -71,7 +73,48 @@ int16_t WriteExactly(VQzConnection* inConnection, const void* inData, size_t inL
 
 // Connects (no handshake): the new connection, one reference, or null with the error. The
 // default layer's; with the older transport it does nothing (OpenLegacyConnection opens).
-int16_t CreateClientConnection(const ulmo::VNetAddress* inAddress, VQzConnection** outConnection, ulmo::sLONG inTimeoutMs);
+// A connection that is not the process's first nor a reconnection restores the postponed
+// service connections first (RestoreControllerConnection). A reconnection (inReconnect) waits
+// 2000 ms first when other connections are active, tries within 3000 ms each (a try refused
+// sooner waits out the rest), and tries again: three more times when no other connection is
+// active, else until 60 s have passed since the first retry, the task's errors flushed before
+// each. When it fails for good, "Client connection, create" is logged and the critical error
+// (kCriticalNetError) reported to the application (CriticalErrorSlot).
+int16_t CreateClientConnection(const ulmo::VNetAddress* inAddress, VQzConnection** outConnection, ulmo::sLONG inTimeoutMs, bool inReconnect = false);
+
+// The pacing of a reconnection's tries: a test gives a clock of its own.
+class IConnectionClock {
+public:
+	virtual ~IConnectionClock() = default;
+	virtual ulmo::uLONG GetMilliseconds() = 0;
+	// A cooperative task yields meanwhile.
+	virtual void Wait(ulmo::sLONG inMilliseconds) = 0;
+};
+// Null: the system's.
+void SetConnectionClock(IConnectionClock* inClock);
+constexpr ulmo::sLONG kReconnectWaitMs = 2000;
+constexpr ulmo::sLONG kReconnectTryTimeoutMs = 3000;
+constexpr int kReconnectTriesAlone = 3;
+constexpr ulmo::sLONG kReconnectRetryMs = 60000;
+
+// The toolkit's critical error 1: a reconnection failed.
+constexpr ulmo::VError kCriticalNetError = ulmo::VE_UNKNOWN_ERROR;
+
+// The application's receiver of critical network errors; its controller shows the lost
+// connection (the fatal-error dialog). Without one the error is only logged.
+class ICriticalError {
+public:
+	virtual ~ICriticalError() = default;
+	// The receivers that took the error.
+	virtual ulmo::sLONG ReportCriticalError(ulmo::VError inError) = 0;
+};
+
+class VNoCriticalErrorReceiver : public ICriticalError {
+public:
+	ulmo::sLONG ReportCriticalError(ulmo::VError inError) override;
+};
+
+ulmo::VServiceSlot<ICriticalError>& CriticalErrorSlot();
 // A new session to the server the text names ("^" marks a secure one: sessions are always
 // TLS here), over the process's one older-transport connection to that server, which the
 // first session opens: the server is checked against inTrust. One reference, or null with

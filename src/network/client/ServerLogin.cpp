@@ -75,7 +75,7 @@ VUUID UUIDOf(const VValueBag& inBag, const char* inKey)
 
 } // namespace
 
-int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID)
+int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID, bool inReconnect)
 {
 	*outConnection = nullptr;
 	VTLSTrust trust = inTrust;
@@ -106,7 +106,7 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 		return error;
 	std::unique_ptr<VNetAddress> owned(address);
 	VQzConnection* connection = nullptr;
-	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs); error != 0)
+	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs, inReconnect); error != 0)
 		return error;
 	if (VError error = WriteClientUUID(connection, inClientUUID, inResumedUUID, trust); error != VE_OK) {
 		CloseConnection(connection);
@@ -133,6 +133,7 @@ void VQzServerSession::Close()
 
 void VQzServerSession::CloseServiceConnection()
 {
+	fEndingService.store(true);
 	if (fServiceConnection)
 		AbortConnection(fServiceConnection);
 	if (fReceiver.joinable())
@@ -166,6 +167,15 @@ int16_t VQzServerSession::Resume()
 	std::lock_guard<std::mutex> lock(fSleepMutex);
 	if (!fPostponed.load())
 		return 0;
+	// The service connection first, as a reconnection: the network may come back slowly.
+	if (fExecutor) {
+		if (int16_t error = OpenServiceConnection(*fExecutor, true); error != 0) {
+			LogNetworkEvent(6, "Qz application, failed to restore controller task connection");
+			(void)CriticalErrorSlot().Get().ReportCriticalError(kCriticalNetError);
+			// A server that answers but refuses the connection dropped the session.
+			return error <= kNetErrorNoConnection && error > -10100 ? error : kNetErrorFailed;
+		}
+	}
 	VQzConnection* connection = nullptr;
 	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, fConnection->GetConnectionUUID()); error != 0) {
 		LogNetworkEvent(6, "Qz client session, restore, failed to create connection");
@@ -184,7 +194,7 @@ int16_t VQzServerSession::Resume()
 	CloseConnection(fConnection);
 	fConnection = connection;
 	fPostponed.store(false);
-	return fExecutor ? OpenServiceConnection(*fExecutor) : 0;
+	return 0;
 }
 
 std::unique_ptr<VQzClientRequest> VQzServerSession::MakeRequest(int16_t inCode)
@@ -343,13 +353,13 @@ int16_t VQzServerSession::SignOn(VValueBag& ioAnswer)
 	return 0;
 }
 
-int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecutor)
+int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect)
 {
 	if (fServiceConnection)
 		return 0;
 	fExecutor = &inExecutor;
 	VQzConnection* connection = nullptr;
-	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection); error != 0)
+	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, VUUID(false), inReconnect); error != 0)
 		return error;
 	VQzClientRequest attach(connection, kServiceConnection, false, false);
 	if (int16_t code = CodeOf(attach.SendRequest()); code != 0) {
@@ -357,6 +367,7 @@ int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecut
 		return code;
 	}
 	fServiceConnection = connection;
+	fEndingService.store(false);
 	fReceiving.store(true);
 	fReceiver = std::thread([this, &inExecutor] { Receive(inExecutor); });
 	return 0;
@@ -365,10 +376,11 @@ int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecut
 void VQzServerSession::Receive(IServerMessageExecutor& inExecutor)
 {
 	VServerMessageOrderer orderer(inExecutor, fObserver);
+	VError error = VE_OK;
 	for (;;) {
 		VFrameHeader header;
 		std::vector<uBYTE> body;
-		if (ReadFrame(*fServiceConnection, kDefaultMaxBody, false, -1, header, body) != VE_OK)
+		if ((error = ReadFrame(*fServiceConnection, kDefaultMaxBody, false, -1, header, body)) != VE_OK)
 			break;
 		if (header.fCode != kReplyServerMessage)
 			continue;
@@ -377,4 +389,8 @@ void VQzServerSession::Receive(IServerMessageExecutor& inExecutor)
 		orderer.Receive(VServerMessageBox::CreateFromStream(stream));
 	}
 	fReceiving.store(false);
+	if (fEndingService.load() || VQzClientProcessManager::Get().IsSleeping())
+		return;
+	LogNetworkEvent(6, "Service connection, peek next, Qz error " + std::to_string(ToNetworkError(error)), error, fServiceConnection);
+	(void)CriticalErrorSlot().Get().ReportCriticalError(kCriticalNetError);
 }

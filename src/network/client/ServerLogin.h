@@ -22,8 +22,8 @@ class VQzConnection;
 
 // Opens a connection to the address and runs the client side of the handshake: one
 // reference, or null with the network error. A connection UUID other than the null one
-// resumes that connection.
-int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false));
+// resumes that connection. A reconnection's tries are CreateClientConnection's.
+int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false), bool inReconnect = false);
 
 struct VServerLogin {
 	std::string fAddress;
@@ -70,7 +70,11 @@ public:
 
 	// Opens the service connection and starts receiving the server's boxes, executed in
 	// stamp order by the executor (on the receiving thread); the observer sees each stamp.
-	int16_t OpenServiceConnection(IServerMessageExecutor& inExecutor);
+	// inReconnect: the connection is opened again (after a postponement), with the retries of
+	// a reconnection. A service connection that breaks while the session is open is a
+	// critical network error ("Service connection, peek next, Qz error"), reported to the
+	// application (CriticalErrorSlot) unless the machine sleeps.
+	int16_t OpenServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect = false);
 	bool IsServiceConnectionOpen() const { return fReceiving.load(); }
 	VServerMessageBoxObserver& GetObserver() { return fObserver; }
 
@@ -83,9 +87,9 @@ public:
 	// Before the machine sleeps: the service connection ends, the server is asked to postpone
 	// the session's connection (98, with sleep) and its socket goes. 0 or the request's code.
 	int16_t Postpone();
-	// After the wake: a new socket resumes the connection with the session's secret and the
-	// service connection opens again. 0, the network error, or kNetErrorFailed when the server
-	// refused the resume (it dropped the session).
+	// After the wake: the service connection opens again (a reconnection: its retries), then a
+	// new socket resumes the connection with the session's secret. 0, the network error, or
+	// kNetErrorFailed when the server refused the resume (it dropped the session).
 	int16_t Resume();
 	bool IsPostponed() const { return fPostponed.load(); }
 
@@ -102,6 +106,8 @@ private:
 	VServerMessageBoxObserver fObserver;
 	std::thread fReceiver;
 	std::atomic<bool> fReceiving{ false };
+	// The session itself ends the service connection: its end is no failure.
+	std::atomic<bool> fEndingService{ false };
 	IServerMessageExecutor* fExecutor = nullptr;
 	std::array<ulmo::uBYTE, kResumeSecretSize> fResumeSecret{};
 	std::atomic<bool> fPostponed{ false };

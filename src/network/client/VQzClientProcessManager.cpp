@@ -2,10 +2,32 @@
 
 #include "network/client/NetworkLog.h"
 #include "network/client/ServerLogin.h"
+#include "platform/base/VSystem.h"
 
 #include <algorithm>
 
 using namespace ulmo;
+
+namespace {
+
+// Set on the thread that runs a sleep, a wake or a restore: the connections they open restore
+// nothing more.
+thread_local bool tInsideManager = false;
+
+class StInsideManager {
+public:
+	StInsideManager() { tInsideManager = true; }
+	~StInsideManager() { tInsideManager = false; }
+	StInsideManager(const StInsideManager&) = delete;
+	StInsideManager& operator=(const StInsideManager&) = delete;
+};
+
+} // namespace
+
+void RestoreControllerConnection()
+{
+	VQzClientProcessManager::Get().RestorePostponedSessions();
+}
 
 VQzClientProcessManager& VQzClientProcessManager::Get()
 {
@@ -50,8 +72,24 @@ int16_t VQzClientProcessManager::GetLastResult(const VQzServerSession* inSession
 	return found == fResults.end() ? 0 : found->second;
 }
 
+void VQzClientProcessManager::RestorePostponedSessions()
+{
+	if (tInsideManager || fSleeping.load())
+		return;
+	StInsideManager inside;
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (VQzServerSession* session : fSessions) {
+		if (!session->IsPostponed())
+			continue;
+		const int16_t result = session->Resume();
+		fResults[session] = result;
+		LogNetworkEvent(4, result == 0 ? "Qz application, restored controller task connection" : "Qz application, failed to restore controller task connection");
+	}
+}
+
 void VQzClientProcessManager::OnSleep()
 {
+	StInsideManager inside;
 	fSleepCount.fetch_add(1);
 	LogNetworkEvent(4, "Qz application on sleep notification");
 	fSleeping.store(true);
@@ -63,8 +101,10 @@ void VQzClientProcessManager::OnSleep()
 
 void VQzClientProcessManager::OnWake()
 {
+	StInsideManager inside;
 	LogNetworkEvent(4, "Qz application on wake up notification");
 	fSleeping.store(false);
+	VSystem::Delay(kWakeSettleMs);
 	std::lock_guard<std::mutex> lock(fMutex);
 	for (VQzServerSession* session : fSessions)
 		fResults[session] = session->Resume();

@@ -14,6 +14,12 @@
 
 class VQzServerSession;
 
+// Before a new client connection that is not a reconnection: the sessions whose connections
+// stayed postponed while the machine is awake (their resume failed) are resumed, their
+// service connections first. Nothing while the machine sleeps, nor from within a sleep or a
+// wake (which do it themselves).
+void RestoreControllerConnection();
+
 class VQzClientProcessManager final : private ulmo::VSleepNotifier::ISleepHandler {
 public:
 	// The process's one manager, told of the machine's sleeps from its first use on.
@@ -29,7 +35,10 @@ public:
 	int16_t GetLastResult(const VQzServerSession* inSession) const;
 
 	void OnSleep() override;
+	// Waits kWakeSettleMs for the network, then resumes each session.
 	void OnWake() override;
+	static constexpr ulmo::sLONG kWakeSettleMs = 1000;
+	void RestorePostponedSessions();
 	const char* GetName() const override { return "VQzClientProcessManager"; }
 
 private:

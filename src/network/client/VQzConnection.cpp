@@ -134,8 +134,32 @@ VQzConnection::VQzConnection(void* inLegacySession, const VUUID& inPeer, std::st
 	, fConnectionUUID(inPeer.IsNullUUID() ? VUUID(false) : VUUID::Generate())
 {}
 
+namespace {
+
+std::atomic<size_t> sActiveConnections{ 0 };
+
+} // namespace
+
+void VQzConnection::CountAsActive()
+{
+	if (!fActive.exchange(true))
+		sActiveConnections.fetch_add(1);
+}
+
+size_t VQzConnection::GetActiveConnectionCount()
+{
+	return sActiveConnections.load();
+}
+
+void VQzConnection::EndActive()
+{
+	if (fActive.exchange(false))
+		sActiveConnections.fetch_sub(1);
+}
+
 VQzConnection::~VQzConnection()
 {
+	EndActive();
 	if (fIsLegacy) {
 		Close();
 		return;
@@ -358,6 +382,7 @@ bool VQzConnection::IsClosed() const
 
 void VQzConnection::Abort()
 {
+	EndActive();
 	if (!fIsLegacy) {
 		fEndPoint->Abort();
 		return;
@@ -368,6 +393,7 @@ void VQzConnection::Abort()
 
 void VQzConnection::Close()
 {
+	EndActive();
 	if (!fIsLegacy) {
 		fEndPoint->Close();
 		return;

@@ -89,6 +89,10 @@ public:
 	void RunBeside(const std::function<void()>& inWork);
 
 	bool IsClosed() const;
+	// A connection CreateClientConnection opened is one of the process's active connections
+	// until it is aborted, closed or released.
+	void CountAsActive();
+	static size_t GetActiveConnectionCount();
 	// Ends the connection's traffic from any thread: a wait in another thread ends broken.
 	void Abort();
 	// Ends the connection and frees its stream; no other thread may be using it.
@@ -101,6 +105,7 @@ public:
 private:
 	Beside& GetBeside();
 	void StopBeside();
+	void EndActive();
 	ulmo::VError WriteLegacy(const void* inBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
 
 	ulmo::VRefPtr<ulmo::VTCPEndPoint> fEndPoint;
@@ -116,4 +121,5 @@ private:
 	ulmo::sLONG fIdleTimeoutMs = 0;
 	ulmo::sLONG fNetworkTimeoutMs = kDefaultNetworkTimeoutMs;
 	ulmo::sLONG fRequests = 0;
+	std::atomic<bool> fActive{ false };
 };
