@@ -178,3 +178,33 @@ TEST_F(ServerSession, SecondOpeningOfAClientWaitsForItsOrphan)
 	EXPECT_EQ(Sessions()["count"], 1);
 	CloseConnection(second);
 }
+
+// A server that does not listen still takes the connections of the clients that have a user;
+// a new client is refused after its handshake, and the refusal told to the event log.
+TEST_F(ServerSession, NotListeningTakesOnlyTheClientsThatHaveAUser)
+{
+	VEventLogEntries events;
+	const VUUID client = VUUID::Generate();
+	VQzConnection* opening = nullptr;
+	ASSERT_EQ(OpenServerConnection(fAddress, fTrust, client, 5000, &opening), 0);
+	ASSERT_EQ(OpenApplication(opening), 0);
+	fServer->StopListening();
+	EXPECT_FALSE(fServer->IsListening());
+	VQzConnection* ofUser = nullptr;
+	ASSERT_EQ(OpenServerConnection(fAddress, fTrust, client, 5000, &ofUser), 0);
+	EXPECT_EQ(Ask(ofUser, 52), kReplyNotLoggedIn) << "served";
+	VQzConnection* stranger = OpenUnlogged();
+	ASSERT_TRUE(stranger);
+	EXPECT_NE(Ask(stranger, 52), kReplyNotLoggedIn) << "refused";
+	bool logged = false;
+	for (const auto& [code, text] : events.Entries())
+		logged = logged || text.find("got error -10002 while waiting for first request") != std::string::npos;
+	EXPECT_TRUE(logged);
+	ASSERT_EQ(fServer->StartListening(), VE_OK);
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	EXPECT_EQ(VQzServerSession::ConnectToServer(Login("cal", "third"), session, answer), 0);
+	CloseConnection(stranger);
+	CloseConnection(ofUser);
+	CloseConnection(opening);
+}

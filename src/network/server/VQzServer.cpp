@@ -102,6 +102,7 @@ VError VQzServer::Start()
 	fStopping.store(false);
 	if (!UsesLegacyNetworkLayer()) {
 		VError error = fServer.Start(fSettings.fListenIP, fSettings.fPort);
+		fListening.store(error == VE_OK);
 		if (error == VE_OK && !fServerLoop.joinable())
 			fServerLoop = std::thread([this] { RunServerLoop(); });
 		return error;
@@ -136,6 +137,7 @@ VError VQzServer::Start()
 void VQzServer::Stop()
 {
 	fStopping.store(true);
+	fListening.store(false);
 	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
 	{
@@ -154,6 +156,16 @@ void VQzServer::Stop()
 	if (fLegacy)
 		fLegacy->Stop();
 	(void)fUsers.DetachPendingUsers();
+}
+
+VError VQzServer::StartListening()
+{
+	if (fLegacy)
+		return fLegacy->StartListening();
+	VError error = fServer.StartListening();
+	if (error == VE_OK)
+		fListening.store(true);
+	return error;
 }
 
 void VQzServer::QueueIncomingConnection(VQzConnection& inConnection)

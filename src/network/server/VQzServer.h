@@ -286,16 +286,18 @@ public:
 	// True once, with what follows, when the schedule ended.
 	bool TakeFinishedShutdown(std::optional<VServerRestart>& outRestart);
 	VShutdownProgress GetShutdownProgress() const;
-	bool IsListening() const { return fLegacy ? fLegacy->IsListening() : fServer.IsListening(); }
-	// The publication, switched by an administrator: the open sessions go on meanwhile.
+	bool IsListening() const { return fLegacy ? fLegacy->IsListening() : fListening.load(); }
+	// Whether new clients are taken, switched by an administrator and by a shutdown: the open
+	// sessions go on meanwhile, and the clients that have a user (a sleeping one coming back,
+	// another connection of a logged-in one) still connect.
 	void StopListening()
 	{
 		if (fLegacy)
 			fLegacy->StopListening();
 		else
-			fServer.StopListening();
+			fListening.store(false);
 	}
-	[[nodiscard]] ulmo::VError StartListening() { return fLegacy ? fLegacy->StartListening() : fServer.StartListening(); }
+	[[nodiscard]] ulmo::VError StartListening();
 
 	// What the agent asks of the server.
 	size_t GetUserCount() const;
@@ -476,6 +478,8 @@ private:
 	std::atomic<ulmo::sLONG> fNextProcessNumber{ 1 };
 	std::atomic<uint64_t> fRequestCount{ 0 };
 	std::atomic<bool> fStopping{ false };
+	// New clients are taken (the default layer; the older transport's listener keeps its own).
+	std::atomic<bool> fListening{ false };
 	// The client tasks running, under fMutex.
 	std::set<VTaskParams_gereclient*> fClientTasks;
 };
