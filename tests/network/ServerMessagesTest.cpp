@@ -182,10 +182,13 @@ TEST(ServerUsers, PendingUsersCappedAndDropped)
 	// 29 seconds: all stay; 31 seconds: the pending ones go, the one with a session stays.
 	EXPECT_EQ(users.PurgePendingUsers(start + 29 * 60), 0u);
 	EXPECT_EQ(users.PurgePendingUsers(start + 31 * 60), kMaxPendingUsers);
+	EXPECT_EQ(users.GetCount(), kMaxPendingUsers) << "orphaned, they leave at the next detach";
+	EXPECT_EQ(users.DetachPendingUsers(), kMaxPendingUsers);
 	VRefPtr<VQzServerUser> kept = users.AddServerUser(VUUID::Generate(), "peer", "127.0.0.1", "m", start + 31 * 60);
 	ASSERT_TRUE(kept);
 	kept->OpenSession("ann", 1, "P1");
 	EXPECT_EQ(users.PurgePendingUsers(start + 120 * 60), 0u);
+	EXPECT_EQ(users.DetachPendingUsers(), 0u);
 	EXPECT_EQ(users.GetCount(), 1u);
 }
 
@@ -252,6 +255,7 @@ TEST(ServerUsers, SpecialUserMadeOnceAndApart)
 	EXPECT_EQ(users.GetCount(), 2u);
 	EXPECT_FALSE(users.FindUserByContext(special->GetClientUUID()));
 	EXPECT_EQ(users.PurgePendingUsers(31 * 60 + 1), 2u);
+	EXPECT_EQ(users.DetachPendingUsers(), 2u);
 	EXPECT_EQ(users.GetSpecialUser(kMethodProcessesContext, 218, 1), special) << "never purged";
 
 	nlohmann::json listed = nlohmann::json::parse(users.GetSessionsJSON());
@@ -317,7 +321,11 @@ TEST(ServerUsers, TaskRegistryPairsAProcesssTasksAndFindsTheirUser)
 	EXPECT_FALSE(users.FindTaskInfoByUUID(process));
 	EXPECT_EQ(ann->GetTaskInfoCount(), 0u);
 	EXPECT_TRUE(ann->GetLanguageProcesses().empty());
-	EXPECT_EQ(users.GetCount(), 2u) << "an orphaned user stays until its connections go";
+	EXPECT_EQ(users.GetCount(), 2u) << "an orphaned user stays until the next detach";
+	EXPECT_EQ(users.GetDetachListCount(), 1u);
+	EXPECT_EQ(users.DetachPendingUsers(), 1u);
+	EXPECT_FALSE(users.FindUserByUUID(ann->GetUUID()));
+	EXPECT_TRUE(users.FindUserByUUID(bob->GetUUID()));
 }
 
 // A task registered again, for another process, leaves the first one's info; one that ended
@@ -362,5 +370,79 @@ TEST(ServerUsers, UserUUIDsSinceANumberAndTheDetachCount)
 	users.Remove(*bob);
 	EXPECT_EQ(users.GetDetachCount(), 1) << "a user not in the list is not counted";
 	EXPECT_EQ(users.PurgePendingUsers(31 * 60 + 1), 2u);
+	EXPECT_EQ(users.GetDetachCount(), 1) << "orphaned, not yet detached";
+	EXPECT_EQ(users.DetachPendingUsers(), 2u);
 	EXPECT_EQ(users.GetDetachCount(), 3);
+}
+
+// A new user waits in the pending users for its first process or its login; past 30 seconds
+// it is orphaned, and the orphans leave together at the next detach, each with the server's
+// detach work done once. A client context has one user: a second one waits for an orphan of
+// the same context to leave, and is refused while the first one stays.
+TEST(ServerUsers, PendingAndDetachLists)
+{
+	VQzServerUserManager users;
+	std::vector<std::string> detached;
+	users.SetDetachWork([&](VQzServerUser& inUser) { detached.push_back(inUser.GetPersistentPeerID()); });
+	const uLONG start = 6000;
+	VRefPtr<VTask> task = MakeIdleTask();
+	const struct {
+		const char* fPeer;
+		uLONG fProcessAfter; // seconds, 0 for none
+		bool fLogsIn;
+		bool fStays;
+	} cases[] = {
+		{ "process at 25 s", 25, false, true },
+		{ "login at 20 s", 0, true, true },
+		{ "nothing", 0, false, false },
+		{ "process at 31 s", 31, false, false },
+	};
+	std::vector<VRefPtr<VQzServerUser>> made;
+	for (const auto& test : cases)
+		made.push_back(users.AddServerUser(VUUID::Generate(), test.fPeer, "127.0.0.1", "m", start));
+	EXPECT_EQ(users.GetPendingCount(), 4u);
+	EXPECT_EQ(made[2]->GetServerNumber(), 3);
+	for (uLONG second = 1; second <= 32; ++second) {
+		// The loop's turn, then what came meanwhile.
+		(void)users.PurgePendingUsers(start + second * 60);
+		(void)users.DetachPendingUsers();
+		for (size_t i = 0; i < made.size(); ++i) {
+			if (cases[i].fProcessAfter == second)
+				made[i]->RegisterTask(VUUID::Generate(), i == 0 ? task.Get() : MakeIdleTask().Get(), false, sLONG(i), "p");
+			if (cases[i].fLogsIn && second == 20)
+				made[i]->OpenSession("ann", 1, "P");
+		}
+	}
+	for (size_t i = 0; i < made.size(); ++i)
+		EXPECT_EQ(bool(users.FindUserByUUID(made[i]->GetUUID())), cases[i].fStays) << cases[i].fPeer;
+	EXPECT_EQ(detached, (std::vector<std::string>{ "nothing", "process at 31 s" }));
+	EXPECT_EQ(users.GetPendingCount(), 0u);
+
+	// Orphaned twice, detached once; a user not in the list is left alone.
+	users.OrphanUser(*made[1]);
+	users.OrphanUser(*made[1]);
+	EXPECT_EQ(users.GetDetachListCount(), 1u);
+	EXPECT_EQ(users.DetachPendingUsers(), 1u);
+	users.DetachUser(*made[1]);
+	EXPECT_EQ(detached.size(), 3u);
+	EXPECT_EQ(users.GetDetachCount(), 3);
+	users.OrphanUser(*users.GetMethodProcessUser());
+	EXPECT_EQ(users.GetDetachListCount(), 0u) << "a special user is never orphaned";
+
+	// One user a client context: refused while the first stays, after one wait.
+	const VUUID client = VUUID::Generate();
+	VRefPtr<VQzServerUser> first = users.AddServerUser(client, "first", "127.0.0.1", "m", start);
+	ASSERT_TRUE(first);
+	int16_t error = 0;
+	auto before = std::chrono::steady_clock::now();
+	EXPECT_FALSE(users.AddServerUser(client, "second", "127.0.0.1", "m", start, &error));
+	EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+	EXPECT_EQ(error, kReplyUserExists);
+	// An orphan of it is detached first, and the second one comes.
+	users.OrphanUser(*first);
+	VRefPtr<VQzServerUser> second = users.AddServerUser(client, "second", "127.0.0.1", "m", start, &error);
+	ASSERT_TRUE(second);
+	EXPECT_EQ(error, 0);
+	EXPECT_FALSE(users.FindUserByUUID(first->GetUUID()));
+	EXPECT_EQ(users.FindUserByContext(client).Get(), second.Get());
 }

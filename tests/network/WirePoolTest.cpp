@@ -48,14 +48,43 @@ TEST(WireWorkerPool, ThreadsCappedJobsWait)
 
 namespace {
 
-class VEchoSession : public IConnectionSession {
+// Serves its connection in Handle: each byte back until the peer goes.
+class VEchoHandler : public VConnectionHandler {
 public:
-	void Serve(VTCPEndPoint& inEndPoint) override
+	VError SetEndPoint(VTCPEndPoint* inEndPoint) override
 	{
-		char byte = 0;
-		while (inEndPoint.ReadExactly(&byte, 1, 0) == VE_OK && inEndPoint.WriteExactly(&byte, 1, 5000) == VE_OK)
-			;
+		fEndPoint = VRefPtr<VTCPEndPoint>(inEndPoint);
+		return inEndPoint ? VE_OK : VE_SRVR_INVALID_PARAMETER;
 	}
+	VError Handle(VError& outError) override
+	{
+		outError = VE_OK;
+		char byte = 0;
+		while (fEndPoint->ReadExactly(&byte, 1, 0) == VE_OK && fEndPoint->WriteExactly(&byte, 1, 5000) == VE_OK)
+			;
+		return Close();
+	}
+	OsType GetKind() const override { return MakeOsType("echo"); }
+	VError Close() override
+	{
+		fEndPoint->Close();
+		return VE_OK;
+	}
+
+private:
+	VRefPtr<VTCPEndPoint> fEndPoint;
+};
+
+class VEchoSession : public VTCPConnectionHandlerFactory {
+public:
+	VConnectionHandler* CreateConnectionHandler(VError& outError) override
+	{
+		outError = VE_OK;
+		return new VEchoHandler;
+	}
+	OsType GetKind() const override { return MakeOsType("echf"); }
+	VError AddPort(sLONG) override { return VE_OK; }
+	VError GetPorts(std::vector<sLONG>&) const override { return VE_OK; }
 };
 
 class VOnlyLoopBackOne : public IAcceptFilter {

@@ -3,15 +3,14 @@
 clients A (ann, the designer, an administrator) and C (cal, no administrator), both
 `qzapp connect --control` with their service connections open. A asks for a shutdown in 30 s
 with "bye": both clients read notices with "shutdown_time" and "message", again after 10 s;
-the server stops listening; C's cancel (94) is refused, A's cancels ("canceled" true) and the
-server listens again. A shutdown when the users have left, with A as the last user, tells A
+the server takes no new client (a login is refused after its handshake); C's cancel (94) is refused, A's cancels ("canceled" true) and a new
+client logs in again. A shutdown when the users have left, with A as the last user, tells A
 "last_user_is_alone" true once C left; when A leaves too the server quits by itself.
 
 Usage: shutdown_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -30,11 +29,12 @@ def status(status_file):
 		return {}
 
 
-def accepts(port):
+def logs_in(address, pin, password_file):
+	"""Whether a new client logs in (as bob) and is served request 52."""
 	try:
-		socket.create_connection(("127.0.0.1", port), timeout=2).close()
-		return True
-	except OSError:
+		return subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", "bob", "--password-file", password_file, "--request", "52"],
+			stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+	except subprocess.TimeoutExpired:
 		return False
 
 
@@ -61,7 +61,7 @@ with tempfile.TemporaryDirectory(prefix="shutdown-checks-") as folder:
 		first = notices(c)
 		check(first and first[0].get("message") == "bye" and first[0].get("client_message") == "bye" and "shutdown_time" in first[0] and not first[0].get("shutdown_now"),
 			f"the first notice: {first}")
-		check(not accepts(port), "no new clients once the shutdown is asked")
+		check(not logs_in(address, pin, passwords["bob"]), "no new clients once the shutdown is asked")
 		check(wait_for(lambda: "shutdown" in status(status_file)), "the shutdown progress in the status file")
 		# Not before its 10 s; a loaded machine may bring it late, never early.
 		check(wait_for(lambda: len(notices(c, 0.2)) >= 2, 60), "a second notice 10 s later")
@@ -75,7 +75,7 @@ with tempfile.TemporaryDirectory(prefix="shutdown-checks-") as folder:
 		cancelled = a.tell("request 94 01")
 		check(cancelled is not None and cancelled["status"] == 0, f"A's cancel: {cancelled}")
 		check(wait_for(lambda: any(bag.get("canceled") for bag in notices(c, 0.1))), "C read \"canceled\"")
-		check(wait_for(lambda: accepts(port)), "the server listens again")
+		check(wait_for(lambda: logs_in(address, pin, passwords["bob"])), "the server takes new clients again")
 		check(wait_for(lambda: status(status_file).get("listening") is True and "shutdown" not in status(status_file)), "the status file shows the server listening again")
 
 		# When the users have left, A staying to the end.

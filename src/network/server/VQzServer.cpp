@@ -31,6 +31,7 @@
 #include "platform/wire/net/NetErrors.h"
 #include "platform/base/VTime.h"
 #include "platform/wire/net/VTCPEndPoint.h"
+#include "platform/win/EventLog.h"
 #include "resources/ResourceRequests.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/tasks/ProcessControl.h"
@@ -50,6 +51,11 @@ namespace {
 constexpr uLONG kHandshakeDeadlineTicks = 30 * 60;
 constexpr uLONG kWatchReportTicks = 5 * 60;
 constexpr sLONG kIdleBeforeLoginMs = 60000;
+// The first request of a connection: of a client that has a user, of any other.
+constexpr sLONG kFirstRequestOfUserMs = 30000;
+constexpr sLONG kFirstRequestMs = 3000;
+// The system event log's warning of a first request that did not come.
+constexpr uint32_t kFirstRequestEventCode = 0x80000006u;
 // The number the clients address the structure's store by.
 constexpr int16_t kServerResourceContainer = 1;
 // What a refused peer reads before the close, when the connection is still plain.
@@ -73,8 +79,18 @@ VQzServer::VQzServer(const VQzServerSettings& inSettings, VTLSServerIdentity& in
 	: fSettings(inSettings)
 	, fIdentity(inIdentity)
 	, fPasswords(inPasswords)
-	, fServer(*this, inFilter, inSettings.fMaxSessions)
-{}
+	, fHandlerFactory(new VQzServerConnectionHandlerFactory(*this, inFilter, inSettings.fListenIP, true, inSettings.fPort), false)
+	, fServer(*fHandlerFactory, nullptr, inSettings.fMaxSessions)
+{
+	// A remote administrator's registration ends with its user, and so do its connections
+	// still queued.
+	fUsers.SetDetachWork([this](VQzServerUser& inUser) {
+		if (IsMonitorRunning(false))
+			GetMonitor()->RemoveClient(inUser.GetUUID());
+		if (!inUser.GetClientUUID().IsNullUUID())
+			(void)RemoveQueuedConnection(inUser.GetClientUUID());
+	});
+}
 
 VQzServer::~VQzServer()
 {
@@ -84,8 +100,15 @@ VQzServer::~VQzServer()
 VError VQzServer::Start()
 {
 	fStopping.store(false);
-	if (!UsesLegacyNetworkLayer())
-		return fServer.Start(fSettings.fListenIP, fSettings.fPort);
+	if (!UsesLegacyNetworkLayer()) {
+		VError error = fServer.Start(fSettings.fListenIP, fSettings.fPort);
+		fListening.store(error == VE_OK);
+		if (error == VE_OK && !fServerLoop.joinable())
+			fServerLoop = std::thread([this] { RunServerLoop(); });
+		return error;
+	}
+	if (!fServerLoop.joinable())
+		fServerLoop = std::thread([this] { RunServerLoop(); });
 	// The older transport's sessions are TLS at their connection, with the server's identity.
 	SetLegacyServerIdentity(&fIdentity);
 	fLegacy = std::make_unique<VLegacyListener>(
@@ -99,33 +122,140 @@ VError VQzServer::Start()
 		},
 		fSettings.fMaxSessions);
 	VError error = fLegacy->Start(fSettings.fDatabaseName, fSettings.fPort);
-	if (error != VE_OK)
+	if (error != VE_OK) {
 		fLegacy.reset();
+		fStopping.store(true);
+		{
+			std::lock_guard<std::mutex> lock(fIncomingMutex);
+			fIncomingChanged.notify_all();
+		}
+		fServerLoop.join();
+	}
 	return error;
 }
 
 void VQzServer::Stop()
 {
 	fStopping.store(true);
+	fListening.store(false);
 	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
+	{
+		std::lock_guard<std::mutex> lock(fIncomingMutex);
+		fIncomingChanged.notify_all();
+	}
+	if (fServerLoop.joinable())
+		fServerLoop.join();
+	// What the loop did not take is closed.
+	while (VRefPtr<VQzConnection> queued = PopIncomingConnection()) {
+		queued->Close();
+		fServer.EndSession(queued->GetEndPoint());
+	}
 	EndClientTasks();
 	fServer.Stop();
 	if (fLegacy)
 		fLegacy->Stop();
+	(void)fUsers.DetachPendingUsers();
 }
 
-void VQzServer::Serve(VTCPEndPoint& inEndPoint)
+VError VQzServer::StartListening()
 {
-	VRefPtr<VQzConnection> connection(new VQzConnection(inEndPoint), false);
-	LogNetworkEvent(4, "Qz application, listen, connection", VE_OK, connection.Get());
-	if (uLONG(VSystem::GetCurrentTicks() - inEndPoint.GetAcceptTick()) >= kHandshakeDeadlineTicks) {
+	if (fLegacy)
+		return fLegacy->StartListening();
+	VError error = fServer.StartListening();
+	if (error == VE_OK)
+		fListening.store(true);
+	return error;
+}
+
+void VQzServer::QueueIncomingConnection(VQzConnection& inConnection)
+{
+	std::lock_guard<std::mutex> lock(fIncomingMutex);
+	fIncoming.emplace_back(&inConnection);
+	fIncomingChanged.notify_one();
+}
+
+VRefPtr<VQzConnection> VQzServer::PopIncomingConnection()
+{
+	std::lock_guard<std::mutex> lock(fIncomingMutex);
+	if (fIncoming.empty())
+		return nullptr;
+	VRefPtr<VQzConnection> connection = std::move(fIncoming.front());
+	fIncoming.pop_front();
+	return connection;
+}
+
+size_t VQzServer::RemoveQueuedConnection(const VUUID& inClientUUID)
+{
+	std::vector<VRefPtr<VQzConnection>> removed;
+	{
+		std::lock_guard<std::mutex> lock(fIncomingMutex);
+		for (auto queued = fIncoming.begin(); queued != fIncoming.end();) {
+			if ((*queued)->GetClientUUID() == inClientUUID) {
+				removed.push_back(std::move(*queued));
+				queued = fIncoming.erase(queued);
+			} else {
+				++queued;
+			}
+		}
+	}
+	for (const VRefPtr<VQzConnection>& connection : removed) {
+		LogNetworkEvent(4, "Qz connection removed from incoming queue", VE_OK, connection.Get());
+		connection->Close();
+		if (!connection->IsLegacy())
+			fServer.EndSession(connection->GetEndPoint());
+	}
+	return removed.size();
+}
+
+bool VQzServer::HasQueuedConnections() const
+{
+	std::lock_guard<std::mutex> lock(fIncomingMutex);
+	return !fIncoming.empty();
+}
+
+void VQzServer::RunServerLoop()
+{
+	std::unique_lock<std::mutex> lock(fIncomingMutex);
+	while (!fStopping.load()) {
+		fIncomingChanged.wait_for(lock, std::chrono::milliseconds(200), [this] { return fStopping.load() || !fIncoming.empty(); });
+		lock.unlock();
+		while (!fStopping.load() && AcceptNextClient()) {
+		}
+		// The users the turn found orphaned leave.
+		(void)fUsers.PurgePendingUsers(VSystem::GetCurrentTicks());
+		(void)fUsers.DetachPendingUsers();
+		lock.lock();
+	}
+}
+
+bool VQzServer::AcceptNextClient()
+{
+	VRefPtr<VQzConnection> connection = PopIncomingConnection();
+	if (!connection)
+		return false;
+	bool posted = fServer.Post([this, connection] {
+		ServeAcceptedConnection(*connection);
+		fServer.EndSession(connection->GetEndPoint());
+	});
+	if (!posted) {
+		connection->Close();
+		fServer.EndSession(connection->GetEndPoint());
+	}
+	return true;
+}
+
+void VQzServer::ServeAcceptedConnection(VQzConnection& inConnection)
+{
+	VQzConnection* connection = &inConnection;
+	LogNetworkEvent(4, "Qz application, listen, connection", VE_OK, connection);
+	if (uLONG(VSystem::GetCurrentTicks() - inConnection.GetEndPoint().GetAcceptTick()) >= kHandshakeDeadlineTicks) {
 		Refuse(*connection);
 		return;
 	}
 	VUUID clientUUID(false);
 	bool resume = false;
-	if (ReadClientUUID(connection.Get(), fIdentity, clientUUID, resume) != VE_OK) {
+	if (ReadClientUUID(connection, fIdentity, clientUUID, resume) != VE_OK) {
 		Refuse(*connection);
 		return;
 	}
@@ -148,8 +278,21 @@ void VQzServer::ServeNewConnection(VQzConnection& inConnection)
 	session.fConnection = connection;
 	session.fProcessNumber = fNextProcessNumber.fetch_add(1);
 	session.fContextUUID = VUUID::Generate();
-	ServeRequests(session);
+	// A client that has a user gets longer for its first request; one that has none is a new
+	// client, which a server that does not listen does not take.
+	const bool known = fUsers.FindUserByContext(connection->GetClientUUID()) != nullptr;
+	if (!known && !IsListening()) {
+		LogFirstRequestFailure(kNetErrorFailed, *connection);
+		connection->Close();
+		return;
+	}
+	ServeRequests(session, known ? kFirstRequestOfUserMs : kFirstRequestMs);
 	EndSession(session);
+}
+
+void VQzServer::LogFirstRequestFailure(int16_t inError, VQzConnection& inConnection)
+{
+	LogEvent(kFirstRequestEventCode, "Qz Server Client Manager got error " + std::to_string(inError) + " while waiting for first request after a client (" + inConnection.GetPeerIP() + ") initiated a tcp connection.");
 }
 
 void VQzServer::EndSession(VQzClientSession& ioSession)
@@ -246,9 +389,9 @@ void VQzServer::Refuse(VQzConnection& inConnection)
 	inConnection.Close();
 }
 
-void VQzServer::ServeRequests(VQzClientSession& ioSession)
+void VQzServer::ServeRequests(VQzClientSession& ioSession, sLONG inFirstTimeoutMs)
 {
-	while (!fStopping.load()) {
+	for (bool first = true; !fStopping.load(); first = false) {
 		// A resume gives the process a new connection.
 		VQzConnection& connection = *ioSession.fConnection;
 		if (connection.IsClosed())
@@ -257,15 +400,20 @@ void VQzServer::ServeRequests(VQzClientSession& ioSession)
 		std::vector<uBYTE> body;
 		uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
 		// A peer that has not logged in does not hold its thread for long.
-		sLONG timeout = ioSession.fToken ? -1 : kIdleBeforeLoginMs;
+		sLONG timeout = first ? inFirstTimeoutMs : ioSession.fToken ? -1 : kIdleBeforeLoginMs;
 		VError error = ReadFrame(connection, limit, false, timeout, header, body);
 		if (error == VE_FRAME_TOO_LARGE) {
 			LogNetworkEvent(5, "Qz server, request body of " + std::to_string(header.fLength) + " bytes refused", VE_OK, &connection);
 			(void)WriteServerFrame(connection, kReplyTooLarge, nullptr, 0);
+			if (first)
+				LogFirstRequestFailure(kReplyTooLarge, connection);
 			return;
 		}
-		if (error != VE_OK)
+		if (error != VE_OK) {
+			if (first)
+				LogFirstRequestFailure(ToNetworkError(error), connection);
 			return;
+		}
 		VQzRequestReply request(connection, header.fCode, std::move(body));
 		HandleRequest(request, ioSession);
 		if (ioSession.fRefused)
@@ -777,10 +925,12 @@ void VQzServer::HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession
 	clientBag.GetString("machine_name", machineText);
 	std::string peerID = UTF8Of(peerText);
 	LogNetworkEvent(4, "Open app, new client, persistent peer id (" + peerID + ")", VE_OK, &connection);
-	VRefPtr<VQzServerUser> user = fUsers.AddServerUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks());
+	int16_t refusal = 0;
+	VRefPtr<VQzServerUser> user = fUsers.AddServerUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks(), &refusal);
 	if (!user) {
-		LogNetworkEvent(5, "Open app, new client, too many users waiting for their login", VE_OK, &connection);
-		ioRequest.SetReplyStatus(kReplyTooLarge);
+		if (refusal == kReplyPendingUsersFull)
+			LogNetworkEvent(5, "Open app, new client, too many users waiting for their login", VE_OK, &connection);
+		ioRequest.SetReplyStatus(refusal);
 		return;
 	}
 	if (VRefPtr<VQzServerUser> older = fUsers.FindUserByPeerId(peerID, user.Get())) {
@@ -1145,26 +1295,15 @@ void VQzServer::Detach(VQzServerUser& inUser)
 	}
 	for (const VUUID& id : designLocks)
 		(void)fDesignLocks->Unlock(id);
+	// Its last connection went: it leaves at the loop's next turn.
 	if (last)
-		DetachUser(inUser);
-}
-
-void VQzServer::DetachUser(VQzServerUser& inUser)
-{
-	// A remote administrator's registration ends with its user.
-	if (IsMonitorRunning(false))
-		GetMonitor()->RemoveClient(inUser.GetUUID());
-	fUsers.Remove(inUser);
-	std::ostringstream text;
-	text << "Qz server, detach server user, user count (" << fUsers.GetCount() << "), user (" << static_cast<const void*>(&inUser) << "), ip (" << inUser.GetHostIP() << ")";
-	LogNetworkEvent(4, text.str());
+		fUsers.OrphanUser(inUser);
 }
 
 void VQzServer::RunIdleTurn()
 {
 	uLONG now = VSystem::GetCurrentTicks();
 	ExpirePendingSSOUsers(now);
-	fUsers.PurgePendingUsers(now);
 	CheckSleepingUsers(now);
 	ShutdownTick(VTime::Now().GetStamp());
 	std::vector<std::string> incompatible;

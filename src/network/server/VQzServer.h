@@ -10,6 +10,7 @@
 #include "network/server/VClientToClientCalls.h"
 #include "network/server/VLegacyListener.h"
 #include "network/server/VPostponedConnections.h"
+#include "network/server/VQzServerConnectionHandler.h"
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
 #include "runtime/tasks/VQzSemaphore.h"
@@ -17,12 +18,15 @@
 #include "platform/wire/net/VServer.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CDBQzBaseContext;
@@ -186,13 +190,27 @@ struct VQzClientSession {
 	bool fRefused = false;
 };
 
-class VQzServer final : private ulmo::IConnectionSession {
+class VQzServer final {
 public:
 	VQzServer(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, ulmo::IAcceptFilter* inFilter);
 	~VQzServer();
 
 	[[nodiscard]] ulmo::VError Start();
 	void Stop();
+	bool IsStopping() const { return fStopping.load(); }
+
+	// The incoming queue: the accepted connections the server loop has not taken yet, oldest
+	// first (each retained by the queue).
+	void QueueIncomingConnection(VQzConnection& inConnection);
+	// The oldest queued connection, out of the queue; null when it is empty.
+	ulmo::VRefPtr<VQzConnection> PopIncomingConnection();
+	// Every queued connection of that client UUID leaves the queue, closed: their count.
+	size_t RemoveQueuedConnection(const ulmo::VUUID& inClientUUID);
+	bool HasQueuedConnections() const;
+	// The server loop's accept step: the next queued connection gets its handshake and its
+	// first request on a thread of the pool (a silent peer holds no other client). True when
+	// it took one, and the loop takes the next at once.
+	bool AcceptNextClient();
 	uint16_t GetPort() const { return fLegacy ? fLegacy->GetPort() : fServer.GetPort(); }
 
 	// Whether the request may be served: every code with a login, before it only 13, 14, 20
@@ -246,7 +264,8 @@ public:
 	// The sessions' JSON with "listening" and, while a shutdown runs, "shutdown":
 	// {"text","shutdown_time_ms","user_count"}.
 	std::string GetStatusJSON() const;
-	// One turn of the server loop: stale pending users dropped, old watch-map entries logged.
+	// The application's turn beside the server loop: sleeping users checked, the shutdown's
+	// tick, old watch-map entries logged.
 	void RunIdleTurn();
 	size_t GetWatchedAddressCount() const;
 	VPostponedConnections& GetPostponed() { return fPostponed; }
@@ -267,16 +286,18 @@ public:
 	// True once, with what follows, when the schedule ended.
 	bool TakeFinishedShutdown(std::optional<VServerRestart>& outRestart);
 	VShutdownProgress GetShutdownProgress() const;
-	bool IsListening() const { return fLegacy ? fLegacy->IsListening() : fServer.IsListening(); }
-	// The publication, switched by an administrator: the open sessions go on meanwhile.
+	bool IsListening() const { return fLegacy ? fLegacy->IsListening() : fListening.load(); }
+	// Whether new clients are taken, switched by an administrator and by a shutdown: the open
+	// sessions go on meanwhile, and the clients that have a user (a sleeping one coming back,
+	// another connection of a logged-in one) still connect.
 	void StopListening()
 	{
 		if (fLegacy)
 			fLegacy->StopListening();
 		else
-			fServer.StopListening();
+			fListening.store(false);
 	}
-	[[nodiscard]] ulmo::VError StartListening() { return fLegacy ? fLegacy->StartListening() : fServer.StartListening(); }
+	[[nodiscard]] ulmo::VError StartListening();
 
 	// What the agent asks of the server.
 	size_t GetUserCount() const;
@@ -318,11 +339,21 @@ private:
 	// Ends the client tasks' waits and waits for their end, executing the caller's turn.
 	void EndClientTasks();
 
-	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;
+	// The server loop's thread: each turn it waits for the incoming queue (at most 200 ms),
+	// takes each connection queued, orphans the pending users past their time and detaches the
+	// orphans.
+	void RunServerLoop();
+	// What the accept step runs for one connection: the UUID exchange (a refusal closes it), a
+	// resume handed to its waiting process, or the new connection served.
+	void ServeAcceptedConnection(VQzConnection& inConnection);
 	// A connection whose client is known (past the handshake, or a session of the older
-	// transport): its requests until it ends.
+	// transport): its requests until it ends. Its first request must come within 30 s when its
+	// client has a user, 3 s otherwise, and one without a user is refused while the server
+	// does not listen.
 	void ServeNewConnection(VQzConnection& inConnection);
-	void ServeRequests(VQzClientSession& ioSession);
+	void ServeRequests(VQzClientSession& ioSession, ulmo::sLONG inFirstTimeoutMs);
+	// To the system's event log: the connection is closed.
+	void LogFirstRequestFailure(int16_t inError, VQzConnection& inConnection);
 	void ServeServiceConnection(VQzClientSession& ioSession);
 	void Refuse(VQzConnection& inConnection);
 	// A connection the handshake marked as a resume: handed to the process that waits for it
@@ -346,10 +377,8 @@ private:
 	// True, with the refusal logged and set on the reply, for a user who is no administrator.
 	bool RefuseUnlessAdministrator(VQzRequestReply& ioRequest, const VQzClientSession& inSession, const char* inWhat);
 	void Attach(VQzServerUser& inUser);
-	// A session leaves its user; the last one detaches it.
+	// A session leaves its user; the last one orphans it.
 	void Detach(VQzServerUser& inUser);
-	// The user's end: out of the users, its administrator registration gone.
-	void DetachUser(VQzServerUser& inUser);
 	// Request 99: one step of the user's sign-on handshake; once it ends the user leaves the
 	// users in negotiation, with what it authenticated recorded.
 	void HandleSSOCompletion(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
@@ -404,7 +433,13 @@ private:
 	VQzServerSettings fSettings;
 	ulmo::VTLSServerIdentity& fIdentity;
 	IServerPasswords& fPasswords;
+	const ulmo::VRefPtr<VQzServerConnectionHandlerFactory> fHandlerFactory;
 	ulmo::VServer fServer;
+	// The incoming queue, under its own lock.
+	mutable std::mutex fIncomingMutex;
+	std::condition_variable fIncomingChanged;
+	std::deque<ulmo::VRefPtr<VQzConnection>> fIncoming;
+	std::thread fServerLoop;
 	// Listening on the older transport, in place of fServer, when the process uses that layer.
 	std::unique_ptr<VLegacyListener> fLegacy;
 	VQzServerUserManager fUsers;
@@ -443,6 +478,8 @@ private:
 	std::atomic<ulmo::sLONG> fNextProcessNumber{ 1 };
 	std::atomic<uint64_t> fRequestCount{ 0 };
 	std::atomic<bool> fStopping{ false };
+	// New clients are taken (the default layer; the older transport's listener keeps its own).
+	std::atomic<bool> fListening{ false };
 	// The client tasks running, under fMutex.
 	std::set<VTaskParams_gereclient*> fClientTasks;
 };

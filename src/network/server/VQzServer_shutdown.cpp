@@ -52,7 +52,7 @@ void VQzServer::RequestShutdownWhenAlone(std::optional<std::string> inMessage, s
 void VQzServer::RequestShutdown(sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage, std::optional<VServerRestart> inRestart, const VUUID& inLastUser, sLONG8 inNow)
 {
 	std::lock_guard<std::recursive_mutex> lock(fShutdownMutex);
-	fServer.StopListening();
+	StopListening();
 	LogNetworkEvent(4, "Qz server, shutdown requested");
 	// A request while another runs replaces its agent.
 	fShutdownAgent = VShutdownAgent::CreateShutdownAgent(*this, inNow, inShutdownTime, std::move(inMessage), std::move(inClientMessage), std::move(inRestart), inLastUser);
@@ -95,7 +95,7 @@ void VQzServer::ShutdownTick(sLONG8 inNow)
 		if (fShutdownAgent == agent && fShutdownAgent != replacement)
 			fShutdownAgent = replacement;
 	}
-	if (cancel && restartListening && !fStopping.load() && fServer.StartListening() != VE_OK)
+	if (cancel && restartListening && !fStopping.load() && StartListening() != VE_OK)
 		LogNetworkEvent(6, "Qz server, cannot listen again after the canceled shutdown");
 }
 
@@ -264,7 +264,7 @@ void VQzServer::HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSessio
 std::string VQzServer::GetStatusJSON() const
 {
 	nlohmann::json status = nlohmann::json::parse(GetSessionsJSON());
-	status["listening"] = fServer.IsListening();
+	status["listening"] = IsListening();
 	VShutdownProgress progress = GetShutdownProgress();
 	if (progress.fShown) {
 		VTime shutdownTime;

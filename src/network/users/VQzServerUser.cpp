@@ -15,6 +15,9 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
 
 using namespace ulmo;
 
@@ -104,7 +107,8 @@ sLONG8 VQzServerUser::GetLoginMillisecondsSince1970() const
 
 void VQzServerUser::OpenSession(const std::string& inUserName, sLONG inUserNumber, const std::string& inTaskName)
 {
-	std::lock_guard<std::mutex> lock(fMutex);
+	VQzServerUserManager* registry = nullptr;
+	std::unique_lock<std::mutex> lock(fMutex);
 	if (fState == EState::kShutDown)
 		return;
 	if (fState != EState::kSession)
@@ -115,6 +119,11 @@ void VQzServerUser::OpenSession(const std::string& inUserName, sLONG inUserNumbe
 	fUserName = inUserName;
 	fUserNumber = inUserNumber;
 	fTaskNames.push_back(inTaskName);
+	registry = fRegistry;
+	lock.unlock();
+	// Logged in: it waits for nothing more.
+	if (registry)
+		(void)registry->RemovePendingUser(*this);
 }
 
 void VQzServerUser::ShutDown()
@@ -307,6 +316,8 @@ void VQzServerUserManager::RegisterTaskInfo(VQzServerTaskInfo& inInfo)
 		std::lock_guard<std::mutex> userLock(user.fMutex);
 		++user.fTaskInfoCount;
 	}
+	// Its first process came.
+	fPendingUsers.erase(std::remove_if(fPendingUsers.begin(), fPendingUsers.end(), [&](const VRefPtr<VQzServerUser>& inPending) { return inPending.Get() == &user; }), fPendingUsers.end());
 }
 
 void VQzServerUserManager::UpdateTaskInfo(VQzServerTaskInfo& inInfo, VTask* inTask, bool inDetach, sLONG inNumber, const std::string& inName)
@@ -377,8 +388,96 @@ void VQzServerUserManager::OnLastTaskUnregistered(VQzServerUser& inUser)
 		std::lock_guard<std::mutex> userLock(inUser.fMutex);
 		inUser.fMainTask = nullptr;
 	}
-	// The user leaves the list with its last connection (the server's detach), not here.
+	if (inUser.GetClientContext() != 0)
+		return;
 	LogNetworkEvent(4, "Qz server, last task unregistered, user orphaned, user (" + inUser.GetUserName() + "), ip (" + inUser.GetHostIP() + ")");
+	OrphanUserLocked(inUser);
+}
+
+void VQzServerUserManager::OrphanUserLocked(VQzServerUser& inUser)
+{
+	if (inUser.GetClientContext() != 0)
+		return;
+	for (const VRefPtr<VQzServerUser>& user : fDetachList)
+		if (user.Get() == &inUser)
+			return;
+	fDetachList.emplace_back(&inUser);
+}
+
+void VQzServerUserManager::OrphanUser(VQzServerUser& inUser)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	OrphanUserLocked(inUser);
+}
+
+void VQzServerUserManager::AddPendingUser(VQzServerUser& inUser)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (const VRefPtr<VQzServerUser>& user : fPendingUsers)
+		if (user.Get() == &inUser)
+			return;
+	fPendingUsers.emplace_back(&inUser);
+}
+
+bool VQzServerUserManager::RemovePendingUser(const VQzServerUser& inUser)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	auto found = std::find_if(fPendingUsers.begin(), fPendingUsers.end(), [&](const VRefPtr<VQzServerUser>& inPending) { return inPending.Get() == &inUser; });
+	if (found == fPendingUsers.end())
+		return false;
+	fPendingUsers.erase(found);
+	return true;
+}
+
+void VQzServerUserManager::SetDetachWork(std::function<void(VQzServerUser&)> inWork)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fDetachWork = std::move(inWork);
+}
+
+size_t VQzServerUserManager::GetDetachListCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fDetachList.size();
+}
+
+size_t VQzServerUserManager::DetachPendingUsers()
+{
+	std::vector<VRefPtr<VQzServerUser>> orphans;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		orphans.swap(fDetachList);
+	}
+	for (const VRefPtr<VQzServerUser>& user : orphans)
+		DetachUser(*user);
+	return orphans.size();
+}
+
+void VQzServerUserManager::DetachUser(VQzServerUser& inUser)
+{
+	std::function<void(VQzServerUser&)> work;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (std::none_of(fUsers.begin(), fUsers.end(), [&](const VRefPtr<VQzServerUser>& inKept) { return inKept.Get() == &inUser; }))
+			return;
+		work = fDetachWork;
+	}
+	// The server's work may read the users: outside the lock.
+	if (work)
+		work(inUser);
+	VRefPtr<VQzServerUser> keep(&inUser);
+	size_t left = 0;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		const size_t before = fUsers.size();
+		fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(), [&](const VRefPtr<VQzServerUser>& inKept) { return inKept.Get() == &inUser; }), fUsers.end());
+		fPendingUsers.erase(std::remove_if(fPendingUsers.begin(), fPendingUsers.end(), [&](const VRefPtr<VQzServerUser>& inPending) { return inPending.Get() == &inUser; }), fPendingUsers.end());
+		fDetachCount += sLONG(before - fUsers.size());
+		left = fUsers.size();
+	}
+	std::ostringstream text;
+	text << "Qz server, detach server user, user count (" << left << "), user (" << static_cast<const void*>(&inUser) << "), ip (" << inUser.GetHostIP() << ")";
+	LogNetworkEvent(4, text.str());
 }
 
 void VQzServerUserManager::PurgeEndedTasksLocked()
@@ -460,16 +559,38 @@ sLONG VQzServerUserManager::GetDetachCount() const
 	return fDetachCount;
 }
 
-VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
+VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick,
+	int16_t* outError)
 {
-	std::lock_guard<std::mutex> lock(fMutex);
-	size_t pending = size_t(std::count_if(fUsers.begin(), fUsers.end(), [](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending; }));
-	if (pending >= kMaxPendingUsers)
+	if (outError)
+		*outError = 0;
+	std::unique_lock<std::mutex> lock(fMutex);
+	if (VRefPtr<VQzServerUser> older = FindUserByContextLocked(inClientUUID)) {
+		// An orphan of the same client may be on its way out: once.
+		lock.unlock();
+		LogNetworkEvent(4, "/!\\ Waiting for orphan user to be freed, user (" + older->GetUserName() + "), ip (" + older->GetHostIP() + ")");
+		older = nullptr;
+		(void)DetachPendingUsers();
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		lock.lock();
+		if ((older = FindUserByContextLocked(inClientUUID))) {
+			LogNetworkEvent(6, "Qz server, user already exists, user (" + older->GetUserName() + "), ip (" + older->GetHostIP() + "), active (" + std::to_string(older->GetState() == VQzServerUser::EState::kSession) + ")");
+			if (outError)
+				*outError = kReplyUserExists;
+			return nullptr;
+		}
+	}
+	if (fPendingUsers.size() >= kMaxPendingUsers) {
+		if (outError)
+			*outError = kReplyPendingUsersFull;
 		return nullptr;
+	}
 	VRefPtr<VQzServerUser> user(new VQzServerUser(inClientUUID, inPeerID, inPeerIP, inMachineName, inNowTick), false);
 	user->fRegistry = this;
 	fUsers.push_back(user);
+	fPendingUsers.push_back(user);
 	user->SetServerNumber(++fNextUserId);
+	LogNetworkEvent(4, "Qz server, new server user added, user count (" + std::to_string(fUsers.size()) + "), ip (" + inPeerIP + ")");
 	return user;
 }
 
@@ -485,8 +606,9 @@ VQzServerUser* VQzServerUserManager::GetSpecialUser(sLONG inContext, sLONG inLis
 	VSystem::GetHostName(host);
 	VRefPtr<VQzServerUser> user(new VQzServerUser(VUUID(false), std::string(), std::string(), host.ToUTF8(), VSystem::GetCurrentTicks()), false);
 	user->SetClientContext(inContext);
-	user->fRegistry = this;
+	// Its session opens before it knows the registry, whose lock this holds.
 	user->OpenSession(name.ToUTF8(), 0, std::string());
+	user->fRegistry = this;
 	fSpecialUsers.push_back(user);
 	++fNextUserId;
 	return user.Get();
@@ -513,6 +635,11 @@ sLONG VQzServerUserManager::GetNextUserId() const
 VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByContext(const VUUID& inClientUUID) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
+	return FindUserByContextLocked(inClientUUID);
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::FindUserByContextLocked(const VUUID& inClientUUID) const
+{
 	for (const VRefPtr<VQzServerUser>& user : fUsers)
 		if (user->GetClientUUID() == inClientUUID && user->GetState() != VQzServerUser::EState::kShutDown)
 			return user;
@@ -544,18 +671,24 @@ void VQzServerUserManager::Remove(const VQzServerUser& inUser)
 	std::lock_guard<std::mutex> lock(fMutex);
 	const size_t before = fUsers.size();
 	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(), [&](const VRefPtr<VQzServerUser>& inKept) { return inKept.Get() == &inUser; }), fUsers.end());
+	fPendingUsers.erase(std::remove_if(fPendingUsers.begin(), fPendingUsers.end(), [&](const VRefPtr<VQzServerUser>& inPending) { return inPending.Get() == &inUser; }), fPendingUsers.end());
 	fDetachCount += sLONG(before - fUsers.size());
 }
 
 size_t VQzServerUserManager::PurgePendingUsers(uLONG inNowTick)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
-	size_t before = fUsers.size();
-	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(),
-					 [&](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending && uLONG(inNowTick - inUser->GetCreatedTick()) > kPendingUserLifeTicks; }),
-		fUsers.end());
-	fDetachCount += sLONG(before - fUsers.size());
-	return before - fUsers.size();
+	size_t purged = 0;
+	for (auto user = fPendingUsers.begin(); user != fPendingUsers.end();) {
+		if (uLONG(inNowTick - (*user)->GetCreatedTick()) <= kPendingUserLifeTicks) {
+			++user;
+			continue;
+		}
+		OrphanUserLocked(**user);
+		user = fPendingUsers.erase(user);
+		++purged;
+	}
+	return purged;
 }
 
 size_t VQzServerUserManager::GetCount() const
@@ -567,7 +700,7 @@ size_t VQzServerUserManager::GetCount() const
 size_t VQzServerUserManager::GetPendingCount() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
-	return size_t(std::count_if(fUsers.begin(), fUsers.end(), [](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending; }));
+	return fPendingUsers.size();
 }
 
 std::string VQzServerUserManager::GetSessionsJSON() const

@@ -1,9 +1,11 @@
 #pragma once
 
 // The server's users: one per client that sent its opening request, found by the client UUID
-// of its connections (its end point), its own UUID or its persistent peer id. A user is
-// pending until it logs in; a pending user older than 30 seconds is dropped, and there are
-// never more pending users than the cap.
+// of its connections (its end point), its own UUID or its persistent peer id. A new user waits
+// in the pending users until its first process or its login; one still there after 30 seconds
+// is orphaned, and there are never more pending users than the cap. An orphaned user (its
+// last process or its last connection gone) waits in the detach list for the server loop's
+// next turn, which detaches it.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
@@ -176,18 +178,39 @@ constexpr ulmo::sLONG kMethodProcessesUserIndex = 1;
 // Ticks of 1/60 s.
 constexpr ulmo::uLONG kPendingUserLifeTicks = 30 * 60;
 
+// A second user for a client context that has one.
+constexpr int16_t kReplyUserExists = -50;
+constexpr int16_t kReplyPendingUsersFull = -108;
+
 class VQzServerUserManager {
 public:
-	// A new pending user; null when the pending users are at their cap.
-	ulmo::VRefPtr<VQzServerUser> AddServerUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inNowTick);
+	// A new user, in the pending users. Null when the client context has a user still after
+	// the detach list was detached and 100 ms passed (*outError -50), or when the pending
+	// users are at their cap (-108).
+	ulmo::VRefPtr<VQzServerUser> AddServerUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inNowTick,
+		int16_t* outError = nullptr);
+	// The users waiting for their first process (retained by the list); each at most once.
+	void AddPendingUser(VQzServerUser& inUser);
+	// False when the user was not pending.
+	bool RemovePendingUser(const VQzServerUser& inUser);
+	// The user goes at the next DetachPendingUsers (a special user never does).
+	void OrphanUser(VQzServerUser& inUser);
+	// Detaches every user of the detach list (DetachUser) and empties it: their count.
+	size_t DetachPendingUsers();
+	// Out of the users, counted; the server's own detach work first (SetDetachWork). A user
+	// not in the list is left alone.
+	void DetachUser(VQzServerUser& inUser);
+	// What the server does for each user it detaches, before it leaves the list.
+	void SetDetachWork(std::function<void(VQzServerUser&)> inWork);
+	size_t GetDetachListCount() const;
 	ulmo::VRefPtr<VQzServerUser> FindUserByContext(const ulmo::VUUID& inClientUUID) const;
 	ulmo::VRefPtr<VQzServerUser> FindUserByUUID(const ulmo::VUUID& inUUID) const;
 	// A user other than inExcept with the persistent peer id (never for an empty one or one
 	// beginning "LocalClient").
 	ulmo::VRefPtr<VQzServerUser> FindUserByPeerId(const std::string& inPeerID, const VQzServerUser* inExcept) const;
 	void Remove(const VQzServerUser& inUser);
-	// Drops the pending users created more than kPendingUserLifeTicks before inNowTick: their
-	// count.
+	// Orphans the pending users created more than kPendingUserLifeTicks before inNowTick:
+	// their count.
 	size_t PurgePendingUsers(ulmo::uLONG inNowTick);
 	size_t GetCount() const;
 	size_t GetPendingCount() const;
@@ -213,13 +236,13 @@ public:
 
 	// The process registry: the task map (task to its process's info) and the process map
 	// (process UUID to info).
-	// Enters the info under each task it has and under its UUID, replacing older entries.
+	// Enters the info under each task it has and under its UUID, replacing older entries; its
+	// user is pending no more.
 	void RegisterTaskInfo(VQzServerTaskInfo& inInfo);
 	// Puts inTask in the info's first free slot, or takes it out of the info (inDetach); an
 	// info without a task leaves the process map.
 	void UpdateTaskInfo(VQzServerTaskInfo& inInfo, ulmo::VTask* inTask, bool inDetach, ulmo::sLONG inNumber = 0, const std::string& inName = std::string());
-	// The user's last process unregistered: it has no main task any more; it stays until its
-	// connections go.
+	// The user's last process unregistered: it has no main task any more and is orphaned.
 	void OnLastTaskUnregistered(VQzServerUser& inUser);
 	ulmo::VRefPtr<VQzServerUser> FindUserByTask(const ulmo::VTask* inTask) const;
 	ulmo::VRefPtr<VQzServerUser> FindServerUserOfTask(const ulmo::VTask* inTask) const { return FindUserByTask(inTask); }
@@ -246,6 +269,9 @@ private:
 	mutable std::mutex fMutex;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> fUsers;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> fSpecialUsers;
+	std::vector<ulmo::VRefPtr<VQzServerUser>> fPendingUsers;
+	std::vector<ulmo::VRefPtr<VQzServerUser>> fDetachList;
+	std::function<void(VQzServerUser&)> fDetachWork;
 	ulmo::sLONG fNextUserId = 0;
 	ulmo::sLONG fDetachCount = 0;
 	std::unordered_map<const ulmo::VTask*, ulmo::VRefPtr<VQzServerTaskInfo>> fTaskMap;
@@ -254,4 +280,6 @@ private:
 	// Under fMutex.
 	void DetachTaskLocked(VQzServerTaskInfo& inInfo, ulmo::VTask* inTask);
 	void PurgeEndedTasksLocked();
+	void OrphanUserLocked(VQzServerUser& inUser);
+	ulmo::VRefPtr<VQzServerUser> FindUserByContextLocked(const ulmo::VUUID& inClientUUID) const;
 };

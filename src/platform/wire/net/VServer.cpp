@@ -5,8 +5,8 @@
 
 namespace ulmo {
 
-VServer::VServer(IConnectionSession& inSession, IAcceptFilter* inFilter, size_t inMaxSessions)
-	: fSession(inSession)
+VServer::VServer(VTCPConnectionHandlerFactory& inFactory, IAcceptFilter* inFilter, size_t inMaxSessions)
+	: fFactory(inFactory)
 	, fMaxSessions(inMaxSessions)
 	, fListener(*this, inFilter)
 {}
@@ -45,6 +45,17 @@ void VServer::Stop()
 	fPool.reset();
 }
 
+bool VServer::Post(std::function<void()> inJob)
+{
+	return !fStopping.load() && fPool && fPool->Post(std::move(inJob));
+}
+
+void VServer::EndSession(VTCPEndPoint& inEndPoint)
+{
+	inEndPoint.Close();
+	fSessions.Remove(inEndPoint);
+}
+
 void VServer::HandleAccepted(VTCPEndPoint& inEndPoint)
 {
 	VRefPtr<VTCPEndPoint> endPoint(&inEndPoint);
@@ -52,11 +63,16 @@ void VServer::HandleAccepted(VTCPEndPoint& inEndPoint)
 		return;
 	fSessions.Add(inEndPoint);
 	bool posted = fPool->Post([this, endPoint] {
-		// A connection aborted while it waited for a thread is not served.
-		if (!endPoint->IsClosed())
-			fSession.Serve(*endPoint);
-		endPoint->Close();
-		fSessions.Remove(*endPoint);
+		// A connection aborted while it waited for a thread is not handled.
+		VError error = VE_OK;
+		VRefPtr<VConnectionHandler> handler(endPoint->IsClosed() ? nullptr : fFactory.CreateConnectionHandler(error), false);
+		if (handler && handler->SetEndPoint(endPoint.Get()) == VE_OK)
+			(void)handler->Handle(error);
+		else
+			endPoint->Close();
+		// A connection its handler handed on stays a session until it ends there.
+		if (endPoint->IsClosed())
+			fSessions.Remove(*endPoint);
 	});
 	if (!posted) {
 		fSessions.Remove(inEndPoint);

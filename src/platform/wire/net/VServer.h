@@ -1,31 +1,26 @@
 #pragma once
 
-// A TCP server: one listener, and each accepted connection served by the session on a thread
-// of its pool, registered with the session manager for as long as it is served.
+// A TCP server: one listener, and each accepted connection given to a handler its factory
+// makes, on a thread of its pool; the connection is registered with the session manager until
+// it is closed and its handler, or whoever it handed the connection to, ends its session.
 
+#include "platform/wire/net/VConnectionHandler.h"
 #include "platform/wire/net/VTCPConnectionListener.h"
 #include "platform/wire/net/VTCPSessionManager.h"
 #include "platform/wire/net/VWorkerPool.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace ulmo {
 
-class IConnectionSession {
-public:
-	// Serves the connection until it ends; runs on a thread of the server's pool.
-	virtual void Serve(VTCPEndPoint& inEndPoint) = 0;
-
-protected:
-	~IConnectionSession() = default;
-};
-
 class VServer : private IConnectionHandler {
 public:
-	// At most inMaxSessions connections are served at once; the next ones wait for a thread.
-	VServer(IConnectionSession& inSession, IAcceptFilter* inFilter, size_t inMaxSessions);
+	// At most inMaxSessions jobs (handlers and the work posted) run at once; the next ones wait
+	// for a thread. The factory must outlive the server.
+	VServer(VTCPConnectionHandlerFactory& inFactory, IAcceptFilter* inFilter, size_t inMaxSessions);
 	~VServer();
 
 	[[nodiscard]] VError Start(const std::string& inIP, uint16_t inPort);
@@ -38,12 +33,16 @@ public:
 	uint16_t GetPort() const { return fListener.GetPort(); }
 	bool IsListening() const { return fListener.IsListening(); }
 	VTCPSessionManager& GetSessions() { return fSessions; }
+	// Runs the job on a thread of the pool: false once the server stops.
+	bool Post(std::function<void()> inJob);
+	// A connection handed on is done: closed and out of the sessions.
+	void EndSession(VTCPEndPoint& inEndPoint);
 	const VTCPConnectionListener& GetListener() const { return fListener; }
 
 private:
 	void HandleAccepted(VTCPEndPoint& inEndPoint) override;
 
-	IConnectionSession& fSession;
+	VTCPConnectionHandlerFactory& fFactory;
 	size_t fMaxSessions;
 	VTCPConnectionListener fListener;
 	VTCPSessionManager fSessions;
