@@ -76,6 +76,16 @@ public:
 				ArmWithinBudget();
 		}
 	}
+	// One step counted where no yield may come, when the step's own check would find none due:
+	// false, nothing counted, when the step is to take its check (Due).
+	bool CountIfNotDue()
+	{
+		if (fCountdown > 1) [[likely]] {
+			--fCountdown;
+			return true;
+		}
+		return false;
+	}
 	// Due() for inSteps steps at once known to be short, which need no clock: true when a
 	// yield comes among them, once every kStepsPerYield steps.
 	bool DueByCount(sLONG inSteps = 1)

@@ -47,6 +47,26 @@ TEST(CompiledLineFollow, BlocksEndingInLinesThatDoNothing)
 	});
 }
 
+// While loops of comparisons, which their End while tests again itself: the turns, the exits
+// (at once, nested, after a jump past lines that do nothing), and the conditions the numbers do
+// not answer there (a variable become a text, an element past the array's end, a real within
+// the precision) left to the While's own line, its errors noted there as in the walk.
+TEST(CompiledLineFollow, WhileLoopsTestedAtTheirEnd)
+{
+	qztest::ExpectWalkAndCompiledAgree("qz_line_follow_while", {
+		// An insertion sort: an element compared with a variable, and a variable with a constant.
+		{ "array_declare_long($a;12)\nFor ($i;1;12)\n$a{$i}:=($i*7919)%23\nEnd for\nFor ($i;2;12)\n$v:=$a{$i}\n$j:=$i-1\nWhile ($j>0) & ($a{$j}>$v)\n$a{$j+1}:=$a{$j}\n$j:=$j-1\nEnd while\n$a{$j+1}:=$v\nEnd for\n$t:=\"\"\nFor ($i;1;12)\n$t:=$t+value_to_text($a{$i})+\",\"\nEnd for\n<>lines:=<>lines+$t", { "<>lines=1,3,5,7,8,10,12,14,15,17,19,21," } },
+		// Nested loops, the inner one false at once on some turns, one body ending in an End if.
+		{ "$n:=0\n$i:=0\nWhile ($i<4)\n$i:=$i+1\n$j:=$i\nWhile ($j<3) | ($j=5)\n$j:=$j+1\n$n:=$n+1\nIf ($j>100)\nEnd if\nEnd while\nEnd while\n$k:=9\nWhile ($k<5)\n$n:=$n+100\nEnd while\n<>lines:=<>lines+value_to_text($n)+\" \"+value_to_text($j)", { "<>lines=3 4" } },
+		// The variable becomes a text in the loop: the While's line compares it, and raises there.
+		{ "$x:=0\n$n:=0\nWhile ($x<3)\n$n:=$n+1\n$x:=$x+1\nIf ($x=2)\n$x:=\"a\"\nEnd if\nEnd while\n<>lines:=<>lines+value_to_text($n)" },
+		// An element past the array's end.
+		{ "array_declare_long($a;3)\n$a{1}:=5\n$a{2}:=6\n$a{3}:=7\n$j:=1\nWhile ($a{$j}>0)\n$j:=$j+1\nEnd while\n<>lines:=<>lines+value_to_text($j)" },
+		// Reals compared within the precision: a tenth added ten times equals 1.
+		{ "$r:=0\n$n:=0\nWhile ($r#1) & ($n<20)\n$r:=$r+0.1\n$n:=$n+1\nEnd while\n<>lines:=<>lines+value_to_text($n)", { "<>lines=10" } },
+	});
+}
+
 // Without an error method the first error ends the run on its line, past lines that do nothing.
 TEST(CompiledLineFollow, AnErrorPastLinesThatDoNothingEndsTheRun)
 {
@@ -138,6 +158,25 @@ TEST_F(CompiledLineFollowTest, StopsAreSeenAfterTheLineThatAsked)
 		EXPECT_NE(outcomes[0].substr(0, 2), "0 ");
 		EXPECT_EQ(outcomes[0].substr(outcomes[0].find(' ')), c.fOutcome);
 	}
+}
+
+// A While tested again at its End while counts as the line it is toward the yields.
+TEST_F(CompiledLineFollowTest, WhileLinesTestedAtTheirEndCountTowardTheYields)
+{
+	const int turns = 6000;
+	const int linesATurn = 3; // the While, the assignment, the End while
+	const std::string text = "$i:=0\nWhile ($i<" + std::to_string(turns) + ")\n$i:=$i+1\nEnd while";
+	std::vector<int> yields;
+	int runs = 0;
+	WalkedAndCompiled(text, { "i" }, [&] {
+		if (runs++ > 0)
+			yields.push_back(fScheduler->fYields);
+		fScheduler->fEvery = 1;
+		fScheduler->fYields = 0;
+	});
+	yields.push_back(fScheduler->fYields);
+	for (int count : yields)
+		EXPECT_GE(count, turns * linesATurn / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
 }
 
 // The lines passed count toward the yields as the lines they are: a loop whose body is mostly

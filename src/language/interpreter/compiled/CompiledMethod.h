@@ -448,6 +448,9 @@ struct CompiledLine {
 	// A kAssignVariable "$x:=$x+k" (or -, *) with k such a call's value (UpdatesByOperandKernel):
 	// a number updated in one step by fUpdateOperator and the kernel's number.
 	bool fUpdatesByKernel : 1 = false;
+	// A While answered on its comparisons alone (no calls): its End while tests it again itself
+	// and goes on to the loop's first line or past the loop (CompiledRun::TestWhileAtItsEnd).
+	bool fTestedAtItsEnd : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

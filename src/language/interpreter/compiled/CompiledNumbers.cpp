@@ -597,6 +597,16 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	return answer ? 1 : 0;
 }
 
+int CompiledRun::ConditionOfComparisonsAlone(const CompiledLine& inLine)
+{
+	if (!IsPlainKind(fRun.fResult.fKind)) [[unlikely]]
+		return -1;
+	const int answer = AnswerComparisons(inLine);
+	if (answer >= 0)
+		SetComparisonsAnswer(answer);
+	return answer;
+}
+
 int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 {
 	if (IsPlainKind(fRun.fResult.fKind)) [[likely]]

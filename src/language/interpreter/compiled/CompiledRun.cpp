@@ -933,6 +933,25 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 	JumpPastNothing(inLine);
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::TestWhileAtItsEnd(const CompiledLine& inWhile, VYieldPacer& ioPacer)
+{
+	// Its condition raises nothing and calls nothing; its line is counted as the loop would
+	// count it, when its check would find no yield due (else the line runs, and answers again).
+	// (A loop record that returns to a While is that While's.)
+	if (!inWhile.fTestedAtItsEnd)
+		return false;
+	const int answer = CompiledExpression::ComparesConstant(inWhile.fValue.fShape) ? ConditionComparingReal(inWhile.fValue) : ConditionOfComparisonsAlone(inWhile);
+	if (answer < 0 || !ioPacer.CountIfNotDue()) [[unlikely]]
+		return false;
+	if (answer == 1) {
+		fNext = inWhile.fFollow;
+		return true;
+	}
+	fLoops.pop_back();
+	JumpPastNothing(inWhile);
+	return true;
+}
+
 // An Until line: back to its Repeat while its condition is false.
 [[gnu::always_inline]] inline void CompiledRun::RunUntil(const CompiledLine& inLine)
 {
@@ -1115,8 +1134,12 @@ void CompiledRun::Run()
 		RunWhile(line, current);
 		goto lineDone;
 	lineEndWhile:
-		if (PopLoop())
+		if (PopLoop()) {
 			fNext = fLoops.back().fReturnLine;
+			// (A stop asked is looked for at the While's line.)
+			if (limit != 0)
+				TestWhileAtItsEnd(lines[fNext - 1], pacer);
+		}
 		goto lineDone;
 	lineRepeat:
 		fLoops.push_back({ current, TokenRepeat });

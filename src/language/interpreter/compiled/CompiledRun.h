@@ -77,6 +77,11 @@ public:
 	void RunParameterLine(const CompiledLine& inLine);
 	void RunElementLine(const CompiledLine& inLine);
 	void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
+	// An End while's test of its While's condition, the While's line passed at once as if run
+	// when the condition is answered on numbers alone (a comparison with a constant of its
+	// shape, its comparisons): counted for the yields, its answer in the result, the loop on or
+	// closed. False, nothing done, for the While's own line to test it.
+	[[gnu::always_inline]] inline bool TestWhileAtItsEnd(const CompiledLine& inWhile, VYieldPacer& ioPacer);
 	void RunUntil(const CompiledLine& inLine);
 	void RunIfMembers(const CompiledLine& inLine);
 	void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
@@ -619,6 +624,8 @@ private:
 	[[gnu::noinline]] int ConditionOfComparisons(const CompiledLine& inLine);
 	// The answer of the comparisons (1 true, 0 false), -1, nothing written, for the road past.
 	int AnswerComparisons(const CompiledLine& inLine);
+	// ConditionOfComparisons without the road past: -1, nothing written, where it would take it.
+	[[gnu::noinline]] int ConditionOfComparisonsAlone(const CompiledLine& inLine);
 	// A kConstantComparisons condition answered as ConditionOfComparisons answers it, without a
 	// call; -1, nothing written, for ConditionOfComparisons (a variable holding no number).
 	[[gnu::always_inline]] inline int ConditionOfConstantComparisons(const CompiledLine& inLine);

@@ -485,6 +485,10 @@ void DecideLineSteps(CompiledMethod& method)
 			line.fComparisonCount = uint8_t(comparisons.size());
 			method.fComparisons.insert(method.fComparisons.end(), comparisons.begin(), comparisons.end());
 		}
+		// A While answered on numbers alone: by a comparison of a real with a constant (its
+		// shape), or else by its comparisons.
+		const bool numbersAnswer = CompiledExpression::ComparesConstant(line.fValue.fShape) || line.fConditionRoad == Road::kComparisons || line.fConditionRoad == Road::kConstantComparisons;
+		line.fTestedAtItsEnd = line.fKind == CompiledLineKind::kWhile && !line.fValue.fHasCalls && numbersAnswer;
 		CompiledKindTest test;
 		if (line.fConditionRoad == Road::kWithCalls && method.fKindTests.size() < kNoSlot - 1 && KindTestOf(method, line.fValue, test)) {
 			method.fKindTests.push_back(test);
