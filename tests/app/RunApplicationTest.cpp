@@ -216,6 +216,18 @@ TEST_F(RunApplicationTest, WhatCannotBeOpenedEndsWithItsStatusAndReason)
 															  << damaged.fErr;
 }
 
+// The start-up's delay lasts its length: the processes the opening starts on its own (the
+// controller among them) do not end it when they start.
+TEST_F(RunApplicationTest, ADelayInTheStartupLastsItsLength)
+{
+	fs::path package = BuildShop("delay",
+		"$a:=system_tick_count\nprocess_delay(process_current;30)\n$w:=system_tick_count-$a\n"
+		"If ($w>=490)\n\tevent_log_write(1;\"waited\")\nElse\n\tevent_log_write(1;\"cut short at \"+value_to_text($w))\nEnd if\n");
+	QzRun run = Qz(Quote(package.string()));
+	EXPECT_EQ(run.fStatus, 0) << run.fErr;
+	EXPECT_EQ(run.fOut, "waited\n") << run.fErr;
+}
+
 TEST_F(RunApplicationTest, AnOnStartupErrorIsReportedAndTheExitMethodStillRuns)
 {
 	fs::path package = BuildShop("broken", "event_log_write(1;\"starting\")\nmethod_execute(\"No_such_method\";*)\nevent_log_write(1;\"not reached\")\n", "event_log_write(1;\"onExit ran\")\n");

@@ -103,7 +103,9 @@ void VQzTask::SetWorker(VQzWorker* inWorker)
 void VQzTask::SetStartState(sLONG inState)
 {
 	fStartState.store(inState);
-	if (VTask* creator = fOptions->GetCreator(); creator && (inState == kProcessStartFailed || inState == kProcessRunning))
+	// Only a creator that waits for the start is woken: the wake would end any other wait of
+	// its, a process_delay under way included.
+	if (VTask* creator = fOptions->GetCreator(); creator && fOptions->Has(kProcessWaitForStart) && (inState == kProcessStartFailed || inState == kProcessRunning))
 		creator->SetMessageQueueEvent();
 }
 
