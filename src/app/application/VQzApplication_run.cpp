@@ -166,8 +166,8 @@ void VQzApplication::DoRun()
 			SetExitStatus(kQzExitFailure);
 			return;
 		}
-		while (!IsQuitRequested() && IsAnyProcessAliveBesidesController())
-			scheduler->MainIdlePass(true, true);
+		// Between the processes' turns the main task sleeps until one is due or something wakes it.
+		scheduler->RunWhile([this] { return !IsQuitRequested() && IsAnyProcessAliveBesidesController(); });
 		RunQuitSequence(!fPending);
 	} while (fPending);
 }
@@ -243,8 +243,7 @@ bool VQzApplication::ShowCustomDialog(const VString& inName, const VString& inPa
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	// An ended process keeps its number until it is looked up.
 	auto running = [number] { return bool(VRefPtr<VQzTask>(FindProcessByNumber(number), false)); };
-	while (running() && !IsQuitRequested())
-		scheduler->MainIdlePass(true, true);
+	scheduler->RunWhile([&running] { return running() && !IsQuitRequested(); });
 	if (!*shown)
 		std::fprintf(stderr, "qz: the dialog \"%s\" is not one of the internal dialogs\n", inName.ToUTF8().c_str());
 	return *shown;
@@ -379,8 +378,7 @@ void VQzApplication::RunExitMethodProcess()
 		return process && process->GetUniqueID() == uniqueID && process->GetTask()->GetState() < TS_DEAD;
 	};
 	// The other processes keep running meanwhile.
-	while (number > 0 && running())
-		VQzScheduler::Get()->MainIdlePass(true, true);
+	VQzScheduler::Get()->RunWhile([&] { return number > 0 && running(); });
 	fExitMethodRunning = false;
 }
 
