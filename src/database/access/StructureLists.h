@@ -79,8 +79,9 @@ public:
 	// A node for every table taken (not trashed; with titles, visible) and for every table a
 	// relation reaches from one.
 	void Build();
-	// Every table reached from the start's node through either side, added to ioRelated; the
-	// start itself only when a cycle leads back to it. Nothing without a node for the start.
+	// Every table the start's node reaches through either side, added to ioRelated (the start
+	// too once it has a related table: the walk comes back to it). Nothing without a node for
+	// the start.
 	void CollectRelated(VDBQzTableProxy* inStart, VTableProxySet& ioRelated) const;
 
 	// Borrowed; null when the table has no node.
