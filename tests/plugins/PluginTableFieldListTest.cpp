@@ -3,6 +3,8 @@
 // lines): the list built (235), the table and field of its selected item (238) and a field's
 // item selected (263).
 
+#include "../forms/descriptions/JSONFormTestSupport.h"
+
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/PluginDialogs.h"
 
@@ -11,15 +13,26 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VVirtualStructure.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "database/application/FormServices.h"
+#include "forms/descriptions/VJSONForm.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject_Tree.h"
+#include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/hierlist/VTreeItem.h"
+#include "widgets/painters/VI_Manager.h"
+#include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewSelection.h"
 
 #include "platform/engine/CDBQzManager.h"
+#include "platform/panes/VWindow.h"
 
 #include "support/CatalogFixture.h"
 #include "support/TempFolder.h"
@@ -35,6 +48,17 @@ namespace {
 
 constexpr sWORD kCustomers = 1;
 constexpr sWORD kInvoices = 2;
+
+// A dialog whose form runs in a data-entry context of the test's.
+class ShownDialogRecord : public DialQzRec {
+public:
+	ShownDialogRecord(VDBLanguageContext* inContext, saisierec* inEntry)
+		: DialQzRec(nullptr, inContext)
+	{
+		MarkOpen();
+		SetRunEntry(inEntry);
+	}
+};
 
 // The catalogue's structure as the open application, with a language of its own; a plug-in's
 // dialog over it.
@@ -275,4 +299,96 @@ TEST_F(PluginTableFieldList, TheStructureUsersSee)
 	EXPECT_EQ(SelectedPosition(), 6);
 	block.classic.tableNumber = 3;
 	EXPECT_EQ(Call(263, block), 4001) << "no third table shown";
+}
+
+namespace {
+
+// Three rows of the list object "fields" show the list of the variable "hList".
+const char* const kListForm = R"({"pages": [{"objects": {
+	"fields": {"type": "list", "dataSource": "hList", "left": 10, "top": 10, "width": 200, "height": 66}}}]})";
+
+// The same dialog's form running in a window, its list object showing the variable's list.
+class ShownTableFieldList : public PluginTableFieldList {
+protected:
+	void SetUp() override
+	{
+		PluginTableFieldList::SetUp();
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "lists", nullptr, ParseObject(kListForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		fForm = std::make_unique<VFormContext>(fHost.get(), fContext.Get(), nullptr, false);
+		fEntry = std::make_unique<saisierec>(fForm.get());
+		ASSERT_TRUE(fForm->LoadForm(*fInfo, VString(), true, false, 0));
+		fForm->SetCurrentPage(1);
+		fWindow = VWindowMgr::Get().NewWindow({ 100, 100, 400, 300 }, { 100, 100, 400, 300 }, 0);
+		ASSERT_TRUE(fWindow);
+		VWindowMgr::Get().ShowWindow(fWindow, true);
+		fForm->SetWindowSize(300, 200);
+		fWindowHost = std::make_unique<VFormWindowHost>(*fEntry, fWindow);
+		fEntry->StartEntry();
+		fWindowHost->Redraw(true);
+		fTree = dynamic_cast<VFormObject_Tree*>(fForm->FindReferencedFormObject(VString("fields")));
+		ASSERT_TRUE(fTree && fTree->GetTreeViewArea());
+		fRecord = std::make_unique<ShownDialogRecord>(fContext.Get(), fEntry.get());
+		fOpened = fDialog;
+		fDialog = KeepPluginDialog(fRecord.get());
+	}
+	void TearDown() override
+	{
+		EXPECT_EQ(ForgetPluginDialog(fDialog), fRecord.get());
+		fDialog = fOpened;
+		fRecord.reset();
+		fWindowHost.reset();
+		fEntry.reset();
+		fForm.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+		PluginTableFieldList::TearDown();
+	}
+	VTreeViewArea& View() { return *fTree->GetTreeViewArea(); }
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	std::unique_ptr<VFormContext> fForm;
+	std::unique_ptr<saisierec> fEntry;
+	VWindow* fWindow = nullptr;
+	std::unique_ptr<VFormWindowHost> fWindowHost;
+	VFormObject_Tree* fTree = nullptr;
+	std::unique_ptr<ShownDialogRecord> fRecord;
+	int32_t fOpened = 0;
+};
+
+} // namespace
+
+// The view's selection is the one read and set: 263 opens the collapsed items above the field's
+// and scrolls it into the three rows shown.
+TEST_F(ShownTableFieldList, TheViewsSelectionIsReadAndSet)
+{
+	VTree* list = Build(kInvoices, 1, 1, kNoPicturesNorBlobs, 1);
+	ASSERT_NE(list, nullptr);
+	(void)fTree->RefreshAfterChange(true);
+	ASSERT_EQ(View().GetLinkedTree(), list) << "the object shows the variable's list";
+	EXPECT_EQ(View().GetItemAtRow(2), VRefPtr<VTreeItem>()) << "collapsed: the table's row alone";
+
+	UnicodeParamBlock block = Block("hList");
+	block.classic.tableNumber = kCustomers;
+	block.classic.fieldNumber = 5;
+	ASSERT_EQ(Call(263, block), 0);
+	VTreeItem* city = list->PeekItem(1)->PeekSublist()->PeekItem(4)->PeekSublist()->PeekItem(3);
+	ASSERT_EQ(View().GetSelection().GetCount(), 1);
+	EXPECT_EQ(View().GetSelection().GetItem(1).Get(), city);
+	EXPECT_EQ(View().GetRowOfItem(city), 8);
+	int32_t first = 0, second = 0;
+	fTree->GetScrollPosition(first, second);
+	EXPECT_GE(first, 6) << "row 8 among the three shown";
+	EXPECT_LE(first, 8);
+
+	View().GetSelection().Clear();
+	View().GetSelection().SetSelected(list->PeekItem(1)->PeekSublist()->PeekItem(13), true);
+	block = Block("hList");
+	EXPECT_EQ(Call(238, block), 0);
+	EXPECT_EQ(block.classic.tableNumber, kInvoices);
+	EXPECT_EQ(block.classic.fieldNumber, 15) << "Extra";
 }
