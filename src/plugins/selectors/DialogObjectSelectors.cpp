@@ -101,9 +101,18 @@ void SetDialogObjectTitleFromPascal(PluginCall& ioCall)
 	});
 }
 
-// 340: the title from uniText1; the name is a pattern when byte1 is not 0, else exact.
+// 340: the title from uniText1 (through the classic route from `text`, Pascal, Mac
+// characters); the name is a pattern when byte1 is not 0, else exact.
 void SetDialogObjectsTitle(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+			VString title;
+			(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], title);
+			ForEachNamedObject(inRecord, inName, ioBlock.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
+		});
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const VString title = GetUniText(ioBlock.uniText1);
 		ForEachNamedObject(inRecord, inName, ioBlock.classic.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
