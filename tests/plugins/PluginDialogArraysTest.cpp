@@ -744,6 +744,13 @@ TEST_F(PluginDialogTest, ClassicPluginsReachTheArraysAndLists)
 	EXPECT_EQ(size("aPictures"), 0);
 	(void)call(246, "aPictures", [pict](ClassicParamBlock& ioBlock) { ioBlock.long2 = -1; ioBlock.handle = pict; });
 	EXPECT_EQ(size("aPictures"), 1);
+	(void)call(213, "vPicture", [](ClassicParamBlock&) {});
+	VPicture picture;
+	GetDialogVariablePicture(Record(), "vPicture", picture);
+	EXPECT_TRUE(picture.IsEmpty()) << "no handle: nothing";
+	(void)call(213, "vPicture", [pict](ClassicParamBlock& ioBlock) { ioBlock.handle = pict; });
+	GetDialogVariablePicture(Record(), "vPicture", picture);
+	EXPECT_FALSE(picture.IsEmpty());
 	DisposeMemHandle(pict);
 
 	// A list of the tables and fields (none here), its items counted.
