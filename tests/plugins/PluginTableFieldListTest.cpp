@@ -242,7 +242,7 @@ TEST_F(PluginTableFieldList, TheSelectedFieldAndAFieldSelected)
 		EXPECT_EQ(block.classic.error, 0) << c.fPosition;
 		EXPECT_EQ(block.classic.tableNumber, c.fTable) << c.fPosition;
 		EXPECT_EQ(block.classic.fieldNumber, c.fField) << c.fPosition;
-		EXPECT_EQ(block.classic.handle, c.fSubtable ? static_cast<void*>(GetSubtableProxy(GetTableProxy(kInvoices), 18)) : nullptr) << c.fPosition;
+		EXPECT_EQ(static_cast<void*>(block.classic.handle), c.fSubtable ? static_cast<void*>(GetSubtableProxy(GetTableProxy(kInvoices), 18)) : nullptr) << c.fPosition;
 	}
 
 	struct Selection {

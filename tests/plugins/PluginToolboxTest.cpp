@@ -202,7 +202,7 @@ TEST(PluginToolbox, TheSpellCheckersBridgeIsHandedOut)
 	EXPECT_EQ(bridge, static_cast<oldulmo::ISpellCheckerBridge*>(oldulmo::GetSpellCheckerBridge()));
 	UnicodeParamBlock again{};
 	(void)PluginCallbackUnicode(700, &again);
-	EXPECT_EQ(again.classic.handle, first.classic.handle);
+	EXPECT_EQ(static_cast<void*>(again.classic.handle), static_cast<void*>(first.classic.handle));
 	EXPECT_EQ(uint32_t(CallClassic(565).long3), bridge->GetDictionaryID());
 	EXPECT_FALSE(bridge->IsSpellDialogShown());
 }
