@@ -471,6 +471,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 679, kIgnored, 0x0, 0x0, false, {} },
 	{ 680, kIgnored, 0x0, 0x0, false, {} },
 	{ 681, kClassic, 0x0, 0x0, false, {} },
+	{ 682, kClassic, 0x0, 0x0, false, {} },
 	{ 683, kClassic, 0x0, 0x0, false, {} },
 	{ 684, kClassic, 0x0, 0x0, false, {} },
 	{ 685, kClassic, 0x0, 0x0, false, {} },
