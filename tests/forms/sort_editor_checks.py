@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The sort editor as selection_sort opens it without criteria, in qz driven headless through its
-control channel: "order_by" opens with "bOK" and "bRemoveAll" disabled; City, then Balance added
+control channel: "order_by" opens with "bOK" and "bRemoveAll" disabled; the region of the
+customer's town (a field of the table City's relation leads to, below City), then Balance added
 with "bOne", Balance's direction flipped by a click in the last pixels of its item, OK sorts
-the selection as sqlite3's ORDER BY city, balance DESC (record numbers compared); a second,
+the selection as sqlite3's ORDER BY region, balance DESC (record numbers compared); a second,
 cancelled editor keeps that order and reports failure. Headless without a channel no editor
 opens and the sort fails.
 
@@ -42,13 +43,15 @@ o = objects(d)
 report["title"] = d.get("title")
 report["opened"] = states(d)
 fields, sorted_ = o["tFields"]["rect"], o["tSortedFields"]["rect"]
-click_row(fields, 2)  # City
+# City's relation opens the town's fields below it: Name, Region.
+assert ask(do="click", x=fields["left"] + 8, y=fields["top"] + 22 + 11)["ok"]
+click_row(fields, 4)  # [Towns]Region
 click(o["bOne"])
-click_row(fields, 3)  # Balance
+click_row(fields, 5)  # Balance
 click(o["bOne"])
 wait_row(d, sorted_, 2)
-click_row(fields, 2)
-click(o["bOne"])  # City again: already a line
+click_row(fields, 4)
+click(o["bOne"])  # Region again: already a line
 report["filled"] = states(d)
 click_row(sorted_, 2, sorted_["right"] - 6)
 click(objects(d)["bOK"])
@@ -61,7 +64,7 @@ print(json.dumps(report))
 
 
 def sqlite_order(data, order):
-	rows = subprocess.run(["sqlite3", data, f"SELECT rowid - (SELECT min(rowid) FROM t1) FROM t1 ORDER BY {order};"], capture_output=True, text=True)
+	rows = subprocess.run(["sqlite3", data, f"SELECT t1.rowid - (SELECT min(rowid) FROM t1) FROM t1 JOIN t2 ON t2.f1 = t1.f2 ORDER BY {order};"], capture_output=True, text=True)
 	return [int(r) for r in rows.stdout.split()]
 
 
@@ -87,8 +90,8 @@ def main():
 		check(report.get("filled") == {"bOK": True, "bRemoveAll": True, "bRemoveOne": True, "bOne": True}, f"filled {report}")
 		data = glob.glob(os.path.join(work, "out", "*.qzbase", "*.QzD"))
 		check(len(data) == 1, f"the data file {data}")
-		# [Customers] is t1: City f2, Balance f3.
-		expected = sqlite_order(data[0], "f2, f3 DESC") if data else []
+		# [Customers] is t1: City f2, Balance f3; [Towns] t2: Name f1, Region f2.
+		expected = sqlite_order(data[0], "t2.f2, t1.f3 DESC") if data else []
 		check(len(expected) == 8 and expected != sorted(expected), f"sqlite3's order {expected}")
 		ok, numbers = logged(log, "sorted ")
 		check(ok == "1" and numbers == expected, f"sorted {ok} {numbers} against {expected}: {log} {errors}")

@@ -102,6 +102,29 @@ std::vector<VWindow*> WindowsTitled(const char* inTitle)
 
 } // namespace
 
+// Through the classic entry: the Pascal title and command name of the classic block.
+TEST_F(PluginAreaWindow, AClassicPluginOpensOne)
+{
+	RunInDialogTask([](VQzTask* inProcess) {
+		VQzPluginContext plugin(1, inProcess->GetLanguageContext());
+		ClassicParamBlock block{};
+		const int16_t rect[4] = { 50, 20, 110, 180 };
+		std::memcpy(&block.long1, rect, 4);
+		std::memcpy(&block.long2, rect + 2, 4);
+		block.text[0] = 7;
+		std::memcpy(block.text + 1, "Classic", 7);
+		block.name[0] = 10;
+		std::memcpy(block.name + 1, "%Some_Area", 10);
+		(void)PluginCallbackClassic(67, &block);
+		EXPECT_EQ(block.error, 0);
+		EXPECT_GT(int32_t(reinterpret_cast<intptr_t>(block.handle)), 0);
+		const std::vector<VWindow*> windows = WindowsTitled("Classic");
+		ASSERT_EQ(windows.size(), 1u);
+		EXPECT_EQ(windows[0]->GetContentRect().GetWidth(), 160);
+		EXPECT_EQ(windows[0]->GetContentRect().GetHeight(), 60);
+	});
+}
+
 TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 {
 	RunInDialogTask([](VQzTask* inProcess) {

@@ -41,7 +41,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -680,6 +682,83 @@ TEST_F(PluginDialogTest, ClassicPluginsReachTheVariables)
 	ASSERT_NE(made, nullptr);
 	EXPECT_EQ(std::string(*made, size_t(GetMemHandleSize(made))), "cr\x8fme");
 	DisposeMemHandle(made);
+}
+
+// The classic entry reaches the arrays, lists and objects of its dialog as the Unicode one does:
+// each selector with its classic slots (Pascal texts of Mac characters, Mac handles).
+TEST_F(PluginDialogTest, ClassicPluginsReachTheArraysAndLists)
+{
+	const auto call = [this](int32_t inSelector, const char* inName, const std::function<void(ClassicParamBlock&)>& inFill) {
+		ClassicParamBlock block{};
+		block.long1 = fDialog;
+		std::memcpy(block.name, inName, std::strlen(inName) + 1);
+		if (inFill)
+			inFill(block);
+		(void)PluginCallbackClassic(inSelector, &block);
+		EXPECT_EQ(block.error, 0) << inSelector;
+		return block;
+	};
+	const auto kindOf = [this](const char* inName) {
+		StLanguageValue cell;
+		return GetDialogVariableValue(Record(), inName, cell.Get()) ? int(cell->fKind) : -1;
+	};
+	const auto size = [&call](const char* inName) { return call(242, inName, {}).long2; };
+	const auto element = [](int32_t inIndex) { return [inIndex](ClassicParamBlock& ioBlock) { ioBlock.long2 = inIndex; }; };
+
+	(void)call(239, "aLongs", {});
+	EXPECT_EQ(kindOf("aLongs"), int(lkLongArray));
+	(void)call(240, "aLongs", [](ClassicParamBlock& ioBlock) { ioBlock.long2 = -1; ioBlock.long3 = 42; });
+	EXPECT_EQ(call(219, "aLongs", element(1)).long3, 42);
+
+	(void)call(228, "aStrings", {});
+	EXPECT_TRUE(IsDialogArray(Record(), "aStrings"));
+	(void)call(229, "aStrings", [](ClassicParamBlock& ioBlock) {
+		ioBlock.long2 = -1;
+		ioBlock.text[0] = 4;
+		std::memcpy(ioBlock.text + 1, "caf\x8e", 4);
+	});
+	const ClassicParamBlock string = call(218, "aStrings", element(1));
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(string.text) + 1, string.text[0]), "caf\x8e");
+
+	(void)call(331, "aTexts", {});
+	EXPECT_EQ(kindOf("aTexts"), int(lkUnicodeTextArray));
+	MemHandle text = NewMemHandle(5);
+	ASSERT_NE(text, nullptr);
+	std::memcpy(*text, "cr\x8fme", 5);
+	(void)call(332, "aTexts", [text](ClassicParamBlock& ioBlock) { ioBlock.long2 = -1; ioBlock.handle = text; });
+	DisposeMemHandle(text);
+	EXPECT_EQ(size("aTexts"), 1);
+	VString read;
+	GetDialogArrayElementString(Record(), "aTexts", 1, read);
+	EXPECT_EQ(read.ToUTF8(), "crème");
+
+	// A Mac picture's handle appends its picture; none appends nothing.
+	std::ifstream in(std::string(QZ_FIXTURES_DIR) + "/pictures/rows64.pict", std::ios::binary);
+	const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(file.size(), 512u);
+	MemHandle pict = NewMemHandle(int32_t(file.size() - 512));
+	ASSERT_NE(pict, nullptr);
+	std::memcpy(*pict, file.data() + 512, file.size() - 512);
+	(void)call(245, "aPictures", {});
+	(void)call(246, "aPictures", [](ClassicParamBlock& ioBlock) { ioBlock.long2 = -1; });
+	EXPECT_EQ(size("aPictures"), 0);
+	(void)call(246, "aPictures", [pict](ClassicParamBlock& ioBlock) { ioBlock.long2 = -1; ioBlock.handle = pict; });
+	EXPECT_EQ(size("aPictures"), 1);
+	(void)call(213, "vPicture", [](ClassicParamBlock&) {});
+	VPicture picture;
+	GetDialogVariablePicture(Record(), "vPicture", picture);
+	EXPECT_TRUE(picture.IsEmpty()) << "no handle: nothing";
+	(void)call(213, "vPicture", [pict](ClassicParamBlock& ioBlock) { ioBlock.handle = pict; });
+	GetDialogVariablePicture(Record(), "vPicture", picture);
+	EXPECT_FALSE(picture.IsEmpty());
+	DisposeMemHandle(pict);
+
+	// A list of the tables and fields (none here), its items counted.
+	(void)call(235, "hList", {});
+	VTreeCommands* lists = fHost.GetTestContext()->GetTreeCommands();
+	ASSERT_NE(lists, nullptr);
+	EXPECT_NE(lists->FindList(GetDialogVariableLong(Record(), "hList")), nullptr);
+	EXPECT_EQ(call(517, "hList", {}).long2, 0);
 }
 
 // A record whose form runs in a data-entry context of the test's.

@@ -190,6 +190,23 @@ TEST(PluginToolbox, TheSpellCheckersDictionaryIsAnswered)
 	EXPECT_EQ(uint32_t(asked.long3), oldulmo::GetSpellCheckerBridge()->GetDictionaryID());
 }
 
+// 700 hands out the bridge through the Unicode entry: one for the program; its operations are
+// those the dictionary's answer comes from.
+TEST(PluginToolbox, TheSpellCheckersBridgeIsHandedOut)
+{
+	UnicodeParamBlock first{};
+	(void)PluginCallbackUnicode(700, &first);
+	EXPECT_EQ(first.classic.error, 0);
+	auto* bridge = static_cast<oldulmo::ISpellCheckerBridge*>(first.classic.handle);
+	ASSERT_NE(bridge, nullptr);
+	EXPECT_EQ(bridge, static_cast<oldulmo::ISpellCheckerBridge*>(oldulmo::GetSpellCheckerBridge()));
+	UnicodeParamBlock again{};
+	(void)PluginCallbackUnicode(700, &again);
+	EXPECT_EQ(static_cast<void*>(again.classic.handle), static_cast<void*>(first.classic.handle));
+	EXPECT_EQ(uint32_t(CallClassic(565).long3), bridge->GetDictionaryID());
+	EXPECT_FALSE(bridge->IsSpellDialogShown());
+}
+
 // 172 starts the web server as a user does and 173 stops it.
 TEST(PluginToolbox, TheWebServerStartsAndStops)
 {

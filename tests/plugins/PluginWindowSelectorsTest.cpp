@@ -1,10 +1,11 @@
 // Windows and events a plug-in reaches through the callback entries on a headless desk: its
 // own windows made, found by their native handles and closed (379, 161, 690), events posted to
 // a process (165), the process taking every mouse event (567), the toolbar's state (178), the
-// main window (719), the forms called (135), the cursor kind and its feedback flag (357, 134)
-// and the window traps taken out and put back (147, 148).
+// main window (719), the forms called (135), the cursor kind and its feedback flag (357, 134),
+// the window traps taken out and put back (147, 148) and a window sized by the user (682).
 
 #include "../support/DialogProcessFixture.h"
+#include "support/ScriptedModalLoop.h"
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
@@ -89,6 +90,60 @@ TEST_F(PluginWindowSelectors, APluginsWindowIsMadeFoundAndClosed)
 			(void)PluginCallbackUnicode(379, &none);
 			EXPECT_EQ(static_cast<void*>(none.classic.handle), nullptr);
 		}
+	});
+}
+
+// 682 follows the mouse from the press to its release: the content grows by the way it went,
+// within the limits; a release where it started, or no button held, leaves the window.
+TEST_F(PluginWindowSelectors, TheUserSizesAPluginsWindow)
+{
+	RunInDialogTask([](VQzTask*) {
+		MacRect bounds{ 100, 120, 300, 420 }; // content 300 wide, 200 high
+		UnicodeParamBlock made{};
+		made.classic.textHandle = &bounds;
+		(void)PluginCallbackUnicode(379, &made);
+		void* record = made.classic.handle;
+		ASSERT_NE(record, nullptr);
+		VWindow* window = MakeWindowFromMacWindow(static_cast<WindowRecord*>(record));
+		ASSERT_NE(window, nullptr);
+		struct Case {
+			const char* fName;
+			bool fPress;
+			VPoint fRelease;
+			int32_t fResult;
+			double fWidth, fHeight;
+		};
+		const Case cases[] = {
+			{ "grown by the way", true, { 470, 340 }, (240 << 16) | 350, 350, 240 },
+			{ "released where it started", true, { 420, 300 }, 0, 350, 240 },
+			{ "held to the least size", true, { 0, 0 }, (100 << 16) | 150, 150, 100 },
+			{ "held to the most", true, { 2000, 2000 }, (500 << 16) | 600, 600, 500 },
+			{ "no button held", false, { 500, 500 }, 0, 600, 500 },
+		};
+		const MacRect limits{ 100, 150, 500, 600 };
+		for (const Case& c : cases) {
+			const VPoint start{ 420, 300 };
+			if (c.fPress)
+				VWindowMgr::Get().InjectMouseDown(start);
+			ScriptedModalLoop loop;
+			const VPoint release = c.fRelease;
+			loop.Script({ [release] { VWindowMgr::Get().InjectMouseMoved(release); }, [release] { VWindowMgr::Get().InjectMouseUp(release); } });
+			ClassicParamBlock block{};
+			block.handle = record;
+			const int16_t point[2] = { int16_t(start.fY), int16_t(start.fX) };
+			std::memcpy(&block.long2, point, sizeof point);
+			block.textHandle = const_cast<MacRect*>(&limits);
+			(void)PluginCallbackClassic(682, &block);
+			EXPECT_EQ(block.error, 0) << c.fName;
+			EXPECT_EQ(block.long5, c.fResult) << c.fName;
+			EXPECT_EQ(window->GetContentRect().GetWidth(), c.fWidth) << c.fName;
+			EXPECT_EQ(window->GetContentRect().GetHeight(), c.fHeight) << c.fName;
+			if (!c.fPress)
+				VWindowMgr::Get().InjectMouseUp(release);
+		}
+		ClassicParamBlock closing{};
+		closing.handle = record;
+		(void)PluginCallbackClassic(690, &closing);
 	});
 }
 

@@ -177,6 +177,7 @@ event_log_write(1;"added "+Probe_Resource(1;300;"three hundred")+" "+Probe_Resou
 event_log_write(1;"numbers "+Probe_Resource(2;0;""))
 event_log_write(1;"removed "+Probe_Resource(3;301;"")+" "+Probe_Resource(3;302;""))
 event_log_write(1;"numbers "+Probe_Resource(2;0;""))
+event_log_write(1;"numbers as "+Probe_Call(324;1;"l1='TEXT'|hx=1")+" | "+Probe_Call(324;0;"l1='TEXT'|hx=1"))
 event_log_write(1;"watch "+value_to_text(Probe_Watch_field(1;0))+" "+value_to_text(Probe_Watch_field(1;3))+" "+value_to_text(Probe_Watch_field(9;1))+" "+value_to_text(Probe_Watch_field(1;2)))
 QZM
 build
@@ -203,6 +204,7 @@ added 0 0 0
 numbers 300 301 70000
 removed 0 -5
 numbers 300 70000
+numbers as 0 l1=1413830740 h=1 hx=2c01 | 0 l1=1413830740 h=1 hx=2c01000070110100
 watch 4003 4003 4001 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe printed: $(cat run.out) $(cat run.err)"
 # The resource the probe added is in the structure's resources, the one it removed is not.

@@ -1,7 +1,9 @@
 #include "forms/editors/SortEditor.h"
 
 #include "database/access/StructureAccess.h"
+#include "database/access/StructureLists.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/DialogLists.h"
 #include "forms/editors/FormulaEditor.h"
@@ -34,6 +36,8 @@ constexpr uint32_t kDeleteKey = 127;
 constexpr int32_t kSortEditorRowHeight = 22;
 // An empty formula: 24 bytes, its token length and first token byte zero.
 constexpr int32_t kEmptyFormulaSize = 24;
+// The field list: sorted, no subtables, BLOBs, pictures or objects.
+constexpr sLONG kSortEditorFieldListFlags = kStructureListSorted | kStructureListNoSubtables | kStructureListNoBlobs | kStructureListNoPictures | kStructureListNoObjects;
 
 VDBLanguageContext* CurrentLanguageContext()
 {
@@ -263,16 +267,9 @@ void VEditSortsDelegate::OnDialogCreated(VQzDialog* inDialog)
 	delete fSortArray;
 	fSortArray = new ATriArray(fTable, fSortedList.Get());
 	fSortArray->GetLines() = fLines;
-	// The fields the lines take: each an item of the field's name, the table as its data and
-	// the field number as its reference.
-	for (sWORD field = 1; fTable && field <= CountFields(fTable); ++field) {
-		VSortLines probe;
-		if (IsFieldMissing(fTable, field) || !probe.AddField(fTable, field, 1, 1))
-			continue;
-		VString name;
-		GetFieldName(fTable, field, name);
-		(void)fFieldList->InsertNewItem(name, field, 0, fTable, 0);
-	}
+	// The fields the lines take, with those the table's relations reach (subtables, BLOBs,
+	// pictures and objects left out): each item holds its table as its data, its field as "X".
+	FillStructureList(fTable, kStructureListFieldTree, kSortEditorFieldListFlags | (fFlags & kEditorVirtualStructure), fFieldList.Get(), nullptr);
 	inDialog->SetLongVariable("tFields", fFieldList->GetListReference());
 	fSortArray->RebuildList();
 	inDialog->SetLongVariable("tSortedFields", fSortedList->GetListReference());
@@ -397,7 +394,7 @@ void VEditSortsDelegate::AddSelectedField(VQzDialog* inDialog, sLONG inPosition)
 	auto* table = static_cast<VDBQzTableProxy*>(item ? item->GetUserData() : nullptr);
 	if (!table)
 		return;
-	const sWORD field = sWORD(item->GetReference());
+	const sWORD field = sWORD(GetItemX(item));
 	if (fSortArray->GetLines().FindField(table, field) != -1)
 		return;
 	if (fSortArray->AddFieldLine(table, field, true, inPosition))

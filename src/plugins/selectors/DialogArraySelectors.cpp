@@ -89,7 +89,22 @@ void MakeArraySelector(PluginCall& ioCall)
 template <void (*Make)(DialQzRec*, const char*)>
 void MakeUniArraySelector(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		MakeArraySelector<Make>(ioCall);
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock&) { Make(inRecord, inName); });
+}
+
+// 228: through the classic route a string array of width 80, through the Unicode one a text
+// array.
+void MakeDialogStringArrayForPlugin(PluginCall& ioCall)
+{
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock&) { MakeDialogFixedStringArray(inRecord, inName, 80); });
+		return;
+	}
+	MakeUniArraySelector<&MakeDialogStringArray>(ioCall);
 }
 
 // --- Setting elements
@@ -119,15 +134,34 @@ void SetTextElement(DialQzRec* inRecord, const char* inName, int32_t inIndex, co
 	SetOrAppendElement(inRecord, inName, inIndex, &IsTextArrayKind, [&inText](LanguageValue& ioArray, int32_t inAt) { return SetTextArrayElement(ioArray, inAt, inText) == kLvOK; });
 }
 
-// 229: the text of uniText1.
+// 229: the text of uniText1; through the classic route of `text` (Pascal, Mac characters).
 void SetDialogStringElement(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+			VString text;
+			(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], text);
+			SetTextElement(inRecord, inName, ioBlock.long2, text);
+		});
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) { SetTextElement(inRecord, inName, ioBlock.classic.long2, GetUniText(ioBlock.uniText1)); });
 }
 
-// 332: the text of uniString.
+// 332: the text of uniString; through the classic route of the Mac text handle in `handle`
+// (the plug-in's; none: an empty text).
 void SetDialogTextElement(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+			auto handle = static_cast<MemHandle>(ioBlock.handle);
+			VString text;
+			if (handle && GetMemHandleSize(handle) > 0)
+				(void)CopyMacTextToString(*handle, GetMemHandleSize(handle), text);
+			SetTextElement(inRecord, inName, ioBlock.long2, text);
+		});
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const QzInlineString& string = ioBlock.uniString;
 		VString text;
@@ -137,14 +171,31 @@ void SetDialogTextElement(PluginCall& ioCall)
 	});
 }
 
+void SetPictureElement(DialQzRec* inRecord, const char* inName, int32_t inIndex, const VPicture& inPicture)
+{
+	SetOrAppendElement(inRecord, inName, inIndex, [](uBYTE inKind) { return inKind == lkPictureArray; }, [&inPicture](LanguageValue& ioArray, int32_t inAt) { return SetPictureArrayElement(ioArray, inAt, inPicture); });
+}
+
 // 246: a picture the host gave the plug-in (in `picture`); any other address sets nothing.
+// Through the classic route the picture of the Mac picture handle in `handle` (the plug-in's).
 void SetDialogPictureElement(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+			auto handle = static_cast<char**>(ioBlock.handle);
+			if (!handle)
+				return;
+			VPicture picture;
+			picture.FromMacPicHandle(handle);
+			SetPictureElement(inRecord, inName, ioBlock.long2, picture);
+		});
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const VPicture* picture = FindPluginPicture(ioBlock.picture);
 		if (!picture)
 			return;
-		SetOrAppendElement(inRecord, inName, ioBlock.classic.long2, [](uBYTE inKind) { return inKind == lkPictureArray; }, [picture](LanguageValue& ioArray, int32_t inAt) { return SetPictureArrayElement(ioArray, inAt, *picture); });
+		SetPictureElement(inRecord, inName, ioBlock.classic.long2, *picture);
 	});
 }
 
@@ -367,7 +418,7 @@ constexpr SelectorHandlerRow kDialogArraySelectors[] = {
 	{ 223, &FillDialogArrayFromResource },
 	{ 224, &FillDialogArrayWithTables },
 	{ 225, &FillDialogArrayWithFields },
-	{ 228, &MakeUniArraySelector<&MakeDialogStringArray> },
+	{ 228, &MakeDialogStringArrayForPlugin },
 	{ 229, &SetDialogStringElement },
 	{ 231, &GetDialogDate },
 	{ 239, &MakeArraySelector<&MakeDialogLongArray> },

@@ -3,12 +3,19 @@
 // unless a selector says the name is exact: enabled, shown or hidden, given the focus,
 // retitled, their rectangles read and invalidated; and the object with the focus: its name,
 // its text, its selection; entry limits, help texts and the enterable property of the objects
-// that show a variable; the hierarchical list a variable holds. The dialog is the number in
-// `long1`; a dialog whose form is not running has no objects.
+// that show a variable; the hierarchical list a variable holds, among them the lists of tables
+// and fields. The dialog is the number in `long1`; a dialog whose form is not running has no
+// objects.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/PluginDialogs.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/StructureLists.h"
+#include "database/access/VVirtualStructure.h"
+#include "database/application/VQzDatabase.h"
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogObjects.h"
@@ -21,10 +28,16 @@
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/text/MacText.h"
 #include "runtime/windows/WindowLayer.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewSelection.h"
+#include "widgets/treeview/VTreeViewSelectionIterator.h"
 
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +46,12 @@ using namespace ulmo;
 namespace {
 
 constexpr int32_t kFocusNameLength = 31;
+// `long4`: tables and fields as the structure users see numbers and names them.
+constexpr int32_t kShownNumbering = 911;
+// The levels of subtables and relations a table and field list goes down at most.
+constexpr sLONG kMaxFieldListDepth = 4;
+// The byte of the subtable type in a list of types left out (type + 1).
+constexpr uBYTE kSubtableTypeByte = LFT_SUBTABLE + 1;
 
 // The objects the name designates, each given to inApply; with inExact only those whose name
 // is the name itself.
@@ -82,9 +101,18 @@ void SetDialogObjectTitleFromPascal(PluginCall& ioCall)
 	});
 }
 
-// 340: the title from uniText1; the name is a pattern when byte1 is not 0, else exact.
+// 340: the title from uniText1 (through the classic route from `text`, Pascal, Mac
+// characters); the name is a pattern when byte1 is not 0, else exact.
 void SetDialogObjectsTitle(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+			VString title;
+			(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], title);
+			ForEachNamedObject(inRecord, inName, ioBlock.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
+		});
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		const VString title = GetUniText(ioBlock.uniText1);
 		ForEachNamedObject(inRecord, inName, ioBlock.classic.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
@@ -301,6 +329,181 @@ void SelectListPosition(PluginCall& ioCall)
 	OnDialogList(ioCall, [](VTreeCommands& ioLists, int32_t inList, VFormContext* inForm, ClassicParamBlock& ioBlock) { ioLists.SelectItemsByPosition(inList, VString(), { ioBlock.long2 }, inForm); });
 }
 
+// --- Lists of tables and fields
+
+// The proxy an item's user data names, when it is one of the host database's tables or
+// subtables; null for anything else (the data is never read before it is found).
+VDBQzTableProxy* FindListedTable(void* inUserData)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || !inUserData)
+		return nullptr;
+	for (sWORD n = 1; n <= database->CountTableSlots(); ++n) {
+		VDBQzTableProxy* table = database->GetTableProxy(n);
+		if (!table)
+			continue;
+		if (table == inUserData)
+			return table;
+		for (sWORD field = 1; field <= CountFields(table); ++field)
+			if (VDBQzTableProxy* subtable = IsSubtableField(table, field) ? GetSubtableProxy(table, field) : nullptr; subtable == inUserData)
+				return subtable;
+	}
+	return nullptr;
+}
+
+void ExpandItems(VTree* ioList)
+{
+	VTreeItemIterator it(ioList);
+	for (VTreeItem* item = it.Current(); item; item = it.Next())
+		if (VTree* sublist = item->PeekSublist()) {
+			item->SetCollapsed(false);
+			ExpandItems(sublist);
+		}
+}
+
+// The first selected item of the list in the view that shows it, else of the selection the
+// list keeps.
+VRefPtr<VTreeItem> SelectedListItem(VTreeCommands& ioLists, int32_t inList, VFormContext* inForm)
+{
+	VTree* list = ioLists.FindList(inList);
+	if (!list)
+		return VRefPtr<VTreeItem>();
+	if (VTreeViewArea* view = VTreeCommands::GetListTreeView(list, VString(), inForm))
+		return view->GetSelection().GetCount() > 0 ? view->GetSelection().GetItem(1) : VRefPtr<VTreeItem>();
+	std::vector<int32_t> positions;
+	ioLists.GetSelectedItems(inList, VString(), positions, false, inForm);
+	return positions.empty() ? VRefPtr<VTreeItem>() : GetItemAtDepthFirstPosition(list, positions.front(), true);
+}
+
+// The item alone selected and shown: its list items above expanded, and the view scrolled to it.
+void SelectAndShowItem(VTree* ioList, VTreeItem* inItem, VFormContext* inForm)
+{
+	if (VTreeViewArea* view = VTreeCommands::GetListTreeView(ioList, VString(), inForm)) {
+		view->GetSelection().Clear();
+		view->GetSelection().SetSelected(inItem, true);
+		view->ExpandAncestors(inItem);
+		view->ScrollToRow(view->GetRowOfItem(inItem), false);
+		view->RefreshOwner(true);
+		return;
+	}
+	for (VRefPtr<VTreeItem> parent = inItem->GetParentItem(); parent; parent = parent->GetParentItem())
+		parent->SetCollapsed(false);
+	ioList->ClearSelection();
+	(void)ioList->AddSelectedPosition(GetDepthFirstPosition(ioList, inItem, true));
+}
+
+// 235: a new list of tables (all of them when `tableNumber` is below 1, else that one), each
+// item holding the table's field tree: subtables followed unless the zero-terminated list of
+// (type + 1) bytes at `textHandle` (the 64-bit block's place for the address; may be null)
+// holds the subtable's, relations when `fieldNumber` is above 0, `byte1` levels down (at most
+// 4), `byte2` the icons; the field items numbered from 1. `long4` 911: the structure users see
+// (its numbering, names and hidden tables and fields). Expanded when `long3` is 0. Its number
+// into the variable.
+void BuildTableFieldList(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+		VDBLanguageContext* context = inRecord->GetLanguageContext();
+		VTreeCommands* lists = context ? context->GetTreeCommands() : nullptr;
+		if (!lists || !VQzDatabase::GetHostDatabase())
+			return;
+		const bool shown = ioBlock.long4 == kShownNumbering;
+		std::vector<VDBQzTableProxy*> tables;
+		if (ioBlock.tableNumber < 1) {
+			GetVirtualTableProxies(tables, shown);
+		} else {
+			const VVirtualStructure* structure = shown ? GetStructureInForce() : nullptr;
+			VDBQzTableProxy* table = structure ? TableAtPosition(structure, ioBlock.tableNumber) : GetTableProxy(ioBlock.tableNumber);
+			if (table && !table->IsTrashed())
+				tables.push_back(table);
+		}
+		const auto* excluded = static_cast<const uBYTE*>(ioBlock.textHandle);
+		const bool followSubtables = !excluded || !std::strchr(reinterpret_cast<const char*>(excluded), char(kSubtableTypeByte));
+		const sLONG depth = std::min<sLONG>(ioBlock.byte1, kMaxFieldListDepth);
+		VQzDatabase* database = context->GetDatabase();
+		const int32_t reference = lists->NewList(database);
+		VTree* list = lists->FindList(reference);
+		if (!list)
+			return;
+		sLONG counter = 1;
+		for (VDBQzTableProxy* table : tables) {
+			VRefPtr<VTree> fields(new VTree(database), false);
+			std::vector<const VDBQzTableProxy*> path;
+			FillFieldTree(fields.Get(), table, followSubtables, ioBlock.fieldNumber > 0, depth, shown, ioBlock.byte2 != 0, path, excluded, &counter, 0);
+			VString name;
+			if (shown)
+				GetVirtualTableName(table, name, 0);
+			else
+				GetTableName(table, name);
+			VRefPtr<VTreeItem> item = list->InsertNewItem(name, MakeTableFieldKey(table, 0), 0, table);
+			(void)item->SetSublist(fields.Get());
+		}
+		if (ioBlock.long3 == 0)
+			ExpandItems(list);
+		SetDialogVariableLong(inRecord, inName, reference);
+	});
+}
+
+// 238: the table and field of the selected item into `tableNumber` and `fieldNumber` (`long4`
+// 911: their positions in the structure users see, the translation's code into `error`); for a
+// subtable's field -1, the field, and the subtable in `handle`; zeros without such an item.
+void GetSelectedTableField(PluginCall& ioCall)
+{
+	ClassicParamBlock& start = ioCall.Classic();
+	start.tableNumber = start.fieldNumber = 0;
+	start.handle = nullptr;
+	OnDialogList(ioCall, [](VTreeCommands& ioLists, int32_t inList, VFormContext* inForm, ClassicParamBlock& ioBlock) {
+		VRefPtr<VTreeItem> item = SelectedListItem(ioLists, inList, inForm);
+		VDBQzTableProxy* table = item ? FindListedTable(item->GetUserData()) : nullptr;
+		if (!table)
+			return;
+		int16_t number = GetTableNumber(table);
+		int16_t field = int16_t(GetItemX(item.Get()));
+		if (number < 1) {
+			ioBlock.tableNumber = -1;
+			ioBlock.fieldNumber = field;
+			ioBlock.handle = table;
+			return;
+		}
+		if (ioBlock.long4 == kShownNumbering)
+			ioBlock.error = RealToVirtualNumbers(GetStructureInForce(), number, field != 0 ? &field : nullptr);
+		ioBlock.tableNumber = number;
+		ioBlock.fieldNumber = field;
+	});
+}
+
+// 263: the item of field `fieldNumber` of table `tableNumber` (`long4` 911: their positions in
+// the structure users see) selected alone and shown: 4001 for no such table, 4003 for no such
+// field, no list or no item of it.
+void SelectTableField(PluginCall& ioCall)
+{
+	ClassicParamBlock& start = ioCall.Classic();
+	int16_t number = start.tableNumber;
+	int16_t field = start.fieldNumber;
+	if (start.long4 == kShownNumbering)
+		if (const int16_t code = VirtualToRealNumbers(GetStructureInForce(), number, field); code != 0) {
+			start.error = code;
+			return;
+		}
+	VDBQzTableProxy* table = GetTableProxy(number);
+	if (!table || table->IsTrashed()) {
+		start.error = kStructureNoSuchTable;
+		return;
+	}
+	if (field < 1 || field > CountFields(table) || IsFieldMissing(table, field)) {
+		start.error = kStructureNoSuchField;
+		return;
+	}
+	start.error = kStructureNoSuchField;
+	OnDialogList(ioCall, [table, field](VTreeCommands& ioLists, int32_t inList, VFormContext* inForm, ClassicParamBlock& ioBlock) {
+		VTree* list = ioLists.FindList(inList);
+		VRefPtr<VTreeItem> item = list ? FindTreeItemByUserData(list, table, field, false) : VRefPtr<VTreeItem>();
+		if (!item)
+			return;
+		SelectAndShowItem(list, item.Get(), inForm);
+		ioBlock.error = 0;
+	});
+}
+
 constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 204, &EnableDialogObjects },
 	{ 222, &GetDialogObjectRectForPlugin },
@@ -324,6 +527,9 @@ constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 517, &CountShownListItems },
 	{ 528, &GetSelectedListPosition },
 	{ 529, &SelectListPosition },
+	{ 235, &BuildTableFieldList },
+	{ 238, &GetSelectedTableField },
+	{ 263, &SelectTableField },
 };
 
 const StSelectorFamily sDialogObjectFamily(kDialogObjectSelectors);

@@ -204,9 +204,20 @@ void GetDialogText(PluginCall& ioCall)
 }
 
 // 213: the picture of `picture`, one the host gave the plug-in; null clears the variable, and
-// any other address leaves it.
+// any other address leaves it. Through the classic route the picture of the Mac picture handle
+// in `handle` (the plug-in's); none leaves the variable.
 void SetDialogPicture(PluginCall& ioCall)
 {
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, ClassicParamBlock& ioBlock) {
+			if (auto handle = static_cast<char**>(ioBlock.handle)) {
+				VPicture picture;
+				picture.FromMacPicHandle(handle);
+				SetDialogVariablePicture(inRecord, inName, picture);
+			}
+		});
+		return;
+	}
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, UnicodeParamBlock& ioBlock) {
 		if (!ioBlock.picture)
 			SetDialogVariablePicture(inRecord, inName, VPicture());

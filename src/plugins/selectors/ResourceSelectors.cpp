@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,9 +86,26 @@ void GetResourceForPlugin(PluginCall& ioCall)
 	block.error = handle ? 0 : kNoResource;
 }
 
+// The numbers in a new handle, each a Number; those it cannot hold left out.
+template <class Number>
+MemHandle NewNumbersHandle(const std::vector<sLONG>& inNumbers)
+{
+	std::vector<Number> kept;
+	for (const sLONG number : inNumbers)
+		if (number >= std::numeric_limits<Number>::min() && number <= std::numeric_limits<Number>::max())
+			kept.push_back(Number(number));
+	MemHandle handle = kept.size() <= size_t(INT32_MAX) / sizeof(Number) ? NewMemHandle(int32_t(kept.size() * sizeof(Number))) : nullptr;
+	if (handle && !kept.empty())
+		std::memcpy(*handle, kept.data(), kept.size() * sizeof(Number));
+	return handle;
+}
+
+// 324: the numbers of type `long1` in container `tableNumber` (0: the chain's current one),
+// ascending, in a new handle: 32-bit values; through the classic route 16-bit ones, the numbers
+// outside their range left out.
 void GetResourceNumbers(PluginCall& ioCall)
 {
-	ClassicParamBlock& block = ioCall.Unicode().classic;
+	ClassicParamBlock& block = ioCall.fFromClassic ? ioCall.Classic() : ioCall.Unicode().classic;
 	block.handle = nullptr;
 	CPseudoResContainer* container = BlockContainer(block);
 	if (!container) {
@@ -98,14 +116,7 @@ void GetResourceNumbers(PluginCall& ioCall)
 	(void)container->GetResourceIDList(ResType(uint32_t(block.long1)), numbers);
 	std::sort(numbers.begin(), numbers.end());
 	block.error = 0;
-	MemHandle handle = numbers.size() <= size_t(INT32_MAX) / sizeof(int32_t) ? NewMemHandle(int32_t(numbers.size() * sizeof(int32_t))) : nullptr;
-	if (!handle)
-		return;
-	for (size_t i = 0; i < numbers.size(); ++i) {
-		const auto number = int32_t(numbers[i]);
-		std::memcpy(*handle + i * sizeof(int32_t), &number, sizeof number);
-	}
-	block.handle = handle;
+	block.handle = ioCall.fFromClassic ? NewNumbersHandle<int16_t>(numbers) : NewNumbersHandle<int32_t>(numbers);
 }
 
 void AddResourceToContainer(PluginCall& ioCall)

@@ -14,6 +14,8 @@ class saisierec;
 class VDBBaseContext;
 class VDBLanguageContext;
 class VDBTableContext;
+class VDBQzTableProxy;
+class VVirtualStructure;
 
 // The language context of the call's frame; null without one.
 VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall);
@@ -28,3 +30,17 @@ void EditFormula(PluginCall& ioCall);
 ulmo::VString GetUniText(const uint16_t* inText);
 // The text (its first 255 units) into uniText1 or uniText2, NUL-terminated.
 void SetUniText(const ulmo::VString& inText, uint16_t* outText);
+
+// --- Numbers in the structure users see (911)
+constexpr int16_t kStructureNoSuchTable = 4001;
+constexpr int16_t kStructureNoSuchField = 4003;
+// The virtual structure users see when it is in force; null otherwise.
+const VVirtualStructure* GetStructureInForce();
+// The real table at a 1-based position of the tables the structure shows; null past them.
+VDBQzTableProxy* TableAtPosition(const VVirtualStructure* inStructure, int16_t inPosition);
+// Real numbers of a table and field at their positions in the structure; 0 and nothing changed
+// when no structure is in force, 4001 or 4003 with both cleared when a position is not there.
+int16_t VirtualToRealNumbers(const VVirtualStructure* inStructure, int16_t& ioTable, int16_t& ioField);
+// Positions of a real table and (with a field slot) field in the structure; 0 and nothing
+// changed when no structure is in force, 4001 or 4003 with the positions 0 when not there.
+int16_t RealToVirtualNumbers(const VVirtualStructure* inStructure, int16_t& ioTable, int16_t* ioField);

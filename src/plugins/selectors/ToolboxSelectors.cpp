@@ -1,5 +1,6 @@
 // Services plug-ins of the classic interface took from the toolbox emulation: the handle they
-// share (183, 184), event records cleared (362), the spell checker's dictionary (565), print
+// share (183, 184), event records cleared (362), the spell checker's bridge (700) and its
+// dictionary (565), print
 // information made native (584), print record handles filled, made, disposed of and passed
 // through (693 to 696); the web server started and stopped (172, 173), Mac pictures as GIF
 // data (254) and their direct-pixel maps held to 8-bit components (562); the current user's
@@ -81,6 +82,14 @@ void QuerySpellCheckerBridge(PluginCall& ioCall)
 {
 	oldulmo::VSpellCheckerBridge* bridge = oldulmo::GetSpellCheckerBridge();
 	ioCall.Classic().long3 = bridge ? int32_t(bridge->GetDictionaryID()) : 0;
+}
+
+// 700: the spell checker's bridge, made at the first request, into handle: the interface whose
+// operations, in their order, compiled plug-ins call.
+void GetSpellChecker(PluginCall& ioCall)
+{
+	oldulmo::ISpellCheckerBridge* bridge = oldulmo::GetSpellCheckerBridge();
+	ioCall.Unicode().classic.handle = bridge;
 }
 
 // 693: the print record handle in handle (120 bytes at least) filled with the current printer's
@@ -394,6 +403,7 @@ constexpr SelectorHandlerRow kToolboxSelectors[] = {
 	{ 184, &GetSharedPluginHandle },
 	{ 362, &ClearEventRecord },
 	{ 565, &QuerySpellCheckerBridge },
+	{ 700, &GetSpellChecker },
 	{ 584, &SwapPrintSettingsBytes },
 	{ 693, &FillDefaultPrintRecord },
 	{ 694, &NewPrintRecord },

@@ -1,6 +1,7 @@
 // Windows for plug-ins, by their emulation records (in `handle`): the process that owns a
 // window (90) and a new owner for one (92), the active window (420), a window activated,
-// brought to the front, shown, hidden, moved and resized (421, 684, 688, 689, 691, 692); the
+// brought to the front, shown, hidden, moved, resized and sized by the user (421, 684, 688, 689,
+// 691, 692, 682); the
 // title and redraw of a form's window (66, 68), the plug-in's own windows made and closed
 // (379, 690), native handles (161, 719), a process's next event (361), tips (305), the toolbar's
 // state (178); and the user's alerts, confirmation and text request (248, 249, 250, 407) and
@@ -28,6 +29,8 @@
 #include "platform/base/VSystem.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VColorPanel.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
@@ -35,6 +38,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 
 using namespace ulmo;
 
@@ -127,6 +131,67 @@ void MovePluginWindow(PluginCall& ioCall)
 void ResizePluginWindow(PluginCall& ioCall)
 {
 	OnBlockWindow(ioCall, [](VWindow* inWindow, ClassicParamBlock& ioBlock) { ResizeWindow(inWindow, ioBlock.tableNumber, ioBlock.fieldNumber, ioBlock.byte1 != 0); });
+}
+
+// The mouse from a press to its release while the window's size follows it: where it went. Draws
+// and close requests go on to the window server's sink; other input waits.
+class GrowTracker : public IPaneEventSink {
+public:
+	explicit GrowTracker(IPaneEventSink* inPrevious)
+		: fPrevious(inPrevious)
+	{}
+	void PostPaneEvent(const VPaneEvent& inEvent) override
+	{
+		if (inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent)
+			fWhere = inEvent.fWhere;
+		if (inEvent.fType == kMouseUpEvent)
+			fDone = true;
+		else if (fPrevious && (inEvent.fType == kUpdateEvent || inEvent.fType == kCloseRequestEvent))
+			fPrevious->PostPaneEvent(inEvent);
+	}
+
+	IPaneEventSink* const fPrevious;
+	std::optional<VPoint> fWhere;
+	bool fDone = false;
+};
+
+constexpr sLONG kGrowWaitMilliseconds = 10;
+
+// 682: the user sizes the window of the record in `handle` by dragging, the button held, from the
+// global point of `long2` (vertical in its first 16 bits, horizontal in the next), within the Mac
+// rectangle at `textHandle` (top and left the least height and width, bottom and right the most;
+// none: 1 to 32767): at the release a size other than the content's is applied and given in
+// `long5` (width in the low 16 bits, height in the high ones); else `long5` 0, the window as it
+// was. No button held: 0 at once.
+void GrowPluginWindow(PluginCall& ioCall)
+{
+	ClassicParamBlock& block = ioCall.Classic();
+	block.long5 = 0;
+	VWindow* window = WindowOfBlock(block);
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!window || !server.IsButtonDown(VMouseButton::kLeft))
+		return;
+	int16_t start[2] = {};
+	std::memcpy(start, &block.long2, sizeof start);
+	int16_t limits[4] = { 1, 1, INT16_MAX, INT16_MAX };
+	if (block.textHandle)
+		std::memcpy(limits, block.textHandle, sizeof limits);
+	const VRect content = window->GetContentRect();
+	GrowTracker tracker(server.GetEventSink());
+	server.SetEventSink(&tracker);
+	while (!tracker.fDone && ModalLoopIdleSlot().Get().IdleModalLoop())
+		if (!tracker.fDone)
+			(void)server.WaitForInput(kGrowWaitMilliseconds);
+	server.SetEventSink(tracker.fPrevious);
+	if (!tracker.fWhere)
+		return;
+	const auto sized = [](double inSize, double inLeast, double inMost) { return sLONG(std::clamp(inSize, std::max(1.0, inLeast), std::max(std::max(1.0, inLeast), inMost))); };
+	const sLONG width = sized(content.GetWidth() + tracker.fWhere->fX - start[1], limits[1], limits[3]);
+	const sLONG height = sized(content.GetHeight() + tracker.fWhere->fY - start[0], limits[0], limits[2]);
+	if (width == sLONG(content.GetWidth()) && height == sLONG(content.GetHeight()))
+		return;
+	ResizeWindow(window, width, height, true);
+	block.long5 = sLONG((uLONG(uint16_t(height)) << 16) | uint16_t(width));
 }
 
 // The text of an alert or confirmation: uniText1, or from the classic entry the Pascal text
@@ -492,6 +557,7 @@ constexpr SelectorHandlerRow kWindowSelectors[] = {
 	{ 689, &HidePluginWindow },
 	{ 691, &MovePluginWindow },
 	{ 692, &ResizePluginWindow },
+	{ 682, &GrowPluginWindow },
 	{ 699, &PickColor },
 };
 

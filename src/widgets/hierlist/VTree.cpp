@@ -413,7 +413,7 @@ void VTree::SortItems(bool inAscending, const ulmo::VCollator* inCollator, const
 	Notify(this, nullptr, kTreeChanged, 0);
 }
 
-void VTree::SortLevel(bool inAscending, const ulmo::VCollator* inCollator, const CompareItems& inCompare)
+void VTree::SortTopItems(bool inAscending, const ulmo::VCollator* inCollator, const CompareItems& inCompare)
 {
 	if (!fItems)
 		return;

@@ -116,9 +116,9 @@ public:
 	void MoveItemsFrom(VTree& ioSource);
 
 	using CompareItems = std::function<bool(const VTreeItem& inA, const VTreeItem& inB, bool inAscending)>;
-	// Sorts every level (SortLevel: this one only); notifies code 5 for each sorted list.
+	// Sorts every level (SortTopItems: this one only, sublists left in their order); notifies code 5 for each sorted list.
 	void SortItems(bool inAscending, const ulmo::VCollator* inCollator = nullptr, const CompareItems& inCompare = nullptr);
-	void SortLevel(bool inAscending, const ulmo::VCollator* inCollator = nullptr, const CompareItems& inCompare = nullptr);
+	void SortTopItems(bool inAscending, const ulmo::VCollator* inCollator = nullptr, const CompareItems& inCompare = nullptr);
 
 	// --- Display links
 	void AddDisplayLink(IDisplayLink* inLink);

@@ -164,7 +164,7 @@ TEST(TreeModel, CopiesAreDeepAndCarryNoLanguageState)
 	source->SetLanguageHeld(false);
 }
 
-TEST(TreeModel, SortingOrdersEveryLevelAndSortLevelOnlyOne)
+TEST(TreeModel, SortingOrdersEveryLevelAndSortTopItemsOnlyOne)
 {
 	VRefPtr<VTree> tree = NewTree();
 	for (const char* text : { "pêche", "Pomme", "abricot", "peche" })
@@ -179,7 +179,7 @@ TEST(TreeModel, SortingOrdersEveryLevelAndSortLevelOnlyOne)
 	tree->SortItems(false);
 	EXPECT_EQ(Texts(*tree), "Pomme,pêche,peche,abricot");
 	EXPECT_EQ(Texts(*sub), "z,m,b");
-	levelOnly->SortLevel(true);
+	levelOnly->SortTopItems(true);
 	EXPECT_EQ(Texts(*levelOnly->PeekItem(1)->PeekSublist()), "z,b,m");
 }
 
