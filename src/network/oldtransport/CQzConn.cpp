@@ -205,7 +205,7 @@ void CQzConn::FinishSessions()
 				receiving = nullptr;
 			delete session;
 		} else {
-			session->connection = nullptr;
+			session->Detach();
 		}
 		session = next;
 	}
@@ -697,7 +697,7 @@ int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
 						receiving = nullptr;
 					delete session;
 				} else {
-					session->connection = nullptr;
+					session->Detach();
 				}
 			}
 			session = next;
