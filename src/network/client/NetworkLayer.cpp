@@ -847,10 +847,16 @@ int16_t AcceptNextConnection(VQzConnection** outConnection)
 		return kNetErrorNoConnection;
 	int32_t result = ExecuteLocked(block);
 	if (result == 0 && block.session && block.connection) {
-		// A client's link back after a break: its sessions go on over it, this one is gone
-		// with the new connection. Asked before the next step reads what the link brings.
-		if (LegacyConnectionQueryLocked(block.connection, 0))
+		// A client's link back after a break: its sessions go on over it, and this one, left
+		// by the new connection, is closed. Asked before the next step reads what the link
+		// brings.
+		if (LegacyConnectionQueryLocked(block.connection, 0)) {
+			CommPB close;
+			close.selector = oldtransport::kCommClose;
+			close.session = block.session;
+			ExecuteLocked(close);
 			return 0;
+		}
 		VUUID::Bytes peer{};
 		std::memcpy(peer.data(), block.connection->identity, std::min(peer.size(), sizeof block.connection->identity));
 		*outConnection = new VQzConnection(block.session, VUUID(peer), oldtransport::FormatDottedAddress(block.connection->peerIP));
