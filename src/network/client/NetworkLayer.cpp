@@ -323,7 +323,7 @@ int32_t ExecuteLocked(CommPB& ioBlock)
 }
 
 // Runs what was submitted: each block dispatched, the waits already over ended, the others
-// listed; then one idle step sends what the writes queued, all in one go.
+// listed; then what the writes queued is sent, all in one go.
 void RunSubmittedLocked(LegacyLayer& ioLayer)
 {
 	std::vector<LegacyLayer::Waiter*> batch;
@@ -364,9 +364,10 @@ void RunSubmittedLocked(LegacyLayer& ioLayer)
 			ioLayer.fWaiters.push_back(waiter);
 		}
 		if (send) {
-			CommPB idle;
-			idle.selector = oldtransport::kCommIdle;
-			ExecuteLocked(idle);
+			// Reading is the transport thread's: it wakes when something comes.
+			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+				manager->FlushOutput();
+			EndWaitersLocked(ioLayer);
 			// Output the socket did not take is the transport thread's to send.
 			for (LegacyLayer::Waiter* waiter : batch)
 				if (!waiter->fEnded && waiter->fBlock && waiter->fBlock->selector != oldtransport::kCommRead) {

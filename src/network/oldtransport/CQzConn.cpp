@@ -451,8 +451,10 @@ int32_t CQzConn::TryReconnect()
 	return 1;
 }
 
-int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
+int32_t CQzConn::Poll(uint8_t* outSessionsWaiting, bool inSendOnly)
 {
+	if (inSendOnly && (!HasOutput() || sendState < 3))
+		return 1;
 	pollResult = 1;
 	if (outSessionsWaiting)
 		*outSessionsWaiting = pendingIncoming ? 1 : 0;
@@ -581,6 +583,13 @@ int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
 		}
 		default:
 			break;
+	}
+	if (inSendOnly) {
+		if (sentBytes) {
+			pollResult = 44;
+			ResetActivity();
+		}
+		return pollResult;
 	}
 	switch (receiveState) {
 		case 2:

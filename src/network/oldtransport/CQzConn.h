@@ -129,7 +129,10 @@ public:
 	int32_t Connect(const CommAddress& inAddress);
 	void InitServer(SockGen* inSocket, const uint8_t* inName, int32_t inNameLength, int32_t inKind);
 	// 1 nothing happened, 44 data moved, 0 finished, 22 failed (the caller destroys it).
-	int32_t Poll(uint8_t* outSessionsWaiting);
+	// inSendOnly: only what its sessions queued to send moves.
+	int32_t Poll(uint8_t* outSessionsWaiting, bool inSendOnly = false);
+	// Frames wait to be sent over its socket.
+	bool HasOutput() const { return socket && lostAt == 0 && (!outputQueue.empty() || sendState == 7 || sendState == 8); }
 	uint16_t NextSessionId();
 	int32_t Write(const void* inData, int32_t inLength);
 	void SetTimeout(int32_t inSeconds);
