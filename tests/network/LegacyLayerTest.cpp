@@ -246,33 +246,51 @@ TEST(LegacyLayer, AnOpeningsFailureIsNotReportedAsADisconnection)
 	process.SetLogger(nullptr);
 }
 
-// A client's link back after a break merges into its old connection at the server: its
-// session goes on over it, and the server's accept hands out nothing new.
-TEST(LegacyLayer, AClientsLinkBackAfterABreakGoesOnInItsOldSession)
-{
-	qztest::TempFolder folder{ "qz-legacy-resume" };
-	const std::string certificate = folder.Path("cert.pem");
-	const std::string key = folder.Path("key.pem");
-	ASSERT_EQ(EnsureServerIdentityFiles(certificate, key), VE_OK);
-	VRefPtr<VTLSServerIdentity> identity;
-	ASSERT_EQ(VTLSServerIdentity::Load(certificate, key, identity), VE_OK);
-	VTLSTrust trust;
-	trust.fPinSHA256 = GetCertificateFileSHA256(certificate);
-	const uint16_t port = FreeLoopbackPort();
-	SetLegacyNetworkLayer(true);
-	SetPortOption(port);
-	ASSERT_TRUE(StartNetwork());
-	SetLegacyServerIdentity(identity.Get());
-	ASSERT_EQ(PublishServerName("Shop"), 0);
-	auto reconnection = [](int32_t inOn) {
-		oldtransport::CommPB block;
-		block.selector = oldtransport::kCommSetParam;
-		block.code = oldtransport::CommCode("reco");
-		block.value = inOn;
-		ExecuteCommand(block);
-	};
-	reconnection(1);
-	auto accept = [](double inSeconds) -> VQzConnection* {
+namespace {
+
+// A listening older transport and one session opened to it, with the server's side of it,
+// in this process.
+class LegacyPair : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string certificate = fFolder.Path("cert.pem");
+		const std::string key = fFolder.Path("key.pem");
+		ASSERT_EQ(EnsureServerIdentityFiles(certificate, key), VE_OK);
+		VRefPtr<VTLSServerIdentity> identity;
+		ASSERT_EQ(VTLSServerIdentity::Load(certificate, key, identity), VE_OK);
+		VTLSTrust trust;
+		trust.fPinSHA256 = GetCertificateFileSHA256(certificate);
+		const uint16_t port = FreeLoopbackPort();
+		SetLegacyNetworkLayer(true);
+		SetPortOption(port);
+		ASSERT_TRUE(StartNetwork());
+		SetLegacyServerIdentity(identity.Get());
+		ASSERT_EQ(PublishServerName("Shop"), 0);
+		// The server accepts as its listener does, beside the opening.
+		VQzConnection* accepted = nullptr;
+		std::thread acceptor([&] { accepted = Accept(10); });
+		VQzConnection* opened = nullptr;
+		const int16_t result = OpenLegacyConnection("127.0.0.1:" + std::to_string(port), trust, &opened);
+		acceptor.join();
+		fClient = VRefPtr<VQzConnection>(opened, false);
+		fServed = VRefPtr<VQzConnection>(accepted, false);
+		ASSERT_EQ(result, 0);
+		ASSERT_TRUE(fServed);
+	}
+
+	void TearDown() override
+	{
+		Reconnection(0);
+		fServed = nullptr;
+		fClient = nullptr;
+		(void)LegacyCommand4();
+		StopNetwork();
+		SetLegacyNetworkLayer(false);
+	}
+
+	static VQzConnection* Accept(double inSeconds)
+	{
 		const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);
 		while (std::chrono::steady_clock::now() < end) {
 			VQzConnection* accepted = nullptr;
@@ -281,21 +299,32 @@ TEST(LegacyLayer, AClientsLinkBackAfterABreakGoesOnInItsOldSession)
 			WaitForNetworkActivity(10);
 		}
 		return nullptr;
-	};
+	}
 
-	// The server accepts as its listener does, beside the opening.
-	VQzConnection* accepted = nullptr;
-	std::thread acceptor([&] { accepted = accept(10); });
-	VQzConnection* opened = nullptr;
-	const int16_t openedResult = OpenLegacyConnection("127.0.0.1:" + std::to_string(port), trust, &opened);
-	acceptor.join();
-	VRefPtr<VQzConnection> client(opened, false);
-	VRefPtr<VQzConnection> served(accepted, false);
-	ASSERT_EQ(openedResult, 0);
-	ASSERT_TRUE(served);
+	static void Reconnection(int32_t inOn)
+	{
+		oldtransport::CommPB block;
+		block.selector = oldtransport::kCommSetParam;
+		block.code = oldtransport::CommCode("reco");
+		block.value = inOn;
+		ExecuteCommand(block);
+	}
+
+	qztest::TempFolder fFolder{ "qz-legacy-pair" };
+	VRefPtr<VQzConnection> fClient;
+	VRefPtr<VQzConnection> fServed;
+};
+
+} // namespace
+
+// A client's link back after a break merges into its old connection at the server: its
+// session goes on over it, and the server's accept hands out nothing new.
+TEST_F(LegacyPair, AClientsLinkBackAfterABreakGoesOnInItsOldSession)
+{
+	Reconnection(1);
 	uBYTE got[4] = {};
-	ASSERT_EQ(client->WriteExactly("ping", 4, 5000), VE_OK);
-	ASSERT_EQ(served->ReadExactly(got, 4, 5000), VE_OK);
+	ASSERT_EQ(fClient->WriteExactly("ping", 4, 5000), VE_OK);
+	ASSERT_EQ(fServed->ReadExactly(got, 4, 5000), VE_OK);
 
 	// The link breaks under the server's end; the client comes back with the resume header.
 	int serverSocket = -1;
@@ -305,17 +334,32 @@ TEST(LegacyLayer, AClientsLinkBackAfterABreakGoesOnInItsOldSession)
 			serverSocket = connection->socket->GetSocket();
 	ASSERT_GE(serverSocket, 0);
 	::shutdown(serverSocket, SHUT_RDWR);
-	VRefPtr<VQzConnection> other(accept(1.5), false);
+	VRefPtr<VQzConnection> other(Accept(1.5), false);
 	EXPECT_FALSE(other) << "the link back is no new client";
-	ASSERT_EQ(client->WriteExactly("back", 4, 5000), VE_OK);
-	ASSERT_EQ(served->ReadExactly(got, 4, 5000), VE_OK);
+	ASSERT_EQ(fClient->WriteExactly("back", 4, 5000), VE_OK);
+	ASSERT_EQ(fServed->ReadExactly(got, 4, 5000), VE_OK);
 	EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), 4), "back");
+}
 
-	reconnection(0);
-	other = nullptr;
-	served = nullptr;
-	client = nullptr;
-	(void)LegacyCommand4();
-	StopNetwork();
-	SetLegacyNetworkLayer(false);
+// What a read or a wait for input takes ahead is read as the transport reads: whole, and
+// lost when a read of another length comes for it.
+TEST_F(LegacyPair, MessagesTakenAheadAreReadAsTheTransportReadsThem)
+{
+	auto send = [&](const std::string& inText) { return fClient->WriteExactly(inText.data(), inText.size(), 5000); };
+	auto read = [&](size_t inLength, std::string& outText) {
+		outText.assign(inLength, '\0');
+		return fServed->ReadExactly(outText.data(), inLength, 5000);
+	};
+	std::string got;
+	ASSERT_EQ(send("head"), VE_OK);
+	ASSERT_EQ(send("the body"), VE_OK);
+	ASSERT_EQ(send("next"), VE_OK);
+	EXPECT_TRUE(fServed->WaitReadable(5000));
+	EXPECT_TRUE(fServed->HasUnreadData());
+	ASSERT_EQ(read(4, got), VE_OK);
+	EXPECT_EQ(got, "head");
+	ASSERT_EQ(read(8, got), VE_OK);
+	EXPECT_EQ(got, "the body");
+	EXPECT_NE(read(3, got), VE_OK) << "\"next\" has 4 bytes";
+	EXPECT_TRUE(fServed->IsClosed());
 }

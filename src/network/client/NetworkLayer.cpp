@@ -131,7 +131,8 @@ struct LegacyLayer {
 		CommPB* fHead = nullptr;
 		CommPB* fBlock = nullptr;
 		oldtransport::CommSession* fSession = nullptr;
-		// A wait for a message on fSession: the message, read for the waiter as its wait ends.
+		// The message on fSession that is there as the wait ends (a read's: the one after the
+		// read's), read for the waiter; none leaves it null.
 		std::vector<uint8_t>* fTaken = nullptr;
 		std::atomic<bool> fEnded{ false };
 		WakeEvent fWoken;
@@ -279,7 +280,8 @@ void EndWaiterLocked(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
 {
 	if (ioWaiter.fBlock)
 		CompleteLocked(*ioWaiter.fBlock);
-	else if (ioWaiter.fTaken && !TakeMessageLocked(*ioWaiter.fSession, *ioWaiter.fTaken))
+	const bool failed = ioWaiter.fBlock && ioWaiter.fBlock->result != 0;
+	if (ioWaiter.fTaken && (failed || !TakeMessageLocked(*ioWaiter.fSession, *ioWaiter.fTaken)))
 		ioWaiter.fTaken = nullptr;
 	ioWaiter.fEnded.store(true);
 	ioLayer.fEnded.push_back(&ioWaiter);
@@ -945,8 +947,10 @@ int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& 
 	return 0;
 }
 
-int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTimeoutMs)
+int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTimeoutMs, std::vector<uint8_t>* outNext, bool* outTaken)
 {
+	if (outTaken)
+		*outTaken = false;
 	if (inLength > size_t(INT32_MAX))
 		return oldtransport::kCommNoConnection;
 	CommPB block;
@@ -956,7 +960,11 @@ int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTi
 	block.length = int32_t(inLength);
 	LegacyLayer::Waiter waiter;
 	waiter.fBlock = &block;
+	waiter.fSession = static_cast<oldtransport::CommSession*>(inSession);
+	waiter.fTaken = outNext;
 	SubmitAndWait(waiter, inTimeoutMs);
+	if (outTaken)
+		*outTaken = waiter.fTaken != nullptr;
 	return block.result;
 }
 
@@ -1025,7 +1033,7 @@ void LegacyAbort(void* inSession)
 	LegacyLayer& layer = Legacy();
 	auto& waiters = layer.fWaiters;
 	for (size_t i = 0; i < waiters.size();) {
-		if (waiters[i]->fSession != inSession) {
+		if (waiters[i]->fSession != inSession || waiters[i]->fBlock) {
 			++i;
 			continue;
 		}

@@ -146,7 +146,9 @@ bool LegacyConnectionQuery(oldtransport::CQzConn* inConnection, int32_t inValue)
 // transport's results (0, or a negative error); a time-out above 0 aborts a read or write
 // still pending then (-10052). A head (at most 127 bytes) leaves as a message of its own in
 // front of the data's, in the same frame.
-int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
+// With outNext, a whole message that follows the one read is read into it too (outTaken
+// true): the next read takes it, as the transport would.
+int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs, std::vector<uint8_t>* outNext = nullptr, bool* outTaken = nullptr);
 int32_t LegacyWrite(void* inSession, const void* inHead, size_t inHeadLength, const void* inData, size_t inLength, ulmo::sLONG inTimeoutMs);
 // A whole message waits to be read (or a read would fail at once).
 bool LegacyHasMessage(void* inSession);

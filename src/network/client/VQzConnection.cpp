@@ -251,12 +251,14 @@ VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTime
 		if (fHasLegacyTaken) {
 			// Read as the transport reads: a message of another length is lost.
 			fHasLegacyTaken = false;
-			if (fLegacyTaken.size() != inLength)
+			if (fLegacyTaken.size() != inLength) {
+				fLegacyClosed.store(true);
 				return LegacyResultToError(oldtransport::kCommSizeMismatch);
+			}
 			std::memcpy(outBuffer, fLegacyTaken.data(), inLength);
 			return VE_OK;
 		}
-		VError error = LegacyResultToError(LegacyRead(fLegacySession, outBuffer, inLength, timeout));
+		VError error = LegacyResultToError(LegacyRead(fLegacySession, outBuffer, inLength, timeout, &fLegacyTaken, &fHasLegacyTaken));
 		// An abort from another thread ends the read as a broken connection.
 		if (error != VE_OK && fLegacyClosed.load())
 			return VE_SRVR_CONNECTION_BROKEN;
