@@ -4,13 +4,18 @@
 #include "ServerFixture.h"
 
 #include "network/oldtransport/CQzConn.h"
+#include "network/oldtransport/CommDispatch.h"
 #include "network/oldtransport/CommManager.h"
+#include "network/oldtransport/SockGen.h"
+#include "platform/base/ILogger.h"
+#include "platform/base/VProcess.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using namespace ulmo;
@@ -41,6 +46,35 @@ size_t CountLegacyConnections(bool inOutgoing)
 			count += (connection->outgoing != 0) == inOutgoing && connection->HasSocket() ? 1 : 0;
 	return count;
 }
+
+// A process whose log keeps the texts of its entries.
+class LoggedProcess : public VProcess {
+public:
+	class Recorder : public ILogger {
+	public:
+		bool ShouldLog(sLONG) const override { return true; }
+		void Log(const VValueBag& inEntry) override
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fTexts.push_back(inEntry.GetStringOrDefault(ILoggerBagKeys::message, "").ToUTF8());
+		}
+		bool Has(const std::string& inStart)
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			for (const std::string& text : fTexts)
+				if (text.rfind(inStart, 0) == 0)
+					return true;
+			return false;
+		}
+
+	private:
+		std::mutex fMutex;
+		std::vector<std::string> fTexts;
+	};
+
+	LoggedProcess() { SetLogger(fLog.Get()); }
+	VRefPtr<Recorder> fLog{ new Recorder, false };
+};
 
 class LegacyServer : public ServerSession {
 protected:
@@ -185,4 +219,147 @@ TEST(LegacyLayer, DisconnectNoticesNameThePeerOrTheError)
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(GetDisconnectNoticeText(c.fKind, c.fError, peer), c.fText) << c.fKind << "/" << c.fError;
+}
+
+// An opening that finds nobody is its own error: the transport's disconnection events are
+// not reported meanwhile, and are again after it, as before it.
+TEST(LegacyLayer, AnOpeningsFailureIsNotReportedAsADisconnection)
+{
+	LoggedProcess process;
+	EXPECT_FALSE(LegacyQueryFlag()) << "the default layer";
+	SetLegacyNetworkLayer(true);
+	ASSERT_TRUE(StartNetwork());
+	EXPECT_TRUE(LegacyQueryFlag());
+	VQzConnection* connection = nullptr;
+	EXPECT_NE(OpenServerConnection("127.0.0.1:" + std::to_string(FreeLoopbackPort()), {}, VUUID::Generate(), 5000, &connection), 0);
+	EXPECT_EQ(connection, nullptr);
+	EXPECT_TRUE(LegacyQueryFlag());
+	for (int i = 0; i < 5; ++i)
+		WaitForNetworkActivity(20);
+	EXPECT_FALSE(process.fLog->Has("Disconnecting because")) << "no disconnection was reported";
+	SetLogCallback(false);
+	EXPECT_FALSE(LegacyQueryFlag());
+	SetLogCallback(true);
+	EXPECT_TRUE(LegacyQueryFlag());
+	StopNetwork();
+	SetLegacyNetworkLayer(false);
+	process.SetLogger(nullptr);
+}
+
+namespace {
+
+// A listening older transport and one session opened to it, with the server's side of it,
+// in this process.
+class LegacyPair : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string certificate = fFolder.Path("cert.pem");
+		const std::string key = fFolder.Path("key.pem");
+		ASSERT_EQ(EnsureServerIdentityFiles(certificate, key), VE_OK);
+		VRefPtr<VTLSServerIdentity> identity;
+		ASSERT_EQ(VTLSServerIdentity::Load(certificate, key, identity), VE_OK);
+		VTLSTrust trust;
+		trust.fPinSHA256 = GetCertificateFileSHA256(certificate);
+		const uint16_t port = FreeLoopbackPort();
+		SetLegacyNetworkLayer(true);
+		SetPortOption(port);
+		ASSERT_TRUE(StartNetwork());
+		SetLegacyServerIdentity(identity.Get());
+		ASSERT_EQ(PublishServerName("Shop"), 0);
+		// The server accepts as its listener does, beside the opening.
+		VQzConnection* accepted = nullptr;
+		std::thread acceptor([&] { accepted = Accept(10); });
+		VQzConnection* opened = nullptr;
+		const int16_t result = OpenLegacyConnection("127.0.0.1:" + std::to_string(port), trust, &opened);
+		acceptor.join();
+		fClient = VRefPtr<VQzConnection>(opened, false);
+		fServed = VRefPtr<VQzConnection>(accepted, false);
+		ASSERT_EQ(result, 0);
+		ASSERT_TRUE(fServed);
+	}
+
+	void TearDown() override
+	{
+		Reconnection(0);
+		fServed = nullptr;
+		fClient = nullptr;
+		(void)LegacyCommand4();
+		StopNetwork();
+		SetLegacyNetworkLayer(false);
+	}
+
+	static VQzConnection* Accept(double inSeconds)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);
+		while (std::chrono::steady_clock::now() < end) {
+			VQzConnection* accepted = nullptr;
+			if (AcceptNextConnection(&accepted) == 0 && accepted)
+				return accepted;
+			WaitForNetworkActivity(10);
+		}
+		return nullptr;
+	}
+
+	static void Reconnection(int32_t inOn)
+	{
+		oldtransport::CommPB block;
+		block.selector = oldtransport::kCommSetParam;
+		block.code = oldtransport::CommCode("reco");
+		block.value = inOn;
+		ExecuteCommand(block);
+	}
+
+	qztest::TempFolder fFolder{ "qz-legacy-pair" };
+	VRefPtr<VQzConnection> fClient;
+	VRefPtr<VQzConnection> fServed;
+};
+
+} // namespace
+
+// A client's link back after a break merges into its old connection at the server: its
+// session goes on over it, and the server's accept hands out nothing new.
+TEST_F(LegacyPair, AClientsLinkBackAfterABreakGoesOnInItsOldSession)
+{
+	Reconnection(1);
+	uBYTE got[4] = {};
+	ASSERT_EQ(fClient->WriteExactly("ping", 4, 5000), VE_OK);
+	ASSERT_EQ(fServed->ReadExactly(got, 4, 5000), VE_OK);
+
+	// The link breaks under the server's end; the client comes back with the resume header.
+	int serverSocket = -1;
+	WaitForNetworkActivity(10);
+	for (const oldtransport::CQzConn* connection : oldtransport::GetCommManager()->connections)
+		if (!connection->outgoing && connection->HasSocket())
+			serverSocket = connection->socket->GetSocket();
+	ASSERT_GE(serverSocket, 0);
+	::shutdown(serverSocket, SHUT_RDWR);
+	VRefPtr<VQzConnection> other(Accept(1.5), false);
+	EXPECT_FALSE(other) << "the link back is no new client";
+	ASSERT_EQ(fClient->WriteExactly("back", 4, 5000), VE_OK);
+	ASSERT_EQ(fServed->ReadExactly(got, 4, 5000), VE_OK);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), 4), "back");
+}
+
+// What a read or a wait for input takes ahead is read as the transport reads: whole, and
+// lost when a read of another length comes for it.
+TEST_F(LegacyPair, MessagesTakenAheadAreReadAsTheTransportReadsThem)
+{
+	auto send = [&](const std::string& inText) { return fClient->WriteExactly(inText.data(), inText.size(), 5000); };
+	auto read = [&](size_t inLength, std::string& outText) {
+		outText.assign(inLength, '\0');
+		return fServed->ReadExactly(outText.data(), inLength, 5000);
+	};
+	std::string got;
+	ASSERT_EQ(send("head"), VE_OK);
+	ASSERT_EQ(send("the body"), VE_OK);
+	ASSERT_EQ(send("next"), VE_OK);
+	EXPECT_TRUE(fServed->WaitReadable(5000));
+	EXPECT_TRUE(fServed->HasUnreadData());
+	ASSERT_EQ(read(4, got), VE_OK);
+	EXPECT_EQ(got, "head");
+	ASSERT_EQ(read(8, got), VE_OK);
+	EXPECT_EQ(got, "the body");
+	EXPECT_NE(read(3, got), VE_OK) << "\"next\" has 4 bytes";
+	EXPECT_TRUE(fServed->IsClosed());
 }

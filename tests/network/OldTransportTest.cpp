@@ -1251,3 +1251,72 @@ TEST_F(OldTransport, AnAbortedReadLeavesItsBufferAndTheMessageWhole)
 	EXPECT_TRUE(second == big) << "the whole message, in order";
 	DeleteCommAddress(server);
 }
+
+TEST_F(OldTransport, MessagesNobodyReadYetAreBoundedBySessionAndConnection)
+{
+	StartServer();
+	CommAddress* server = Resolve("127.0.0.1:" + std::to_string(fPort));
+	ASSERT_NE(server, nullptr);
+	CommSession* clientA = OpenClient(server);
+	CommSession* servedA = fAccepted;
+	CommSession* clientB = OpenClient(server);
+	CommSession* servedB = fAccepted;
+	ASSERT_TRUE(clientA && servedA && clientB && servedB);
+	ASSERT_EQ(servedA->connection, servedB->connection);
+	CQzConn* served = servedA->connection;
+
+	auto message = [](int32_t inSize, uint8_t inSeed) {
+		std::vector<uint8_t> bytes(static_cast<size_t>(inSize));
+		for (size_t i = 0; i < bytes.size(); ++i)
+			bytes[i] = uint8_t(i * 7 + inSeed);
+		return bytes;
+	};
+	auto read = [&](CommSession* inSession, int32_t inSize, std::vector<uint8_t>& outBytes) {
+		outBytes.assign(size_t(inSize), 0);
+		CommPB pb;
+		pb.session = inSession;
+		pb.data = outBytes.data();
+		pb.length = inSize;
+		Call(pb, kCommRead);
+		EXPECT_TRUE(Wait(pb, 20));
+		return pb.result;
+	};
+	auto arrived = [&](CommSession* inSession, int inCount) {
+		return Pump([&] {
+			int count = 0;
+			for (ReceiveNode* node = inSession->firstNode; node; node = node->next)
+				count += node->received == node->size ? 1 : 0;
+			return count == inCount && inSession->receiveState == 0;
+		}, 20);
+	};
+	constexpr int32_t kMiB = 1024 * 1024;
+	// Nobody reads while they arrive: a session keeps 8 MiB, a connection 32 MiB, beyond
+	// which a message is dropped, unless nothing else waits there.
+	const auto a1 = message(6 * kMiB, 1), a2 = message(6 * kMiB, 2), a3 = message(1024, 3), b1 = message(30 * kMiB, 4);
+	for (const auto* bytes : { &a1, &a2, &a3 })
+		ASSERT_EQ(WriteAll(clientA, bytes->data(), int32_t(bytes->size())), 0);
+	ASSERT_EQ(WriteAll(clientB, b1.data(), int32_t(b1.size())), 0);
+	ASSERT_TRUE(arrived(servedA, 3));
+	ASSERT_TRUE(arrived(servedB, 1));
+	EXPECT_EQ(servedA->queued, 6 * kMiB + 1024);
+	EXPECT_EQ(servedB->queued, 0);
+	EXPECT_EQ(served->queued, 6 * kMiB + 1024);
+
+	std::vector<uint8_t> got;
+	EXPECT_EQ(read(servedA, 6 * kMiB, got), 0);
+	EXPECT_TRUE(got == a1);
+	EXPECT_EQ(read(servedA, 6 * kMiB, got), kCommSizeMismatch) << "dropped: the session held 6 MiB";
+	EXPECT_EQ(read(servedA, 1024, got), 0);
+	EXPECT_TRUE(got == a3);
+	EXPECT_EQ(read(servedB, 30 * kMiB, got), kCommSizeMismatch) << "dropped: the connection held 6 MiB";
+	EXPECT_EQ(served->queued, 0);
+
+	// Alone, a message may pass the session's share.
+	const auto b2 = message(12 * kMiB, 5);
+	ASSERT_EQ(WriteAll(clientB, b2.data(), int32_t(b2.size())), 0);
+	ASSERT_TRUE(arrived(servedB, 1));
+	EXPECT_EQ(read(servedB, 12 * kMiB, got), 0);
+	EXPECT_TRUE(got == b2);
+	EXPECT_EQ(servedB->queued, 0);
+	DeleteCommAddress(server);
+}

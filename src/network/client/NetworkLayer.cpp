@@ -33,7 +33,10 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -57,10 +60,62 @@ constexpr VError kToolkitNoConnection = VE_INDEX_OUT_OF_RANGE;
 using oldtransport::CommPB;
 using oldtransport::CommDispatch;
 
+// One waiter's wake, on a futex of its own: set once, by the thread that ended the wait,
+// which enters the kernel only when the waiter sleeps there.
+class WakeEvent {
+public:
+	void Set()
+	{
+		if (fState.exchange(kSet, std::memory_order_acq_rel) == kSleeping)
+			(void)::syscall(SYS_futex, &fState, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+	}
+	bool IsSet() const { return fState.load(std::memory_order_acquire) == kSet; }
+	// False when the time ran out first.
+	bool WaitFor(std::chrono::milliseconds inTime)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + inTime;
+		for (;;) {
+			if (!Prepare())
+				return true;
+			const auto left = deadline - std::chrono::steady_clock::now();
+			if (left <= std::chrono::nanoseconds(0))
+				return IsSet();
+			const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+			timespec timeout{ time_t(seconds.count()), long((left - seconds).count()) };
+			(void)::syscall(SYS_futex, &fState, FUTEX_WAIT_PRIVATE, kSleeping, &timeout, nullptr, 0);
+		}
+	}
+	void Wait()
+	{
+		while (Prepare())
+			(void)::syscall(SYS_futex, &fState, FUTEX_WAIT_PRIVATE, kSleeping, nullptr, nullptr, 0);
+	}
+
+private:
+	static constexpr uint32_t kClear = 0;
+	static constexpr uint32_t kSet = 1;
+	static constexpr uint32_t kSleeping = 2;
+
+	// Marks the waiter asleep; false when it was set meanwhile.
+	bool Prepare()
+	{
+		uint32_t state = fState.load(std::memory_order_acquire);
+		if (state == kSet)
+			return false;
+		if (state == kClear && !fState.compare_exchange_strong(state, kSleeping, std::memory_order_acq_rel))
+			return state != kSet;
+		return true;
+	}
+
+	std::atomic<uint32_t> fState{ kClear };
+};
+
 // The older transport runs one command at a time: every block goes through this lock, and
-// its thread's idle steps too; waiters are woken after each step.
+// its thread's idle steps too.
 struct LegacyLayer {
 	std::mutex fLock;
+	// Idle steps counted for WaitForNetworkActivity, apart from the layer's lock.
+	std::mutex fMovedLock;
 	std::condition_variable fMoved;
 	int fNesting = 0;
 	bool fStarted = false;
@@ -68,13 +123,29 @@ struct LegacyLayer {
 	std::thread fThread;
 	int fWake[2] = { -1, -1 };
 	oldtransport::Security fSecurity;
-	uint64_t fSteps = 0;
-	// The tasks waiting on a pending block, each woken alone once its block completed.
+	std::atomic<uint64_t> fSteps{ 0 };
+	// A task waiting on a pending block, or on a session until a message is there to read.
+	// The command or idle step that ends the wait completes the block (command 38) and, once
+	// the lock is released, wakes that waiter alone.
 	struct Waiter {
-		CommPB* fBlock;
-		std::condition_variable fDone;
+		// Submitted, a small write run (and completed) before the block.
+		CommPB* fHead = nullptr;
+		CommPB* fBlock = nullptr;
+		oldtransport::CommSession* fSession = nullptr;
+		// The message on fSession that is there as the wait ends (a read's: the one after the
+		// read's), read for the waiter; none leaves it null.
+		std::vector<uint8_t>* fTaken = nullptr;
+		std::atomic<bool> fEnded{ false };
+		WakeEvent fWoken;
 	};
 	std::vector<Waiter*> fWaiters;
+	// Ended under the lock, woken once it is released.
+	std::vector<Waiter*> fEnded;
+	// Reads, writes and waits for a message handed in without the lock: whoever holds it
+	// next runs them, together, before it lets go.
+	std::mutex fSubmitLock;
+	std::vector<Waiter*> fSubmitted;
+	std::atomic<bool> fHasSubmitted{ false };
 	// The transport's own copy of the allow/deny entries, passed again when it starts.
 	std::vector<std::string> fAccessRules;
 };
@@ -129,13 +200,290 @@ void WakeTransportThread()
 	}
 }
 
+// The layer's lock; releasing it wakes the waiters whose wait ended while it was held.
+class LayerLock {
+public:
+	LayerLock()
+		: fLayer(Legacy())
+	{
+		fLayer.fLock.lock();
+	}
+	// Over the lock the caller took.
+	explicit LayerLock(std::adopt_lock_t)
+		: fLayer(Legacy())
+	{}
+	explicit LayerLock(std::defer_lock_t)
+		: fLayer(Legacy())
+		, fLocked(false)
+	{}
+	~LayerLock() { Unlock(); }
+	LayerLock(const LayerLock&) = delete;
+	LayerLock& operator=(const LayerLock&) = delete;
+
+	void Lock()
+	{
+		if (!fLocked) {
+			fLayer.fLock.lock();
+			fLocked = true;
+		}
+	}
+	void Unlock();
+
+private:
+	LegacyLayer& fLayer;
+	bool fLocked = true;
+	std::vector<LegacyLayer::Waiter*> fWoken;
+};
+
+// Opens, reads and writes are completed (command 38) whatever their result; a closed
+// session may be gone already.
+void CompleteLocked(CommPB& ioBlock)
+{
+	const bool completes = ioBlock.selector == oldtransport::kCommOpen || ioBlock.selector == oldtransport::kCommRead || ioBlock.selector == oldtransport::kCommWrite || ioBlock.selector == oldtransport::kCommWriteSmall;
+	if (!completes || !ioBlock.session)
+		return;
+	CommPB complete;
+	complete.selector = oldtransport::kCommRelease;
+	complete.session = ioBlock.session;
+	complete.data = &ioBlock;
+	complete.result = ioBlock.result;
+	CommDispatch(complete);
+}
+
+// A message whole and unread, or a session that will give none (its read then fails).
+bool IsReadable(const oldtransport::CommSession& inSession)
+{
+	if (!inSession.connection || inSession.opState == 7 || inSession.opState == 9 || inSession.receiveState == 8)
+		return true;
+	const oldtransport::ReceiveNode* node = inSession.firstNode;
+	return node && (node != inSession.lastNode || inSession.receiveState == 0);
+}
+
+// The first whole message of the session into outMessage (read and completed); false when
+// there is none.
+bool TakeMessageLocked(oldtransport::CommSession& ioSession, std::vector<uint8_t>& outMessage)
+{
+	const oldtransport::ReceiveNode* node = ioSession.firstNode;
+	if (!node || (node == ioSession.lastNode && ioSession.receiveState != 0) || ioSession.opState != 0 || node->dropped)
+		return false;
+	outMessage.resize(size_t(node->size));
+	CommPB read;
+	read.selector = oldtransport::kCommRead;
+	read.session = &ioSession;
+	read.data = outMessage.data();
+	read.length = node->size;
+	CommDispatch(read);
+	CompleteLocked(read);
+	return read.result == 0;
+}
+
+void EndWaiterLocked(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
+{
+	if (ioWaiter.fBlock)
+		CompleteLocked(*ioWaiter.fBlock);
+	const bool failed = ioWaiter.fBlock && ioWaiter.fBlock->result != 0;
+	if (ioWaiter.fTaken && (failed || !TakeMessageLocked(*ioWaiter.fSession, *ioWaiter.fTaken)))
+		ioWaiter.fTaken = nullptr;
+	ioWaiter.fEnded.store(true);
+	ioLayer.fEnded.push_back(&ioWaiter);
+}
+
+// The transport is gone: each wait ends, a block's with -10001, nothing completed.
+void AbandonLocked(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
+{
+	if (ioWaiter.fBlock && ioWaiter.fBlock->result > 0)
+		ioWaiter.fBlock->result = oldtransport::kCommNoConnection;
+	ioWaiter.fTaken = nullptr;
+	ioWaiter.fEnded.store(true);
+	ioLayer.fEnded.push_back(&ioWaiter);
+}
+
+void EndWaitersLocked(LegacyLayer& ioLayer)
+{
+	auto& waiters = ioLayer.fWaiters;
+	for (size_t i = 0; i < waiters.size();) {
+		LegacyLayer::Waiter* waiter = waiters[i];
+		const bool over = waiter->fBlock ? waiter->fBlock->result <= 0 : IsReadable(*waiter->fSession);
+		if (!over) {
+			++i;
+			continue;
+		}
+		waiters[i] = waiters.back();
+		waiters.pop_back();
+		EndWaiterLocked(ioLayer, *waiter);
+	}
+}
+
 int32_t ExecuteLocked(CommPB& ioBlock)
 {
 	LegacyLayer& layer = Legacy();
 	++layer.fNesting;
 	int32_t result = CommDispatch(ioBlock);
 	--layer.fNesting;
+	if (!layer.fWaiters.empty())
+		EndWaitersLocked(layer);
 	return result;
+}
+
+// Runs what was submitted: each block dispatched, the waits already over ended, the others
+// listed; then what the writes queued is sent, all in one go.
+void RunSubmittedLocked(LegacyLayer& ioLayer)
+{
+	std::vector<LegacyLayer::Waiter*> batch;
+	for (;;) {
+		{
+			std::lock_guard<std::mutex> submitted(ioLayer.fSubmitLock);
+			batch.swap(ioLayer.fSubmitted);
+			ioLayer.fHasSubmitted.store(false);
+		}
+		if (batch.empty())
+			return;
+		bool send = false;
+		for (LegacyLayer::Waiter* waiter : batch) {
+			if (!ioLayer.fStarted) {
+				AbandonLocked(ioLayer, *waiter);
+				continue;
+			}
+			if (CommPB* head = waiter->fHead) {
+				ExecuteLocked(*head);
+				CompleteLocked(*head);
+				if (head->result != 0) {
+					waiter->fBlock->result = head->result;
+					EndWaiterLocked(ioLayer, *waiter);
+					continue;
+				}
+			}
+			if (CommPB* block = waiter->fBlock) {
+				ExecuteLocked(*block);
+				if (block->result <= 0) {
+					EndWaiterLocked(ioLayer, *waiter);
+					continue;
+				}
+				send = send || block->selector != oldtransport::kCommRead;
+			} else if (IsReadable(*waiter->fSession)) {
+				EndWaiterLocked(ioLayer, *waiter);
+				continue;
+			}
+			ioLayer.fWaiters.push_back(waiter);
+		}
+		if (send) {
+			// Reading is the transport thread's: it wakes when something comes.
+			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+				manager->FlushOutput();
+			EndWaitersLocked(ioLayer);
+			// Output the socket did not take is the transport thread's to send.
+			for (LegacyLayer::Waiter* waiter : batch)
+				if (!waiter->fEnded && waiter->fBlock && waiter->fBlock->selector != oldtransport::kCommRead) {
+					WakeTransportThread();
+					break;
+				}
+		}
+		batch.clear();
+	}
+}
+
+void LayerLock::Unlock()
+{
+	while (fLocked) {
+		RunSubmittedLocked(fLayer);
+		fWoken.clear();
+		fWoken.swap(fLayer.fEnded);
+		fLayer.fLock.unlock();
+		fLocked = false;
+		for (LegacyLayer::Waiter* waiter : fWoken)
+			waiter->fWoken.Set();
+		// Handed in while it was held, after its last look: run now, unless another holder
+		// will.
+		if (fLayer.fHasSubmitted.load() && fLayer.fLock.try_lock())
+			fLocked = true;
+	}
+}
+
+// Hands the waiter's work in and runs it at once when the lock is free.
+void Submit(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
+{
+	{
+		std::lock_guard<std::mutex> submitted(ioLayer.fSubmitLock);
+		ioLayer.fSubmitted.push_back(&ioWaiter);
+		ioLayer.fHasSubmitted.store(true);
+	}
+	if (ioLayer.fLock.try_lock()) {
+		LayerLock lock(std::adopt_lock);
+	}
+}
+
+// Waits for the waiter's end, at most until the deadline when there is one (then false,
+// locked and still listed). True once ended, unlocked.
+bool Sleep(LayerLock& ioLock, LegacyLayer::Waiter& ioWaiter, const std::chrono::steady_clock::time_point* inDeadline)
+{
+	for (;;) {
+		auto slice = std::chrono::milliseconds(kMessageRoundMs);
+		if (inDeadline)
+			slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(*inDeadline - std::chrono::steady_clock::now()) + std::chrono::milliseconds(1));
+		if (slice.count() > 0 && ioWaiter.fWoken.WaitFor(slice))
+			return true;
+		ioLock.Lock();
+		RunSubmittedLocked(Legacy());
+		if (ioWaiter.fEnded.load()) {
+			// Its waker releases the lock before it wakes it.
+			ioLock.Unlock();
+			ioWaiter.fWoken.Wait();
+			return true;
+		}
+		if (inDeadline && std::chrono::steady_clock::now() >= *inDeadline)
+			return false;
+		ioLock.Unlock();
+	}
+}
+
+void Unlist(LegacyLayer& ioLayer, LegacyLayer::Waiter& inWaiter)
+{
+	auto& waiters = ioLayer.fWaiters;
+	waiters.erase(std::remove(waiters.begin(), waiters.end(), &inWaiter), waiters.end());
+}
+
+// Sleep with the lock released; a block still pending at the deadline is aborted (-10052), a
+// wait for a message ends without one.
+void SleepOrAbort(LayerLock& ioLock, LegacyLayer::Waiter& ioWaiter, sLONG inTimeoutMs)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs > 0 ? inTimeoutMs : 0);
+	if (Sleep(ioLock, ioWaiter, inTimeoutMs > 0 ? &deadline : nullptr))
+		return;
+	LegacyLayer& layer = Legacy();
+	if (CommPB* block = ioWaiter.fBlock) {
+		CommPB abort;
+		abort.selector = oldtransport::kCommAbort;
+		abort.session = block->session;
+		ExecuteLocked(abort);
+		if (ioWaiter.fEnded.load()) {
+			ioLock.Unlock();
+			ioWaiter.fWoken.Wait();
+			return;
+		}
+		if (block->result > 0)
+			block->result = oldtransport::kCommAborted;
+		CompleteLocked(*block);
+	}
+	Unlist(layer, ioWaiter);
+}
+
+// What only the transport's thread moves on: a command that made a socket or left output
+// its caller could not send.
+bool NeedsTransportThread(const CommPB& inBlock)
+{
+	switch (inBlock.selector) {
+		case oldtransport::kCommRead:
+		case oldtransport::kCommWriteSmall:
+		case oldtransport::kCommRelease:
+		case oldtransport::kCommAbort:
+		case oldtransport::kCommGetParam:
+			return false;
+		case oldtransport::kCommWrite:
+		case oldtransport::kCommClose:
+			return inBlock.result > 0;
+		default:
+			return true;
+	}
 }
 
 void PassAccessRulesLocked(LegacyLayer& ioLayer)
@@ -153,28 +501,22 @@ void PassAccessRulesLocked(LegacyLayer& ioLayer)
 	ExecuteLocked(block);
 }
 
+int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow);
+
 // The transport's own thread: an idle step, then a wait on its sockets (and on the wake pipe
-// a new command rings) until one is ready or 50 ms passed.
+// a new socket or unsent output rings) until one is ready or 50 ms passed.
 void RunTransportThread()
 {
 	LegacyLayer& layer = Legacy();
 	std::vector<pollfd> waits;
-	bool busy = false;
 	while (layer.fRunning.load()) {
 		waits.clear();
 		waits.push_back({ layer.fWake[0], POLLIN, 0 });
 		bool now = false;
 		bool flag = false;
-		int idle = NetworkIdle(&flag);
-		busy = idle == 2 || flag;
+		const bool busy = IdleStep(&flag, &waits, &now) == 2 || flag;
 		{
-			std::lock_guard<std::mutex> lock(layer.fLock);
-			++layer.fSteps;
-			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
-				now = manager->CollectWaits(waits);
-			for (LegacyLayer::Waiter* waiter : layer.fWaiters)
-				if (waiter->fBlock->result <= 0)
-					waiter->fDone.notify_one();
+			std::lock_guard<std::mutex> moved(layer.fMovedLock);
 		}
 		layer.fMoved.notify_all();
 		// Bytes waiting that the last step did not move are left to the next ready socket.
@@ -214,57 +556,68 @@ int32_t ExecuteCommand(CommPB& ioBlock)
 {
 	int32_t result = 0;
 	{
-		std::lock_guard<std::mutex> lock(Legacy().fLock);
+		LayerLock lock;
 		result = ExecuteLocked(ioBlock);
 	}
-	WakeTransportThread();
+	if (NeedsTransportThread(ioBlock))
+		WakeTransportThread();
 	return result;
 }
 
-int32_t WaitForCommand(CommPB& ioBlock, sLONG inTimeoutMs)
+namespace {
+
+// The wait of WaitForCommand, on the calling thread.
+void WaitHere(CommPB& ioBlock, sLONG inTimeoutMs)
 {
 	LegacyLayer& layer = Legacy();
+	LayerLock lock;
+	// What the block left to send leaves from here at once, with whatever else is queued,
+	// rather than from the transport's thread.
+	if (ioBlock.result > 0 && layer.fStarted && ioBlock.selector != oldtransport::kCommRead) {
+		CommPB idle;
+		idle.selector = oldtransport::kCommIdle;
+		ExecuteLocked(idle);
+	}
+	if (ioBlock.result <= 0) {
+		CompleteLocked(ioBlock);
+		return;
+	}
+	LegacyLayer::Waiter waiter;
+	waiter.fBlock = &ioBlock;
+	layer.fWaiters.push_back(&waiter);
+	const bool wake = NeedsTransportThread(ioBlock);
+	lock.Unlock();
+	if (wake)
+		WakeTransportThread();
+	SleepOrAbort(lock, waiter, inTimeoutMs);
+}
+
+// Runs the waiter's work and waits for it as WaitForCommand does.
+void SubmitAndWait(LegacyLayer::Waiter& ioWaiter, sLONG inTimeoutMs)
+{
+	Submit(Legacy(), ioWaiter);
+	if (ioWaiter.fEnded.load()) {
+		ioWaiter.fWoken.Wait();
+		return;
+	}
 	auto wait = [&] {
-		std::unique_lock<std::mutex> lock(layer.fLock);
-		auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs > 0 ? inTimeoutMs : 0);
-		// One idle step here first: a write leaves and a read takes what is there without
-		// waiting for the transport's thread.
-		if (ioBlock.result > 0 && layer.fStarted) {
-			CommPB idle;
-			idle.selector = oldtransport::kCommIdle;
-			ExecuteLocked(idle);
-		}
-		LegacyLayer::Waiter waiter{ &ioBlock, {} };
-		layer.fWaiters.push_back(&waiter);
-		while (ioBlock.result > 0) {
-			if (inTimeoutMs > 0 && std::chrono::steady_clock::now() >= deadline) {
-				CommPB abort;
-				abort.selector = oldtransport::kCommAbort;
-				abort.session = ioBlock.session;
-				ExecuteLocked(abort);
-				if (ioBlock.result > 0)
-					ioBlock.result = oldtransport::kCommAborted;
-				break;
-			}
-			waiter.fDone.wait_for(lock, std::chrono::milliseconds(20));
-		}
-		layer.fWaiters.erase(std::find(layer.fWaiters.begin(), layer.fWaiters.end(), &waiter));
-		// Opens, reads and writes are completed whatever their result; a closed session may
-		// be gone already.
-		const bool completes = ioBlock.selector == oldtransport::kCommOpen || ioBlock.selector == oldtransport::kCommRead || ioBlock.selector == oldtransport::kCommWrite || ioBlock.selector == oldtransport::kCommWriteSmall;
-		if (completes && ioBlock.session) {
-			CommPB complete;
-			complete.selector = oldtransport::kCommRelease;
-			complete.session = ioBlock.session;
-			complete.data = &ioBlock;
-			complete.result = ioBlock.result;
-			ExecuteLocked(complete);
-		}
+		LayerLock lock(std::defer_lock);
+		SleepOrAbort(lock, ioWaiter, inTimeoutMs);
 	};
-	if (ioBlock.result > 0 && VTask::GetCurrent()->IsCooperative())
+	if (VTask::GetCurrent()->IsCooperative())
 		RunBesideTask(wait);
 	else
 		wait();
+}
+
+} // namespace
+
+int32_t WaitForCommand(CommPB& ioBlock, sLONG inTimeoutMs)
+{
+	if (ioBlock.result > 0 && VTask::GetCurrent()->IsCooperative())
+		RunBesideTask([&] { WaitHere(ioBlock, inTimeoutMs); });
+	else
+		WaitHere(ioBlock, inTimeoutMs);
 	return ioBlock.result;
 }
 
@@ -273,7 +626,7 @@ bool StartNetwork()
 	if (!UsesLegacyNetworkLayer())
 		return true;
 	LegacyLayer& layer = Legacy();
-	std::lock_guard<std::mutex> lock(layer.fLock);
+	LayerLock lock;
 	if (layer.fStarted)
 		return true;
 	CommPB start;
@@ -313,7 +666,7 @@ void StopNetwork()
 {
 	LegacyLayer& layer = Legacy();
 	{
-		std::lock_guard<std::mutex> lock(layer.fLock);
+		LayerLock lock;
 		if (!layer.fStarted)
 			return;
 		layer.fRunning.store(false);
@@ -321,7 +674,9 @@ void StopNetwork()
 	WakeTransportThread();
 	if (layer.fThread.joinable())
 		layer.fThread.join();
-	std::lock_guard<std::mutex> lock(layer.fLock);
+	LayerLock lock;
+	for (LegacyLayer::Waiter* waiter : std::exchange(layer.fWaiters, {}))
+		AbandonLocked(layer, *waiter);
 	CommPB stop;
 	stop.selector = oldtransport::kCommShutdown;
 	ExecuteLocked(stop);
@@ -336,7 +691,7 @@ void SetLegacyAccessRules(const std::vector<std::string>& inTexts)
 	if (inTexts.empty())
 		return;
 	LegacyLayer& layer = Legacy();
-	std::lock_guard<std::mutex> lock(layer.fLock);
+	LayerLock lock;
 	layer.fAccessRules = inTexts;
 	PassAccessRulesLocked(layer);
 }
@@ -347,10 +702,14 @@ void SetLegacyServerIdentity(VTLSServerIdentity* inIdentity)
 	Legacy().fSecurity.SetServerIdentity(oldtransport::kProtocolTlsSession, VRefPtr<VTLSServerIdentity>(inIdentity));
 }
 
-int NetworkIdle(bool* outFlag)
+namespace {
+
+// One idle step of the transport (NetworkIdle); outWaits, when given, gains what the next
+// step waits on, outNow whether it has work without waiting.
+int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow)
 {
 	LegacyLayer& layer = Legacy();
-	std::unique_lock<std::mutex> lock(layer.fLock);
+	LayerLock lock;
 	if (!layer.fStarted)
 		return 1;
 	if (layer.fNesting != 0)
@@ -359,13 +718,19 @@ int NetworkIdle(bool* outFlag)
 	std::vector<AssertionRecord> assertions;
 	{
 		std::lock_guard<std::mutex> queued(Queues().fLock);
-		disconnects.swap(Queues().fDisconnects);
-		assertions.swap(Queues().fAssertions);
+		if (!Queues().fDisconnects.empty() || !Queues().fAssertions.empty()) {
+			disconnects.swap(Queues().fDisconnects);
+			assertions.swap(Queues().fAssertions);
+		}
 	}
 	CommPB idle;
 	idle.selector = oldtransport::kCommIdle;
 	ExecuteLocked(idle);
-	lock.unlock();
+	++layer.fSteps;
+	if (outWaits)
+		if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+			*outNow = manager->CollectWaits(*outWaits);
+	lock.Unlock();
 	for (const DisconnectRecord& record : disconnects)
 		ShowDisconnectNotice(record.fKind, record.fError, record.fPeer);
 	for (const AssertionRecord& record : assertions)
@@ -378,6 +743,13 @@ int NetworkIdle(bool* outFlag)
 	if (idle.activity == 1)
 		return 2;
 	return idle.result == 0 ? 1 : 0;
+}
+
+} // namespace
+
+int NetworkIdle(bool* outFlag)
+{
+	return IdleStep(outFlag, nullptr, nullptr);
 }
 
 std::string GetDisconnectNoticeText(int32_t inKind, int32_t inError, uint32_t inPeerAddress)
@@ -447,16 +819,48 @@ int32_t LegacyCommand4()
 	return ExecuteCommand(block);
 }
 
+namespace {
+
+bool LegacyConnectionQueryLocked(oldtransport::CQzConn* inConnection, int32_t inValue)
+{
+	CommPB query;
+	query.selector = oldtransport::kCommAccept;
+	query.connection = inConnection;
+	query.value = inValue;
+	query.length = oldtransport::kCommResumeMatchLength;
+	return ExecuteLocked(query) == 1;
+}
+
+} // namespace
+
+bool LegacyConnectionQuery(oldtransport::CQzConn* inConnection, int32_t inValue)
+{
+	if (!UsesLegacyNetworkLayer() || !inConnection)
+		return false;
+	LayerLock lock;
+	return Legacy().fStarted && LegacyConnectionQueryLocked(inConnection, inValue);
+}
+
 int16_t AcceptNextConnection(VQzConnection** outConnection)
 {
 	*outConnection = nullptr;
 	CommPB block;
 	block.selector = oldtransport::kCommAccept;
-	std::lock_guard<std::mutex> lock(Legacy().fLock);
+	LayerLock lock;
 	if (!Legacy().fStarted)
 		return kNetErrorNoConnection;
 	int32_t result = ExecuteLocked(block);
 	if (result == 0 && block.session && block.connection) {
+		// A client's link back after a break: its sessions go on over it, and this one, left
+		// by the new connection, is closed. Asked before the next step reads what the link
+		// brings.
+		if (LegacyConnectionQueryLocked(block.connection, 0)) {
+			CommPB close;
+			close.selector = oldtransport::kCommClose;
+			close.session = block.session;
+			ExecuteLocked(close);
+			return 0;
+		}
 		VUUID::Bytes peer{};
 		std::memcpy(peer.data(), block.connection->identity, std::min(peer.size(), sizeof block.connection->identity));
 		*outConnection = new VQzConnection(block.session, VUUID(peer), oldtransport::FormatDottedAddress(block.connection->peerIP));
@@ -468,9 +872,35 @@ int16_t AcceptNextConnection(VQzConnection** outConnection)
 void WaitForNetworkActivity(sLONG inMilliseconds)
 {
 	LegacyLayer& layer = Legacy();
-	std::unique_lock<std::mutex> lock(layer.fLock);
-	uint64_t steps = layer.fSteps;
-	layer.fMoved.wait_for(lock, std::chrono::milliseconds(inMilliseconds), [&] { return layer.fSteps != steps || !layer.fStarted; });
+	std::unique_lock<std::mutex> lock(layer.fMovedLock);
+	uint64_t steps = layer.fSteps.load();
+	layer.fMoved.wait_for(lock, std::chrono::milliseconds(inMilliseconds), [&] { return layer.fSteps.load() != steps || !layer.fRunning.load(); });
+}
+
+bool LegacyQueryFlag()
+{
+	if (!UsesLegacyNetworkLayer())
+		return false;
+	LayerLock lock;
+	if (!Legacy().fStarted)
+		return false;
+	CommPB query;
+	query.selector = oldtransport::kCommGetEventCallback;
+	ExecuteLocked(query);
+	return query.data != nullptr;
+}
+
+void SetLogCallback(bool inOn)
+{
+	if (!UsesLegacyNetworkLayer())
+		return;
+	LayerLock lock;
+	if (!Legacy().fStarted)
+		return;
+	CommPB events;
+	events.selector = oldtransport::kCommSetEventCallback;
+	events.data = inOn ? reinterpret_cast<void*>(&QueueDisconnect) : nullptr;
+	ExecuteLocked(events);
 }
 
 int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& inTrust, VQzConnection** outConnection)
@@ -497,7 +927,7 @@ int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& 
 	open.selector = oldtransport::kCommOpen;
 	open.address = address.get();
 	{
-		std::lock_guard<std::mutex> lock(Legacy().fLock);
+		LayerLock lock;
 		Legacy().fSecurity.SetTrust(inTrust);
 		ExecuteLocked(open);
 	}
@@ -518,8 +948,10 @@ int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& 
 	return 0;
 }
 
-int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTimeoutMs)
+int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTimeoutMs, std::vector<uint8_t>* outNext, bool* outTaken)
 {
+	if (outTaken)
+		*outTaken = false;
 	if (inLength > size_t(INT32_MAX))
 		return oldtransport::kCommNoConnection;
 	CommPB block;
@@ -527,30 +959,63 @@ int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, sLONG inTi
 	block.session = inSession;
 	block.data = outBuffer;
 	block.length = int32_t(inLength);
-	ExecuteCommand(block);
-	return WaitForCommand(block, inTimeoutMs);
+	LegacyLayer::Waiter waiter;
+	waiter.fBlock = &block;
+	waiter.fSession = static_cast<oldtransport::CommSession*>(inSession);
+	waiter.fTaken = outNext;
+	SubmitAndWait(waiter, inTimeoutMs);
+	if (outTaken)
+		*outTaken = waiter.fTaken != nullptr;
+	return block.result;
 }
 
-int32_t LegacyWrite(void* inSession, const void* inData, size_t inLength, bool inMoreFollows, sLONG inTimeoutMs)
+int32_t LegacyWrite(void* inSession, const void* inHead, size_t inHeadLength, const void* inData, size_t inLength, sLONG inTimeoutMs)
 {
-	if (inLength > size_t(INT32_MAX))
+	if (inLength > size_t(INT32_MAX) || inHeadLength > size_t(oldtransport::kWriteSmallMaximum))
 		return oldtransport::kCommNoConnection;
+	CommPB head;
+	head.selector = oldtransport::kCommWriteSmall;
+	head.session = inSession;
+	head.data = const_cast<void*>(inHead);
+	head.length = int32_t(inHeadLength);
 	CommPB block;
-	block.selector = inMoreFollows ? oldtransport::kCommWriteSmall : oldtransport::kCommWrite;
+	block.selector = oldtransport::kCommWrite;
 	block.session = inSession;
 	block.data = const_cast<void*>(inData);
 	block.length = int32_t(inLength);
-	ExecuteCommand(block);
-	if (inMoreFollows) {
-		CommPB complete;
-		complete.selector = oldtransport::kCommRelease;
-		complete.session = inSession;
-		complete.data = &block;
-		complete.result = block.result;
-		ExecuteCommand(complete);
-		return block.result;
-	}
-	return WaitForCommand(block, inTimeoutMs);
+	// The head, its completion and the message in one turn.
+	LegacyLayer::Waiter waiter;
+	waiter.fHead = inHead ? &head : nullptr;
+	waiter.fBlock = &block;
+	SubmitAndWait(waiter, inTimeoutMs);
+	return block.result;
+}
+
+bool LegacyHasMessage(void* inSession)
+{
+	if (!inSession)
+		return false;
+	// Not while another thread runs the transport: the wait for a message then asks.
+	LegacyLayer& layer = Legacy();
+	if (!layer.fLock.try_lock())
+		return false;
+	LayerLock lock(std::adopt_lock);
+	return layer.fStarted && IsReadable(*static_cast<oldtransport::CommSession*>(inSession));
+}
+
+bool LegacyWaitReadable(void* inSession, sLONG inTimeoutMs, std::vector<uint8_t>* outMessage, bool* outTaken)
+{
+	if (outTaken)
+		*outTaken = false;
+	if (!inSession)
+		return false;
+	LegacyLayer::Waiter waiter;
+	waiter.fSession = static_cast<oldtransport::CommSession*>(inSession);
+	waiter.fTaken = outMessage;
+	SubmitAndWait(waiter, inTimeoutMs > 0 ? inTimeoutMs : 1);
+	if (outTaken)
+		*outTaken = waiter.fEnded.load() && waiter.fTaken != nullptr;
+	return waiter.fEnded.load();
 }
 
 void LegacyAbort(void* inSession)
@@ -558,12 +1023,26 @@ void LegacyAbort(void* inSession)
 	CommPB block;
 	block.selector = oldtransport::kCommAbort;
 	block.session = inSession;
-	ExecuteCommand(block);
+	LayerLock lock;
+	ExecuteLocked(block);
 	CommPB complete;
 	complete.selector = oldtransport::kCommRelease;
 	complete.session = inSession;
 	complete.data = &block;
-	ExecuteCommand(complete);
+	ExecuteLocked(complete);
+	// Who waits for a message on it waits no more.
+	LegacyLayer& layer = Legacy();
+	auto& waiters = layer.fWaiters;
+	for (size_t i = 0; i < waiters.size();) {
+		if (waiters[i]->fSession != inSession || waiters[i]->fBlock) {
+			++i;
+			continue;
+		}
+		LegacyLayer::Waiter* waiter = waiters[i];
+		waiters[i] = waiters.back();
+		waiters.pop_back();
+		EndWaiterLocked(layer, *waiter);
+	}
 }
 
 void LegacyClose(void* inSession)
@@ -873,7 +1352,7 @@ int16_t PromoteToSecure(VQzConnection* inConnection, const VTLSTrust& inTrust)
 uint16_t GetPortOption()
 {
 	LegacyLayer& layer = Legacy();
-	std::lock_guard<std::mutex> lock(layer.fLock);
+	LayerLock lock;
 	if (!UsesLegacyNetworkLayer() || !layer.fStarted)
 		return sPort.load();
 	CommPB block;
@@ -887,7 +1366,7 @@ namespace {
 void SetLegacyOption(uint32_t inSelector, int32_t inValue)
 {
 	LegacyLayer& layer = Legacy();
-	std::lock_guard<std::mutex> lock(layer.fLock);
+	LayerLock lock;
 	if (!layer.fStarted)
 		return;
 	CommPB block;

@@ -24,6 +24,7 @@ class VTLSServerIdentity;
 }
 namespace oldtransport {
 class CommPB;
+class CQzConn;
 }
 
 // No connection, connection closed or refused.
@@ -138,8 +139,9 @@ void SetConnectionTimeout(ulmo::sLONG inSeconds);
 ulmo::sLONG GetConnectionTimeoutMs();
 
 // The older transport. Every operation is a command block run by ExecuteCommand under one
-// lock; a block left pending is completed by the transport's own thread, which polls its
-// sockets, and WaitForCommand yields (a cooperative task: beside it) until then.
+// lock; a block left pending is completed by whichever command or idle step ends it (the
+// transport's own thread watches the sockets), which wakes its waiter alone; WaitForCommand
+// waits (a cooperative task: beside it) until then.
 int32_t ExecuteCommand(oldtransport::CommPB& ioBlock);
 // The block's result once no longer pending, then the block completed (command 38). With
 // inTimeoutMs above 0 a command still pending then is aborted: -10052.
@@ -172,12 +174,30 @@ int16_t AcceptNextConnection(VQzConnection** outConnection);
 // Waits at most inMilliseconds for the transport's thread to move something.
 void WaitForNetworkActivity(ulmo::sLONG inMilliseconds);
 
+// Whether the transport's disconnection events are queued for NetworkIdle (command 34: the
+// event callback is installed); false with the default layer.
+bool LegacyQueryFlag();
+// Installs the event callback (command 33), or removes it: events then go unreported.
+void SetLogCallback(bool inOn);
+// Right after a session was accepted on inConnection: true when the connection was a
+// client's link back after a break and was merged into its old connection (its sessions go
+// on over it; the accepted session is gone with the new connection). False with the default
+// layer.
+bool LegacyConnectionQuery(oldtransport::CQzConn* inConnection, int32_t inValue);
+
 // The operations on one session of the older transport that VQzConnection runs: the
 // transport's results (0, or a negative error); a time-out above 0 aborts a read or write
-// still pending then (-10052). A write that more follows (at most 127 bytes) leaves with the
-// next write, in the same frame.
-int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
-int32_t LegacyWrite(void* inSession, const void* inData, size_t inLength, bool inMoreFollows, ulmo::sLONG inTimeoutMs);
+// still pending then (-10052). A head (at most 127 bytes) leaves as a message of its own in
+// front of the data's, in the same frame.
+// With outNext, a whole message that follows the one read is read into it too (outTaken
+// true): the next read takes it, as the transport would.
+int32_t LegacyRead(void* inSession, void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs, std::vector<uint8_t>* outNext = nullptr, bool* outTaken = nullptr);
+int32_t LegacyWrite(void* inSession, const void* inHead, size_t inHeadLength, const void* inData, size_t inLength, ulmo::sLONG inTimeoutMs);
+// A whole message waits to be read (or a read would fail at once).
+bool LegacyHasMessage(void* inSession);
+// Waits at most inTimeoutMs for LegacyHasMessage. With outMessage, the message is read into
+// it as the wait ends (outTaken true), unless a read would fail.
+bool LegacyWaitReadable(void* inSession, ulmo::sLONG inTimeoutMs, std::vector<uint8_t>* outMessage = nullptr, bool* outTaken = nullptr);
 void LegacyAbort(void* inSession);
 void LegacyClose(void* inSession);
 ulmo::VError LegacyResultToError(int32_t inResult);

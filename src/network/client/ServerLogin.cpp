@@ -91,9 +91,16 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 	// The older transport's sessions are TLS at their connection, the server checked there:
 	// each then tells the client's identifiers alone.
 	if (UsesLegacyNetworkLayer()) {
+		// A connection that cannot be opened is the opening's error, which it reports: the
+		// transport's disconnection events are not reported meanwhile.
+		const bool reporting = StartNetwork() && LegacyQueryFlag();
+		SetLogCallback(false);
 		VQzConnection* connection = nullptr;
-		if (int16_t error = OpenLegacyConnection(inAddress, trust, &connection); error != 0)
-			return error;
+		int16_t opened = OpenLegacyConnection(inAddress, trust, &connection);
+		if (reporting)
+			SetLogCallback(true);
+		if (opened != 0)
+			return opened;
 		if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
 			CloseConnection(connection);
 			return ToNetworkError(error);

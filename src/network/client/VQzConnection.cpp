@@ -1,6 +1,7 @@
 #include "network/client/VQzConnection.h"
 
 #include "network/client/NetworkLayer.h"
+#include "network/oldtransport/CommPB.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr sLONG kSecureTimeoutMs = 30000;
 // The longest body joined to its held header in one write.
 constexpr size_t kJoinedWriteLimit = 64 * 1024;
+// The longest message that leaves in the frame of the one after it (the older transport's
+// small write).
+constexpr size_t kLegacyHeadMaximum = 127;
 
 // A cooperative task's wait runs on a worker thread while its fiber yields.
 template <class Work>
@@ -268,7 +272,17 @@ VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTime
 	if (fIsLegacy) {
 		if (fLegacyClosed.load())
 			return VE_SRVR_CONNECTION_BROKEN;
-		VError error = LegacyResultToError(LegacyRead(fLegacySession, outBuffer, inLength, timeout));
+		if (fHasLegacyTaken) {
+			// Read as the transport reads: a message of another length is lost.
+			fHasLegacyTaken = false;
+			if (fLegacyTaken.size() != inLength) {
+				fLegacyClosed.store(true);
+				return LegacyResultToError(oldtransport::kCommSizeMismatch);
+			}
+			std::memcpy(outBuffer, fLegacyTaken.data(), inLength);
+			return VE_OK;
+		}
+		VError error = LegacyResultToError(LegacyRead(fLegacySession, outBuffer, inLength, timeout, &fLegacyTaken, &fHasLegacyTaken));
 		// An abort from another thread ends the read as a broken connection.
 		if (error != VE_OK && fLegacyClosed.load())
 			return VE_SRVR_CONNECTION_BROKEN;
@@ -293,8 +307,12 @@ VError VQzConnection::ReadWithTimeout(void* outBuffer, size_t* ioLength, sLONG i
 
 bool VQzConnection::WaitReadable(sLONG inTimeoutMs)
 {
-	// The older transport gives no wait for input alone: a session is read when it is asked.
-	return !fIsLegacy && fEndPoint->WaitReadable(inTimeoutMs);
+	if (fIsLegacy) {
+		if (fHasLegacyTaken)
+			return true;
+		return !fLegacyClosed.load() && LegacyWaitReadable(fLegacySession, inTimeoutMs, &fLegacyTaken, &fHasLegacyTaken);
+	}
+	return fEndPoint->WaitReadable(inTimeoutMs);
 }
 
 size_t VQzConnection::PeekExactly(void* outBuffer, size_t inLength)
@@ -337,7 +355,9 @@ VError VQzConnection::WriteExactly(const void* inBuffer, size_t inLength, sLONG 
 
 bool VQzConnection::HasUnreadData()
 {
-	return !fIsLegacy && fEndPoint->HasUnreadData();
+	if (fIsLegacy)
+		return fHasLegacyTaken || (!fLegacyClosed.load() && LegacyHasMessage(fLegacySession));
+	return fEndPoint->HasUnreadData();
 }
 
 VError VQzConnection::PromoteToSecure(const VTLSTrust& inTrust)
@@ -412,11 +432,15 @@ VError VQzConnection::WriteLegacy(const void* inBuffer, size_t inLength, sLONG i
 	// The held bytes are a message of their own: a short one leaves in the same frame as the
 	// next.
 	int32_t result = 0;
-	if (!fHeldOutput.empty())
-		result = LegacyWrite(fLegacySession, fHeldOutput.data(), fHeldOutput.size(), fHeldOutput.size() <= 127, inTimeoutMs);
+	if (!fHeldOutput.empty() && fHeldOutput.size() <= kLegacyHeadMaximum) {
+		result = LegacyWrite(fLegacySession, fHeldOutput.data(), fHeldOutput.size(), inBuffer, inLength, inTimeoutMs);
+	} else {
+		if (!fHeldOutput.empty())
+			result = LegacyWrite(fLegacySession, nullptr, 0, fHeldOutput.data(), fHeldOutput.size(), inTimeoutMs);
+		if (result == 0)
+			result = LegacyWrite(fLegacySession, nullptr, 0, inBuffer, inLength, inTimeoutMs);
+	}
 	fHeldOutput.clear();
-	if (result == 0)
-		result = LegacyWrite(fLegacySession, inBuffer, inLength, false, inTimeoutMs);
 	VError error = LegacyResultToError(result);
 	if (error != VE_OK)
 		fLegacyClosed.store(true);

@@ -115,6 +115,9 @@ private:
 	std::atomic<bool> fLegacyClosed{ false };
 	std::string fLegacyPeerIP;
 	ulmo::uLONG fLegacyAcceptTick = 0;
+	// A message the wait for input read already, for the next read.
+	std::vector<ulmo::uBYTE> fLegacyTaken;
+	bool fHasLegacyTaken = false;
 	std::vector<ulmo::uBYTE> fHeldOutput;
 	ulmo::VUUID fClientUUID;
 	ulmo::VUUID fConnectionUUID;

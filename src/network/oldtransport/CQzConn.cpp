@@ -205,7 +205,7 @@ void CQzConn::FinishSessions()
 				receiving = nullptr;
 			delete session;
 		} else {
-			session->connection = nullptr;
+			session->Detach();
 		}
 		session = next;
 	}
@@ -451,8 +451,10 @@ int32_t CQzConn::TryReconnect()
 	return 1;
 }
 
-int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
+int32_t CQzConn::Poll(uint8_t* outSessionsWaiting, bool inSendOnly)
 {
+	if (inSendOnly && (!HasOutput() || sendState < 3))
+		return 1;
 	pollResult = 1;
 	if (outSessionsWaiting)
 		*outSessionsWaiting = pendingIncoming ? 1 : 0;
@@ -582,6 +584,13 @@ int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
 		default:
 			break;
 	}
+	if (inSendOnly) {
+		if (sentBytes) {
+			pollResult = 44;
+			ResetActivity();
+		}
+		return pollResult;
+	}
 	switch (receiveState) {
 		case 2:
 			if (int32_t read = ReadGreeting(); read < 0) {
@@ -697,7 +706,7 @@ int32_t CQzConn::Poll(uint8_t* outSessionsWaiting)
 						receiving = nullptr;
 					delete session;
 				} else {
-					session->connection = nullptr;
+					session->Detach();
 				}
 			}
 			session = next;

@@ -24,6 +24,13 @@ constexpr int32_t kSessionFrameBufferSize = 3000;
 constexpr int32_t kWriteSmallMaximum = 127;
 // Larger payloads are neither skipped nor kept: the connection fails.
 constexpr int32_t kFrameSkipLimit = 104857600;
+// What messages nobody has read yet may hold, in a session and in all the sessions of one
+// connection: a message that would pass either is read and dropped (its read gets -10033),
+// unless nothing else waits there. A kept message's block grows with what arrives, by
+// pieces of kReceivePiece.
+constexpr int64_t kSessionQueuedLimit = 8 * 1024 * 1024;
+constexpr int64_t kConnectionQueuedLimit = 32 * 1024 * 1024;
+constexpr int32_t kReceivePiece = 65536;
 // How long a server keeps the sessions of a client whose link broke, for its resume.
 constexpr uint32_t kResumeGraceSeconds = 30;
 constexpr uint32_t kGreetingSeconds = 10;
@@ -42,7 +49,9 @@ enum : uint8_t {
 struct ReceiveNode {
 	int32_t size = 0;
 	uint8_t* data = nullptr;
+	// data is the session's own block, of capacity bytes so far.
 	bool owned = false;
+	int32_t capacity = 0;
 	// Its payload is read and dropped: it matched no read, or was too large to keep.
 	bool dropped = false;
 	int32_t received = 0;
@@ -81,6 +90,8 @@ public:
 	// What follows once its frame left, or failed to.
 	void FrameSent();
 	void FrameFailed();
+	// No longer on its connection (the connection ends or let it go).
+	void Detach();
 
 	CQzConn* connection;
 	int16_t receiveState = 0;
@@ -97,10 +108,14 @@ public:
 	int32_t savedTimeout = 0;
 	uint16_t identifier;
 	CommSession* next = nullptr;
+	// The sizes of the messages it keeps for reads to come.
+	int64_t queued = 0;
 
 private:
 	void Complete(int32_t inResult);
 	void RemoveFirstNode();
+	bool MayQueue(int32_t inSize) const;
+	void Forget(ReceiveNode* inNode);
 	void AppendHeader(uint8_t inType, int32_t inLength);
 };
 
@@ -114,7 +129,10 @@ public:
 	int32_t Connect(const CommAddress& inAddress);
 	void InitServer(SockGen* inSocket, const uint8_t* inName, int32_t inNameLength, int32_t inKind);
 	// 1 nothing happened, 44 data moved, 0 finished, 22 failed (the caller destroys it).
-	int32_t Poll(uint8_t* outSessionsWaiting);
+	// inSendOnly: only what its sessions queued to send moves.
+	int32_t Poll(uint8_t* outSessionsWaiting, bool inSendOnly = false);
+	// Frames wait to be sent over its socket.
+	bool HasOutput() const { return socket && lostAt == 0 && (!outputQueue.empty() || sendState == 7 || sendState == 8); }
 	uint16_t NextSessionId();
 	int32_t Write(const void* inData, int32_t inLength);
 	void SetTimeout(int32_t inSeconds);
@@ -169,6 +187,8 @@ public:
 	// Random bytes naming the peer at this end for as long as the connection lives: every
 	// session of it comes from the same peer process.
 	uint8_t identity[16] = {};
+	// What its sessions keep for reads to come.
+	int64_t queued = 0;
 
 private:
 	void Event(int32_t inEvent, CommSession* inSession = nullptr);

@@ -92,6 +92,14 @@ void CommManager::DestroyConnection(CQzConn* inConnection)
 	CommDiagnostic("*l_conn == aConn", "COMMON/Qztcp", __LINE__);
 }
 
+void CommManager::FlushOutput()
+{
+	for (CQzConn* connection : connections)
+		for (int turn = 0; turn < 16 && connection->HasOutput(); ++turn)
+			if (connection->Poll(nullptr, true) != 44)
+				break;
+}
+
 int32_t CommManager::PollConnections(CommPB& ioPB)
 {
 	ioPB.sessionsWaiting = 0;

@@ -97,6 +97,8 @@ struct CommManager {
 	~CommManager();
 
 	int32_t PollConnections(CommPB& ioPB);
+	// Sends what the sessions queued, as far as the sockets take it now; nothing is read.
+	void FlushOutput();
 	int32_t PollAlt(CommPB& ioPB, std::list<CAltConn*>& ioList);
 	int32_t OpenSession(CommPB& ioPB);
 	int32_t AcceptAndAnswer(CommPB& ioPB);

@@ -38,12 +38,21 @@ void CommSession::AbortWith(int32_t inCode)
 			previous = node;
 			node = node->next;
 		}
-		if (node->owned)
-			delete[] node->data;
-		delete node;
+		Forget(node);
 		lastNode = previous;
 		(previous ? previous->next : firstNode) = nullptr;
 	}
+}
+
+void CommSession::Forget(ReceiveNode* inNode)
+{
+	if (inNode->owned) {
+		delete[] inNode->data;
+		queued -= inNode->size;
+		if (connection)
+			connection->queued -= inNode->size;
+	}
+	delete inNode;
 }
 
 void CommSession::RemoveFirstNode()
@@ -52,9 +61,21 @@ void CommSession::RemoveFirstNode()
 	firstNode = node->next;
 	if (!firstNode)
 		lastNode = nullptr;
-	if (node->owned)
-		delete[] node->data;
-	delete node;
+	Forget(node);
+}
+
+bool CommSession::MayQueue(int32_t inSize) const
+{
+	if (queued != 0 && queued + inSize > kSessionQueuedLimit)
+		return false;
+	return !connection || connection->queued == 0 || connection->queued + inSize <= kConnectionQueuedLimit;
+}
+
+void CommSession::Detach()
+{
+	if (connection)
+		connection->queued -= queued;
+	connection = nullptr;
 }
 
 void CommSession::AppendHeader(uint8_t inType, int32_t inLength)
@@ -217,6 +238,10 @@ int32_t CommSession::Abort(CommPB& ioPB)
 		std::memcpy(copy, node->data, size_t(node->size));
 		node->data = copy;
 		node->owned = true;
+		node->capacity = node->size;
+		session->queued += node->size;
+		if (session->connection)
+			session->connection->queued += node->size;
 	}
 	bool receiving = session->receiveState == 1;
 	session->Complete(kCommAborted);
@@ -246,12 +271,14 @@ void CommSession::StartMessage(int32_t inSize)
 			node->data = static_cast<uint8_t*>(currentPB->data);
 		else
 			node->dropped = true;
-	} else if (inSize > kFrameSkipLimit) {
+	} else if (inSize > kFrameSkipLimit || !MayQueue(inSize)) {
 		node->dropped = true;
 	} else {
-		node->data = new (std::nothrow) uint8_t[size_t(std::max(inSize, 1))];
-		node->owned = node->data != nullptr;
-		node->dropped = node->data == nullptr;
+		// Its block grows as the payload arrives.
+		node->owned = true;
+		queued += inSize;
+		if (connection)
+			connection->queued += inSize;
 	}
 	(lastNode ? lastNode->next : firstNode) = node;
 	lastNode = node;
@@ -269,6 +296,33 @@ int32_t CommSession::ReceivePayload()
 			static uint8_t scrap[4096];
 			int32_t piece = std::min<int32_t>(node->size - node->received, int32_t(sizeof scrap));
 			read = connection->ReadExact(scrap, piece);
+			if (read != 0)
+				break;
+			node->received += piece;
+			connection->receiveState = 6;
+			connection->receiving = this;
+		} else if (node->owned) {
+			int32_t piece = std::min(node->size - node->received, kReceivePiece);
+			if (node->capacity < node->received + piece) {
+				int32_t capacity = std::min(node->size, std::max(node->received + piece, node->capacity * 2));
+				auto* grown = new (std::nothrow) uint8_t[size_t(capacity)];
+				if (!grown) {
+					// What is left of it is read and dropped.
+					delete[] node->data;
+					node->data = nullptr;
+					node->owned = false;
+					node->dropped = true;
+					queued -= node->size;
+					connection->queued -= node->size;
+					continue;
+				}
+				if (node->received > 0)
+					std::memcpy(grown, node->data, size_t(node->received));
+				delete[] node->data;
+				node->data = grown;
+				node->capacity = capacity;
+			}
+			read = connection->ReadExact(node->data + node->received, piece);
 			if (read != 0)
 				break;
 			node->received += piece;
