@@ -821,7 +821,9 @@ int32_t LegacyCommand4()
 
 namespace {
 
-bool LegacyConnectionQueryLocked(oldtransport::CQzConn* inConnection, int32_t inValue)
+// Whether the transport's new connection is a client's link back after a break (asked with
+// the layer's lock held).
+bool LegacyConnectionQuery(oldtransport::CQzConn* inConnection, int32_t inValue)
 {
 	CommPB query;
 	query.selector = oldtransport::kCommAccept;
@@ -832,14 +834,6 @@ bool LegacyConnectionQueryLocked(oldtransport::CQzConn* inConnection, int32_t in
 }
 
 } // namespace
-
-bool LegacyConnectionQuery(oldtransport::CQzConn* inConnection, int32_t inValue)
-{
-	if (!UsesLegacyNetworkLayer() || !inConnection)
-		return false;
-	LayerLock lock;
-	return Legacy().fStarted && LegacyConnectionQueryLocked(inConnection, inValue);
-}
 
 int16_t AcceptNextConnection(VQzConnection** outConnection)
 {
@@ -854,7 +848,7 @@ int16_t AcceptNextConnection(VQzConnection** outConnection)
 		// A client's link back after a break: its sessions go on over it, and this one, left
 		// by the new connection, is closed. Asked before the next step reads what the link
 		// brings.
-		if (LegacyConnectionQueryLocked(block.connection, 0)) {
+		if (LegacyConnectionQuery(block.connection, 0)) {
 			CommPB close;
 			close.selector = oldtransport::kCommClose;
 			close.session = block.session;

@@ -179,11 +179,6 @@ void WaitForNetworkActivity(ulmo::sLONG inMilliseconds);
 bool LegacyQueryFlag();
 // Installs the event callback (command 33), or removes it: events then go unreported.
 void SetLogCallback(bool inOn);
-// Right after a session was accepted on inConnection: true when the connection was a
-// client's link back after a break and was merged into its old connection (its sessions go
-// on over it; the accepted session is gone with the new connection). False with the default
-// layer.
-bool LegacyConnectionQuery(oldtransport::CQzConn* inConnection, int32_t inValue);
 
 // The operations on one session of the older transport that VQzConnection runs: the
 // transport's results (0, or a negative error); a time-out above 0 aborts a read or write

@@ -412,7 +412,6 @@ void VQzServerUserManager::OrphanUser(VQzServerUser& inUser)
 
 void VQzServerUserManager::AddPendingUser(VQzServerUser& inUser)
 {
-	std::lock_guard<std::mutex> lock(fMutex);
 	for (const VRefPtr<VQzServerUser>& user : fPendingUsers)
 		if (user.Get() == &inUser)
 			return;
@@ -588,7 +587,7 @@ VRefPtr<VQzServerUser> VQzServerUserManager::AddServerUser(const VUUID& inClient
 	VRefPtr<VQzServerUser> user(new VQzServerUser(inClientUUID, inPeerID, inPeerIP, inMachineName, inNowTick), false);
 	user->fRegistry = this;
 	fUsers.push_back(user);
-	fPendingUsers.push_back(user);
+	AddPendingUser(*user);
 	user->SetServerNumber(++fNextUserId);
 	LogNetworkEvent(4, "Qz server, new server user added, user count (" + std::to_string(fUsers.size()) + "), ip (" + inPeerIP + ")");
 	return user;

@@ -189,8 +189,6 @@ public:
 	// users are at their cap (-108).
 	ulmo::VRefPtr<VQzServerUser> AddServerUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inNowTick,
 		int16_t* outError = nullptr);
-	// The users waiting for their first process (retained by the list); each at most once.
-	void AddPendingUser(VQzServerUser& inUser);
 	// False when the user was not pending.
 	bool RemovePendingUser(const VQzServerUser& inUser);
 	// The user goes at the next DetachPendingUsers (a special user never does).
@@ -278,6 +276,9 @@ private:
 	std::map<ulmo::VUUID, ulmo::VRefPtr<VQzServerTaskInfo>> fProcessMap;
 
 	// Under fMutex.
+	// The users waiting for their first process or their login (retained by the list); each
+	// at most once.
+	void AddPendingUser(VQzServerUser& inUser);
 	void DetachTaskLocked(VQzServerTaskInfo& inInfo, ulmo::VTask* inTask);
 	void PurgeEndedTasksLocked();
 	void OrphanUserLocked(VQzServerUser& inUser);
