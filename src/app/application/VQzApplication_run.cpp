@@ -167,7 +167,7 @@ void VQzApplication::DoRun()
 			return;
 		}
 		// Between the processes' turns the main task sleeps until one is due or something wakes it.
-		scheduler->RunWhile([this] { return !IsQuitRequested() && IsAnyProcessAliveBesidesController(); });
+		scheduler->RunWhile([] { return !IsQuitRequested() && IsAnyProcessAliveBesidesController(); });
 		RunQuitSequence(!fPending);
 	} while (fPending);
 }
