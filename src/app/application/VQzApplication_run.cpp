@@ -166,8 +166,10 @@ void VQzApplication::DoRun()
 			SetExitStatus(kQzExitFailure);
 			return;
 		}
-		// Between the processes' turns the main task sleeps until one is due or something wakes it.
-		scheduler->RunWhile([] { return !IsQuitRequested() && IsAnyProcessAliveBesidesController(); });
+		// Between the processes' turns the main task sleeps until one is due or something wakes
+		// it, a tick at the most: the run's end is seen within one.
+		while (!IsQuitRequested() && IsAnyProcessAliveBesidesController())
+			scheduler->IdlePassOrSleep(1);
 		RunQuitSequence(!fPending);
 	} while (fPending);
 }
@@ -243,7 +245,8 @@ bool VQzApplication::ShowCustomDialog(const VString& inName, const VString& inPa
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	// An ended process keeps its number until it is looked up.
 	auto running = [number] { return bool(VRefPtr<VQzTask>(FindProcessByNumber(number), false)); };
-	scheduler->RunWhile([&running] { return running() && !IsQuitRequested(); });
+	while (running() && !IsQuitRequested())
+		scheduler->IdlePassOrSleep(1);
 	if (!*shown)
 		std::fprintf(stderr, "qz: the dialog \"%s\" is not one of the internal dialogs\n", inName.ToUTF8().c_str());
 	return *shown;
@@ -378,7 +381,8 @@ void VQzApplication::RunExitMethodProcess()
 		return process && process->GetUniqueID() == uniqueID && process->GetTask()->GetState() < TS_DEAD;
 	};
 	// The other processes keep running meanwhile.
-	VQzScheduler::Get()->RunWhile([&] { return number > 0 && running(); });
+	while (number > 0 && running())
+		VQzScheduler::Get()->IdlePassOrSleep(1);
 	fExitMethodRunning = false;
 }
 
