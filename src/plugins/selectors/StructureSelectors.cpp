@@ -30,7 +30,6 @@ namespace {
 
 constexpr int32_t kVisibleNumbering = 912;
 constexpr int16_t kNoSuchTable = 4001;
-constexpr int16_t kNoSuchField = 4003;
 constexpr int32_t kShownReference = 911;
 
 void StringToUniField(const VString& inText, uint16_t* outText)
