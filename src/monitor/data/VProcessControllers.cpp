@@ -186,6 +186,25 @@ void VValueController_ProcessProxy::PropagateToGroup()
 	}
 }
 
+void VValueController_ProcessProxy::LookUpUser()
+{
+	// A client's task registers with the server just after its process starts: a process
+	// without a user looks again at its first few samples.
+	VObjectController_Process* process = GetProcess();
+	if (!process || (fUserLookedUp && (process->GetUser() || fUserLookups >= 4)))
+		return;
+	++fUserLookups;
+	process->AttachUser(false);
+	fUserLookedUp = true;
+}
+
+bool VValueController_ProcessProxy::IsClientAsleep() const
+{
+	VObjectController_Process* process = GetProcess();
+	VObjectController_User* user = process ? process->GetUser() : nullptr;
+	return user && user->GetServerUser() && user->GetServerUser()->IsSleeping();
+}
+
 VObjectController_Process* VValueController_ProcessProxy::GetProcess() const
 {
 	return dynamic_cast<VObjectController_Process*>(GetOwner());
@@ -315,8 +334,7 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 		sLONG state = fState;
 		if (fHasProcessRecord) {
 			state = inRecord && inRecord->GetTask() ? MapTaskStateToProcessState(inRecord->GetTask()->GetUserState()) : -100;
-			VRefPtr<VQzServerUser> user(RetainServerUser(), false);
-			if (user && user->IsSleeping())
+			if (IsClientAsleep())
 				state = 11;
 		} else if (fTask) {
 			static const sLONG kStates[] = { 7, 8, 9, 10, -1 };
@@ -345,12 +363,7 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 		return true;
 	}
 	case kKindCPUTime: {
-		// The user is looked up until found: a client's task registers with the server after
-		// its process starts.
-		if (process && (!fUserLookedUp || !process->GetUser())) {
-			process->AttachUser(false);
-			fUserLookedUp = true;
-		}
+		LookUpUser();
 		sLONG seconds = RoundCPUSeconds(ReadCPUTotal());
 		if (seconds == fCPUTime)
 			return false;
@@ -363,10 +376,7 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 		return true;
 	}
 	case kKindActivity: {
-		if (process && (!fUserLookedUp || !process->GetUser())) {
-			process->AttachUser(false);
-			fUserLookedUp = true;
-		}
+		LookUpUser();
 		Real total = ReadCPUTotal();
 		sLONG8 now = VSystem::GetCurrentMicroseconds();
 		Real elapsed = Real(now - fLastSampleMicros) / 1000.0;
@@ -374,11 +384,8 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 		Real activity = elapsed <= 0 ? 100.0 : std::clamp(used * 1000.0 / elapsed * 100.0, 0.0, 100.0);
 		fLastSampleMicros = now;
 		fLastCPUTotal = total;
-		if (fHasProcessRecord) {
-			VRefPtr<VQzServerUser> user(RetainServerUser(), false);
-			if (user && user->IsSleeping())
-				activity = -1;
-		}
+		if (fHasProcessRecord && IsClientAsleep())
+			activity = -1;
 		bool changed = activity != fActivity;
 		if (changed) {
 			fActivityDelta = activity - fActivity;
@@ -755,9 +762,11 @@ void VObjectController_Process::Regroup()
 			placed = true;
 		}
 	} else if (record) {
-		SetParent(this, false);
+		// A language process roots a group only with a member: a group of one would show
+		// its own figures as totals and send its accumulator at every change of them.
 		VObjectController_Process* member = processes->FindProcessOfTask(paired);
 		if (member && !member->fProcessState) {
+			SetParent(this, false);
 			member->SetParent(this, false);
 			member->fProcessState = true;
 		}

@@ -74,6 +74,10 @@ private:
 	~VValueController_ProcessProxy() override;
 
 	VObjectController_Process* GetProcess() const;
+	// The owning process's user found (kinds 26 and 27).
+	void LookUpUser();
+	// The session of the process's user is put to sleep by its client.
+	bool IsClientAsleep() const;
 	bool SampleKind(ulmo::uLONG inTime, VQzTask* inRecord);
 	// The accumulator this value's link leads to; null when the link leads elsewhere.
 	VValueController_ProcessProxy* GetAccumulator() const;
@@ -101,6 +105,7 @@ private:
 	// Type samples of a language process still waiting to learn whether it serves a client.
 	ulmo::sLONG fTypeSamples = 0;
 	bool fUserLookedUp = false;
+	ulmo::sLONG fUserLookups = 0;
 	bool fHasUser = false;
 	// On a group's accumulator (a root's CPU-time value): the group's totals.
 	ulmo::sLONG fGroupCPUTime = 0;
