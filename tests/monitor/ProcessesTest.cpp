@@ -5,11 +5,18 @@
 #include "monitor/data/VQzServerDataController.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VTaskMgr.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "monitor/data/VUserControllers.h"
+#include "network/users/VQzServerUser.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -248,4 +255,144 @@ TEST(ProcessesList, AMirrorHoldsTheServersActivityHistoriesWhileOnlyMovingProces
 		else
 			EXPECT_GT(servedPoints.size(), 3u) << worker.fName;
 	}
+}
+
+namespace {
+
+// Language processes under the main task's scheduler, as the server runs its clients' tasks.
+class ProcessGroups : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fEvents.Adopt(new VHeadlessEventSource);
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		VQzTaskManager::Set(&fManager);
+	}
+	void TearDown() override
+	{
+		fStop = true;
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+	static bool RunUntil(const std::function<bool()>& inDone)
+	{
+		const sLONG8 end = VQzScheduler::Now() + VQzScheduler::TicksToClock(600);
+		VQzScheduler::Get()->RunWhile([&] { return !inDone() && VQzScheduler::Now() < end; });
+		return inDone();
+	}
+	// A process that registers its task for inUser (as its client process's first task or
+	// its second), works inSpinSeconds of processor time and waits until told to end.
+	void StartClientProcess(const char* inName, VQzServerUser* inUser, const VUUID& inProcessUUID, bool inSecond, double inSpinSeconds, std::atomic<bool>* outReady,
+		std::atomic<bool>* inEnd = nullptr)
+	{
+		std::atomic<bool>* stop = &fStop;
+		ASSERT_GT(NewLanguageProcess([=](VQzTask* inProcess, IRefCountable*) {
+			if (inUser)
+				inUser->RegisterTask(inProcessUUID, inProcess->GetTask(), inSecond, inProcess->GetNumber(), inName);
+			const double until = inProcess->GetTask()->GetCPUTime() + inSpinSeconds;
+			volatile double sink = 0;
+			while (inProcess->GetTask()->GetCPUTime() < until)
+				sink = sink + 1.0;
+			outReady->store(true);
+			while (!stop->load() && !(inEnd && inEnd->load()) && !inProcess->GetTask()->IsDying())
+				VTask::Sleep(5);
+			if (inUser)
+				inUser->UnregisterTask(inProcess->GetTask());
+		}, 0, VString(inName), kNewProcessType, 0, nullptr), 0);
+	}
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+	VQzTaskManager fManager;
+	std::atomic<bool> fStop{ false };
+};
+
+Real RealOf(VObjectController* inObject, sLONG inKind)
+{
+	VRefPtr<VValueController> value(inObject->FindValueByKind(inKind), false);
+	return value ? value->GetReal() : -999;
+}
+
+} // namespace
+
+// A client's task and its engine twin make one group under the client's task, whose CPU time
+// and activity are the group's totals while the groups are shown; both give their figures to
+// their user's line, which takes back a process's share when the process ends.
+TEST_F(ProcessGroups, AClientsTaskAndItsTwinShareAGroupAndGiveTheirFiguresToTheirUser)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	ann->OpenSession("ann", 1, "task");
+	VRefPtr<VQzServerDataController> server(new VQzServerDataController, false);
+	ASSERT_TRUE(server->Init(false, &users));
+	server->SetProcessesWanted(true);
+	server->SetUsersWanted(true);
+
+	const VUUID process(true);
+	std::atomic<bool> clientReady{ false }, twinReady{ false }, otherReady{ false }, twinEnd{ false };
+	StartClientProcess("Client task", ann.Get(), process, false, 2.1, &clientReady);
+	StartClientProcess("Twin", ann.Get(), process, true, 1.1, &twinReady, &twinEnd);
+	StartClientProcess("Alone", nullptr, VUUID(true), false, 0, &otherReady);
+	ASSERT_TRUE(RunUntil([&] { return clientReady && twinReady && otherReady; }));
+
+	uLONG now = 1000;
+	for (int i = 0; i < 3; ++i, now += 1100)
+		server->UpdateAt(now);
+	VObjectsArrayController_Processes& processes = *server->GetProcessesArray();
+	auto* client = static_cast<VObjectController_Process*>(FindByName(processes, "Client task"));
+	auto* twin = static_cast<VObjectController_Process*>(FindByName(processes, "Twin"));
+	auto* alone = static_cast<VObjectController_Process*>(FindByName(processes, "Alone"));
+	ASSERT_TRUE(client && twin && alone);
+	EXPECT_EQ(FigureOf(client, Proxy::kKindType), 21) << "a client's process";
+	EXPECT_EQ(FigureOf(twin, Proxy::kKindType), 8) << "a client's engine task";
+	EXPECT_EQ(FigureOf(alone, Proxy::kKindType), 1) << "a process of the server's own";
+	EXPECT_TRUE(client->IsOwnParent());
+	EXPECT_EQ(twin->GetParent(), client);
+	EXPECT_TRUE(twin->IsGroupedChild());
+	EXPECT_NE(alone->GetParent(), client);
+	VString shown;
+	twin->GetDisplayName(shown, true);
+	EXPECT_EQ(shown.ToUTF8(), "Client task") << "a member is listed under its root's name";
+
+	// The totals while grouped, each process's own figures while not.
+	const sLONG groupCPU = FigureOf(client, Proxy::kKindCPUTime);
+	const Real groupActivity = RealOf(client, Proxy::kKindActivity);
+	processes.SetGroupingSwitch(false);
+	const sLONG clientCPU = FigureOf(client, Proxy::kKindCPUTime);
+	const sLONG twinCPU = FigureOf(twin, Proxy::kKindCPUTime);
+	EXPECT_GE(clientCPU, 3);
+	EXPECT_GE(twinCPU, 2);
+	EXPECT_EQ(groupCPU, clientCPU + twinCPU);
+	EXPECT_NEAR(groupActivity, RealOf(client, Proxy::kKindActivity) + RealOf(twin, Proxy::kKindActivity), 0.01);
+	processes.SetGroupingSwitch(true);
+
+	// The user's line has both processes' time and nobody else's.
+	ASSERT_EQ(server->GetUsersArray()->GetObjects().size(), 1u);
+	VObjectController* user = server->GetUsersArray()->GetObjects().front();
+	VRefPtr<VObjectController_User> found(server->GetUsersArray()->FindUserObject(ann.Get()), false);
+	EXPECT_EQ(found.Get(), user);
+	EXPECT_EQ(client->GetUser(), user);
+	EXPECT_EQ(alone->GetUser(), nullptr);
+	EXPECT_EQ(FigureOf(user, VValueController_UserProxy::kKindProcessorTime), clientCPU + twinCPU);
+
+	// A remote monitor sees the same group and totals.
+	Bytes full = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(server->WriteUpdate(&ioStream, 0, 0), VE_OK); });
+	VRefPtr<VQzServerDataController> mirror(new VQzServerDataController, false);
+	ASSERT_TRUE(mirror->Init(true));
+	ASSERT_EQ(ReadBytes(full, [&](VStream& ioStream) { return mirror->ReadUpdate(&ioStream); }), VE_OK);
+	VObjectController* mirroredClient = FindByName(*mirror->GetProcessesArray(), "Client task");
+	VObjectController* mirroredTwin = FindByName(*mirror->GetProcessesArray(), "Twin");
+	ASSERT_TRUE(mirroredClient && mirroredTwin);
+	EXPECT_EQ(mirroredTwin->GetParent(), mirroredClient);
+	EXPECT_EQ(FigureOf(mirroredClient, Proxy::kKindCPUTime), groupCPU);
+
+	// The twin ends: its share leaves the user's line.
+	twinEnd = true;
+	VRefPtr<VTask> twinTask(twin->GetTask());
+	ASSERT_TRUE(RunUntil([&] { return twinTask->GetState() >= TS_DYING; }));
+	server->UpdateAt(now += 1100);
+	server->UpdateAt(now += 1100);
+	EXPECT_EQ(FindByName(processes, "Twin"), nullptr);
+	processes.SetGroupingSwitch(false);
+	EXPECT_EQ(FigureOf(user, VValueController_UserProxy::kKindProcessorTime), FigureOf(client, Proxy::kKindCPUTime)) << "the twin's share taken back";
 }

@@ -87,3 +87,54 @@ TEST(UsersList, SessionsComeAndGoWithTheirFigures)
 	EXPECT_EQ(TextOf(client->GetUsersArray()->GetObjects()[0], Proxy::kKindMachineName), "bob-desk");
 	EXPECT_EQ(LongOf(client->GetUsersArray()->GetObjects()[0], Proxy::kKindProcessorTime), 4);
 }
+
+// A user's figures come from its processes; a sleeping client that does nothing shows -1, and
+// 0 again once it wakes; the users list finds a server user's line and no other.
+TEST(UsersList, ProcessesFiguresAndASleepingClientsActivity)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerDataController> server(new VQzServerDataController, false);
+	ASSERT_TRUE(server->Init(false, &users));
+	VObjectsArrayController_Users& list = *server->GetUsersArray();
+	server->SetUsersWanted(true);
+	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	ann->OpenSession("ann", 1, "task");
+	VRefPtr<VQzServerUser> gone = users.AddServerUser(VUUID(true), "peer-g", "127.0.0.3", "gone", 0);
+	EXPECT_EQ(VRefPtr<VObjectController_User>(list.FindUserObject(ann.Get()), false).Get(), nullptr) << "an empty list";
+	server->UpdateAt(100);
+	ASSERT_EQ(list.GetObjects().size(), 1u);
+	VRefPtr<VObjectController_User> line(list.FindUserObject(ann.Get()), false);
+	ASSERT_TRUE(line);
+	EXPECT_EQ(line.Get(), list.GetObjects().front());
+	EXPECT_EQ(VRefPtr<VObjectController_User>(list.FindUserObject(gone.Get()), false).Get(), nullptr) << "a user without a line";
+	EXPECT_EQ(VRefPtr<VObjectController_User>(list.FindUserObject(nullptr), false).Get(), nullptr);
+	VRefPtr<VQzServerUser> held(line->RetainServerUser(), false);
+	EXPECT_EQ(held.Get(), ann.Get());
+	EXPECT_TRUE(line->IsForServerUser(ann.Get()));
+	EXPECT_FALSE(line->IsForServerUser(gone.Get()));
+
+	line->AddProcessorTime(3);
+	line->AddProcessorTime(2);
+	line->AddActivity(40.0);
+	line->AddActivity(-15.0);
+	EXPECT_EQ(LongOf(line.Get(), Proxy::kKindProcessorTime), 5);
+	VRefPtr<VValueController> activity(line->FindValueByKind(Proxy::kKindActivity), false);
+	EXPECT_DOUBLE_EQ(activity->GetReal(), 25.0);
+
+	struct Step {
+		bool fSleeping;
+		Real fAdded;
+		Real fShown;
+	};
+	// Each sample of the activity value: what the processes added since, what it shows.
+	uLONG now = 2000;
+	for (const Step& step : { Step{ true, 0, 25.0 }, Step{ true, -25.0, -1.0 }, Step{ true, 0, -1.0 }, Step{ false, 0, 0.0 }, Step{ false, 12.5, 12.5 } }) {
+		SCOPED_TRACE(testing::Message() << step.fSleeping << " " << step.fAdded);
+		ann->SetSleeping(step.fSleeping, 0);
+		if (step.fAdded != 0)
+			line->AddActivity(step.fAdded);
+		activity->RequestRefresh(false);
+		(void)activity->Update(now += 1000, 1);
+		EXPECT_DOUBLE_EQ(activity->GetReal(), step.fShown);
+	}
+}

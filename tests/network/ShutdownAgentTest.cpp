@@ -349,4 +349,49 @@ TEST_F(ShutdownAgent, ASwappedDataFileMustBeInTheDataFilesFolder)
 	EXPECT_EQ(agent->GetRestart()->fNewDataFile, fFolder.Path("Data/Other.QzD"));
 }
 
+TEST_F(ShutdownAgent, ARestartOpensTheDataFileAgainAndASwapTakesOnlyAFileOfItsFolder)
+{
+	fServer->RequestRestart(30, std::string("bye"));
+	EXPECT_FALSE(fServer->GetShutdownAgent()) << "a server without a data file has nothing to open again";
+	EXPECT_FALSE(fServer->RequestSwapDataFiles(std::nullopt, fFolder.Path("Other.QzD"), std::nullopt));
+	EXPECT_FALSE(fServer->GetShutdownAgent());
+
+	fServer.reset();
+	VQzServerSettings settings;
+	settings.fPort = 0;
+	settings.fDataFilePath = fFolder.Path("Data/Shop.QzD");
+	fServer = std::make_unique<VQzServer>(settings, *fIdentity, *fPasswords, &fFilter);
+	ASSERT_EQ(fServer->Start(), VE_OK);
+
+	const sLONG8 before = Now();
+	fServer->RequestRestart(30, std::string("bye"), [] { return std::string("made"); });
+	VRefPtr<VShutdownAgent> agent = fServer->GetShutdownAgent();
+	ASSERT_TRUE(agent && agent->GetRestart());
+	EXPECT_FALSE(fServer->IsListening());
+	EXPECT_NEAR(double(agent->GetShutdownTime() - before), 30000.0, 2000.0);
+	EXPECT_EQ(agent->GetMessage(), std::optional<std::string>("bye"));
+	EXPECT_TRUE(agent->GetRestart()->fNewDataFile.empty()) << "the same data file";
+	ASSERT_TRUE(agent->GetRestart()->fMakeDataFile);
+	EXPECT_EQ(agent->GetRestart()->fMakeDataFile(), "made");
+
+	fServer->RequestRestart(std::nullopt, std::nullopt);
+	agent = fServer->GetShutdownAgent();
+	ASSERT_TRUE(agent && agent->GetRestart());
+	EXPECT_EQ(agent->GetShutdownTime(), 0) << "once the users have left";
+	EXPECT_FALSE(agent->GetRestart()->fMakeDataFile);
+
+	const VUUID last(true);
+	for (const std::string& outside : { std::string("/etc/passwd"), fFolder.Path("Data/Shop.QzD"), fFolder.Path("Data/../Other.QzD"), std::string() }) {
+		SCOPED_TRACE(outside);
+		EXPECT_FALSE(fServer->RequestSwapDataFiles(std::nullopt, outside, std::nullopt, last));
+		EXPECT_EQ(fServer->GetShutdownAgent(), agent) << "nothing asked";
+	}
+	ASSERT_TRUE(fServer->RequestSwapDataFiles(5, fFolder.Path("Data/Other.QzD"), std::string("swap"), last));
+	agent = fServer->GetShutdownAgent();
+	ASSERT_TRUE(agent && agent->GetRestart());
+	EXPECT_EQ(agent->GetRestart()->fNewDataFile, fFolder.Path("Data/Other.QzD"));
+	EXPECT_EQ(agent->GetLastUser(), last);
+	EXPECT_GT(agent->GetShutdownTime(), before);
+}
+
 } // namespace

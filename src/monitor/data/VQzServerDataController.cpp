@@ -74,7 +74,7 @@ bool VQzServerDataController::Init(bool inRemote, VQzServerUserManager* inUsers)
 	fUsersArray->SetName(VString("_Moni_US"));
 	fUsersArray->SetListKey(VString("Moni_X_User_List_U"));
 	fUsersArray->SetSortKey(VString("Moni_X_User_Sort_U"));
-	fProcessesArray = new VObjectsArrayController_Processes(this);
+	fProcessesArray = new VObjectsArrayController_Processes(this, inRemote ? nullptr : inUsers);
 	fProcessesArray->SetName(VString("_Moni_PS"));
 	fProcessesArray->SetListKey(VString("Moni_X_Process_List_U"));
 	fProcessesArray->SetSortKey(VString("Moni_X_Process_Sort_U"));

@@ -153,6 +153,13 @@ bool VValueController_UserProxy::Sample(uLONG)
 		fReportedProcessorTime = fProcessorTime;
 		return true;
 	case kKindActivity:
+		// -1: a sleeping client that does nothing.
+		if (fServerUser && fServerUser->IsSleeping()) {
+			if (fActivity == 0 || fActivity == -1)
+				fActivity = -1;
+		} else if (fActivity == -1) {
+			fActivity = 0;
+		}
 		if (fActivity == fReportedActivity)
 			return false;
 		fReportedActivity = fActivity;
@@ -225,7 +232,32 @@ VObjectController_User::VObjectController_User(VQzServerUser* inUser)
 	for (const auto& made : kValues) {
 		VRefPtr<VValueController> value(new Proxy(VString(made.fName), made.fKind, inUser), false);
 		AddValue(value.Get());
+		if (made.fKind == Proxy::kKindProcessorTime)
+			fCPUTimeValue = value;
+		else if (made.fKind == Proxy::kKindActivity)
+			fActivityValue = value;
 	}
+}
+
+VObjectController_User::~VObjectController_User() = default;
+
+VQzServerUser* VObjectController_User::RetainServerUser() const
+{
+	if (fServerUser)
+		fServerUser->Retain();
+	return fServerUser.Get();
+}
+
+void VObjectController_User::AddProcessorTime(sLONG inDelta)
+{
+	if (fCPUTimeValue)
+		fCPUTimeValue->AddLong(inDelta);
+}
+
+void VObjectController_User::AddActivity(Real inDelta)
+{
+	if (fActivityValue)
+		fActivityValue->AddReal(inDelta);
 }
 
 bool VObjectController_User::Update(uLONG inElapsed, std::vector<VValueController*>& ioChanged, sLONG8 inVersion)
@@ -258,35 +290,56 @@ bool VObjectsArrayController_Users::IsConnected(const VQzServerUser& inUser) con
 	return found.Get() == &inUser && inUser.GetState() == VQzServerUser::EState::kSession;
 }
 
-void VObjectsArrayController_Users::OnObjectRemoved(VObjectController* inObject)
+VObjectController_User* VObjectsArrayController_Users::FindUserObject(const VQzServerUser* inUser)
 {
-	auto* user = dynamic_cast<VObjectController_User*>(inObject);
-	if (user && user->GetServerUser()) {
-		StLocker<VCriticalSection> lock(fLock);
-		fKnown.erase(user->GetServerUser()->GetUUID());
+	if (!inUser)
+		return nullptr;
+	StLocker<VCriticalSection> lock(fLock);
+	for (VObjectController* object : GetObjects()) {
+		auto* user = dynamic_cast<VObjectController_User*>(object);
+		if (user && user->IsForServerUser(inUser)) {
+			user->Retain();
+			return user;
+		}
 	}
+	return nullptr;
 }
 
 bool VObjectsArrayController_Users::Update(uLONG inElapsed, std::vector<VValueController*>& ioChanged, sLONG8 inVersion)
 {
 	bool added = false;
 	if (fUsers) {
-		std::vector<VRefPtr<VQzServerUser>> users = fUsers->GetUsers();
+		// Users that came since the last tick, in the server's order; those still logging in
+		// wait for their session.
+		const sLONG id = fUsers->GetLastUserID();
+		if (id != fLastUserID) {
+			std::vector<VUUID> uuids;
+			fUsers->GetUserUUIDsSince(fLastUserID, uuids);
+			fLastUserID = id;
+			fWaiting.insert(fWaiting.end(), uuids.begin(), uuids.end());
+		}
+		std::vector<VUUID> waiting;
 		StLocker<VCriticalSection> lock(fLock);
-		// Users whose session opened since the last tick, in the server's order; pending ones
-		// come when they have logged in.
-		for (const VRefPtr<VQzServerUser>& user : users) {
-			if (user->GetState() != VQzServerUser::EState::kSession || fKnown.count(user->GetUUID()))
+		for (const VUUID& uuid : fWaiting) {
+			VRefPtr<VQzServerUser> user = fUsers->FindUserByUUID(uuid);
+			if (!user || user->GetClientContext() == kMethodProcessesContext)
+				continue;
+			if (user->GetState() == VQzServerUser::EState::kPending) {
+				waiting.push_back(uuid);
+				continue;
+			}
+			if (user->GetState() != VQzServerUser::EState::kSession)
 				continue;
 			VRefPtr<VObjectController> object(new VObjectController_User(user.Get()), false);
 			AddObject(object.Get(), inVersion);
-			fKnown.insert(user->GetUUID());
 			added = true;
 		}
-		if (users.size() != fLastUserCount) {
+		fWaiting = std::move(waiting);
+		const sLONG count = sLONG(fUsers->GetCount());
+		if (count != fLastUserCount) {
 			for (VObjectController* object : GetObjects())
 				object->CheckEnded();
-			fLastUserCount = users.size();
+			fLastUserCount = count;
 		}
 	}
 	return VObjectsArrayController::Update(inElapsed, ioChanged, inVersion) || added;

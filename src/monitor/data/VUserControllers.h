@@ -11,7 +11,7 @@
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
 
-#include <set>
+#include <vector>
 
 class VQzServerDataController;
 class VQzServerUser;
@@ -81,9 +81,19 @@ public:
 	ulmo::sLONG GetValueCount() const override { return 9; }
 
 	VQzServerUser* GetServerUser() const { return fServerUser.Get(); }
+	// Retained for the caller, or null (a user read from a stream).
+	VQzServerUser* RetainServerUser() const;
+	bool IsForServerUser(const VQzServerUser* inUser) const { return fServerUser && fServerUser.Get() == inUser; }
+	// What the user's processes add to its figures, or take back when they leave it.
+	void AddProcessorTime(ulmo::sLONG inDelta);
+	void AddActivity(ulmo::Real inDelta);
 
 private:
+	~VObjectController_User() override;
+
 	ulmo::VRefPtr<VQzServerUser> fServerUser;
+	ulmo::VRefPtr<VValueController> fCPUTimeValue;
+	ulmo::VRefPtr<VValueController> fActivityValue;
 };
 
 class VObjectsArrayController_Users : public VObjectsArrayController {
@@ -97,14 +107,18 @@ public:
 
 	ulmo::sLONG GetArrayKind() const override { return kArrayUsers; }
 	bool Update(ulmo::uLONG inElapsed, std::vector<VValueController*>& ioChanged, ulmo::sLONG8 inVersion) override;
-	void OnObjectRemoved(VObjectController* inObject) override;
 	bool IsWanted() const;
 	// Whether the server still holds the user's open session.
 	bool IsConnected(const VQzServerUser& inUser) const;
+	// The object of that server user, retained; null for none.
+	VObjectController_User* FindUserObject(const VQzServerUser* inUser);
 
 private:
 	VQzServerDataController* fController;
 	VQzServerUserManager* fUsers;
-	std::set<ulmo::VUUID> fKnown;
-	size_t fLastUserCount = 0;
+	ulmo::sLONG fLastUserID = 0;
+	ulmo::sLONG fLastUserCount = 0;
+	// Users that came while still logging in: taken once their session opens, dropped when
+	// they leave the server.
+	std::vector<ulmo::VUUID> fWaiting;
 };

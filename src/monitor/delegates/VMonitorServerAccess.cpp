@@ -81,12 +81,11 @@ void VMonitorServerAccess::RequestRestart(const std::optional<VString>& inMessag
 	std::optional<std::string> message;
 	if (inMessage)
 		message = inMessage->ToUTF8();
-	VServerRestart restart{ std::string(), std::move(inMakeDataFile) };
-	const sLONG8 now = VTime::Now().GetMilliseconds();
+	// No timeout, or none left: once the users have left.
+	std::optional<sLONG> delay;
 	if (inTimeoutSeconds && *inTimeoutSeconds > 0)
-		fServer.RequestShutdownIn(*inTimeoutSeconds, message, message, restart, VUUID(false), now);
-	else
-		fServer.RequestShutdownWhenAlone(message, message, restart, VUUID(false), now);
+		delay = inTimeoutSeconds;
+	fServer.RequestRestart(delay, std::move(message), std::move(inMakeDataFile));
 }
 
 bool VMonitorServerAccess::IsShuttingDown() const

@@ -216,17 +216,9 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 		tool->SetProgressMethod(progress.get());
 	// Without a task the end is taken in the tool's own task.
 	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>& inResult) { OnToolCompleted(inTool, inResult.Get()); });
-	// The task keeps the delegate until the tool's end is told.
-	VRefPtr<VQzMonitorLocalDelegate> self(this);
-	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool, progress](VTask*) -> sLONG {
-		const VError error = tool->Run();
-		if (progress)
-			progress->End();
-		VRefPtr<VValueBag> result(new VValueBag, false);
-		result->SetLong("status", VerificationStatus(*tool, error));
-		self->fCompleted.Trigger(tool, result);
-		return 0;
-	}), false);
+	// The parameters keep the delegate until the tool's end is told.
+	VRefPtr<VTaskParams_MonitorVerifyTask> parameters(new VTaskParams_MonitorVerifyTask(tool, this, progress), false);
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [parameters](VTask*) -> sLONG { return parameters->Run(); }), false);
 	task->SetName(title);
 	if (!task->Run()) {
 		if (progress)
@@ -234,6 +226,27 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 		fCompleted.Disconnect(this);
 		EndExclusive();
 	}
+}
+
+VTaskParams_MonitorVerifyTask::VTaskParams_MonitorVerifyTask(std::shared_ptr<GenericDataTools> inTools, VQzMonitorLocalDelegate* inStarter, std::shared_ptr<VDataToolsMonitorProgress> inProgress)
+	: fTools(std::move(inTools))
+	, fStarter(inStarter)
+	, fProgress(std::move(inProgress))
+{}
+
+VTaskParams_MonitorVerifyTask::~VTaskParams_MonitorVerifyTask() = default;
+
+sLONG VTaskParams_MonitorVerifyTask::Run()
+{
+	if (!fTools || !fStarter)
+		return 0;
+	const VError error = fTools->Run();
+	if (fProgress)
+		fProgress->End();
+	VRefPtr<VValueBag> result(new VValueBag, false);
+	result->SetLong("status", VerificationStatus(*fTools, error));
+	fStarter->GetCompletedSignal().Trigger(fTools, result);
+	return 0;
 }
 
 sLONG VerificationStatus(const GenericDataTools& inTool, VError inError)

@@ -8,6 +8,7 @@
 #include "database/maintenance/GenericDataTools.h"
 #include "monitor/delegates/IQzMonitorDelegate.h"
 #include "platform/base/VCriticalSection.h"
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/link/VSignal.h"
@@ -54,6 +55,25 @@ bool GetLastCompaction(const std::string& inDataPath, ulmo::sLONG& outStatus, ul
 // the run's error number when it failed, kVerificationFoundErrors when it reported damage.
 constexpr ulmo::sLONG kVerificationFoundErrors = 1;
 ulmo::sLONG VerificationStatus(const GenericDataTools& inTool, ulmo::VError inError);
+
+class VQzMonitorLocalDelegate;
+
+// What the task that runs a verification is handed: the tool (the run's own), the delegate
+// that started it, which is told the end, and the progress the run reports to. (A
+// compaction runs while the server restarts, not in a task of its own.)
+class VTaskParams_MonitorVerifyTask final : public ulmo::IRefCountable {
+public:
+	VTaskParams_MonitorVerifyTask(std::shared_ptr<GenericDataTools> inTools, VQzMonitorLocalDelegate* inStarter, std::shared_ptr<VDataToolsMonitorProgress> inProgress);
+	// The task's body: runs the tool, then emits the starter's completed signal.
+	ulmo::sLONG Run();
+
+private:
+	~VTaskParams_MonitorVerifyTask() override;
+
+	std::shared_ptr<GenericDataTools> fTools;
+	ulmo::VRefPtr<VQzMonitorLocalDelegate> fStarter;
+	std::shared_ptr<VDataToolsMonitorProgress> fProgress;
+};
 
 class VQzMonitorLocalDelegate final : public IQzMonitorDelegate {
 public:

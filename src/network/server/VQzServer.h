@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -278,6 +279,13 @@ public:
 	// Stops listening and installs the first agent, whose notice goes out at once.
 	void RequestShutdown(ulmo::sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage, std::optional<VServerRestart> inRestart, const ulmo::VUUID& inLastUser,
 		ulmo::sLONG8 inNow);
+	// Shuts down, then opens the data file again (or the one inMakeDataFile gives once the
+	// database has closed): after inDelaySeconds when given, else once the users have left.
+	// Nothing without a data file.
+	void RequestRestart(std::optional<ulmo::sLONG> inDelaySeconds, std::optional<std::string> inMessage, std::function<std::string()> inMakeDataFile = nullptr);
+	// The same, reopening on inNewDataFile, which must be another file of the data file's
+	// folder (false, nothing done, otherwise).
+	bool RequestSwapDataFiles(std::optional<ulmo::sLONG> inDelaySeconds, const std::string& inNewDataFile, std::optional<std::string> inMessage, const ulmo::VUUID& inLastUser = ulmo::VUUID(false));
 	// A cancel taken at the next tick; the server listens again when asked.
 	void RequestCancelShutdown(bool inRestartListening);
 	// One step of the current agent, from the server loop.

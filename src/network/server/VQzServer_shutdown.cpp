@@ -59,6 +59,30 @@ void VQzServer::RequestShutdown(sLONG8 inShutdownTime, std::optional<std::string
 	fShutdownFinished = false;
 }
 
+void VQzServer::RequestRestart(std::optional<sLONG> inDelaySeconds, std::optional<std::string> inMessage, std::function<std::string()> inMakeDataFile)
+{
+	if (fSettings.fDataFilePath.empty())
+		return;
+	VServerRestart restart{ std::string(), std::move(inMakeDataFile) };
+	const sLONG8 now = VTime::Now().GetStamp();
+	if (inDelaySeconds)
+		RequestShutdownIn(*inDelaySeconds, inMessage, inMessage, restart, VUUID(false), now);
+	else
+		RequestShutdownWhenAlone(inMessage, inMessage, restart, VUUID(false), now);
+}
+
+bool VQzServer::RequestSwapDataFiles(std::optional<sLONG> inDelaySeconds, const std::string& inNewDataFile, std::optional<std::string> inMessage, const VUUID& inLastUser)
+{
+	if (inNewDataFile.empty() || !IsInDataFolder(inNewDataFile))
+		return false;
+	const sLONG8 now = VTime::Now().GetStamp();
+	if (inDelaySeconds)
+		RequestShutdownIn(*inDelaySeconds, inMessage, inMessage, VServerRestart{ inNewDataFile }, inLastUser, now);
+	else
+		RequestShutdownWhenAlone(inMessage, inMessage, VServerRestart{ inNewDataFile }, inLastUser, now);
+	return true;
+}
+
 void VQzServer::RequestCancelShutdown(bool inRestartListening)
 {
 	std::lock_guard<std::recursive_mutex> lock(fShutdownMutex);
@@ -226,24 +250,27 @@ void VQzServer::HandleShutdownRequest(VQzRequestReply& ioRequest, VQzClientSessi
 	VString lastUserText;
 	if (bag.GetString("last_user_uuid", lastUserText) && !lastUserText.IsEmpty())
 		lastUser.FromString(lastUserText);
-	std::optional<VServerRestart> restart;
-	if (newDataFile && !newDataFile->empty()) {
-		if (!IsInDataFolder(*newDataFile)) {
-			LogNetworkEvent(5, "Qz server, shutdown refused: the new data file is not in the data file's folder", VE_OK, ioSession.fConnection);
-			ioRequest.SetReplyStatus(-1);
-			return;
-		}
-		restart = VServerRestart{ *newDataFile };
+	const bool swap = newDataFile && !newDataFile->empty();
+	if (swap && !IsInDataFolder(*newDataFile)) {
+		LogNetworkEvent(5, "Qz server, shutdown refused: the new data file is not in the data file's folder", VE_OK, ioSession.fConnection);
+		ioRequest.SetReplyStatus(-1);
+		return;
 	}
 	ioRequest.SetReplyStatus(0);
 	if (option && *option == kOptionWaitForDisconnect)
 		DropSleepingUsers();
-	sLONG timeout = 0;
-	sLONG8 now = VTime::Now().GetStamp();
-	if (bag.GetLong("timeout", timeout))
-		RequestShutdownIn(timeout, message, message, restart, lastUser, now);
+	std::optional<sLONG> timeout;
+	if (sLONG seconds = 0; bag.GetLong("timeout", seconds))
+		timeout = seconds;
+	if (swap) {
+		(void)RequestSwapDataFiles(timeout, *newDataFile, message, lastUser);
+		return;
+	}
+	const sLONG8 now = VTime::Now().GetStamp();
+	if (timeout)
+		RequestShutdownIn(*timeout, message, message, std::nullopt, lastUser, now);
 	else
-		RequestShutdownWhenAlone(message, message, restart, lastUser, now);
+		RequestShutdownWhenAlone(message, message, std::nullopt, lastUser, now);
 }
 
 void VQzServer::HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
