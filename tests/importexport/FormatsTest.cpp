@@ -50,6 +50,19 @@ TEST_F(IEFiles, SYLKWritesACellALineAndReadsThemBack)
 	EXPECT_EQ(rows, (Rows{ { "Smith", "3.5", "true" }, { "Line\rbreak", "-2", "false" } }));
 }
 
+TEST_F(IEFiles, SYLKKeepsEachLineBreakOfATextInItsCell)
+{
+	FakeStructure one({ { kIEKindText, 0, "Notes" } });
+	auto settings = ExportSettings(one, kIEFormatSYLK, "breaks.slk");
+	settings->fPlatform = 3;
+	std::string bytes = Export(*settings, { { Text("Line\nfeed") }, { Text("Two\r\nends") }, { Text("last") } });
+	std::vector<std::string> lines = Lines(bytes, "\n");
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+		(std::vector<std::string>{ "C;Y1;X1;K\"Line\x1B =feed\"", "C;Y2;X1;K\"Two\x1B =ends\"", "C;Y3;X1;K\"last\"", "E" }));
+	EXPECT_EQ(Import("breaks.slk"), (Rows{ { "Line\rfeed" }, { "Two\rends" }, { "last" } }));
+}
+
 TEST_F(IEFiles, SYLKRowsThatJumpMakeNoEmptyRecords)
 {
 	WriteBytes(PathOf("jump.slk"), "ID;PQz\r\nC;Y1;X1;K\"a\"\r\nC;Y1000000000;X1;K\"b\"\r\nC;X2;K2\r\nC;Y3;X1;K\"c\"\r\nE\r\n");
@@ -235,6 +248,24 @@ TEST_F(IEFiles, TheOwnRecordFileKeepsEightBitNamesOnlyWhenTheyFit)
 		EXPECT_EQ(records.fWritten[1][0], "second");
 		EXPECT_EQ(records.fWritten[0][1].substr(0, 10), "2024-02-29");
 	}
+}
+
+// Items read from a settings bag whose "field" elements give no kind are alpha items: the file
+// still holds each value in its own kind, and the import keeps it.
+TEST_F(IEFiles, TheOwnRecordFileKeepsValuesOfColumnsWrittenAsAlpha)
+{
+	FakeStructure mixed({ { kIEKindReal, 0, "Score" }, { kIEKindLong, 0, "Count" }, { kIEKindDate, 0, "Since" }, { kIEKindBoolean, 0, "Active" } });
+	auto settings = ExportSettings(mixed, kIEFormatOwnRecords, "alpha.qzie");
+	for (auto& item : settings->GetExportItems())
+		item->SetKind(kIEKindAlpha);
+	(void)Export(*settings, { { RealValue(3.5), Long(7), Date(1850, 6, 1), Bool(true) } });
+	Rows rows = Import("alpha.qzie");
+	ASSERT_EQ(rows.size(), 1u);
+	ASSERT_EQ(rows[0].size(), 4u);
+	EXPECT_EQ(rows[0][0], "3.5");
+	EXPECT_EQ(rows[0][1], "7");
+	EXPECT_EQ(rows[0][2].substr(0, 10), "1850-06-01");
+	EXPECT_EQ(rows[0][3], "true");
 }
 
 TEST(XMLNames, TitlesAndTableNamesBecomeXMLNames)
