@@ -218,6 +218,37 @@ TEST_F(IEFiles, FixedWidthPadsEachValueToItsColumn)
 	EXPECT_EQ(bytes, "Ann   7000\nBartho1234\n");
 }
 
+TEST_F(IEFiles, FixedWidthWritesLineBreaksAndTabsOfValuesAsBlanks)
+{
+	FakeStructure pair({ { kIEKindAlpha, 9, "Name" }, { kIEKindLong, 0, "Count" } });
+	auto settings = ExportSettings(pair, kIEFormatFixedText, "breaks.dat");
+	settings->fFieldDelimiter.clear();
+	settings->fRecordDelimiter = "\r\n";
+	settings->fPlatform = 2;
+	settings->GetExportItems()[0]->SetWidth(9);
+	settings->GetExportItems()[1]->SetWidth(4);
+	std::vector<Row> rows;
+	for (int i = 0; i < 120; ++i)
+		rows.push_back({ Text(i == 0 ? "Line\nfeed" : i == 4 ? "tab\there" : i == 7 ? "a\r\nb" : "plain"), Long(i) });
+	std::string bytes = Export(*settings, rows);
+	std::vector<std::string> lines = Lines(bytes, "\r\n");
+	ASSERT_EQ(lines.size(), 120u);
+	EXPECT_EQ(lines[0], "Line feed0   ");
+	EXPECT_EQ(lines[4], "tab here 4   ");
+	EXPECT_EQ(lines[7], "a  b     7   ");
+	// Every line of one length: the file is found fixed-width and each value reads back.
+	FakeStructure none({});
+	IE_Settings reading(0, true, nullptr, &none);
+	reading.fRecordDelimiter = "\r\n";
+	sLONG format = -1;
+	Rows read = Import("breaks.dat", &format, &reading);
+	EXPECT_EQ(format, kIEFormatFixedText);
+	ASSERT_EQ(read.size(), 120u);
+	// The columns are guessed from the padding runs of the first line.
+	EXPECT_EQ(read[0][0].substr(0, 9), "Line feed");
+	EXPECT_EQ(read[4][0].substr(0, 9), "tab here ");
+}
+
 TEST_F(IEFiles, TheOwnRecordFileKeepsEightBitNamesOnlyWhenTheyFit)
 {
 	struct Case {
