@@ -359,6 +359,16 @@ TEST_F(IEFiles, XMLExportsAreValidAgainstTheirDTD)
 	}
 }
 
+TEST_F(IEFiles, XMLTextsKeepTheirLineEndsThroughTheReader)
+{
+	FakeStructure one({ { kIEKindText, 0, "Notes" } });
+	auto settings = ExportSettings(one, kIEFormatXML, "ends.xml");
+	settings->fPlatform = 3;
+	std::string bytes = Export(*settings, { { Text("a\r\nb") }, { Text("c\rd") }, { Text("e\nf") } });
+	EXPECT_NE(bytes.find("<Notes>a&#13;\nb</Notes>"), std::string::npos) << bytes;
+	EXPECT_EQ(Import("ends.xml"), (Rows{ { "a\r\nb" }, { "c\rd" }, { "e\nf" } }));
+}
+
 // A style sheet to apply replaces the exported document by the transform's result; one that
 // fails leaves the document as exported and nothing beside it.
 TEST_F(IEFiles, AStyleSheetToApplyTransformsTheFinishedExport)
