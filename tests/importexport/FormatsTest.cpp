@@ -180,6 +180,29 @@ TEST_F(IEFiles, DelimitedTextGoesBothWaysInEveryEncodingAndLineEnd)
 	}
 }
 
+
+// An automatic import finds the line end that ends the lines, whatever line break a value holds
+// before the first one ends.
+TEST_F(IEFiles, TheLineEndFoundIsTheOneOfTheLinesNotOfAValuesBreak)
+{
+	struct Case {
+		sLONG fPlatform;
+		const char* fBreak;
+	};
+	const Case kCases[] = { { 2, "\n" }, { 1, "\n" }, { 3, "" }, { 1, "" } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE("platform " + std::to_string(c.fPlatform));
+		auto settings = ExportSettings(kPerson, kIEFormatText, "breaks.txt");
+		settings->fPlatform = c.fPlatform;
+		settings->fWithBOM = false;
+		const std::string first = std::string("one") + c.fBreak + "two";
+		(void)Export(*settings, { { Text(first.c_str()), RealValue(1), Bool(true) }, { Text("b"), RealValue(2), Bool(false) }, { Text("c"), RealValue(3), Bool(true) } });
+		IE_Settings reading(0, true, nullptr, &kPerson);
+		reading.fFieldDelimiter = "\t";
+		reading.fRecordDelimiter = "\r";
+		EXPECT_EQ(Import("breaks.txt", nullptr, &reading), (Rows{ { first, "1", "true" }, { "b", "2", "false" }, { "c", "3", "true" } }));
+	}
+}
 TEST_F(IEFiles, FixedWidthIsFoundOnlyWithAHundredLinesOfTheSameLength)
 {
 	auto file = [&](const char* inName, int inLines) {
