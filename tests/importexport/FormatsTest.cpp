@@ -50,6 +50,19 @@ TEST_F(IEFiles, SYLKWritesACellALineAndReadsThemBack)
 	EXPECT_EQ(rows, (Rows{ { "Smith", "3.5", "true" }, { "Line\rbreak", "-2", "false" } }));
 }
 
+TEST_F(IEFiles, SYLKKeepsEachLineBreakOfATextInItsCell)
+{
+	FakeStructure one({ { kIEKindText, 0, "Notes" } });
+	auto settings = ExportSettings(one, kIEFormatSYLK, "breaks.slk");
+	settings->fPlatform = 3;
+	std::string bytes = Export(*settings, { { Text("Line\nfeed") }, { Text("Two\r\nends") }, { Text("last") } });
+	std::vector<std::string> lines = Lines(bytes, "\n");
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+		(std::vector<std::string>{ "C;Y1;X1;K\"Line\x1B =feed\"", "C;Y2;X1;K\"Two\x1B =ends\"", "C;Y3;X1;K\"last\"", "E" }));
+	EXPECT_EQ(Import("breaks.slk"), (Rows{ { "Line\rfeed" }, { "Two\rends" }, { "last" } }));
+}
+
 TEST_F(IEFiles, SYLKRowsThatJumpMakeNoEmptyRecords)
 {
 	WriteBytes(PathOf("jump.slk"), "ID;PQz\r\nC;Y1;X1;K\"a\"\r\nC;Y1000000000;X1;K\"b\"\r\nC;X2;K2\r\nC;Y3;X1;K\"c\"\r\nE\r\n");
@@ -167,6 +180,29 @@ TEST_F(IEFiles, DelimitedTextGoesBothWaysInEveryEncodingAndLineEnd)
 	}
 }
 
+
+// An automatic import finds the line end that ends the lines, whatever line break a value holds
+// before the first one ends.
+TEST_F(IEFiles, TheLineEndFoundIsTheOneOfTheLinesNotOfAValuesBreak)
+{
+	struct Case {
+		sLONG fPlatform;
+		const char* fBreak;
+	};
+	const Case kCases[] = { { 2, "\n" }, { 1, "\n" }, { 3, "" }, { 1, "" } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE("platform " + std::to_string(c.fPlatform));
+		auto settings = ExportSettings(kPerson, kIEFormatText, "breaks.txt");
+		settings->fPlatform = c.fPlatform;
+		settings->fWithBOM = false;
+		const std::string first = std::string("one") + c.fBreak + "two";
+		(void)Export(*settings, { { Text(first.c_str()), RealValue(1), Bool(true) }, { Text("b"), RealValue(2), Bool(false) }, { Text("c"), RealValue(3), Bool(true) } });
+		IE_Settings reading(0, true, nullptr, &kPerson);
+		reading.fFieldDelimiter = "\t";
+		reading.fRecordDelimiter = "\r";
+		EXPECT_EQ(Import("breaks.txt", nullptr, &reading), (Rows{ { first, "1", "true" }, { "b", "2", "false" }, { "c", "3", "true" } }));
+	}
+}
 TEST_F(IEFiles, FixedWidthIsFoundOnlyWithAHundredLinesOfTheSameLength)
 {
 	auto file = [&](const char* inName, int inLines) {
@@ -205,6 +241,37 @@ TEST_F(IEFiles, FixedWidthPadsEachValueToItsColumn)
 	EXPECT_EQ(bytes, "Ann   7000\nBartho1234\n");
 }
 
+TEST_F(IEFiles, FixedWidthWritesLineBreaksAndTabsOfValuesAsBlanks)
+{
+	FakeStructure pair({ { kIEKindAlpha, 9, "Name" }, { kIEKindLong, 0, "Count" } });
+	auto settings = ExportSettings(pair, kIEFormatFixedText, "breaks.dat");
+	settings->fFieldDelimiter.clear();
+	settings->fRecordDelimiter = "\r\n";
+	settings->fPlatform = 2;
+	settings->GetExportItems()[0]->SetWidth(9);
+	settings->GetExportItems()[1]->SetWidth(4);
+	std::vector<Row> rows;
+	for (int i = 0; i < 120; ++i)
+		rows.push_back({ Text(i == 0 ? "Line\nfeed" : i == 4 ? "tab\there" : i == 7 ? "a\r\nb" : "plain"), Long(i) });
+	std::string bytes = Export(*settings, rows);
+	std::vector<std::string> lines = Lines(bytes, "\r\n");
+	ASSERT_EQ(lines.size(), 120u);
+	EXPECT_EQ(lines[0], "Line feed0   ");
+	EXPECT_EQ(lines[4], "tab here 4   ");
+	EXPECT_EQ(lines[7], "a  b     7   ");
+	// Every line of one length: the file is found fixed-width and each value reads back.
+	FakeStructure none({});
+	IE_Settings reading(0, true, nullptr, &none);
+	reading.fRecordDelimiter = "\r\n";
+	sLONG format = -1;
+	Rows read = Import("breaks.dat", &format, &reading);
+	EXPECT_EQ(format, kIEFormatFixedText);
+	ASSERT_EQ(read.size(), 120u);
+	// The columns are guessed from the padding runs of the first line.
+	EXPECT_EQ(read[0][0].substr(0, 9), "Line feed");
+	EXPECT_EQ(read[4][0].substr(0, 9), "tab here ");
+}
+
 TEST_F(IEFiles, TheOwnRecordFileKeepsEightBitNamesOnlyWhenTheyFit)
 {
 	struct Case {
@@ -235,6 +302,24 @@ TEST_F(IEFiles, TheOwnRecordFileKeepsEightBitNamesOnlyWhenTheyFit)
 		EXPECT_EQ(records.fWritten[1][0], "second");
 		EXPECT_EQ(records.fWritten[0][1].substr(0, 10), "2024-02-29");
 	}
+}
+
+// Items read from a settings bag whose "field" elements give no kind are alpha items: the file
+// still holds each value in its own kind, and the import keeps it.
+TEST_F(IEFiles, TheOwnRecordFileKeepsValuesOfColumnsWrittenAsAlpha)
+{
+	FakeStructure mixed({ { kIEKindReal, 0, "Score" }, { kIEKindLong, 0, "Count" }, { kIEKindDate, 0, "Since" }, { kIEKindBoolean, 0, "Active" } });
+	auto settings = ExportSettings(mixed, kIEFormatOwnRecords, "alpha.qzie");
+	for (auto& item : settings->GetExportItems())
+		item->SetKind(kIEKindAlpha);
+	(void)Export(*settings, { { RealValue(3.5), Long(7), Date(1850, 6, 1), Bool(true) } });
+	Rows rows = Import("alpha.qzie");
+	ASSERT_EQ(rows.size(), 1u);
+	ASSERT_EQ(rows[0].size(), 4u);
+	EXPECT_EQ(rows[0][0], "3.5");
+	EXPECT_EQ(rows[0][1], "7");
+	EXPECT_EQ(rows[0][2].substr(0, 10), "1850-06-01");
+	EXPECT_EQ(rows[0][3], "true");
 }
 
 TEST(XMLNames, TitlesAndTableNamesBecomeXMLNames)
@@ -295,6 +380,16 @@ TEST_F(IEFiles, XMLExportsAreValidAgainstTheirDTD)
 		qztest::CommandResult check = qztest::RunCommand("cd " + qztest::Quote(fFolder.GetPath().string()) + " && xmllint " + c.fCheck + " lines.xml 2>&1");
 		EXPECT_EQ(check.fStatus, 0) << check.fOutput << bytes;
 	}
+}
+
+TEST_F(IEFiles, XMLTextsKeepTheirLineEndsThroughTheReader)
+{
+	FakeStructure one({ { kIEKindText, 0, "Notes" } });
+	auto settings = ExportSettings(one, kIEFormatXML, "ends.xml");
+	settings->fPlatform = 3;
+	std::string bytes = Export(*settings, { { Text("a\r\nb") }, { Text("c\rd") }, { Text("e\nf") } });
+	EXPECT_NE(bytes.find("<Notes>a&#13;\nb</Notes>"), std::string::npos) << bytes;
+	EXPECT_EQ(Import("ends.xml"), (Rows{ { "a\r\nb" }, { "c\rd" }, { "e\nf" } }));
 }
 
 // A style sheet to apply replaces the exported document by the transform's result; one that

@@ -142,6 +142,34 @@ TEST(IESettingsBag, AnItemOfAMissingFieldReadsBackAsAVariable)
 	EXPECT_EQ(written.find("field_no=\"9\""), std::string::npos) << written;
 }
 
+// A "field" element a method writes without a kind: an export column is of its field's kind
+// (a real written as alpha lost its value in an own record file or ODBC table), a variable's
+// is alpha, and an import column keeps the kind the file's analysis found.
+TEST(IESettingsBag, AnItemGivingNoKindTakesItsFieldsOrItsColumns)
+{
+	const FakeStructure kinds({ { kIEKindAlpha, 20, "Name" }, { kIEKindReal, 0, "Score" }, { kIEKindDate, 0, "Since" }, { kIEKindPicture, 0, "Photo" } });
+	VRefPtr<VValueBag> bag = BagOf("<?xml version=\"1.0\"?><settings-import-export table_no=\"1\">"
+								   "<field table_no=\"1\" field_no=\"2\"/><field table_no=\"1\" field_no=\"3\"/><field table_no=\"1\" field_no=\"4\"/>"
+								   "<field name=\"vNote\"/><field table_no=\"1\" field_no=\"2\" kind=\"alpha\"/></settings-import-export>");
+	IE_Settings exporting(1, false, nullptr, &kinds);
+	ASSERT_TRUE(exporting.ReadFromBag(*bag));
+	exporting.ReadExportItems(*bag);
+	std::vector<sWORD> found;
+	for (auto& item : exporting.GetExportItems())
+		found.push_back(item->GetKind());
+	EXPECT_EQ(found, (std::vector<sWORD>{ kIEKindReal, kIEKindDate, kIEKindPicture, kIEKindAlpha, kIEKindAlpha }));
+
+	IE_Settings importing(1, true, nullptr, &kinds);
+	ASSERT_TRUE(importing.ReadFromBag(*bag));
+	importing.AddImportItem(kIEKindLong, VString("count"), 0);
+	importing.AddImportItem(kIEKindBoolean, VString("flag"), 0);
+	importing.ReadImportItems(*bag);
+	found.clear();
+	for (auto& item : importing.GetImportItems())
+		found.push_back(item->GetKind());
+	EXPECT_EQ(found, (std::vector<sWORD>{ kIEKindLong, kIEKindBoolean, kIEKindAlpha, kIEKindAlpha, kIEKindAlpha }));
+}
+
 // Each export column loads the value of its own target's kind: a field, a variable, nothing;
 // a column given another target becomes one of that kind, keeping its options. An ODBC
 // export's columns each write the table's column of their position, whatever feeds them.

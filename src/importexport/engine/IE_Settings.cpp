@@ -273,7 +273,15 @@ void IE_Settings::ReadItems(const VValueBag& inBag, bool inImport)
 			fStructure->GetField(sWORD(table), sWORD(field), &fieldKind, &length, &fieldName);
 		// An item naming no field of the structure is the variable of its name.
 		IE_Item mapping = exists ? IE_Item(sWORD(table), sWORD(field), VString()) : IE_Item(0, 0, name);
-		sWORD kind = sWORD(ReadEnum(element, "kind", kKinds));
+		// An element giving no kind: an export item takes its field's, an import item keeps
+		// the kind its column was found with.
+		sWORD kind = kIEKindAlpha;
+		if (element->AttributeExists("kind"))
+			kind = sWORD(ReadEnum(element, "kind", kKinds));
+		else if (!inImport && exists && fieldKind >= 0)
+			kind = fieldKind;
+		else if (inImport && size_t(i) <= list.size())
+			kind = list[size_t(i - 1)]->GetKind();
 		sWORD width = fFormat == kIEFormatDBF ? 0 : sWORD(ReadLongOr(element, "fixed_size", 0));
 		if (size_t(i) > list.size()) {
 			const VString& title = exists ? fieldName : name;

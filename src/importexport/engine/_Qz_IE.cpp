@@ -205,8 +205,17 @@ sLONG _Qz_IE::ReadRecord()
 			break;
 		}
 		std::unique_ptr<VValueSingle> value(NewValueOfIEKind(item->GetKind()));
-		if (cell.fKind == lkUndefined || CopyLanguageValueIntoVValue(cell, *value) != 0)
+		if (cell.fKind == lkUndefined)
 			value->SetNull(true);
+		else if (CopyLanguageValueIntoVValue(cell, *value) != 0) {
+			// A value of another kind than its column says (a column written as alpha from a
+			// settings item of no kind): kept in its own kind.
+			VValueSingle* own = nullptr;
+			if (MakeVValueFromLanguageValue(cell, &own) == 0 && own)
+				value.reset(own);
+			else
+				value->SetNull(true);
+		}
 		item->StoreValue(row, *value);
 		ClearLanguageValue(cell);
 	}

@@ -161,8 +161,14 @@ sLONG FxTEXT_IE::ReadRecord()
 
 bool FxTEXT_IE::WriteFixedValue(const VString& inText, size_t inWidth, char inPad)
 {
+	// A line break or tab inside a value would end or shift its line: written as a blank.
+	VString text(inText);
+	for (VIndex i = 1; i <= text.GetLength(); ++i) {
+		if (text.GetUniChar(i) < 32)
+			text.SetUniChar(i, ' ');
+	}
 	std::string bytes;
-	if (!ConvertText(inText, bytes))
+	if (!ConvertText(text, bytes))
 		return false;
 	if (bytes.size() > inWidth) {
 		// Cut between characters: before a UTF-8 sequence's continuation bytes, at a code unit.

@@ -188,11 +188,16 @@ bool SYLK_IE::WriteQuotedText(const VString& inText)
 {
 	VString text("\"");
 	const char* code = GetPlatform() == 2 ? "\x1B :" : "\x1B =";
-	for (VIndex i = 1; i <= inText.GetLength(); ++i) {
+	// A line feed would end the cell's line and lose the rest of the value: a CR LF pair or a
+	// lone LF is written as a CR is, and reads back as the line end CR.
+	const VIndex length = inText.GetLength();
+	for (VIndex i = 1; i <= length; ++i) {
 		UniChar c = inText.GetUniChar(i);
-		if (c == '\r')
+		if (c == '\r' || c == '\n') {
 			text += VString(code);
-		else
+			if (c == '\r' && i < length && inText.GetUniChar(i + 1) == '\n')
+				++i;
+		} else
 			text.AppendUniChar(c);
 	}
 	text.AppendUniChar('"');

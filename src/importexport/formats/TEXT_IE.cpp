@@ -32,11 +32,29 @@ void TEXT_IE::DetectLineEnd()
 	bytes.resize(ReadRaw(bytes.data(), bytes.size()));
 	ClearInputError();
 	(void)SetStreamPos(at);
-	size_t found = bytes.find_first_of("\r\n");
+	// The line end the sample ends most lines with: a line break inside a value (a LF in a
+	// CR LF file, as the export writes it) does not decide. A tie goes to CR LF, else to the
+	// first found; none is CR LF, and so is a lone CR that is the file's last byte.
+	size_t pairs = 0;
+	size_t crs = 0;
+	size_t lfs = 0;
+	sLONG first = 0;
+	for (size_t i = 0; i < bytes.size(); ++i) {
+		sLONG kind = 0;
+		if (bytes[i] == '\n')
+			kind = 3, ++lfs;
+		else if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+			kind = 2, ++pairs, ++i;
+		else if (bytes[i] == '\r')
+			kind = 1, ++crs;
+		if (first == 0)
+			first = kind;
+	}
+	const bool lastCR = crs == 1 && pairs == 0 && lfs == 0 && bytes.back() == '\r';
 	fDefaultPlatform = 2;
-	if (found != std::string::npos && bytes[found] == '\n')
+	if (lfs > pairs && (lfs > crs || (lfs == crs && first == 3)))
 		fDefaultPlatform = 3;
-	else if (found != std::string::npos && found + 1 < bytes.size() && bytes[found + 1] != '\n')
+	else if (crs > pairs && !lastCR && (crs > lfs || (crs == lfs && first == 1)))
 		fDefaultPlatform = 1;
 	(void)GetRecordDelimiterOfPlatform(fDefaultPlatform, fDefaultRecordDelimiter);
 }

@@ -78,8 +78,10 @@ VString XML_IE::EscapeText(const VString& inText)
 			case '<': text += VString("&lt;"); break;
 			case '>': text += VString("&gt;"); break;
 			case '"': text += VString("&quot;"); break;
+			// A reader turns a CR of the text into a line feed: written as a reference.
+			case '\r': text += VString("&#13;"); break;
 			default:
-				if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+				if (c >= 0x20 || c == '\t' || c == '\n')
 					text.AppendUniChar(c);
 				break;
 		}
