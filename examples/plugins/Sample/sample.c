@@ -133,7 +133,8 @@ static int32_t Long1Of(int32_t inSelector, int16_t inTable, const QzInlineString
 
 /* --- The area "%Sample_Area": a red picture over its rectangle, a blue mark where it was last
  * clicked; it watches the variable vCount and a field (QZ_SAMPLE_FIELD "table,field", else 1,1)
- * and counts the notifications it gets (Sample_Notes); Sample_Redraws draws it again at once a
+ * and counts the notifications it gets (Sample_Notes); it takes drops of text and logs the value
+ * they carry; Sample_Redraws draws it again at once a
  * number of times and answers how long that took. */
 
 /* A 16 by 16 red PNG and a 4 by 4 blue one. */
@@ -404,15 +405,68 @@ static void OfferText(int32_t inArea)
 	AsciiToUniText(block.uniText1, "aSampleKinds");
 	block.classic.handle = &kinds;
 	Call(19, &block);
-	memset(&block, 0, sizeof block);
-	block.classic.long1 = inArea;
-	block.classic.long2 = 2;
-	block.classic.handle = &kinds;
-	Call(540, &block);
-	Log("area offers", block.classic.error);
+	/* QZ_SAMPLE_ACCEPT names the one kind drops may have ("" none) instead of text. */
+	const char* accept = getenv("QZ_SAMPLE_ACCEPT");
+	QzValueCell accepted;
+	memset(&accepted, 0, sizeof accepted);
+	accepted.kind = QZ_CELL_EMPTY;
+	if (accept) {
+		char statement[200];
+		RunStatement(*accept ? "array_declare_text(aSampleTakes;1)" : "array_declare_text(aSampleTakes;0)");
+		if (*accept) {
+			snprintf(statement, sizeof statement, "aSampleTakes{1}:=\"%.150s\"", accept);
+			RunStatement(statement);
+		}
+		memset(&block, 0, sizeof block);
+		AsciiToUniText(block.uniText1, "aSampleTakes");
+		block.classic.handle = &accepted;
+		Call(19, &block);
+	}
+	for (int32_t use = 1; use <= 2; ++use) {
+		memset(&block, 0, sizeof block);
+		block.classic.long1 = inArea;
+		block.classic.long2 = use;
+		block.classic.handle = use == 1 && accept ? &accepted : &kinds;
+		Call(540, &block);
+		Log(use == 1 ? "area accepts" : "area offers", block.classic.error);
+	}
 	memset(&block, 0, sizeof block);
 	block.pointer1 = &kinds;
 	Call(410, &block);
+	block.pointer1 = &accepted;
+	Call(410, &block);
+}
+
+/* A drop on the area: whether it takes the drag's kinds (544) and the value the drag carries
+ * (635), logged as "area dropped TEXT" (ASCII, others as '?'). */
+static void DropOn(const QzAreaEvent* inEvent, int32_t inArea)
+{
+	UnicodeParamBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = inArea;
+	block.classic.textHandle = (void*)inEvent->message;
+	Call(544, &block);
+	Log("area takes", block.classic.byte1);
+	QzValueCell value;
+	memset(&value, 0, sizeof value);
+	value.kind = QZ_CELL_EMPTY;
+	memset(&block, 0, sizeof block);
+	block.pointer1 = (void*)inEvent->message;
+	block.classic.handle = &value;
+	Call(635, &block);
+	memset(&block, 0, sizeof block);
+	block.classic.handle = &value;
+	Call(615, &block);
+	char text[300] = "area dropped ";
+	size_t at = strlen(text);
+	for (int32_t i = 0; block.uniString.characters && i < block.uniString.length && at + 1 < sizeof text; ++i)
+		text[at++] = block.uniString.characters[i] < 128 ? (char)block.uniString.characters[i] : '?';
+	text[at] = 0;
+	Call(614, &block);
+	memset(&block, 0, sizeof block);
+	block.pointer1 = &value;
+	Call(410, &block);
+	Log(text, 0);
 }
 
 /* A press in the area may start a drag of its value (180 from the press's point); the drop's
@@ -471,6 +525,7 @@ static void Area(QzAreaEvent* inEvent, const QzAreaRect* inRect, const QzInlineS
 			break;
 		}
 		case kQzAreaKeyDown: Log("area key", (int32_t)inEvent->message); break;
+		case kQzAreaDrop: DropOn(inEvent, inArea); break;
 		case kQzAreaClose: Log("area close cancel", (int32_t)inEvent->message); break;
 		case kQzAreaDeinit:
 			DisposePictures();

@@ -23,6 +23,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/lists/VFormListContext.h"
+#include "forms/objects/VDragContext.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -1442,6 +1443,8 @@ bool VFormObject_TextEdit::TrackTextDrag(int16_t inX, int16_t inY, uint32_t inMo
 	VWindow* window = entry ? entry->GetWindow() : nullptr;
 	event.fWhere = window ? window->GlobalToLocal(event.fGlobal) : event.fGlobal;
 	PutDragData(drag.Get(), event.fWhere);
+	// The drag says which object it comes from, for drops on objects of the same form.
+	::PutDragSourceInScrap(event, *drag->GetScrap(), *this, -1, 0, 0, 0);
 	fDragRange[0] = low;
 	fDragRange[1] = high;
 	fDroppedOnSelf = false;
