@@ -8,7 +8,7 @@ cannot be accepted and writes nothing. A settings file saved and loaded back in 
 restores the format and rows; the file browsed for is the one written. The import editor maps the columns to the fields
 double-clicked in turn, the next column left current, and the records arrive as mapped
 (sqlite3); so does a data source's table chosen in the ODBC page. The window the harness
-captures shows the field list.
+captures shows the field list. No object of the editors' forms lies under their field area.
 
   ie_dialog_checks.py QZAPP SHOP
 """
@@ -49,7 +49,34 @@ def canonical(work, xml, name):
 	return subprocess.run(["xmllint", "--c14n", path], capture_output=True, text=True).stdout
 
 
+def hidden_under_area(form):
+	"""The objects of the form's pages that a field area shown with them covers in part."""
+	with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "dialogs", form + ".json")) as f:
+		pages = json.load(f)["pages"]
+
+	def box(o):
+		return (o.get("left", 0), o.get("top", 0), o.get("left", 0) + o.get("width", 0), o.get("top", 0) + o.get("height", 0))
+
+	covered = []
+	for number, page in enumerate(pages):
+		for area_name, area in page["objects"].items():
+			if area.get("type") != "plugin":
+				continue
+			a = box(area)
+			for shown in {0, number}:
+				for name, other in pages[shown]["objects"].items():
+					b = box(other)
+					if name != area_name and b[0] < a[2] and b[2] > a[0] and b[1] < a[3] and b[3] > a[1]:
+						covered.append((number, area_name, name))
+	return covered
+
+
 def main():
+	# No object of the editors lies partly under their field area (the mode list's second
+	# item, the form's preview).
+	for form in ("Export", "Import"):
+		covered = hidden_under_area(form)
+		check(not covered, f"{form}: objects under the field area {covered}")
 	with tempfile.TemporaryDirectory() as work:
 		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
 		check(built.returncode == 0, f"shop build: {built.stderr}")
