@@ -8,7 +8,7 @@ cannot be accepted and writes nothing. A settings file saved and loaded back in 
 restores the format and rows; the file browsed for is the one written. The import editor maps the columns to the fields
 double-clicked in turn, the next column left current, and the records arrive as mapped
 (sqlite3); so does a data source's table chosen in the ODBC page. The window the harness
-captures shows the field list.
+captures shows the field list. No object of the editors' forms lies over another shown with it.
 
   ie_dialog_checks.py QZAPP SHOP
 """
@@ -49,7 +49,38 @@ def canonical(work, xml, name):
 	return subprocess.run(["xmllint", "--c14n", path], capture_output=True, text=True).stdout
 
 
+# Objects shown in place of each other: the format popup or its name, the table popup or a
+# new table's name, the fields or the forms with the form's preview.
+ALTERNATES = {("a_Format", "v_Format"), ("a_Table", "v_TableName"), ("l_Fields", "l_Form")} | {
+	("Preview", name) for name in ("b_AddField", "b_AddAll", "b_DelField", "b_DelAll", "b_DefaultFields")}
+
+
+def overlapping(form):
+	"""The pairs of objects shown together on a page of the form (its own and page 0's) that
+	lie one over the other in part."""
+	with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "dialogs", form + ".json")) as f:
+		pages = json.load(f)["pages"]
+
+	def box(o):
+		return (o.get("left", 0), o.get("top", 0), o.get("left", 0) + o.get("width", 0), o.get("top", 0) + o.get("height", 0))
+
+	found = []
+	for number in range(1, len(pages)):
+		shown = list(pages[0]["objects"].items()) + list(pages[number]["objects"].items())
+		for i, (name, one) in enumerate(shown):
+			for other_name, other in shown[i + 1:]:
+				a, b = box(one), box(other)
+				if a[0] < b[2] and a[2] > b[0] and a[1] < b[3] and a[3] > b[1] and (name, other_name) not in ALTERNATES and (other_name, name) not in ALTERNATES:
+					found.append((number, name, other_name))
+	return found
+
+
 def main():
+	# No object of the editors lies partly under another shown with it (the mode list's second
+	# item under the field area, the import's Booleans popup over the first line).
+	for form in ("Export", "Import"):
+		covered = overlapping(form)
+		check(not covered, f"{form}: objects over each other {covered}")
 	with tempfile.TemporaryDirectory() as work:
 		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
 		check(built.returncode == 0, f"shop build: {built.stderr}")

@@ -7,7 +7,7 @@ shows the field area as the harness's capture of the same window does. A click i
 second row's width box, "7" typed and Return make the file's second column 7 characters. Rows
 wider than the area: a click in the bar along its bottom scrolls them to their end, as the
 harness's capture of the same scroll shows them. A press held on a row opens its menu's
-window, a short one none.
+window, a short one none. A click in the page list shows the page clicked.
 
   qz_xvfb_run "-screen 0 1600x1200x24" ie_field_area_display_checks.py QZAPP SHOP
 """
@@ -32,6 +32,9 @@ check = checks.check
 # The plug-in area "ExportView" of the form "Export" and the button "b_OK", in the window.
 AREA = (360, 130, 410, 420)
 OK_BUTTON = (680 + 45, 566 + 12)
+# The page list's first item and the "Options" page's byte order mark box.
+PAGE_LIST = (35, 10)
+BOM_BOX = (157, 199)
 
 
 def xdotool(*args):
@@ -198,6 +201,20 @@ def main():
 		out, err, code = on_display(work, app, pressed, fixed, [], press)
 		check(code == 0 and '"accepted": true' in out, f"the pressed editor was not accepted: {err[-400:]}")
 		check(not held.get("short") and len(held.get("long") or []) == 1, f"the windows a short and a long press opened: {held}")
+
+		# A click on "Options" in the page list shows that page: a click on its byte order
+		# mark box then clears it, and the file is written without one.
+		def options_page(window, x, y):
+			xdotool("mousemove", "--sync", x + PAGE_LIST[0], y + PAGE_LIST[1] + 28)
+			xdotool("click", "1")
+			xdotool("mousemove", "--sync", x + BOM_BOX[0], y + BOM_BOX[1])
+			xdotool("click", "1")
+
+		unmarked = os.path.join(work, "unmarked.txt")
+		out, err, code = on_display(work, app, unmarked, text, [], options_page)
+		check(code == 0 and '"accepted": true' in out, f"the options editor was not accepted: {err[-400:]}")
+		first_line = lines(unmarked)[0] if os.path.exists(unmarked) else b""
+		check(first_line.startswith(b"1\tAda") and 'bom="false"' in json.loads(out).get("settings", ""), f"the options page's box left the mark: {first_line[:12]}")
 	return checks.report("ie_field_area_display_checks")
 
 

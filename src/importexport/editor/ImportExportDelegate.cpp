@@ -276,16 +276,18 @@ void ImportExportDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* 
 	if (!inObject || inEvent.fType != kMouseUpEvent)
 		return;
 	const VString name = ActivatedName(inDialog, inObject);
+	// A list the user clicked in: the item selected is the list's current one, which the
+	// page, mode, form and field choices read.
+	auto* shown = dynamic_cast<VFormObject_Tree*>(inObject);
+	VTreeViewArea* view = shown ? shown->GetTreeViewArea() : nullptr;
+	if (VTree* list = GetListOfVariable(name); view && list && view->GetSelection().GetCount() == 1)
+		list->SetCurrentItem(view->GetSelection().GetItem(1).Get());
 	if (name != VString("l_Fields")) {
 		OnObjectCommand(inDialog, inObject, name);
 		return;
 	}
-	// The field list: the item the user selected is the list's current one; a double click
-	// adds its field as "b_AddField" does, then shows the next one selected.
-	auto* shown = dynamic_cast<VFormObject_Tree*>(inObject);
-	VTreeViewArea* view = shown ? shown->GetTreeViewArea() : nullptr;
-	if (view && fFieldList && view->GetSelection().GetCount() == 1)
-		fFieldList->SetCurrentItem(view->GetSelection().GetItem(1).Get());
+	// A double click on the field list adds its field as "b_AddField" does, then shows the
+	// next one selected.
 	saisierec* entry = inDialog ? inDialog->GetEntryContext() : nullptr;
 	if (!entry || entry->GetCurrentEvent() != kIEDoubleClickEvent)
 		return;
