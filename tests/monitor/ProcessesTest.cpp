@@ -305,6 +305,8 @@ protected:
 	VRefPtr<VHeadlessEventSource> fEvents;
 	VQzTaskManager fManager;
 	std::atomic<bool> fStop{ false };
+	// The processes unregister from it as they end, in TearDown: it outlives the test's body.
+	VQzServerUserManager fUsers;
 };
 
 Real RealOf(VObjectController* inObject, sLONG inKind)
@@ -320,7 +322,7 @@ Real RealOf(VObjectController* inObject, sLONG inKind)
 // their user's line, which takes back a process's share when the process ends.
 TEST_F(ProcessGroups, AClientsTaskAndItsTwinShareAGroupAndGiveTheirFiguresToTheirUser)
 {
-	VQzServerUserManager users;
+	VQzServerUserManager& users = fUsers;
 	VRefPtr<VQzServerUser> ann = users.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
 	ann->OpenSession("ann", 1, "task");
 	VRefPtr<VQzServerDataController> server(new VQzServerDataController, false);
