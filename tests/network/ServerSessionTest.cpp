@@ -245,7 +245,7 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 		bag.SetLong("n", i);
 		EXPECT_EQ(fServer->PushMessage(*user, VServerMessage(bag)), VE_OK);
 	}
-	ASSERT_EQ(session->OpenServiceConnection(executor), 0);
+	ASSERT_EQ(session->CreateServiceConnection(executor), 0);
 	ASSERT_TRUE(executor.WaitForBoxes(1));
 	VValueBag later;
 	later.SetLong("n", 4);
@@ -263,7 +263,7 @@ TEST_F(ServerSession, PeerIDCollisionShutsDownOnlyTheSameUser)
 	std::unique_ptr<VQzServerSession> first;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret", "peer-7"), first, answer), 0);
-	ASSERT_EQ(first->OpenServiceConnection(firstBoxes), 0);
+	ASSERT_EQ(first->CreateServiceConnection(firstBoxes), 0);
 
 	// Another user with the same id: both stay.
 	std::unique_ptr<VQzServerSession> other;

@@ -176,7 +176,7 @@ int16_t VQzServerSession::Resume()
 		return 0;
 	// The service connection first, as a reconnection: the network may come back slowly.
 	if (fExecutor) {
-		if (int16_t error = OpenServiceConnection(*fExecutor, true); error != 0) {
+		if (int16_t error = CreateServiceConnection(*fExecutor, true); error != 0) {
 			LogNetworkEvent(6, "Qz application, failed to restore controller task connection");
 			(void)CriticalErrorSlot().Get().ReportCriticalError(kCriticalNetError);
 			// A server that answers but refuses the connection dropped the session.
@@ -360,7 +360,7 @@ int16_t VQzServerSession::SignOn(VValueBag& ioAnswer)
 	return 0;
 }
 
-int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect)
+int16_t VQzServerSession::CreateServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect)
 {
 	if (fServiceConnection)
 		return 0;

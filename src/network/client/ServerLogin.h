@@ -74,7 +74,7 @@ public:
 	// a reconnection. A service connection that breaks while the session is open is a
 	// critical network error ("Service connection, peek next, Qz error"), reported to the
 	// application (CriticalErrorSlot) unless the machine sleeps.
-	int16_t OpenServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect = false);
+	int16_t CreateServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect = false);
 	bool IsServiceConnectionOpen() const { return fReceiving.load(); }
 	VServerMessageBoxObserver& GetObserver() { return fObserver; }
 
