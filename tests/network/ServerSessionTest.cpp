@@ -257,6 +257,28 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 	EXPECT_TRUE(session->GetObserver().WaitForStamp(1, 5000));
 }
 
+// Each connection a session opens over the loopback carries the idle time-out of its login.
+TEST_F(ServerSession, ConnectionsCarryTheLoginsIdleTimeout)
+{
+	VCollectingExecutor executor;
+	for (sLONG idle : { kDefaultClientIdleTimeoutMs, sLONG(45000) }) {
+		SCOPED_TRACE(idle);
+		VServerLogin login = Login("ann", "secret");
+		login.fIdleTimeoutMs = idle;
+		std::unique_ptr<VQzServerSession> session;
+		VValueBag answer;
+		ASSERT_EQ(VQzServerSession::ConnectToServer(login, session, answer), 0);
+		EXPECT_EQ(session->GetConnection()->GetIdleTimeout(), idle);
+		ASSERT_EQ(session->CreateServiceConnection(executor), 0);
+		EXPECT_EQ(session->GetServiceConnection()->GetIdleTimeout(), idle);
+		session->Close();
+	}
+	VQzConnection* connection = nullptr;
+	ASSERT_EQ(OpenServerConnection(fAddress, fTrust, VUUID::Generate(), 5000, &connection, VUUID(false), false, 1234), 0);
+	EXPECT_EQ(connection->GetIdleTimeout(), 1234);
+	CloseConnection(connection);
+}
+
 TEST_F(ServerSession, PeerIDCollisionShutsDownOnlyTheSameUser)
 {
 	VCollectingExecutor firstBoxes;
