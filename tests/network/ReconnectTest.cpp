@@ -272,13 +272,13 @@ TEST_F(ServiceConnectionLoss, ABrokenServiceConnectionIsCriticalAndOneTheSession
 	std::unique_ptr<VQzServerSession> closed;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), closed, answer), 0);
-	ASSERT_EQ(closed->OpenServiceConnection(fExecutor), 0);
+	ASSERT_EQ(closed->CreateServiceConnection(fExecutor), 0);
 	closed->Close();
 	EXPECT_TRUE(fCritical.fErrors.empty()) << "the session's own end of its service connection";
 
 	std::unique_ptr<VQzServerSession> session;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("bob", "other"), session, answer), 0);
-	ASSERT_EQ(session->OpenServiceConnection(fExecutor), 0);
+	ASSERT_EQ(session->CreateServiceConnection(fExecutor), 0);
 	fServer->Stop();
 	for (int i = 0; i < 500 && session->IsServiceConnectionOpen(); ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -294,7 +294,7 @@ TEST_F(ServiceConnectionLoss, ASessionLeftPostponedByAFailedWakeIsRestoredBefore
 	std::unique_ptr<VQzServerSession> session;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
-	ASSERT_EQ(session->OpenServiceConnection(fExecutor), 0);
+	ASSERT_EQ(session->CreateServiceConnection(fExecutor), 0);
 	ASSERT_TRUE(VSleepNotifier::Get().NotifySleep());
 	ASSERT_TRUE(session->IsPostponed());
 	// The server closes every new connection at its accept: the wake's reconnection fails.

@@ -245,7 +245,7 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 		bag.SetLong("n", i);
 		EXPECT_EQ(fServer->PushMessage(*user, VServerMessage(bag)), VE_OK);
 	}
-	ASSERT_EQ(session->OpenServiceConnection(executor), 0);
+	ASSERT_EQ(session->CreateServiceConnection(executor), 0);
 	ASSERT_TRUE(executor.WaitForBoxes(1));
 	VValueBag later;
 	later.SetLong("n", 4);
@@ -257,13 +257,35 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 	EXPECT_TRUE(session->GetObserver().WaitForStamp(1, 5000));
 }
 
+// Each connection a session opens over the loopback carries the idle time-out of its login.
+TEST_F(ServerSession, ConnectionsCarryTheLoginsIdleTimeout)
+{
+	VCollectingExecutor executor;
+	for (sLONG idle : { kDefaultClientIdleTimeoutMs, sLONG(45000) }) {
+		SCOPED_TRACE(idle);
+		VServerLogin login = Login("ann", "secret");
+		login.fIdleTimeoutMs = idle;
+		std::unique_ptr<VQzServerSession> session;
+		VValueBag answer;
+		ASSERT_EQ(VQzServerSession::ConnectToServer(login, session, answer), 0);
+		EXPECT_EQ(session->GetConnection()->GetIdleTimeout(), idle);
+		ASSERT_EQ(session->CreateServiceConnection(executor), 0);
+		EXPECT_EQ(session->GetServiceConnection()->GetIdleTimeout(), idle);
+		session->Close();
+	}
+	VQzConnection* connection = nullptr;
+	ASSERT_EQ(OpenServerConnection(fAddress, fTrust, VUUID::Generate(), 5000, &connection, VUUID(false), false, 1234), 0);
+	EXPECT_EQ(connection->GetIdleTimeout(), 1234);
+	CloseConnection(connection);
+}
+
 TEST_F(ServerSession, PeerIDCollisionShutsDownOnlyTheSameUser)
 {
 	VCollectingExecutor firstBoxes;
 	std::unique_ptr<VQzServerSession> first;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret", "peer-7"), first, answer), 0);
-	ASSERT_EQ(first->OpenServiceConnection(firstBoxes), 0);
+	ASSERT_EQ(first->CreateServiceConnection(firstBoxes), 0);
 
 	// Another user with the same id: both stay.
 	std::unique_ptr<VQzServerSession> other;

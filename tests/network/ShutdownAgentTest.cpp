@@ -97,7 +97,7 @@ protected:
 		auto client = std::make_unique<Client>();
 		EXPECT_EQ(VQzServerSession::ConnectToServer(Login(inUser, inPassword), client->fSession, client->fAnswer), 0);
 		if (client->fSession) {
-			EXPECT_EQ(client->fSession->OpenServiceConnection(client->fNotices), 0);
+			EXPECT_EQ(client->fSession->CreateServiceConnection(client->fNotices), 0);
 		}
 		// The service connection is attached once the server counts it.
 		EXPECT_TRUE(WaitForServiceConnections(++fConnected));

@@ -51,7 +51,7 @@ protected:
 		VValueBag answer;
 		EXPECT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
 		if (session) {
-			EXPECT_EQ(session->OpenServiceConnection(fExecutor), 0);
+			EXPECT_EQ(session->CreateServiceConnection(fExecutor), 0);
 		}
 		return session;
 	}

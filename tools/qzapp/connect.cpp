@@ -357,7 +357,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		PrintLine(Ask(session->GetConnection(), int16_t(requestCode), body));
 	VPrintingExecutor executor;
 	if (listen || control) {
-		if (int16_t code = session->OpenServiceConnection(executor); code != 0)
+		if (int16_t code = session->CreateServiceConnection(executor); code != 0)
 			return Failure(code);
 	}
 	// The session ends before the executor its receiving thread calls.

@@ -109,6 +109,13 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 	std::rename(temporary.c_str(), inPath.c_str());
 }
 
+// The server's other processes end before the application closes under them.
+void FinishProcesses()
+{
+	if (!StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }))
+		std::cerr << "qzserver: some processes did not end before the application closed\n";
+}
+
 // Serves until SIGTERM or SIGINT, or until a shutdown asked by a client ends: then
 // outRestart says whether the server opens again (with another data file).
 int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions, std::optional<VServerRestart>& outRestart)
@@ -291,10 +298,48 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	GetMonitor()->SetServer(nullptr);
 	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
-	// The server's other processes end before the application closes under them.
-	if (!StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }))
-		std::cerr << "qzserver: some processes did not end before the application closed\n";
+	FinishProcesses();
 	return 0;
+}
+
+// The application the server process serves, from the start-up parameters: null without a
+// structure file or when it does not open.
+std::unique_ptr<VQzDatabase_application_impl> OpenServedDatabase(VDatabaseStartupParameters& inParameters)
+{
+	if (!inParameters.GetStructureFile())
+		return nullptr;
+	return std::unique_ptr<VQzDatabase_application_impl>(OpenApplicationDatabase(&inParameters, false, true));
+}
+
+// The server process: opens the application and serves it; a restart closes it and opens it
+// again, with the new data file of a swap.
+void RunServerProcess(VQzTask* inProcess, VDatabaseStartupParameters& ioParameters, const VQzServerApplication::Options& inOptions, int& outStatus)
+{
+	std::optional<VServerRestart> restart;
+	do {
+		std::unique_ptr<VQzDatabase_application_impl> database = OpenServedDatabase(ioParameters);
+		if (database)
+			outStatus = Serve(*database, inProcess, inOptions, restart);
+		else
+			std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
+		ProcessContextsSlot().Get().CloseContexts(inProcess);
+		database.reset();
+		if (restart && restart->fMakeDataFile)
+			restart->fNewDataFile = restart->fMakeDataFile();
+		if (restart && !restart->fNewDataFile.empty()) {
+			VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
+			ioParameters.SetDataFile(data.Get(), !data->Exists());
+		}
+	} while (restart && !sStopRequested.load());
+	VQzControllerTask::KillControllerTask(30000);
+}
+
+// Starts the server process (the application's first one); true when it started.
+bool StartServerProcess(VDatabaseStartupParameters& ioParameters, const VQzServerApplication::Options& inOptions, int& outStatus)
+{
+	sLONG process = NewLanguageProcess([&](VQzTask* inProcess, IRefCountable*) { RunServerProcess(inProcess, ioParameters, inOptions, outStatus); },
+		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
+	return process > 0;
 }
 
 } // namespace
@@ -434,30 +479,7 @@ int VQzServerApplication::Run(const Options& inOptions)
 		VQzTaskManager manager;
 		VQzTaskManager::Set(&manager);
 		VQzScheduler::InstallMainTaskScheduler(events.Get());
-		sLONG process = NewLanguageProcess(
-			[&](VQzTask* inProcess, IRefCountable*) {
-				// A restart closes the application and opens it again, with the new data file
-				// of a swap.
-				std::optional<VServerRestart> restart;
-				do {
-					std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-					if (database)
-						status = Serve(*database, inProcess, inOptions, restart);
-					else
-						std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
-					ProcessContextsSlot().Get().CloseContexts(inProcess);
-					database.reset();
-					if (restart && restart->fMakeDataFile)
-						restart->fNewDataFile = restart->fMakeDataFile();
-					if (restart && !restart->fNewDataFile.empty()) {
-						VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
-						parameters->SetDataFile(data.Get(), !data->Exists());
-					}
-				} while (restart && !sStopRequested.load());
-				VQzControllerTask::KillControllerTask(30000);
-			},
-			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
-		if (process == 1)
+		if (StartServerProcess(*parameters, inOptions, status))
 			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 		else
 			std::cerr << "qzserver: cannot start process 1\n";

@@ -75,7 +75,7 @@ VUUID UUIDOf(const VValueBag& inBag, const char* inKey)
 
 } // namespace
 
-int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID, bool inReconnect)
+int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID, bool inReconnect, sLONG inIdleTimeoutMs)
 {
 	*outConnection = nullptr;
 	VTLSTrust trust = inTrust;
@@ -115,6 +115,7 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 	VQzConnection* connection = nullptr;
 	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs, inReconnect); error != 0)
 		return error;
+	connection->SetIdleTimeout(inIdleTimeoutMs);
 	if (VError error = WriteClientUUID(connection, inClientUUID, inResumedUUID, trust); error != VE_OK) {
 		CloseConnection(connection);
 		return ToNetworkError(error);
@@ -176,7 +177,7 @@ int16_t VQzServerSession::Resume()
 		return 0;
 	// The service connection first, as a reconnection: the network may come back slowly.
 	if (fExecutor) {
-		if (int16_t error = OpenServiceConnection(*fExecutor, true); error != 0) {
+		if (int16_t error = CreateServiceConnection(*fExecutor, true); error != 0) {
 			LogNetworkEvent(6, "Qz application, failed to restore controller task connection");
 			(void)CriticalErrorSlot().Get().ReportCriticalError(kCriticalNetError);
 			// A server that answers but refuses the connection dropped the session.
@@ -184,7 +185,7 @@ int16_t VQzServerSession::Resume()
 		}
 	}
 	VQzConnection* connection = nullptr;
-	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, fConnection->GetConnectionUUID()); error != 0) {
+	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, fConnection->GetConnectionUUID(), false, fLogin.fIdleTimeoutMs); error != 0) {
 		LogNetworkEvent(6, "Qz client session, restore, failed to create connection");
 		return error;
 	}
@@ -240,7 +241,7 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	std::unique_ptr<VQzServerSession> session(new VQzServerSession);
 	session->fLogin = inLogin;
 	session->fClientUUID = VUUID::Generate();
-	if (int16_t error = OpenServerConnection(inLogin.fAddress, inLogin.fTrust, session->fClientUUID, inLogin.fTimeoutMs, &session->fConnection); error != 0)
+	if (int16_t error = OpenServerConnection(inLogin.fAddress, inLogin.fTrust, session->fClientUUID, inLogin.fTimeoutMs, &session->fConnection, VUUID(false), false, inLogin.fIdleTimeoutMs); error != 0)
 		return error;
 
 	// The login requests are made before the server's byte order is known: never swapped.
@@ -332,7 +333,7 @@ int16_t VQzServerSession::SignOn(VValueBag& ioAnswer)
 	int16_t error = 0;
 	for (int step = 0; step < kMaxSignOnSteps && error == 0 && IsNegotiationPending(state); ++step) {
 		VQzConnection* connection = nullptr;
-		if ((error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection)) != 0)
+		if ((error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, VUUID(false), false, fLogin.fIdleTimeoutMs)) != 0)
 			break;
 		VSignOnStepRequest request(connection, userUUID, contextUUID);
 		if (StepNegotiateClient(state, &request) != VE_OK && request.GetErrorCode() != 0)
@@ -360,13 +361,13 @@ int16_t VQzServerSession::SignOn(VValueBag& ioAnswer)
 	return 0;
 }
 
-int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect)
+int16_t VQzServerSession::CreateServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect)
 {
 	if (fServiceConnection)
 		return 0;
 	fExecutor = &inExecutor;
 	VQzConnection* connection = nullptr;
-	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, VUUID(false), inReconnect); error != 0)
+	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, VUUID(false), inReconnect, fLogin.fIdleTimeoutMs); error != 0)
 		return error;
 	VQzClientRequest attach(connection, kServiceConnection, false, false);
 	if (int16_t code = CodeOf(attach.SendRequest()); code != 0) {

@@ -20,10 +20,16 @@
 
 class VQzConnection;
 
+// The idle time-out client connections get unless their login gives another: none, as
+// nothing here puts an idle connection to sleep.
+constexpr ulmo::sLONG kDefaultClientIdleTimeoutMs = 0;
+
 // Opens a connection to the address and runs the client side of the handshake: one
 // reference, or null with the network error. A connection UUID other than the null one
-// resumes that connection. A reconnection's tries are CreateClientConnection's.
-int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false), bool inReconnect = false);
+// resumes that connection. A reconnection's tries are CreateClientConnection's. A connection
+// of the default layer carries the idle time-out from its opening (SetIdleTimeout).
+int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false), bool inReconnect = false,
+	ulmo::sLONG inIdleTimeoutMs = kDefaultClientIdleTimeoutMs);
 
 struct VServerLogin {
 	std::string fAddress;
@@ -34,6 +40,8 @@ struct VServerLogin {
 	std::string fPersistentPeerID;
 	ulmo::VTLSTrust fTrust;
 	ulmo::sLONG fTimeoutMs = 30000;
+	// The idle time-out of the session's connections, the service connection's included.
+	ulmo::sLONG fIdleTimeoutMs = kDefaultClientIdleTimeoutMs;
 	// Checked against the server's ranges before the login.
 	VClientBuild fBuild;
 	// A build outside the ranges upgrades itself from the server (an application's opening);
@@ -74,11 +82,12 @@ public:
 	// a reconnection. A service connection that breaks while the session is open is a
 	// critical network error ("Service connection, peek next, Qz error"), reported to the
 	// application (CriticalErrorSlot) unless the machine sleeps.
-	int16_t OpenServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect = false);
+	int16_t CreateServiceConnection(IServerMessageExecutor& inExecutor, bool inReconnect = false);
 	bool IsServiceConnectionOpen() const { return fReceiving.load(); }
 	VServerMessageBoxObserver& GetObserver() { return fObserver; }
 
 	VQzConnection* GetConnection() const { return fConnection; }
+	VQzConnection* GetServiceConnection() const { return fServiceConnection; }
 	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
 	// A request on the session's connection.
 	std::unique_ptr<VQzClientRequest> MakeRequest(int16_t inCode);

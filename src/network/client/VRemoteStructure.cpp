@@ -212,7 +212,7 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	structure->fDatabaseName = inOptions.fDatabaseName;
 	structure->fStructureFile = structure->fCacheFolder / (SafeStep(inOptions.fDatabaseName) + ".QzB");
 	// The pushed actions flow before the copy is brought up to date: none is missed between.
-	if (int16_t error = structure->fSession->OpenServiceConnection(*structure); error != 0)
+	if (int16_t error = structure->fSession->CreateServiceConnection(*structure); error != 0)
 		return error;
 	structure->fResourceServer = std::make_unique<VSessionResourceServer>(*structure->fSession, structure->fNetwork.get());
 	VString uuidText;
