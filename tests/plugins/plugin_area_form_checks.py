@@ -63,6 +63,9 @@ report = {"first": qzcontrol.until(capture, lambda p: p["a1"] == RED and p["a2"]
 # The input's text dragged onto the first area.
 c = w["content"]
 assert ask(do="down", x=c["left"] + 60, y=c["top"] + 162)["ok"]
+# The press is taken (the input waits for the drag's first move) before the mouse moves and
+# lets go over the area: both at once would be a click.
+time.sleep(0.5)
 assert ask(do="up", x=c["left"] + 70, y=c["top"] + 70)["ok"]
 time.sleep(1.5)
 click(50, 242)
