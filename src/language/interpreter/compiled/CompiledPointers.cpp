@@ -87,21 +87,6 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	return free ? free : &ioPointees[inSlot];
 }
 
-// The serial a made pointer to a slot of inScope is kept under, as the context's
-// MakeVariablePointer makes it: a local's is owned by the top entry, which notes that its
-// locals are pointed to; 0 for the others.
-[[gnu::always_inline]] inline uint32_t MadePointerSerial(VDBLanguageContext_interpreted& ioInterpreted, uBYTE inScope)
-{
-	if (inScope != kPointerLocal)
-		return 0;
-	AStackEntry* const top = ioInterpreted.GetExecutionStack()->Top();
-	if (!top)
-		return 0;
-	if (top->fState)
-		top->fState->fLocalsPointed = true;
-	return top->fSerial;
-}
-
 } // namespace
 
 [[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
@@ -200,20 +185,17 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	return variable;
 }
 
-bool CompiledRun::StorePointed(const CompiledLine& inLine)
+int CompiledRun::UpdatePointedKept(const CompiledLine& inLine)
 {
 	// "$p->:=$p->+x" on a number by a number, the variable found: what the value and its store
 	// give, in one step, before anything the other stores hold or release.
-	VQzVariable* variable = nullptr;
-	if (inLine.fUpdatesPointed) {
-		variable = KeptPointedVariable(inLine.fPointer);
-		if (variable && UpdatePointed(inLine, *variable)) [[likely]]
-			return true;
-	}
-	return StorePointedOtherwise(inLine, variable != nullptr);
+	VQzVariable* const variable = KeptPointedVariable(inLine.fPointer);
+	if (!variable)
+		return -1;
+	return UpdatePointed(inLine, *variable) ? 1 : 0;
 }
 
-bool CompiledRun::StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried)
+bool CompiledRun::StorePointed(const CompiledLine& inLine, bool inUpdateTried)
 {
 	VQzPointer* pointer = VariablePointer(inLine.fPointer);
 	if (!pointer)
@@ -428,30 +410,6 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	return true;
 }
 
-bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
-{
-	// The usual pointer: the one made last for the slot, a reference of its reserve into an
-	// empty register, nothing called (a pointer argument gives its reference back as its call
-	// ends).
-	const uint16_t slot = inOperation.fOperand.fIndex;
-	LanguageValue& target = fRegisters[inOperation.fTarget];
-	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
-	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
-		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
-		CompiledRunScratch::MadePointer& made = targets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
-		// A reference in reserve is one more to the pointer kept (none is kept without one).
-		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0) [[likely]] {
-			--made.fReserve;
-			target.fKind = lkPointer;
-			target.fMode = 0;
-			SetCellReference(target, made.fPointer.Get());
-			CellSet<uint8_t>(&target, kMadePointerOffset, uint8_t(slot % CompiledRunScratch::kMadePointers));
-			return true;
-		}
-	}
-	return MakePointerToOtherwise(inOperation);
-}
-
 bool CompiledRun::MakePointerToOtherwise(const CompiledOperation& inOperation)
 {
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
@@ -463,7 +421,7 @@ bool CompiledRun::MakePointerToOtherwise(const CompiledOperation& inOperation)
 		ClearLanguageValue(target);
 	VQzPointer* pointer = nullptr;
 	if (fContext == &fInterpreted && fScratch->fKeptTargets) [[likely]] {
-		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
+		const uint32_t serial = MadePointerSerial( fSlotScopes[slot]);
 		CompiledRunScratch::MadePointer& made = fScratch->fKeptTargets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
 		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fPointer) [[likely]] {
 			pointer = made.fPointer.Get();
@@ -491,7 +449,7 @@ VQzPointer* CompiledRun::MakePointerOtherwise(uint16_t inSlot)
 	const uBYTE scope = fSlotScopes[slot];
 	if (fContext != &fInterpreted)
 		return MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
-	const uint32_t serial = MadePointerSerial(fInterpreted, scope);
+	const uint32_t serial = MadePointerSerial( scope);
 	CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
 	if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) {
 		if (made.fReserve != 0)

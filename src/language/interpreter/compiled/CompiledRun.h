@@ -419,11 +419,15 @@ private:
 	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot) { return fSlotCells[inSlot]; }
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
-	bool MakePointerTo(const CompiledOperation& inOperation);
+	[[gnu::always_inline]] inline bool MakePointerTo(const CompiledOperation& inOperation);
 	// MakePointerTo past the pointer its run made last for the slot, from that pointer's reserve.
 	[[gnu::noinline]] bool MakePointerToOtherwise(const CompiledOperation& inOperation);
 	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
 	[[gnu::noinline]] VQzPointer* MakePointerOtherwise(uint16_t inSlot);
+	// The serial a made pointer to a slot of inScope is kept under, as the context's
+	// MakeVariablePointer makes it: a local's is owned by the top entry, which notes that its
+	// locals are pointed to; 0 for the others.
+	[[gnu::always_inline]] inline uint32_t MadePointerSerial(uBYTE inScope);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand);
 	// --- Operators and text comparisons
@@ -899,15 +903,16 @@ private:
 	// The member called with the inCount values of ioValues (cleared by the call);
 	// CallMemberWithValues' answer (false: not matched, the values left, maybe converted).
 	bool CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode);
-	// A kAssignPointed line, as the walk writes through a pointer to a whole variable that
-	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
-	// raised, for the rest.
-	bool StorePointed(const CompiledLine& inLine);
+	// The one step of "$p->:=$p->+x" on a number by a number, on the variable the kept road
+	// finds: 1 done, 0 the variable found and the step declined, -1 no variable found.
+	int UpdatePointedKept(const CompiledLine& inLine);
 	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
-	// top of the stack while all it was found under holds; null for the rest (StorePointedOtherwise).
+	// top of the stack while all it was found under holds; null for the rest (StorePointed).
 	VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
-	// StorePointed past its kept road (inUpdateTried: its one step declined the variable found).
-	[[gnu::noinline]] bool StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried);
+	// A kAssignPointed line past UpdatePointedKept (inUpdateTried: its step declined the variable
+	// found), as the walk writes through a pointer to a whole variable that exists, undeclared,
+	// with a value of a kind the operations take; false, nothing written nor raised, for the rest.
+	[[gnu::noinline]] bool StorePointed(const CompiledLine& inLine, bool inUpdateTried);
 	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
 	// done, for the rest.
 	bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
@@ -1357,7 +1362,15 @@ private:
 			BindPointedLine();
 		else
 			fBindPending = true;
-		if (!StorePointed(inLine))
+		bool tried = false;
+		if (inLine.fUpdatesPointed) {
+			const int updated = UpdatePointedKept(inLine);
+			// The run's own step: it asks for no stop, as a number's update does not.
+			if (updated > 0) [[likely]]
+				return;
+			tried = updated == 0;
+		}
+		if (!StorePointed(inLine, tried))
 			WalkPointedLine();
 		CheckStop();
 	}

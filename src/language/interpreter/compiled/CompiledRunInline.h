@@ -4,6 +4,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "platform/base/VJSONIter.h"
+#include "values/VQzPointer.h"
 
 namespace compiled {
 
@@ -1038,6 +1039,42 @@ inline const LanguageValue* CompiledRun::PathBase(const CompiledOperand& inOpera
 		return ParameterCell(inOperand.fIndex);
 	const VQzVariable* variable = Bind(inOperand.fIndex);
 	return variable ? &variable->GetCell() : nullptr;
+}
+
+inline uint32_t CompiledRun::MadePointerSerial(uBYTE inScope)
+{
+	if (inScope != kPointerLocal)
+		return 0;
+	AStackEntry* const top = fInterpreted.GetExecutionStack()->Top();
+	if (!top)
+		return 0;
+	if (top->fState)
+		top->fState->fLocalsPointed = true;
+	return top->fSerial;
+}
+
+inline bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
+{
+	// The usual pointer: the one made last for the slot, a reference of its reserve into an
+	// empty register, nothing called (a pointer argument gives its reference back as its call
+	// ends).
+	const uint16_t slot = inOperation.fOperand.fIndex;
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
+	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
+		const uint32_t serial = MadePointerSerial(fSlotScopes[slot]);
+		CompiledRunScratch::MadePointer& made = targets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		// A reference in reserve is one more to the pointer kept (none is kept without one).
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0) [[likely]] {
+			--made.fReserve;
+			target.fKind = lkPointer;
+			target.fMode = 0;
+			SetCellReference(target, made.fPointer.Get());
+			CellSet<uint8_t>(&target, kMadePointerOffset, uint8_t(slot % CompiledRunScratch::kMadePointers));
+			return true;
+		}
+	}
+	return MakePointerToOtherwise(inOperation);
 }
 
 } // namespace compiled
