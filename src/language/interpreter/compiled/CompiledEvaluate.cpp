@@ -420,7 +420,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepIndex: done = ReadIndex(operation); goto finished;
 	stepDereference: done = ReadDereference(operation); goto finished;
 	stepCharacter: done = ReadCharacter(operation); goto finished;
-	stepPointerTo: done = MakePointerTo(operation); goto finished;
+	stepPointerTo: done = MakePointerTo(operation, *target); goto finished;
 	finished:
 		if (!done) [[unlikely]]
 			return EvaluationFailed(false);

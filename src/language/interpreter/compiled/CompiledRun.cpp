@@ -1005,8 +1005,11 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
 		ExecuteWithCalls<LineStore::kParameter>(inLine);
-	} else if (!StoreParameter(inLine))
+	} else if (StoreParameter(inLine)) {
+		return; // the run's own steps: nothing asked for a stop
+	} else {
 		WalkLine();
+	}
 	CheckStop();
 }
 

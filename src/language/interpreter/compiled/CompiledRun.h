@@ -417,9 +417,9 @@ private:
 	[[gnu::always_inline]] inline VariableRecord* TextOverTextRecord(uint16_t inSlot);
 	// A slot's variable while Bind would give it without a search; null otherwise.
 	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot) { return fSlotCells[inSlot]; }
-	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
-	// this run for a local); false when none is made.
-	[[gnu::always_inline]] inline bool MakePointerTo(const CompiledOperation& inOperation);
+	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register ioTarget
+	// (bound to this run for a local); false when none is made.
+	[[gnu::always_inline]] inline bool MakePointerTo(const CompiledOperation& inOperation, LanguageValue& ioTarget);
 	// MakePointerTo past the pointer its run made last for the slot, from that pointer's reserve.
 	[[gnu::noinline]] bool MakePointerToOtherwise(const CompiledOperation& inOperation);
 	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
@@ -701,7 +701,7 @@ private:
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
 	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine);
-	// An If line's comparison answered: the result cell, a check for a stop, and where the run
+	// An If line's comparison answered by the run's own steps: the result cell and where the run
 	// goes when it is false.
 	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer);
 	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:

@@ -984,7 +984,9 @@ inline bool CompiledRun::SkipsNumbers()
 inline void CompiledRun::RunIf(const CompiledLine& inLine)
 {
 	const int value = Condition(inLine);
-	CheckStop();
+	// A condition without calls answering true or false ran nothing that asks for a stop.
+	if (inLine.fValue.fHasCalls || uint32_t(value) > 1)
+		CheckStop();
 	if (value == 1)
 		return;
 	if (value == -1 && !HasError())
@@ -997,7 +999,8 @@ inline void CompiledRun::SetIfAnswer(const CompiledLine& inLine, LanguageValue& 
 	ioResult.fKind = lkBoolean;
 	ioResult.fMode = 0;
 	ioResult.fPayload[0] = inAnswer ? 1 : 0;
-	CheckStop();
+	// Answered by the run's own steps, which ask for no stop: the line loop sees one asked
+	// before the line, as after the other lines of its own steps.
 	if (!inAnswer)
 		fNext = inLine.fJump;
 }
@@ -1053,13 +1056,13 @@ inline uint32_t CompiledRun::MadePointerSerial(uBYTE inScope)
 	return top->fSerial;
 }
 
-inline bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
+inline bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation, LanguageValue& ioTarget)
 {
 	// The usual pointer: the one made last for the slot, a reference of its reserve into an
 	// empty register, nothing called (a pointer argument gives its reference back as its call
 	// ends).
 	const uint16_t slot = inOperation.fOperand.fIndex;
-	LanguageValue& target = fRegisters[inOperation.fTarget];
+	LanguageValue& target = ioTarget;
 	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
 	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
 		const uint32_t serial = MadePointerSerial(fSlotScopes[slot]);
