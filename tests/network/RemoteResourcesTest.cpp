@@ -73,6 +73,16 @@ struct Client {
 	CPseudoResManager fManager;
 	std::unique_ptr<VRemoteStructure> fStructure;
 	CPseudoResClientServer* Container() const { return fStructure->GetContainer(); }
+	VResourceFolderNotificationManager_Remote& Notifications() const { return *fStructure->GetResourceFolderNotificationManager(); }
+	uint64_t Updates() const { return Notifications().GetUpdateTask().GetUpdateCount(); }
+	// Idle turns until the update task has finished inCount updates and been taken back.
+	bool IdleUntilUpdated(uint64_t inCount) const
+	{
+		return WaitUntil([&] {
+			(void)fStructure->Idle();
+			return Updates() >= inCount && Notifications().GetUpdateTask().GetState() == VResourceFolderUpdateTask::kIdle;
+		});
+	}
 };
 
 class RemoteResources : public ServerSession {
@@ -318,19 +328,20 @@ TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
 		file << "fresh";
 	}
 	ASSERT_EQ(UploadFile(ann.fStructure->GetSession(), kFolderKindResources, "Texts/new.txt", local, 4), VE_OK);
-	ASSERT_EQ(ann.fStructure->NotifyServer(true), VE_OK);
+	ASSERT_EQ(ann.Notifications().NotifyServer(true), VE_OK);
 	for (Client* client : { &bob, &ann }) {
-		ASSERT_TRUE(WaitUntil([&] { return client->fStructure->GetPendingFolderChanges() > 0; }));
+		ASSERT_TRUE(WaitUntil([&] { return client->Notifications().GetPendingChangeCount() > 0; }));
 		std::filesystem::path copy = client->fStructure->GetResourcesFolder() / "Texts" / "new.txt";
 		EXPECT_FALSE(std::filesystem::exists(copy)) << "not on the receiving thread";
-		ASSERT_EQ(client->fStructure->Idle(), 0);
-		EXPECT_EQ(client->fStructure->GetFolderUpdateCount(), 1u);
-		EXPECT_EQ(client->fStructure->GetPendingFolderChanges(), 0u);
+		ASSERT_TRUE(client->IdleUntilUpdated(1));
+		EXPECT_EQ(client->Updates(), 1u);
+		EXPECT_EQ(client->Notifications().GetPendingChangeCount(), 0u);
 		std::ifstream file(copy);
 		EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), "fresh");
 	}
-	ASSERT_EQ(bob.fStructure->Idle(), 0);
-	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u) << "nothing pending: no synchronisation";
+	for (int turn = 0; turn < 3; ++turn)
+		ASSERT_EQ(bob.fStructure->Idle(), 0);
+	EXPECT_EQ(bob.Updates(), 1u) << "nothing pending: no synchronisation";
 }
 
 // A copied folder that cannot be made beside the structure's copy (a file holds its name)
@@ -410,17 +421,17 @@ TEST_F(RemoteResources, PushedBagsGoToTheDatabasesSignalsByTheirKind)
 	EXPECT_TRUE(heardNow().empty()) << "no database yet";
 	bob.fStructure->StartListening(&database);
 	EXPECT_EQ(heardNow(), std::vector<std::string>{ "custom_kind:early" });
-	EXPECT_EQ(bob.fStructure->GetPendingFolderChanges(), 1u) << "the change kept for the database counts";
+	EXPECT_EQ(bob.Notifications().GetPendingChangeCount(), 1u) << "the change kept for the database counts";
 
 	push(BagOfKind("server_shutdown"), "bye");
 	push(BagOfKind("unknown_kind"), "nobody");
 	push(BagOfKind("server_message"), "shown, not dispatched");
 	EXPECT_EQ(heardNow(), (std::vector<std::string>{ "custom_kind:early", "server_shutdown:bye" }));
 
-	ASSERT_EQ(bob.fStructure->Idle(), 0);
-	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u);
+	ASSERT_TRUE(bob.IdleUntilUpdated(1));
 	EXPECT_EQ(heardNow().back(), "res_folder_updated:");
-	ASSERT_EQ(bob.fStructure->Idle(), 0);
+	for (int turn = 0; turn < 3; ++turn)
+		ASSERT_EQ(bob.fStructure->Idle(), 0);
 	std::vector<std::string> updates = heardNow();
 	EXPECT_EQ(std::count(updates.begin(), updates.end(), "res_folder_updated:"), 1) << "nothing pending, nothing updated";
 
@@ -428,11 +439,11 @@ TEST_F(RemoteResources, PushedBagsGoToTheDatabasesSignalsByTheirKind)
 	VRefPtr<VValueBag> force(new VValueBag, false);
 	force->SetString("kind", VString("res_folder_forcesync"));
 	database.DispatchNotificationBag(force.Get());
-	ASSERT_EQ(bob.fStructure->Idle(), 0);
-	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 2u);
+	ASSERT_TRUE(bob.IdleUntilUpdated(2));
 
 	// Once it stops listening nothing reaches the database.
 	bob.fStructure->StopListening();
+	EXPECT_EQ(bob.fStructure->GetResourceFolderNotificationManager(), nullptr);
 	push(BagOfKind("custom_kind"), "late");
 	EXPECT_EQ(heardNow().size(), 4u);
 }

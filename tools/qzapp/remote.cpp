@@ -189,12 +189,13 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	if (!upload.empty()) {
 		if (VError error = UploadFile(structure->GetSession(), kFolderKindResources, uploadPath.empty() ? upload : uploadPath, upload, 64 * 1024); error != VE_OK)
 			return Failure(int16_t(-1));
-		if (structure->NotifyServer(true) != VE_OK)
+		if (structure->GetResourceFolderNotificationManager()->NotifyServer(true) != VE_OK)
 			return Failure(int16_t(-1));
 	}
+	auto folderUpdates = [&] { return structure->GetResourceFolderNotificationManager()->GetUpdateTask().GetUpdateCount(); };
 	if (watchSeconds > 0) {
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(watchSeconds);
-		while (structure->GetAppliedActionCount() == 0 && structure->GetFolderUpdateCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+		while (structure->GetAppliedActionCount() == 0 && folderUpdates() == 0 && std::chrono::steady_clock::now() < deadline) {
 			if (int16_t code = structure->Idle(); code != 0)
 				return Failure(code);
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -223,7 +224,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		{ "server_time_difference_ms", structure->GetServerTimeDifference() },
 		{ "resources", container->GetCache() ? container->GetCache()->CountAllResources() : 0 },
 		{ "actions_applied", structure->GetAppliedActionCount() },
-		{ "folder_updates", structure->GetFolderUpdateCount() },
+		{ "folder_updates", folderUpdates() },
 	};
 	nlohmann::json read = nlohmann::json::object();
 	for (const ResourceKey& key : gets) {

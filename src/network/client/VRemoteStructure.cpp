@@ -133,9 +133,6 @@ std::unique_ptr<IResourceRequest> VSessionResourceServer::MakeResourceRequest(in
 
 namespace {
 
-constexpr sLONG kUpdateNever = 0;
-constexpr sLONG kUpdateAsking = 2;
-
 constexpr const char* kServerMessageKind = "server_message";
 constexpr const char* kMonitorActionKind = "monitor_DoOnRemote";
 constexpr const char* kKeepAliveKind = "ulmo_wire_to_qz_client_keepalive_message";
@@ -161,25 +158,12 @@ void ShowServerMessage(const VString& inText)
 	(void)RunInternalDialog(VString("attention2"), delegate, nullptr);
 }
 
-// Whether the user wants the copy of the server's Resources folder brought up to date now.
-bool AskForUpdate()
-{
-	VRefPtr<VJSONObject> variables(new VJSONObject, false);
-	VString text;
-	(void)LocalizeXliffKeyC("ConfirmUpdateResources", text);
-	(void)variables->SetPropertyAsString(VString("mess0"), text);
-	if (LocalizeXliffKeyC("CommonYes", text))
-		(void)variables->SetPropertyAsString(VString("bOK"), text);
-	if (LocalizeXliffKeyC("CommonNo", text))
-		(void)variables->SetPropertyAsString(VString("bCancel"), text);
-	VStandardDialogDelegate delegate(VString("doconfirm"), variables.Get());
-	return RunStandardDialog(delegate, nullptr);
-}
-
 } // namespace
 
 VRemoteStructure::~VRemoteStructure()
 {
+	// An update of the Resources folder's copy in progress ends first.
+	StopListening();
 	// The twins close while the connection is there.
 	if (fEngineBase)
 		fEngineBase->Close();
@@ -187,8 +171,6 @@ VRemoteStructure::~VRemoteStructure()
 	// The service connection stops first: no action is applied to a container being closed.
 	if (fSession)
 		fSession->Close();
-	// Nothing more is read: the database keeps no delegate of this structure.
-	StopListening();
 	if (fContainer)
 		fContainer->CloseAndDelete(true);
 }
@@ -301,10 +283,22 @@ int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
 	}
 }
 
-sLONG VRemoteStructure::GetUpdateMode() const
+VError VRemoteStructure::SendFolderChange(const VResourceFolderChangeNotification& inChange)
 {
-	auto* host = dynamic_cast<VQzDatabase_application_impl*>(VQzDatabase::GetHostDatabase());
-	return host ? host->GetSettingsLevels().GetLong("com.qz/server/network/client_server", "update_resources_folder", 1) : 1;
+	StNetworkExchange turn(fNetwork.get());
+	return inChange.Send(*fSession);
+}
+
+int16_t VRemoteStructure::UpdateResourcesFolder(bool& outBusy)
+{
+	std::lock_guard<std::mutex> lock(fSyncMutex);
+	int16_t error = 0;
+	{
+		StNetworkExchange turn(fNetwork.get());
+		error = SyncResourcesFolder(false);
+	}
+	outBusy = error != 0 && fResourcesSync.fBusy;
+	return error;
 }
 
 int16_t VRemoteStructure::Idle()
@@ -325,39 +319,8 @@ int16_t VRemoteStructure::Idle()
 			ShowServerMessage(text);
 		fShowingMessage.store(false);
 	}
-	uint64_t pending = fPendingFolderChanges.load();
-	if (pending == 0 && !fForceSync.load())
-		return 0;
-	// Another process's idle may be synchronising or asking: the copy is one folder.
-	if (fSyncing.exchange(true))
-		return 0;
-	// A forced update asks nobody.
-	const bool forced = fForceSync.exchange(false);
-	const sLONG mode = forced ? 1 : GetUpdateMode();
-	if (mode == kUpdateNever || (mode == kUpdateAsking && StandardDialogsSlot().IsInstalled() && !AskForUpdate())) {
-		fPendingFolderChanges.fetch_sub(pending);
-		fSyncing.store(false);
-		return 0;
-	}
-	if (mode == kUpdateAsking && !StandardDialogsSlot().IsInstalled()) {
-		fSyncing.store(false);
-		return 0;
-	}
-	int16_t error = 0;
-	{
-		StNetworkExchange turn(fNetwork.get());
-		error = SyncResourcesFolder(false);
-	}
-	fSyncing.store(false);
-	if (error != 0) {
-		if (forced)
-			fForceSync.store(true);
-		return fResourcesSync.fBusy ? 0 : error;
-	}
-	// Changes told while this one ran are done at the next turn.
-	fPendingFolderChanges.fetch_sub(pending);
-	fFolderUpdates.fetch_add(1);
-	NotifyFolderUpdated();
+	if (fNotifications)
+		fNotifications->Idle();
 	return 0;
 }
 
@@ -366,15 +329,8 @@ void VRemoteStructure::StartListening(VQzDatabase* inDatabase)
 	std::lock_guard<std::mutex> lock(fDispatchMutex);
 	if (!inDatabase || fDatabase)
 		return;
-	for (const char* name : { kFolderChangeKind, kFolderUpdatedKind, kFolderForceSyncKind })
-		inDatabase->AddNamedSignal(VString(name));
-	// Both only count: they run on the reading thread, and Idle does the work.
-	inDatabase->FindNamedSignal(VString(kFolderChangeKind))->Connect(this, nullptr, [this](VQzDatabase*, const VRefPtr<VValueBag>& inBag) {
-		VResourceFolderChangeNotification change;
-		if (inBag && change.FromBag(*inBag))
-			OnFolderChange(change);
-	});
-	inDatabase->FindNamedSignal(VString(kFolderForceSyncKind))->Connect(this, nullptr, [this](VQzDatabase*, const VRefPtr<VValueBag>&) { OnForceSync(); });
+	fNotifications = std::make_unique<VResourceFolderNotificationManager_Remote>(inDatabase, *this);
+	fNotifications->StartListening();
 	fDatabase = inDatabase;
 	for (VRefPtr<VValueBag>& bag : fEarlyBags)
 		fDatabase->DispatchNotificationBag(bag.Get());
@@ -383,22 +339,14 @@ void VRemoteStructure::StartListening(VQzDatabase* inDatabase)
 
 void VRemoteStructure::StopListening()
 {
-	std::lock_guard<std::mutex> lock(fDispatchMutex);
+	std::unique_lock<std::mutex> lock(fDispatchMutex);
 	if (!fDatabase)
 		return;
-	for (const char* name : { kFolderChangeKind, kFolderForceSyncKind })
-		if (VQzDatabase::NotificationSignal* signal = fDatabase->FindNamedSignal(VString(name)))
-			signal->Disconnect(this);
 	fDatabase = nullptr;
-}
-
-void VRemoteStructure::NotifyFolderUpdated()
-{
-	VRefPtr<VValueBag> bag(new VValueBag, false);
-	bag->SetString("kind", VString(kFolderUpdatedKind));
-	std::lock_guard<std::mutex> lock(fDispatchMutex);
-	if (fDatabase)
-		fDatabase->DispatchNotificationBag(bag.Get());
+	// Outside the lock: an update ending may dispatch its notice.
+	std::unique_ptr<VResourceFolderNotificationManager_Remote> notifications = std::move(fNotifications);
+	lock.unlock();
+	notifications.reset();
 }
 
 VError VRemoteStructure::SendSessionBag(VValueBag& ioBag, bool inAddUser)
@@ -415,19 +363,6 @@ VError VRemoteStructure::SendSessionBag(VValueBag& ioBag, bool inAddUser)
 	if (VError error = ioBag.WriteToStream(request->GetOutputStream()); error != VE_OK)
 		return error;
 	return request->SendRequest();
-}
-
-void VRemoteStructure::OnFolderChange(const VResourceFolderChangeNotification& inChange)
-{
-	// The copy is brought up to date in the owner's task (Idle), never on the reading one.
-	if (inChange.GetFolderKind() == kFolderKindResources)
-		fPendingFolderChanges.fetch_add(1);
-}
-
-VError VRemoteStructure::NotifyServer(bool inNow)
-{
-	StNetworkExchange turn(fNetwork.get());
-	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
 }
 
 VError VRemoteStructure::ReadResourcesFile(const std::string& inName, std::string& outBytes)

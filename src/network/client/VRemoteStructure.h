@@ -8,6 +8,7 @@
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/ServerMessages.h"
 #include "network/client/VQzNetworkManager.h"
+#include "network/client/VResourceFolderNotificationManager.h"
 #include "network/client/VSpecialFolderSync.h"
 #include "platform/base/VServiceSlot.h"
 #include "platform/base/VUUID.h"
@@ -56,7 +57,7 @@ struct VRemoteStructureOptions {
 	bool fClearCache = false;
 };
 
-class VRemoteStructure final : private IServerMessageExecutor, private IServerMessageContext {
+class VRemoteStructure final : private IServerMessageExecutor, private IServerMessageContext, public IResourceFolderServer {
 public:
 	~VRemoteStructure();
 
@@ -83,37 +84,23 @@ public:
 	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
 
 	// Called from the owner's own task when it has nothing else to do: an administrator's
-	// message received shows, then the Resources folder's copy is brought up to date once the
-	// server told of changes to it. 0 (nothing pending, or done), or the synchronisation's
-	// error; while the server builds its cache the changes stay pending. The update mode
-	// decides first: 0 drops the changes, 1 updates, 2 asks ("doconfirm") and drops them when
-	// the user declines; with no one to ask they wait. A forced update (OnForceSync) asks
-	// nothing. Each update done tells "res_folder_updated" (NotifyFolderUpdated).
+	// message received shows, then the Resources folder's manager takes its turn. 0.
 	int16_t Idle();
-	// The database's "update_resources_folder" of "com.qz/server/network/client_server" (1
-	// when absent), read at each call.
-	ulmo::sLONG GetUpdateMode() const;
-	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
-	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
-	// Tells the server (request 90) that this client changed its Resources folder.
-	ulmo::VError NotifyServer(bool inNow);
+	// The manager of the server's notices about its Resources folder, from StartListening to
+	// StopListening; null outside.
+	VResourceFolderNotificationManager_Remote* GetResourceFolderNotificationManager() const { return fNotifications.get(); }
+	// Request 90 on the session.
+	ulmo::VError SendFolderChange(const VResourceFolderChangeNotification& inChange) override;
+	// The copy of the Resources folder brought up to date once (the update task's attempt).
+	int16_t UpdateResourcesFolder(bool& outBusy) override;
 	// The pushed bags of kinds this structure does not handle itself go to the database's
 	// named signals from now on, the ones received before first, in order (until then they
-	// are kept, at most kMaxEarlyBags). The database gets "res_folder_change",
-	// "res_folder_updated" and "res_folder_forcesync", and the first and last lead here.
+	// are kept, at most kMaxEarlyBags); the database's Resources folder manager listens.
 	void StartListening(VQzDatabase* inDatabase);
-	// Before the database goes: nothing is dispatched on it any more.
+	// Before the database goes: nothing is dispatched on it any more and the manager goes
+	// (an update in progress ends first).
 	void StopListening();
 	static constexpr size_t kMaxEarlyBags = 64;
-	// A change the server told of ("res_folder_change"): one more pending for Idle when it is
-	// the Resources folder's.
-	void OnFolderChange(const VResourceFolderChangeNotification& inChange);
-	// The next Idle brings the copy up to date whatever the update mode and the changes told
-	// ("res_folder_forcesync").
-	void OnForceSync() { fForceSync.store(true); }
-	// After each update of the copy: "res_folder_updated" is dispatched on the database for
-	// the client's own listeners.
-	void NotifyFolderUpdated();
 	// Request 91 with the bag, "last_user_uuid" this client's UUID when inAddUser: the
 	// server shuts down or restarts as the bag asks. The request's error.
 	ulmo::VError SendSessionBag(ulmo::VValueBag& ioBag, bool inAddUser);
@@ -158,9 +145,8 @@ private:
 	VFolderSyncResult fResourcesSync;
 	std::map<int32_t, VFolderSyncResult> fFolderSyncs;
 	std::atomic<uint64_t> fApplied{ 0 };
-	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
-	std::atomic<uint64_t> fFolderUpdates{ 0 };
-	std::atomic<bool> fSyncing{ false };
+	// One synchronisation of the Resources folder's copy at a time.
+	std::mutex fSyncMutex;
 	// The administrators' messages received and not shown yet: each Idle shows one.
 	std::mutex fMessagesMutex;
 	std::vector<ulmo::VString> fServerMessages;
@@ -169,10 +155,10 @@ private:
 	std::atomic<bool> fShowingMessage{ false };
 	std::string fFailedFolder;
 	ulmo::sLONG8 fServerTimeDifference = 0;
-	std::atomic<bool> fForceSync{ false };
 	// The database the bags are dispatched on (from StartListening to StopListening), and
 	// the bags that came before it.
 	std::mutex fDispatchMutex;
 	VQzDatabase* fDatabase = nullptr;
 	std::vector<ulmo::VRefPtr<ulmo::VValueBag>> fEarlyBags;
+	std::unique_ptr<VResourceFolderNotificationManager_Remote> fNotifications;
 };

@@ -48,7 +48,8 @@ public:
 	void Idle() override { (void)fStructure->Idle(); }
 	int16_t NotifyResourcesFolderChanged(bool inNow) override
 	{
-		return ResultCode(fStructure->NotifyServer(inNow));
+		VResourceFolderNotificationManager_Remote* manager = fStructure->GetResourceFolderNotificationManager();
+		return manager ? ResultCode(manager->NotifyServer(inNow)) : int16_t(-1);
 	}
 	int16_t ReadResourcesFile(const std::string& inName, std::string& outBytes) override { return ResultCode(fStructure->ReadResourcesFile(inName, outBytes)); }
 	int16_t WriteResourcesFile(const std::string& inName, const std::string& inBytes) override { return ResultCode(fStructure->WriteResourcesFile(inName, inBytes)); }

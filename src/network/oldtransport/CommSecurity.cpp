@@ -109,7 +109,13 @@ int TlsSocket::Read(void* outBuffer, int inSize)
 		}
 	}
 	int result = SSL_read(fSSL, outBuffer, inSize);
-	return result > 0 ? result : Fail(result);
+	if (result > 0) {
+		fStarved = false;
+		return result;
+	}
+	result = Fail(result);
+	fStarved = result == -1 && fLastError == EWOULDBLOCK;
+	return result;
 }
 
 int TlsSocket::Write(const void* inData, int inSize)
@@ -131,7 +137,8 @@ int TlsSocket::Write(const void* inData, int inSize)
 
 int TlsSocket::Pending() const
 {
-	return SSL_pending(fSSL);
+	// Read ahead, whole records wait undecoded in a buffer that poll does not see.
+	return SSL_pending(fSSL) > 0 || (!fStarved && SSL_has_pending(fSSL)) ? 1 : 0;
 }
 
 int TlsSocket::Wait(int inKind) const
@@ -208,6 +215,8 @@ TlsSocket* Security::WrapSocket(int inSocket, int32_t inVariant, bool inServer, 
 	if (!ssl)
 		return nullptr;
 	SSL_set_fd(ssl, inSocket);
+	// Each read takes what the socket holds, not one record's header and then its body.
+	SSL_set_read_ahead(ssl, 1);
 	std::string pin = inServer ? std::string() : NormalizedPin(fTrust.fPinSHA256);
 	if (!inServer && pin.empty()) {
 		std::string host = fTrust.fHostName.empty() ? inPeerIP : fTrust.fHostName;

@@ -30,7 +30,8 @@ public:
 	// Byte count; 0 when the peer closed; -1 with LastError.
 	int Read(void* outBuffer, int inSize);
 	int Write(const void* inData, int inSize);
-	// Decoded bytes waiting to be read.
+	// 1 when a read would give bytes without the socket: decoded bytes, or whole records read
+	// ahead (not the start of a record that waits for the rest of it); else 0.
 	int Pending() const;
 	// 1 when the descriptor is ready for kind (0 read, 1 write, 2 error), else 0.
 	int Wait(int inKind) const;
@@ -46,6 +47,8 @@ private:
 	bool fReady = false;
 	std::string fPin;
 	int fLastError = 0;
+	// The last read wanted more from the socket: what the buffer holds is not a whole record.
+	bool fStarved = false;
 };
 
 class Security {
