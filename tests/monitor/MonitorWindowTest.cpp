@@ -628,6 +628,7 @@ public:
 	bool IsShuttingDown() const override { return false; }
 	bool IsRequestLogging() const override { return false; }
 	void SetRequestLogging(bool) override {}
+	sLONG8 GetRequestLogMilliseconds() const override { return 0; }
 	VRequestLogger* GetRequestLogger() const override { return fWithLogger ? &fLogger : nullptr; }
 
 	mutable VRequestLogger fLogger;
