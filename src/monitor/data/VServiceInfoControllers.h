@@ -9,6 +9,7 @@
 #include "monitor/data/VValueController.h"
 #include "platform/base/VTime.h"
 
+#include <atomic>
 #include <vector>
 
 class VValueController_DatabaseInfoProxy : public VValueController {
@@ -100,7 +101,6 @@ public:
 	[[nodiscard]] ulmo::VError WriteData(ulmo::VStream* inStream) const override;
 	bool Sample(ulmo::uLONG inTime) override;
 	void InitValue();
-	bool IsRunning() const { return fRunning; }
 
 protected:
 	~VValueController_WebServerProxy() override;
@@ -113,7 +113,8 @@ private:
 	bool SampleFigure(ulmo::sLONG inFigure);
 
 	ulmo::sLONG fKind;
-	bool fRunning = false;
+	// Set by the signals in the monitor task, read by the update stream's writers too.
+	std::atomic<bool> fRunning{ false };
 	bool fConnected = false;
 	ulmo::VTime fTime;
 	ulmo::sLONG8 fMilliseconds = 0;
