@@ -13,7 +13,9 @@
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/window/VQzMonitorDialog.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/objects/VFormObject_MonitorGraph.h"
 #include "network/requestlog/VRequestLogger.h"
@@ -231,6 +233,18 @@ TEST_F(MonitorWindow, TheSearchTextShowsTheRowsMatchingAnyTermAndOptionsNarrowTh
 			ioWindow.OnObjectCommand(&page, page.FindFormObject("Moni_Users_SearchValue"), VString("Moni_Users_SearchValue"));
 			EXPECT_EQ(Flags(page, "_Moni_US_User_Hidden"), c.fHidden);
 			EXPECT_EQ(HiddenRows(page, "Moni_Users_LB"), c.fHidden) << "the list box hides them";
+		}
+		// A variable that holds no array leaves the list box its hidden-row array.
+		{
+			auto* list = dynamic_cast<VFormGrid_Array*>(page.FindFormObject("Moni_Users_LB"));
+			ASSERT_TRUE(list);
+			VGridData* rows = list->GetRowControlData();
+			ASSERT_TRUE(rows);
+			VDataSource* text = list->MakeVariableSource(kGridProcessScope, VString("Moni_Users_SearchValue"));
+			list->SetHiddenRows(text);
+			ReleaseRefCountable(&text);
+			EXPECT_EQ(list->GetRowControlData(), rows);
+			EXPECT_EQ(HiddenRows(page, "Moni_Users_LB"), (std::vector<bool>{ true, true, true }));
 		}
 		// Another search field's name does not filter the users.
 		ioWindow.OnObjectCommand(&page, page.FindFormObject("Moni_Users_SearchValue"), VString("Moni_Other_SearchValue"));

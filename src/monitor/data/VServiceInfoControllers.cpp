@@ -43,12 +43,10 @@ const VString& ByteUnit()
 	return sUnit;
 }
 
-VString LocalizedText(const char* inKey, const char* inDefault)
+// A localized text, or its default when the localization has none.
+VString TextOrDefault(bool inFound, const VString& inText, const char* inDefault)
 {
-	VString text;
-	if (!LocalizeXliffKeyC(inKey, text) || text.IsEmpty())
-		text = VString(inDefault);
-	return text;
+	return inFound && !inText.IsEmpty() ? inText : VString(inDefault);
 }
 
 VString FileNameOf(const std::string& inPath)
@@ -496,7 +494,8 @@ VString& VValueController_WebServerProxy::GetString(VString& outString) const
 		break;
 	case kKindCacheMemory:
 		if (fRunning) {
-			outString = LocalizedText("MONI_HTTP_CountPages", "{countPages} pages ({percent} %)");
+			VString format;
+			outString = TextOrDefault(LocalizeXliffKeyC("MONI_HTTP_CountPages", format), format, "{countPages} pages ({percent} %)");
 			VValueBag values;
 			values.SetString(VString("countPages"), VString::Printf("%d", int(fFigure)));
 			values.SetString(VString("percent"), VString::Printf("%d", int(fSecondFigure)));
@@ -609,8 +608,10 @@ bool VValueController_WebServerProxy::Sample(uLONG)
 	}
 	case kKindLogFile: {
 		VString name = settings.GetLogFileName();
-		if (name.IsEmpty())
-			name = LocalizedText("MONI_HTTP_DefaultLogFile", "logweb.txt");
+		if (name.IsEmpty()) {
+			VString localized;
+			name = TextOrDefault(LocalizeXliffKeyC("MONI_HTTP_DefaultLogFile", localized), localized, "logweb.txt");
+		}
 		return SampleText(name);
 	}
 	case kKindLogFormat: {
