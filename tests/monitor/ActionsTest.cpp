@@ -771,6 +771,12 @@ TEST_F(MonitorActions, TheWebPageFollowsTheWebServerItsSignalsAndItsSettings)
 		EXPECT_EQ(mirrored->GetLong(), value(kind)->GetLong()) << kind;
 	}
 	EXPECT_EQ(text(mirror(Web::kKindProcesses).Get()), text(value(Web::kKindProcesses).Get()));
+	// Once the server has run for more than a second, its uptime is read once a minute.
+	std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+	value(Web::kKindUptime)->RequestRefresh(false);
+	update();
+	EXPECT_GE(value(Web::kKindUptime)->GetLong(), 1);
+	EXPECT_EQ(value(Web::kKindUptime)->GetSamplePeriod(), 60000);
 
 	// A change of the settings reaches the log figures through their signal.
 	VWebSettings::Get().SetLogFormat(2);
