@@ -47,8 +47,8 @@ ulmo::sLONG GetWebCacheEntryCount();
 // The share of the cache's largest size its pages take, in percent (0 without a cache).
 ulmo::sLONG GetWebCachePercent();
 
-// Triggered when a web setting the monitor shows changes (the log file's name and format, by
-// command or by a load of the database's settings).
+// Triggered when the log format changes (by command or by a load of the database's settings):
+// the monitor reads its log figures again.
 ulmo::VSignalT_0& GetWebSettingsChangedSignal();
 
 // "http://127.0.0.1:PORT/", without the port for 80.
