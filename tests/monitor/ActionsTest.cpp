@@ -16,14 +16,24 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 
+#include "monitor/data/VMachineValueControllers.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzTable.h"
+#include "web/server/VWebServer.h"
+#include "web/server/VWebSettings.h"
+#include "web/server/WebServerState.h"
+
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 using namespace ulmo;
@@ -58,6 +68,7 @@ public:
 	bool IsShuttingDown() const override { return fShuttingDown; }
 	bool IsRequestLogging() const override { return fLogging; }
 	void SetRequestLogging(bool inOn) override { fLogging = inOn; }
+	sLONG8 GetRequestLogMilliseconds() const override { return fLogging ? fLogMilliseconds : 0; }
 	VRequestLogger* GetRequestLogger() const override { return fLogger.get(); }
 	// A logger over a folder of its own, with the request log files 1 of those sizes, each
 	// modified at its time.
@@ -76,6 +87,7 @@ public:
 
 	bool fPublishing = true;
 	bool fLogging = false;
+	sLONG8 fLogMilliseconds = 0;
 	int fRestarts = 0;
 	std::optional<VString> fRestartMessage;
 	std::optional<sLONG> fRestartTimeout;
@@ -692,4 +704,213 @@ TEST_F(MonitorActions, ABackupGoesThroughTheSchedulerAndRunsUntilItEnds)
 	EXPECT_FALSE(progress->IsRunning());
 	scheduler.NotifyBackupEnded();
 	SetBackupScheduler(nullptr);
+}
+
+// The web page's figures over the real web server: stopped, they show nothing running; its
+// started and stopped signals switch the running figures to one sample a second and back; hits,
+// ports and the settings' log format follow, and a mirror reads the same.
+TEST_F(MonitorActions, TheWebPageFollowsTheWebServerItsSignalsAndItsSettings)
+{
+	using Web = VValueController_WebServerProxy;
+	VWebServer::Get().Init();
+	VWebServer::Get().SetListenOverride("127.0.0.1", 0);
+	VWebSettings::Get().SetLogFormat(7);
+	fMonitor->AddClient(VUUID(false));
+	auto value = [this](sLONG inKind) { return VRefPtr<VValueController>(Data().FindValueByKind(inKind), false); };
+	auto text = [](VValueController* inValue) {
+		VString result;
+		return inValue->GetString(result).ToUTF8();
+	};
+	auto mirror = [this](sLONG inKind) {
+		Bytes packet = WriteBytes([this](VStream& ioStream) { EXPECT_EQ(Data().WriteUpdate(&ioStream, 0, 0), VE_OK); });
+		VRefPtr<VQzServerDataController> remote(new VQzServerDataController, false);
+		EXPECT_TRUE(remote->Init(true));
+		EXPECT_EQ(ReadBytes(packet, [&](VStream& ioStream) { return remote->ReadUpdate(&ioStream); }), VE_OK);
+		return VRefPtr<VValueController>(remote->FindValueByKind(inKind), false);
+	};
+	// Each update a tick of its own, refreshing only what asked for it.
+	fMonitor->SetUpdateInterval(0);
+	auto update = [this] {
+		RunMonitorStep();
+		fMonitor->Update();
+	};
+	const sLONG kRunningKinds[] = { Web::kKindUptime, Web::kKindTotalHits, Web::kKindProcesses, Web::kKindCacheMemory };
+	update();
+	EXPECT_EQ(value(Web::kKindState)->GetLong(), 0);
+	EXPECT_EQ(text(value(Web::kKindProcesses).Get()), "-");
+	EXPECT_EQ(text(value(Web::kKindCacheMemory).Get()), "-");
+	EXPECT_EQ(value(Web::kKindUptime)->GetLong(), 0);
+	VTime started;
+	value(Web::kKindStartingDate)->GetTime(started);
+	EXPECT_TRUE(started.IsNull());
+	EXPECT_EQ(text(value(Web::kKindLogFormat).Get()), "-") << "a format outside 1 to 4";
+	for (sLONG kind : kRunningKinds)
+		EXPECT_EQ(value(kind)->GetSamplePeriod(), -1) << kind;
+
+	ASSERT_EQ(fMonitor->ExecuteAction(kActionHTTPStartStop, 0, nullptr, nullptr), 0);
+	ASSERT_TRUE(GetWebServerState());
+	sLONG port = 0;
+	sLONG securePort = 0;
+	VWebServer::Get().GetListeningPorts(port, securePort);
+	const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/qzblank";
+	for (int i = 0; i < 3; ++i)
+		(void)qztest::RunCommand("curl -s --max-time 10 -o /dev/null " + qztest::Quote(url));
+	update();
+	EXPECT_EQ(value(Web::kKindState)->GetLong(), 1) << "the started signal reached the monitor task";
+	for (sLONG kind : kRunningKinds)
+		EXPECT_EQ(value(kind)->GetSamplePeriod(), 1000) << kind;
+	EXPECT_GE(value(Web::kKindTotalHits)->GetLong(), 3);
+	EXPECT_EQ(value(Web::kKindPort)->GetLong(), port) << "the port listened on";
+	EXPECT_TRUE(std::regex_match(text(value(Web::kKindProcesses).Get()), std::regex("\\d+/\\d+")));
+	EXPECT_TRUE(std::regex_match(text(value(Web::kKindCacheMemory).Get()), std::regex("\\d+ pages \\(\\d+ %\\)")));
+	value(Web::kKindStartingDate)->GetTime(started);
+	EXPECT_FALSE(started.IsNull());
+	for (sLONG kind : { Web::kKindState, Web::kKindTotalHits, Web::kKindPort }) {
+		VRefPtr<VValueController> mirrored = mirror(kind);
+		ASSERT_TRUE(mirrored) << kind;
+		EXPECT_EQ(mirrored->GetLong(), value(kind)->GetLong()) << kind;
+	}
+	EXPECT_EQ(text(mirror(Web::kKindProcesses).Get()), text(value(Web::kKindProcesses).Get()));
+	// Once the server has run for more than a second, its uptime is read once a minute.
+	std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+	value(Web::kKindUptime)->RequestRefresh(false);
+	update();
+	EXPECT_GE(value(Web::kKindUptime)->GetLong(), 1);
+	EXPECT_EQ(value(Web::kKindUptime)->GetSamplePeriod(), 60000);
+
+	// A change of the settings reaches the log figures through their signal.
+	VWebSettings::Get().SetLogFormat(2);
+	update();
+	EXPECT_EQ(text(value(Web::kKindLogFormat).Get()), ".DLF");
+
+	// Publishing the web services refreshes their value; unpublishing too.
+	const bool published = AreWebServiceRequestsAllowed();
+	for (bool expected : { !published, published }) {
+		ASSERT_EQ(fMonitor->ExecuteAction(kActionSOAPStartStop, 0, nullptr, nullptr), 0);
+		update();
+		EXPECT_EQ(value(VValueController_WebServicesServerProxy::kKind)->GetLong(), expected ? 1 : 0);
+		EXPECT_EQ(mirror(VValueController_WebServicesServerProxy::kKind)->GetLong(), expected ? 1 : 0);
+	}
+
+	ASSERT_EQ(fMonitor->ExecuteAction(kActionHTTPStartStop, 0, nullptr, nullptr), 0);
+	EXPECT_FALSE(GetWebServerState());
+	update();
+	EXPECT_EQ(value(Web::kKindState)->GetLong(), 0);
+	EXPECT_EQ(value(Web::kKindUptime)->GetLong(), 0);
+	EXPECT_EQ(text(value(Web::kKindProcesses).Get()), "-");
+	for (sLONG kind : kRunningKinds)
+		EXPECT_EQ(value(kind)->GetSamplePeriod(), -1) << kind;
+	(void)VWebServer::Get().Stop(true);
+	VWebServer::Get().SetListenOverride({}, -1);
+	VWebSettings::Get().ResetAll();
+}
+
+TEST_F(MonitorActions, TheRequestLogsUptimeCountsOnlyWhileItLogs)
+{
+	using Maintenance = VValueController_MaintenanceInfoProxy;
+	fMonitor->AddClient(VUUID(false));
+	auto figure = [this] {
+		VRefPtr<VValueController> value(Data().FindValueByKind(Maintenance::kKindRequestLogUptime), false);
+		return value ? value->GetLong() : -1;
+	};
+	fRecordingServer.fLogMilliseconds = 65400;
+	fMonitor->Update();
+	EXPECT_EQ(figure(), 0) << "not logging";
+	fRecordingServer.fLogging = true;
+	fMonitor->RequestRefresh(false);
+	fMonitor->Update();
+	EXPECT_EQ(figure(), 65);
+	Bytes packet = WriteBytes([this](VStream& ioStream) { EXPECT_EQ(Data().WriteUpdate(&ioStream, 0, 0), VE_OK); });
+	VRefPtr<VQzServerDataController> remote(new VQzServerDataController, false);
+	ASSERT_TRUE(remote->Init(true));
+	ASSERT_EQ(ReadBytes(packet, [&](VStream& ioStream) { return remote->ReadUpdate(&ioStream); }), VE_OK);
+	VRefPtr<VValueController> mirrored(remote->FindValueByKind(Maintenance::kKindRequestLogUptime), false);
+	ASSERT_TRUE(mirrored);
+	EXPECT_EQ(mirrored->GetLong(), 65);
+	fRecordingServer.fLogging = false;
+	fMonitor->RequestRefresh(false);
+	fMonitor->Update();
+	EXPECT_EQ(figure(), 0);
+}
+
+// The database page's figures that need no opened application: the version text, and each
+// kind's record read back as written; a list count past its record is refused.
+TEST(DatabaseInfoValues, TheVersionTheRecordsAndACutAddressList)
+{
+	using Database = VValueController_DatabaseInfoProxy;
+	const VString version = Database::MakeVersionText();
+	EXPECT_TRUE(std::regex_match(version.ToUTF8(), std::regex("[0-9A-F]{8} build \\d+"))) << version.ToUTF8();
+	unsigned major = 0, minor = 0, patch = 0;
+	ASSERT_EQ(std::sscanf(QZ_VERSION, "%u.%u.%u", &major, &minor, &patch), 3);
+	EXPECT_EQ(version.ToUTF8().substr(0, 8), (std::ostringstream() << std::uppercase << std::hex << std::setw(8) << std::setfill('0') << ((patch << 16) | (major << 8) | minor)).str());
+	EXPECT_EQ(version.ToUTF8().substr(15), std::to_string(major * 10000 + minor * 100 + patch));
+	for (sLONG kind : { 51, 52 })
+		EXPECT_EQ(VRefPtr<Database>(new Database(kind), false)->GetValueType(), VValueController::kTypeUnknown) << kind;
+
+	const struct {
+		sLONG fKind;
+		sLONG fType;
+	} kKinds[] = {
+		{ Database::kKindJournal, VValueController::kTypeString },
+		{ Database::kKindStartingDate, VValueController::kTypeDateTime },
+		{ Database::kKindUptime, VValueController::kTypeLong },
+		{ Database::kKindAddresses, VValueController::kTypeString },
+		{ Database::kKindVersion, VValueController::kTypeString },
+		{ Database::kKindCompiled, VValueController::kTypeLong },
+		{ Database::kKindCacheMemory, VValueController::kTypeRealList },
+	};
+	for (const auto& test : kKinds) {
+		VRefPtr<Database> value(new Database(VString("v"), test.fKind), false);
+		EXPECT_EQ(value->GetValueType(), test.fType) << test.fKind;
+		(void)value->Sample(1000);
+		VRefPtr<VValueController> read(CreateValueController(test.fKind), false);
+		ASSERT_TRUE(read) << test.fKind;
+		Bytes data = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(value->WriteData(&ioStream), VE_OK); });
+		ASSERT_EQ(ReadBytes(data, [&](VStream& ioStream) { return read->ReadData(&ioStream); }), VE_OK) << test.fKind;
+		VString written, got;
+		EXPECT_EQ(read->GetString(got), value->GetString(written)) << test.fKind;
+		EXPECT_EQ(read->GetLong(), value->GetLong()) << test.fKind;
+	}
+	VRefPtr<Database> addresses(new Database(VString("v"), Database::kKindAddresses), false);
+	(void)addresses->Sample(1000);
+	VString joined;
+	EXPECT_EQ(addresses->GetString(joined), JoinIPAddresses(GetServerIPAddresses()));
+	Bytes cut = WriteBytes([](VStream& ioStream) { ioStream.PutLong(1000); });
+	VRefPtr<VValueController> read(CreateValueController(Database::kKindAddresses), false);
+	EXPECT_NE(ReadBytes(cut, [&](VStream& ioStream) { return read->ReadData(&ioStream); }), VE_OK);
+}
+
+// The engine's page caches: reading a table's pages raises the bytes they hold; the total is the
+// base's cache and each process context's.
+TEST(DatabaseInfoValues, TheCacheFiguresMoveWhenRecordsAreRead)
+{
+	qztest::TempFolder folder;
+	const std::string structure = folder.Path("Orders.QzB");
+	const std::string data = folder.Path("Orders.QzD");
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* made = nullptr;
+	ASSERT_EQ(manager->CreateDatabase(structure, data, &made), VE_OK);
+	VRefPtr<CDBQzDatabase> database(made, false);
+	VError err = VE_OK;
+	VRefPtr<CDBQzTable> table(database->CreateTable(nullptr, VString("People"), 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	DBQzFieldDefinition age;
+	VRefPtr<CDBQzField> field(table->CreateField(nullptr, VString("Age"), age, 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	auto inserted = qztest::RunCommand("sqlite3 " + qztest::Quote(data) + " 'with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) insert into t1(rec, f1) select i, i * 10 from n'");
+	ASSERT_EQ(inserted.fStatus, 0) << inserted.fOutput;
+	uLONG8 before = 0, total = 0;
+	database->GetCacheUsage(&before, &total);
+	EXPECT_EQ(total, 2000u * 1024u) << "SQLite's default before a size is set";
+	uLONG8 unused = 0, pageBytes = 0;
+	ASSERT_EQ(database->GetTableSpace(1, &unused, &pageBytes), VE_OK);
+	ASSERT_GT(pageBytes, 100000u);
+	uLONG8 after = 0;
+	database->GetCacheUsage(&after, &total);
+	EXPECT_GT(after, before + 50000) << "the table's pages are held";
+	uLONG8 obtained = 0;
+	ASSERT_EQ(database->SetCacheSize(8 * 1024 * 1024, false, &obtained), VE_OK);
+	database->GetCacheUsage(&after, &total);
+	EXPECT_EQ(total, obtained);
+	database->Close();
 }

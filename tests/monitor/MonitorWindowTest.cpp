@@ -13,6 +13,10 @@
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/model/MonitorActions.h"
 #include "monitor/window/VQzMonitorDialog.h"
+#include "forms/listbox/gridview/GridVariable.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "language/datasources/VDataSource.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/objects/VFormObject_MonitorGraph.h"
 #include "network/requestlog/VRequestLogger.h"
 #include "network/users/VQzServerUser.h"
@@ -58,6 +62,20 @@ std::vector<bool> Flags(VQzDialog& inDialog, const char* inArray)
 	for (sLONG i = 1; i <= count; ++i)
 		flags.push_back(GetDialogArrayBoolean(inDialog.GetDialogRecord(), inArray, i));
 	return flags;
+}
+
+// The rows the list box hides, after its refresh pass took the arrays' changes.
+std::vector<bool> HiddenRows(VQzDialog& inDialog, const char* inListBox)
+{
+	std::vector<bool> hidden;
+	auto* list = dynamic_cast<VFormGrid_Array*>(inDialog.FindFormObject(inListBox));
+	if (!list || !list->GetGridView())
+		return hidden;
+	bool redrawn = false;
+	(void)list->SynchronizeWithData(redrawn, 0);
+	for (int32_t row = 1; row <= list->GetRowCount(); ++row)
+		hidden.push_back(!list->GetGridView()->IsRowVisible(row));
+	return hidden;
 }
 
 void SetFlags(VQzDialog& inDialog, const char* inArray, const std::vector<bool>& inFlags)
@@ -214,6 +232,19 @@ TEST_F(MonitorWindow, TheSearchTextShowsTheRowsMatchingAnyTermAndOptionsNarrowTh
 			page.SetTextVariable("Moni_Users_SearchValue", VString(c.fText));
 			ioWindow.OnObjectCommand(&page, page.FindFormObject("Moni_Users_SearchValue"), VString("Moni_Users_SearchValue"));
 			EXPECT_EQ(Flags(page, "_Moni_US_User_Hidden"), c.fHidden);
+			EXPECT_EQ(HiddenRows(page, "Moni_Users_LB"), c.fHidden) << "the list box hides them";
+		}
+		// A variable that holds no array leaves the list box its hidden-row array.
+		{
+			auto* list = dynamic_cast<VFormGrid_Array*>(page.FindFormObject("Moni_Users_LB"));
+			ASSERT_TRUE(list);
+			VGridData* rows = list->GetRowControlData();
+			ASSERT_TRUE(rows);
+			VDataSource* text = list->MakeVariableSource(kGridProcessScope, VString("Moni_Users_SearchValue"));
+			list->SetHiddenRows(text);
+			ReleaseRefCountable(&text);
+			EXPECT_EQ(list->GetRowControlData(), rows);
+			EXPECT_EQ(HiddenRows(page, "Moni_Users_LB"), (std::vector<bool>{ true, true, true }));
 		}
 		// Another search field's name does not filter the users.
 		ioWindow.OnObjectCommand(&page, page.FindFormObject("Moni_Users_SearchValue"), VString("Moni_Other_SearchValue"));
@@ -628,6 +659,7 @@ public:
 	bool IsShuttingDown() const override { return false; }
 	bool IsRequestLogging() const override { return false; }
 	void SetRequestLogging(bool) override {}
+	sLONG8 GetRequestLogMilliseconds() const override { return 0; }
 	VRequestLogger* GetRequestLogger() const override { return fWithLogger ? &fLogger : nullptr; }
 
 	mutable VRequestLogger fLogger;

@@ -170,6 +170,7 @@ protected:
 		std::vector<Restart> fRestarts;
 		bool IsRequestLogging() const override { return fLogging; }
 		void SetRequestLogging(bool inOn) override { fLogging = inOn; }
+		sLONG8 GetRequestLogMilliseconds() const override { return 0; }
 		VRequestLogger* GetRequestLogger() const override { return fLogger.get(); }
 		bool fLogging = false;
 		std::unique_ptr<VRequestLogger> fLogger;

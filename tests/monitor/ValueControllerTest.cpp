@@ -284,12 +284,13 @@ TEST(ValueController, VisitorEmptiesHistoriesOrReleasesValues)
 
 TEST(ValueController, TheFactoryMakesTheKindsItServesAndNothingElse)
 {
-	for (sLONG kind : { 0, 2, 3, 4, 13, 16, 18, 19, 20, 21, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 98 }) {
+	for (sLONG kind : { 0, 2, 3, 4, 13, 16, 18, 19, 20, 21, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 53, 54, 55, 65, 66, 67, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98 }) {
 		VRefPtr<VValueController> value(CreateValueController(kind), false);
 		ASSERT_NE(value.Get(), nullptr) << kind;
 		EXPECT_EQ(value->GetKind(), kind);
 		EXPECT_NE(value->GetValueType(), VValueController::kTypeUnknown) << kind;
 	}
-	for (sLONG kind : { -1, 97, 99, 1000 })
+	// No value uses 51, 52, 68 and 69; the SQL server's (56 to 64) are not served here.
+	for (sLONG kind : { -1, 51, 52, 56, 64, 68, 69, 99, 1000 })
 		EXPECT_EQ(CreateValueController(kind), nullptr) << kind;
 }

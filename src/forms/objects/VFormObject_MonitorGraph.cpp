@@ -35,9 +35,20 @@ Real NiceCeiling(Real inValue)
 	return 10 * power;
 }
 
+// Thousands and more with a multiple's letter (12 k, 1.5 G): a label keeps within the margin.
 VString ScaleText(Real inValue)
 {
+	static const struct {
+		Real fFactor;
+		const char* fLetter;
+	} kMultiples[] = { { 1e12, " T" }, { 1e9, " G" }, { 1e6, " M" }, { 1e3, " k" } };
 	char text[32];
+	for (const auto& multiple : kMultiples) {
+		if (std::fabs(inValue) >= multiple.fFactor) {
+			std::snprintf(text, sizeof text, "%.3g%s", double(inValue / multiple.fFactor), multiple.fLetter);
+			return VString(text);
+		}
+	}
 	std::snprintf(text, sizeof text, "%g", double(inValue));
 	return VString(text);
 }

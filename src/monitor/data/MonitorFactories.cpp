@@ -27,6 +27,10 @@ VValueController* CreateValueController(sLONG inKind)
 		return new VValueController_Network;
 	if (VValueController_DatabaseInfoProxy::ServesKind(inKind))
 		return new VValueController_DatabaseInfoProxy(inKind);
+	if (VValueController_WebServerProxy::ServesKind(inKind))
+		return new VValueController_WebServerProxy(inKind);
+	if (inKind == VValueController_WebServicesServerProxy::kKind)
+		return new VValueController_WebServicesServerProxy;
 	if (VValueController_MaintenanceInfoProxy::ServesKind(inKind))
 		return new VValueController_MaintenanceInfoProxy(inKind);
 	if (VValueController_UserProxy::ServesKind(inKind))

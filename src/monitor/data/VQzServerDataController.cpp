@@ -131,13 +131,44 @@ void VQzServerDataController::MakeCatalogue()
 	} kDatabase[] = {
 		{ "Moni_C_SQzInfo_Structure", Database::kKindStructure },
 		{ "Moni_C_SQzInfo_Data", Database::kKindData },
+		{ "Moni_C_SQzInfo_Log", Database::kKindJournal },
+		{ "Moni_W_SQzInfo_StartingDate", Database::kKindStartingDate },
+		{ "Moni_W_SQzInfo_Uptime", Database::kKindUptime },
+		{ "Moni_C_SQzInfo_IP", Database::kKindAddresses },
 		{ "Moni_C_SQzInfo_Port", Database::kKindPort },
 		{ "Moni_W_SQzInfo_SSLEnabled", Database::kKindSecure },
 		{ "Moni_W_SQzInfo_State", Database::kKindState },
 		{ "Moni_W_SQzInfo_PublishState", Database::kKindPublishing },
+		{ "Moni_C_Info_Version", Database::kKindVersion },
+		{ "Moni_C_Context_Compiled", Database::kKindCompiled },
 	};
 	for (const auto& value : kDatabase)
 		AddValue(new Database(VString(value.fName), value.fKind), false, false);
+	AddValue(new Database(VString("_Moni_C_SQzInfo_CacheMemory"), Database::kKindCacheMemory), true, true);
+	using Web = VValueController_WebServerProxy;
+	static const struct {
+		const char* fName;
+		sLONG fKind;
+	} kWeb[] = {
+		{ "Moni_W_HTTPInfo_State", Web::kKindState },
+		{ "Moni_W_HTTPInfo_StartingDate", Web::kKindStartingDate },
+		{ "Moni_W_HTTPInfo_Uptime", Web::kKindUptime },
+		{ "Moni_C_HTTPInfo_TotalHTTPHits", Web::kKindTotalHits },
+		{ "Moni_C_WEBInfo_TotalWebSHits", Web::kKindWebServiceHits },
+		{ "Moni_C_HTTPInfo_Processes", Web::kKindProcesses },
+		{ "Moni_C_HTTPInfo_CacheMemory", Web::kKindCacheMemory },
+		{ "Moni_C_HTTPInfo_LogFile", Web::kKindLogFile },
+		{ "Moni_C_HTTPInfo_LogFormat", Web::kKindLogFormat },
+		{ "Moni_W_HTTPInfo_NextLogBackup", Web::kKindNextLogBackup },
+		{ "Moni_W_HTTPInfo_LaunchAtStart", Web::kKindLaunchAtStart },
+		{ "Moni_C_HTTPInfo_IP", Web::kKindAddresses },
+		{ "Moni_C_HTTPInfo_Port", Web::kKindPort },
+		{ "Moni_W_HTTPInfo_SSLEnabled", Web::kKindSecure },
+		{ "Moni_C_HTTPInfo_HTTPSPort", Web::kKindSecurePort },
+	};
+	for (const auto& value : kWeb)
+		AddValue(new Web(VString(value.fName), value.fKind), false, false);
+	AddValue(new VValueController_WebServicesServerProxy(VString("Moni_W_SOAPInfo_State")), false, false);
 	using Maintenance = VValueController_MaintenanceInfoProxy;
 	static const struct {
 		const char* fName;
@@ -154,6 +185,7 @@ void VQzServerDataController::MakeCatalogue()
 		{ "Moni_W_MNTCE_BackupNeededSpace", Maintenance::kKindBackupNeededSpace },
 		{ "Moni_W_MNTCE_BackupAvailSpace", Maintenance::kKindBackupAvailableSpace },
 		{ "Moni_W_MNTCE_RequestLog", Maintenance::kKindRequestLog },
+		{ "Moni_W_MNTCE_RequestLogUptime", Maintenance::kKindRequestLogUptime },
 		{ "Moni_W_MNTCE_RequestLogStatus", Maintenance::kKindRequestLogStatus },
 	};
 	for (const auto& value : kMaintenance)

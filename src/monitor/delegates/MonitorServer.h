@@ -49,6 +49,8 @@ public:
 	virtual bool IsShuttingDown() const = 0;
 	virtual bool IsRequestLogging() const = 0;
 	virtual void SetRequestLogging(bool inOn) = 0;
+	// How long the request log has been logging, in milliseconds; 0 while it is off.
+	virtual ulmo::sLONG8 GetRequestLogMilliseconds() const = 0;
 	// The database's request logger; null when it has none.
 	virtual VRequestLogger* GetRequestLogger() const = 0;
 

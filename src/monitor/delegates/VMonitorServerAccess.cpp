@@ -102,8 +102,24 @@ void VMonitorServerAccess::SetRequestLogging(bool inOn)
 {
 	if (!fRequestLog)
 		return;
-	if (inOn)
+	if (inOn) {
 		fRequestLog->Start();
-	else
+		std::lock_guard<std::mutex> lock(fLogLock);
+		fLogNumber = fRequestLog->GetActiveNumber();
+		fLogStart = std::chrono::steady_clock::now();
+	} else {
 		fRequestLog->Stop();
+	}
+}
+
+sLONG8 VMonitorServerAccess::GetRequestLogMilliseconds() const
+{
+	const sLONG number = fRequestLog ? fRequestLog->GetActiveNumber() : 0;
+	std::lock_guard<std::mutex> lock(fLogLock);
+	const auto now = std::chrono::steady_clock::now();
+	if (number != fLogNumber) {
+		fLogNumber = number;
+		fLogStart = now;
+	}
+	return number == 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - fLogStart).count();
 }

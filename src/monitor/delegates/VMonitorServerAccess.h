@@ -4,6 +4,9 @@
 
 #include "monitor/delegates/MonitorServer.h"
 
+#include <chrono>
+#include <mutex>
+
 class VQzServer;
 class VRequestLogger;
 
@@ -23,9 +26,15 @@ public:
 	bool IsShuttingDown() const override;
 	bool IsRequestLogging() const override;
 	void SetRequestLogging(bool inOn) override;
+	// Counted from its start here, else from the first time it was seen logging under its
+	// number (the logger keeps no start time of its own to read).
+	ulmo::sLONG8 GetRequestLogMilliseconds() const override;
 	VRequestLogger* GetRequestLogger() const override { return fRequestLog; }
 
 private:
 	VQzServer& fServer;
 	VRequestLogger* fRequestLog;
+	mutable std::mutex fLogLock;
+	mutable ulmo::sLONG fLogNumber = 0;
+	mutable std::chrono::steady_clock::time_point fLogStart;
 };

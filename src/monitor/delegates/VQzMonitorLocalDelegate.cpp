@@ -9,6 +9,7 @@
 #include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/model/MonitorActions.h"
@@ -20,6 +21,8 @@
 #include "platform/base/VValueBag.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
+#include "web/server/VWebServer.h"
+#include "web/server/WebServerState.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,13 +158,38 @@ void VQzMonitorLocalDelegate::DoPublishStartStop(bool, VValueController_Progress
 		server->StartPublishing();
 }
 
-// This program's server runs no SQL or web server of its own: those switches and the web
-// cache have nothing to act on, as the web publication has none on a local server.
+// The SQL server refuses its network service here: its switch has nothing to act on. The web
+// publication does nothing on a local server.
 void VQzMonitorLocalDelegate::DoSQLStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
-void VQzMonitorLocalDelegate::DoHTTPStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
 void VQzMonitorLocalDelegate::DoWebStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
-void VQzMonitorLocalDelegate::DoSOAPStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
-void VQzMonitorLocalDelegate::DoHTTPClearCache(bool, VValueController_ProgressIndicator*, VTask*) {}
+
+// The web server is switched in the monitor task, as its own command would.
+void VQzMonitorLocalDelegate::DoHTTPStartStop(bool, VValueController_ProgressIndicator*, VTask*)
+{
+	if (GetWebServerState())
+		(void)StopWebServer(false);
+	else
+		(void)StartWebServer(false);
+}
+
+// Publishing starts the web server first; the switch refreshes the web services value.
+void VQzMonitorLocalDelegate::DoSOAPStartStop(bool, VValueController_ProgressIndicator*, VTask*)
+{
+	if (AreWebServiceRequestsAllowed()) {
+		SetWebServiceRequestsAllowed(false);
+	} else {
+		if (!GetWebServerState())
+			(void)StartWebServer(false);
+		SetWebServiceRequestsAllowed(true);
+	}
+	if (VQzServerDataController* data = fMonitor ? fMonitor->GetDataController() : nullptr)
+		data->RequestValueRefresh(VValueController_WebServicesServerProxy::kKind);
+}
+
+void VQzMonitorLocalDelegate::DoHTTPClearCache(bool, VValueController_ProgressIndicator*, VTask*)
+{
+	VWebServer::Get().ClearCache();
+}
 // The request logs are the server's own files: nothing to fetch.
 void VQzMonitorLocalDelegate::GetRequestLog(bool, VValueController_ProgressIndicator*, VTask*) {}
 

@@ -975,6 +975,19 @@ bool IsMonitorRunning(bool inWithState)
 	return !inWithState || monitor->GetState() == VQzMonitor::kStateRunning;
 }
 
+void RequestMonitorValueRefresh(sLONG inKind)
+{
+	VRefPtr<VQzServerDataController> data;
+	{
+		Lock lock(MonitorLock());
+		if (sMonitor && !sMonitor->IsRemote())
+			data = VRefPtr<VQzServerDataController>(sMonitor->GetDataController());
+	}
+	// The controller's lock is taken outside the monitor's.
+	if (data)
+		data->RequestValueRefresh(inKind);
+}
+
 void StartMonitorForDatabase(VQzDatabase* inDatabase)
 {
 	if (!inDatabase)

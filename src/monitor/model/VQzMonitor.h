@@ -238,6 +238,9 @@ private:
 VQzMonitor* GetMonitor();
 // Without state: whether the singleton exists; with it: whether it also runs.
 bool IsMonitorRunning(bool inWithState);
+// The local monitor samples its value of inKind again at its next update; nothing while it is
+// not started or watches a remote database.
+void RequestMonitorValueRefresh(ulmo::sLONG inKind);
 // Sets the database and asks for a start; nothing for a null database.
 void StartMonitorForDatabase(VQzDatabase* inDatabase);
 // Drops the singleton; a local database's monitor is told to end first, a remote one is

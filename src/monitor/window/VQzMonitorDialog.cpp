@@ -6,6 +6,9 @@
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/LoopFedDialogs.h"
+#include "forms/listbox/gridview/GridVariable.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_MonitorGraph.h"
 #include "language/context/VDBLanguageContext.h"
@@ -378,14 +381,34 @@ void VQzMonitorDialog::SetUpPage()
 				data->RequestValueRefresh(fGraphValueKind);
 			fGraphLengthChanged = true;
 			break;
+		case 2:
+			HideRowsOf("Moni_Users_LB", "_Moni_US_User_Hidden");
+			fPage->MarkVariablesChanged();
+			break;
 		case 3:
+			HideRowsOf("Moni_Process_LB", "_Moni_PS_Process_Hidden");
 			fPage->MarkVariablesChanged();
 			TriggerProcessSelectionChanged(nullptr);
 			break;
-		case 2:
-		case 4: fPage->MarkVariablesChanged(); break;
+		case 4:
+			HideRowsOf("Moni_Console_LB", "_Moni_CO_Console_Hidden");
+			fPage->MarkVariablesChanged();
+			break;
 		default: break;
 	}
+}
+
+void VQzMonitorDialog::HideRowsOf(const char* inListBox, const char* inHidden)
+{
+	auto* list = dynamic_cast<VFormGrid_Array*>(fPage->FindFormObject(inListBox));
+	if (!list)
+		return;
+	// The list's filters write the array; it is made now when the list has no row yet.
+	if (!IsDialogArray(Record(), inHidden))
+		MakeDialogBooleanArray(Record(), inHidden);
+	VDataSource* hidden = list->MakeVariableSource(kGridProcessScope, VString(inHidden));
+	list->SetHiddenRows(hidden);
+	ReleaseRefCountable(&hidden);
 }
 
 void VQzMonitorDialog::TriggerProcessSelectionChanged(const void* inLink) { fProcessSelectionSignal.Trigger(inLink); }

@@ -186,6 +186,8 @@ private:
 	void FilterRows(const char* inHidden, const ulmo::VString& inText, const std::vector<const char*>& inSearched, ulmo::sLONG inList);
 	void ApplyProcessOptions();
 	void ApplyConsoleSource();
+	// The page's list box hides the rows its hidden-row array marks.
+	void HideRowsOf(const char* inListBox, const char* inHidden);
 
 	// Action parts
 	ulmo::sLONG8 RunAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);

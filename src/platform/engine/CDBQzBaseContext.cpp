@@ -27,7 +27,7 @@ using namespace ulmo;
 namespace {
 
 // Pages kept in memory per connection, in KiB: there is one connection per process.
-constexpr const char* kCacheSize = "PRAGMA main.cache_size=-512";
+const std::string kCacheSize = "PRAGMA main.cache_size=-" + std::to_string(kDBQzContextCacheBytes / 1024);
 
 // PrepareRead's work, inline for a walk's step.
 inline void HoldPassSnapshot(sLONG inReadPasses, DBQzConnection* inConnection)

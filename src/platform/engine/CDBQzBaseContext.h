@@ -32,6 +32,9 @@ class DBQzWalkCursor;
 struct DBQzLockHolder;
 class CDBQzRemoteBase;
 
+// The page cache each process context's connection may take.
+constexpr ulmo::uLONG8 kDBQzContextCacheBytes = 512 * 1024;
+
 // The kinds of the journal's record operations (DBQzJournalOperation.h reads them).
 constexpr ulmo::uLONG kDBQzJournalCreate = 1;
 constexpr ulmo::uLONG kDBQzJournalModify = 2;

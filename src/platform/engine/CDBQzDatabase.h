@@ -283,6 +283,10 @@ public:
 	// "page_size" of the data file (0 without one), and "cache_size", the bytes SQLite's page
 	// cache may take (PRAGMA cache_size).
 	[[nodiscard]] ulmo::VError GetCacheFigures(std::vector<std::pair<std::string, ulmo::sLONG8>>& outFigures);
+	// The page caches as a whole, from any thread: the bytes SQLite's page caches hold in the
+	// process (its page-cache status, every connection's), and the bytes this base's
+	// connections may take (its own cache and each process context's).
+	void GetCacheUsage(ulmo::uLONG8* outUsed, ulmo::uLONG8* outTotal) const;
 
 	// --- Related selections (CDBQzDatabase_relate.cpp): one SELECT over the selection's
 	// records joined with the other table through the relations between the two tables (either

@@ -4,6 +4,7 @@
 
 #include "platform/engine/CDBQzDatabase.h"
 
+#include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzErrors.h"
 #include "platform/engine/DBQzSQL.h"
@@ -146,4 +147,17 @@ VError CDBQzDatabase::GetCacheFigures(std::vector<std::pair<std::string, sLONG8>
 		return err;
 	outFigures.emplace_back("cache_size", cache < 0 ? -cache * 1024 : cache * (pageSize > 0 ? pageSize : 4096));
 	return VE_OK;
+}
+
+void CDBQzDatabase::GetCacheUsage(uLONG8* outUsed, uLONG8* outTotal) const
+{
+	// Without a page-cache buffer of its own, SQLite takes every page from the heap and counts
+	// its bytes as the buffer's overflow.
+	sqlite3_int64 overflow = 0;
+	sqlite3_int64 highest = 0;
+	(void)sqlite3_status64(SQLITE_STATUS_PAGECACHE_OVERFLOW, &overflow, &highest, 0);
+	*outUsed = overflow > 0 ? uLONG8(overflow) : 0;
+	// SQLite's default cache (2000 KiB) until a size is set.
+	DBQzCatalogLock lock;
+	*outTotal = (fCacheSize > 0 ? fCacheSize : 2000 * 1024) + uLONG8(fBaseContexts.size()) * kDBQzContextCacheBytes;
 }

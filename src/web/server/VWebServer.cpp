@@ -188,12 +188,17 @@ void VWebServer::ConnectStateSignals()
 	auto follow = [this, project] {
 		if (project->GetProcessingStartedSignal().CountConnections() == 0)
 			return;
-		const bool processing = project->IsProcessing();
-		if (fStarted.load() != processing)
-			fStarted.store(processing);
+		SetStarted(project->IsProcessing());
 	};
 	fProject->GetProcessingStartedSignal().Connect(this, VTask::GetMain(), follow);
 	fProject->GetProcessingStoppedSignal().Connect(this, VTask::GetMain(), follow);
+}
+
+void VWebServer::SetStarted(bool inStarted)
+{
+	if (fStarted.exchange(inStarted) == inStarted)
+		return;
+	(inStarted ? fStartedSignal : fStoppedSignal).Trigger();
 }
 
 void VWebServer::DisconnectStateSignals()
@@ -384,11 +389,11 @@ bool VWebServer::Start(bool inAutomatic)
 			DisconnectStateSignals();
 			fProject = nullptr;
 			ReportWebServerStartError(result, name, Text(address), port, securePort);
-			fStarted.store(false);
+			SetStarted(false);
 		} else {
 			fStartTime = std::chrono::steady_clock::now();
 			fStartStamp = VTime::Now().GetStamp();
-			fStarted.store(fProject->IsProcessing());
+			SetStarted(fProject->IsProcessing());
 			fApplicationName = name.ToUTF8();
 			if (fStarted.load()) {
 				LogEvent(kWebServerStartedEvent, fApplicationName);
@@ -411,7 +416,7 @@ bool VWebServer::Stop(bool inDetach)
 			// The pool first: its sessions end (their suspend method runs) while the server stops.
 			VQzWebSessionManager::Get().Stop();
 			fProject->StopProcessing();
-			fStarted.store(false);
+			SetStarted(false);
 			LogEvent(kWebServerStoppedEvent, fApplicationName);
 		}
 		project = fProject;
@@ -477,6 +482,22 @@ void VWebServer::GetUpTime(VDuration& outDuration)
 	outDuration.Clear();
 	if (fProject && fProject->IsProcessing())
 		outDuration.SetMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fStartTime).count());
+}
+
+void VWebServer::GetListeningPorts(sLONG& outPort, sLONG& outSecurePort)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	const bool processing = fProject && fProject->IsProcessing();
+	outPort = processing ? fProject->GetListeningPort() : 0;
+	outSecurePort = processing ? fProject->GetListeningSecurePort() : 0;
+}
+
+void VWebServer::ClearCache()
+{
+	if (!IsProcessing())
+		return;
+	if (IHTTPCacheManager* cache = GetHTTPServerComponent()->GetCacheManager())
+		cache->Clear();
 }
 
 VJSONArray* VWebServer::GetListeningAddresses()

@@ -9,6 +9,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
+#include "platform/link/VSignal.h"
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,14 @@ public:
 	void GetStartTime(ulmo::VTime& outTime);
 	// The time since the start, measured on the monotonic clock; cleared when it does not process.
 	void GetUpTime(ulmo::VDuration& outDuration);
+	// The ports listened on while it processes (the system's choice for port 0); 0 otherwise.
+	void GetListeningPorts(ulmo::sLONG& outPort, ulmo::sLONG& outSecurePort);
+	// Triggered (posted to each delegate's task) when processing starts, and when it stops,
+	// asked or by the library itself.
+	ulmo::VSignalT_0& GetStartedSignal() { return fStartedSignal; }
+	ulmo::VSignalT_0& GetStoppedSignal() { return fStoppedSignal; }
+	// Empties the page cache; nothing while it does not process.
+	void ClearCache();
 
 	// A listening address and port that replace the settings' (the serving tool's --listen;
 	// port 0 lets the system choose), and the HTTPS port when not negative. Cleared with an
@@ -70,6 +79,8 @@ private:
 	VWebServer() = default;
 	void ConnectStateSignals();
 	void DisconnectStateSignals();
+	// Stores the started flag; a change triggers the started or stopped signal.
+	void SetStarted(bool inStarted);
 
 	ulmo::VCriticalSection fLock;
 	ulmo::VRefPtr<ulmo::IHTTPServerProject> fProject;
@@ -83,6 +94,8 @@ private:
 	ulmo::sLONG fOverridePort = -1;
 	ulmo::sLONG fOverrideSecurePort = -1;
 	ulmo::VRefPtr<ulmo::VTask> fDHParamsTask;
+	ulmo::VSignalT_0 fStartedSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_0 fStoppedSignal{ ulmo::VSignal::ESM_Asynchronous };
 };
 
 // The address is empty, the any address or one of this machine's interfaces (getifaddrs).

@@ -1,4 +1,5 @@
 #include "web/server/VWebSettings.h"
+#include "web/server/WebServerState.h"
 
 #include "platform/base/VFolder.h"
 #include "web/server/VClientCertChainSource.h"
@@ -243,10 +244,16 @@ VString VWebSettings::GetLogFileName() const
 QZ_WEB_GETTER(sLONG, LogFormat, fLogFormat)
 void VWebSettings::SetLogFormat(sLONG inFormat)
 {
-	StLocker<VCriticalSection> lock(fLock);
-	fLogFormat = inFormat;
-	if (fProject)
-		fProject->GetSettings().Change([inFormat](VHTTPServerProjectSettings::Values& ioValues) { ioValues.fLogFormat = inFormat; });
+	bool changed = false;
+	{
+		StLocker<VCriticalSection> lock(fLock);
+		changed = fLogFormat != inFormat;
+		fLogFormat = inFormat;
+		if (fProject)
+			fProject->GetSettings().Change([inFormat](VHTTPServerProjectSettings::Values& ioValues) { ioValues.fLogFormat = inFormat; });
+	}
+	if (changed)
+		GetWebSettingsChangedSignal().Trigger();
 }
 
 QZ_WEB_GETTER(std::vector<sLONG>, LogTokens, fLogTokens)

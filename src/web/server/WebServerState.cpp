@@ -1,6 +1,8 @@
 #include "web/server/WebServerState.h"
 
 #include "database/application/VQzDatabase.h"
+#include "monitor/data/VServiceInfoControllers.h"
+#include "monitor/model/VQzMonitor.h"
 #include "platform/link/VShellServices.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
@@ -90,8 +92,12 @@ void SetHTTPServerInformation()
 
 void SetWebServiceRequestsAllowed(bool inAllowed)
 {
-	// No administration monitor runs to be told.
-	sWebServiceRequestsAllowed.store(inAllowed);
+	if (sWebServiceRequestsAllowed.exchange(inAllowed) == inAllowed)
+		return;
+	// The monitor of a database this program serves shows the switch.
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (database && !database->IsApplicationRemote() && IsMonitorRunning(true))
+		RequestMonitorValueRefresh(VValueController_WebServicesServerProxy::kKind);
 }
 
 bool AreWebServiceRequestsAllowed() { return sWebServiceRequestsAllowed.load(); }
@@ -150,6 +156,18 @@ sLONG GetWebCacheEntryCount()
 	std::vector<sLONG> hits;
 	(void)cache->GetPageList(urls, hits);
 	return sLONG(urls.size());
+}
+
+sLONG GetWebCachePercent()
+{
+	const sLONG8 largest = VWebSettings::Get().GetCacheMaxSize();
+	return largest > 0 ? sLONG(std::min<sLONG8>(100, sLONG8(GetWebCacheSize()) * 100 / largest)) : 0;
+}
+
+VSignalT_0& GetWebSettingsChangedSignal()
+{
+	static VSignalT_0 signal{ VSignal::ESM_Asynchronous };
+	return signal;
 }
 
 std::string MakeLocalWebServerURL(sLONG inPort)

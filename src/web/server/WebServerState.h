@@ -5,6 +5,7 @@
 // the web services switch and names, the page cache's figures and the web process counts.
 
 #include "platform/base/VString.h"
+#include "platform/link/VSignal.h"
 
 #include <string>
 
@@ -43,6 +44,12 @@ ulmo::VString GetWebServiceWizardMethodPrefix();
 // The page cache: the bytes it keeps and its number of pages (0 without one).
 ulmo::sLONG GetWebCacheSize();
 ulmo::sLONG GetWebCacheEntryCount();
+// The share of the cache's largest size its pages take, in percent (0 without a cache).
+ulmo::sLONG GetWebCachePercent();
+
+// Triggered when the log format changes (by command or by a load of the database's settings):
+// the monitor reads its log figures again.
+ulmo::VSignalT_0& GetWebSettingsChangedSignal();
 
 // "http://127.0.0.1:PORT/", without the port for 80.
 std::string MakeLocalWebServerURL(ulmo::sLONG inPort);

@@ -176,3 +176,34 @@ TEST(MonitorGraphDrawing, APointHoldsUntilOneSamplingStepBeforeTheNextOne)
 	EXPECT_EQ(pairs(Drawing::HeldPoints(Points({ { 1000, 0 }, { 2000, 5 }, { 3400, 0 } }))), (Pairs{ { 1000, 0 }, { 2000, 5 }, { 3400, 0 } }));
 	EXPECT_EQ(pairs(Drawing::HeldPoints(Points({ { 1000, 7 } }))), (Pairs{ { 1000, 7 } }));
 }
+
+// Byte and rate figures run to billions: the value scale writes them with a multiple's letter,
+// and every label starts inside the graph's frame (a long "%g" text began left of it, clipped).
+TEST(MonitorGraphDrawing, LargeFiguresOnTheScaleFitLeftOfThePlot)
+{
+	const struct {
+		Real fMaximum;
+		std::vector<std::string> fLabels;
+	} kCases[] = {
+		{ 100, { "0", "25", "50", "75", "100" } },
+		{ 4e4, { "0", "10 k", "20 k", "30 k", "40 k" } },
+		{ 3.2e10, { "0", "8 G", "16 G", "24 G", "32 G" } },
+		{ 5e12, { "0", "1.25 T", "2.5 T", "3.75 T", "5 T" } },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fMaximum);
+		Drawing drawing;
+		drawing.SetCurveData(Points({ { 0, 1 }, { 1000, 2 } }), 0, test.fMaximum, VString("B"), 60000, 0);
+		VRecordingGraphicContext context;
+		const VRect frame = { 10, 80, 1010, 380 };
+		drawing.Draw(context, frame);
+		std::vector<std::string> labels;
+		for (const VDrawCall* text : CallsOf(context, "DrawText")) {
+			if (text->fText == "B")
+				continue;
+			labels.push_back(text->fText);
+			EXPECT_GE(text->fArguments[0], frame.fLeft) << text->fText;
+		}
+		EXPECT_EQ(labels, test.fLabels);
+	}
+}

@@ -199,6 +199,17 @@ VGridData* VFormGrid_Array::GetRowControlData() const
 	return grid ? grid->GetStyleSources().Get(kRowControlStyle) : nullptr;
 }
 
+void VFormGrid_Array::SetHiddenRows(VDataSource* inSource)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !inSource || !IsArrayKind(VDataSource_array(inSource).GetValueKind(nullptr)))
+		return;
+	VRefPtr<VGridDataArray> rows(new VGridDataArray(inSource), false);
+	grid->GetStyleSources().Set(kRowControlStyle, rows.Get());
+	(void)SynchronizeRowCount();
+	ApplyRowVisibility();
+}
+
 void VFormGrid_Array::FinishLoading()
 {
 	VGridView* grid = GetGridView();

@@ -42,6 +42,9 @@ public:
 	VGridDataArray* GetSelectionSource() const override { return fSelectionData; }
 	// The row control array (the view's "extra_properties" source); null without one.
 	VGridData* GetRowControlData() const;
+	// The boolean array becomes the row control array: the rows whose element is true are
+	// hidden, now and at each refresh after a change. Nothing when the source holds no array.
+	void SetHiddenRows(VDataSource* inSource);
 	// The array data for a column: of the variable source, or of a new unnamed array without
 	// one; null (nothing made) for another source or a value that is no array.
 	VGridDataArray* MakeColumnData(VDataSource* inSource) const;
