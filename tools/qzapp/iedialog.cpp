@@ -312,6 +312,16 @@ private:
 		} else if (verb == "scroll" && argument.is_number_integer()) {
 			ioController.GetFieldArea().ScrollTo(argument.get<int32_t>());
 			ioController.RedrawFieldArea();
+		} else if (verb == "areaClick" && argument.is_array() && argument.size() == 2) {
+			// A click at a point of the area through its form object, as the window's mouse
+			// reaches it (the bars take it there).
+			VFormObject_Plugin* object = FindFieldAreaObject(ioDialog, ioController);
+			if (!object)
+				throw ScriptError{ "no field area shown: " + inStep.dump() };
+			const MacRect rect = object->GetRect();
+			const int16_t x = int16_t(rect.fLeft + argument[0].get<int>()), y = int16_t(rect.fTop + argument[1].get<int>());
+			object->MouseDown(x, y, 0, 1);
+			object->MouseUp(x, y, 0);
 		} else if (verb == "wheel" && argument.is_array() && argument.size() == 3) {
 			// Notches at a point of the area (positive away from the user), through its form
 			// object as the window's wheel reaches it.
@@ -357,6 +367,8 @@ private:
 			seen["vertical origin"] = area.GetVerticalOrigin();
 			seen["first line"] = area.GetFileView().GetFirstVisibleLine() + 1;
 			seen["whole lines"] = area.GetFileView().CountWholeVisibleLines();
+			seen["last line"] = area.GetFileView().GetLastWholeLine() + 1;
+			seen["preview view height"] = area.GetFileView().GetHeight();
 			// The preview's texts drawn within its view, top to bottom (the area drawn again at
 			// its place in the form).
 			if (VFormObject_Plugin* object = FindFieldAreaObject(ioDialog, ioController)) {

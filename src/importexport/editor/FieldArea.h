@@ -247,9 +247,11 @@ public:
 	const ulmo::VFont& GetFont() const { return fFont; }
 	// The height of a line: the font's, and 1 for the line under it.
 	double GetLineStep() const;
-	// The first line the vertical origin shows, and the lines whole in the view from it.
+	// The first line the vertical origin shows, the lines the view holds whole, and the last
+	// line shown whole (from 0).
 	int32_t GetFirstVisibleLine() const { return int32_t(GetScrollY() / GetLineStep()); }
 	int32_t CountWholeVisibleLines() const { return int32_t(GetHeight() / GetLineStep()); }
+	int32_t GetLastWholeLine() const { return int32_t((GetScrollY() + GetHeight()) / GetLineStep()) - 1; }
 
 private:
 	IE_PlugIn& fArea;
