@@ -1213,6 +1213,26 @@ TEST_F(FieldArea, APreviewTallerThanTheAreaScrollsItsLinesUpAndDown)
 		for (size_t i = 0; i < area.CountRows(); ++i)
 			EXPECT_FALSE(area.GetItemView(i).IsSelected());
 
+		// Beside the header, over the bar's column, lies no row: a press there selects none
+		// of the rows that reach under it, the mouse there shows the arrow and no tip.
+		if (import)
+			area.GetConverter(area.CountRows() - 1)->SetWidth(60); // a fixed-width row is its characters
+		else
+			area.SetRowWidth(area.CountRows() - 1, 400);
+		area.PlaceRowsFrom(0);
+		(void)drawn();
+		ASSERT_TRUE(area.HasScrollBar() && area.HasVerticalScrollBar());
+		ASSERT_GT(area.GetItemViews().back()->GetRight(), 400);
+		press(400 - 6, 5);
+		for (size_t i = 0; i < area.CountRows(); ++i)
+			EXPECT_FALSE(area.GetItemView(i).IsSelected()) << i;
+		EXPECT_EQ(area.AreaMouseHover(where, int16_t(30 + 400 - 6), int16_t(40 + 5)), kIEArrowCursor);
+		VString tip;
+		MacRect part;
+		EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + 400 - 6), int16_t(40 + 5), tip, part));
+		press(400 - 30, 5);
+		EXPECT_TRUE(area.GetItemViews().back()->IsSelected()) << "left of the bar's column";
+
 		// A taller area shows every line: no bar, the origin back to the top.
 		area.DrawArea(*std::make_unique<VRecordingGraphicContext>(), { 40, 30, 1040, 430 });
 		EXPECT_FALSE(area.HasVerticalScrollBar());

@@ -891,7 +891,9 @@ void IE_PlugIn::PaneMouseDown(const oldulmo::VMouseClick& inClick)
 	fVerticalBar.Release();
 	if (ScrollBarMouseDown({ double(inClick.fX), double(inClick.fY) }))
 		return;
-	// Under the rows the press falls in the preview's lines or past them.
+	// Beside the header, over the vertical bar's column, nothing lies.
+	if (!IsInContent({ double(inClick.fX), double(inClick.fY) }))
+		return;
 	MouseDown(inClick.fX + GetScrollOrigin(), inClick.fY, inClick.fClickCount, inClick.fShift, inClick.fControl);
 }
 
@@ -916,8 +918,12 @@ bool IE_PlugIn::PaneMouseWheel(const VPoint& inPoint, double inDeltaX, double in
 	return oldulmo::VPlugIn::PaneMouseWheel(inPoint, inDeltaX, inDeltaY) || fSplitter->MouseWheel(inDeltaX, inDeltaY);
 }
 
+bool IE_PlugIn::IsInContent(const VPoint& inPoint) const { return inPoint.fX >= 0 && inPoint.fY >= 0 && inPoint.fX < fSplitter->GetWidth() && inPoint.fY < fSplitter->GetHeight(); }
+
 bool IE_PlugIn::PaneTipAt(const VPoint& inPoint, VString& outText, VRect& outRect)
 {
+	if (!IsInContent(inPoint))
+		return false;
 	const int32_t x = int32_t(inPoint.fX) + GetScrollOrigin();
 	size_t row = 0;
 	outText = GetTipAt(x, int32_t(inPoint.fY));
@@ -929,9 +935,18 @@ bool IE_PlugIn::PaneTipAt(const VPoint& inPoint, VString& outText, VRect& outRec
 	return true;
 }
 
-bool IE_PlugIn::PaneContextClick(const VPoint& inPoint) { return ContextClick(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
+bool IE_PlugIn::PaneContextClick(const VPoint& inPoint) { return IsInContent(inPoint) && ContextClick(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
 
-void IE_PlugIn::PaneMouseHover(const VPoint& inPoint) { HoverViews(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
+void IE_PlugIn::PaneMouseHover(const VPoint& inPoint)
+{
+	if (IsInContent(inPoint)) {
+		HoverViews(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY));
+		return;
+	}
+	// Over the bars: the arrow, and no row's tip.
+	PaneMouseLeft();
+	oldulmo::VCursor::VSetCursor(kIEArrowCursor);
+}
 
 void IE_PlugIn::PaneMouseLeft()
 {

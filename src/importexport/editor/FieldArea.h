@@ -528,6 +528,9 @@ private:
 	bool ScrollBarMouseDown(const ulmo::VPoint& inPoint);
 	// The bars' origins given to the views.
 	void ApplyScrollBars();
+	// Whether a point of the pane lies on the splitter (the rows or the lines), not on a bar
+	// or beside the header over the vertical bar.
+	bool IsInContent(const ulmo::VPoint& inPoint) const;
 	bool FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const;
 	// The mouse over the rows or the preview: each row it left hears it, the one under it
 	// asks its cursor.
