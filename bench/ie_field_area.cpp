@@ -89,7 +89,8 @@ struct BenchArea {
 		engine->PrepareDelimiters();
 		(void)engine->Analyze();
 		Layout();
-		(void)fController->LoadPreviewLines(kIEPreviewMaxLines);
+		sLONG blockStart = 0;
+		(void)fController->LoadPreviewLines(0, kIEPreviewMaxLines, blockStart);
 	}
 };
 

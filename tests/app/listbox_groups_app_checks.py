@@ -2,8 +2,8 @@
 """Two array list boxes of one link id in a built application (tests/fixtures/listbox/groups),
 used through qz's control channel, headless. The left one's array has 10 elements, the right
 one's 12: both show 10 rows, the right one's two last names drawn nowhere. A click on row 7 of
-the right one selects row 7 alone in both; a wheel notch over the left one scrolls both to the
-same position, and a press on one's scroll bar above its thumb pages both back to the top; row 7
+the right one selects row 7 alone in both; five wheel notches over the left one scroll both to the
+same position, a row a notch, and a press on one's scroll bar above its thumb pages both back to the top; row 7
 is then the current element of every array of both, and Down twice selects row 9 in both and
 scrolls both to show it. The Shrink button's method leaves the left array 3 elements: both then show 3
 rows. A click on row 2 of the left one selects it in both, and a click below the last row of
@@ -69,11 +69,14 @@ with tempfile.TemporaryDirectory() as work:
 		# Row 7 is the current element of the selection and column arrays of both.
 		current = both(lambda n: (state(n)["selection"]["current"], state(n)["columns"][0]["array"]["current"]))
 		check(current == ((7, 7), (7, 7)), f"current elements after a click on row 7: {current}")
-		# A wheel notch over one scrolls both alike.
+		# Wheel notches over one scroll both alike, a row a notch.
 		a = objects["lbA"]["rect"]
 		assert channel.ask(do="wheel", x=a["left"] + 30, y=a["top"] + 60, delta=-120)["ok"]
 		scrolled = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 0 and v[0] == v[1])
-		check(scrolled[0] > 0 and scrolled[0] == scrolled[1], f"vertical positions after a notch over the left list: {scrolled}")
+		check(scrolled == (ROW_HEIGHT, ROW_HEIGHT), f"vertical positions after a notch over the left list: {scrolled}")
+		assert channel.ask(do="wheel", x=a["left"] + 30, y=a["top"] + 60, delta=-480)["ok"]
+		scrolled = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > ROW_HEIGHT and v[0] == v[1])
+		check(scrolled[0] > ROW_HEIGHT and scrolled[0] == scrolled[1], f"vertical positions after four more notches: {scrolled}")
 		# A press on the right one's scroll bar above its thumb pages both up to their top.
 		b = objects["lbB"]["rect"]
 		assert channel.ask(do="click", x=b["right"] - 7, y=b["top"] + HEADER_HEIGHT + 5)["ok"]

@@ -1049,7 +1049,7 @@ TEST_F(FieldArea, RowsWiderThanTheAreaScrollSidewaysWithThePreview)
 		area.AreaMouseDown(where, int16_t(30 + inX), int16_t(40 + inY), 0, 1);
 		area.AreaMouseUp(where, int16_t(30 + inX), int16_t(40 + inY));
 	};
-	click(195, 195);
+	click(170, 195);
 	EXPECT_EQ(area.GetScrollOrigin(), 100) << "a page right, up to the rows' end";
 	click(150, 8);
 	EXPECT_TRUE(area.GetItemView(2).IsSelected()) << "the row under the press once scrolled";
@@ -1069,7 +1069,7 @@ TEST_F(FieldArea, RowsWiderThanTheAreaScrollSidewaysWithThePreview)
 	EXPECT_TRUE(drawn);
 
 	// The thumb dragged back to the left end.
-	const VRect thumb = area.GetScrollThumbRect(200);
+	const VRect thumb = area.GetScrollBar(false).GetThumbRect();
 	const int32_t x = int32_t((thumb.fLeft + thumb.fRight) / 2);
 	area.AreaMouseDown(where, int16_t(30 + x), int16_t(40 + 195), 0, 1);
 	area.AreaMouseMove(where, int16_t(30 + x - 300), int16_t(40 + 195));
@@ -1100,4 +1100,143 @@ TEST_F(FieldArea, TheCursorShowsWhereAnEdgeCanBeDragged)
 	EXPECT_EQ(area.MouseHover(40, 8), kIEArrowCursor) << "the name";
 	EXPECT_EQ(area.MouseHover(edge + 1, below), kIEResizeCursor) << "an edge in the preview";
 	EXPECT_EQ(area.MouseHover(50, below), kIEArrowCursor);
+}
+
+// A preview taller than the area scrolls its lines up and down under the rows, the header
+// staying put: the wheel anywhere in the area, the bar along the preview's right side (its
+// arrows a line, its track a page, its thumb dragged) reach the last of the 50 lines and
+// back; the lines drawn are those from the origin. An export loads the records shown, an
+// import reads the file's lines from its first.
+TEST_F(FieldArea, APreviewTallerThanTheAreaScrollsItsLinesUpAndDown)
+{
+	std::string file;
+	for (int i = 1; i <= 60; ++i) {
+		char line[16];
+		std::snprintf(line, sizeof line, "L%04dxxxxx\r\n", i);
+		file += line;
+	}
+	WriteBytes(fFolder.GetPath() / "tall.txt", file);
+	MemoryRecords records;
+	for (int i = 1; i <= 60; ++i)
+		records.fRows.push_back({ Text(("L" + std::to_string(10000 + i).substr(1)).c_str()) });
+	for (const bool import : { false, true }) {
+		SCOPED_TRACE(import ? "import" : "export");
+		std::unique_ptr<IE_Settings> settings;
+		if (import) {
+			settings = std::make_unique<IE_Settings>(1, true, nullptr, &fStructure);
+			settings->fRecordDelimiter = "\r\n";
+			ASSERT_TRUE(settings->SetFileAndFormat(PathOf("tall.txt"), kIEFormatFixedText));
+			(void)settings->AddImportItem(kIEKindAlpha, VString(), 5);
+			(void)settings->AddImportItem(kIEKindAlpha, VString(), 5);
+			ASSERT_NE(settings->GetEngine()->OpenInput(), -1);
+			ASSERT_EQ(settings->GetEngine()->Analyze(), kIEOK);
+		} else {
+			settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+		}
+		std::unique_ptr<ImportExportDelegate> controller;
+		if (import)
+			controller = std::make_unique<IE_ImportDelegate>(true, settings.get(), true);
+		else
+			controller = std::make_unique<IE_ExportDelegate>(true, settings.get(), true);
+		if (!import)
+			controller->SetRecordSource(&records);
+		IE_PlugIn& area = controller->GetFieldArea();
+		area.SyncRows();
+		const MacRect where{ 40, 30, 280, 430 }; // 400 by 240 at (30, 40)
+		const IE_FileView& preview = area.GetFileView();
+		// The preview's texts drawn, top to bottom (the first may lie partly under the
+		// header), and the header's first name with its height.
+		std::pair<std::string, double> header;
+		auto drawn = [&] {
+			VRecordingGraphicContext context;
+			area.DrawArea(context, where);
+			std::vector<std::string> texts;
+			header = {};
+			for (const VDrawCall& call : context.GetCalls()) {
+				if (call.fOperation != "DrawText" || call.fArguments.size() < 2)
+					continue;
+				const double y = call.fTransform.TransformPoint({ call.fArguments[0], call.fArguments[1] }).fY;
+				if (call.fText.size() == 5 && call.fText[0] == 'L' && std::isdigit(static_cast<unsigned char>(call.fText[1])))
+					texts.push_back(call.fText);
+				else if (header.first.empty())
+					header = { call.fText, y };
+			}
+			return texts;
+		};
+		const std::vector<std::string> first = drawn();
+		const double step = preview.GetLineStep();
+		ASSERT_EQ(preview.GetDocumentHeight(), int32_t(50 * step)) << "50 lines of the 60";
+		ASSERT_TRUE(area.HasVerticalScrollBar());
+		EXPECT_FALSE(area.HasScrollBar());
+		ASSERT_FALSE(first.empty());
+		EXPECT_EQ(first.front(), "L0001");
+		const auto wholeHeader = header;
+		const VRect bar = area.GetScrollBar(true).GetRect();
+		EXPECT_EQ((std::vector<double>{ bar.fLeft, bar.fTop, bar.fBottom }), (std::vector<double>{ 400 - 12, double(area.GetHeaderHeight()), 240 })) << "beside the lines, under the header";
+		EXPECT_EQ(preview.GetWidth(), 400 - 12);
+
+		// The wheel, over the lines and over the header, to the end: line 50 the last drawn.
+		const int16_t x = int16_t(30 + 50), overLines = int16_t(40 + area.GetHeaderHeight() + 30);
+		ASSERT_TRUE(area.AreaMouseWheel(where, x, overLines, 0, -1));
+		EXPECT_EQ(area.GetVerticalOrigin(), 3 * int32_t(step)) << "a notch: three lines";
+		EXPECT_EQ(drawn().front(), "L0004");
+		ASSERT_TRUE(area.AreaMouseWheel(where, x, int16_t(40 + 5), 0, -100));
+		const int32_t end = preview.GetDocumentHeight() - preview.GetHeight();
+		EXPECT_EQ(area.GetVerticalOrigin(), end);
+		const std::vector<std::string> last = drawn();
+		ASSERT_FALSE(last.empty());
+		EXPECT_EQ(last.back(), "L0050");
+		EXPECT_EQ(last.front(), "L" + std::to_string(10001 + int(end / step)).substr(1)) << "from the origin's line";
+		EXPECT_EQ(header, wholeHeader) << "the header stays";
+		EXPECT_FALSE(area.AreaMouseWheel(where, x, overLines, 0, -1)) << "at the end";
+		EXPECT_EQ(area.GetScrollBar(true).GetThumbRect().fBottom, 240 - 12);
+
+		// The bar: its up arrow a line, its track above the thumb a page, the thumb dragged
+		// back to the top; a press in it selects no row.
+		auto press = [&](double inX, double inY) {
+			area.AreaMouseDown(where, int16_t(30 + inX), int16_t(40 + inY), 0, 1);
+			area.AreaMouseUp(where, int16_t(30 + inX), int16_t(40 + inY));
+		};
+		press(400 - 6, bar.fTop + 4);
+		EXPECT_EQ(area.GetVerticalOrigin(), end - int32_t(step));
+		press(400 - 6, bar.fTop + 14);
+		EXPECT_EQ(area.GetVerticalOrigin(), end - int32_t(step) - (preview.GetHeight() - int32_t(step)));
+		const VRect thumb = area.GetScrollBar(true).GetThumbRect();
+		const int16_t middle = int16_t(40 + (thumb.fTop + thumb.fBottom) / 2);
+		area.AreaMouseDown(where, int16_t(30 + 400 - 6), middle, 0, 1);
+		area.AreaMouseMove(where, int16_t(30 + 400 - 6), int16_t(middle - 500));
+		area.AreaMouseUp(where, int16_t(30 + 400 - 6), int16_t(middle - 500));
+		EXPECT_EQ(area.GetVerticalOrigin(), 0);
+		EXPECT_EQ(drawn().front(), "L0001");
+		press(400 - 6, 240 - 4);
+		EXPECT_EQ(area.GetVerticalOrigin(), int32_t(step)) << "the down arrow";
+		for (size_t i = 0; i < area.CountRows(); ++i)
+			EXPECT_FALSE(area.GetItemView(i).IsSelected());
+
+		// Beside the header, over the bar's column, lies no row: a press there selects none
+		// of the rows that reach under it, the mouse there shows the arrow and no tip.
+		if (import)
+			area.GetConverter(area.CountRows() - 1)->SetWidth(60); // a fixed-width row is its characters
+		else
+			area.SetRowWidth(area.CountRows() - 1, 400);
+		area.PlaceRowsFrom(0);
+		(void)drawn();
+		ASSERT_TRUE(area.HasScrollBar() && area.HasVerticalScrollBar());
+		ASSERT_GT(area.GetItemViews().back()->GetRight(), 400);
+		press(400 - 6, 5);
+		for (size_t i = 0; i < area.CountRows(); ++i)
+			EXPECT_FALSE(area.GetItemView(i).IsSelected()) << i;
+		EXPECT_EQ(area.AreaMouseHover(where, int16_t(30 + 400 - 6), int16_t(40 + 5)), kIEArrowCursor);
+		VString tip;
+		MacRect part;
+		EXPECT_FALSE(area.AreaTipAt(where, int16_t(30 + 400 - 6), int16_t(40 + 5), tip, part));
+		press(400 - 30, 5);
+		EXPECT_TRUE(area.GetItemViews().back()->IsSelected()) << "left of the bar's column";
+
+		// A taller area shows every line: no bar, the origin back to the top.
+		area.DrawArea(*std::make_unique<VRecordingGraphicContext>(), { 40, 30, 1040, 430 });
+		EXPECT_FALSE(area.HasVerticalScrollBar());
+		EXPECT_EQ(area.GetVerticalOrigin(), 0);
+		EXPECT_FALSE(area.AreaMouseWheel({ 40, 30, 1040, 430 }, x, overLines, 0, -1));
+	}
 }

@@ -4,7 +4,8 @@ first row's edge of a fixed-width export 24 pixels right widens its column by th
 those pixels hold at the preview font's character width, and the file written (read here)
 has that column wider by as many characters, the others unchanged; a variable-width drag
 changes no column. A width typed in a row's box sets its column, one too wide is refused;
-the Delete key removes the selected row from the file. The import preview shows one line per record up to 50. The captured
+the Delete key removes the selected row from the file. The import preview shows one line per record up to 50,
+and scrolls to its 50th by the wheel and its bar. The captured
 window shows the rows drawn in the dialog's plug-in area. A new table's column takes the kind
 clicked in its row's menu.
 
@@ -120,6 +121,36 @@ def main():
 			report = play(QZAPP, check, work, app, "import", incoming, [{"print": {"long": []}}], reading)
 			heights[count] = report.get("prints", [{}])[0].get("preview height", -1)
 		check(heights[4] > 0 and heights[80] == heights[4] // 4 * 50, f"preview heights {heights}")
+
+		# A 60-line import previews 50 lines, more than the area shows: the wheel over the
+		# lines scrolls them to the end, where line 50 is the last drawn and the thumb reaches
+		# the bar's end; the bar's up arrow then scrolls back a line, its track a page.
+		incoming = write(os.path.join(work, "in60.txt"), "".join(f"name{i}\tmail{i}\r\n" for i in range(1, 61)))
+		top, end = os.path.join(work, "top.png"), os.path.join(work, "end.png")
+		report = play(QZAPP, check, work, app, "import", incoming, [
+			{"print": {"long": []}}, {"capture": top}, {"wheel": [100, 200, -30]}, {"print": {"long": []}}, {"capture": end},
+			{"print": {"long": []}}], reading)
+		prints = report.get("prints", [{}, {}, {}])
+		shown, scrolled = prints[0], prints[1]
+		bar = shown.get("vertical bar", {})
+		texts = scrolled.get("preview texts", [])
+		check(shown.get("preview texts", [])[:2] == ["name1", "mail1"] and "name50" not in shown.get("preview texts", []) and bar, f"the top of the preview {shown.get('preview texts', [])[-2:]} {bar}")
+		height = shown.get("preview height", 0)
+		origin = scrolled.get("vertical origin", -1)
+		check(texts[-2:] == ["name50", "mail50"] and "name1" not in texts and not report.get("refused"), f"the end of the preview: {texts[:2]} ... {texts[-2:]} {report.get('refused')}")
+		check(origin > 0 and scrolled.get("last line") == 50 and scrolled.get("first line", 0) > 1, f"the lines shown: {scrolled.get('first line')} to {scrolled.get('last line')} (origin {origin} of {height})")
+		thumb, rect = scrolled.get("vertical bar", {}).get("thumb", [0] * 4), scrolled.get("vertical bar", {}).get("rect", [0] * 4)
+		check(thumb[3] == rect[3] - 12 and bar.get("thumb", [0] * 4)[1] == rect[1] + 12, f"the thumb from the top to the end of the track {bar} {scrolled.get('vertical bar')}")
+		check(subprocess.run(["compare", "-metric", "AE", top, end, "null:"], capture_output=True).returncode != 0, "the capture at the end is the capture at the top")
+		if rect[2]:
+			x = int(rect[0] + rect[2]) // 2
+			report = play(QZAPP, check, work, app, "import", incoming, [
+				{"wheel": [100, 200, -30]}, {"areaClick": [x, int(rect[1]) + 4]}, {"print": {"long": []}},
+				{"areaClick": [x, int(rect[1]) + 16]}, {"print": {"long": []}}], reading)
+			origins = [p.get("vertical origin") for p in report.get("prints", [])]
+			step = height // 50
+			page = scrolled.get("preview view height", 0) - step
+			check(origins[:1] == [origin - step] and origins[1:] == [max(0, origin - step - page)], f"the up arrow and the track: {origin} -> {origins} (a line {step}, a page {page})")
 
 		# A new table's column given its kind in the row's menu: "Date" clicked makes the
 		# second field a date field holding the file's dates (sqlite3 reads both files); a

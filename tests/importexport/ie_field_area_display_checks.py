@@ -7,7 +7,8 @@ shows the field area as the harness's capture of the same window does. A click i
 second row's width box, "7" typed and Return make the file's second column 7 characters. Rows
 wider than the area: a click in the bar along its bottom scrolls them to their end, as the
 harness's capture of the same scroll shows them. A press held on a row opens its menu's
-window, a short one none. A click in the page list shows the page clicked.
+window, a short one none. A click in the page list shows the page clicked. A 60-line import's
+preview scrolls to its 50th line under wheel notches and back by the bar's arrow and thumb.
 
   qz_xvfb_run "-screen 0 1600x1200x24" ie_field_area_display_checks.py QZAPP SHOP
 """
@@ -56,10 +57,11 @@ def lines(path):
 		return [line for line in re.split(rb"\r\n|\r|\n", f.read()) if line]
 
 
-def on_display(work, app, out_path, settings, steps, hand):
-	"""The export editor on the display after the steps, left to the mouse once drawn: hand
-	(window, x, y) plays on it, then "b_OK" is clicked. The editor's output, errors and exit
-	status."""
+def on_display(work, app, out_path, settings, steps, hand, direction="export"):
+	"""The editor (the export's, or the import's of out_path) on the display after the steps,
+	left to the mouse once drawn: hand (window, x, y) plays on it, then "b_OK" is clicked. The
+	editor's output, errors and exit status."""
+	title = "^" + direction.capitalize() + "$"
 	ready = os.path.join(work, "ready")
 	if os.path.exists(ready):
 		os.remove(ready)
@@ -67,11 +69,11 @@ def on_display(work, app, out_path, settings, steps, hand):
 	# The display's libraries (SDL, D-Bus) keep process-wide blocks to the end, as the other
 	# display checks say to the leak checker.
 	env = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-	editor = subprocess.Popen([QZAPP, "ie", "dialog", app, "export", out_path, "--settings", settings, "--script", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+	editor = subprocess.Popen([QZAPP, "ie", "dialog", app, direction, out_path, "--settings", settings, "--script", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 	try:
 		while not os.path.exists(ready) and editor.poll() is None:
-			subprocess.run(["xdotool", "search", "--sync", "--name", "^Export$"], capture_output=True, timeout=60)
-		window = xdotool("search", "--sync", "--name", "^Export$").split()[0]
+			subprocess.run(["xdotool", "search", "--sync", "--name", title], capture_output=True, timeout=60)
+		window = xdotool("search", "--sync", "--name", title).split()[0]
 		geometry = dict(re.findall(r"(\w+)=(\d+)", xdotool("getwindowgeometry", "--shell", window)))
 		x, y = int(geometry["X"]), int(geometry["Y"])
 		hand(window, x, y)
@@ -147,8 +149,9 @@ def main():
 			ok = ok and len(t) == len(p) + 7 - old_second and t[:old_chars] == p[:old_chars] and t[old_chars + 7:] == p[old_chars + old_second:]
 		check(ok and old_second != 7, f"the second column 7 characters, was {old_second}: {lines(plain)[:1]} {lines(typed)[:1] if os.path.exists(typed) else None}")
 
-		# Rows wider than the area: a click in the bar along its bottom, right of the thumb,
-		# scrolls the rows and the preview to their end, as the harness's scroll step shows them.
+		# Rows wider than the area: a click in the bar along its bottom, right of the thumb (left
+		# of the bar's arrow), scrolls the rows and the preview to their end, as the harness's
+		# scroll step shows them.
 		text = write(os.path.join(work, "text.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
 		unscrolled = os.path.join(work, "unscrolled.png")
 		scrolled = os.path.join(work, "scrolled.png")
@@ -164,7 +167,7 @@ def main():
 						break
 				check(differs == "0", f"the field area on the display differs from {os.path.basename(wanted)} by {differs} pixels")
 				if act:
-					xdotool("mousemove", "--sync", x + AREA[0] + AREA[2] - 5, y + AREA[1] + AREA[3] - 5)
+					xdotool("mousemove", "--sync", x + AREA[0] + AREA[2] - 12 - 5, y + AREA[1] + AREA[3] - 5)
 					xdotool("click", "1")
 
 		paged = os.path.join(work, "paged.txt")
@@ -215,6 +218,50 @@ def main():
 		check(code == 0 and '"accepted": true' in out, f"the options editor was not accepted: {err[-400:]}")
 		first_line = lines(unmarked)[0] if os.path.exists(unmarked) else b""
 		check(first_line.startswith(b"1\tAda") and 'bom="false"' in json.loads(out).get("settings", ""), f"the options page's box left the mark: {first_line[:12]}")
+
+		# A 60-line import previews 50 lines, more than the area shows: wheel notches over the
+		# lines scroll them to the end, the bar's up arrow back a line, its thumb dragged to the
+		# top back to the first line; at each step the display shows what the harness's capture
+		# of the same step shows.
+		incoming = write(os.path.join(work, "in60.txt"), "".join(f"name{i}\tmail{i}\r\n" for i in range(1, 61)))
+		reading = write(os.path.join(work, "in.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13 10"/></settings-import-export>')
+		geometry = play(QZAPP, check, work, app, "import", incoming, [{"wheel": [100, 200, -30]}, {"print": {"long": []}}], reading).get("prints", [{}])[0]
+		bar = geometry.get("vertical bar", {"rect": [0] * 4, "thumb": [0] * 4})
+		check(geometry.get("last line") == 50 and bar["rect"][2] > 0, f"the harness's end of the preview: {geometry.get('last line')} {bar}")
+		bar_x = int(bar["rect"][0] + bar["rect"][2]) // 2
+		top, end, back = (os.path.join(work, f"{n}.png") for n in ("top", "end", "back"))
+		steps = [{"capture": top}, {"wheel": [100, 200, -30]}, {"capture": end}, {"areaClick": [bar_x, int(bar["rect"][1]) + 4]}, {"capture": back}, {"wheel": [100, 200, 100]}]
+
+		def same_as(window, wanted):
+			shown = os.path.join(work, "shown.png")
+			differs = None
+			for _ in range(100):
+				subprocess.run(["import", "-window", window, shown], check=True)
+				differs = area_differs(shown, wanted, work)
+				if differs == "0":
+					break
+			check(differs == "0", f"the preview on the display differs from {os.path.basename(wanted)} by {differs} pixels")
+
+		def scroll_lines(window, x, y):
+			same_as(window, top)
+			xdotool("mousemove", "--sync", x + AREA[0] + 100, y + AREA[1] + 200)
+			xdotool("click", "--repeat", "12", "--delay", "30", "5")
+			same_as(window, end)
+			xdotool("mousemove", "--sync", x + AREA[0] + bar_x, y + AREA[1] + int(bar["rect"][1]) + 4)
+			xdotool("click", "1")
+			same_as(window, back)
+			thumb = bar["thumb"]
+			grip = (x + AREA[0] + bar_x, y + AREA[1] + int(thumb[1] + thumb[3]) // 2)
+			xdotool("mousemove", "--sync", *grip)
+			xdotool("mousedown", "1")
+			xdotool("mousemove", "--sync", grip[0], grip[1] - 150)
+			xdotool("mousemove", "--sync", grip[0], grip[1] - 400)
+			xdotool("mouseup", "1")
+			same_as(window, top)
+
+		out, err, code = on_display(work, app, incoming, reading, steps, scroll_lines, "import")
+		check(code == 0 and '"accepted": true' in out, f"the scrolled import was not accepted: {err[-400:]}")
+		check(subprocess.run(["compare", "-metric", "AE", top, end, "null:"], capture_output=True).returncode != 0, "the capture at the end is the capture at the top")
 	return checks.report("ie_field_area_display_checks")
 
 

@@ -66,6 +66,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
@@ -311,6 +312,26 @@ private:
 		} else if (verb == "scroll" && argument.is_number_integer()) {
 			ioController.GetFieldArea().ScrollTo(argument.get<int32_t>());
 			ioController.RedrawFieldArea();
+		} else if (verb == "areaClick" && argument.is_array() && argument.size() == 2) {
+			// A click at a point of the area through its form object, as the window's mouse
+			// reaches it (the bars take it there).
+			VFormObject_Plugin* object = FindFieldAreaObject(ioDialog, ioController);
+			if (!object)
+				throw ScriptError{ "no field area shown: " + inStep.dump() };
+			const MacRect rect = object->GetRect();
+			const int16_t x = int16_t(rect.fLeft + argument[0].get<int>()), y = int16_t(rect.fTop + argument[1].get<int>());
+			object->MouseDown(x, y, 0, 1);
+			object->MouseUp(x, y, 0);
+		} else if (verb == "wheel" && argument.is_array() && argument.size() == 3) {
+			// Notches at a point of the area (positive away from the user), through its form
+			// object as the window's wheel reaches it.
+			VFormObject_Plugin* object = FindFieldAreaObject(ioDialog, ioController);
+			if (!object)
+				throw ScriptError{ "no field area shown: " + inStep.dump() };
+			const MacRect rect = object->GetRect();
+			const int16_t x = int16_t(rect.fLeft + argument[0].get<int>()), y = int16_t(rect.fTop + argument[1].get<int>());
+			if (!object->MouseWheelAt(x, y, 0, argument[2].get<double>(), false))
+				fRefused.push_back(inStep);
 		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
 			IE_PlugIn& area = ioController.GetFieldArea();
 			const int32_t x = argument[0].get<int32_t>();
@@ -343,6 +364,35 @@ private:
 			seen["char width"] = area.GetCharWidth();
 			seen["scroll origin"] = area.GetScrollOrigin();
 			seen["preview height"] = area.GetFileView().GetExtentHeight();
+			seen["vertical origin"] = area.GetVerticalOrigin();
+			seen["first line"] = area.GetFileView().GetFirstVisibleLine() + 1;
+			seen["whole lines"] = area.GetFileView().CountWholeVisibleLines();
+			seen["last line"] = area.GetFileView().GetLastWholeLine() + 1;
+			seen["preview view height"] = area.GetFileView().GetHeight();
+			// The preview's texts drawn within its view, top to bottom (the area drawn again at
+			// its place in the form).
+			if (VFormObject_Plugin* object = FindFieldAreaObject(ioDialog, ioController)) {
+				ulmo::VRecordingGraphicContext drawn;
+				const MacRect rect = object->GetRect();
+				area.DrawArea(drawn, rect);
+				const IE_FileView& preview = area.GetFileView();
+				const double top = rect.fTop + preview.GetTop(), bottom = top + preview.GetHeight();
+				json texts = json::array();
+				for (const ulmo::VDrawCall& call : drawn.GetCalls())
+					if (call.fOperation == "DrawText" && call.fArguments.size() >= 2) {
+						const double y = call.fTransform.TransformPoint({ call.fArguments[0], call.fArguments[1] }).fY;
+						if (y > top && y <= bottom)
+							texts.push_back(call.fText);
+					}
+				seen["preview texts"] = texts;
+			}
+			for (const bool vertical : { false, true }) {
+				const oldulmo::VScrollBar& bar = area.GetScrollBar(vertical);
+				if (!bar.IsNeeded())
+					continue;
+				const auto box = [](const VRect& inRect) { return json::array({ inRect.fLeft, inRect.fTop, inRect.fRight, inRect.fBottom }); };
+				seen[vertical ? "vertical bar" : "horizontal bar"] = json{ { "rect", box(bar.GetRect()) }, { "thumb", box(bar.GetThumbRect()) } };
+			}
 			seen["edited box"] = area.GetEditedWidthBox() == std::string::npos ? 0 : int(area.GetEditedWidthBox()) + 1;
 			seen["box text"] = area.GetWidthBoxText();
 			fPrints.push_back(seen);

@@ -383,6 +383,8 @@ public:
 	virtual int32_t KeyDown(uint32_t inKey, uint32_t inModifiers);
 	// A wheel over the object; false when the object leaves it (to the form).
 	virtual bool MouseWheel(double, double, bool) { return false; }
+	// The same at the mouse's form point, for objects whose parts scroll apart.
+	virtual bool MouseWheelAt(int16_t /*inX*/, int16_t /*inY*/, double inDeltaX, double inDeltaY, bool inSmooth) { return MouseWheel(inDeltaX, inDeltaY, inSmooth); }
 	virtual void EndMouseTracking() { fTracking = false; }
 	bool IsTracking() const { return fTracking; }
 	// The shortcut the description gives: its key text (lower-case letter) and modifiers.

@@ -385,6 +385,14 @@ void VFormObject_Plugin::MouseMove(int16_t inX, int16_t inY)
 	}
 }
 
+bool VFormObject_Plugin::MouseWheelAt(int16_t inX, int16_t inY, double inDeltaX, double inDeltaY, bool /*inSmooth*/)
+{
+	if (!fHandler || IsInactive() || !fHandler->AreaMouseWheel(fRect, inX, inY, inDeltaX, inDeltaY))
+		return false;
+	InvalidateArea(nullptr, false);
+	return true;
+}
+
 void VFormObject_Plugin::MouseLeave()
 {
 	VFormObject_CPlugin::MouseLeave();

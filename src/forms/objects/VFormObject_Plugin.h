@@ -48,6 +48,9 @@ public:
 	virtual int32_t AreaMouseHover(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/) { return -1; }
 	// The mouse has left the area.
 	virtual void AreaMouseLeft() {}
+	// Wheel steps at a point of the area (form coordinates; notches, positive away from the
+	// user, inDeltaX sideways); whether the area scrolled.
+	virtual bool AreaMouseWheel(const MacRect& /*inArea*/, int16_t /*inX*/, int16_t /*inY*/, double /*inDeltaX*/, double /*inDeltaY*/) { return false; }
 
 protected:
 	~IFormAreaHandler() = default;
@@ -187,6 +190,8 @@ public:
 	bool PopUpContextMenu(const ulmo::VPoint& inWindowPoint) override;
 	void MouseLeave() override;
 	void MouseMove(int16_t inX, int16_t inY) override;
+	// The wheel goes to the area's handler, which scrolls the part under the mouse.
+	bool MouseWheelAt(int16_t inX, int16_t inY, double inDeltaX, double inDeltaY, bool inSmooth) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	// The watches of the area are checked as it idles.

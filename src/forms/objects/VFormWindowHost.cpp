@@ -133,16 +133,19 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				fEntry.MouseMoved(x, y);
 			break;
 		case kWheelEvent:
-			// The object under the mouse scrolls its own content; elsewhere the form scrolls.
+			// The object under the mouse scrolls its own content by the notches (sideways with
+			// Shift); elsewhere the form scrolls.
 			if (!popUp) {
+				const double notches = inEvent.fWheelDelta / kWheelNotch;
+				const bool sideways = (inEvent.fModifiers & kShiftKey) != 0;
 				bool taken = false;
 				for (VFormObject* object : context->GetCurrentObjects())
-					if (object->IsClickTarget() && object->HitTest(x, y) && object->MouseWheel(0, inEvent.fWheelDelta, false)) {
+					if (object->IsClickTarget() && object->HitTest(x, y) && object->MouseWheelAt(x, y, sideways ? notches : 0, sideways ? 0 : notches, false)) {
 						taken = true;
 						break;
 					}
 				if (!taken)
-					fEntry.HandleWheel(x, y, inEvent.fWheelDelta / kWheelNotch, (inEvent.fModifiers & kShiftKey) != 0);
+					fEntry.HandleWheel(x, y, notches, sideways);
 			}
 			break;
 		case kKeyDownEvent:

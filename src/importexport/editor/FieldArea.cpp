@@ -27,6 +27,8 @@ namespace {
 // A press this close to a row's edge drags it.
 constexpr int32_t kEdgeSlop = 3;
 constexpr VColor kPreviewColour = VColor::FromRGB(0xFFFFFF);
+// Beside the header pane, as the rows' ground.
+constexpr VColor kPaneGroundColour = VColor::FromRGB(0xE8E8E8);
 
 VRect Box(double inLeft, double inTop, double inWidth, double inHeight) { return { inLeft, inTop, inLeft + inWidth, inTop + inHeight }; }
 
@@ -109,12 +111,14 @@ IE_FileView::IE_FileView(oldulmo::VView* inParent, IE_PlugIn& inArea)
 	, fArea(inArea)
 	, fFont(VString("Courier"), 12)
 {
+	// A notch of the wheel scrolls three lines.
+	SetWheelLine(3 * int32_t(GetLineStep()));
 }
 
 void IE_FileView::UpdateExtent()
 {
 	const sLONG records = std::abs(fArea.GetController().CountPreviewRecords());
-	SetDocumentSize(GetDocumentWidth(), std::min<sLONG>(records, kIEPreviewMaxLines) * (Rounded(fFont.GetLineHeight()) + 1), false);
+	SetDocumentSize(GetDocumentWidth(), std::min<sLONG>(records, kIEPreviewMaxLines) * int32_t(GetLineStep()), false);
 }
 
 bool IE_FileView::MouseDown(const oldulmo::VMouseClick& /*inClick*/)
@@ -125,19 +129,24 @@ bool IE_FileView::MouseDown(const oldulmo::VMouseClick& /*inClick*/)
 
 void IE_FileView::Draw(VGraphicContext& ioContext, const VRect& inParentVisible)
 {
-	// The lines in the parent's coordinates, moved by the sideways scroll.
+	// The lines in the parent's coordinates moved by both origins: the first line at the
+	// view's top while nothing is scrolled.
 	const double left = std::max<double>(inParentVisible.fLeft, GetLeft());
 	const double right = std::min<double>(inParentVisible.fRight, GetRight());
 	const double bottom = std::min<double>(inParentVisible.fBottom, GetBottom());
 	const double top = std::max<double>(inParentVisible.fTop, GetTop());
 	if (right <= left || bottom <= top)
 		return;
-	const VRect inVisible { left - GetLeft() + GetScrollX(), top, right - GetLeft() + GetScrollX(), bottom };
+	const double dx = GetLeft() - GetScrollX();
+	const double dy = -GetScrollY();
 	ioContext.SaveState();
-	ioContext.Translate(GetLeft() - GetScrollX(), 0);
-	DrawLines(ioContext, inVisible);
+	ioContext.ClipRect({ left, top, right, bottom });
+	ioContext.Translate(dx, dy);
+	DrawLines(ioContext, { left - dx, top - dy, right - dx, bottom - dy });
 	ioContext.RestoreState();
 }
+
+double IE_FileView::GetLineStep() const { return Rounded(fFont.GetLineHeight()) + 1; }
 
 void IE_FileView::DrawLines(VGraphicContext& inContext, const VRect& inVisible)
 {
@@ -155,18 +164,21 @@ void IE_FileView::DrawLines(VGraphicContext& inContext, const VRect& inVisible)
 		return;
 	}
 	UpdateExtent();
-	const double lineHeight = Rounded(fFont.GetLineHeight()) + 1;
+	const double lineHeight = GetLineStep();
 	const sLONG records = std::min<sLONG>(std::abs(fArea.GetController().CountPreviewRecords()), kIEPreviewMaxLines);
-	const sLONG visibleLines = std::min<sLONG>(records, sLONG(inVisible.GetHeight() / lineHeight) + 2);
-	if (visibleLines <= 0)
+	// From the line at the top of the part drawn, as many as it holds and two more.
+	const sLONG first = std::max<sLONG>(0, sLONG((inVisible.fTop - GetTop()) / lineHeight));
+	const sLONG wanted = std::min<sLONG>(records - first, sLONG(inVisible.GetHeight() / lineHeight) + 2);
+	if (wanted <= 0)
 		return;
-	const sLONG loaded = fArea.GetController().LoadPreviewLines(visibleLines);
-	for (sLONG line = 0; line < std::min(loaded, visibleLines); ++line) {
-		const double top = inVisible.fTop + line * lineHeight;
+	sLONG blockStart = 0;
+	const sLONG loaded = fArea.GetController().LoadPreviewLines(first, wanted, blockStart);
+	for (sLONG line = first; line < first + loaded; ++line) {
+		const double top = GetTop() + line * lineHeight;
 		if (top >= inVisible.fBottom)
 			break;
 		for (size_t row = 0; row < fArea.CountRows(); ++row)
-			if (!fArea.GetItemView(row).DrawPreviewCell(inContext, size_t(line), lineHeight, top, inVisible.fLeft, inVisible.fRight))
+			if (!fArea.GetItemView(row).DrawPreviewCell(inContext, size_t(line - blockStart), lineHeight, top, inVisible.fLeft, inVisible.fRight))
 				break;
 	}
 }
@@ -787,62 +799,61 @@ VString IE_PlugIn::GetWidthBoxShown(size_t inRow, bool& outEdited) const
 	return chars;
 }
 
-// --- Scrolling: the header pane and the preview scroll together, sideways, over the rows'
-// extent; a bar along the area's bottom shows it while the rows are wider than the area.
+// --- Scrolling: the header pane and the preview scroll together sideways, over the rows'
+// extent, with a bar along the area's bottom while the rows are wider than the area; the
+// preview's lines scroll up and down under the rows, with a bar along its right side while
+// they are taller than it.
 
-namespace {
+void IE_PlugIn::SetVisibleWidth(int32_t inWidth) { LayoutPane(std::max(0, inWidth), GetHeight()); }
 
-constexpr int32_t kScrollBarHeight = 12;
-constexpr int32_t kMinThumbWidth = 20;
-constexpr VColor kScrollTrackColour = VColor::FromRGB(0xF0F0F0);
-constexpr VColor kScrollThumbColour = VColor::FromRGB(0xB8B8B8);
-
-} // namespace
-
-bool IE_PlugIn::HasScrollBar() const { return GetFileView().GetScrollWidth() > GetVisibleWidth() && GetVisibleWidth() > 0; }
-
-void IE_PlugIn::SetVisibleWidth(int32_t inWidth)
+void IE_PlugIn::LayoutPane(int32_t inWidth, int32_t inHeight)
 {
-	oldulmo::VPlugIn::SetVisibleWidth(std::max(0, inWidth));
-	fSplitter->SetSize(GetVisibleWidth(), fSplitter->GetHeight());
-	ScrollTo(GetScrollOrigin());
-}
-
-VRect IE_PlugIn::GetScrollThumbRect(double inAreaHeight) const
-{
-	const double width = GetVisibleWidth();
-	const int32_t origin = GetScrollOrigin();
-	const double extent = GetFileView().GetScrollWidth();
-	const double thumb = std::max<double>(kMinThumbWidth, width * width / extent);
-	const double left = extent > width ? origin * (width - thumb) / (extent - width) : 0;
-	return { left, inAreaHeight - kScrollBarHeight, left + thumb, inAreaHeight };
-}
-
-bool IE_PlugIn::ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight)
-{
-	if (!HasScrollBar() || inY < inAreaHeight - kScrollBarHeight)
-		return false;
-	const VRect thumb = GetScrollThumbRect(inAreaHeight);
-	if (inX >= thumb.fLeft && inX < thumb.fRight) {
-		fThumbDragX = inX;
-		fThumbDragging = true;
-	} else {
-		// A page, less a little that stays in sight.
-		const int32_t page = std::max(1, GetVisibleWidth() - 20);
-		ScrollTo(GetScrollOrigin() + (inX < thumb.fLeft ? -page : page));
+	constexpr int32_t bar = oldulmo::VScrollBar::kThickness;
+	fFileView->UpdateExtent();
+	const int32_t header = GetHeaderHeight();
+	const int32_t rows = fFileView->GetScrollWidth();
+	const int32_t lines = fFileView->GetDocumentHeight();
+	// Each bar takes room from the other's direction.
+	bool vertical = inHeight > 0 && lines > inHeight - header;
+	bool horizontal = inWidth > 0 && rows > inWidth - (vertical ? bar : 0);
+	if (horizontal && !vertical) {
+		vertical = inHeight > 0 && lines > inHeight - header - bar;
+		horizontal = rows > inWidth - (vertical ? bar : 0);
 	}
-	return true;
+	const int32_t width = std::max(0, inWidth - (vertical ? bar : 0));
+	const int32_t height = std::max(0, inHeight - (horizontal ? bar : 0));
+	oldulmo::VPlugIn::SetVisibleWidth(width);
+	LayoutContent(width, height);
+	fSplitter->Layout(header);
+	const double step = fFileView->GetLineStep();
+	const int32_t shown = fFileView->GetHeight();
+	fHorizontalBar.SetRect(horizontal ? Box(0, height, width, bar) : VRect());
+	fHorizontalBar.SetRange(horizontal ? rows : 0, width, GetScrollOrigin());
+	fHorizontalBar.SetSteps(16, width - 20);
+	fVerticalBar.SetRect(vertical ? Box(width, header, bar, std::max(0, height - header)) : VRect());
+	fVerticalBar.SetRange(vertical ? lines : 0, shown, GetVerticalOrigin());
+	// A page keeps the last whole line in sight.
+	fVerticalBar.SetSteps(int32_t(step), std::max<int32_t>(int32_t(step), shown - int32_t(step)));
 }
 
-void IE_PlugIn::ScrollBarMouseMove(int32_t inX, double inAreaHeight)
+bool IE_PlugIn::ScrollBarMouseDown(const VPoint& inPoint)
 {
-	const VRect thumb = GetScrollThumbRect(inAreaHeight);
-	const double travel = GetVisibleWidth() - thumb.GetWidth();
-	const double extent = GetFileView().GetScrollWidth() - GetVisibleWidth();
-	if (travel > 0 && inX != fThumbDragX) {
-		ScrollTo(GetScrollOrigin() + int32_t(std::lround((inX - fThumbDragX) * extent / travel)));
-		fThumbDragX = inX;
+	for (oldulmo::VScrollBar* scrollBar : { &fHorizontalBar, &fVerticalBar }) {
+		oldulmo::VScrollBar::EPart part = oldulmo::VScrollBar::kPartNone;
+		(void)scrollBar->Press(inPoint, part);
+		if (part != oldulmo::VScrollBar::kPartNone) {
+			ApplyScrollBars();
+			return true;
+		}
 	}
+	// The square where the bars meet takes the press.
+	return HasScrollBar() && HasVerticalScrollBar() && inPoint.fX >= fVerticalBar.GetRect().fLeft && inPoint.fY >= fHorizontalBar.GetRect().fTop;
+}
+
+void IE_PlugIn::ApplyScrollBars()
+{
+	ScrollTo(fHorizontalBar.GetOrigin());
+	ScrollVerticallyTo(fVerticalBar.GetOrigin());
 }
 
 void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
@@ -850,42 +861,69 @@ void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 	// A drag's rows keep their unsnapped widths until it ends.
 	if (!fSplitter->IsTracking())
 		SyncRows();
-	SetVisibleWidth(int32_t(inArea.GetWidth()));
-	const bool bar = HasScrollBar();
-	const double height = inArea.GetHeight() - (bar ? kScrollBarHeight : 0);
+	SetBounds(0, 0, int32_t(inArea.GetWidth()), int32_t(inArea.GetHeight()));
+	LayoutPane(int32_t(inArea.GetWidth()), int32_t(inArea.GetHeight()));
+	const double width = fSplitter->GetWidth();
+	const double height = fSplitter->GetHeight();
 	inContext.SaveState();
-	inContext.ClipRect(Box(inArea.fLeft, inArea.fTop, inArea.GetWidth(), height));
+	inContext.ClipRect(Box(inArea.fLeft, inArea.fTop, width, height));
 	inContext.Translate(inArea.fLeft, inArea.fTop);
-	LayoutContent(int32_t(inArea.GetWidth()), int32_t(height));
-	fSplitter->Layout(GetHeaderHeight());
-	fSplitter->Draw(inContext, Box(0, 0, inArea.GetWidth(), height));
+	fSplitter->Draw(inContext, Box(0, 0, width, height));
 	inContext.RestoreState();
-	if (!bar)
+	if (!HasScrollBar() && !HasVerticalScrollBar())
 		return;
 	inContext.SaveState();
 	inContext.Translate(inArea.fLeft, inArea.fTop);
-	inContext.EraseRect(Box(0, height, inArea.GetWidth(), kScrollBarHeight), kScrollTrackColour);
-	const VRect thumb = GetScrollThumbRect(inArea.GetHeight());
-	inContext.EraseRect({ thumb.fLeft + 1, thumb.fTop + 2, thumb.fRight - 1, thumb.fBottom - 2 }, kScrollThumbColour);
+	// Beside the header, above the vertical bar, and where the bars meet: the area's ground.
+	if (HasVerticalScrollBar()) {
+		inContext.EraseRect(Box(width, 0, inArea.GetWidth() - width, GetHeaderHeight()), kPaneGroundColour);
+		if (HasScrollBar())
+			inContext.EraseRect(Box(width, height, inArea.GetWidth() - width, inArea.GetHeight() - height), kPaneGroundColour);
+	}
+	fHorizontalBar.Draw(inContext);
+	fVerticalBar.Draw(inContext);
 	inContext.RestoreState();
 }
 
 void IE_PlugIn::PaneMouseDown(const oldulmo::VMouseClick& inClick)
 {
-	fThumbDragging = false;
-	if (ScrollBarMouseDown(inClick.fX, inClick.fY, GetHeight()))
+	fHorizontalBar.Release();
+	fVerticalBar.Release();
+	if (ScrollBarMouseDown({ double(inClick.fX), double(inClick.fY) }))
+		return;
+	// Beside the header, over the vertical bar's column, nothing lies.
+	if (!IsInContent({ double(inClick.fX), double(inClick.fY) }))
 		return;
 	MouseDown(inClick.fX + GetScrollOrigin(), inClick.fY, inClick.fClickCount, inClick.fShift, inClick.fControl);
 }
 
-void IE_PlugIn::PaneMouseDrag(int32_t inX)
+void IE_PlugIn::PaneMouseDrag(const VPoint& inPoint)
 {
-	if (fThumbDragging)
-		ScrollBarMouseMove(inX, GetHeight());
+	if (fHorizontalBar.IsDragging() || fVerticalBar.IsDragging()) {
+		(void)fHorizontalBar.DragTo(inPoint);
+		(void)fVerticalBar.DragTo(inPoint);
+		ApplyScrollBars();
+	}
 }
+
+void IE_PlugIn::PaneMouseUp()
+{
+	fHorizontalBar.Release();
+	fVerticalBar.Release();
+}
+
+bool IE_PlugIn::PaneMouseWheel(const VPoint& inPoint, double inDeltaX, double inDeltaY)
+{
+	// Over the bars and beside the header, where no view lies, the preview scrolls.
+	return oldulmo::VPlugIn::PaneMouseWheel(inPoint, inDeltaX, inDeltaY) || fSplitter->MouseWheel(inDeltaX, inDeltaY);
+}
+
+bool IE_PlugIn::IsInContent(const VPoint& inPoint) const { return inPoint.fX >= 0 && inPoint.fY >= 0 && inPoint.fX < fSplitter->GetWidth() && inPoint.fY < fSplitter->GetHeight(); }
 
 bool IE_PlugIn::PaneTipAt(const VPoint& inPoint, VString& outText, VRect& outRect)
 {
+	if (!IsInContent(inPoint))
+		return false;
 	const int32_t x = int32_t(inPoint.fX) + GetScrollOrigin();
 	size_t row = 0;
 	outText = GetTipAt(x, int32_t(inPoint.fY));
@@ -897,9 +935,18 @@ bool IE_PlugIn::PaneTipAt(const VPoint& inPoint, VString& outText, VRect& outRec
 	return true;
 }
 
-bool IE_PlugIn::PaneContextClick(const VPoint& inPoint) { return ContextClick(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
+bool IE_PlugIn::PaneContextClick(const VPoint& inPoint) { return IsInContent(inPoint) && ContextClick(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
 
-void IE_PlugIn::PaneMouseHover(const VPoint& inPoint) { HoverViews(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY)); }
+void IE_PlugIn::PaneMouseHover(const VPoint& inPoint)
+{
+	if (IsInContent(inPoint)) {
+		HoverViews(int32_t(inPoint.fX) + GetScrollOrigin(), int32_t(inPoint.fY));
+		return;
+	}
+	// Over the bars: the arrow, and no row's tip.
+	PaneMouseLeft();
+	oldulmo::VCursor::VSetCursor(kIEArrowCursor);
+}
 
 void IE_PlugIn::PaneMouseLeft()
 {

@@ -237,7 +237,7 @@ public:
 	int32_t GetExtentHeight() const { return GetDocumentHeight(); }
 	// The visible lines' cells, each row drawing its own (the splitter's coordinates).
 	void Draw(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible) override;
-	// The lines within inVisible (the parent's coordinates moved by the scroll).
+	// The lines within inVisible (the parent's coordinates moved by both origins).
 	void DrawLines(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inVisible);
 	// A click deselects every row.
 	bool MouseDown(const oldulmo::VMouseClick& inClick) override;
@@ -245,6 +245,13 @@ public:
 	int32_t GetScrollWidth() const { return GetDocumentWidth(); }
 	void SetScrollWidth(int32_t inWidth) { SetDocumentSize(inWidth, GetDocumentHeight(), false); }
 	const ulmo::VFont& GetFont() const { return fFont; }
+	// The height of a line: the font's, and 1 for the line under it.
+	double GetLineStep() const;
+	// The first line the vertical origin shows, the lines the view holds whole, and the last
+	// line shown whole (from 0).
+	int32_t GetFirstVisibleLine() const { return int32_t(GetScrollY() / GetLineStep()); }
+	int32_t CountWholeVisibleLines() const { return int32_t(GetHeight() / GetLineStep()); }
+	int32_t GetLastWholeLine() const { return int32_t((GetScrollY() + GetHeight()) / GetLineStep()) - 1; }
 
 private:
 	IE_PlugIn& fArea;
@@ -463,17 +470,29 @@ public:
 	// ask (VCursor), -1 for none.
 	int32_t MouseHover(int32_t inX, int32_t inY);
 
-	// --- Sideways scrolling of the rows and the preview, over the rows' extent (the
-	// preview's scroll width). The area's coordinates above are the rows' (scrolled); the
-	// form's (Area...) are converted.
+	// --- Scrolling. Sideways the rows and the preview together, over the rows' extent (the
+	// preview's scroll width); up and down the preview's lines under the rows. The area's
+	// coordinates above are the rows' (scrolled sideways); the form's (Area...) are
+	// converted.
 	int32_t GetScrollOrigin() const { return fSplitter->GetScrollX(); }
 	int32_t GetContentScrollX() const override { return GetScrollOrigin(); }
 	void ScrollTo(int32_t inOrigin) { fSplitter->ScrollTo(inOrigin); }
-	// The width the area shows: the scroll origin stays within the extent.
+	// The preview's vertical origin, kept within its lines.
+	int32_t GetVerticalOrigin() const { return fSplitter->GetScrollY(); }
+	void ScrollVerticallyTo(int32_t inOrigin) { fSplitter->ScrollVerticallyTo(inOrigin); }
+	// The width the area shows: the pane laid out again for it.
 	void SetVisibleWidth(int32_t inWidth) override;
+	// The pane inWidth by inHeight: a bar along its bottom while the rows are wider than the
+	// pane, one along the preview's right side while its lines are taller than the preview;
+	// the splitter in the rest, the origins kept within the extents.
+	void LayoutPane(int32_t inWidth, int32_t inHeight);
 	// The bar along the area's bottom, while the rows are wider than the area.
-	bool HasScrollBar() const;
-	ulmo::VRect GetScrollThumbRect(double inAreaHeight) const;
+	bool HasScrollBar() const { return fHorizontalBar.IsNeeded(); }
+	// The bar along the preview's right side, while its lines are taller than it.
+	bool HasVerticalScrollBar() const { return fVerticalBar.IsNeeded(); }
+	const oldulmo::VScrollBar& GetScrollBar(bool inVertical) const { return inVertical ? fVerticalBar : fHorizontalBar; }
+	// The wheel anywhere in the area: the view under the mouse, else the preview.
+	bool PaneMouseWheel(const ulmo::VPoint& inPoint, double inDeltaX, double inDeltaY) override;
 
 protected:
 	friend class IE_ItemView;
@@ -489,9 +508,9 @@ protected:
 	ImportExportDelegate& fController;
 	std::vector<std::unique_ptr<IE_ItemView>> fRows;
 
-	// The thumb of the scroll bar follows the mouse while it is held.
-	void PaneMouseDrag(int32_t inX) override;
-	void PaneMouseUp() override { fThumbDragging = false; }
+	// The thumb of a scroll bar follows the mouse while it is held.
+	void PaneMouseDrag(const ulmo::VPoint& inPoint) override;
+	void PaneMouseUp() override;
 
 private:
 	ulmo::VFont fRowFont;
@@ -501,13 +520,17 @@ private:
 	std::unique_ptr<IE_ViewSplitter> fSplitter;
 	IE_TopView* fTopView;
 	IE_FileView* fFileView;
-	bool fThumbDragging = false;
-	int32_t fThumbDragX = 0;
+	oldulmo::VScrollBar fHorizontalBar { false };
+	oldulmo::VScrollBar fVerticalBar { true };
 
-	// A press in the scroll bar (area coordinates, not scrolled): a page, or the thumb's drag;
-	// false outside the bar.
-	bool ScrollBarMouseDown(int32_t inX, int32_t inY, double inAreaHeight);
-	void ScrollBarMouseMove(int32_t inX, double inAreaHeight);
+	// A press in a scroll bar (pane coordinates): a line, a page, or the thumb's drag; false
+	// outside the bars.
+	bool ScrollBarMouseDown(const ulmo::VPoint& inPoint);
+	// The bars' origins given to the views.
+	void ApplyScrollBars();
+	// Whether a point of the pane lies on the splitter (the rows or the lines), not on a bar
+	// or beside the header over the vertical bar.
+	bool IsInContent(const ulmo::VPoint& inPoint) const;
 	bool FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const;
 	// The mouse over the rows or the preview: each row it left hears it, the one under it
 	// asks its cursor.

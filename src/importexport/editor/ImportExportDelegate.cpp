@@ -171,27 +171,33 @@ sLONG ImportExportDelegate::CountPreviewRecords() const
 	return engine ? engine->GetRecordCount() : 0;
 }
 
-sLONG ImportExportDelegate::LoadPreviewLines(sLONG inCount)
+sLONG ImportExportDelegate::LoadPreviewLines(sLONG inFirst, sLONG inCount, sLONG& outBlockStart)
 {
 	IE_FieldList& rows = GetRows();
-	const sLONG count = std::min(inCount, std::abs(CountPreviewRecords()));
+	outBlockStart = std::max<sLONG>(0, inFirst);
+	const sLONG count = std::min(inCount, std::abs(CountPreviewRecords()) - outBlockStart);
 	if (rows.empty() || count <= 0)
 		return 0;
 	if (fSettings->IsImport()) {
 		IE* engine = GetSourceEngine();
 		if (!engine)
 			return 0;
-		(void)engine->ReadBlock(0);
+		// The engine's block outside a run holds the whole preview: it is read once from the
+		// file's first line, whatever part is shown.
+		const sLONG start = outBlockStart + count <= engine->GetBlockSize() ? 0 : outBlockStart;
+		(void)engine->ReadBlock(start);
 		size_t read = 0;
 		for (const auto& row : rows)
 			read = std::max(read, row->CountRows());
-		return std::min(count, sLONG(read));
+		const sLONG first = outBlockStart;
+		outBlockStart = start;
+		return std::clamp<sLONG>(start + sLONG(read) - first, 0, count);
 	}
 	if (!fRecords)
 		return 0;
 	for (auto& row : rows)
 		row->EmptyColumn();
-	return fRecords->LoadRecordBlock(rows, 0, count) == kIEOK ? count : 0;
+	return fRecords->LoadRecordBlock(rows, outBlockStart, count) == kIEOK ? count : 0;
 }
 
 sLONG ImportExportDelegate::CountRecordsToExport() const

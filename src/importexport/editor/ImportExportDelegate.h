@@ -87,8 +87,10 @@ public:
 	// The records the preview may show: the file's (negative while they are counted) or the
 	// export's.
 	ulmo::sLONG CountPreviewRecords() const;
-	// The first records into the rows' values, at most inCount; how many were loaded.
-	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inCount);
+	// The preview's lines from inFirst into the rows' values, at most inCount: how many were
+	// loaded from inFirst; outBlockStart is the line of the rows' first value (an import's
+	// block of lines holds the preview from its first line while it can).
+	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inFirst, ulmo::sLONG inCount, ulmo::sLONG& outBlockStart);
 	// The engine the preview reads through (none before a file is read).
 	IE* GetPreviewEngine() const { return GetSourceEngine(); }
 

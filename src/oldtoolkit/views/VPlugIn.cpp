@@ -151,24 +151,24 @@ void VPlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uin
 	PaneMouseDown(click);
 }
 
-void VPlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+void VPlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY)
 {
 	const int32_t local = inX - inArea.fLeft;
 	if (!fTracker) {
-		PaneMouseDrag(local);
+		PaneMouseDrag({ double(local), double(inY - inArea.fTop) });
 		return;
 	}
 	TrackTo(local + GetContentScrollX());
 	AutoScrollTo(local);
 }
 
-void VPlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+void VPlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY)
 {
 	const int32_t local = inX - inArea.fLeft;
 	if (fTracker)
 		TrackTo(local + GetContentScrollX());
 	else
-		PaneMouseDrag(local);
+		PaneMouseDrag({ double(local), double(inY - inArea.fTop) });
 	PaneMouseUp();
 	EndTracking();
 }
@@ -204,6 +204,20 @@ bool VPlugIn::AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, VString
 		return false;
 	outRect = { int16_t(inArea.fTop + rect.fTop), int16_t(inArea.fLeft + rect.fLeft), int16_t(inArea.fTop + rect.fBottom), int16_t(inArea.fLeft + rect.fRight) };
 	return true;
+}
+
+bool VPlugIn::PaneMouseWheel(const VPoint& inPoint, double inDeltaX, double inDeltaY)
+{
+	for (VView* view = FindViewAt(inPoint); view; view = view->GetParent())
+		if (view->MouseWheel(inDeltaX, inDeltaY))
+			return true;
+	return false;
+}
+
+bool VPlugIn::AreaMouseWheel(const MacRect& inArea, int16_t inX, int16_t inY, double inDeltaX, double inDeltaY)
+{
+	TakeAreaRect(inArea);
+	return PaneMouseWheel({ double(inX - inArea.fLeft), double(inY - inArea.fTop) }, inDeltaX, inDeltaY);
 }
 
 } // namespace oldulmo

@@ -1,8 +1,8 @@
 #pragma once
 
 // The plug-in pane: a tree of views hosted in a form's plug-in area. The pane fills the area;
-// it draws its content there, gives presses to its views (a drag begun by one runs until the
-// button is released), the keys to the view that has the focus and then to itself, the mouse
+// it draws its content there, gives presses and the wheel to its views (a drag begun by one
+// runs until the button is released), the keys to the view that has the focus and then to itself, the mouse
 // moving over it to its views (the cursor they ask is the area's), and asks the area to be
 // drawn again when a view inside is invalidated.
 
@@ -78,6 +78,9 @@ public:
 	virtual void PaneMouseHover(const ulmo::VPoint& /*inPoint*/) {}
 	virtual void PaneMouseLeft() {}
 	virtual bool PaneTipAt(const ulmo::VPoint& /*inPoint*/, ulmo::VString& /*outText*/, ulmo::VRect& /*outRect*/) { return false; }
+	// Wheel steps at a point of the pane: the view under it takes them, or the first of its
+	// parents that scrolls; whether one did.
+	virtual bool PaneMouseWheel(const ulmo::VPoint& inPoint, double inDeltaX, double inDeltaY);
 	// The pane is as wide as the area shows it.
 	virtual void SetVisibleWidth(int32_t inWidth) { fVisibleWidth = inWidth; }
 	int32_t GetVisibleWidth() const { return fVisibleWidth; }
@@ -92,10 +95,12 @@ public:
 	int32_t AreaMouseHover(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	void AreaMouseLeft() override;
 	bool AreaTipAt(const MacRect& inArea, int16_t inX, int16_t inY, ulmo::VString& outText, MacRect& outRect) override;
+	bool AreaMouseWheel(const MacRect& inArea, int16_t inX, int16_t inY, double inDeltaX, double inDeltaY) override;
 
 protected:
-	// The mouse at inX during a press that no dragger tracks (the pane's own drags).
-	virtual void PaneMouseDrag(int32_t /*inX*/) {}
+	// The mouse at a point of the pane during a press that no dragger tracks (the pane's own
+	// drags).
+	virtual void PaneMouseDrag(const ulmo::VPoint& /*inPoint*/) {}
 	virtual void PaneMouseUp() {}
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 using ulmo::VGraphicContext;
 using ulmo::VPoint;
@@ -175,12 +176,45 @@ void VScrolledView::SetScrollPosition(int32_t inX, int32_t inY)
 	fScrollY = inY;
 }
 
+int32_t VScrolledView::GetMaxScrollX() const { return std::max(0, fDocumentWidth - GetWidth()); }
+
+int32_t VScrolledView::GetMaxScrollY() const { return std::max(0, fDocumentHeight - GetHeight()); }
+
+bool VScrolledView::ScrollTo(int32_t inX, int32_t inY)
+{
+	const int32_t x = std::clamp(inX, 0, GetMaxScrollX());
+	const int32_t y = std::clamp(inY, 0, GetMaxScrollY());
+	if (x == fScrollX && y == fScrollY)
+		return false;
+	fScrollX = x;
+	fScrollY = y;
+	return true;
+}
+
 void VScrolledView::SetDocumentSize(int32_t inWidth, int32_t inHeight, bool inRedraw)
 {
 	fDocumentWidth = inWidth;
 	fDocumentHeight = inHeight;
+	// A shorter document leaves no origin past its end.
+	fScrollY = std::clamp(fScrollY, 0, GetMaxScrollY());
 	if (inRedraw)
 		Invalidate();
+}
+
+namespace {
+
+int32_t WheelPixels(double inNotches, int32_t inLine) { return int32_t(std::lround(-inNotches * inLine)); }
+
+} // namespace
+
+bool VScrolledView::MouseWheel(double inDeltaX, double inDeltaY)
+{
+	if (dynamic_cast<VViewSplitter*>(fParent))
+		return false;
+	if (!ScrollTo(fScrollX + WheelPixels(inDeltaX, fWheelLine), fScrollY + WheelPixels(inDeltaY, fWheelLine)))
+		return false;
+	Invalidate();
+	return true;
 }
 
 // --- Commands and controls
@@ -344,6 +378,8 @@ void VViewSplitter::Layout(int32_t inTopHeight)
 	if (fScrolled) {
 		fScrolled->SetPosition(0, fTop ? inTopHeight : 0);
 		fScrolled->SetSize(GetWidth(), std::max(0, GetHeight() - (fTop ? inTopHeight : 0)));
+		// A taller view shows more of the document: its origins stay within it.
+		ScrollTo(GetScrollX());
 	}
 }
 
@@ -352,9 +388,29 @@ void VViewSplitter::ScrollTo(int32_t inX)
 	if (!fScrolled)
 		return;
 	const int32_t x = std::clamp(inX, 0, std::max(0, fScrolled->GetDocumentWidth() - GetWidth()));
-	fScrolled->SetScrollPosition(x, 0);
+	fScrolled->SetScrollPosition(x, std::clamp(fScrolled->GetScrollY(), 0, fScrolled->GetMaxScrollY()));
 	if (fTop)
 		fTop->SetScrollPosition(x, 0);
+}
+
+void VViewSplitter::ScrollVerticallyTo(int32_t inY)
+{
+	if (fScrolled)
+		fScrolled->SetScrollPosition(fScrolled->GetScrollX(), std::clamp(inY, 0, fScrolled->GetMaxScrollY()));
+}
+
+bool VViewSplitter::MouseWheel(double inDeltaX, double inDeltaY)
+{
+	if (!fScrolled)
+		return false;
+	const int32_t x = GetScrollX(), y = GetScrollY();
+	const int32_t line = fScrolled->GetWheelLine();
+	ScrollTo(x + WheelPixels(inDeltaX, line));
+	ScrollVerticallyTo(y + WheelPixels(inDeltaY, line));
+	if (x == GetScrollX() && y == GetScrollY())
+		return false;
+	Invalidate();
+	return true;
 }
 
 bool VViewSplitter::Notify(VFrame* inSender, int32_t inCommand, int32_t inValue)
@@ -372,6 +428,119 @@ bool VViewSplitter::Notify(VFrame* inSender, int32_t inCommand, int32_t inValue)
 			return true;
 		default:
 			return VView::Notify(inSender, inCommand, inValue);
+	}
+}
+
+// --- Scroll bars
+
+void VScrollBar::SetRange(int32_t inExtent, int32_t inVisible, int32_t inOrigin)
+{
+	fExtent = std::max(0, inExtent);
+	fVisible = std::max(0, inVisible);
+	fOrigin = Clamped(inOrigin);
+}
+
+void VScrollBar::SetSteps(int32_t inLine, int32_t inPage)
+{
+	fLine = std::max(1, inLine);
+	fPage = std::max(0, inPage);
+}
+
+double VScrollBar::ThumbLength() const
+{
+	const double track = TrackLength();
+	if (fExtent <= 0)
+		return track;
+	return std::min(track, std::max<double>(kMinThumbLength, track * fVisible / fExtent));
+}
+
+VRect VScrollBar::GetArrowRect(bool inForward) const
+{
+	const double length = std::min<double>(kThickness, Length() / 2);
+	if (fVertical)
+		return inForward ? VRect { fRect.fLeft, fRect.fBottom - length, fRect.fRight, fRect.fBottom } : VRect { fRect.fLeft, fRect.fTop, fRect.fRight, fRect.fTop + length };
+	return inForward ? VRect { fRect.fRight - length, fRect.fTop, fRect.fRight, fRect.fBottom } : VRect { fRect.fLeft, fRect.fTop, fRect.fLeft + length, fRect.fBottom };
+}
+
+VRect VScrollBar::GetThumbRect() const
+{
+	const double travel = TrackLength() - ThumbLength();
+	const double start = kThickness + (GetMaxOrigin() > 0 ? travel * fOrigin / GetMaxOrigin() : 0);
+	if (fVertical)
+		return { fRect.fLeft, fRect.fTop + start, fRect.fRight, fRect.fTop + start + ThumbLength() };
+	return { fRect.fLeft + start, fRect.fTop, fRect.fLeft + start + ThumbLength(), fRect.fBottom };
+}
+
+VScrollBar::EPart VScrollBar::HitTest(const VPoint& inPoint) const
+{
+	if (!IsNeeded() || inPoint.fX < fRect.fLeft || inPoint.fX >= fRect.fRight || inPoint.fY < fRect.fTop || inPoint.fY >= fRect.fBottom)
+		return kPartNone;
+	const double at = Along(inPoint);
+	const double length = std::min<double>(kThickness, Length() / 2);
+	if (at < length)
+		return kPartLineBack;
+	if (at >= Length() - length)
+		return kPartLineForward;
+	const VRect thumb = GetThumbRect();
+	const double thumbStart = fVertical ? thumb.fTop - fRect.fTop : thumb.fLeft - fRect.fLeft;
+	if (at < thumbStart)
+		return kPartPageBack;
+	if (at >= thumbStart + ThumbLength())
+		return kPartPageForward;
+	return kPartThumb;
+}
+
+int32_t VScrollBar::Press(const VPoint& inPoint, EPart& outPart)
+{
+	outPart = HitTest(inPoint);
+	// A page keeps a little of what was shown in sight.
+	const int32_t page = fPage > 0 ? fPage : std::max(1, fVisible - 20);
+	switch (outPart) {
+		case kPartLineBack: fOrigin = Clamped(int64_t(fOrigin) - fLine); break;
+		case kPartLineForward: fOrigin = Clamped(int64_t(fOrigin) + fLine); break;
+		case kPartPageBack: fOrigin = Clamped(int64_t(fOrigin) - page); break;
+		case kPartPageForward: fOrigin = Clamped(int64_t(fOrigin) + page); break;
+		case kPartThumb:
+			fDragging = true;
+			fDragAt = Along(inPoint);
+			fDragOrigin = fOrigin;
+			break;
+		case kPartNone: break;
+	}
+	return fOrigin;
+}
+
+int32_t VScrollBar::DragTo(const VPoint& inPoint)
+{
+	const double travel = TrackLength() - ThumbLength();
+	if (fDragging && travel > 0)
+		fOrigin = Clamped(fDragOrigin + std::llround((Along(inPoint) - fDragAt) * GetMaxOrigin() / travel));
+	return fOrigin;
+}
+
+void VScrollBar::Draw(VGraphicContext& ioContext) const
+{
+	if (!IsNeeded())
+		return;
+	constexpr ulmo::VColor kTrack = ulmo::VColor::FromRGB(0xF0F0F0);
+	constexpr ulmo::VColor kThumb = ulmo::VColor::FromRGB(0xB8B8B8);
+	constexpr ulmo::VColor kArrow = ulmo::VColor::FromRGB(0x606060);
+	ioContext.EraseRect(fRect, kTrack);
+	const VRect thumb = GetThumbRect();
+	const VRect inset = fVertical ? VRect { thumb.fLeft + 2, thumb.fTop + 1, thumb.fRight - 2, thumb.fBottom - 1 } : VRect { thumb.fLeft + 1, thumb.fTop + 2, thumb.fRight - 1, thumb.fBottom - 2 };
+	ioContext.EraseRect(inset, kThumb);
+	// A small triangle in each arrow's square, pointing away from the track.
+	ioContext.SetFillColor(kArrow);
+	for (const bool forward : { false, true }) {
+		const VRect arrow = GetArrowRect(forward);
+		const double cx = (arrow.fLeft + arrow.fRight) / 2, cy = (arrow.fTop + arrow.fBottom) / 2;
+		const double d = forward ? 2 : -2;
+		std::vector<VPoint> mark;
+		if (fVertical)
+			mark = { { cx - 3.5, cy - d }, { cx + 3.5, cy - d }, { cx, cy + d } };
+		else
+			mark = { { cx - d, cy - 3.5 }, { cx - d, cy + 3.5 }, { cx + d, cy } };
+		ioContext.FillPolygon(mark);
 	}
 }
 

@@ -14,6 +14,7 @@
 #include "oldtoolkit/frames/VToolkitFrame.h"
 #include "platform/paint/VRect.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
 	VView* FindViewAt(const ulmo::VPoint& inPoint);
 	// A press in the view: whether it was handled.
 	virtual bool MouseDown(const VMouseClick& /*inClick*/) { return false; }
+	// Wheel steps over the view (notches, positive away from the user; inDeltaX sideways):
+	// whether the view scrolled. The pane gives them to the view under the mouse, then to
+	// its parents in turn until one scrolls.
+	virtual bool MouseWheel(double /*inDeltaX*/, double /*inDeltaY*/) { return false; }
 	// A key while the view has the focus (the pane's routing): whether it took it.
 	virtual bool KeyDown(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }
 	// The focus given and taken back (an edit box applies what was typed when it loses it).
@@ -94,23 +99,39 @@ protected:
 	std::vector<VView*> fChildren;
 };
 
-// A view whose content moves by its scroll position over a document of its size.
+// A view whose content moves by its scroll position, a horizontal and a vertical origin,
+// over a document of its size.
 class VScrolledView : public VView {
 public:
 	explicit VScrolledView(VView* inParent = nullptr, int32_t inDocumentWidth = 0, int32_t inDocumentHeight = 0);
 	// Frames of old painters' tests: a bare frame of that rectangle.
 	VScrolledView(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight);
 	bool GetScrollPosition(int32_t& outX, int32_t& outY) const override;
+	// Both origins as given, unchecked.
 	void SetScrollPosition(int32_t inX, int32_t inY);
 	int32_t GetScrollX() const { return fScrollX; }
-	// The scroll area: width, height, and whether the view is drawn again.
+	int32_t GetScrollY() const { return fScrollY; }
+	// The furthest origins: the document less the view's size (0 when it fits).
+	int32_t GetMaxScrollX() const;
+	int32_t GetMaxScrollY() const;
+	// Both origins, each kept within 0 and its furthest; whether either moved.
+	bool ScrollTo(int32_t inX, int32_t inY);
+	// The scroll area: width, height, and whether the view is drawn again. The origins stay
+	// within the new size.
 	void SetDocumentSize(int32_t inWidth, int32_t inHeight, bool inRedraw);
 	int32_t GetDocumentWidth() const { return fDocumentWidth; }
 	int32_t GetDocumentHeight() const { return fDocumentHeight; }
+	// A wheel notch scrolls this many pixels (a line of the content).
+	void SetWheelLine(int32_t inPixels) { fWheelLine = std::max(1, inPixels); }
+	int32_t GetWheelLine() const { return fWheelLine; }
+	// Scrolls by the notches' lines and redraws; whether it moved. A view of a splitter
+	// leaves the wheel to the splitter, which scrolls its views together.
+	bool MouseWheel(double inDeltaX, double inDeltaY) override;
 
 private:
 	int32_t fScrollX = 0, fScrollY = 0;
 	int32_t fDocumentWidth, fDocumentHeight;
+	int32_t fWheelLine = 16;
 };
 
 // A command: its number and the value its control shows.
@@ -191,9 +212,16 @@ public:
 	VScrolledView* GetScrolledView() const { return fScrolled; }
 	// The top view as high as it asks, the scrolled view under it, in the splitter's size.
 	void Layout(int32_t inTopHeight);
-	// The horizontal origin of both, kept within the document.
+	// The horizontal origin of both, kept within the document; the scrolled view keeps its
+	// vertical origin (the header pane has none).
 	void ScrollTo(int32_t inX);
+	// The scrolled view's vertical origin, kept within its document.
+	void ScrollVerticallyTo(int32_t inY);
 	int32_t GetScrollX() const { return fScrolled ? fScrolled->GetScrollX() : 0; }
+	int32_t GetScrollY() const { return fScrolled ? fScrolled->GetScrollY() : 0; }
+	// The wheel over either view: sideways both, up and down the scrolled view, by its
+	// wheel line.
+	bool MouseWheel(double inDeltaX, double inDeltaY) override;
 	bool IsTracking() const { return fTracking; }
 	// Tracking start and end, and the horizontal scroll asked by a dragger.
 	bool Notify(VFrame* inSender, int32_t inCommand, int32_t inValue) override;
@@ -202,6 +230,59 @@ private:
 	VScrolledView* fTop = nullptr;
 	VScrolledView* fScrolled = nullptr;
 	bool fTracking = false;
+};
+
+// A scroll bar: an arrow at each end, the track between them and the thumb, which shows the
+// visible part of a document and its place. A press on an arrow scrolls a line, in the track
+// a page towards the press; the thumb follows the mouse while it is held. The bar computes
+// the origins; its owner scrolls the views by them.
+class VScrollBar {
+public:
+	enum EPart { kPartNone, kPartLineBack, kPartPageBack, kPartThumb, kPartPageForward, kPartLineForward };
+	static constexpr int32_t kThickness = 12;
+	static constexpr int32_t kMinThumbLength = 20;
+
+	explicit VScrollBar(bool inVertical)
+		: fVertical(inVertical)
+	{}
+	bool IsVertical() const { return fVertical; }
+	// Where the bar lies (its owner's coordinates).
+	void SetRect(const ulmo::VRect& inRect) { fRect = inRect; }
+	const ulmo::VRect& GetRect() const { return fRect; }
+	// The document's length, the part shown and its origin; a line and a page in pixels.
+	void SetRange(int32_t inExtent, int32_t inVisible, int32_t inOrigin);
+	void SetSteps(int32_t inLine, int32_t inPage);
+	int32_t GetOrigin() const { return fOrigin; }
+	int32_t GetMaxOrigin() const { return std::max(0, fExtent - fVisible); }
+	// Whether the document is longer than the part shown.
+	bool IsNeeded() const { return fVisible > 0 && fExtent > fVisible; }
+	ulmo::VRect GetArrowRect(bool inForward) const;
+	ulmo::VRect GetThumbRect() const;
+	EPart HitTest(const ulmo::VPoint& inPoint) const;
+	// A press at the point: the origin it scrolls to (the thumb's press begins its drag and
+	// keeps the origin); the part pressed.
+	int32_t Press(const ulmo::VPoint& inPoint, EPart& outPart);
+	bool IsDragging() const { return fDragging; }
+	// The mouse at the point while the thumb is held: the origin the thumb's place gives.
+	int32_t DragTo(const ulmo::VPoint& inPoint);
+	void Release() { fDragging = false; }
+	void Draw(ulmo::VGraphicContext& ioContext) const;
+
+private:
+	double Along(const ulmo::VPoint& inPoint) const { return fVertical ? inPoint.fY - fRect.fTop : inPoint.fX - fRect.fLeft; }
+	double Length() const { return fVertical ? fRect.GetHeight() : fRect.GetWidth(); }
+	// The track's length between the arrows, and the thumb's within it.
+	double TrackLength() const { return std::max(0.0, Length() - 2 * kThickness); }
+	double ThumbLength() const;
+	int32_t Clamped(int64_t inOrigin) const { return int32_t(std::clamp<int64_t>(inOrigin, 0, GetMaxOrigin())); }
+
+	bool fVertical;
+	ulmo::VRect fRect;
+	int32_t fExtent = 0, fVisible = 0, fOrigin = 0;
+	int32_t fLine = 16, fPage = 0;
+	bool fDragging = false;
+	double fDragAt = 0;
+	int32_t fDragOrigin = 0;
 };
 
 // The drag of a press, for as long as the button stays down: the pane running the tracking

@@ -544,6 +544,17 @@ TEST_F(FormObjectDrawingTest, TheWheelLeavesAFormWindowOnlyTheScrolledAreaToDraw
 	const MacRect whole = object->GetWindowQDRect();
 	EXPECT_LT(changed.fBottom, whole.fBottom) << "the horizontal bar is left as it is";
 	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 12);
+
+	// The window's wheel: 120 a notch, as the display gives it; a notch scrolls the object
+	// under the mouse by one step, sideways with Shift.
+	VPaneEvent wheel{ kWheelEvent, { 100 + 50, 100 + 40 }, 0 };
+	wheel.fWheelDelta = -120;
+	host->PostPaneEvent(wheel);
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 24) << "one notch down";
+	wheel.fModifiers = kShiftKey;
+	host->PostPaneEvent(wheel);
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), 12) << "one notch sideways";
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 24);
 	host.reset();
 }
 

@@ -206,6 +206,113 @@ TEST(ToolkitViews, TheSplitterScrollsItsViewsTogetherAndHearsTheDraggers)
 	EXPECT_EQ(splitter->GetChildren(), (std::vector<VView*>{ taller, preview }));
 }
 
+// A scrolled view has both origins, each kept within its document less the view's size; a
+// shorter document pulls the vertical origin back. Alone, it scrolls itself by the wheel's
+// lines; in a splitter the splitter takes the wheel: up and down the scrolled view alone,
+// sideways both views, and a taller layout keeps the origin within the lines.
+TEST(ToolkitViews, AScrolledViewKeepsBothOriginsWithinItsDocument)
+{
+	VScrolledView alone(nullptr, 1000, 500);
+	alone.SetBounds(0, 0, 300, 200);
+	EXPECT_TRUE(alone.ScrollTo(2000, 900));
+	EXPECT_EQ((std::pair{ alone.GetScrollX(), alone.GetScrollY() }), (std::pair{ 700, 300 }));
+	EXPECT_FALSE(alone.ScrollTo(700, 400)) << "already at the end";
+	alone.SetDocumentSize(1000, 250, false);
+	EXPECT_EQ(alone.GetScrollY(), 50) << "the shorter document";
+	EXPECT_TRUE(alone.ScrollTo(-5, -5));
+	EXPECT_EQ((std::pair{ alone.GetScrollX(), alone.GetScrollY() }), (std::pair{ 0, 0 }));
+	alone.SetWheelLine(10);
+	EXPECT_TRUE(alone.MouseWheel(0, -2)) << "two notches towards the user";
+	EXPECT_EQ(alone.GetScrollY(), 20);
+	EXPECT_TRUE(alone.MouseWheel(0, 9));
+	EXPECT_EQ(alone.GetScrollY(), 0);
+	EXPECT_FALSE(alone.MouseWheel(0, 1)) << "at the top";
+
+	Probe pane;
+	auto* splitter = new VViewSplitter(&pane);
+	std::unique_ptr<VViewSplitter> owned(splitter);
+	auto* top = new VScrolledView(nullptr, 1500, 48);
+	auto* preview = new VScrolledView(nullptr, 900, 750);
+	preview->SetWheelLine(15);
+	splitter->SetTopView(top, true);
+	splitter->SetScrolledView(preview, true);
+	splitter->SetBounds(0, 0, 300, 330);
+	splitter->Layout(30);
+	ASSERT_EQ(preview->GetHeight(), 300);
+	EXPECT_FALSE(preview->MouseWheel(0, -1)) << "left to the splitter";
+	EXPECT_TRUE(splitter->MouseWheel(0, -4));
+	EXPECT_EQ((std::pair{ preview->GetScrollY(), top->GetScrollY() }), (std::pair{ 60, 0 })) << "the header pane stays";
+	splitter->ScrollTo(250);
+	EXPECT_EQ((std::pair{ preview->GetScrollX(), preview->GetScrollY(), }), (std::pair{ 250, 60 })) << "sideways keeps the lines";
+	EXPECT_TRUE(splitter->MouseWheel(-2, 0));
+	EXPECT_EQ((std::pair{ preview->GetScrollX(), top->GetScrollX() }), (std::pair{ 280, 280 }));
+	splitter->ScrollVerticallyTo(5000);
+	EXPECT_EQ(preview->GetScrollY(), 450) << "the lines' end";
+	EXPECT_FALSE(splitter->MouseWheel(0, -1));
+	splitter->SetBounds(0, 0, 300, 630);
+	splitter->Layout(30);
+	EXPECT_EQ(preview->GetScrollY(), 150) << "a taller view shows the end from further up";
+}
+
+// A scroll bar's parts along either direction: an arrow at each end, the track, the thumb
+// as long as the part shown (20 at least) and placed as the origin is. A press on an arrow
+// scrolls a line, in the track a page, each kept within the document; the thumb dragged
+// half its travel scrolls half the document past the part shown. A document that fits needs
+// no bar and takes no press.
+TEST(ToolkitViews, AScrollBarScrollsByItsArrowsTrackAndThumb)
+{
+	for (const bool vertical : { true, false }) {
+		// The bar 12 by 200 pixels, from 20 along its direction.
+		auto at = [&](double inAlong) { return vertical ? VPoint{ 106, 20 + inAlong } : VPoint{ 20 + inAlong, 106 }; };
+		auto along = [&](const VRect& inRect) { return vertical ? std::pair{ inRect.fTop - 20, inRect.fBottom - 20 } : std::pair{ inRect.fLeft - 20, inRect.fRight - 20 }; };
+		VScrollBar bar(vertical);
+		bar.SetRect(vertical ? VRect{ 100, 20, 112, 220 } : VRect{ 20, 100, 220, 112 });
+		bar.SetRange(1000, 200, 0);
+		bar.SetSteps(16, 180);
+		ASSERT_TRUE(bar.IsNeeded());
+		EXPECT_EQ(along(bar.GetThumbRect()), (std::pair{ 12.0, 12.0 + 176 * 0.2 })) << "the track between the arrows";
+		bar.SetRange(1000, 200, 800);
+		EXPECT_EQ(along(bar.GetThumbRect()).second, 188) << "at the end";
+		bar.SetRange(1000, 200, 0);
+		EXPECT_EQ(bar.HitTest(at(5)), VScrollBar::kPartLineBack);
+		EXPECT_EQ(bar.HitTest(at(20)), VScrollBar::kPartThumb);
+		EXPECT_EQ(bar.HitTest(at(100)), VScrollBar::kPartPageForward);
+		EXPECT_EQ(bar.HitTest(at(195)), VScrollBar::kPartLineForward);
+		EXPECT_EQ(bar.HitTest(vertical ? VPoint{ 90, 50 } : VPoint{ 50, 90 }), VScrollBar::kPartNone);
+
+		VScrollBar::EPart part = VScrollBar::kPartNone;
+		EXPECT_EQ(bar.Press(at(195), part), 16);
+		EXPECT_EQ(bar.Press(at(100), part), 16 + 180);
+		EXPECT_EQ(bar.HitTest(at(20)), VScrollBar::kPartPageBack) << "the thumb moved down the track";
+		EXPECT_EQ(bar.Press(at(20), part), 16);
+		EXPECT_EQ(bar.Press(at(5), part), 0);
+		EXPECT_EQ(bar.Press(at(5), part), 0) << "kept at the start";
+		for (int i = 0; i < 6; ++i)
+			(void)bar.Press(at(190), part);
+		EXPECT_EQ(bar.GetOrigin(), 96);
+		bar.SetRange(1000, 200, 790);
+		EXPECT_EQ(bar.Press(at(195), part), 800) << "kept at the end";
+
+		bar.SetRange(1000, 200, 0);
+		const double travel = 176 - 176 * 0.2;
+		EXPECT_EQ(bar.Press(at(25), part), 0);
+		EXPECT_EQ(part, VScrollBar::kPartThumb);
+		EXPECT_TRUE(bar.IsDragging());
+		EXPECT_EQ(bar.DragTo(at(25 + travel / 2)), 400);
+		EXPECT_EQ(bar.DragTo(at(500)), 800);
+		EXPECT_EQ(bar.DragTo(at(-500)), 0);
+		bar.Release();
+		EXPECT_EQ(bar.DragTo(at(100)), 0) << "released";
+
+		bar.SetRange(150, 200, 0);
+		EXPECT_FALSE(bar.IsNeeded());
+		EXPECT_EQ(bar.HitTest(at(100)), VScrollBar::kPartNone);
+		ulmo::VRecordingGraphicContext context;
+		bar.Draw(context);
+		EXPECT_TRUE(context.GetCalls().empty()) << "no bar drawn";
+	}
+}
+
 namespace {
 
 // A pane over one probe view with an edit box, whose drags track a dragger that records
@@ -304,6 +411,25 @@ TEST(ToolkitViews, ThePlugInPaneRoutesTheAreasEventsToItsViews)
 	pane.SetFocus(pane.fBox.get());
 	pane.fBox.reset();
 	EXPECT_EQ(pane.GetFocus(), nullptr);
+}
+
+// The wheel at a point of the area goes to the view under it, then to its parents in turn
+// until one scrolls: a row of a scrolled view passes it on to the view; outside every view
+// nothing scrolls.
+TEST(ToolkitViews, ThePlugInPaneGivesTheWheelToTheViewUnderTheMouse)
+{
+	Pane pane;
+	VScrolledView lines(pane.fProbe.get(), 100, 400);
+	lines.SetBounds(0, 0, 100, 50);
+	lines.SetWheelLine(12);
+	Probe row(&lines);
+	row.SetBounds(0, 0, 100, 20);
+	const MacRect area { 100, 50, 200, 250 };
+	EXPECT_TRUE(pane.AreaMouseWheel(area, int16_t(50 + 10 + 5), int16_t(100 + 10 + 5), 0, -3));
+	EXPECT_EQ(lines.GetScrollY(), 36) << "the row passed it to the view it lies in";
+	EXPECT_EQ(pane.fProbe->fInvalidated, 1) << "the view drawn again";
+	EXPECT_FALSE(pane.AreaMouseWheel(area, int16_t(50 + 150), int16_t(100 + 80), 0, -3)) << "under no scrolled view";
+	EXPECT_EQ(lines.GetScrollY(), 36);
 }
 
 // The window server's buttons: held while pressed, no longer once released.
