@@ -308,6 +308,10 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 	fSemaphores->ReleaseAllOfOwner(ioSession.fProcessNumber);
 	fClientCalls.ForgetConnection(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
+		// An awake client's service connection ends only with the client: its connections
+		// postponed while idle wait for nobody.
+		if (ioSession.fIsServiceConnection && !ioSession.fUser->IsSleeping() && !fStopping.load())
+			fPostponed.SetPostponedState(ioSession.fUser->GetClientUUID(), kPostponeGiveUp, false);
 		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
 		Detach(*ioSession.fUser);
 	}
