@@ -100,11 +100,13 @@ struct VQzConnection::Beside {
 			if (!fJobs.empty()) {
 				Job job = fJobs.front();
 				fJobs.pop_front();
+				fRunning = true;
 				lock.unlock();
 				(*job.fWork)();
 				job.fDone->store(true);
 				Tell(job.fTask.Get());
 				lock.lock();
+				fRunning = false;
 				continue;
 			}
 			if (!fArmed) {
@@ -141,6 +143,8 @@ struct VQzConnection::Beside {
 	VRefPtr<VTask> fArmed;
 	uint64_t fArm = 0;
 	bool fStop = false;
+	// A job runs: it may outlive the connection (a postponed process waits for its resume).
+	bool fRunning = false;
 	std::atomic<bool> fNotified{ false };
 	std::atomic<bool> fHasPending{ false };
 	std::atomic<sLONG> fPending{ 0 };
@@ -304,13 +308,17 @@ void VQzConnection::StopBeside()
 {
 	if (!fBeside)
 		return;
+	bool running = false;
 	{
 		std::lock_guard<std::mutex> lock(fBeside->fMutex);
 		fBeside->fStop = true;
 		fBeside->fArmed = nullptr;
+		running = fBeside->fRunning;
 	}
 	fBeside->fWake.notify_all();
-	if (fBeside->fThread.get_id() == std::this_thread::get_id())
+	// A job still running (the process it serves waits for its next connection) ends on its
+	// own, and the thread with it: it holds its state, not the connection's.
+	if (running || fBeside->fThread.get_id() == std::this_thread::get_id())
 		fBeside->fThread.detach();
 	else if (fBeside->fThread.joinable())
 		fBeside->fThread.join();

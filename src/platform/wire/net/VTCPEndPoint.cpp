@@ -311,19 +311,13 @@ VError VTCPEndPoint::Use(bool inRestore)
 
 void VTCPEndPoint::Unuse()
 {
-	bool watched = false;
-	{
-		std::lock_guard<std::mutex> lock(fIdle->fMutex);
-		if (fIdle->fBusy && fIdle->fBusyTask == VTask::GetCurrent())
-			return;
-		if (fIdle->fUses > 0)
-			--fIdle->fUses;
-		fIdle->fLastUse = GetIdleClock();
-		watched = fIdle->fWatched && fIdle->fUses == 0;
-	}
-	// The watch sleeps until the nearest deadline, which this one may now be.
-	if (watched)
-		VTCPSessionManager::Get().WakeIdleWatch();
+	// A use moves the deadline later only: the watch reads it again when it wakes.
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	if (fIdle->fBusy && fIdle->fBusyTask == VTask::GetCurrent())
+		return;
+	if (fIdle->fUses > 0)
+		--fIdle->fUses;
+	fIdle->fLastUse = GetIdleClock();
 }
 
 uint64_t VTCPEndPoint::GetIdleDeadline() const

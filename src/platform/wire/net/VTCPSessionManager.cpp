@@ -87,11 +87,6 @@ void VTCPSessionManager::UnwatchIdle(VTCPEndPoint& inEndPoint)
 	// The last reference may go here, outside the lock.
 }
 
-void VTCPSessionManager::WakeIdleWatch()
-{
-	fIdleChanged.notify_all();
-}
-
 size_t VTCPSessionManager::GetIdleWatchCount() const
 {
 	std::lock_guard<std::mutex> lock(fIdleMutex);

@@ -25,11 +25,11 @@ public:
 	void AbortAll();
 
 	static VTCPSessionManager& Get();
-	// The end point is looked at again when its deadline changes (its idle time-out, a use);
-	// unwatching waits for a postpone of it in progress on the watch's thread.
+	// Watching again reads the end point's deadline at once (a new idle time-out); a use only
+	// moves it later, read at the watch's next wake (within a second). Unwatching waits for a
+	// postpone of it in progress on the watch's thread.
 	void WatchIdle(VTCPEndPoint& inEndPoint);
 	void UnwatchIdle(VTCPEndPoint& inEndPoint);
-	void WakeIdleWatch();
 	size_t GetIdleWatchCount() const;
 
 	VTCPSessionManager() = default;
