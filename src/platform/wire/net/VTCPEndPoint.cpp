@@ -194,6 +194,9 @@ struct VTCPEndPoint::Idle {
 	mutable std::mutex fMutex;
 	std::condition_variable fChanged;
 	IPostponeDelegate* fDelegate = nullptr;
+	// Set with the delegate, never cleared: an end point without one (a server's) skips the
+	// accounting.
+	std::atomic<bool> fAccounted{ false };
 	sLONG fTimeoutMs = 0;
 	int fUses = 0;
 	uint64_t fLastUse = 0;
@@ -228,6 +231,8 @@ void VTCPEndPoint::SetPostponeDelegate(IPostponeDelegate* inDelegate)
 	{
 		std::lock_guard<std::mutex> lock(fIdle->fMutex);
 		fIdle->fDelegate = inDelegate;
+		if (inDelegate)
+			fIdle->fAccounted.store(true);
 		watch = inDelegate && fIdle->fTimeoutMs > 0 && !fIdle->fAborted;
 	}
 	if (watch)
@@ -266,6 +271,8 @@ bool VTCPEndPoint::IsPostponed() const
 
 VError VTCPEndPoint::Use(bool inRestore)
 {
+	if (!fIdle->fAccounted.load(std::memory_order_acquire))
+		return VE_OK;
 	std::unique_lock<std::mutex> lock(fIdle->fMutex);
 	// The delegate's own traffic during its postpone or resume is no use.
 	if (fIdle->fBusy && fIdle->fBusyTask == VTask::GetCurrent())
@@ -312,6 +319,8 @@ VError VTCPEndPoint::Use(bool inRestore)
 void VTCPEndPoint::Unuse()
 {
 	// A use moves the deadline later only: the watch reads it again when it wakes.
+	if (!fIdle->fAccounted.load(std::memory_order_acquire))
+		return;
 	std::lock_guard<std::mutex> lock(fIdle->fMutex);
 	if (fIdle->fBusy && fIdle->fBusyTask == VTask::GetCurrent())
 		return;
@@ -599,6 +608,8 @@ uint16_t VTCPEndPoint::GetLocalPort() const
 
 bool VTCPEndPoint::IsClosed() const
 {
+	if (!fIdle->fAccounted.load(std::memory_order_acquire))
+		return fImpl->fClosed.load();
 	std::lock_guard<std::mutex> lock(fIdle->fMutex);
 	// A postponed end point has no socket and is not closed.
 	if (fIdle->fPostponed || (fIdle->fBusy && !fIdle->fAborted))

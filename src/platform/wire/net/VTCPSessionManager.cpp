@@ -51,6 +51,14 @@ VTCPSessionManager::~VTCPSessionManager()
 	fIdleChanged.notify_all();
 	if (fIdleThread.joinable())
 		fIdleThread.join();
+	// The end points still watched are released unwatched: their end does not come back here.
+	std::vector<VRefPtr<VTCPEndPoint>> watched;
+	{
+		std::lock_guard<std::mutex> lock(fIdleMutex);
+		watched.swap(fIdleWatched);
+	}
+	for (const VRefPtr<VTCPEndPoint>& endPoint : watched)
+		endPoint->SetWatched(false);
 }
 
 void VTCPSessionManager::WatchIdle(VTCPEndPoint& inEndPoint)
