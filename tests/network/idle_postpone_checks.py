@@ -4,7 +4,8 @@ example; client A is `qzapp connect --control --idle-timeout 2000`. Idle past tw
 session connection gives up its socket (`ss` counts one established connection of A's left,
 its service connection) while the server keeps A's process; A's next request is answered over
 a new socket by the same server process. A client killed while its connection sleeps leaves
-the server's status file; a client without an idle time-out keeps its socket.
+the server's status file; a client without an idle time-out keeps its socket; a server that does
+not answer the postpone notice holds the next request for the notice's 10 seconds only.
 
 Usage: idle_postpone_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -63,6 +64,21 @@ with tempfile.TemporaryDirectory(prefix="idle-checks-") as folder:
 		os.kill(a.process.pid, signal.SIGKILL)
 		a.process.wait()
 		check(wait_for(lambda: [u["name"] for u in status_users(status_file)] == [], 15), f"A killed while asleep leaves the server: {status_users(status_file)}")
+
+		# A server that does not answer the postpone notice holds the client's next request
+		# only for the notice's 10 seconds, not the network time-out.
+		c = Client(QZAPP, address, pin, "bob", passwords["bob"], ("--idle-timeout", "2000"))
+		check(c.tell("request 52")["status"] == 0, "C's request")
+		os.kill(server.pid, signal.SIGSTOP)
+		try:
+			time.sleep(3)
+			start = time.time()
+			late = c.tell("request 52")
+			took = time.time() - start
+		finally:
+			os.kill(server.pid, signal.SIGCONT)
+		check(late is not None and late["status"] != 0 and took < 15, f"C's request fails once the unanswered notice ends: {late} after {took:.1f} s")
+		c.close()
 	finally:
 		stop_server(server)
 	with open(os.path.join(folder, "server.log")) as handle:

@@ -15,6 +15,9 @@ using namespace ulmo;
 namespace {
 
 constexpr int16_t kPostponeAndWait = 97;
+// The notice holds the connection's users meanwhile: a server that does not answer it soon
+// does not have them wait the whole network time-out.
+constexpr sLONG kPostponeNoticeTimeoutMs = 10000;
 
 } // namespace
 
@@ -32,8 +35,14 @@ VQzClientPostponeDelegate::~VQzClientPostponeDelegate()
 
 VError VQzClientPostponeDelegate::Postpone(VTCPEndPoint&)
 {
-	VQzClientRequest request(&fConnection, kPostponeAndWait, false, false);
-	VError error = request.SendRequest();
+	const sLONG networkTimeout = fConnection.GetNetworkTimeout();
+	fConnection.SetNetworkTimeout(std::min(networkTimeout, kPostponeNoticeTimeoutMs));
+	VError error = VE_OK;
+	{
+		VQzClientRequest request(&fConnection, kPostponeAndWait, false, false);
+		error = request.SendRequest();
+	}
+	fConnection.SetNetworkTimeout(networkTimeout);
 	if (error != VE_OK) {
 		LogNetworkEvent(6, "Qz client session, failed to postpone connection", error, &fConnection);
 		return error;

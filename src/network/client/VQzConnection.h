@@ -84,6 +84,7 @@ public:
 	// The end point leaves the connection, which is then only released.
 	ulmo::VRefPtr<ulmo::VTCPEndPoint> Detach();
 	void SetNetworkTimeout(ulmo::sLONG inMilliseconds) { fNetworkTimeoutMs = inMilliseconds > 0 ? inMilliseconds : kDefaultNetworkTimeoutMs; }
+	ulmo::sLONG GetNetworkTimeout() const { return fNetworkTimeoutMs; }
 
 	// Requests in progress on the connection: one in progress keeps it from being postponed.
 	void BeginRequest();
