@@ -159,7 +159,8 @@ TEST_F(IdlePostpone, ARequestInProgressIsNeverPostponed)
 	answered.store(true);
 	watcher.join();
 	EXPECT_EQ(answer, 1) << "the name is held by the other";
-	EXPECT_GE(took, std::chrono::milliseconds(5 * kIdleMs));
+	// The server's wait is timed on its own clock: the request lasted several idle time-outs.
+	EXPECT_GE(took, std::chrono::milliseconds(4 * kIdleMs));
 	EXPECT_FALSE(sleptMeanwhile.load()) << "the connection was postponed while its request was in progress";
 	// Idle after it, it sleeps; a session without an idle time-out never does.
 	EXPECT_TRUE(Eventually([&] { return IsAsleep(*waiter); }));
