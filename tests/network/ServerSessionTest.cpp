@@ -268,9 +268,10 @@ TEST_F(ServerSession, ConnectionsCarryTheLoginsIdleTimeout)
 		std::unique_ptr<VQzServerSession> session;
 		VValueBag answer;
 		ASSERT_EQ(VQzServerSession::ConnectToServer(login, session, answer), 0);
-		EXPECT_EQ(session->GetConnection()->GetIdleTimeout(), idle);
+		const sLONG expected = idle == kDefaultClientIdleTimeoutMs ? VQzConnection::GetClientIdleTimeout() : idle;
+		EXPECT_EQ(session->GetConnection()->GetIdleTimeout(), expected);
 		ASSERT_EQ(session->CreateServiceConnection(executor), 0);
-		EXPECT_EQ(session->GetServiceConnection()->GetIdleTimeout(), idle);
+		EXPECT_EQ(session->GetServiceConnection()->GetIdleTimeout(), expected);
 		session->Close();
 	}
 	VQzConnection* connection = nullptr;

@@ -76,8 +76,8 @@ def status_users(status_file):
 class Client:
 	"""qzapp connect --control, one JSON line an answer (pushed boxes skipped)."""
 
-	def __init__(self, qzapp, address, pin, user, password_file):
-		self.process = subprocess.Popen([qzapp, "connect", address, "--pin", pin, "--user", user, "--password-file", password_file, "--control"],
+	def __init__(self, qzapp, address, pin, user, password_file, extra=()):
+		self.process = subprocess.Popen([qzapp, "connect", address, "--pin", pin, "--user", user, "--password-file", password_file, "--control", *extra],
 			stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 		self.boxes = []
 		self.answer = self.next_line()

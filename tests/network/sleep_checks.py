@@ -4,7 +4,8 @@ is `qzapp connect --control`, told "sleep" and "wake" on its standard input as l
 Its requests are answered before it postpones; the status file shows A "sleeping"; after the
 wake A's next request is served by the same server process (the status file's number); a
 python3 resume carrying A's UUIDs and a wrong secret is refused; a server with a sleep
-time-out of 2 seconds drops A and its process, and A's wake then fails.
+time-out of 2 seconds drops A and its process, and A's wake then fails. A second sleep and
+wake go as the first.
 
 Usage: sleep_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -66,6 +67,12 @@ with tempfile.TemporaryDirectory(prefix="sleep-checks-") as folder:
 		check(a.tell("request 52")["status"] == 0, "A's request after the wake")
 		check(wait_for(lambda: [u["state"] for u in status_users(status_file)] == ["session"]), "A awake in the status file")
 		check(status_users(status_file)[0]["processes"] == processes, f"the same server process: {status_users(status_file)}")
+		# A second night: the connection the first wake gave sleeps and wakes in turn.
+		check(a.tell("sleep") == {"sleep": True, "result": 0}, "A postponed again")
+		check(a.tell("wake") == {"wake": True, "result": 0}, "A resumed again")
+		second = a.tell("request 52")
+		check(second is not None and second["status"] == 0, f"A's request after the second wake: {second}")
+		check(status_users(status_file)[0]["processes"] == processes, f"the same server process after the second wake: {status_users(status_file)}")
 		a.close()
 	finally:
 		stop_server(server)

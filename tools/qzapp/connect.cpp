@@ -1,11 +1,12 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--legacy]
-//   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
+//   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT] [--idle-timeout MS] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
 //   [--bench CODE --connections N --seconds S] [--latency N [--pause MS]]
 // qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
 // --client-version and --base-version give the build the client says it is (hexadecimal), --hard-link
-// the signature of the application it was built with; --legacy connects over the older transport
+// the signature of the application it was built with; --idle-timeout the session connection's
+// idle time-out (after which it gives up its socket until its next request); --legacy connects over the older transport
 // (one TLS connection carrying every session);
 // --request then prints one reply ({"code","status","body_hex"}, and "error_component" and
 // "error_number" for an error); --listen opens the service
@@ -17,7 +18,8 @@
 // (cooperative) task, each with the --body-hex bytes and --pause MS before it, printed as {"requests","median_us","p90_us","max_us"}. --control then reads lines from standard input: "sleep" and
 // "wake" tell the client that the machine sleeps or woke (as logind does, which is heard too),
 // each answered {"sleep"|"wake":true,"result":N}; "request CODE [HEX]" prints one reply; "ids"
-// prints {"client_uuid","connection_uuid"}; "shutdown JSON" sends request 91 with the object
+// prints {"client_uuid","connection_uuid"}; "postponed" prints {"postponed"} (whether the
+// session's connection has given up its socket); "shutdown JSON" sends request 91 with the object
 // as its bag (integers, booleans and texts); the
 // end of the input or "quit" ends. --no-login sends the request before any login. Exit status 0
 // done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
@@ -237,6 +239,8 @@ int RunControlLines(VQzServerSession& ioSession)
 			ioSession.GetClientUUID().GetString(client);
 			ioSession.GetConnection()->GetConnectionUUID().GetString(connection);
 			PrintLine(nlohmann::json{ { "client_uuid", client.ToUTF8() }, { "connection_uuid", connection.ToUTF8() } });
+		} else if (verb == "postponed") {
+			PrintLine(nlohmann::json{ { "postponed", ioSession.GetConnection()->IsPostponed() } });
 		} else if (verb == "quit") {
 			break;
 		} else if (!verb.empty()) {
@@ -275,6 +279,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		if (option == "--task-name" && hasValue)
 			login.fTaskName = inArgs[++i];
 		// The build the client says it is, checked against the server's ranges.
+		else if (option == "--idle-timeout" && hasValue)
+			login.fIdleTimeoutMs = sLONG(std::strtol(inArgs[++i].c_str(), nullptr, 10));
 		else if (option == "--client-version" && hasValue)
 			login.fBuild.fClientVersion = uint32_t(std::strtoul(inArgs[++i].c_str(), nullptr, 16));
 		else if (option == "--base-version" && hasValue)
@@ -323,7 +329,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
 		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--legacy] [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT]\n"
-					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n";
+					 "         [--idle-timeout MS] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n";
 		return 2;
 	}
 	if (!passwordFile.empty()) {

@@ -4,6 +4,7 @@
 #include "network/client/Handshake.h"
 #include "network/client/NetworkLayer.h"
 #include "network/client/NetworkLog.h"
+#include "network/client/VQzClientPostponeDelegate.h"
 #include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
@@ -115,10 +116,31 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 	VQzConnection* connection = nullptr;
 	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs, inReconnect); error != 0)
 		return error;
-	connection->SetIdleTimeout(inIdleTimeoutMs);
+	connection->SetIdleTimeout(inIdleTimeoutMs < 0 ? VQzConnection::GetClientIdleTimeout() : inIdleTimeoutMs);
 	if (VError error = WriteClientUUID(connection, inClientUUID, inResumedUUID, trust); error != VE_OK) {
 		CloseConnection(connection);
 		return ToNetworkError(error);
+	}
+	*outConnection = connection;
+	return 0;
+}
+
+int16_t ResumeServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, const VUUID& inConnectionUUID, const std::array<uBYTE, kResumeSecretSize>& inSecret, sLONG inTimeoutMs, VQzConnection** outConnection)
+{
+	*outConnection = nullptr;
+	VQzConnection* connection = nullptr;
+	if (int16_t error = OpenServerConnection(inAddress, inTrust, inClientUUID, inTimeoutMs, &connection, inConnectionUUID, false, 0); error != 0) {
+		LogNetworkEvent(6, "Qz client session, restore, failed to create connection");
+		return error;
+	}
+	uBYTE verdict = kResumeRefused;
+	VError error = connection->WriteExactly(inSecret.data(), inSecret.size(), 0);
+	if (error == VE_OK)
+		error = connection->ReadExactly(&verdict, sizeof verdict, inTimeoutMs);
+	if (error != VE_OK || verdict != kResumeAccepted) {
+		LogNetworkEvent(6, "Qz client session, restore, the server refused the resume", error, connection);
+		CloseConnection(connection);
+		return error != VE_OK ? ToNetworkError(error) : kNetErrorFailed;
 	}
 	*outConnection = connection;
 	return 0;
@@ -155,24 +177,33 @@ void VQzServerSession::CloseServiceConnection()
 int16_t VQzServerSession::Postpone()
 {
 	std::lock_guard<std::mutex> lock(fSleepMutex);
+	VQzClientProcessManager::StRestoring restoring;
 	if (fPostponed.load() || !fConnection)
 		return 0;
-	CloseServiceConnection();
-	VQzClientRequest request(fConnection, kPostponeAndSleep, false, false);
-	int16_t code = CodeOf(request.SendRequest());
+	// The session's connection first: the server marks the user asleep before its service
+	// connection ends, which would otherwise say the client is gone.
+	int16_t code = 0;
+	{
+		VQzClientRequest request(fConnection, kPostponeAndSleep, false, false);
+		code = CodeOf(request.SendRequest());
+	}
 	if (code != 0) {
 		LogNetworkEvent(6, "Qz client session, failed to postpone connection", VE_OK, fConnection);
+		CloseServiceConnection();
 		return code;
 	}
 	LogNetworkEvent(4, "Qz client session, postponed connection", VE_OK, fConnection);
 	(void)AbortConnection(fConnection);
 	fPostponed.store(true);
+	CloseServiceConnection();
 	return 0;
 }
 
 int16_t VQzServerSession::Resume()
 {
 	std::lock_guard<std::mutex> lock(fSleepMutex);
+	// The connections it opens restore no session more: this one is being restored.
+	VQzClientProcessManager::StRestoring restoring;
 	if (!fPostponed.load())
 		return 0;
 	// The service connection first, as a reconnection: the network may come back slowly.
@@ -185,24 +216,22 @@ int16_t VQzServerSession::Resume()
 		}
 	}
 	VQzConnection* connection = nullptr;
-	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, fConnection->GetConnectionUUID(), false, fLogin.fIdleTimeoutMs); error != 0) {
-		LogNetworkEvent(6, "Qz client session, restore, failed to create connection");
+	if (int16_t error = ResumeServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fConnection->GetConnectionUUID(), fResumeSecret, fLogin.fTimeoutMs, &connection); error != 0)
 		return error;
-	}
-	uBYTE verdict = kResumeRefused;
-	VError error = connection->WriteExactly(fResumeSecret.data(), fResumeSecret.size(), 0);
-	if (error == VE_OK)
-		error = connection->ReadExactly(&verdict, sizeof verdict, fLogin.fTimeoutMs);
-	if (error != VE_OK || verdict != kResumeAccepted) {
-		LogNetworkEvent(6, "Qz client session, restore, the server refused the resume", error, connection);
-		CloseConnection(connection);
-		return error != VE_OK ? ToNetworkError(error) : kNetErrorFailed;
-	}
 	LogNetworkEvent(4, "Qz application, resume connection", VE_OK, connection);
 	CloseConnection(fConnection);
 	fConnection = connection;
+	fConnection->SetIdleTimeout(fLogin.fIdleTimeoutMs < 0 ? VQzConnection::GetClientIdleTimeout() : fLogin.fIdleTimeoutMs);
+	AttachPostponeDelegate();
 	fPostponed.store(false);
 	return 0;
+}
+
+void VQzServerSession::AttachPostponeDelegate()
+{
+	if (fConnection->IsLegacy())
+		return;
+	(void)fConnection->AttachPostponeDelegate(std::make_unique<VQzClientPostponeDelegate>(*fConnection, fLogin.fAddress, fLogin.fTrust, fResumeSecret));
 }
 
 std::unique_ptr<VQzClientRequest> VQzServerSession::MakeRequest(int16_t inCode)
@@ -274,6 +303,7 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	bool upgrade = false;
 	if (int16_t refused = CheckServerCompatibility(outAnswer, inLogin.fBuild, &upgrade); refused != 0) {
 		LogNetworkEvent(5, std::string("Qz client, connection refused: ") + CompatibilityRefusalText(refused), VE_OK, session->fConnection);
+		session->fConnection->DisableIdleTimeout();
 		if (!upgrade || !inLogin.fMayUpgrade)
 			return refused;
 		// The server offers the build it works with: the client upgrades itself from it.
@@ -310,6 +340,8 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	// The request's copy of the password goes with the request; the login keeps none.
 	session->fLogin.fPassword.assign(session->fLogin.fPassword.size(), '\0');
 	session->fLogin.fPassword.clear();
+	// Idle past its time-out, the connection now sleeps on the server and comes back.
+	session->AttachPostponeDelegate();
 	VQzClientProcessManager::Get().AddConnection(session.get());
 	outSession = std::move(session);
 	return 0;
@@ -374,6 +406,7 @@ int16_t VQzServerSession::CreateServiceConnection(IServerMessageExecutor& inExec
 		CloseConnection(connection);
 		return code;
 	}
+	connection->SetForControllerTask(true);
 	fServiceConnection = connection;
 	fEndingService.store(false);
 	fReceiving.store(true);

@@ -7,6 +7,7 @@
 #include "network/client/ClientVersions.h"
 #include "network/client/ServerMessages.h"
 #include "network/client/VQzClientRequest.h"
+#include "network/client/WireFrames.h"
 #include "platform/base/VUUID.h"
 #include "platform/base/VValueBag.h"
 #include "platform/wire/net/VTCPEndPoint.h"
@@ -20,16 +21,23 @@
 
 class VQzConnection;
 
-// The idle time-out client connections get unless their login gives another: none, as
-// nothing here puts an idle connection to sleep.
-constexpr ulmo::sLONG kDefaultClientIdleTimeoutMs = 0;
+// The idle time-out that stands for the default client idle time-out
+// (VQzConnection::GetClientIdleTimeout), read when the connection opens.
+constexpr ulmo::sLONG kDefaultClientIdleTimeoutMs = -1;
 
 // Opens a connection to the address and runs the client side of the handshake: one
 // reference, or null with the network error. A connection UUID other than the null one
 // resumes that connection. A reconnection's tries are CreateClientConnection's. A connection
-// of the default layer carries the idle time-out from its opening (SetIdleTimeout).
+// of the default layer carries the idle time-out from its opening (SetIdleTimeout); it takes
+// effect once a session gives the connection its postpone delegate.
 int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false), bool inReconnect = false,
 	ulmo::sLONG inIdleTimeoutMs = kDefaultClientIdleTimeoutMs);
+
+// A new connection that resumes the postponed connection of the UUIDs on the server, with the
+// session's resume secret: one reference, or null with the network error (kNetErrorFailed
+// when the server refused the resume).
+int16_t ResumeServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID, const std::array<ulmo::uBYTE, kResumeSecretSize>& inSecret, ulmo::sLONG inTimeoutMs,
+	VQzConnection** outConnection);
 
 struct VServerLogin {
 	std::string fAddress;
@@ -40,7 +48,9 @@ struct VServerLogin {
 	std::string fPersistentPeerID;
 	ulmo::VTLSTrust fTrust;
 	ulmo::sLONG fTimeoutMs = 30000;
-	// The idle time-out of the session's connections, the service connection's included.
+	// The idle time-out of the session's connections, the service connection's included: the
+	// session's connection idle that long gives up its socket (request 97) and resumes at its
+	// next request. The service connection waits for the server's boxes: it is never idle.
 	ulmo::sLONG fIdleTimeoutMs = kDefaultClientIdleTimeoutMs;
 	// Checked against the server's ranges before the login.
 	VClientBuild fBuild;
@@ -93,8 +103,9 @@ public:
 	std::unique_ptr<VQzClientRequest> MakeRequest(int16_t inCode);
 	void Close();
 
-	// Before the machine sleeps: the service connection ends, the server is asked to postpone
-	// the session's connection (98, with sleep) and its socket goes. 0 or the request's code.
+	// Before the machine sleeps: the server is asked to postpone the session's connection (98,
+	// with sleep; one its idle time-out postponed resumes for it first), its socket goes, then
+	// the service connection ends. 0 or the request's code.
 	int16_t Postpone();
 	// After the wake: the service connection opens again (a reconnection: its retries), then a
 	// new socket resumes the connection with the session's secret. 0, the network error, or
@@ -107,6 +118,8 @@ private:
 	void Receive(IServerMessageExecutor& inExecutor);
 	int16_t SignOn(ulmo::VValueBag& ioAnswer);
 	void CloseServiceConnection();
+	// The session's connection postpones itself when idle, with the login's time-out.
+	void AttachPostponeDelegate();
 
 	VServerLogin fLogin;
 	ulmo::VUUID fClientUUID{ false };

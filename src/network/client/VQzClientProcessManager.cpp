@@ -10,19 +10,20 @@ using namespace ulmo;
 
 namespace {
 
-// Set on the thread that runs a sleep, a wake or a restore: the connections they open restore
-// nothing more.
 thread_local bool tInsideManager = false;
 
-class StInsideManager {
-public:
-	StInsideManager() { tInsideManager = true; }
-	~StInsideManager() { tInsideManager = false; }
-	StInsideManager(const StInsideManager&) = delete;
-	StInsideManager& operator=(const StInsideManager&) = delete;
-};
-
 } // namespace
+
+VQzClientProcessManager::StRestoring::StRestoring()
+	: fWas(tInsideManager)
+{
+	tInsideManager = true;
+}
+
+VQzClientProcessManager::StRestoring::~StRestoring()
+{
+	tInsideManager = fWas;
+}
 
 void RestoreControllerConnection()
 {
@@ -76,8 +77,10 @@ void VQzClientProcessManager::RestorePostponedSessions()
 {
 	if (tInsideManager || fSleeping.load())
 		return;
-	StInsideManager inside;
-	std::lock_guard<std::mutex> lock(fMutex);
+	StRestoring inside;
+	std::unique_lock<std::mutex> lock(fMutex, std::try_to_lock);
+	if (!lock.owns_lock())
+		return;
 	for (VQzServerSession* session : fSessions) {
 		if (!session->IsPostponed())
 			continue;
@@ -89,7 +92,7 @@ void VQzClientProcessManager::RestorePostponedSessions()
 
 void VQzClientProcessManager::OnSleep()
 {
-	StInsideManager inside;
+	StRestoring inside;
 	fSleepCount.fetch_add(1);
 	LogNetworkEvent(4, "Qz application on sleep notification");
 	fSleeping.store(true);
@@ -101,7 +104,7 @@ void VQzClientProcessManager::OnSleep()
 
 void VQzClientProcessManager::OnWake()
 {
-	StInsideManager inside;
+	StRestoring inside;
 	LogNetworkEvent(4, "Qz application on wake up notification");
 	fSleeping.store(false);
 	VSystem::Delay(kWakeSettleMs);

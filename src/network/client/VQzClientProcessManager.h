@@ -38,8 +38,22 @@ public:
 	// Waits kWakeSettleMs for the network, then resumes each session.
 	void OnWake() override;
 	static constexpr ulmo::sLONG kWakeSettleMs = 1000;
+	// Nothing while another restore, a sleep or a wake runs (they restore themselves).
 	void RestorePostponedSessions();
 	const char* GetName() const override { return "VQzClientProcessManager"; }
+
+	// On the thread that runs a sleep, a wake or a session's own postpone or resume: the
+	// connections it opens restore nothing more.
+	class StRestoring {
+	public:
+		StRestoring();
+		~StRestoring();
+		StRestoring(const StRestoring&) = delete;
+		StRestoring& operator=(const StRestoring&) = delete;
+
+	private:
+		bool fWas;
+	};
 
 private:
 	VQzClientProcessManager();

@@ -1,11 +1,14 @@
 #include "network/client/VQzConnection.h"
 
 #include "network/client/NetworkLayer.h"
+#include "network/client/NetworkLog.h"
+#include "network/client/VQzClientPostponeDelegate.h"
 #include "network/oldtransport/CommPB.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/net/NetErrors.h"
+#include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 #include "platform/wire/tcp/VTCPClientEndPoint.h"
 
@@ -40,6 +43,27 @@ VError RunWait(Work&& inWork)
 		result = inWork();
 	return result;
 }
+
+// A data operation's use of the end point: a postponed one resumes first.
+class StEndPointUse {
+public:
+	explicit StEndPointUse(VTCPEndPoint* inEndPoint)
+		: fEndPoint(inEndPoint)
+		, fError(inEndPoint ? inEndPoint->Use(true) : VE_OK)
+	{}
+	~StEndPointUse()
+	{
+		if (fEndPoint && fError == VE_OK)
+			fEndPoint->Unuse();
+	}
+	StEndPointUse(const StEndPointUse&) = delete;
+	StEndPointUse& operator=(const StEndPointUse&) = delete;
+	VError GetError() const { return fError; }
+
+private:
+	VTCPEndPoint* fEndPoint;
+	VError fError;
+};
 
 // How long the connection's thread waits for input before it looks again whether it is still
 // wanted.
@@ -76,11 +100,13 @@ struct VQzConnection::Beside {
 			if (!fJobs.empty()) {
 				Job job = fJobs.front();
 				fJobs.pop_front();
+				fRunning = true;
 				lock.unlock();
 				(*job.fWork)();
 				job.fDone->store(true);
 				Tell(job.fTask.Get());
 				lock.lock();
+				fRunning = false;
 				continue;
 			}
 			if (!fArmed) {
@@ -117,6 +143,8 @@ struct VQzConnection::Beside {
 	VRefPtr<VTask> fArmed;
 	uint64_t fArm = 0;
 	bool fStop = false;
+	// A job runs: it may outlive the connection (a postponed process waits for its resume).
+	bool fRunning = false;
 	std::atomic<bool> fNotified{ false };
 	std::atomic<bool> fHasPending{ false };
 	std::atomic<sLONG> fPending{ 0 };
@@ -168,11 +196,103 @@ VQzConnection::~VQzConnection()
 		Close();
 		return;
 	}
+	if (!fEndPoint) {
+		StopBeside();
+		return;
+	}
 	// The connection may go on another thread than the one serving its end point (a user
 	// dropped while its service connection is served): the end is only aborted here, and the
-	// end point is closed by whoever holds it last, on one thread.
+	// end point is closed by whoever holds it last, on one thread. The abort ends its idle
+	// watch before the delegate goes.
 	Abort();
+	fEndPoint->SetPostponeDelegate(nullptr);
 	StopBeside();
+}
+
+void VQzConnection::SetIdleTimeout(sLONG inMilliseconds)
+{
+	if (fIsLegacy || !fEndPoint)
+		return;
+	sLONG timeout = inMilliseconds > 0 ? inMilliseconds : 0;
+	if (fForController && timeout == 0)
+		timeout = GetDefaultClientIdleTimeOut();
+	fIdleTimeoutMs = timeout;
+	LogNetworkEvent(4, "Qz connection idle timeout is set to " + std::to_string(timeout), VE_OK, this);
+	fEndPoint->SetIdleTimeout(timeout);
+}
+
+void VQzConnection::DisableIdleTimeout()
+{
+	if (fIsLegacy || !fEndPoint)
+		return;
+	fIdleTimeoutMs = 0;
+	fEndPoint->SetIdleTimeout(0);
+}
+
+sLONG VQzConnection::GetClientIdleTimeout()
+{
+	return UsesLegacyNetworkLayer() ? 0 : GetDefaultClientIdleTimeOut();
+}
+
+void VQzConnection::SetForControllerTask(bool inController)
+{
+	fForController = inController;
+	if (!inController)
+		return;
+	LogNetworkEvent(4, "Qz connection for controller task", VE_OK, this);
+	if (fIdleTimeoutMs == 0)
+		SetIdleTimeout(0);
+}
+
+VError VQzConnection::AttachPostponeDelegate(std::unique_ptr<VQzClientPostponeDelegate> inDelegate)
+{
+	if (fIsLegacy || !fEndPoint)
+		return VE_UNKNOWN_ERROR;
+	fEndPoint->SetPostponeDelegate(nullptr);
+	fPostponeDelegate = std::move(inDelegate);
+	fEndPoint->SetPostponeDelegate(fPostponeDelegate.get());
+	return VE_OK;
+}
+
+void VQzConnection::Postpone()
+{
+	if (fPostponed.exchange(true))
+		return;
+	EndActive();
+	LogNetworkEvent(4, "Qz active connection count " + std::to_string(GetActiveConnectionCount()) + ", type is postpone", VE_OK, this);
+}
+
+void VQzConnection::Resume()
+{
+	if (!fPostponed.exchange(false))
+		return;
+	CountAsActive();
+	LogNetworkEvent(4, "Qz active connection count " + std::to_string(GetActiveConnectionCount()) + ", type is resume", VE_OK, this);
+}
+
+VRefPtr<VTCPEndPoint> VQzConnection::Detach()
+{
+	EndActive();
+	StopBeside();
+	VRefPtr<VTCPEndPoint> endPoint = fEndPoint;
+	fEndPoint = nullptr;
+	return endPoint;
+}
+
+void VQzConnection::BeginRequest()
+{
+	++fRequests;
+	if (!fIsLegacy && fEndPoint)
+		(void)fEndPoint->Use(false);
+}
+
+void VQzConnection::EndRequest()
+{
+	if (fRequests <= 0)
+		return;
+	--fRequests;
+	if (!fIsLegacy && fEndPoint)
+		fEndPoint->Unuse();
 }
 
 VQzConnection::Beside& VQzConnection::GetBeside()
@@ -188,13 +308,17 @@ void VQzConnection::StopBeside()
 {
 	if (!fBeside)
 		return;
+	bool running = false;
 	{
 		std::lock_guard<std::mutex> lock(fBeside->fMutex);
 		fBeside->fStop = true;
 		fBeside->fArmed = nullptr;
+		running = fBeside->fRunning;
 	}
 	fBeside->fWake.notify_all();
-	if (fBeside->fThread.get_id() == std::this_thread::get_id())
+	// A job still running (the process it serves waits for its next connection) ends on its
+	// own, and the thread with it: it holds its state, not the connection's.
+	if (running || fBeside->fThread.get_id() == std::this_thread::get_id())
 		fBeside->fThread.detach();
 	else if (fBeside->fThread.joinable())
 		fBeside->fThread.join();
@@ -290,6 +414,9 @@ VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTime
 			fLegacyClosed.store(true);
 		return error;
 	}
+	StEndPointUse use(fEndPoint.Get());
+	if (use.GetError() != VE_OK)
+		return use.GetError();
 	return RunWait([&] { return fEndPoint->ReadExactly(outBuffer, inLength, timeout); });
 }
 
@@ -302,6 +429,11 @@ VError VQzConnection::ReadWithTimeout(void* outBuffer, size_t* ioLength, sLONG i
 			*ioLength = 0;
 		return error;
 	}
+	StEndPointUse use(fEndPoint.Get());
+	if (use.GetError() != VE_OK) {
+		*ioLength = 0;
+		return use.GetError();
+	}
 	return RunWait([&] { return fEndPoint->ReadWithTimeout(outBuffer, ioLength, inTimeoutMs); });
 }
 
@@ -312,12 +444,20 @@ bool VQzConnection::WaitReadable(sLONG inTimeoutMs)
 			return true;
 		return !fLegacyClosed.load() && LegacyWaitReadable(fLegacySession, inTimeoutMs, &fLegacyTaken, &fHasLegacyTaken);
 	}
+	StEndPointUse use(fEndPoint.Get());
+	// A connection that could not resume has input: the read that follows fails.
+	if (use.GetError() != VE_OK)
+		return true;
 	return fEndPoint->WaitReadable(inTimeoutMs);
 }
 
 size_t VQzConnection::PeekExactly(void* outBuffer, size_t inLength)
 {
-	return fIsLegacy ? 0 : fEndPoint->PeekAvailable(outBuffer, inLength);
+	// A postponed connection has nothing unread: a look does not resume it.
+	if (fIsLegacy || fEndPoint->IsPostponed())
+		return 0;
+	StEndPointUse use(fEndPoint.Get());
+	return use.GetError() == VE_OK ? fEndPoint->PeekAvailable(outBuffer, inLength) : 0;
 }
 
 void VQzConnection::HoldOutput(const void* inBuffer, size_t inLength)
@@ -334,6 +474,11 @@ VError VQzConnection::WriteExactly(const void* inBuffer, size_t inLength, sLONG 
 	const auto* bytes = static_cast<const uBYTE*>(inBuffer);
 	// A held header and a body that fit a few TLS records leave as one message, joined in the
 	// held buffer (its capacity kept for the next); a longer body is not copied.
+	StEndPointUse use(fEndPoint.Get());
+	if (use.GetError() != VE_OK) {
+		fHeldOutput.clear();
+		return use.GetError();
+	}
 	const bool join = !fHeldOutput.empty() && inLength <= kJoinedWriteLimit;
 	if (join)
 		fHeldOutput.insert(fHeldOutput.end(), bytes, bytes + inLength);
@@ -357,7 +502,7 @@ bool VQzConnection::HasUnreadData()
 {
 	if (fIsLegacy)
 		return fHasLegacyTaken || (!fLegacyClosed.load() && LegacyHasMessage(fLegacySession));
-	return fEndPoint->HasUnreadData();
+	return !fEndPoint->IsPostponed() && fEndPoint->HasUnreadData();
 }
 
 VError VQzConnection::PromoteToSecure(const VTLSTrust& inTrust)

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class VQzClientPostponeDelegate;
+
 namespace ulmo {
 class VTask;
 class VTCPEndPoint;
@@ -59,17 +61,34 @@ public:
 	const ulmo::VUUID& GetConnectionUUID() const { return fConnectionUUID; }
 	std::string GetPeerIP() const;
 	ulmo::uLONG GetAcceptTick() const;
-	void SetIdleTimeout(ulmo::sLONG inMilliseconds) { fIdleTimeoutMs = inMilliseconds; }
+	// After that long without use the connection gives up its socket (once it has a postpone
+	// delegate) and takes a new one at its next use; 0: never. The controller's connection
+	// takes the default client idle time-out for 0.
+	void SetIdleTimeout(ulmo::sLONG inMilliseconds);
 	ulmo::sLONG GetIdleTimeout() const { return fIdleTimeoutMs; }
+	void DisableIdleTimeout();
+	// The idle time-out of a process's new connections: 0 with the older transport, else the
+	// network library's default.
+	static ulmo::sLONG GetClientIdleTimeout();
+	// The connection on which the server's boxes arrive: its idle time-out is the default one
+	// when it has none.
+	void SetForControllerTask(bool inController);
+	bool IsForControllerTask() const { return fForController; }
+	// The delegate that postpones the idle connection and resumes it (the connection owns it).
+	[[nodiscard]] ulmo::VError AttachPostponeDelegate(std::unique_ptr<VQzClientPostponeDelegate> inDelegate);
+	// The delegate's marks: the connection gave up its socket (it counts no more as active),
+	// or took a new one.
+	void Postpone();
+	void Resume();
+	bool IsPostponed() const { return fPostponed.load(); }
+	// The end point leaves the connection, which is then only released.
+	ulmo::VRefPtr<ulmo::VTCPEndPoint> Detach();
 	void SetNetworkTimeout(ulmo::sLONG inMilliseconds) { fNetworkTimeoutMs = inMilliseconds > 0 ? inMilliseconds : kDefaultNetworkTimeoutMs; }
+	ulmo::sLONG GetNetworkTimeout() const { return fNetworkTimeoutMs; }
 
-	// Requests in progress on the connection.
-	void BeginRequest() { ++fRequests; }
-	void EndRequest()
-	{
-		if (fRequests > 0)
-			--fRequests;
-	}
+	// Requests in progress on the connection: one in progress keeps it from being postponed.
+	void BeginRequest();
+	void EndRequest();
 	ulmo::sLONG GetRequestCount() const { return fRequests; }
 
 	// The read notification of a task that executes its messages while it waits for the
@@ -125,4 +144,7 @@ private:
 	ulmo::sLONG fNetworkTimeoutMs = kDefaultNetworkTimeoutMs;
 	ulmo::sLONG fRequests = 0;
 	std::atomic<bool> fActive{ false };
+	std::atomic<bool> fPostponed{ false };
+	bool fForController = false;
+	std::unique_ptr<VQzClientPostponeDelegate> fPostponeDelegate;
 };

@@ -308,6 +308,10 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 	fSemaphores->ReleaseAllOfOwner(ioSession.fProcessNumber);
 	fClientCalls.ForgetConnection(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
+		// An awake client's service connection ends only with the client: its connections
+		// postponed while idle wait for nobody.
+		if (ioSession.fIsServiceConnection && !ioSession.fUser->IsSleeping() && !fStopping.load())
+			fPostponed.SetPostponedState(ioSession.fUser->GetClientUUID(), kPostponeGiveUp, false);
 		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
 		Detach(*ioSession.fUser);
 	}
@@ -342,12 +346,12 @@ void VQzServer::HandlePostpone(VQzRequestReply& ioRequest, VQzClientSession& ioS
 	ioRequest.SetReplyStatus(0);
 	if (ioRequest.SendReply() != VE_OK)
 		LogNetworkEvent(6, "Qz server, postpone, failed to reply", VE_OK, ioSession.fConnection);
-	// The old socket is gone: the client opens a new one when it comes back.
+	// The old socket is gone: the client opens a new one when it comes back. A connection an
+	// earlier resume gave goes back to its handler, and stays the session's (aborted) until
+	// the next one comes: a wait that ends without one leaves the session on it.
 	ioSession.fConnection->Abort();
-	if (ioSession.fResumed) {
+	if (ioSession.fResumed)
 		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
-		ioSession.fResumed = nullptr;
-	}
 	if (sleep && ioSession.fUser)
 		ioSession.fUser->SetSleeping(true, VSystem::GetCurrentTicks());
 	LogNetworkEvent(4, sleep ? "Qz server, postpone and sleep" : "Qz server, postpone and wait", VE_OK, ioSession.fConnection);

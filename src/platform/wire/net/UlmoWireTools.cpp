@@ -8,10 +8,28 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
 namespace ulmo {
+
+namespace {
+
+// Ten minutes: a session left alone that long frees its socket on both sides.
+std::atomic<int32_t> sDefaultClientIdleTimeOut{ 10 * 60 * 1000 };
+
+} // namespace
+
+int32_t GetDefaultClientIdleTimeOut()
+{
+	return sDefaultClientIdleTimeOut.load();
+}
+
+void SetDefaultClientIdleTimeOut(int32_t inMilliseconds)
+{
+	sDefaultClientIdleTimeOut.store(inMilliseconds > 0 ? inMilliseconds : 0);
+}
 
 static bool ParsePort(const std::string& inText, int32_t& outPort)
 {

@@ -34,6 +34,12 @@ std::string GetFirstResolvedAddress(const std::string& inName);
 // "0010.0.0.1" is not an address): empty for a text that is not one.
 std::string BeautifyIPString(const std::string& inIP);
 
+// The idle time-out of client connections that are given none of their own, in
+// milliseconds: a connection idle that long gives up its socket until its next use.
+int32_t GetDefaultClientIdleTimeOut();
+// 0 or less: none.
+void SetDefaultClientIdleTimeOut(int32_t inMilliseconds);
+
 // Whether the address is one of this host's interfaces (loop-backs included).
 bool IsLocalInterface(const std::string& inIP);
 bool IsLoopBack(const std::string& inIP);

@@ -1,9 +1,11 @@
 #include "platform/wire/net/VTCPEndPoint.h"
 
+#include "platform/base/VTask.h"
 #include "platform/wire/SslFramework.h"
 #include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
+#include "platform/wire/net/VTCPSessionManager.h"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -25,7 +27,10 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace ulmo {
 
@@ -183,13 +188,198 @@ struct VTCPEndPoint::Impl {
 	}
 };
 
+// The idle postponement's state. The use count and the flags change under the mutex; the
+// socket is swapped under it too, so that an abort from another thread meets one socket.
+struct VTCPEndPoint::Idle {
+	mutable std::mutex fMutex;
+	std::condition_variable fChanged;
+	IPostponeDelegate* fDelegate = nullptr;
+	// Set with the delegate, never cleared: an end point without one (a server's) skips the
+	// accounting.
+	std::atomic<bool> fAccounted{ false };
+	sLONG fTimeoutMs = 0;
+	int fUses = 0;
+	uint64_t fLastUse = 0;
+	bool fPostponed = false;
+	// A postpone or a resume runs outside the lock: uses wait for it.
+	bool fBusy = false;
+	VTask* fBusyTask = nullptr;
+	bool fAborted = false;
+	bool fWatched = false;
+};
+
+uint64_t VTCPEndPoint::GetIdleClock()
+{
+	return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
 VTCPEndPoint::VTCPEndPoint()
 	: fImpl(std::make_unique<Impl>())
-{}
+	, fIdle(std::make_unique<Idle>())
+{
+	fIdle->fLastUse = GetIdleClock();
+}
 
 VTCPEndPoint::~VTCPEndPoint()
 {
 	Close();
+}
+
+void VTCPEndPoint::SetPostponeDelegate(IPostponeDelegate* inDelegate)
+{
+	bool watch = false;
+	{
+		std::lock_guard<std::mutex> lock(fIdle->fMutex);
+		fIdle->fDelegate = inDelegate;
+		if (inDelegate)
+			fIdle->fAccounted.store(true);
+		watch = inDelegate && fIdle->fTimeoutMs > 0 && !fIdle->fAborted;
+	}
+	if (watch)
+		VTCPSessionManager::Get().WatchIdle(*this);
+	else
+		VTCPSessionManager::Get().UnwatchIdle(*this);
+}
+
+void VTCPEndPoint::SetIdleTimeout(sLONG inMilliseconds)
+{
+	bool watch = false;
+	{
+		std::lock_guard<std::mutex> lock(fIdle->fMutex);
+		fIdle->fTimeoutMs = inMilliseconds > 0 ? inMilliseconds : 0;
+		watch = fIdle->fDelegate && fIdle->fTimeoutMs > 0 && !fIdle->fAborted;
+		if (!watch && !fIdle->fWatched)
+			return;
+	}
+	if (watch)
+		VTCPSessionManager::Get().WatchIdle(*this);
+	else
+		VTCPSessionManager::Get().UnwatchIdle(*this);
+}
+
+sLONG VTCPEndPoint::GetIdleTimeout() const
+{
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	return fIdle->fTimeoutMs;
+}
+
+bool VTCPEndPoint::IsPostponed() const
+{
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	return fIdle->fPostponed;
+}
+
+VError VTCPEndPoint::Use(bool inRestore)
+{
+	if (!fIdle->fAccounted.load(std::memory_order_acquire))
+		return VE_OK;
+	std::unique_lock<std::mutex> lock(fIdle->fMutex);
+	// The delegate's own traffic during its postpone or resume is no use.
+	if (fIdle->fBusy && fIdle->fBusyTask == VTask::GetCurrent())
+		return VE_OK;
+	// A cooperative task yields meanwhile: the one that resumes may share its thread.
+	while (fIdle->fBusy) {
+		if (VTask::GetCurrent()->IsCooperative()) {
+			lock.unlock();
+			VTask::YieldNow();
+			lock.lock();
+		} else {
+			fIdle->fChanged.wait(lock);
+		}
+	}
+	if (inRestore && fIdle->fPostponed) {
+		if (fIdle->fAborted || !fIdle->fDelegate)
+			return VE_SRVR_CONNECTION_BROKEN;
+		IPostponeDelegate* delegate = fIdle->fDelegate;
+		fIdle->fBusy = true;
+		fIdle->fBusyTask = VTask::GetCurrent();
+		lock.unlock();
+		VError error = VE_OK;
+		VRefPtr<VTCPEndPoint> resumed = delegate->Resume(*this, error);
+		if (resumed && error == VE_OK)
+			TakeSocketOf(*resumed);
+		lock.lock();
+		fIdle->fBusy = false;
+		fIdle->fChanged.notify_all();
+		if (!resumed || error != VE_OK)
+			return error != VE_OK ? error : VE_SRVR_CONNECT_FAILED;
+		fIdle->fPostponed = false;
+		// An abort while it resumed ends the new socket too.
+		if (fIdle->fAborted) {
+			lock.unlock();
+			Abort();
+			return VE_SRVR_CONNECTION_BROKEN;
+		}
+	}
+	++fIdle->fUses;
+	fIdle->fLastUse = GetIdleClock();
+	return VE_OK;
+}
+
+void VTCPEndPoint::Unuse()
+{
+	// A use moves the deadline later only: the watch reads it again when it wakes.
+	if (!fIdle->fAccounted.load(std::memory_order_acquire))
+		return;
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	if (fIdle->fBusy && fIdle->fBusyTask == VTask::GetCurrent())
+		return;
+	if (fIdle->fUses > 0)
+		--fIdle->fUses;
+	fIdle->fLastUse = GetIdleClock();
+}
+
+uint64_t VTCPEndPoint::GetIdleDeadline() const
+{
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	if (!fIdle->fDelegate || fIdle->fTimeoutMs <= 0 || fIdle->fPostponed || fIdle->fAborted || fIdle->fUses > 0)
+		return 0;
+	return fIdle->fLastUse + uint64_t(fIdle->fTimeoutMs);
+}
+
+bool VTCPEndPoint::PostponeIfIdle(uint64_t inNowMs)
+{
+	IPostponeDelegate* delegate = nullptr;
+	{
+		std::unique_lock<std::mutex> lock(fIdle->fMutex);
+		if (fIdle->fBusy || !fIdle->fDelegate || fIdle->fTimeoutMs <= 0 || fIdle->fPostponed || fIdle->fAborted || fIdle->fUses > 0)
+			return false;
+		if (inNowMs < fIdle->fLastUse + uint64_t(fIdle->fTimeoutMs))
+			return false;
+		delegate = fIdle->fDelegate;
+		fIdle->fBusy = true;
+		fIdle->fBusyTask = VTask::GetCurrent();
+	}
+	const bool postponed = delegate->Postpone(*this) == VE_OK && !IsClosed();
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	if (postponed) {
+		// The socket goes; the end point waits for its next use.
+		error_code ignored;
+		fImpl->fClosed.store(true);
+		if (fImpl->fSocket.is_open())
+			::shutdown(fImpl->fSocket.native_handle(), SHUT_RDWR);
+		fImpl->fStream.reset();
+		fImpl->fSocket.close(ignored);
+		fIdle->fPostponed = true;
+	}
+	fIdle->fBusy = false;
+	fIdle->fChanged.notify_all();
+	return postponed;
+}
+
+void VTCPEndPoint::SetWatched(bool inWatched)
+{
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	fIdle->fWatched = inWatched;
+}
+
+void VTCPEndPoint::TakeSocketOf(VTCPEndPoint& ioOther)
+{
+	{
+		std::lock_guard<std::mutex> lock(fIdle->fMutex);
+		std::swap(fImpl, ioOther.fImpl);
+	}
+	ioOther.Close();
 }
 
 VError VTCPEndPoint::Connect(const std::string& inIP, uint16_t inPort, sLONG inTimeoutMs, VRefPtr<VTCPEndPoint>& outEndPoint)
@@ -418,19 +608,34 @@ uint16_t VTCPEndPoint::GetLocalPort() const
 
 bool VTCPEndPoint::IsClosed() const
 {
+	if (!fIdle->fAccounted.load(std::memory_order_acquire))
+		return fImpl->fClosed.load();
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
+	// A postponed end point has no socket and is not closed.
+	if (fIdle->fPostponed || (fIdle->fBusy && !fIdle->fAborted))
+		return fIdle->fAborted;
 	return fImpl->fClosed.load();
 }
 
 void VTCPEndPoint::Abort()
 {
-	// Thread-safe: the descriptor stays open until Close, so a waiting read sees the end.
-	if (!fImpl->fClosed.exchange(true) && fImpl->fSocket.is_open())
-		::shutdown(fImpl->fSocket.native_handle(), SHUT_RDWR);
+	bool watched = false;
+	{
+		std::lock_guard<std::mutex> lock(fIdle->fMutex);
+		fIdle->fAborted = true;
+		watched = fIdle->fWatched;
+		// Thread-safe: the descriptor stays open until Close, so a waiting read sees the end.
+		if (!fImpl->fClosed.exchange(true) && fImpl->fSocket.is_open())
+			::shutdown(fImpl->fSocket.native_handle(), SHUT_RDWR);
+	}
+	if (watched)
+		VTCPSessionManager::Get().UnwatchIdle(*this);
 }
 
 void VTCPEndPoint::Close()
 {
 	Abort();
+	std::lock_guard<std::mutex> lock(fIdle->fMutex);
 	error_code ignored;
 	fImpl->fStream.reset();
 	fImpl->fSocket.close(ignored);

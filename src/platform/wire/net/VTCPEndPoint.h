@@ -40,9 +40,24 @@ private:
 	std::unique_ptr<Impl> fImpl;
 };
 
+class VTCPEndPoint;
+
+// What an end point with an idle time-out calls when it has been idle that long, and when it
+// is needed again after.
+class IPostponeDelegate {
+public:
+	virtual ~IPostponeDelegate() = default;
+	// Tells the peer the connection sleeps: VE_OK lets the end point give up its socket. The
+	// delegate's own traffic on the end point makes no use of it.
+	[[nodiscard]] virtual VError Postpone(VTCPEndPoint& inEndPoint) = 0;
+	// A new end point connected to the same peer and resumed there, or null with the error.
+	virtual VRefPtr<VTCPEndPoint> Resume(VTCPEndPoint& inEndPoint, VError& outError) = 0;
+};
+
 class VTCPEndPoint : public IRefCountable {
 public:
 	struct Impl;
+	struct Idle;
 
 	// Connects to inIP (numeric) and inPort within the time-out.
 	[[nodiscard]] static VError Connect(const std::string& inIP, uint16_t inPort, sLONG inTimeoutMs, VRefPtr<VTCPEndPoint>& outEndPoint);
@@ -87,13 +102,39 @@ public:
 	void Abort();
 	void Close();
 
+	// Idle postponement: with a delegate and an idle time-out above 0, an end point that nobody
+	// has used for that long is postponed by the session manager's idle watch (the delegate
+	// tells the peer, then the socket goes); the next use resumes it on a new socket through
+	// the delegate, the end point staying the same object. An end point in use (between Use
+	// and Unuse) is never postponed.
+	void SetPostponeDelegate(IPostponeDelegate* inDelegate);
+	// 0 or less: none.
+	void SetIdleTimeout(sLONG inMilliseconds);
+	sLONG GetIdleTimeout() const;
+	bool IsPostponed() const;
+	// inRestore: a postponed end point is resumed first (the delegate's error when that fails:
+	// it stays postponed); without, the use only keeps it from being postponed.
+	[[nodiscard]] VError Use(bool inRestore = true);
+	void Unuse();
+	// Postpones it when nobody uses it and it has been idle past its time-out at inNowMs
+	// (GetIdleClock): true when it did.
+	bool PostponeIfIdle(uint64_t inNowMs);
+	// When it becomes idle past its time-out on GetIdleClock; 0 when it cannot.
+	uint64_t GetIdleDeadline() const;
+	static uint64_t GetIdleClock();
+
 	// Adopts a connected socket (the listener's).
 	static VRefPtr<VTCPEndPoint> AdoptSocket(int inSocket);
 	~VTCPEndPoint() override;
 
 private:
 	VTCPEndPoint();
+	friend class VTCPSessionManager;
+	void TakeSocketOf(VTCPEndPoint& ioOther);
+	void SetWatched(bool inWatched);
+
 	std::unique_ptr<Impl> fImpl;
+	std::unique_ptr<Idle> fIdle;
 	uLONG fAcceptTick = 0;
 };
 
