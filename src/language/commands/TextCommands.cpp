@@ -182,8 +182,7 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(from)]);
 		if (!buffer)
 			return false;
-		outResult.fKind = lkUnicodeText;
-		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, 1);
+		SetKernelTextResult(outResult, buffer, 1);
 		return true;
 	}
 	return MakeTextKernelResult(taken > 0 ? Tail(Head(units, size_t(from + taken)), size_t(from)) : std::u16string_view(), outResult, inCall.fSpares);
@@ -225,8 +224,7 @@ bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces,
 		to += piece.size();
 	}
 	*to = 0;
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
+	SetKernelTextResult(outResult, buffer, sLONG(count));
 	return true;
 }
 
@@ -577,8 +575,7 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 		WriteReplaced(text, replacement, *matches, taken, buffer);
 	else
 		WriteReplaced(text, replacement, found, taken, buffer);
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(length));
+	SetKernelTextResult(outResult, buffer, sLONG(length));
 	return true;
 }
 
@@ -701,8 +698,7 @@ void ChangeCase(VDBLanguageContext* inContext, int32_t inCommand, bool inKeepDia
 [[gnu::always_inline]] inline bool MadeCaseResult(UniChar* ioBuffer, size_t inCount, LanguageValue& outResult)
 {
 	ioBuffer[inCount] = 0;
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, ioBuffer, sLONG(inCount));
+	SetKernelTextResult(outResult, ioBuffer, sLONG(inCount));
 	return true;
 }
 
@@ -724,8 +720,7 @@ bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCal
 		const UniChar* const shared = VString::RetainUnitBuffer(UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit));
 		if (!shared)
 			return false;
-		outResult.fKind = lkUnicodeText;
-		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, shared, 1);
+		SetKernelTextResult(outResult, shared, 1);
 		return true;
 	}
 #if defined(__SSE2__)
