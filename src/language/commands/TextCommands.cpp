@@ -207,22 +207,23 @@ void TextSubstring(CommandCallBlock& ioBlock)
 	SetResultTextUnits(ioBlock, part);
 }
 
-// A text result made of pieces, in a buffer of its own of exactly their length.
-bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces, LanguageValue& outResult, KernelTextSpares* inSpares)
+// A text result made of pieces, in a buffer of its own of exactly their length: each piece's
+// copy made in line, of its own size.
+template <class... Pieces>
+[[gnu::always_inline]] inline bool MakeJoinedKernelResult(LanguageValue& outResult, KernelTextSpares* inSpares, Pieces... inPieces)
 {
-	size_t count = 0;
-	for (const std::u16string_view piece : inPieces)
-		count += piece.size();
+	const size_t count = (inPieces.size() + ...);
 	if (count == 0 || count > size_t(kLargestLong))
 		return count == 0 && MakeTextKernelResult({}, outResult, inSpares);
 	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inSpares);
 	if (!buffer)
 		return false;
 	UniChar* to = buffer;
-	for (const std::u16string_view piece : inPieces) {
-		VInlineString::CopyUnits(to, piece.data(), piece.size());
-		to += piece.size();
-	}
+	auto put = [&to](std::u16string_view inPiece) __attribute__((always_inline)) {
+		VInlineString::CopyUnits(to, inPiece.data(), inPiece.size());
+		to += inPiece.size();
+	};
+	(put(inPieces), ...);
 	*to = 0;
 	SetKernelTextResult(outResult, buffer, sLONG(count));
 	return true;
@@ -244,7 +245,7 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		const int64_t removed = std::min<int64_t>(std::max(second, 0), length - start + 1);
 		if (removed <= 0)
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
-		return MakeJoinedKernelResult({ Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)));
 	}
 	if (!HeldUnicodeView(*inArguments[1], other))
 		return false;
@@ -252,13 +253,13 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		if (other.empty())
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
 		const size_t at = second > length ? text.size() : size_t(std::max(second, 1) - 1);
-		return MakeJoinedKernelResult({ Head(text, at), other, Tail(text, at) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, at), other, Tail(text, at));
 	}
 	if (second < 1 || second > length || other.empty())
 		return MakeTextKernelResult(text, outResult, inCall.fSpares);
 	const size_t at = size_t(second - 1);
 	const size_t count = std::min(other.size(), text.size() - at);
-	return MakeJoinedKernelResult({ Head(text, at), Head(other, count), Tail(text, at + count) }, outResult, inCall.fSpares);
+	return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, at), Head(other, count), Tail(text, at + count));
 }
 
 void TextInsert(CommandCallBlock& ioBlock)

@@ -178,7 +178,7 @@ bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPatter
 [[gnu::always_inline]] inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
 // A buffer for a text result of room inCapacity: a spare's when one serves, else a new one
 // (null when it cannot be had).
-inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
+[[gnu::always_inline]] inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
 {
 	if (inSpares && inSpares->Count() > 0)
 		if (ulmo::UniChar* const buffer = inSpares->Take(inCapacity))
