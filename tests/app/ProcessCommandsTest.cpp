@@ -269,6 +269,10 @@ protected:
 			{ "Quiet", "<>n:=<>n+1\n" },
 			{ "Stopper", "<>sum:=<>sum+1\nexecution_abort\n<>sum:=<>sum+100\n" },
 			{ "Spin", "For ($i;1;10000000)\n<>n:=<>n+1\nEnd for\n" },
+			// Each counts a turn when it sees the other's count move, never waiting: the two
+			// get on only while their loops' yield points give the processor away.
+			{ "VolleyA", "$seen:=-1\nWhile (<>a<10)\nIf (<>b#$seen)\n$seen:=<>b\n<>a:=<>a+1\nEnd if\nEnd while\n" },
+			{ "VolleyB", "$seen:=-1\nWhile (<>b<10)\nIf (<>a#$seen)\n$seen:=<>a\n<>b:=<>b+1\nEnd if\nEnd while\n" },
 			{ "Tick", "For ($i;1;$1)\n<>n:=<>n+1\nEnd for\n" },
 			{ "Tock", "For ($i;1;$1)\n<>n:=<>n+1\nEnd for\n<>done:=<>done+1\n" },
 			{ "Gather", "<>q:=<>q+$1\n" },
@@ -351,6 +355,13 @@ protected:
 				"event_log_write(1;\"main \"+value_to_text(semaphore_take(\"s\";2147483647)))\n"
 				"Wait_for(\"t1\")\n",
 				"enter 1\nbusy True\nleave 1\nmain False\n" },
+			// Two processes busy in loops that never wait take turns, ten each, while this one
+			// waits for them.
+			{ "BusyProcessesTakeTurns",
+				"<>a:=0\n<>b:=0\n$p:=process_start(\"VolleyA\";0;\"va\")\n$q:=process_start(\"VolleyB\";0;\"vb\")\n"
+				"Wait_for(\"va\")\nWait_for(\"vb\")\n"
+				"event_log_write(1;value_to_text(<>a)+\" \"+value_to_text(<>b))\n",
+				"10 10\n" },
 			// With "*" the running process of the name answers and nothing starts.
 			{ "Unique",
 				"$a:=process_start(\"Sleeper\";0;\"Sleepy\")\n$count:=user_process_count\n"

@@ -98,6 +98,8 @@ public:
 	static void RemoveMainTaskScheduler();
 
 	// --- IFiberScheduler
+	// Slices last a tick or more: a yield point once the coarse clock moves is soon enough.
+	bool TakesYieldsByTheClock() const override { return true; }
 	void YieldIfSliceOver() override;
 	void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument) override;
 	void YieldToOthers() override;

@@ -338,8 +338,7 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 	else
 		std::copy_n(units, count, buffer);
 	buffer[count] = 0;
-	outCell.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outCell) + kInlineStringOffset, buffer, count);
+	SetKernelTextResult(outCell, buffer, count);
 	return true;
 }
 
@@ -352,8 +351,7 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 		return false;
 	WriteLongText(inInteger, count, buffer);
 	buffer[count] = 0;
-	outCell.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outCell) + kInlineStringOffset, buffer, count);
+	SetKernelTextResult(outCell, buffer, count);
 	return true;
 }
 

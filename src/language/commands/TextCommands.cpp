@@ -182,8 +182,7 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(from)]);
 		if (!buffer)
 			return false;
-		outResult.fKind = lkUnicodeText;
-		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, 1);
+		SetKernelTextResult(outResult, buffer, 1);
 		return true;
 	}
 	return MakeTextKernelResult(taken > 0 ? Tail(Head(units, size_t(from + taken)), size_t(from)) : std::u16string_view(), outResult, inCall.fSpares);
@@ -208,25 +207,25 @@ void TextSubstring(CommandCallBlock& ioBlock)
 	SetResultTextUnits(ioBlock, part);
 }
 
-// A text result made of pieces, in a buffer of its own of exactly their length.
-bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces, LanguageValue& outResult, KernelTextSpares* inSpares)
+// A text result made of pieces, in a buffer of its own of exactly their length: each piece's
+// copy made in line, of its own size.
+template <class... Pieces>
+[[gnu::always_inline]] inline bool MakeJoinedKernelResult(LanguageValue& outResult, KernelTextSpares* inSpares, Pieces... inPieces)
 {
-	size_t count = 0;
-	for (const std::u16string_view piece : inPieces)
-		count += piece.size();
+	const size_t count = (inPieces.size() + ...);
 	if (count == 0 || count > size_t(kLargestLong))
 		return count == 0 && MakeTextKernelResult({}, outResult, inSpares);
 	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inSpares);
 	if (!buffer)
 		return false;
 	UniChar* to = buffer;
-	for (const std::u16string_view piece : inPieces) {
-		VInlineString::CopyUnits(to, piece.data(), piece.size());
-		to += piece.size();
-	}
+	auto put = [&to](std::u16string_view inPiece) __attribute__((always_inline)) {
+		VInlineString::CopyUnits(to, inPiece.data(), inPiece.size());
+		to += inPiece.size();
+	};
+	(put(inPieces), ...);
 	*to = 0;
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
+	SetKernelTextResult(outResult, buffer, sLONG(count));
 	return true;
 }
 
@@ -246,7 +245,7 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		const int64_t removed = std::min<int64_t>(std::max(second, 0), length - start + 1);
 		if (removed <= 0)
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
-		return MakeJoinedKernelResult({ Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)));
 	}
 	if (!HeldUnicodeView(*inArguments[1], other))
 		return false;
@@ -254,13 +253,13 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		if (other.empty())
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
 		const size_t at = second > length ? text.size() : size_t(std::max(second, 1) - 1);
-		return MakeJoinedKernelResult({ Head(text, at), other, Tail(text, at) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, at), other, Tail(text, at));
 	}
 	if (second < 1 || second > length || other.empty())
 		return MakeTextKernelResult(text, outResult, inCall.fSpares);
 	const size_t at = size_t(second - 1);
 	const size_t count = std::min(other.size(), text.size() - at);
-	return MakeJoinedKernelResult({ Head(text, at), Head(other, count), Tail(text, at + count) }, outResult, inCall.fSpares);
+	return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, at), Head(other, count), Tail(text, at + count));
 }
 
 void TextInsert(CommandCallBlock& ioBlock)
@@ -577,8 +576,7 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 		WriteReplaced(text, replacement, *matches, taken, buffer);
 	else
 		WriteReplaced(text, replacement, found, taken, buffer);
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(length));
+	SetKernelTextResult(outResult, buffer, sLONG(length));
 	return true;
 }
 
@@ -697,6 +695,14 @@ void ChangeCase(VDBLanguageContext* inContext, int32_t inCommand, bool inKeepDia
 	(manager ? manager : VIntlMgr::GetDefaultMgr())->ToUpperLowerCase(ioText, !inKeepDiacritics, inCommand == kTextUppercase);
 }
 
+// A case kernel's result: inCount units written in inBuffer, terminated here.
+[[gnu::always_inline]] inline bool MadeCaseResult(UniChar* ioBuffer, size_t inCount, LanguageValue& outResult)
+{
+	ioBuffer[inCount] = 0;
+	SetKernelTextResult(outResult, ioBuffer, sLONG(inCount));
+	return true;
+}
+
 // An ASCII text's case changed as ToUpperLowerCase changes it, written into the result's own
 // buffer in one pass; false, nothing made, for a text with other units or a dialect that maps
 // ASCII otherwise.
@@ -715,46 +721,70 @@ bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCal
 		const UniChar* const shared = VString::RetainUnitBuffer(UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit));
 		if (!shared)
 			return false;
-		outResult.fKind = lkUnicodeText;
-		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, shared, 1);
+		SetKernelTextResult(outResult, shared, 1);
 		return true;
 	}
-	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
-	if (!buffer)
-		return false;
-	size_t i = 0;
 #if defined(__SSE2__)
-	// Eight units at a time: any unit past ASCII declines, a letter of the case changed has its
-	// 0x20 bit flipped.
-	if (count >= 8) {
+	// Eight units at a time, the last block ending at the text's end (the units it reads again
+	// are written again the same); four and four for a text of four to seven: any unit past
+	// ASCII declines, a letter of the case changed has its 0x20 bit flipped.
+	if (count >= 4) {
 		const __m128i pastASCII = _mm_set1_epi16(short(0xFF80));
 		const __m128i firstLetter = _mm_set1_epi16(short(from));
-		const __m128i beforeLetters = _mm_set1_epi16(-1);
-		const __m128i pastLetters = _mm_set1_epi16(26);
-		const __m128i caseBit = _mm_set1_epi16(0x20);
-		for (; i + 8 <= count; i += 8) {
-			const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inUnits.data() + i));
-			if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, pastASCII), _mm_setzero_si128())) != 0xFFFF) {
-				VString::ReleaseBuffer(buffer);
+		auto changed = [&](__m128i inUnits) __attribute__((always_inline)) {
+			const __m128i offset = _mm_sub_epi16(inUnits, firstLetter);
+			const __m128i letters = _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(25)), _mm_setzero_si128());
+			return _mm_xor_si128(inUnits, _mm_and_si128(letters, _mm_set1_epi16(0x20)));
+		};
+		const UniChar* const units = inUnits.data();
+		if (count < 8) {
+			const __m128i ends = plain_ascii_detail::LoadEnds4(units, count);
+			if (!plain_ascii_detail::AllZero(_mm_and_si128(ends, pastASCII)))
 				return false;
-			}
-			const __m128i offset = _mm_sub_epi16(units, firstLetter);
-			const __m128i letters = _mm_and_si128(_mm_cmpgt_epi16(offset, beforeLetters), _mm_cmplt_epi16(offset, pastLetters));
-			_mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + i), _mm_xor_si128(units, _mm_and_si128(letters, caseBit)));
+			UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
+			if (!buffer)
+				return false;
+			const __m128i made = changed(ends);
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(buffer), made);
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + count - 4), _mm_unpackhi_epi64(made, made));
+			return MadeCaseResult(buffer, count, outResult);
 		}
-	}
-#endif
-	for (; i < count; ++i) {
-		const UniChar unit = inUnits[i];
-		if (unit >= 0x80) {
+		UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
+		if (!buffer)
+			return false;
+		__m128i any = _mm_setzero_si128();
+		plain_ascii_detail::ForEachBlock(count, [&](size_t inAt) {
+			const __m128i block = plain_ascii_detail::Load8(units + inAt);
+			any = _mm_or_si128(any, block);
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + inAt), changed(block));
+		});
+		if (!plain_ascii_detail::AllZero(_mm_and_si128(any, pastASCII))) {
 			VString::ReleaseBuffer(buffer);
 			return false;
 		}
+		return MadeCaseResult(buffer, count, outResult);
+	}
+#endif
+	for (size_t i = 0; i < count; ++i)
+		if (inUnits[i] >= 0x80)
+			return false;
+	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
+	if (!buffer)
+		return false;
+	for (size_t i = 0; i < count; ++i) {
+		const UniChar unit = inUnits[i];
 		buffer[i] = UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit);
 	}
-	buffer[count] = 0;
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
+	return MadeCaseResult(buffer, count, outResult);
+}
+
+// A text whose case the kernel could not change by ASCII's letters, by the manager's rules.
+[[gnu::noinline]] bool ChangeCaseKernelResult(const LanguageValue& inText, const CommandKernelCall& inCall, LanguageValue& outResult)
+{
+	VString text;
+	VInlineString::GetString(CellBytes(inText) + kInlineStringOffset, text);
+	ChangeCase(inCall.fContext, inCall.fCommand, false, text);
+	SetLanguageValueFromString(text, outResult);
 	return true;
 }
 
@@ -764,11 +794,7 @@ bool TextCaseKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		return false;
 	if (std::u16string_view units; HeldUnicodeView(*inArguments[0], units) && !units.empty() && ChangeASCIICase(units, inCall, outResult))
 		return true;
-	VString text;
-	VInlineString::GetString(CellBytes(*inArguments[0]) + kInlineStringOffset, text);
-	ChangeCase(inCall.fContext, inCall.fCommand, false, text);
-	SetLanguageValueFromString(text, outResult);
-	return true;
+	return ChangeCaseKernelResult(*inArguments[0], inCall, outResult);
 }
 
 void TextCase(CommandCallBlock& ioBlock)

@@ -161,13 +161,24 @@ inline bool BodiesRunKernels()
 // nothing answered, when the search needs ICU or there is no context or collator.
 bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPattern, std::u16string_view inText, int32_t inStart, int32_t& outPosition);
 
+// A text result's cell over inBuffer (one of VInlineString::NewBuffer's, terminated, whose
+// reference is handed over), of inLength units: its tag drawn in line while this thread's
+// block of tags lasts.
+[[gnu::always_inline]] inline void SetKernelTextResult(LanguageValue& outResult, const ulmo::UniChar* inBuffer, ulmo::sLONG inLength)
+{
+	outResult.fKind = lkUnicodeText;
+	uBYTE* const record = CellBytes(outResult) + kInlineStringOffset;
+	if (!ulmo::VInlineString::InitWithBufferInBlock(record, inBuffer, inLength)) [[unlikely]]
+		ulmo::VInlineString::InitWithBuffer(record, inBuffer, inLength);
+}
+
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
 // A buffer of inSpares (when given) serves if one fits.
 [[gnu::always_inline]] inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
 // A buffer for a text result of room inCapacity: a spare's when one serves, else a new one
 // (null when it cannot be had).
-inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
+[[gnu::always_inline]] inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
 {
 	if (inSpares && inSpares->Count() > 0)
 		if (ulmo::UniChar* const buffer = inSpares->Take(inCapacity))
@@ -189,7 +200,6 @@ inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpa
 		return false;
 	ulmo::VInlineString::CopyUnits(buffer, inUnits.data(), count);
 	buffer[count] = 0;
-	outResult.fKind = lkUnicodeText;
-	ulmo::VInlineString::InitWithBuffer(record, buffer, ulmo::sLONG(count));
+	SetKernelTextResult(outResult, buffer, ulmo::sLONG(count));
 	return true;
 }

@@ -26,6 +26,10 @@ public:
 		inBefore(inArgument);
 		YieldIfSliceOver();
 	}
+	// Whether running code's yield points (VYieldPacer) may come once a clock tick: true for a
+	// scheduler that gives the processor away only at the end of slices of a tick or more; by
+	// default they come every few steps, for a scheduler that looks at each one.
+	virtual bool TakesYieldsByTheClock() const { return false; }
 	// Gives the other cooperative tasks a turn now.
 	virtual void YieldToOthers() = 0;
 	// Returns once *inVariable differs from inValue. The variable may be changed by any

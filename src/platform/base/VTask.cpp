@@ -823,8 +823,12 @@ void VTask::Yield()
 	scheduler->YieldIfSliceOver();
 }
 
+std::atomic<bool> VYieldPacer::sPacedByClock{ false };
+
 bool VYieldPacer::DueAtCheck()
 {
+	if (PacedByClock())
+		return DueAtCheckByClock();
 	CountRuns();
 	if (fSteps >= kStepsPerYield && fLastTicks >= 0) {
 		// The budget is spent: the yield comes whatever the clock says, and the next read tells
@@ -840,6 +844,23 @@ bool VYieldPacer::DueAtCheck()
 		// (Within the budget: a clock read before is the last one.)
 		fReadEvery = std::min(fReadEvery * 2, kMostStepsPerClockRead);
 		ArmWithinBudget();
+		return false;
+	}
+	fReadEvery = kStepsPerClockRead;
+	fSteps = 0;
+	fLastTicks = now;
+	++fYields;
+	Arm(fReadEvery);
+	return true;
+}
+
+bool VYieldPacer::DueAtCheckByClock()
+{
+	const sLONG8 now = GetCoarseClockTicks();
+	++fClockReads;
+	if (now == fLastTicks) {
+		fReadEvery = std::min(fReadEvery * 2, kMostStepsPerClockReadByClock);
+		Arm(fReadEvery);
 		return false;
 	}
 	fReadEvery = kStepsPerClockRead;

@@ -44,16 +44,24 @@ protected:
 
 VServiceSlot<IFiberYieldShortcut>& FiberYieldShortcutSlot();
 
-// Spaces out the yield points of a loop that offers one at every step: Due() is true at the
-// first call, then once every kStepsPerYield calls, and sooner when the coarse monotonic
-// clock has moved on since it was last read, so that a loop of slow steps still yields every few
-// milliseconds. The clock is read every kStepsPerClockRead calls while it shows the steps may
-// be slow (it moved between two reads); while it stands still the reads space out, up to
-// kMostStepsPerClockRead calls apart: quick steps pay for few reads.
+// Spaces out the yield points of a loop that offers one at every step, in one of two ways
+// the installed fiber scheduler chooses (IFiberScheduler::TakesYieldsByTheClock):
+// - by the budget: Due() is true at the first call, then once every kStepsPerYield calls, and
+//   sooner when the coarse monotonic clock has moved on since it was last read, so that a loop
+//   of slow steps still yields every few milliseconds. The clock is read every
+//   kStepsPerClockRead calls while it shows the steps may be slow (it moved between two reads);
+//   while it stands still the reads space out, up to kMostStepsPerClockRead calls apart.
+// - by the clock, for a scheduler that gives the processor away only once a slice of a tick or
+//   more is over: Due() is true at the first call and then only when the coarse clock has moved
+//   on since its last read. The reads space out in the same way while it stands still, up to
+//   kMostStepsPerClockReadByClock calls apart, and come every kStepsPerClockRead calls again
+//   once it moves: quick steps pay for one read in a thousand and a yield a clock tick, slow
+//   ones are seen soon after the tick.
 class VYieldPacer {
 public:
 	static constexpr sLONG kStepsPerClockRead = 8;
 	static constexpr sLONG kMostStepsPerClockRead = 32;
+	static constexpr sLONG kMostStepsPerClockReadByClock = 1024;
 	static constexpr sLONG kStepsPerYield = 64;
 
 	bool Due()
@@ -69,6 +77,10 @@ public:
 	{
 		fCountdown -= inSteps;
 		if (fCountdown <= 0) [[unlikely]] {
+			if (PacedByClock()) {
+				Arm(1);
+				return;
+			}
 			CountRuns();
 			if (fSteps >= kStepsPerYield)
 				Arm(1);
@@ -86,13 +98,16 @@ public:
 		}
 		return false;
 	}
-	// Due() for inSteps steps at once known to be short, which need no clock: true when a
-	// yield comes among them, once every kStepsPerYield steps.
+	// Due() for inSteps steps at once known to be short, which need no clock by the budget: true
+	// when a yield comes among them, once every kStepsPerYield steps. By the clock they are
+	// paced as Due paces its steps.
 	bool DueByCount(sLONG inSteps = 1)
 	{
 		fCountdown -= inSteps;
 		if (fCountdown > 0)
 			return false;
+		if (PacedByClock())
+			return DueAtCheck();
 		CountRuns();
 		if (fSteps < kStepsPerYield) {
 			// Short steps read no clock: the next check at the budget.
@@ -112,10 +127,15 @@ public:
 
 	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.
 	static sLONG8 GetCoarseClockTicks();
+	// Whether the pacers pace by the clock: set with the fiber scheduler (VTaskMgr), read by
+	// every thread.
+	static void SetPacedByClock(bool inByClock) { sPacedByClock.store(inByClock, std::memory_order_relaxed); }
+	static bool PacedByClock() { return sPacedByClock.load(std::memory_order_relaxed); }
 
 private:
 	// Due() once the countdown has run out: the clock read.
 	bool DueAtCheck();
+	bool DueAtCheckByClock();
 	// The steps the countdown has passed since it was armed (several steps at once may pass
 	// it) added to the steps.
 	void CountRuns() { fSteps += fArmed - fCountdown; }
@@ -126,6 +146,8 @@ private:
 	}
 	// The next check at the clock's spacing, and at the latest when the steps reach the budget.
 	void ArmWithinBudget() { Arm(std::min(fReadEvery, kStepsPerYield - fSteps)); }
+
+	static std::atomic<bool> sPacedByClock;
 
 	sLONG fCountdown = 1;
 	sLONG fArmed = 1; // what the countdown started from

@@ -86,6 +86,7 @@ bool VTaskMgr::SetFiberScheduler(IFiberScheduler* inScheduler)
 		std::lock_guard<std::mutex> lock(fMutex);
 		old = std::move(fScheduler);
 		fScheduler.Set(inScheduler ? inScheduler : fDefaultScheduler.Get());
+		VYieldPacer::SetPacedByClock(fScheduler->TakesYieldsByTheClock());
 	}
 	// The old scheduler's shortcut would bypass the new one.
 	FiberYieldShortcutSlot().Install(nullptr);

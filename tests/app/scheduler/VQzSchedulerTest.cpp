@@ -132,6 +132,41 @@ TEST_F(SchedulerTest, AYieldPointsHookRunsOnlyWhenTheSliceIsGivenAway)
 	EXPECT_GT(watch.fYields, 10 * watch.fHooks) << "yields within a slice call no hook";
 }
 
+// Under this scheduler running code's yield points come once the coarse clock moves: a process
+// busy in a loop that offers one at every step gives the main task its turns a slice at a time,
+// through far fewer yields than one every budget of steps.
+TEST_F(SchedulerTest, ABusyLoopYieldsByTheClockAndTheMainTaskStillRuns)
+{
+	EXPECT_TRUE(VYieldPacer::PacedByClock());
+	struct Watch {
+		int fMainPasses = 0;
+		long fSteps = 0;
+		uint32_t fYields = 0;
+		bool fDone = false;
+	} watch;
+	ASSERT_EQ(Start("busy", [&watch] {
+		VYieldPacer pacer;
+		// Until the main task has run a few times (bounded, should the yields never come).
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (watch.fMainPasses < 6) {
+			++watch.fSteps;
+			if (pacer.Due())
+				VTask::Yield();
+			if (watch.fSteps % 4096 == 0 && std::chrono::steady_clock::now() > end)
+				break;
+		}
+		watch.fYields = pacer.GetYields();
+		watch.fDone = true;
+	}),
+		1);
+	fScheduler->RunWhile([&watch] {
+		++watch.fMainPasses;
+		return !watch.fDone;
+	});
+	EXPECT_GE(watch.fMainPasses, 6) << "the main task ran while the process was busy";
+	EXPECT_LT(watch.fYields, uint32_t(watch.fSteps / VYieldPacer::kStepsPerYield / 10)) << watch.fSteps << " steps";
+}
+
 // The processes' yields take the scheduler's own path; once it is removed, fibers yield
 // through the toolkit's scheduler again and still take turns.
 TEST(SchedulerRemoval, FibersYieldThroughTheToolkitAgainAfterTheSchedulerGoes)

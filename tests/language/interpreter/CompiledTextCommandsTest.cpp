@@ -125,6 +125,12 @@ TEST(CompiledTextCommands, CaseChangesGiveTheWalksTexts)
 		{ "$s:=\"\"\nFor ($i;1;6)\n$t:=(\"ab\"*$i)+(\"é\"*($i%2))+value_to_text($i)\n$s:=$s+text_uppercase($t)+\",\"+text_lowercase(text_uppercase($t))+\" \"\nEnd for\n",
 			{ "$s=ABE1,abe1 ABAB2,abab2 ABABABE3,abababe3 ABABABAB4,abababab4 ABABABABABE5,abababababe5 ABABABABABAB6,abababababab6 " } },
 		{ "$s:=\"\"\nFor ($i;1;3)\nIf ($i=2)\n$v:=42\nElse\n$v:=\"mIx\"\nEnd if\n$s:=$s+text_uppercase($v)+text_lowercase($v)+\" \"\nEnd for\n", {} },
+		// Texts of each length the blocks read differently (a few units, four to seven, eight to
+		// sixteen, longer), a unit past ASCII at either end, in the part of the last block read
+		// once only.
+		{ "$a:=text_lowercase(\"Ab\")\n$b:=text_uppercase(\"abcé\")\n$c:=text_uppercase(\"éabcdz\")\n$d:=text_lowercase(\"ABCDEFGHÉ\")\n$e:=text_uppercase(\"abcdefghijklmnopqé\")\n"
+		  "$f:=text_uppercase(\"éabcdefghijklmnopq\")\n$g:=text_uppercase(\"abcdefghijklmnopqrstuvwxyz@[`{0123\")\n$h:=text_lowercase(\"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{0123\")\n",
+			{ "$a=ab", "$b=ABCE", "$c=EABCDZ", "$d=abcdefghe", "$e=ABCDEFGHIJKLMNOPQE", "$f=EABCDEFGHIJKLMNOPQ", "$g=ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{0123", "$h=abcdefghijklmnopqrstuvwxyz@[`{0123" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-case", cases, {}, true);
 }
@@ -146,6 +152,19 @@ TEST(CompiledTextCommands, SearchesAndReplacementsGiveTheWalksAnswers)
 		{ "$n:=0\n$hits:=0\nFor ($i;1;5)\n$t:=\"order-\"+value_to_text($i)+\"-pending\"\n$t:=text_replace($t;\"pending\";\"done\")\n$u:=text_uppercase($t)\n"
 		  "If (text_find(\"DONE\";$u)>0)\n$hits:=$hits+1\nEnd if\n$t:=text_insert(\"#\";$t;1)\n$n:=$n+text_length($t)\nEnd for\n",
 			{ "$hits=5", "$n=65", "$t=order-5-done#" } },
+		// Patterns searched in turn that differ in one unit only (of a few units, four to seven,
+		// eight or more), and one that is not printable between them: each is searched as it is.
+		{ "$s:=\"\"\nFor ($i;1;3)\n$s:=$s+value_to_text(text_find(\"abce\";\"xxabcdabce\"))+value_to_text(text_find(\"ABCD\";\"xxabcdabce\"))+text_replace(\"abcdabce\";\"abce\";\"-\")+text_replace(\"abcdabce\";\"abcd\";\"+\")\n"
+		  "$s:=$s+text_replace(\"acab\";\"ab\";\"1\")+text_replace(\"acab\";\"ac\";\"2\")+value_to_text(text_find(\"a\tb\";\"xa\tbab\"))+value_to_text(text_find(\"abcdefghj\";\"abcdefghiabcdefghj\"))+value_to_text(text_find(\"abcdefghi\";\"abcdefghjabcdefghi\"))+\" \"\nEnd for\n",
+			{ "$s=73abcd-+abceac12ab21010 73abcd-+abceac12ab21010 73abcd-+abceac12ab21010 " } },
+		// Texts of eight units or more: more matches than a few, a count that stops them,
+		// matches that would overlap, a start past the last block's first unit, a unit past ASCII
+		// or a control after the match.
+		{ "$a:=text_replace(\"ab-ab-ab-ab-ab-ab\";\"AB\";\"x\")\n$b:=text_replace(\"ab-ab-ab-ab-ab-ab\";\"ab\";\"x\";5)\n$c:=text_replace(\"aaaaaaaaaaaaa\";\"aa\";\"x\")\n"
+		  "$d:=text_find(\"ab\";\"abxxxxxxxxab\";3)\n$e:=text_find(\"ab\";\"xxxxxxxxxxab\";11)\n$f:=text_find(\"ab\";\"xxxxxxxxxxab\";12)\n$g:=text_find(\"ab\";\"xxxxxxab\")\n"
+		  "$h:=text_find(\"done\";\"order-DONE-é\")\n$r:=text_from_character_code(13)\n$i:=text_replace(\"order-done\"+$r+\"done\";\"DONE\";\"x\")\n"
+		  "$i:=text_length($i)+text_find($r+\"x\";$i)\n$j:=text_find(\"ab\";\"ébxxxxxxxxab\";3)\n$k:=text_find(\"DONE\";\"order-done\"+$r+\"done\";9)\n",
+			{ "$a=x-x-x-x-x-x", "$b=x-x-x-x-x-ab", "$c=xxxxxxa", "$d=11", "$e=11", "$f=0", "$g=7", "$h=7", "$i=17", "$j=11", "$k=12" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-search", cases, {}, true);
 }

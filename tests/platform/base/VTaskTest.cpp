@@ -1,5 +1,6 @@
 #include "TaskTestSupport.h"
 
+#include "platform/base/VRoundRobinFiberScheduler.h"
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTaskMgr.h"
@@ -496,4 +497,80 @@ TEST(VYieldPacer, StepsCountedWithoutTheClockComeDueOnTheBudget)
 	EXPECT_TRUE(caught.Due());
 	caught.Count(n);
 	EXPECT_TRUE(caught.Due()) << "the steps counted ahead reach the budget";
+}
+
+// A scheduler whose slices last a tick or more, installed for a scope: the pacers pace by the
+// clock while it is in charge.
+class ClockPacedScope {
+public:
+	ClockPacedScope()
+		: fPrevious(VTaskMgr::Get()->RetainFiberScheduler(), false)
+		, fScheduler(new Scheduler, false)
+	{
+		VTaskMgr::Get()->SetFiberScheduler(fScheduler.Get());
+	}
+	~ClockPacedScope() { VTaskMgr::Get()->SetFiberScheduler(fPrevious.Get()); }
+
+private:
+	class Scheduler : public VRoundRobinFiberScheduler {
+	public:
+		bool TakesYieldsByTheClock() const override { return true; }
+	};
+	VRefPtr<IFiberScheduler> fPrevious;
+	VRefPtr<Scheduler> fScheduler;
+};
+
+TEST(VYieldPacer, TheInstalledSchedulerChoosesThePacing)
+{
+	EXPECT_FALSE(VYieldPacer::PacedByClock()) << "the toolkit's scheduler looks at every budget";
+	{
+		ClockPacedScope byClock;
+		EXPECT_TRUE(VYieldPacer::PacedByClock());
+	}
+	EXPECT_FALSE(VYieldPacer::PacedByClock());
+}
+
+// Paced by the clock, quick steps yield at the first step and then only when the coarse clock
+// has moved: a stretch of many steps between two of its ticks yields at most once (for the
+// tick before it) and reads the clock about once every kMostStepsPerClockReadByClock steps;
+// once the clock moves, a yield comes within that many steps, then within kStepsPerClockRead
+// steps of each move while the steps are slow. Steps counted several at a time alike.
+TEST(VYieldPacer, ByTheClockYieldsComeOnlyOnceTheClockMoves)
+{
+	ClockPacedScope byClock;
+	struct Case {
+		const char* fName;
+		sLONG fStepsACall;
+	};
+	for (const Case& c : { Case{ "Due", 1 }, Case{ "DueByCount", 3 } }) {
+		SCOPED_TRACE(c.fName);
+		VYieldPacer pacer;
+		auto step = [&] { return c.fStepsACall == 1 ? pacer.Due() : pacer.DueByCount(c.fStepsACall); };
+		EXPECT_TRUE(step());
+		const sLONG calls = 64 * VYieldPacer::kMostStepsPerClockReadByClock / c.fStepsACall;
+		bool quickStretch = false;
+		for (int attempt = 0; attempt < 100 && !quickStretch; ++attempt) {
+			const sLONG8 before = VYieldPacer::GetCoarseClockTicks();
+			const uint32_t yieldsBefore = pacer.GetYields();
+			const uint32_t readsBefore = pacer.GetClockReads();
+			for (sLONG n = 0; n < calls; ++n)
+				step();
+			quickStretch = VYieldPacer::GetCoarseClockTicks() == before;
+			if (quickStretch) {
+				EXPECT_LE(pacer.GetYields() - yieldsBefore, 1u) << "by the budget: " << calls * c.fStepsACall / VYieldPacer::kStepsPerYield;
+				EXPECT_LE(pacer.GetClockReads() - readsBefore, uint32_t(64 + 10));
+			}
+		}
+		ASSERT_TRUE(quickStretch);
+		for (int round = 0; round < 3; ++round) {
+			const sLONG8 before = VYieldPacer::GetCoarseClockTicks();
+			while (VYieldPacer::GetCoarseClockTicks() == before)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			const sLONG most = (round == 0 ? VYieldPacer::kMostStepsPerClockReadByClock : VYieldPacer::kStepsPerClockRead) / c.fStepsACall + 1;
+			bool due = false;
+			for (sLONG n = 0; n < most && !due; ++n)
+				due = step();
+			EXPECT_TRUE(due) << "round " << round;
+		}
+	}
 }
