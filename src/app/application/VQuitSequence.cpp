@@ -49,6 +49,20 @@ void IdlePass()
 		VTask::Sleep(kProcessWaitTurnMilliseconds);
 }
 
+// Turns while the predicate holds, looking at it right after each pass: a wait the pass
+// ended does not sleep a turn more.
+void WaitWhile(const std::function<bool()>& inPredicate)
+{
+	VTask* task = VTask::GetCurrent();
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (task->IsMain() && scheduler) {
+		scheduler->RunWhile(inPredicate);
+		return;
+	}
+	while (inPredicate())
+		IdlePass();
+}
+
 void SetAbortRequest(VQzTask* inProcess)
 {
 	inProcess->SetRequest(kProcessAbortRequest);
@@ -163,6 +177,36 @@ sLONG NotifyProcessesOfQuit()
 		++count;
 	}
 	return count;
+}
+
+void WaitForQuitNotices(sLONG inMostTicks)
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!scheduler || !VQzTaskManager::Get())
+		return;
+	VQzTask* current = GetCurrentProcessContext();
+	auto taking = [scheduler, current] {
+		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
+			VQzTask* process = it.GetCurrentTask();
+			const sLONG type = process->GetType();
+			VTask* task = process->GetTask();
+			// Process 1 is waited for on its own; the spared ones are not stopped.
+			if (process == current || type == kApplicationProcessType || IsSparedByQuit(type) || task->GetState() >= TS_DEAD || task->IsDying())
+				continue;
+			const sLONG number = process->GetNumber();
+			// A process busy with its own code takes no events: the notice stays queued.
+			if (scheduler->IsCommandQueued(number, kQuitNoticeCommand)) {
+				const VQzProcessInfo* record = scheduler->GetProcessRecord(number);
+				if (record && record->fWaitingForEvent && !scheduler->IsProcessSuspended(number))
+					return true;
+			} else if (task->GetUserState() == 0) {
+				return true;
+			}
+		}
+		return false;
+	};
+	const sLONG start = sLONG(VSystem::GetCurrentTicks());
+	WaitWhile([&] { return taking() && TicksSince(start) <= inMostTicks; });
 }
 
 bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, sLONG inMaxMilliseconds)

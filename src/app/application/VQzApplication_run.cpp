@@ -469,7 +469,8 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 	fQuitDone = false;
 	bool ok = true;
 	StopWebServerForQuit();
-	(void)NotifyProcessesOfQuit();
+	if (NotifyProcessesOfQuit() > 0)
+		WaitForQuitNotices(fLimits.fQuitNoticeTicks);
 	WaitForExitMethodProcess();
 	if (fOpened)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);
