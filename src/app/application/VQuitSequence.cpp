@@ -232,7 +232,10 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 	VQzTask* current = GetCurrentProcessContext();
 	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool done = true;
-	for (bool first = true;; first = false) {
+	bool first = true;
+	// One look kills whatever is left (again); the wait ends, without sleeping a turn more,
+	// once nothing is left to wait for or no time is.
+	auto look = [&] {
 		done = true;
 		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
 			VQzTask* process = it.GetCurrentTask();
@@ -249,11 +252,10 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 			if (process->GetType() != kApplicationProcessType)
 				done = false;
 		}
-		// Nothing left to wait for (or no time left): the wait ends without sleeping a turn.
-		if (inFormsHoldingUp() <= 0 && (done || TicksSince(sProcessesWaitStart.load()) > inLimits.fProcessesTicks))
-			break;
-		IdlePass();
-	}
+		first = false;
+		return inFormsHoldingUp() > 0 || (!done && TicksSince(sProcessesWaitStart.load()) <= inLimits.fProcessesTicks);
+	};
+	WaitWhile(look);
 	if (done)
 		return true;
 	for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
@@ -274,20 +276,22 @@ bool WaitForApplicationProcess(const VQuitLimits& inLimits)
 		return true;
 	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool killed = false;
-	for (;;) {
+	bool ended = true;
+	WaitWhile([&] {
 		VRefPtr<VQzTask> process(FindProcessByNumber(kApplicationProcess), false);
 		if (!process || process->GetTask()->GetState() >= TS_DEAD)
-			return true;
+			return false;
 		sLONG waited = TicksSince(sApplicationWaitStart.load());
 		if (waited > inLimits.fAbandonApplicationTicks) {
 			SetAbortRequest(process.Get());
+			ended = false;
 			return false;
 		}
 		if (waited > inLimits.fKillApplicationTicks && !killed) {
 			KillProcess(kApplicationProcess);
 			killed = true;
 		}
-		process = nullptr;
-		IdlePass();
-	}
+		return true;
+	});
+	return ended;
 }

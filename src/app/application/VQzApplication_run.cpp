@@ -380,9 +380,9 @@ void VQzApplication::RunExitMethodProcess()
 		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 		return process && process->GetUniqueID() == uniqueID && process->GetTask()->GetState() < TS_DEAD;
 	};
-	// The other processes keep running meanwhile.
-	while (number > 0 && running())
-		VQzScheduler::Get()->IdlePassOrSleep(1);
+	// The other processes keep running meanwhile; the end is seen right after the pass.
+	if (number > 0)
+		VQzScheduler::Get()->RunWhile(running);
 	fExitMethodRunning = false;
 }
 
