@@ -91,6 +91,10 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Import_empties", std::string(kIENoCustomers) + "records_import_text([Customers];\"empties.txt\")\n"
 			"query_run([Customers];[Customers]Email;=;\"\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
 			"query_run([Customers];[Customers]Notes;=;\"\")\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Export_no_form", "selection_all_records([Customers])\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Nope.json\\\"/>\"\n"
+			"records_export(\"noform.txt\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_no_form", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Nope.json\\\"/>\"\n"
+			"records_import(\"customers.txt\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -211,6 +215,23 @@ TEST_F(ImportExportCommands, AFileOfAnotherFormatOrNoSourceIsRefused)
 		EXPECT_EQ(run.fErrors, Lines{ "error 255" }) << run.fOutput;
 		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
 	}
+}
+
+// Settings naming a form the table does not have: the form's columns cannot be had, and the
+// run is refused with the error of a form not found, writing and importing nothing.
+TEST_F(ImportExportCommands, SettingsNamingNoFormAreRefused)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	ASSERT_TRUE(sShop->Run("Export_text").fErrors.empty());
+	const std::string rows = sShop->SQL("SELECT count(*) FROM t1;");
+	for (const char* method : { "Export_no_form", "Import_no_form" }) {
+		SCOPED_TRACE(method);
+		MethodRun run = sShop->Run(method);
+		EXPECT_EQ(run.fErrors, Lines{ "error 81" }) << run.fOutput;
+		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
+	}
+	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "noform.txt"));
+	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM t1;"), rows);
 }
 
 // DIF and SYLK read by small readers of the formats' public definitions, dBASE by
