@@ -88,6 +88,13 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Import_form", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Customer.json\\\">"
 			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"10\\\"/></settings-import-export>\"\n"
 			"records_import(\"form.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_empties", std::string(kIENoCustomers) + "records_import_text([Customers];\"empties.txt\")\n"
+			"query_run([Customers];[Customers]Email;=;\"\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]Notes;=;\"\")\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Export_no_form", "selection_all_records([Customers])\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Nope.json\\\"/>\"\n"
+			"records_export(\"noform.txt\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_no_form", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Nope.json\\\"/>\"\n"
+			"records_import(\"customers.txt\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -208,6 +215,23 @@ TEST_F(ImportExportCommands, AFileOfAnotherFormatOrNoSourceIsRefused)
 		EXPECT_EQ(run.fErrors, Lines{ "error 255" }) << run.fOutput;
 		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
 	}
+}
+
+// Settings naming a form the table does not have: the form's columns cannot be had, and the
+// run is refused with the error of a form not found, writing and importing nothing.
+TEST_F(ImportExportCommands, SettingsNamingNoFormAreRefused)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	ASSERT_TRUE(sShop->Run("Export_text").fErrors.empty());
+	const std::string rows = sShop->SQL("SELECT count(*) FROM t1;");
+	for (const char* method : { "Export_no_form", "Import_no_form" }) {
+		SCOPED_TRACE(method);
+		MethodRun run = sShop->Run(method);
+		EXPECT_EQ(run.fErrors, Lines{ "error 81" }) << run.fOutput;
+		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
+	}
+	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "noform.txt"));
+	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM t1;"), rows);
 }
 
 // DIF and SYLK read by small readers of the formats' public definitions, dBASE by
@@ -395,6 +419,16 @@ TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
 	EXPECT_EQ(qztest::RunCommand(tool + "import " + structure + " " + Quote((sShop->GetFolder() / "none.xml").string()) + " 2>&1").fStatus >> 8, 1);
 }
 
+// An empty value of the file is its field's empty value, as a record saved with an empty text
+// holds it: a query for the empty text finds it; a number is 0 and a boolean false.
+TEST_F(ImportExportCommands, AnEmptyValueImportsAsTheEmptyValueOfItsField)
+{
+	qztest::WriteFile(sShop->GetPackage() / "empties.txt", "7001\tAnn\t\t\t\t\r7002\tBob\tb@x\t\ttrue\tnote\r");
+	MethodRun run = sShop->Run("Import_empties");
+	EXPECT_EQ(run.fSaid, (Lines{ "1 1", "1" })) << run.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f1, quote(f2), quote(f3), quote(f4), quote(f5), quote(f6) FROM t1 ORDER BY f1;"), "7001|'Ann'|''|NULL|0|''\n7002|'Bob'|'b@x'|NULL|1|'note'\n");
+}
+
 // An import asking for a new table makes it of the file's columns, titles as names, and
 // fills it; a second one of the same name fails, making none and importing nothing.
 TEST_F(ImportExportCommands, AnImportMakesTheTableOfTheFileColumns)
@@ -407,14 +441,14 @@ TEST_F(ImportExportCommands, AnImportMakesTheTableOfTheFileColumns)
 	number.pop_back();
 	EXPECT_EQ(sShop->StructureSQL("SELECT name, limiting_length FROM qz_fields WHERE table_number = " + number + " ORDER BY number;"), "Name|80\nScore|0\nActive|0\nE_mail|80\n");
 	const std::string rows = "SELECT f1, f2, f3, coalesce(f4, '(null)') FROM t" + number + " ORDER BY f1;";
-	EXPECT_EQ(sShop->SQL(rows), "Ann|1.5|1|a@x\nBob|-2.0|0|b@x\nCy|7.0|1|(null)\n");
+	EXPECT_EQ(sShop->SQL(rows), "Ann|1.5|1|a@x\nBob|-2.0|0|b@x\nCy|7.0|1|\n");
 
 	const std::string tables = sShop->StructureSQL("SELECT count(*) FROM qz_tables;");
 	MethodRun again = sShop->Run("Import_create");
 	EXPECT_EQ(again.fErrors, Lines{ "error 255" }) << again.fOutput;
 	EXPECT_TRUE(again.fSaid.empty()) << again.fOutput;
 	EXPECT_EQ(sShop->StructureSQL("SELECT count(*) FROM qz_tables;"), tables);
-	EXPECT_EQ(sShop->SQL(rows), "Ann|1.5|1|a@x\nBob|-2.0|0|b@x\nCy|7.0|1|(null)\n");
+	EXPECT_EQ(sShop->SQL(rows), "Ann|1.5|1|a@x\nBob|-2.0|0|b@x\nCy|7.0|1|\n");
 }
 
 // A run through a form takes its columns from the form's field objects, and runs the form's

@@ -1,5 +1,5 @@
 // The waits of the quit sequence: which process types it stops and which it waits for, the
-// forms that hold it up, the application process killed then abandoned, and the bounded wait
+// quit notices taken first, the forms that hold it up, the application process killed then abandoned, and the bounded wait
 // for the database's own work.
 
 #include "app/application/VQuitSequence.h"
@@ -148,6 +148,43 @@ TEST_F(QuitSequenceTest, EveryLivingProcessIsToldOfTheQuitOnce)
 	EXPECT_EQ((*commands)[first], std::vector<OsType>{ kQuitNoticeCommand });
 	EXPECT_EQ((*commands)[second], std::vector<OsType>{ kQuitNoticeCommand });
 	EXPECT_TRUE((*commands)[gone].empty());
+}
+
+// A process waiting for events takes its notice and ends its run over a few turns (a form
+// ending its entry) before the stop looks at it: it is neither killed nor counted as cut
+// short. A process busy with its own code takes no notice and is not waited for.
+TEST_F(QuitSequenceTest, AProcessTakesItsQuitNoticeBeforeTheStop)
+{
+	auto took = std::make_shared<std::atomic<bool>>(false);
+	auto released = fReleased;
+	auto taker = [took, released](VQzTask*, IRefCountable*) {
+		while (!released->load() && !VTask::GetCurrent()->IsDying()) {
+			VSystemEvent event;
+			if (!VQzScheduler::Get()->GetNextProcessEvent(600, event) || event.fKind != sLONG(kCommandEventKind) || event.fCommand != kQuitNoticeCommand)
+				continue;
+			for (int turn = 0; turn < 3; ++turn)
+				VTask::YieldNow();
+			took->store(true);
+			return;
+		}
+	};
+	sLONG number = NewLanguageProcess(taker, 0, VString("Taker"), kNewProcessType, 0, nullptr);
+	ASSERT_GT(number, 0);
+	auto waiting = [number] {
+		const VQzProcessInfo* record = VQzScheduler::Get()->GetProcessRecord(number);
+		return record && record->fWaitingForEvent;
+	};
+	VQzScheduler::Get()->RunWhile([&] { return !waiting(); });
+	std::shared_ptr<std::atomic<bool>> busyEnded;
+	ASSERT_GT(Start(kNewProcessType, false, busyEnded), 0);
+
+	EXPECT_EQ(NotifyProcessesOfQuit(), 2);
+	WaitForQuitNotices(600);
+	EXPECT_TRUE(took->load());
+	std::vector<VString> interrupted;
+	EXPECT_TRUE(StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }, &interrupted));
+	EXPECT_EQ(interrupted, std::vector<VString>{ VString("Quit test") });
+	EXPECT_TRUE(busyEnded->load());
 }
 
 TEST_F(QuitSequenceTest, AProcessThatDoesNotEndFailsTheWaitAndGetsItsAbortRequest)

@@ -72,14 +72,14 @@ def run_case(work, structure, data, case, alerts_env=None):
 	with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 		qz = subprocess.Popen([QZ, "-s", structure, "-d", data], stdout=out, stderr=err, env=env)
 		try:
-			channel = qzcontrol.connect(sock)
 			if alerts_env:
+				# The run ends by itself, often before a channel could be connected.
 				status = qzcontrol.wait(qz)
 			elif expected:
-				status = answer_question(channel, qz, run_out, case)
+				status = answer_question(qzcontrol.connect(sock), qz, run_out, case)
 			else:
 				# Without a question the opening stops after its alerts.
-				said = channel.dismiss_alerts(qz)
+				said = qzcontrol.connect(sock).dismiss_alerts(qz)
 				check(len(said) == 2 and said[0].startswith(NOT_ENOUGH) and "could not be opened" in said[1], f"{what}: the alerts {said}")
 				status = qzcontrol.wait(qz)
 		finally:

@@ -608,7 +608,7 @@ TEST_F(IEFiles, DatesAndTimesWithoutAFormatAreWrittenInTheShortForm)
 	const struct {
 		const char* fText;
 		int fYear, fMonth, fDay;
-	} kRead[] = { { "03/09/24", 2024, 3, 9 }, { "12/31/1899", 1899, 12, 31 }, { " 2024-02-29 ", 2024, 2, 29 }, { "2001-07-04T00:00:00Z", 2001, 7, 4 }, { "02/30/24", 0, 0, 0 }, { "soon", 0, 0, 0 } };
+	} kRead[] = { { "03/09/24", 2024, 3, 9 }, { "12/31/1899", 1899, 12, 31 }, { " 2024-02-29 ", 2024, 2, 29 }, { "2001-07-04T00:00:00Z", 2001, 7, 4 }, { "03/09/0024", 24, 3, 9 }, { "02/30/24", 0, 0, 0 }, { "soon", 0, 0, 0 } };
 	for (const auto& c : kRead) {
 		IE_StreamField column(kIEKindDate, VString("Since"), 0);
 		column.SetFromText(0, VString(c.fText), false);

@@ -49,6 +49,20 @@ void IdlePass()
 		VTask::Sleep(kProcessWaitTurnMilliseconds);
 }
 
+// Turns while the predicate holds, looking at it right after each pass: a wait the pass
+// ended does not sleep a turn more.
+void WaitWhile(const std::function<bool()>& inPredicate)
+{
+	VTask* task = VTask::GetCurrent();
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (task->IsMain() && scheduler) {
+		scheduler->RunWhile(inPredicate);
+		return;
+	}
+	while (inPredicate())
+		IdlePass();
+}
+
 void SetAbortRequest(VQzTask* inProcess)
 {
 	inProcess->SetRequest(kProcessAbortRequest);
@@ -165,6 +179,36 @@ sLONG NotifyProcessesOfQuit()
 	return count;
 }
 
+void WaitForQuitNotices(sLONG inMostTicks)
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!scheduler || !VQzTaskManager::Get())
+		return;
+	VQzTask* current = GetCurrentProcessContext();
+	auto taking = [scheduler, current] {
+		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
+			VQzTask* process = it.GetCurrentTask();
+			const sLONG type = process->GetType();
+			VTask* task = process->GetTask();
+			// Process 1 is waited for on its own; the spared ones are not stopped.
+			if (process == current || type == kApplicationProcessType || IsSparedByQuit(type) || task->GetState() >= TS_DEAD || task->IsDying())
+				continue;
+			const sLONG number = process->GetNumber();
+			// A process busy with its own code takes no events: the notice stays queued.
+			if (scheduler->IsCommandQueued(number, kQuitNoticeCommand)) {
+				const VQzProcessInfo* record = scheduler->GetProcessRecord(number);
+				if (record && record->fWaitingForEvent && !scheduler->IsProcessSuspended(number))
+					return true;
+			} else if (task->GetUserState() == 0) {
+				return true;
+			}
+		}
+		return false;
+	};
+	const sLONG start = sLONG(VSystem::GetCurrentTicks());
+	WaitWhile([&] { return taking() && TicksSince(start) <= inMostTicks; });
+}
+
 bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, sLONG inMaxMilliseconds)
 {
 	auto start = std::chrono::steady_clock::now();
@@ -188,7 +232,10 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 	VQzTask* current = GetCurrentProcessContext();
 	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool done = true;
-	for (bool first = true;; first = false) {
+	bool first = true;
+	// One look kills whatever is left (again); the wait ends, without sleeping a turn more,
+	// once nothing is left to wait for or no time is.
+	auto look = [&] {
 		done = true;
 		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
 			VQzTask* process = it.GetCurrentTask();
@@ -205,11 +252,10 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 			if (process->GetType() != kApplicationProcessType)
 				done = false;
 		}
-		// Nothing left to wait for (or no time left): the wait ends without sleeping a turn.
-		if (inFormsHoldingUp() <= 0 && (done || TicksSince(sProcessesWaitStart.load()) > inLimits.fProcessesTicks))
-			break;
-		IdlePass();
-	}
+		first = false;
+		return inFormsHoldingUp() > 0 || (!done && TicksSince(sProcessesWaitStart.load()) <= inLimits.fProcessesTicks);
+	};
+	WaitWhile(look);
 	if (done)
 		return true;
 	for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
@@ -230,20 +276,22 @@ bool WaitForApplicationProcess(const VQuitLimits& inLimits)
 		return true;
 	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool killed = false;
-	for (;;) {
+	bool ended = true;
+	WaitWhile([&] {
 		VRefPtr<VQzTask> process(FindProcessByNumber(kApplicationProcess), false);
 		if (!process || process->GetTask()->GetState() >= TS_DEAD)
-			return true;
+			return false;
 		sLONG waited = TicksSince(sApplicationWaitStart.load());
 		if (waited > inLimits.fAbandonApplicationTicks) {
 			SetAbortRequest(process.Get());
+			ended = false;
 			return false;
 		}
 		if (waited > inLimits.fKillApplicationTicks && !killed) {
 			KillProcess(kApplicationProcess);
 			killed = true;
 		}
-		process = nullptr;
-		IdlePass();
-	}
+		return true;
+	});
+	return ended;
 }

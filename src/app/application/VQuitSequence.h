@@ -23,6 +23,9 @@ struct VQuitLimits {
 	ulmo::sLONG fKillApplicationTicks = 600; // process 1 is killed after this
 	ulmo::sLONG fAbandonApplicationTicks = 780; // and abandoned after this
 	ulmo::sLONG fDatabaseIdleMilliseconds = 30000;
+	// Taking the quit notice ends a process's data entry (a validation and a save); a process
+	// still running past this is at its own work, which the stop cuts short.
+	ulmo::sLONG fQuitNoticeTicks = 60;
 };
 
 // --- The two wait start times of the quit: the process wait and the wait for process 1.
@@ -57,6 +60,10 @@ bool IsSparedByQuit(ulmo::sLONG inType);
 inline constexpr ulmo::OsType kQuitNoticeCommand = ulmo::MakeOsType("cALP");
 // Posts the notice to every living language process but the calling one; answers how many.
 ulmo::sLONG NotifyProcessesOfQuit();
+// Keeps the scheduler turning while a process the quit stops is taking its notice: the
+// notice waits in its queue while it waits for events, or it took the notice and has neither
+// waited again nor ended (its forms ending their data entry). At most inMostTicks.
+void WaitForQuitNotices(ulmo::sLONG inMostTicks);
 
 // Waits in 100 ms steps while inBusy answers true, at most the limit; past it, a line on
 // standard error says the quit goes on without waiting. False when it gave up.

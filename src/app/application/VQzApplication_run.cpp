@@ -380,9 +380,9 @@ void VQzApplication::RunExitMethodProcess()
 		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 		return process && process->GetUniqueID() == uniqueID && process->GetTask()->GetState() < TS_DEAD;
 	};
-	// The other processes keep running meanwhile.
-	while (number > 0 && running())
-		VQzScheduler::Get()->IdlePassOrSleep(1);
+	// The other processes keep running meanwhile; the end is seen right after the pass.
+	if (number > 0)
+		VQzScheduler::Get()->RunWhile(running);
 	fExitMethodRunning = false;
 }
 
@@ -469,7 +469,8 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 	fQuitDone = false;
 	bool ok = true;
 	StopWebServerForQuit();
-	(void)NotifyProcessesOfQuit();
+	if (NotifyProcessesOfQuit() > 0)
+		WaitForQuitNotices(fLimits.fQuitNoticeTicks);
 	WaitForExitMethodProcess();
 	if (fOpened)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);

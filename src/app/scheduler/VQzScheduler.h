@@ -242,6 +242,8 @@ public:
 	// An update event for the first window of the process waiting to be redrawn.
 	bool MakeUpdateEvent(ulmo::sLONG inNumber, bool inCheckWait, VSystemEvent& outEvent);
 	bool GetProcessCurrentEvent(ulmo::sLONG inNumber, VSystemEvent& outEvent) const;
+	// Whether a command event of that code waits in the process's queue.
+	bool IsCommandQueued(ulmo::sLONG inNumber, ulmo::OsType inCommand) const;
 	// Takes the mouse, key and window events out of the current process's queue.
 	void PurgeInputEvents();
 	// An update event is handled here (true) unless its form is busy or disabled.

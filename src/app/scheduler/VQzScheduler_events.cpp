@@ -304,6 +304,12 @@ bool VQzScheduler::GetProcessCurrentEvent(sLONG inNumber, VSystemEvent& outEvent
 	return true;
 }
 
+bool VQzScheduler::IsCommandQueued(sLONG inNumber, OsType inCommand) const
+{
+	const VQzProcessInfo* record = GetProcessRecord(inNumber);
+	return record && std::any_of(record->fEvents.begin(), record->fEvents.end(), [inCommand](const VSystemEvent& inEvent) { return inEvent.fKind == sLONG(kCommandEventKind) && inEvent.fCommand == inCommand; });
+}
+
 void VQzScheduler::PurgeInputEvents()
 {
 	if (VQzProcessInfo* record = GetCurrentProcessRecord())

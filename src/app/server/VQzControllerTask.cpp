@@ -13,6 +13,7 @@
 #include "platform/base/VProcess.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VWaitPoint.h"
 #include "resources/VQzPictureManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
@@ -35,13 +36,24 @@ constexpr const char kDefaultProcessName[] = "Timer Process";
 // which would hold up the processes that sleep between their own turns.
 constexpr sLONG kTurnMilliseconds = 100;
 
-// The process's next event, without waiting; the turn's sleep when none came.
-bool TakeEventOrSleep(VQzScheduler* inScheduler)
+// Changed by the loop's stop and the controller's kill: the turn's sleep ends at once.
+std::atomic<sLONG> sTurnStamp{ 0 };
+VWaitPoint sTurnPoint;
+
+void EndTurnSleep()
+{
+	sTurnStamp.fetch_add(1);
+	sTurnPoint.Notify();
+}
+
+// The process's next event, without waiting; the turn's sleep when none came. inSeen is the
+// turn stamp read before the loop last looked at its flags.
+bool TakeEventOrSleep(VQzScheduler* inScheduler, sLONG inSeen)
 {
 	VSystemEvent event;
 	if (inScheduler->GetNextProcessEvent(0, event))
 		return true;
-	VTask::Sleep(kTurnMilliseconds);
+	(void)sTurnPoint.WaitWhileEqual(sTurnStamp, inSeen, kTurnMilliseconds);
 	return false;
 }
 
@@ -144,6 +156,7 @@ void VQzControllerTask::KillControllerTask(sLONG inWaitMs)
 	if (number <= 0)
 		return;
 	KillProcess(number);
+	EndTurnSleep();
 	VQzTask* current = GetCurrentCooperativeProcess();
 	if (inWaitMs == 0 || (current && current->GetNumber() == number))
 		return;
@@ -175,6 +188,7 @@ void VQzControllerTask::StartConnectionLoop()
 		controller->fLoopActive.store(true);
 		controller->fRunning.store(true);
 	}
+	EndTurnSleep();
 }
 
 void VQzControllerTask::StopConnectionLoop()
@@ -188,6 +202,7 @@ void VQzControllerTask::StopConnectionLoop()
 		controller->fRunning.store(false);
 		number = controller->fProcessNumber;
 	}
+	EndTurnSleep();
 	// The loop's own end clears its flag; a controller that is gone has none to clear.
 	auto looping = [number] {
 		std::lock_guard<std::mutex> lock(sControllerMutex);
@@ -268,8 +283,12 @@ void VQzControllerTask::Main(VQzTask*)
 void VQzControllerTask::RunIdleLoop()
 {
 	VQzScheduler* scheduler = VQzScheduler::Get();
-	while (!VTask::GetCurrent()->IsDying() && !fRunning.load())
-		(void)TakeEventOrSleep(scheduler);
+	for (;;) {
+		const sLONG seen = sTurnStamp.load();
+		if (VTask::GetCurrent()->IsDying() || fRunning.load())
+			break;
+		(void)TakeEventOrSleep(scheduler, seen);
+	}
 }
 
 void VQzControllerTask::RunConnectionLoop()
@@ -289,8 +308,11 @@ void VQzControllerTask::RunConnectionLoop()
 		});
 	}
 	fCriticalError.store(false);
-	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
-		if (TakeEventOrSleep(scheduler) || !fRunning.load())
+	for (;;) {
+		const sLONG seen = sTurnStamp.load();
+		if (VTask::GetCurrent()->IsDying() || !fRunning.load())
+			break;
+		if (TakeEventOrSleep(scheduler, seen) || !fRunning.load())
 			continue;
 		TakeCriticalErrors();
 		if (!fCriticalError.load())

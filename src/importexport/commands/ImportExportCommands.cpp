@@ -5,6 +5,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
 #include "importexport/editor/ImportExportRuns.h"
 #include "importexport/engine/IE.h"
@@ -95,6 +96,20 @@ void WriteImportExportSettingsParam(CommandCallBlock& ioBlock, const VValueBag& 
 	}
 }
 
+// Whether the settings of a run over a file name a form their table does not have: the run
+// would go on with other columns than the form's, as if the settings named none.
+bool NamesAMissingForm(VQzDatabase* inDatabase, const VValueBag& inBag)
+{
+	const VString name = inBag.GetStringOrDefault("form_name", VString());
+	VQzDatabase* database = inDatabase;
+	sLONG table = 0;
+	if (name.IsEmpty() || !database || inBag.GetBoolOrDefault("create_table", false) || !inBag.GetLong("table_no", table))
+		return false;
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(database, sWORD(table));
+	VFormInfo form;
+	return proxy && !database->FindFormInfo(proxy, name, form);
+}
+
 // 666, 665, 881, 880.
 void RecordsWithSettings(CommandCallBlock& ioBlock)
 {
@@ -115,6 +130,13 @@ void RecordsWithSettings(CommandCallBlock& ioBlock)
 	if (odbc) {
 		ok = import ? ImportFromODBC(context, text, bag.Get(), dialog, usedPath) : ExportToODBC(context, text, bag.Get(), dialog, usedPath);
 	} else {
+		// A dialog lets the user choose the form; without one, a form that is not found is
+		// the error it is for every command given a form name.
+		if (!dialog && bag && NamesAMissingForm(ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr, *bag)) {
+			RaiseCommandError(kErrorFormNotFound, ioBlock);
+			SetSuccessFlag(ioBlock, 0);
+			return;
+		}
 		VRefPtr<VFile> file;
 		if (!text.IsEmpty() && !GetParamFile(ioBlock, 1, import, file)) {
 			SetSuccessFlag(ioBlock, 0);

@@ -311,7 +311,22 @@ void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 {
 	VValueSingle* value = &ValueSlot(inRow, inRaw);
 	if (inText.IsEmpty()) {
-		value->SetNull(true);
+		// The kind's empty value, as an element of the language's arrays holds it: an empty
+		// text, 0, false, 00:00:00. Only a date, a picture and a BLOB have none but null.
+		switch (value->GetValueKind()) {
+			case VK_TIME:
+			case VK_BLOB:
+			case VK_IMAGE:
+				value->SetNull(true);
+				break;
+			default:
+				if (value->GetValueKind() == VK_STRING)
+					static_cast<VString*>(value)->Clear();
+				else
+					value->FromLong(0);
+				value->SetNull(false);
+				break;
+		}
 		return;
 	}
 	value->SetNull(false);

@@ -50,8 +50,8 @@ const sLONG8 kDays1904 = DaysFromCivil(1904, 1, 1);
 const sLONG8 kDays1970 = DaysFromCivil(1970, 1, 1);
 
 // Reads the digits at ioPos (any script's decimal digits) into a number that saturates
-// instead of overflowing. False when there is no digit there.
-bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue)
+// instead of overflowing. False when there is no digit there. outDigits: how many were read.
+bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue, VIndex* outDigits = nullptr)
 {
 	// ASCII characters are told without ICU: their only digits are 0 to 9.
 	const auto isDigit = [](UniChar inChar) { return inChar < 0x80 ? inChar >= '0' && inChar <= '9' : u_isdigit(inChar) != 0; };
@@ -62,12 +62,15 @@ bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue)
 	if (ioPos >= length)
 		return false;
 	sLONG8 value = 0;
+	const VIndex first = ioPos;
 	while (ioPos < length && isDigit(inText[ioPos])) {
 		if (value < 1000000000000LL)
 			value = value * 10 + digitValue(inText[ioPos]);
 		++ioPos;
 	}
 	outValue = value;
+	if (outDigits)
+		*outDigits = ioPos - first;
 	return true;
 }
 
@@ -349,7 +352,8 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			sLONG baseYear, pivot;
 			GetCenturyRule(baseYear, pivot);
 			bool shortYear = inDate.fYear >= baseYear + pivot && inDate.fYear < baseYear + pivot + 100;
-			outText = shortYear ? OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear % 100, 2) : OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 1);
+			// In full, a year is never written as one that reads as a two-digit year.
+			outText = shortYear ? OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear % 100, 2) : OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 4);
 			return;
 		}
 		case 7:
@@ -357,7 +361,7 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			if (empty)
 				outText = OrderedDate("00", "00", "0000");
 			else
-				outText = OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 1);
+				outText = OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 4);
 			return;
 		case 8:
 		case 9:
@@ -456,11 +460,13 @@ void ParseDateText(const VString& inText, DateFields& outDate)
 	outDate = DateFields();
 	VIndex pos = 0;
 	sLONG8 n[3];
-	for (auto& value : n)
-		if (!ReadNumber(inText, pos, value))
+	VIndex digits[3];
+	for (int k = 0; k < 3; ++k)
+		if (!ReadNumber(inText, pos, n[k], &digits[k]))
 			return;
+	const DateOrder order = IntlMgr()->GetDateOrder();
 	sLONG8 day, month, year;
-	switch (IntlMgr()->GetDateOrder()) {
+	switch (order) {
 		case DO_DAY_MONTH_YEAR:
 			day = n[0];
 			month = n[1];
@@ -492,7 +498,12 @@ void ParseDateText(const VString& inText, DateFields& outDate)
 			year = n[2];
 			break;
 	}
-	if (year < 100 && !(day == 0 && month == 0 && year == 0)) {
+	// The century rule is for years typed on two digits: "0045" is the year 45, as the full
+	// year of the display formats writes it.
+	int yearAt[3];
+	DatePartsInOrder(order, yearAt);
+	const VIndex yearDigits = digits[std::find(yearAt, yearAt + 3, 2) - yearAt];
+	if (year < 100 && yearDigits <= 2 && !(day == 0 && month == 0 && year == 0)) {
 		sLONG baseYear, pivot;
 		GetCenturyRule(baseYear, pivot);
 		year += baseYear;

@@ -8,6 +8,7 @@
 #include "runtime/tasks/VQzWorker.h"
 
 #include <algorithm>
+#include <chrono>
 
 using namespace ulmo;
 
@@ -62,13 +63,32 @@ void VQzTask::DelaySelf(sLONG inAmount)
 	VTask* task = fTask.Get();
 	if (VTask::GetCurrent() != task)
 		return;
-	if (inAmount <= 0) {
-		sLONG state = task->PushUserState(kPausedUserState);
-		(void)task->WaitAndExecuteMessages(-1);
-		task->PopUserState(state);
-	} else {
-		sLONG state = task->PushUserState(kDelayedUserState);
-		(void)task->WaitAndExecuteMessages(inAmount);
+	// A resume asked before this wait is not its end.
+	fResumed.store(false);
+	sLONG amount = inAmount;
+	for (bool waiting = true; waiting;) {
+		const bool paused = amount <= 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(paused ? 0 : amount);
+		sLONG state = task->PushUserState(paused ? kPausedUserState : kDelayedUserState);
+		for (;;) {
+			sLONG left = -1;
+			if (!paused) {
+				left = sLONG(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+				if (left <= 0) {
+					waiting = false;
+					break;
+				}
+			}
+			(void)task->WaitAndExecuteMessages(left);
+			if (task->IsDying() || HasRequest(kProcessAbortRequest) || fResumed.exchange(false)) {
+				waiting = false;
+				break;
+			}
+			if (TakeRequest(kProcessDelayRequest)) {
+				amount = fDelayAmount.exchange(0);
+				break;
+			}
+		}
 		task->PopUserState(state);
 	}
 }
@@ -113,6 +133,7 @@ void ResumeProcess(sLONG inNumber)
 		return;
 	process->SetDelayAmount(-1);
 	(void)process->TakeRequest(kProcessDelayRequest);
+	process->SetResumed();
 	process->GetTask()->SetMessageQueueEvent();
 }
 

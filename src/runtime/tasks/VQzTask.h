@@ -157,9 +157,13 @@ public:
 	// Called by the process itself where it waits and at the interpreter's check points:
 	// takes the first pending request (delay or pause, abort, messages) and acts on it.
 	void HandlePendingRequests();
-	// The process waits: paused (amount <= 0) until woken, or delayed up to amount
-	// milliseconds, executing messages meanwhile.
+	// The process waits, executing messages meanwhile: paused (amount <= 0) until resumed,
+	// or delayed for amount milliseconds unless resumed first. A new delay or pause asked
+	// meanwhile takes over; a kill or an abort request ends the wait. Other wakes of the
+	// task (a semaphore's, a call's, one left over from another wait) do not.
 	void DelaySelf(ulmo::sLONG inAmount);
+	// A resume asked by another process: it ends the delay or pause under way.
+	void SetResumed() { fResumed.store(true); }
 
 	// --- The worker the process serves (its own or the worker it was made for). Retained.
 	VQzWorker* RetainWorker() const;
@@ -248,6 +252,7 @@ private:
 	std::unique_ptr<VQzWorkerCallCache> fWorkerCallCache;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
+	std::atomic<bool> fResumed{ false };
 	std::atomic<bool> fHidden{ false };
 	std::atomic<bool> fAuthenticationAccepted{ false };
 	bool fLanguageFlag = true;

@@ -57,6 +57,10 @@ TEST_F(FormatsTest, ReadingDates)
 		{ "", {} },
 		{ "no date", {} },
 		{ "1/1/99999999999999", {} }, // beyond a 16-bit year
+		{ "1/2/0045", { 2, 1, 45 } }, // a year of more than two digits is the year written
+		{ "1/2/045", { 2, 1, 45 } },
+		{ "1/2/05", { 2, 1, 2005 } },
+		{ "1/2/5", { 2, 1, 2005 } },
 	};
 	for (const Case& c : cases) {
 		DateFields date{ 9, 9, 9 };
@@ -158,6 +162,21 @@ TEST_F(FormatsTest, DatesAndDays)
 	EXPECT_FALSE(IsCompleteDate({ 1, 1, 0 }));
 }
 
+// Every year of the first century, and the years around the century window, written by the
+// numbered formats read back as themselves.
+TEST_F(FormatsTest, DatesWrittenInFullReadBackAsThemselves)
+{
+	for (sWORD year : { 1, 5, 29, 30, 45, 99, 100, 999, 1929, 1930, 2029, 2030 }) {
+		for (sLONG format : { 0, 4, 7 }) {
+			VString text;
+			FormatDateWithTime({ 3, 4, year }, 0, format, text);
+			DateFields read;
+			ParseDateText(text, read);
+			EXPECT_EQ(read, (DateFields{ 3, 4, year })) << text.ToUTF8() << " format " << format;
+		}
+	}
+}
+
 TEST_F(FormatsTest, WritingDates)
 {
 	struct Case {
@@ -168,6 +187,8 @@ TEST_F(FormatsTest, WritingDates)
 		{ { 2, 1, 2029 }, 0, "01/02/29" },
 		{ { 2, 1, 1930 }, 0, "01/02/30" },
 		{ { 2, 1, 2030 }, 0, "01/02/2030" }, // outside the century window: in full
+		{ { 2, 1, 45 }, 0, "01/02/0045" }, // in full: four digits, never a two-digit year
+		{ { 2, 1, 5 }, 7, "01/02/0005" },
 		{ { 4, 7, 1776 }, 4, "07/04/1776" },
 		{ { 29, 2, 2000 }, 7, "02/29/2000" },
 		{ { 2, 1, 2029 }, 5, "January 2, 2029" },
@@ -286,8 +307,8 @@ TEST_F(FormatsTest, NumericDateFormsFollowTheDialectsOrder)
 			char day[8], month[8], full[8], window[8];
 			std::snprintf(day, sizeof day, "%02d", int(date.fDay));
 			std::snprintf(month, sizeof month, "%02d", int(date.fMonth));
-			std::snprintf(full, sizeof full, "%d", int(date.fYear));
-			std::snprintf(window, sizeof window, shortYear ? "%02d" : "%d", shortYear ? int(date.fYear % 100) : int(date.fYear));
+			std::snprintf(full, sizeof full, "%04d", int(date.fYear));
+			std::snprintf(window, sizeof window, shortYear ? "%02d" : "%04d", shortYear ? int(date.fYear % 100) : int(date.fYear));
 			auto ordered = [&](const char* inYear) {
 				const std::string parts[] = { day, month, inYear };
 				static constexpr int kPlaces[][3] = { { 1, 0, 2 }, { 0, 1, 2 }, { 2, 1, 0 }, { 1, 2, 0 }, { 0, 2, 1 }, { 2, 0, 1 } };

@@ -5,6 +5,7 @@
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VMessage.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "platform/emulation/MacWindows.h"
@@ -13,6 +14,8 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ulmo;
 using namespace processtest;
@@ -93,6 +96,66 @@ TEST_F(ProcessControlTest, ADelayOfZeroDoesNothingAndADelayTakesOverAPause)
 	EXPECT_TRUE(CounterStands());
 	sLONG before = fCounter.load();
 	EXPECT_TRUE(WaitUntil([&] { return fCounter.load() > before + 3; }));
+}
+
+// A delay lasts its length whatever else wakes the task: a wake left by a semaphore, a
+// worker, a form's call or another wait, a message it executes meanwhile, a resume asked
+// before the delay began. A resume or an abort request ends it.
+TEST_F(ProcessControlTest, OnlyAResumeOrAnAbortEndsADelayEarly)
+{
+	struct Case {
+		const char* fName;
+		std::function<void(VQzTask*)> fBefore; // while the process runs, before its delay
+		std::function<void(VQzTask*)> fDuring;
+		bool fEnds;
+	};
+	auto nothing = [](VQzTask*) {};
+	std::atomic<int> executed{ 0 };
+	const Case cases[] = {
+		{ "a bare wake", nothing, [](VQzTask* inProcess) { inProcess->GetTask()->SetMessageQueueEvent(); }, false },
+		{ "a message", nothing,
+			[&executed](VQzTask* inProcess) {
+				VRefPtr<VMessage> message(new VFunctionMessage([&executed] { executed.fetch_add(1); }), false);
+				ASSERT_EQ(message->PostTo(inProcess->GetTask()), VE_OK);
+				ASSERT_TRUE(WaitUntil([&executed] { return executed.load() == 1; })) << "executed during the delay";
+			},
+			false },
+		{ "a resume before the delay", [](VQzTask* inProcess) { ResumeProcess(inProcess->GetNumber()); }, nothing, false },
+		{ "a resume", nothing, [](VQzTask* inProcess) { ResumeProcess(inProcess->GetNumber()); }, true },
+		{ "an abort request", nothing,
+			[](VQzTask* inProcess) {
+				inProcess->SetRequest(kProcessAbortRequest);
+				inProcess->GetTask()->SetMessageQueueEvent();
+			},
+			true },
+	};
+	for (const Case& c : cases) {
+		std::atomic<bool> go{ false }, ended{ false };
+		sLONG number = NewLanguageProcess(
+			[&](VQzTask* inProcess, IRefCountable*) {
+				while (!go.load())
+					VTask::Sleep(1);
+				DelayProcess(inProcess->GetNumber(), 60000);
+				ended.store(true);
+			},
+			0, VString("Delayed"), kNewProcessType, kProcessWaitForStart, nullptr);
+		ASSERT_GE(number, 1) << c.fName;
+		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+		c.fBefore(process.Get());
+		go.store(true);
+		ASSERT_TRUE(WaitUntil([&] { return UserStateOf(number) == kDelayedUserState; })) << c.fName;
+		c.fDuring(process.Get());
+		if (c.fEnds) {
+			EXPECT_TRUE(WaitUntil([&] { return ended.load(); })) << c.fName;
+		} else {
+			VTask::Sleep(50);
+			EXPECT_FALSE(ended.load()) << c.fName;
+			EXPECT_EQ(UserStateOf(number), kDelayedUserState) << c.fName;
+			ResumeProcess(number);
+			EXPECT_TRUE(WaitUntil([&] { return ended.load(); })) << c.fName;
+		}
+		ASSERT_TRUE(process->GetTask()->WaitForDeath(10000)) << c.fName;
+	}
 }
 
 TEST_F(ProcessControlTest, ControlOfTheCallingProcessAndOfUnknownNumbers)
