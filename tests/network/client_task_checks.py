@@ -102,9 +102,11 @@ with tempfile.TemporaryDirectory(prefix="client-task-checks-") as folder:
 
 		# A client connected when the server stops: the server ends, the closing method runs.
 		before = len(lines_of(closed))
+		openings = len(lines_of(opened))
 		hold = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "bob", "--password-file", passwords["bob"],
 			"--listen", "--seconds", "60"], stdout=subprocess.PIPE, text=True)
-		check(wait_for(lambda: any(task.startswith("Client task bob ") for task in tasks_listed(status_file)), 20), "bob connected again")
+		# The status file may still list bob's earlier task: his opening method is the sign.
+		check(wait_for(lambda: len(lines_of(opened)) == openings + 1, 20), f"bob connected again: {lines_of(opened)}")
 		started = time.time()
 		server.send_signal(signal.SIGTERM)
 		try:
