@@ -133,14 +133,17 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 		# The same peer id and user: the first is shut down; another user with it: both stay.
 		first = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
 			"--peer-id", "P-1", "--listen", "--seconds", "20"], stdout=subprocess.PIPE, text=True)
-		check(wait_for(lambda: users_in(status_file) == ["ann"]), "the first user in the status file")
+		# The login's line first: the status file may still list an earlier client of ann's.
+		logged = first.stdout.readline()
+		check(wait_for(lambda: users_in(status_file) == ["ann"]), f"the first user in the status file: {logged}")
 		bob = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "bob", "--password-file", passwords["bob"],
-			"--peer-id", "P-1", "--listen", "--seconds", "20"], stdout=subprocess.DEVNULL)
-		check(wait_for(lambda: users_in(status_file) == ["ann", "bob"]), "another user with the peer id: both stay")
+			"--peer-id", "P-1", "--listen", "--seconds", "20"], stdout=subprocess.PIPE, text=True)
+		logged = bob.stdout.readline()
+		check(wait_for(lambda: users_in(status_file) == ["ann", "bob"]), f"another user with the peer id: both stay: {logged}")
 		second = subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
 			"--peer-id", "P-1"], capture_output=True, text=True, timeout=60)
 		out, _ = first.communicate(timeout=30)
-		boxes = [json.loads(line) for line in out.splitlines()[1:]]
+		boxes = [json.loads(line) for line in out.splitlines()]
 		check(any(message.get("kind") == "server_shutdown" and message.get("shutdown_now") is True and isinstance(message.get("user_count"), int) for box in boxes for message in box["messages"]),
 			f"the first client told to shut down: {boxes}")
 		log.flush()
