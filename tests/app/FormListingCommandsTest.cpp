@@ -113,7 +113,7 @@ TEST(FormListingCommands, FormsOfTheProjectListAreNamedAndTheirMethodsListed)
 		"0\n" // nothing changed after it
 		"0\n"
 		"1 [projectForm]/Entry/{formMethod}\n"
-		"13 [projectForm]/Entry/{formMethod}\n"); // after the project methods, before onStartup
+		"14 [projectForm]/Entry/{formMethod}\n"); // after the project methods, before onStartup
 }
 
 // Each form's paths, then the error left by the listing and the paths of the whole list.

@@ -118,19 +118,19 @@ TEST(MethodPathCommands, PathsAreBuiltAndSplitOverTheStructuresTables)
 		"0 nil [][] -9768\n");
 }
 
-// The fifteen methods in list order, those matching a pattern, every path with the
+// The sixteen methods in list order, those matching a pattern, every path with the
 // database method last, and the kinds a mask names (32 names none: an error, the array
 // left as it was).
 TEST(MethodPathCommands, MethodsAndPathsAreListed)
 {
 	qztest::TempFolder folder("qz-method-lists");
 	EXPECT_EQ(RunInShop(folder, "Lists"),
-		"15 Add_customer Stamps\n"
+		"16 Add_customer Stamps\n"
 		"1 Fibonacci\n"
-		"16 Add_customer [databaseMethod]/onStartup\n"
+		"17 Add_customer [databaseMethod]/onStartup\n"
 		"1 [databaseMethod]/onStartup\n"
-		"15\n"
-		"-9761 15\n" // the array untouched
+		"16\n"
+		"-9761 16\n" // the array untouched
 		"0\n"
 		"Lists\n");
 }
@@ -141,7 +141,7 @@ TEST(MethodPathCommands, AStampListsOnlyCodeChangedAfterIt)
 {
 	qztest::TempFolder folder("qz-method-stamps");
 	std::string stamp;
-	EXPECT_EQ(RunInShop(folder, "Stamps", "0", true, &stamp), "16 Add_customer\n0\n");
+	EXPECT_EQ(RunInShop(folder, "Stamps", "0", true, &stamp), "17 Add_customer\n0\n");
 	ASSERT_FALSE(stamp.empty());
 	EXPECT_GT(std::stoi(stamp), 0);
 	qztest::WriteFile(folder.GetPath() / "fib.txt", "event_log_write(1;\"changed\")\n");

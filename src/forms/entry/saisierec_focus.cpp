@@ -310,7 +310,9 @@ bool saisierec::HandleWindowKey(uint32_t inKey, uint32_t inModifiers)
 		(void)SendFormClick();
 		return true;
 	}
-	if (inKey == 3) {
+	// Enter accepts the form; a built-in dialog has no accept key (Enter presses its default
+	// button instead).
+	if (inKey == 3 && !fDialogRecord) {
 		// Accept: the objects validated, the form's onClick (a rejection withdraws the end),
 		// then the record checks.
 		if (ValidateObjects(1)) {
@@ -400,8 +402,9 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 	}
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
 	const bool plain = (inModifiers & (kControlKey | kCommandKey | kAltKey | kShiftKey)) == 0;
-	// Return without a modifier may be the default button's key; the focused object decides.
-	bool defaultButton = inKey == 13 && plain;
+	// Return or Enter without a modifier may be the default button's key; the focused object
+	// decides.
+	bool defaultButton = (inKey == 13 || inKey == 3) && plain;
 	VFormObject* target = nullptr;
 	if (defaultButton && fCurrent && fCurrent->GetKind() == kRecordKindVariable) {
 		if (fCurrent->IsKind(FormObjectKind::kButton) || fCurrent->IsKind(FormObjectKind::kDefaultButton))
@@ -410,7 +413,7 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 			defaultButton = false;
 	}
 	// An input that keeps Return for itself (a multi-line one) turns the default button off.
-	if (defaultButton && !target)
+	if (defaultButton && !target && inKey == 13)
 		if (const auto* text = dynamic_cast<const VFormObject_TextEdit*>(fCurrent); (text && text->IsMultilineView()) || EditsListBoxCell(fCurrent))
 			defaultButton = false;
 	const bool keyed = (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000;

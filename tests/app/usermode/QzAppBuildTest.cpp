@@ -106,7 +106,7 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	EXPECT_EQ(rows, (std::vector<std::string>{ "DBPR 0 64", "LIBA 0 4", "LiHe 0 1", "OLGV 0 3", "PRQz 0 166", "PRQz 1 166", "TPQz 0 " })) << list.fOutput;
 	// The methods: listed by name, calls between them made method calls whatever the order of
 	// their files, onStartup in its slot.
-	EXPECT_EQ(Run("method list " + Quote(structure)).fOutput, "Add_customer\t1\nCustomer_list\t2\nCustomers_window\t3\nFibonacci\t4\nInvoice_total\t5\nLine_total\t6\nMoney\t7\nNew_customer\t8\nOn_customer_event\t9\nShop_report\t10\n");
+	EXPECT_EQ(Run("method list " + Quote(structure)).fOutput, "Add_customer\t1\nCustomer_list\t2\nCustomers_window\t3\nFibonacci\t4\nInvoice_total\t5\nLine_total\t6\nMoney\t7\nNew_customer\t8\nOn_customer_event\t9\nOn_customers_event\t10\nShop_report\t11\n");
 	// What onStartup runs, method by method: the customers (records of the data file), then
 	// the report; each run lists its variables after what it wrote.
 	std::string said;
@@ -120,7 +120,7 @@ TEST_F(QzAppBuildTest, BuildsAPackageThatExtractsAndBuildsTheSame)
 	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f2 FROM t1 ORDER BY rowid;"), "Ada\nBrian\nChloe\n");
 	std::string database = Run("res get " + Quote(structure) + " DBPR 0").fOutput;
 	ASSERT_EQ(database.size(), 64u);
-	EXPECT_EQ(database.substr(0, 4), std::string("\x0B\0\0\0", 4)) << "onStartup's code follows the ten project methods'";
+	EXPECT_EQ(database.substr(0, 4), std::string("\x0C\0\0\0", 4)) << "onStartup's code follows the eleven project methods'";
 	std::string prqz = Run("res get " + Quote(structure) + " PRQz 0").fOutput;
 	ASSERT_EQ(prqz.size(), 166u);
 	EXPECT_EQ(prqz[2], 3) << "the table count";

@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/IFormHelp.h"
@@ -172,6 +173,40 @@ TEST_F(SaisierecTest, AcceptAndCancelSetTheEndFlags)
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	dynamic_cast<VFormObject_Control*>(Object("cancel"))->TriggerAction();
 	EXPECT_EQ(fEntry.GetEndFlags(), 257);
+}
+
+// Enter is the accept key of a record's form; a built-in dialog has none, and there Enter
+// presses the default button as Return does (the default button here cancels).
+TEST(SaisierecKeys, EnterAcceptsAFormAndPressesADialogsDefaultButton)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	const char* const form = R"({"pages": [{"objects": {}}, {"objects": {
+		"text": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20},
+		"no": {"type": "button", "text": "No", "action": "cancel", "defaultButton": true, "left": 10, "top": 100, "width": 60, "height": 20}}}]})";
+	const struct {
+		bool fDialog;
+		uint32_t fKey;
+		uint16_t fEnd;
+	} kCases[] = { { false, 3, kEndFlagsAccepted }, { true, 3, kEndFlagsCancelled }, { true, 13, kEndFlagsCancelled }, { true, 27, kEndFlagsCancelled } };
+	for (const auto& item : kCases) {
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		VFormContext context{ nullptr, nullptr, nullptr, false };
+		ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+		context.SetCurrentPage(1);
+		saisierec entry{ &context };
+		DialQzRec dialog(nullptr, nullptr);
+		if (item.fDialog)
+			entry.SetDialogRecord(&dialog);
+		entry.StartEntry();
+		ASSERT_EQ(entry.GetCurrentObject(), context.FindReferencedFormObject(VString("text")));
+		entry.KeyDown(item.fKey, 0);
+		EXPECT_EQ(entry.GetEndFlags(), item.fEnd) << "dialog " << item.fDialog << ", key " << item.fKey;
+	}
+	VWindowMgr::Get().Reset();
+	VI_Manager::Destroy();
 }
 
 TEST_F(SaisierecTest, DeleteRecordAsksWithTheCountInPlace)

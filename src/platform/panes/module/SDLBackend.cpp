@@ -143,8 +143,9 @@ uint32_t KeyCodeOf(SDL_Keycode inKey)
 		case SDLK_HELP:
 			return kKeyHelp;
 		case SDLK_RETURN:
-		case SDLK_KP_ENTER:
 			return '\r';
+		case SDLK_KP_ENTER:
+			return 3;
 		case SDLK_TAB:
 			return '\t';
 		case SDLK_BACKSPACE:
