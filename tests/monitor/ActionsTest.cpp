@@ -57,6 +57,7 @@ public:
 	}
 	bool IsUserConnected(const VUUID&) const override { return true; }
 	void DisconnectUser(const VUUID& inUser) override { fDisconnected.push_back(inUser); }
+	bool IsTaskAwaitingResume(sLONG) const override { return false; }
 	void RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeout, std::function<std::string()> inMakeDataFile) override
 	{
 		++fRestarts;

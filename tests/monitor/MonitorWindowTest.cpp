@@ -655,6 +655,7 @@ public:
 	bool SendUserMessage(const VUUID&, const VValueBag&) override { return false; }
 	bool IsUserConnected(const VUUID&) const override { return false; }
 	void DisconnectUser(const VUUID&) override {}
+	bool IsTaskAwaitingResume(sLONG) const override { return false; }
 	void RequestRestart(const std::optional<VString>&, std::optional<sLONG>, std::function<std::string()>) override {}
 	bool IsShuttingDown() const override { return false; }
 	bool IsRequestLogging() const override { return false; }

@@ -7,6 +7,9 @@
 #include "platform/base/VTaskMgr.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "monitor/data/VUserControllers.h"
+#include "monitor/delegates/MonitorServer.h"
+#include "monitor/model/VQzMonitor.h"
+#include "platform/base/VValueBag.h"
 #include "network/users/VQzServerUser.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -397,4 +401,106 @@ TEST_F(ProcessGroups, AClientsTaskAndItsTwinShareAGroupAndGiveTheirFiguresToThei
 	EXPECT_EQ(FindByName(processes, "Twin"), nullptr);
 	processes.SetGroupingSwitch(false);
 	EXPECT_EQ(FigureOf(user, VValueController_UserProxy::kKindProcessorTime), FigureOf(client, Proxy::kKindCPUTime)) << "the twin's share taken back";
+}
+
+namespace {
+
+// The server's postponed connections as the monitor asks them: the tasks that wait.
+class AwaitingServer final : public IMonitorServer {
+public:
+	sLONG GetPort() const override { return 0; }
+	bool IsPublishing() const override { return true; }
+	void StartPublishing() override {}
+	void StopPublishing() override {}
+	bool SendUserMessage(const VUUID&, const VValueBag&) override { return false; }
+	bool IsUserConnected(const VUUID&) const override { return true; }
+	void DisconnectUser(const VUUID&) override {}
+	bool IsTaskAwaitingResume(sLONG inTaskID) const override { return fAwaiting.load() == inTaskID; }
+	void RequestRestart(const std::optional<VString>&, std::optional<sLONG>, std::function<std::string()>) override {}
+	bool IsShuttingDown() const override { return false; }
+	bool IsRequestLogging() const override { return false; }
+	void SetRequestLogging(bool) override {}
+	sLONG8 GetRequestLogMilliseconds() const override { return 0; }
+	VRequestLogger* GetRequestLogger() const override { return nullptr; }
+
+	std::atomic<sLONG> fAwaiting{ 0 };
+};
+
+std::string TextOfProcess(VObjectController* inObject, sLONG inKind)
+{
+	VRefPtr<VValueController> value(inObject->FindValueByKind(inKind), false);
+	VString text;
+	return value ? value->GetString(text).ToUTF8() : "?";
+}
+
+} // namespace
+
+// A client's task shows the session name its client sent, also when the task registers with
+// the server after its first sample, and state 11 while the server holds it waiting for its
+// postponed connection; a remote monitor sees both. A process of the server's own keeps "-".
+TEST_F(ProcessGroups, AClientsTaskShowsItsSessionNameAndWaitsForItsResumeInState11)
+{
+	VRefPtr<VQzServerUser> ann = fUsers.AddServerUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	VRefPtr<VValueBag> sent(new VValueBag, false);
+	sent->SetString("user_name", VString("annlogin"));
+	ann->SetInfoBag(sent.Get());
+	ann->OpenSession("ann", 1, "task");
+	AwaitingServer access;
+	GetMonitor()->SetServer(&access);
+	struct Uninstall {
+		~Uninstall() { GetMonitor()->SetServer(nullptr); }
+	} uninstall;
+	VRefPtr<VQzServerDataController> server(new VQzServerDataController, false);
+	ASSERT_TRUE(server->Init(false, &fUsers));
+	server->SetProcessesWanted(true);
+	server->SetUsersWanted(true);
+
+	std::atomic<bool> registerNow{ false }, registered{ false }, aloneReady{ false };
+	std::atomic<bool>* stop = &fStop;
+	VQzServerUser* user = ann.Get();
+	ASSERT_GT(NewLanguageProcess([=, &registerNow, &registered](VQzTask* inProcess, IRefCountable*) {
+		while (!registerNow.load() && !stop->load())
+			VTask::Sleep(5);
+		user->RegisterTask(VUUID(true), inProcess->GetTask(), false, inProcess->GetNumber(), "Client task ann");
+		registered = true;
+		while (!stop->load() && !inProcess->GetTask()->IsDying())
+			VTask::Sleep(5);
+		user->UnregisterTask(inProcess->GetTask());
+	}, 0, VString("Client task ann"), kNewProcessType, 0, nullptr), 0);
+	StartClientProcess("Alone", nullptr, VUUID(true), false, 0, &aloneReady);
+	ASSERT_TRUE(RunUntil([&] { return aloneReady.load(); }));
+
+	uLONG now = 1000;
+	server->UpdateAt(now);
+	VObjectsArrayController_Processes& processes = *server->GetProcessesArray();
+	auto* client = static_cast<VObjectController_Process*>(FindByName(processes, "Client task ann"));
+	auto* alone = static_cast<VObjectController_Process*>(FindByName(processes, "Alone"));
+	ASSERT_TRUE(client && alone);
+	EXPECT_EQ(TextOfProcess(client, Proxy::kKindSessionName), "-") << "no user yet";
+
+	registerNow = true;
+	ASSERT_TRUE(RunUntil([&] { return registered.load(); }));
+	for (int i = 0; i < 3; ++i)
+		server->UpdateAt(now += 1100);
+	EXPECT_EQ(TextOfProcess(client, Proxy::kKindSessionName), "annlogin") << "read again once its user is known";
+	EXPECT_EQ(TextOfProcess(alone, Proxy::kKindSessionName), "-");
+	const sLONG running = FigureOf(client, Proxy::kKindState);
+	EXPECT_NE(running, 11);
+
+	access.fAwaiting = sLONG(client->GetTask()->GetID());
+	server->UpdateAt(now += 1100);
+	EXPECT_EQ(FigureOf(client, Proxy::kKindState), 11) << "postponed, waiting for its client";
+	EXPECT_NE(FigureOf(alone, Proxy::kKindState), 11);
+	Bytes full = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(server->WriteUpdate(&ioStream, 0, 0), VE_OK); });
+	VRefPtr<VQzServerDataController> mirror(new VQzServerDataController, false);
+	ASSERT_TRUE(mirror->Init(true));
+	ASSERT_EQ(ReadBytes(full, [&](VStream& ioStream) { return mirror->ReadUpdate(&ioStream); }), VE_OK);
+	VObjectController* mirrored = FindByName(*mirror->GetProcessesArray(), "Client task ann");
+	ASSERT_TRUE(mirrored);
+	EXPECT_EQ(TextOfProcess(mirrored, Proxy::kKindSessionName), "annlogin");
+	EXPECT_EQ(FigureOf(mirrored, Proxy::kKindState), 11);
+
+	access.fAwaiting = 0;
+	server->UpdateAt(now += 1100);
+	EXPECT_EQ(FigureOf(client, Proxy::kKindState), running) << "resumed";
 }

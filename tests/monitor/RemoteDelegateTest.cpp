@@ -156,6 +156,7 @@ protected:
 		bool SendUserMessage(const VUUID&, const VValueBag&) override { return false; }
 		bool IsUserConnected(const VUUID&) const override { return false; }
 		void DisconnectUser(const VUUID&) override {}
+		bool IsTaskAwaitingResume(sLONG) const override { return false; }
 		void RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeout, std::function<std::string()> inMakeDataFile) override
 		{
 			fRestarts.push_back({ inMessage ? inMessage->ToUTF8() : "-", inTimeout.value_or(-1), inMakeDataFile != nullptr });

@@ -4,6 +4,7 @@
 #include "monitor/data/VUserControllers.h"
 #include "network/users/VQzServerUser.h"
 #include "platform/base/VStream.h"
+#include "platform/base/VValueBag.h"
 
 using namespace ulmo;
 using namespace monitor_test;
@@ -137,4 +138,62 @@ TEST(UsersList, ProcessesFiguresAndASleepingClientsActivity)
 		(void)activity->Update(now += 1000, 1);
 		EXPECT_DOUBLE_EQ(activity->GetReal(), step.fShown);
 	}
+}
+
+// What a client sent when it opened: its operating-system user shows as the session name and
+// its "host_type" as the machine type, on the server and on a remote monitor; a client that
+// sent neither shows no session name and type 1.
+TEST(UsersList, TheSessionNameAndMachineTypeAreWhatTheClientSentAtItsOpening)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerDataController> server(new VQzServerDataController, false);
+	ASSERT_TRUE(server->Init(false, &users));
+	server->SetUsersWanted(true);
+	struct Row {
+		const char* fName;
+		const char* fSessionName; // null: no "user_name" sent
+		sLONG fHostType;		  // 0: no "host_type" sent
+		bool fBag;
+		const char* fShownSession;
+		sLONG fShownType;
+	};
+	const Row rows[] = {
+		{ "ann", "annlogin", 2, true, "annlogin", 2 },
+		{ "bob", "Bob Smith \xC3\xA9", 0, true, "Bob Smith \xC3\xA9", 1 },
+		{ "carl", nullptr, 3, true, "", 3 },
+		{ "dora", nullptr, 0, false, "", 1 },
+	};
+	std::vector<VRefPtr<VQzServerUser>> held;
+	for (const Row& row : rows) {
+		VRefPtr<VQzServerUser> user = users.AddServerUser(VUUID(true), std::string("peer-") + row.fName, "127.0.0.1", "machine", 0);
+		if (row.fBag) {
+			VRefPtr<VValueBag> bag(new VValueBag, false);
+			bag->SetString("host_name", VString("machine"));
+			if (row.fSessionName)
+				bag->SetString("user_name", VString(row.fSessionName));
+			if (row.fHostType != 0)
+				bag->SetLong("host_type", row.fHostType);
+			user->SetInfoBag(bag.Get());
+		}
+		user->OpenSession(row.fName, 1, "task");
+		held.push_back(user);
+	}
+	server->UpdateAt(100);
+	server->UpdateAt(1200);
+	Bytes full = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(server->WriteUpdate(&ioStream, 0, 0), VE_OK); });
+	VRefPtr<VQzServerDataController> mirror(new VQzServerDataController, false);
+	ASSERT_TRUE(mirror->Init(true));
+	ASSERT_EQ(ReadBytes(full, [&](VStream& ioStream) { return mirror->ReadUpdate(&ioStream); }), VE_OK);
+	for (VQzServerDataController* controller : { server.Get(), mirror.Get() }) {
+		std::vector<VObjectController*> objects = controller->GetUsersArray()->GetObjects();
+		ASSERT_EQ(objects.size(), std::size(rows));
+		for (size_t i = 0; i < objects.size(); ++i) {
+			SCOPED_TRACE(testing::Message() << rows[i].fName << (controller == mirror.Get() ? " mirrored" : ""));
+			EXPECT_EQ(TextOf(objects[i], Proxy::kKindName), rows[i].fName);
+			EXPECT_EQ(TextOf(objects[i], Proxy::kKindSessionName), rows[i].fShownSession);
+			EXPECT_EQ(LongOf(objects[i], Proxy::kKindMachineType), rows[i].fShownType);
+		}
+	}
+	EXPECT_EQ(held[0]->GetSessionName(), "annlogin");
+	EXPECT_EQ(held[3]->GetSessionName(), "");
 }

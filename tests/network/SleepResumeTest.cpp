@@ -186,21 +186,21 @@ TEST(PostponedConnections, StatesEndOrKeepTheWaits)
 	std::atomic<int> messageRuns{ 0 };
 	VError state = VE_OK;
 	auto waiter = std::async(std::launch::async, [&] { return list.WaitForResume(client, connection, 7, true, state, [&] { ++messageRuns; }); });
-	ASSERT_TRUE(Eventually([&] { return list.IsProcessPostponed(7); }));
-	EXPECT_FALSE(list.IsProcessPostponed(8));
+	ASSERT_TRUE(Eventually([&] { return list.IsTaskAwaitingResume(7); }));
+	EXPECT_FALSE(list.IsTaskAwaitingResume(8));
 
 	// Another client's state leaves this wait alone; a run of messages keeps it waiting.
 	list.SetPostponedState(VUUID::Generate(), kPostponeGiveUp, false);
 	list.SetPostponedState(client, kPostponeRunMessages, false);
 	ASSERT_TRUE(Eventually([&] { return messageRuns.load() == 1; }));
-	EXPECT_TRUE(list.IsProcessPostponed(7));
+	EXPECT_TRUE(list.IsTaskAwaitingResume(7));
 	EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
 
 	list.ResumeAllPostponed(kPostponeGiveUp);
 	ASSERT_EQ(waiter.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	EXPECT_EQ(waiter.get().Get(), nullptr);
 	EXPECT_EQ(state, kPostponeGiveUp);
-	EXPECT_FALSE(list.IsProcessPostponed(7));
+	EXPECT_FALSE(list.IsTaskAwaitingResume(7));
 	EXPECT_EQ(list.GetCount(), 0u);
 }
 
@@ -216,7 +216,7 @@ TEST(PostponedConnections, OnlyTheMainTasksWaitAnswersAMainTaskState)
 	list.SetPostponedState(client, kPostponeGiveUp, true);
 	ASSERT_EQ(main.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	EXPECT_EQ(mainState, kPostponeGiveUp);
-	EXPECT_TRUE(list.IsProcessPostponed(2));
+	EXPECT_TRUE(list.IsTaskAwaitingResume(2));
 	list.SetPostponedState(client, VE_SRVR_CONNECTION_BROKEN, false);
 	ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	EXPECT_EQ(otherState, VE_SRVR_CONNECTION_BROKEN);

@@ -2,6 +2,8 @@
 
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VUserControllers.h"
+#include "monitor/delegates/MonitorServer.h"
+#include "monitor/model/VQzMonitor.h"
 #include "network/users/VQzServerUser.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
@@ -71,7 +73,7 @@ void VValueController_ProcessProxy::InitValue()
 		fActivity = fActivityDelta = fLastCPUTotal = fGroupActivity = 0;
 		break;
 	case kKindSessionName:
-		fSessionText = "-";
+		fSessionName = fSessionText = "-";
 		if (fTask && fTask->GetKind() == kProcessTaskKind)
 			period = -1;
 		break;
@@ -333,8 +335,9 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 	case kKindState: {
 		sLONG state = fState;
 		if (fHasProcessRecord) {
-			state = inRecord && inRecord->GetTask() ? MapTaskStateToProcessState(inRecord->GetTask()->GetUserState()) : -100;
-			if (IsClientAsleep())
+			VTask* task = inRecord ? inRecord->GetTask() : nullptr;
+			state = task ? MapTaskStateToProcessState(task->GetUserState()) : -100;
+			if (IsClientAsleep() || (task && IsTaskAwaitingResume(task->GetID())))
 				state = 11;
 		} else if (fTask) {
 			static const sLONG kStates[] = { 7, 8, 9, 10, -1 };
@@ -415,10 +418,32 @@ bool VValueController_ProcessProxy::SampleKind(uLONG inTime, VQzTask* inRecord)
 		fClientText = token->GetUserName();
 		return true;
 	}
-	default:
-		// The session (operating-system user) name: no client tells it.
-		return false;
+	case kKindSessionName: return SampleSessionName();
+	default: return false;
 	}
+}
+
+bool VValueController_ProcessProxy::SampleSessionName()
+{
+	VRefPtr<VQzServerUser> user(RetainServerUser(), false);
+	if (!user)
+		return false;
+	// The method processes the server starts for its clients have no client of their own.
+	VString name;
+	if (user->GetClientContext() != kMethodProcessesContext)
+		name.FromUTF8(user->GetSessionName());
+	if (name == fSessionName)
+		return false;
+	fSessionName = name;
+	fSessionText = name;
+	return true;
+}
+
+bool VValueController_ProcessProxy::IsTaskAwaitingResume(VTaskID inTaskID) const
+{
+	VQzMonitor* monitor = GetMonitor();
+	IMonitorServer* server = monitor ? monitor->GetServer() : nullptr;
+	return server && server->IsTaskAwaitingResume(inTaskID);
 }
 
 VError VValueController_ProcessProxy::ReadData(VStream* inStream)
@@ -437,12 +462,10 @@ VError VValueController_ProcessProxy::ReadData(VStream* inStream)
 		fGroupState = inStream->GetLong();
 		break;
 	case kKindActivity: fActivity = inStream->GetReal(); break;
-	case kKindSessionName: {
-		VString sessionName;
-		inStream->GetValue(sessionName);
+	case kKindSessionName:
+		inStream->GetValue(fSessionName);
 		inStream->GetValue(fSessionText);
 		break;
-	}
 	case kKindClient: inStream->GetValue(fClientText); break;
 	default: break;
 	}
@@ -466,7 +489,7 @@ VError VValueController_ProcessProxy::WriteData(VStream* inStream) const
 		break;
 	case kKindActivity: inStream->PutReal(fActivity); break;
 	case kKindSessionName:
-		inStream->PutValue(fSessionText, false);
+		inStream->PutValue(fSessionName, false);
 		inStream->PutValue(fSessionText, false);
 		break;
 	case kKindClient: inStream->PutValue(fClientText, false); break;
@@ -722,6 +745,10 @@ void VObjectController_Process::AttachUser(bool inDetach)
 		VObjectsArrayController_Users* users = data ? data->GetUsersArray() : nullptr;
 		if (serverUser && users)
 			fUser = VRefPtr<VObjectController_User>(users->FindUserObject(serverUser.Get()), false);
+		// A client's task registers just after its process starts: its session name, read once,
+		// is read again once its user is known.
+		if (serverUser && fSessionNameValue)
+			fSessionNameValue->RequestRefresh(false);
 	}
 	for (VValueController_ProcessProxy* value : { fCPUTimeValue.Get(), fActivityValue.Get() })
 		if (value)

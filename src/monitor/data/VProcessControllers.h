@@ -78,6 +78,10 @@ private:
 	void LookUpUser();
 	// The session of the process's user is put to sleep by its client.
 	bool IsClientAsleep() const;
+	// Whether the server's postponed connections hold the task waiting for its client.
+	bool IsTaskAwaitingResume(ulmo::VTaskID inTaskID) const;
+	// Kind 28: the session name of the client whose server user owns the task.
+	bool SampleSessionName();
 	bool SampleKind(ulmo::uLONG inTime, VQzTask* inRecord);
 	// The accumulator this value's link leads to; null when the link leads elsewhere.
 	VValueController_ProcessProxy* GetAccumulator() const;
@@ -99,6 +103,7 @@ private:
 	ulmo::sLONG8 fLastSampleMicros = 0;
 	ulmo::sLONG fPreviousCPUTime = 0;
 	ulmo::Real fLastCPUTotal = 0;
+	ulmo::VString fSessionName;
 	ulmo::VString fSessionText;
 	ulmo::VString fClientText;
 	ulmo::sLONG fType = 0;

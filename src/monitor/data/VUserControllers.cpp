@@ -132,12 +132,10 @@ bool VValueController_UserProxy::Sample(uLONG)
 	switch (fKind) {
 	case kKindName: return fServerUser && TakeText(fUserName, fServerUser->GetUserName(), false);
 	case kKindMachineName: return fServerUser && TakeText(fMachineName, fServerUser->GetMachineName(), true);
-	// The client tells no session (operating-system user) name of its own.
-	case kKindSessionName: return false;
+	case kKindSessionName: return fServerUser && TakeText(fSessionName, fServerUser->GetSessionName(), true);
 	case kKindMachineType:
-		// No client tells its machine type: the figure for one that did not.
 		if (fServerUser)
-			fMachineType = 1;
+			fMachineType = fServerUser->GetMachineType();
 		return false;
 	case kKindAddress: return fServerUser && TakeText(fAddress, fServerUser->GetHostIP(), true);
 	case kKindLoginDate:

@@ -41,6 +41,9 @@ public:
 	virtual bool SendUserMessage(const ulmo::VUUID& inUser, const ulmo::VValueBag& inMessage) = 0;
 	virtual bool IsUserConnected(const ulmo::VUUID& inUser) const = 0;
 	virtual void DisconnectUser(const ulmo::VUUID& inUser) = 0;
+	// Whether the task waits for its client's connection, which the server postponed, to come
+	// back.
+	virtual bool IsTaskAwaitingResume(ulmo::sLONG inTaskID) const = 0;
 	// Shuts down after telling and disconnecting the users, then opens again: on the data file
 	// inMakeDataFile gives once the database has closed (none, or an empty path: the same
 	// one). No timeout: once the users have left.

@@ -76,6 +76,11 @@ void VMonitorServerAccess::DisconnectUser(const VUUID& inUser)
 		fServer.ShutdownUserNow(*user);
 }
 
+bool VMonitorServerAccess::IsTaskAwaitingResume(sLONG inTaskID) const
+{
+	return fServer.GetPostponed().IsTaskAwaitingResume(inTaskID);
+}
+
 void VMonitorServerAccess::RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeoutSeconds, std::function<std::string()> inMakeDataFile)
 {
 	std::optional<std::string> message;

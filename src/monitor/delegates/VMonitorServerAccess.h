@@ -22,6 +22,7 @@ public:
 	bool SendUserMessage(const ulmo::VUUID& inUser, const ulmo::VValueBag& inMessage) override;
 	bool IsUserConnected(const ulmo::VUUID& inUser) const override;
 	void DisconnectUser(const ulmo::VUUID& inUser) override;
+	bool IsTaskAwaitingResume(ulmo::sLONG inTaskID) const override;
 	void RequestRestart(const std::optional<ulmo::VString>& inMessage, std::optional<ulmo::sLONG> inTimeoutSeconds, std::function<std::string()> inMakeDataFile) override;
 	bool IsShuttingDown() const override;
 	bool IsRequestLogging() const override;

@@ -12,7 +12,7 @@ void VPostponedConnections::SetState(Entry& ioEntry, VError inState)
 	ioEntry.fChanged.notify_all();
 }
 
-VRefPtr<VQzConnection> VPostponedConnections::WaitForResume(const VUUID& inClientUUID, const VUUID& inConnectionUUID, sLONG inTaskID, bool inIsMainTask, VError& outError, const std::function<void()>& inRunMessages)
+VRefPtr<VQzConnection> VPostponedConnections::WaitForResume(const VUUID& inClientUUID, const VUUID& inConnectionUUID, VTaskID inTaskID, bool inIsMainTask, VError& outError, const std::function<void()>& inRunMessages)
 {
 	auto entry = std::make_shared<Entry>();
 	entry->fConnectionUUID = inConnectionUUID;
@@ -96,7 +96,7 @@ void VPostponedConnections::SetPostponedState(const VUUID& inClientUUID, VError 
 	}
 }
 
-bool VPostponedConnections::IsProcessPostponed(sLONG inTaskID) const
+bool VPostponedConnections::IsTaskAwaitingResume(VTaskID inTaskID) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return std::any_of(fEntries.begin(), fEntries.end(), [&](const std::shared_ptr<Entry>& inEntry) { return inEntry->fTaskID == inTaskID; });

@@ -7,6 +7,7 @@
 // up (the process ends), or any error.
 
 #include "network/client/VQzConnection.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
 
@@ -27,7 +28,7 @@ public:
 	// Blocks until the client comes back (the new connection, the error VE_OK) or the wait is
 	// ended (null, the state that ended it). inRunMessages runs when the state asks for the
 	// process's messages, and the wait goes on.
-	ulmo::VRefPtr<VQzConnection> WaitForResume(const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID, ulmo::sLONG inTaskID, bool inIsMainTask, ulmo::VError& outError, const std::function<void()>& inRunMessages = {});
+	ulmo::VRefPtr<VQzConnection> WaitForResume(const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID, ulmo::VTaskID inTaskID, bool inIsMainTask, ulmo::VError& outError, const std::function<void()>& inRunMessages = {});
 	// Hands the connection to the process waiting for its connection UUID and client UUID:
 	// false when none waits (the connection is then the caller's to drop). On true the call
 	// returns once the process is done with the connection, which the caller may then close.
@@ -39,14 +40,16 @@ public:
 	// Sets the state of the client's waits (only its main task's with inOnlyMainTask). A run
 	// of messages asked of an entry that no longer waits stops the scan.
 	void SetPostponedState(const ulmo::VUUID& inClientUUID, ulmo::VError inState, bool inOnlyMainTask);
-	bool IsProcessPostponed(ulmo::sLONG inTaskID) const;
+	// Whether the toolkit task waits here for its client's connection to come back.
+	bool IsTaskAwaitingResume(ulmo::VTaskID inTaskID) const;
 	size_t GetCount() const;
 
 private:
 	struct Entry {
 		ulmo::VUUID fConnectionUUID;
 		ulmo::VUUID fClientUUID;
-		ulmo::sLONG fTaskID = 0;
+		// The toolkit task that waits.
+		ulmo::VTaskID fTaskID = 0;
 		bool fIsMainTask = false;
 		ulmo::VError fState = kPostponeWaiting;
 		ulmo::VRefPtr<VQzConnection> fConnection;

@@ -358,7 +358,11 @@ void VQzServer::HandlePostpone(VQzRequestReply& ioRequest, VQzClientSession& ioS
 	if (fStopping.load())
 		return;
 	VError state = VE_OK;
-	VRefPtr<VQzConnection> resumed = fPostponed.WaitForResume(clientUUID, connectionUUID, ioSession.fProcessNumber, !ioSession.fIsServiceConnection, state);
+	// A client's process waits: its own task when one serves the connection (the wait runs on
+	// the connection's thread beside it), else the handler's.
+	VTask* clientTask = ioSession.fClientTask ? ioSession.fClientTask->fTask.load() : nullptr;
+	const VTaskID waiting = clientTask ? clientTask->GetID() : VTask::GetCurrentID();
+	VRefPtr<VQzConnection> resumed = fPostponed.WaitForResume(clientUUID, connectionUUID, waiting, !ioSession.fIsServiceConnection, state);
 	LogNetworkEvent(4, sleep ? "Qz server, after postpone and sleep" : "Qz server, after postpone and wait", state, resumed.Get());
 	if (!resumed)
 		return;
@@ -918,7 +922,8 @@ VValueBag* VQzServer::MakeServerInfoBag() const
 void VQzServer::HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VQzConnection& connection = *ioSession.fConnection;
-	VValueBag clientBag;
+	VRefPtr<VValueBag> sent(new VValueBag, false);
+	VValueBag& clientBag = *sent;
 	if (clientBag.ReadFromStream(&ioRequest.GetRequestStream()) != VE_OK) {
 		ioRequest.SetReplyStatus(kReplyTooLarge);
 		return;
@@ -942,6 +947,7 @@ void VQzServer::HandleOpenNewClient(VQzRequestReply& ioRequest, VQzClientSession
 		std::lock_guard<std::mutex> lock(fMutex);
 		fCollisions[user.Get()] = older;
 	}
+	user->SetInfoBag(sent.Get());
 	if (ioSession.fUser)
 		Detach(*ioSession.fUser);
 	ioSession.fUser = user;

@@ -7,6 +7,7 @@
 #include "platform/base/VSystem.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "platform/base/VTime.h"
+#include "platform/base/VValueBag.h"
 #include "platform/wire/negotiate/VNegotiate.h"
 #include "runtime/tasks/VQzTask.h"
 
@@ -154,6 +155,36 @@ bool VQzServerUser::MatchesResumeSecret(const uBYTE* inSecret) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return fHasResumeSecret && fState == EState::kSession && ::CRYPTO_memcmp(fResumeSecret.data(), inSecret, fResumeSecret.size()) == 0;
+}
+
+void VQzServerUser::SetInfoBag(VValueBag* inBag)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fInfoBag = VRefPtr<VValueBag>(inBag);
+}
+
+VRefPtr<VValueBag> VQzServerUser::GetInfoBag() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fInfoBag;
+}
+
+std::string VQzServerUser::GetSessionName() const
+{
+	VRefPtr<VValueBag> bag = GetInfoBag();
+	VString name;
+	if (bag)
+		bag->GetString("user_name", name);
+	return name.ToUTF8();
+}
+
+sLONG VQzServerUser::GetMachineType() const
+{
+	VRefPtr<VValueBag> bag = GetInfoBag();
+	sLONG type = 1;
+	if (bag && !bag->GetLong("host_type", type))
+		type = 1;
+	return type;
 }
 
 void VQzServerUser::SetSleeping(bool inSleeping, uLONG inNowTick)

@@ -28,6 +28,7 @@ class VQzServerUser;
 class VQzServerUserManager;
 namespace ulmo {
 class INegotiateRequest;
+class VValueBag;
 class VNegotiateInternalState;
 class VTask;
 }
@@ -86,6 +87,15 @@ public:
 
 	EState GetState() const;
 	std::string GetUserName() const;
+	// What the client told of itself when it opened ("host_name", "host_type", "user_name"…),
+	// kept as sent; null before.
+	void SetInfoBag(ulmo::VValueBag* inBag);
+	ulmo::VRefPtr<ulmo::VValueBag> GetInfoBag() const;
+	// The client's operating-system user ("user_name" of the information bag); empty when the
+	// client did not send one.
+	std::string GetSessionName() const;
+	// "host_type" of the information bag; 1 when missing.
+	ulmo::sLONG GetMachineType() const;
 	// When the session opened; the null time before.
 	ulmo::sLONG8 GetLoginMillisecondsSince1970() const;
 	ulmo::sLONG GetUserNumber() const;
@@ -149,6 +159,7 @@ private:
 	ulmo::sLONG fClientContext = 0;
 	EState fState = EState::kPending;
 	std::string fUserName;
+	ulmo::VRefPtr<ulmo::VValueBag> fInfoBag;
 	ulmo::sLONG fUserNumber = 0;
 	ulmo::sLONG8 fLoginMilliseconds = 0;
 	std::vector<std::string> fTaskNames;
