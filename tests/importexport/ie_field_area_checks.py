@@ -152,6 +152,16 @@ def main():
 			page = scrolled.get("preview view height", 0) - step
 			check(origins[:1] == [origin - step] and origins[1:] == [max(0, origin - step - page)], f"the up arrow and the track: {origin} -> {origins} (a line {step}, a page {page})")
 
+		# "Fixed-width text" chosen while scrolled down, for a file whose lines differ in
+		# length: refused, the format stays text and the preview keeps its lines, their
+		# columns and its origin.
+		report = play(QZAPP, check, work, app, "import", incoming, [
+			{"wheel": [100, 200, -30]}, {"choose": ["a_Format", 2]}, {"print": {"long": [], "array": ["a_Format"]}}], reading)
+		kept = (report.get("prints") or [{}])[0]
+		texts = kept.get("preview texts", [])
+		check(kept.get("a_Format", {}).get("current") == 1 and kept.get("preview height") == height and len(kept.get("rows", [])) == 2, f"the refused format: {kept.get('a_Format')} {kept.get('preview height')} of {height}, {len(kept.get('rows', []))} rows")
+		check(kept.get("vertical origin") == origin and texts[-2:] == ["name50", "mail50"], f"the preview after the refused format: {kept.get('vertical origin')} of {origin}, {texts[-2:]}")
+
 		# A new table's column given its kind in the row's menu: "Date" clicked makes the
 		# second field a date field holding the file's dates (sqlite3 reads both files); a
 		# menu without the item asked for is dismissed, the row unchanged.

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 using namespace ulmo;
 
@@ -1490,18 +1491,41 @@ void IE_ImportDelegate::BuildRowsForNewTable()
 void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 {
 	// The same file read by the engine of the new format; refused when it does not accept it.
+	// A probe engine asks first, so that a refusal leaves the engine, its rows and the
+	// options as they were.
 	const sLONG old = fSettings->fFormat;
 	const sLONG platform = fSettings->fPlatform;
+	const std::string fieldDelimiter = fSettings->fFieldDelimiter;
+	const std::string recordDelimiter = fSettings->fRecordDelimiter;
+	const sLONG firstLine = fSettings->fFirstImportedLine;
 	fSettings->fFormat = inNew;
 	if (inNew == kIEFormatText)
 		fSettings->fFieldDelimiter = "\t";
 	else if (inNew == kIEFormatFixedText)
 		fSettings->fFieldDelimiter.clear();
-	if (!fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew) || fSettings->GetEngine()->OpenInput() != kIEOK) {
+	std::unique_ptr<IE> probe = NewEngineOfFormat(inNew, *fSettings);
+	const bool accepted = probe && probe->OpenInput() == kIEOK;
+	probe.reset();
+	if (!accepted) {
 		fSettings->fFormat = old;
+		fSettings->fFieldDelimiter = fieldDelimiter;
+		fSettings->fRecordDelimiter = recordDelimiter;
+		fSettings->fFirstImportedLine = firstLine;
+		fSettings->fPlatform = platform;
+		FillFormatList();
+		return;
+	}
+	if (!fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew) || fSettings->GetEngine()->OpenInput() != kIEOK) {
+		// The file changed under the probe: the old format reads it again.
+		fSettings->fFormat = old;
+		fSettings->fFieldDelimiter = fieldDelimiter;
 		(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), old);
 		(void)fSettings->GetEngine()->OpenInput();
+		fSettings->FreeImportItems();
+		(void)fSettings->GetEngine()->Analyze();
+		fSettings->fPlatform = platform;
 		FillFormatList();
+		UpdateDialogFromSettings();
 		return;
 	}
 	fSettings->fPlatform = platform;
