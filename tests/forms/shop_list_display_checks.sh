@@ -37,8 +37,9 @@ qz_display_env '{"bounds":{"left":10,"top":20,"width":1000,"height":700}}'
 cat >ask.py <<'PYEOF'
 import sys, time
 from qzcontrol import connect
-ask = connect(sys.argv[1], tries=1).ask
 step = sys.argv[2]
+# The first step waits for qz to listen (slow to start under the sanitizers).
+ask = connect(sys.argv[1], tries=400 if step == "list" else 1).ask
 def shown(title):
     return [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"] and not w["frame_window"]]
 def state():
