@@ -117,3 +117,18 @@ TEST_F(ColumnKinds, AValueGoesIntoItsFieldByTheFieldsKind)
 }
 
 } // namespace
+
+TEST(ColumnText, AnImportsRawDatesAndTimesReadAsTheLanguageWritesThem)
+{
+	// An import's preview shows its columns raw: a date or a time in the language's text of
+	// the value with the column's format number, never in the value's interchange form.
+	IE_Field dates(kIEKindDate, VString("Since"), 0);
+	dates.StoreDate(0, 1, 3, 2027);
+	VString raw;
+	dates.GetText(0, raw, true);
+	VString formatted;
+	dates.GetText(0, formatted, false);
+	EXPECT_EQ(raw.ToUTF8(), formatted.ToUTF8());
+	EXPECT_EQ(raw.ToUTF8().find('T'), std::string::npos) << raw.ToUTF8();
+	EXPECT_FALSE(raw.IsEmpty());
+}

@@ -101,8 +101,12 @@ public:
 		for (ulmo::sLONG r = 0; r < inCount; ++r) {
 			std::vector<std::string> texts;
 			ulmo::VString text;
+			// Each value as the record keeps it.
 			for (auto& item : ioItems) {
-				item->GetText(size_t(r), text);
+				text.Clear();
+				const ulmo::VValueSingle* value = item->GetElement(size_t(r));
+				if (value && !value->IsNull())
+					value->GetString(text);
 				texts.push_back(text.ToUTF8());
 			}
 			fWritten.push_back(texts);

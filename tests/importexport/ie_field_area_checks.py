@@ -122,6 +122,14 @@ def main():
 			heights[count] = report.get("prints", [{}])[0].get("preview height", -1)
 		check(heights[4] > 0 and heights[80] == heights[4] // 4 * 50, f"preview heights {heights}")
 
+		# An import's preview shows a date column as the language writes a date, never in the
+		# value's interchange form.
+		incoming = write(os.path.join(work, "dates.txt"), "".join(f"name{i}\t03/0{i}/2027\r\n" for i in range(1, 4)))
+		reading = write(os.path.join(work, "in.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13 10"/></settings-import-export>')
+		report = play(QZAPP, check, work, app, "import", incoming, [{"print": {"long": []}}], reading)
+		texts = report.get("prints", [{}])[0].get("preview texts", [])
+		check(any("03/01" in t for t in texts) and not any("T00:00:00" in t for t in texts), f"the import preview's dates: {texts}")
+
 		# A 60-line import previews 50 lines, more than the area shows: the wheel over the
 		# lines scrolls them to the end, where line 50 is the last drawn and the thumb reaches
 		# the bar's end; the bar's up arrow then scrolls back a line, its track a page.

@@ -371,8 +371,20 @@ void IE_Field::GetText(size_t inRow, VString& outText, bool inRaw) const
 	}
 	outText.Clear();
 	const VValueSingle* value = GetElement(inRow);
-	if (value && !value->IsNull())
-		value->GetString(outText);
+	if (!value || value->IsNull())
+		return;
+	// Dates and times as the language writes them with the column's format number, not in
+	// the value's interchange form.
+	switch (value->GetValueKind()) {
+		case VK_TIME:
+			FormatVTimeAsDate(static_cast<const VTime&>(*value), fFormatNumber, outText, false);
+			return;
+		case VK_DURATION:
+			FormatDurationText(static_cast<const VDuration&>(*value).ConvertToMilliseconds(), fFormatNumber, outText);
+			return;
+		default:
+			value->GetString(outText);
+	}
 }
 
 namespace {
