@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include <cstdlib>
@@ -75,6 +76,20 @@ TEST(DiscoveryResponder, AnswersOnlyRequestsOfItsKindAndName)
 	uint64_t answered = responder.GetAnswerCount();
 	EXPECT_TRUE(DiscoverServers("127.0.0.1", responder.GetPort(), 300).empty());
 	EXPECT_EQ(responder.GetAnswerCount(), answered);
+}
+
+TEST(DiscoveryResponder, AnswersOnlyWhileItsConditionHolds)
+{
+	// A server publishes itself while it listens for new clients.
+	std::atomic<bool> listening{ true };
+	VDiscoveryResponder responder;
+	responder.AnswerOnlyWhile([&listening] { return listening.load(); });
+	ASSERT_EQ(responder.Start("127.0.0.1", 0, "Sales", kDefaultDiscoveryKind, "office"), VE_OK);
+	EXPECT_EQ(DiscoverServers("127.0.0.1", responder.GetPort(), 500).size(), 1u);
+	listening.store(false);
+	EXPECT_TRUE(DiscoverServers("127.0.0.1", responder.GetPort(), 300).empty());
+	listening.store(true);
+	EXPECT_EQ(DiscoverServers("127.0.0.1", responder.GetPort(), 500).size(), 1u);
 }
 
 TEST(DiscoveryResponder, AClientFindsTheServerPublishingItsName)

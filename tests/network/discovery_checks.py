@@ -3,7 +3,8 @@
 socat sends the 96-byte listing request and reads a 96-byte answer (the host name, the kind,
 "Sales"); a 95-byte datagram and a request of another kind get nothing; `qzapp connect
 --discover` lists ("Sales", the host name, 127.0.0.1); a name holding a TAB is published
-with "_".
+with "_". While a shutdown counts down the server takes no new clients and answers no
+discovery.
 
 Usage: discovery_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -14,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from checklib import check, finish, make_users, start_server, stop_server
+from checklib import Client, check, finish, make_users, start_server, stop_server, wait_for
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 KIND = b"Qz Server II"
@@ -41,12 +42,12 @@ def socat(port, datagram):
 with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
 	subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
-	users, _ = make_users(folder)
+	users, passwords = make_users(folder)
 	status_file = os.path.join(folder, "status.json")
 	host = socket.gethostname().encode()[:31]
 	for name, published in (("Sales", b"Sales"), ("Sa\tles", b"Sa_les")):
 		port = free_udp_port()
-		server, _, _, _ = start_server(QZSERVER, folder, app, users, status_file, "--publish", name, "--discovery-port", str(port))
+		server, address, _, pin = start_server(QZSERVER, folder, app, users, status_file, "--publish", name, "--discovery-port", str(port))
 		try:
 			answer = socat(port, field(b"") + field(KIND) + field(b""))
 			check(len(answer) == 96, f"a 96-byte answer for {name!r}: {len(answer)}")
@@ -59,6 +60,13 @@ with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
 			run = subprocess.run([QZAPP, "connect", "--discover", "1", "--discovery-address", f"127.0.0.1:{port}"], capture_output=True, text=True, timeout=30)
 			listed = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
 			check(run.returncode == 0 and listed == [{"name": published.decode(), "host": host.decode(), "address": "127.0.0.1"}], f"--discover lists the server: {listed} {run.stderr}")
+			if published == b"Sales":
+				# A shutdown's countdown: no new clients, so no answer to discovery.
+				client = Client(QZAPP, address, pin, "ann", passwords["ann"])
+				reply = client.tell('shutdown {"timeout": 60, "message": "bye"}')
+				check(reply is not None and reply["status"] == 0, f"the shutdown request: {reply}")
+				check(wait_for(lambda: socat(port, field(b"") + field(KIND) + field(b"")) == b"", 20), "no discovery answer while the shutdown counts down")
+				client.close()
 		finally:
 			stop_server(server)
 

@@ -242,6 +242,9 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		return 1;
 	}
 	VDiscoveryResponder discovery;
+	// The publication is withdrawn while the server takes no new clients (a shutdown's
+	// countdown, an administrator's stop).
+	discovery.AnswerOnlyWhile([&server] { return server.IsListening(); });
 	if (!inOptions.fPublishedName.empty()) {
 		if (discovery.Start("0.0.0.0", uint16_t(inOptions.fDiscoveryPort), inOptions.fPublishedName) != VE_OK) {
 			std::cerr << "qzserver: cannot answer discovery on UDP port " << inOptions.fDiscoveryPort << "\n";

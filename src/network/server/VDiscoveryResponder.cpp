@@ -40,7 +40,7 @@ void VDiscoveryResponder::Stop()
 bool VDiscoveryResponder::ShouldAnswer(const uBYTE* inBytes, size_t inLength) const
 {
 	VDiscoveryFields request;
-	if (fDrop.load() || !ReadDiscoveryDatagram(inBytes, inLength, request))
+	if (fDrop.load() || (fWhile && !fWhile()) || !ReadDiscoveryDatagram(inBytes, inLength, request))
 		return false;
 	return request.fKind == fFields.fKind && (request.fDatabase.empty() || request.fDatabase == fFields.fDatabase);
 }

@@ -8,6 +8,7 @@
 #include "platform/wire/net/VUDPEndPoint.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class VDiscoveryResponder {
@@ -24,6 +25,9 @@ public:
 	bool ShouldAnswer(const ulmo::uBYTE* inBytes, size_t inLength) const;
 	// While dropped the server stays silent.
 	void SetDrop(bool inDrop) { fDrop.store(inDrop); }
+	// Answers only while the condition holds (a server publishes itself while it listens);
+	// given before Start, asked on the responder's thread.
+	void AnswerOnlyWhile(std::function<bool()> inCondition) { fWhile = std::move(inCondition); }
 	uint64_t GetAnswerCount() const { return fAnswers.load(); }
 
 private:
@@ -35,5 +39,6 @@ private:
 	std::thread fThread;
 	std::atomic<bool> fStopping{ false };
 	std::atomic<bool> fDrop{ false };
+	std::function<bool()> fWhile;
 	std::atomic<uint64_t> fAnswers{ 0 };
 };
