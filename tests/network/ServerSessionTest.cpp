@@ -309,12 +309,19 @@ TEST_F(ServerSession, PeerIDCollisionShutsDownOnlyTheSameUser)
 	}
 	VString secondUUID;
 	ASSERT_TRUE(answer.GetString("server_user_uuid", secondUUID));
-	nlohmann::json sessions = Sessions();
+	// The refused login's user and the first ann leave at the server loop's next turns.
+	const std::vector<std::string> expected{ "ann/new", "bob/old" };
 	std::vector<std::string> names;
-	for (const auto& user : sessions["users"])
-		names.push_back(user["name"].get<std::string>() + "/" + (user["uuid"] == secondUUID.ToUTF8() ? "new" : "old"));
-	std::sort(names.begin(), names.end());
-	EXPECT_EQ(names, (std::vector<std::string>{ "ann/new", "bob/old" }));
+	for (int turn = 0; turn < 100 && names != expected; ++turn) {
+		if (turn > 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		names.clear();
+		const nlohmann::json sessions = Sessions();
+		for (const auto& user : sessions["users"])
+			names.push_back(user["name"].get<std::string>() + "/" + (user["uuid"] == secondUUID.ToUTF8() ? "new" : "old"));
+		std::sort(names.begin(), names.end());
+	}
+	EXPECT_EQ(names, expected);
 }
 
 TEST_F(ServerSession, HandshakeOfLegacyAndSilentPeers)
