@@ -702,17 +702,6 @@ void VObjectController_Process::ReinitCPUValues()
 			value->Reset();
 }
 
-void VObjectController_Process::LeaveGroup()
-{
-	fProcessState = false;
-	std::vector<VValueController*> values;
-	GetValues(values, false);
-	for (VValueController* value : values)
-		value->DropLink();
-	VObjectController::SetParent(nullptr, true);
-	UnlinkGroupValues();
-}
-
 void VObjectController_Process::LeaveGroupAndFreeze(bool inFreeze)
 {
 	if (GetParent() && GetArray()) {

@@ -171,8 +171,6 @@ public:
 	static void LinkGroupValues(VObjectController_Process* inRoot, VObjectController_Process* inMember);
 	void UnlinkGroupValues();
 	void ReinitCPUValues();
-	// Out of its group, placed again at the next Regroup.
-	void LeaveGroup();
 	// Out of its group; with inFreeze its values are sampled no more, else at the next update.
 	void LeaveGroupAndFreeze(bool inFreeze);
 	bool IsPlaced() const { return fProcessState; }

@@ -95,12 +95,6 @@ void VTCPSessionManager::UnwatchIdle(VTCPEndPoint& inEndPoint)
 	// The last reference may go here, outside the lock.
 }
 
-size_t VTCPSessionManager::GetIdleWatchCount() const
-{
-	std::lock_guard<std::mutex> lock(fIdleMutex);
-	return fIdleWatched.size();
-}
-
 void VTCPSessionManager::WatchIdleEndPoints()
 {
 	// Bounds the wait, so that a deadline a use moved later is read again.

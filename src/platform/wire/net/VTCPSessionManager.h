@@ -30,7 +30,6 @@ public:
 	// postpone of it in progress on the watch's thread.
 	void WatchIdle(VTCPEndPoint& inEndPoint);
 	void UnwatchIdle(VTCPEndPoint& inEndPoint);
-	size_t GetIdleWatchCount() const;
 
 	VTCPSessionManager() = default;
 	~VTCPSessionManager();
