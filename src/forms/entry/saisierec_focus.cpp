@@ -348,11 +348,13 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 {
 	if (HandleHelpKey(inKey, inModifiers))
 		return;
+	// The objects' shortcuts (the default button's Return and Enter among them) come before
+	// the accept and cancel keys.
+	if (HandleShortcutKey(inKey, inModifiers) != 0)
+		return;
 	if (HandleWindowKey(inKey, inModifiers) || HandleOpenSubrecordKey(inKey, inModifiers))
 		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
-	if (HandleShortcutKey(inKey, inModifiers) != 0)
-		return;
 	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
 		if (command && fCurrent) {
 			// The editing keys are the editing actions, along the chain from the current object.

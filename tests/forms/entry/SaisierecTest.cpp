@@ -175,22 +175,30 @@ TEST_F(SaisierecTest, AcceptAndCancelSetTheEndFlags)
 	EXPECT_EQ(fEntry.GetEndFlags(), 257);
 }
 
-// Enter is the accept key of a record's form; a built-in dialog has none, and there Enter
-// presses the default button as Return does (the default button here cancels).
-TEST(SaisierecKeys, EnterAcceptsAFormAndPressesADialogsDefaultButton)
+// The objects' shortcuts come before the accept and cancel keys: Return and Enter press the
+// default button (here one that cancels) in a record's form and a built-in dialog alike, and a
+// button keyed to Escape takes it from the cancel key. Without such an object Enter accepts a
+// record's form; a built-in dialog has no accept key.
+TEST(SaisierecKeys, ObjectShortcutsComeBeforeTheAcceptAndCancelKeys)
 {
 	RegisterJSONFormObjectReaders();
 	VI_Manager::Create();
-	const char* const form = R"({"pages": [{"objects": {}}, {"objects": {
+	const char* const withDefault = R"({"pages": [{"objects": {}}, {"objects": {
 		"text": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20},
 		"no": {"type": "button", "text": "No", "action": "cancel", "defaultButton": true, "left": 10, "top": 100, "width": 60, "height": 20}}}]})";
+	const char* const escapeAccepts = R"({"pages": [{"objects": {}}, {"objects": {
+		"text": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20},
+		"keep": {"type": "button", "text": "Keep", "action": "accept", "shortcutKey": "[Esc]", "left": 10, "top": 100, "width": 60, "height": 20}}}]})";
 	const struct {
+		const char* fForm;
 		bool fDialog;
 		uint32_t fKey;
 		uint16_t fEnd;
-	} kCases[] = { { false, 3, kEndFlagsAccepted }, { true, 3, kEndFlagsCancelled }, { true, 13, kEndFlagsCancelled }, { true, 27, kEndFlagsCancelled } };
+	} kCases[] = { { withDefault, false, 3, kEndFlagsCancelled }, { withDefault, false, 13, kEndFlagsCancelled },
+		{ withDefault, true, 3, kEndFlagsCancelled }, { withDefault, true, 13, kEndFlagsCancelled }, { withDefault, true, 27, kEndFlagsCancelled },
+		{ escapeAccepts, false, 27, kEndFlagsAccepted }, { escapeAccepts, false, 3, kEndFlagsAccepted }, { escapeAccepts, true, 3, 0 } };
 	for (const auto& item : kCases) {
-		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()), false);
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(item.fForm).Get()), false);
 		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
 		ASSERT_TRUE(info);
 		VFormContext context{ nullptr, nullptr, nullptr, false };
@@ -203,7 +211,8 @@ TEST(SaisierecKeys, EnterAcceptsAFormAndPressesADialogsDefaultButton)
 		entry.StartEntry();
 		ASSERT_EQ(entry.GetCurrentObject(), context.FindReferencedFormObject(VString("text")));
 		entry.KeyDown(item.fKey, 0);
-		EXPECT_EQ(entry.GetEndFlags(), item.fEnd) << "dialog " << item.fDialog << ", key " << item.fKey;
+		EXPECT_EQ(entry.GetEndFlags(), item.fEnd) << (item.fForm == withDefault ? "default button" : "Escape button") << ", dialog " << item.fDialog
+												  << ", key " << item.fKey;
 	}
 	VWindowMgr::Get().Reset();
 	VI_Manager::Destroy();
