@@ -22,6 +22,8 @@
 #include <limits>
 #include <pthread.h>
 #include <string>
+#include <sys/auxv.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -637,9 +639,37 @@ void VTask::FlushErrors() { GetErrorContext()->FlushErrors(); }
 
 // --- Stacks and fibers
 
+bool VTask::GetMainThreadStack(char*& outBottom, VSize& outBytes)
+{
+	// glibc's pthread_getattr_np reads /proc/self/maps for the main thread. The kernel puts the
+	// program's file name last at the stack's top (a null pointer above it), and the stack may
+	// grow from there down to the soft limit, below which nothing is mapped while that limit
+	// is a sane one.
+	constexpr rlim_t kSaneLimit = rlim_t(1) << 30;
+	rlimit limit{};
+	if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kSaneLimit)
+		return false;
+	const char* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+	if (!name)
+		return false;
+	const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+	const uintptr_t top = (uintptr_t(name) + std::strlen(name) + 1 + sizeof(void*) + page - 1) & ~(page - 1);
+	const uintptr_t bytes = uintptr_t(limit.rlim_cur) & ~(page - 1);
+	// The caller's frame must lie in that range (not so on another thread, or with a stack
+	// the program moved).
+	const uintptr_t frame = uintptr_t(__builtin_frame_address(0));
+	if (bytes == 0 || frame >= top || top - frame >= bytes)
+		return false;
+	outBottom = reinterpret_cast<char*>(top - bytes);
+	outBytes = VSize(bytes);
+	return true;
+}
+
 void VTask::RecordThreadStack()
 {
 	if (fStackBottom)
+		return;
+	if (IsMainThread() && GetMainThreadStack(fStackBottom, fStackBytes))
 		return;
 	pthread_attr_t attr;
 	if (pthread_getattr_np(pthread_self(), &attr) != 0)

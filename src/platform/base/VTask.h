@@ -226,6 +226,9 @@ public:
 	void SetKindData(intptr_t inData) { fKindData.store(inData); }
 	intptr_t GetKindData() const { return fKindData.load(); }
 	VSize GetStackSize() const { return fStackSize; }
+	// The main thread's stack, from its top to the soft limit below it, without reading the
+	// process's memory map; false on another thread or when that limit is unlimited (or huge).
+	static bool GetMainThreadStack(char*& outBottom, VSize& outBytes);
 
 	// --- The current task. Threads made outside the toolkit get a preemptive task of kind
 	// kTASK_KIND_ADOPTED on first use.

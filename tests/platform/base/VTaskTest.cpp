@@ -11,7 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #if defined(QZ_SANITIZE)
@@ -110,6 +113,58 @@ TEST(VTask, ExitFromAThreadUnwindsIt)
 	ASSERT_TRUE(task->WaitForDeath(kLongWait));
 	EXPECT_TRUE(unwound);
 	EXPECT_EQ(task->GetExitCode(), 0);
+}
+
+// The main thread's stack is read without the process's memory map: its bottom is the one
+// glibc finds through the map, under the limit in force and under a lower one that is no whole
+// number of pages; its top is the map's end, at most the program's arguments and environment
+// above glibc's. An unlimited stack and another thread are left to glibc.
+TEST(VTask, TheMainThreadsStackIsTheRangeTheMemoryMapGives)
+{
+	ASSERT_EQ(gettid(), getpid());
+	rlimit saved{};
+	ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+	const rlim_t inForce = saved.rlim_cur == RLIM_INFINITY ? rlim_t(8) << 20 : saved.rlim_cur;
+	for (rlim_t soft : { inForce, (rlim_t(4) << 20) + 123 }) {
+		if (saved.rlim_max != RLIM_INFINITY && soft > saved.rlim_max)
+			continue;
+		rlimit limit = saved;
+		limit.rlim_cur = soft;
+		ASSERT_EQ(setrlimit(RLIMIT_STACK, &limit), 0);
+		char* bottom = nullptr;
+		VSize bytes = 0;
+		const bool read = VTask::GetMainThreadStack(bottom, bytes);
+		pthread_attr_t attr;
+		ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+		void* address = nullptr;
+		size_t size = 0;
+		pthread_attr_getstack(&attr, &address, &size);
+		pthread_attr_destroy(&attr);
+		(void)setrlimit(RLIMIT_STACK, &saved);
+		ASSERT_TRUE(read) << soft;
+		EXPECT_EQ(uintptr_t(bottom), uintptr_t(address)) << soft;
+		const uintptr_t top = uintptr_t(bottom) + bytes;
+		const uintptr_t glibcTop = uintptr_t(address) + size;
+		EXPECT_GE(top, glibcTop) << soft;
+		EXPECT_LT(top - glibcTop, uintptr_t(2) << 20) << soft;
+	}
+	if (saved.rlim_max == RLIM_INFINITY) {
+		rlimit unlimited = saved;
+		unlimited.rlim_cur = RLIM_INFINITY;
+		ASSERT_EQ(setrlimit(RLIMIT_STACK, &unlimited), 0);
+		char* bottom = nullptr;
+		VSize bytes = 0;
+		const bool read = VTask::GetMainThreadStack(bottom, bytes);
+		(void)setrlimit(RLIMIT_STACK, &saved);
+		EXPECT_FALSE(read);
+	}
+	bool onThread = true;
+	std::thread([&] {
+		char* bottom = nullptr;
+		VSize bytes = 0;
+		onThread = VTask::GetMainThreadStack(bottom, bytes);
+	}).join();
+	EXPECT_FALSE(onThread);
 }
 
 TEST(VTask, AnExceptionEndsOnlyItsTask)
