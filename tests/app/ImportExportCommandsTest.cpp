@@ -119,6 +119,19 @@ std::map<std::string, std::string> IEMethods()
 	for (const char* format : kFormatNames)
 		methods[std::string("Hostile_") + format] = std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"" + format
 			+ "\\\"/>\"\nrecords_import(\"hostile.bin\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n";
+	// Fixed width, without a field delimiter and with ";" between the columns: the first three
+	// customers by number written, and read back into the emptied table (an import reads a
+	// column's width whatever stands in it).
+	for (const auto& [name, delimiter] : { std::pair<const char*, const char*>{ "Fixed", "" }, { "Fixed_semicolon", "59" } }) {
+		const std::string settings = std::string("$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"fixed-text\\\" platform=\\\"unix\\\">")
+			+ "<text_settings delimiter_field=\\\"" + delimiter + "\\\" delimiter_record=\\\"10\\\" with_bom=\\\"false\\\"/>"
+			+ "<field table_no=\\\"1\\\" field_no=\\\"2\\\" fixed_size=\\\"14\\\"/><field table_no=\\\"1\\\" field_no=\\\"3\\\" fixed_size=\\\"20\\\"/></settings-import-export>\"\n";
+		methods[std::string("Export_") + name] = "selection_all_records([Customers])\nselection_sort([Customers]ID;>)\nselection_reduce([Customers];3)\n" + settings
+			+ "records_export(\"fixed.txt\";$settings)\nSay(value_to_text(OK))\n";
+		if (*delimiter == 0)
+			methods[std::string("Import_") + name] = std::string(kIENoCustomers) + settings
+				+ "records_import(\"fixed.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n";
+	}
 	return methods;
 }
 
@@ -369,6 +382,32 @@ TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
 	EXPECT_TRUE(missing.fSaid.empty()) << missing.fOutput;
 }
 
+// A fixed-width file shorter than the probe's sample (102 lines) is read as fixed width when the
+// settings ask for it. Each value is padded to its column's width; the field delimiter, when the
+// settings give one, stands between the columns.
+TEST_F(ImportExportCommands, AShortFixedWidthFileImportsWhenTheSettingsAskForIt)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	const std::string firstThree = sShop->SQL("SELECT f2, f3 FROM t1 ORDER BY f1 LIMIT 3;");
+	for (const auto& [name, between] : { std::pair<std::string, std::string>{ "Fixed_semicolon", ";" }, { "Fixed", "" } }) {
+		SCOPED_TRACE(name);
+		MethodRun exported = sShop->Run("Export_" + name);
+		EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+		std::string expected;
+		for (int i = 1; i <= 3; ++i) {
+			std::string customer = "Customer " + std::to_string(i);
+			std::string mail = "c" + std::to_string(i) + "@example.com";
+			expected += customer + std::string(14 - customer.size(), ' ') + between + mail + std::string(20 - mail.size(), ' ') + "\n";
+		}
+		std::ifstream in(sShop->GetPackage() / "fixed.txt", std::ios::binary);
+		EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), expected);
+	}
+	MethodRun imported = sShop->Run("Import_Fixed");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 3" }) << imported.fOutput;
+	EXPECT_TRUE(imported.fErrors.empty()) << imported.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f2, f3 FROM t1 ORDER BY f1;"), firstThree);
+}
+
 // The seeds of the formats' fuzz target (a format byte, then the file) imported by qz: each run
 // answers true or false, or ends with an error, and never with a signal.
 TEST_F(ImportExportCommands, HostileFilesEndTheRunWithAnAnswer)
@@ -414,9 +453,11 @@ TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
 	EXPECT_NE(imported.fOutput.find("format=\"XML\""), std::string::npos) << imported.fOutput;
 	EXPECT_EQ(sShop->SQL(kRowsSQL), rows);
 
-	// Exit status 1: the run refused.
+	// Exit status 1: the run refused; a run that failed names the error it raised.
 	EXPECT_EQ(qztest::RunCommand(tool + "export " + structure + " Nowhere " + file + " 2>&1").fStatus >> 8, 1);
-	EXPECT_EQ(qztest::RunCommand(tool + "import " + structure + " " + Quote((sShop->GetFolder() / "none.xml").string()) + " 2>&1").fStatus >> 8, 1);
+	qztest::CommandResult missing = qztest::RunCommand(tool + "import " + structure + " " + Quote((sShop->GetFolder() / "none.xml").string()) + " 2>&1");
+	EXPECT_EQ(missing.fStatus >> 8, 1);
+	EXPECT_NE(missing.fOutput.find("the import failed (error 255)"), std::string::npos) << missing.fOutput;
 }
 
 // An empty value of the file is its field's empty value, as a record saved with an empty text

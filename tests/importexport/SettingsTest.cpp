@@ -142,6 +142,26 @@ TEST(IESettingsBag, AnItemOfAMissingFieldReadsBackAsAVariable)
 	EXPECT_EQ(written.find("field_no=\"9\""), std::string::npos) << written;
 }
 
+// A fixed-width import's columns are written with their widths in the file and read back so;
+// a column with no width takes its field's length. (Written as the fields' lengths, the
+// editor's run read a file of 10-character names as 20-character ones.)
+TEST(IESettingsBag, AFixedWidthImportsColumnsKeepTheirWidths)
+{
+	IE_Settings written(1, true, nullptr, &kTwoFields);
+	written.fFormat = kIEFormatFixedText;
+	written.AddImportItem(kIEKindAlpha, VString(), 10)->SetItem(IE_Item(1, 1, VString()));
+	written.AddImportItem(kIEKindAlpha, VString(), 0)->SetItem(IE_Item(1, 1, VString()));
+	VValueBag bag;
+	written.WriteToBag(bag);
+	IE_Settings read(1, true, nullptr, &kTwoFields);
+	ASSERT_TRUE(read.ReadFromBag(bag));
+	read.ReadImportItems(bag);
+	std::vector<sWORD> widths;
+	for (auto& item : read.GetImportItems())
+		widths.push_back(item->GetWidth());
+	EXPECT_EQ(widths, (std::vector<sWORD>{ 10, 20 })) << XMLOf(written);
+}
+
 // A "field" element a method writes without a kind: an export column is of its field's kind
 // (a real written as alpha lost its value in an own record file or ODBC table), a variable's
 // is alpha, and an import column keeps the kind the file's analysis found.

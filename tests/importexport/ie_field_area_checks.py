@@ -170,6 +170,18 @@ def main():
 		check(kept.get("a_Format", {}).get("current") == 1 and kept.get("preview height") == height and len(kept.get("rows", [])) == 2, f"the refused format: {kept.get('a_Format')} {kept.get('preview height')} of {height}, {len(kept.get('rows', []))} rows")
 		check(kept.get("vertical origin") == origin and texts[-2:] == ["name50", "mail50"], f"the preview after the refused format: {kept.get('vertical origin')} of {origin}, {texts[-2:]}")
 
+		# "Fixed-width text" chosen for a fixed-width file shorter than the probe's sample:
+		# taken, its columns of the widths found, and the run imports them as shown.
+		short = write(os.path.join(work, "short.txt"), "Dora      dora@example.com        \nEmil      emil@example.com        \n")
+		tabbed = write(os.path.join(work, "tabbed.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="10"/></settings-import-export>')
+		report = play(QZAPP, check, work, app, "import", short, [{"choose": ["a_Format", 2]}, {"print": {"long": [], "array": ["a_Format"]}}, {"click": "b_OK"}], tabbed)
+		taken = (report.get("prints") or [{}])[0]
+		widths = [row.get("width") for row in taken.get("rows", [])]
+		check(taken.get("a_Format", {}).get("current") == 2 and widths == [10, 24] and report.get("ok") is True, f"a short fixed-width file: {taken.get('a_Format')} {widths} {report.get('ok')} {report.get('error')}")
+		data = os.path.join(os.path.dirname(app), "Shop.QzD")
+		rows = subprocess.run(["sqlite3", data, "SELECT f2, f3 FROM t1 WHERE f2 IN ('Dora', 'Emil') ORDER BY f2;"], capture_output=True, text=True).stdout
+		check(rows == "Dora|dora@example.com\nEmil|emil@example.com\n", f"the short fixed-width file's rows: {rows!r}")
+
 		# A new table's column given its kind in the row's menu: "Date" clicked makes the
 		# second field a date field holding the file's dates (sqlite3 reads both files); a
 		# menu without the item asked for is dismissed, the row unchanged.

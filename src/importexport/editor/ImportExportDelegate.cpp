@@ -1503,8 +1503,11 @@ void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 		fSettings->fFieldDelimiter = "\t";
 	else if (inNew == kIEFormatFixedText)
 		fSettings->fFieldDelimiter.clear();
+	// Fixed width chosen takes a file shorter than the probe's sample (the probe answers that
+	// the file ran out).
+	const auto accepts = [inNew](sLONG inAnswer) { return inAnswer == kIEOK || (inNew == kIEFormatFixedText && inAnswer == kIEEndOfData); };
 	std::unique_ptr<IE> probe = NewEngineOfFormat(inNew, *fSettings);
-	const bool accepted = probe && probe->OpenInput() == kIEOK;
+	const bool accepted = probe && accepts(probe->OpenInput());
 	probe.reset();
 	if (!accepted) {
 		fSettings->fFormat = old;
@@ -1515,7 +1518,7 @@ void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 		FillFormatList();
 		return;
 	}
-	if (!fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew) || fSettings->GetEngine()->OpenInput() != kIEOK) {
+	if (!fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew) || !accepts(fSettings->GetEngine()->OpenInput())) {
 		// The file changed under the probe: the old format reads it again.
 		fSettings->fFormat = old;
 		fSettings->fFieldDelimiter = fieldDelimiter;

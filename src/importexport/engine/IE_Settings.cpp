@@ -238,9 +238,12 @@ void IE_Settings::WriteItems(VValueBag& ioBag) const
 			element->SetLong("field_no", mapping.GetField());
 			sWORD fieldKind = -1;
 			sWORD length = 0;
+			// An import column keeps its own width in the file (a fixed-width file's columns
+			// are no field's length); one without takes its field's length.
 			if (fImport && fStructure && fStructure->GetField(mapping.GetTableNumber(), mapping.GetField(), &fieldKind, &length, nullptr)) {
 				kind = fieldKind;
-				width = length;
+				if (width == 0)
+					width = length;
 			}
 		}
 		if (!mapping.GetName().IsEmpty())
@@ -427,8 +430,12 @@ bool IE_Settings::CreateImportEngine(bool inFromLanguage)
 		if (xml || TryEngine(kIEFormatSYLK))
 			return true;
 		if (fFormat == kIEFormatFixedText) {
+			// Fixed width asked for is used whatever the probe answers (a file shorter than
+			// its sample answers that it ran out).
 			fFieldDelimiter.clear();
-			(void)TryEngine(kIEFormatFixedText);
+			fEngine = NewEngineOfFormat(kIEFormatFixedText, *this);
+			if (fEngine)
+				(void)fEngine->OpenInput();
 			return fEngine != nullptr;
 		}
 		return TryEngine(kIEFormatText);
