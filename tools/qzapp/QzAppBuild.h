@@ -99,6 +99,7 @@ class CDBQzDatabase;
 class CPseudoResContainer;
 class VFilterManager_resource;
 class VMethodList_resource;
+class VDBLanguageContext;
 class VQzDatabase;
 class VQzTokens;
 
@@ -117,6 +118,9 @@ struct OpenStore {
 };
 // The reason on standard error; answers the exit status 1.
 int Fail(const std::string& inMessage);
+// The language error a run of commands outside any method raised: the context's code, else
+// the last error left on the task (only a method's run sets the code); 0 when none.
+int16_t RaisedLanguageError(VDBLanguageContext* inContext);
 // A file this user may not write opens read-only.
 bool Open(const char* inPath, bool inReadOnly, OpenStore& outStore);
 std::string CannotOpenText(const std::string& inPath, const OpenStore& inStore);

@@ -14,8 +14,10 @@
 #include "importexport/engine/IE_Records.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
+#include "runtime/errors/VErrorQz.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 
@@ -102,7 +104,7 @@ int Run(const RunRequest& inRequest)
 		VRefPtr<VFile> file(new VFile(qzapp::Text(inRequest.fFile)), false);
 		VString path;
 		bool ok = inRequest.fExport ? ExportToFile(context, file.Get(), table, settings.Get(), false, path) : ImportFromFile(context, file.Get(), settings.Get(), false, path);
-		if (int16_t error = context->GetLanguageErrorCode(); error != 0 || !ok)
+		if (int16_t error = qzapp::RaisedLanguageError(context); error != 0 || !ok)
 			return qzapp::Fail(inRequest.fFile + ": the " + (inRequest.fExport ? "export" : "import") + " failed" + (error != 0 ? " (error " + std::to_string(error) + ")" : std::string()));
 		VString xml;
 		settings->DumpXML(xml, VString(kIESettingsRoot), true);
@@ -138,4 +140,11 @@ int CommandImportExport(const std::vector<std::string>& inArgs)
 		request.fTable = positional[1];
 	request.fFile = positional.back();
 	return Run(request);
+}
+
+int16_t qzapp::RaisedLanguageError(VDBLanguageContext* inContext)
+{
+	if (int16_t code = inContext ? inContext->GetLanguageErrorCode() : int16_t(0); code != 0)
+		return code;
+	return LanguageErrorNumberOf(VTask::GetCurrent()->GetLastError());
 }

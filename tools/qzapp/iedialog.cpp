@@ -519,7 +519,7 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		settings->DumpXML(xml, VString(kIESettingsRoot), true);
 		json report = host.Report();
 		report["ok"] = ok;
-		report["error"] = context->GetLanguageErrorCode();
+		report["error"] = qzapp::RaisedLanguageError(context);
 		report["file"] = TextOf(path);
 		report["settings"] = TextOf(xml);
 		std::cout << report.dump(1) << "\n";
