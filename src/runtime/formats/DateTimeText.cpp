@@ -240,10 +240,34 @@ VString ApplyDatePattern(const VString& inPattern, const DateFields& inDate)
 	return out;
 }
 
+// The pattern with each year field ("y", "yy" ...) outside quoted text made "yyyy": the year
+// in full, on four digits at least.
+VString WithFullYear(const VString& inPattern)
+{
+	VString out;
+	bool quoted = false;
+	const VIndex n = inPattern.GetLength();
+	for (VIndex i = 0; i < n;) {
+		const UniChar c = inPattern[i];
+		if (c == '\'')
+			quoted = !quoted;
+		if (c != 'y' || quoted) {
+			out.AppendUniChar(c);
+			++i;
+			continue;
+		}
+		while (i < n && inPattern[i] == 'y')
+			++i;
+		out += "yyyy";
+	}
+	return out;
+}
+
 // The dialect's own short, medium or long date (or time) form through ICU. Making the ICU
 // formatter costs far more than formatting: the formatters last used are kept per thread,
-// under the dialect and the pattern (a formatter is not shared between threads).
-VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
+// under the dialect and the pattern (a formatter is not shared between threads). With
+// inFullYear the year is written in full whatever the form.
+VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen, bool inFullYear = false)
 {
 	VIntlMgr* intl = IntlMgr();
 	VString pattern = inDate ? (inStyle == 0 ? intl->GetShortDatePattern()
@@ -252,6 +276,8 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 							 : (inStyle == 0        ? intl->GetShortTimePattern()
 									 : inStyle == 1 ? intl->GetMediumTimePattern()
 													: intl->GetLongTimePattern());
+	if (inFullYear)
+		pattern = WithFullYear(pattern);
 	// The texts a formatter wrote last, by the day (or second) they show: methods format the
 	// same few dates over and over, and ICU takes thousands of instructions for each.
 	struct Written {
@@ -340,18 +366,20 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 				outText = OrderedDate("00", "00", "00");
 				return;
 			}
+			// A year outside the century window is written in full: on two digits it would
+			// read back as one inside.
+			sLONG baseYear, pivot;
+			GetCenturyRule(baseYear, pivot);
+			const bool shortYear = inDate.fYear >= baseYear + pivot && inDate.fYear < baseYear + pivot + 100;
 			if (inFormat >= 1 && inFormat <= 3) {
 				UDate when = UDate(DaysFromCivil(inDate.fYear, inDate.fMonth, inDate.fDay) - kDays1970) * 86400000.0;
-				outText = SystemForm(true, inFormat - 1, when);
+				outText = SystemForm(true, inFormat - 1, when, !shortYear);
 				return;
 			}
 			if (inFormat == 5 || inFormat == 6) {
 				outText = ApplyDatePattern(inFormat == 5 ? LocalizedKey("DateFormatLong", "MMMM d,y") : LocalizedKey("DateFormatAbbreviated", "MMM d,y"), inDate);
 				return;
 			}
-			sLONG baseYear, pivot;
-			GetCenturyRule(baseYear, pivot);
-			bool shortYear = inDate.fYear >= baseYear + pivot && inDate.fYear < baseYear + pivot + 100;
 			// In full, a year is never written as one that reads as a two-digit year.
 			outText = shortYear ? OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear % 100, 2) : OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 4);
 			return;

@@ -163,11 +163,12 @@ TEST_F(FormatsTest, DatesAndDays)
 }
 
 // Every year of the first century, and the years around the century window, written by the
-// numbered formats read back as themselves.
+// numbered formats read back as themselves: the system's short date (the default text)
+// writes a year outside the window in full as the language's own short form does.
 TEST_F(FormatsTest, DatesWrittenInFullReadBackAsThemselves)
 {
-	for (sWORD year : { 1, 5, 29, 30, 45, 99, 100, 999, 1929, 1930, 2029, 2030 }) {
-		for (sLONG format : { 0, 4, 7 }) {
+	for (sWORD year : { 1, 5, 29, 30, 45, 99, 100, 999, 1929, 1930, 2029, 2030, 2045 }) {
+		for (sLONG format : { 0, 1, 4, 7 }) {
 			VString text;
 			FormatDateWithTime({ 3, 4, year }, 0, format, text);
 			DateFields read;
@@ -205,7 +206,11 @@ TEST_F(FormatsTest, WritingDates)
 		{ { 2, 1, 2029 }, 42, "" },
 		{ { 0, 1, 2029 }, 7, "00/00/0000" }, // no day: the empty date
 		// Before the Gregorian reform the system forms (1-3) name the same day as the others.
-		{ { 1, 1, 1500 }, 1, "1/1/00" },
+		{ { 1, 1, 1500 }, 1, "1/1/1500" }, // outside the century window: in full
+		{ { 2, 1, 1999 }, 1, "1/2/99" },
+		{ { 2, 1, 2045 }, 1, "1/2/2045" },
+		{ { 2, 1, 45 }, 1, "1/2/0045" },
+		{ { 2, 1, 45 }, 2, "Jan 2, 0045" },
 		{ { 1, 1, 1500 }, 2, "Jan 1, 1500" },
 		{ { 1, 1, 1500 }, 3, "January 1, 1500" },
 		{ { 1, 1, 1500 }, 6, "Jan 1, 1500" },
