@@ -16,6 +16,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_StaticText.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
@@ -1349,4 +1350,54 @@ TEST_F(ImportExportEditor, TheFormatPopupsOfferTheNamedFormatsThenTheLists)
 		EXPECT_EQ(dates[3], "MM/DD/YYYY") << "element 4, the date format 4";
 		EXPECT_EQ(ArrayTexts(dialog, "a_FormTime").front(), "HH:MM:SS");
 	});
+}
+
+// Every text of the two editors' pages shows whole: its text fits its object, and every object
+// keeps the window's margin of 10 at its right (the platform's comment touched the edge, the
+// "Numbers" and "Booleans" labels ran under their popups).
+TEST_F(ImportExportEditor, EveryTextOfTheEditorsFitsItsObjectInsideTheWindow)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	for (const char* form : { "Export", "Import" }) {
+		IE_Settings settings(1, std::string(form) == "Import", nullptr, &structure);
+		std::unique_ptr<ImportExportDelegate> controller;
+		if (settings.IsImport())
+			controller = std::make_unique<IE_ImportDelegate>(true, &settings, false);
+		else
+			controller = std::make_unique<IE_ExportDelegate>(true, &settings, false);
+		WithEditor(*controller, form, [&](VQzDialog& dialog) {
+			ASSERT_TRUE(dialog.OpenDefault(1, 4)) << "shown in a window";
+			size_t texts = 0;
+			bool looked = false;
+			controller->SetIdleWork([&](VQzDialog& ioRunning) {
+				if (std::exchange(looked, true))
+					return;
+				ioRunning.Cancel();
+				saisierec* entry = ioRunning.GetEntryContext();
+				ASSERT_TRUE(entry && ioRunning.GetWindow());
+				const double windowWidth = ioRunning.GetWindow()->GetContentRect().GetWidth();
+				VFormContext* context = entry->GetFormContext();
+				const int32_t shown = context->GetCurrentPage();
+				for (int32_t page = 1; page <= context->GetPageCount(); ++page) {
+					context->SetCurrentPage(page);
+					for (VFormObject* object : context->GetCurrentObjects()) {
+						const MacRect rect = object->GetRect();
+						EXPECT_LE(rect.fRight, windowWidth - 10) << form << " page " << page << ": " << object->GetName().ToUTF8();
+						auto* text = dynamic_cast<VFormObject_StaticText*>(object);
+						int16_t width = 0, height = 0;
+						if (!text || !text->ComputeBestSize(width, height))
+							continue;
+						++texts;
+						EXPECT_LE(width, rect.fRight - rect.fLeft) << form << " page " << page << ": " << object->GetName().ToUTF8();
+					}
+				}
+				context->SetCurrentPage(shown);
+			});
+			dialog.SetIdlePeriod(-1, 0);
+			dialog.RunModal();
+			controller->SetIdleWork(nullptr);
+			EXPECT_TRUE(looked);
+			EXPECT_GT(texts, 10u) << form;
+		});
+	}
 }
