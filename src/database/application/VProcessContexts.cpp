@@ -129,6 +129,13 @@ void VProcessContexts::CleanUpTopLevel(VQzTask* inProcess)
 		GetDatabaseLanguage().EndTopLevelExecution(context);
 }
 
+void VProcessContexts::FlushEngineContext(VQzTask* inProcess)
+{
+	VDBBaseContext* base = inProcess ? inProcess->GetBaseContext() : nullptr;
+	if (CDBQzBaseContext* engine = base ? base->GetEngineContext() : nullptr)
+		(void)engine->DoDeferredWork();
+}
+
 void VProcessContexts::CloseContexts(VQzTask* inProcess)
 {
 	VDBBaseContext* base = inProcess->GetBaseContext();

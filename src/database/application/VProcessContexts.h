@@ -29,4 +29,5 @@ public:
 	bool AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inProcess) override;
 	void CleanUpTopLevel(VQzTask* inProcess) override;
 	void CloseContexts(VQzTask* inProcess) override;
+	void FlushEngineContext(VQzTask* inProcess) override;
 };

@@ -16,6 +16,8 @@ namespace {
 
 constexpr sLONG kMainTaskListType = -39;
 constexpr sLONG kOtherTaskListType = -40;
+// Milliseconds past which a delay is long.
+constexpr sLONG kLongDelay = 1000;
 // Process types that run for the system, not the user.
 constexpr sLONG kUncountedTypes[] = { -31, -25, -15 };
 
@@ -68,6 +70,10 @@ void VQzTask::DelaySelf(sLONG inAmount)
 	sLONG amount = inAmount;
 	for (bool waiting = true; waiting;) {
 		const bool paused = amount <= 0;
+		// Before a long delay the engine context of the process's database context lets go
+		// of what it keeps.
+		if (amount > kLongDelay && fBaseContext)
+			ProcessContextsSlot().Get().FlushEngineContext(this);
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(paused ? 0 : amount);
 		sLONG state = task->PushUserState(paused ? kPausedUserState : kDelayedUserState);
 		for (;;) {

@@ -70,6 +70,9 @@ public:
 	virtual void CleanUpTopLevel(VQzTask* inProcess) = 0;
 	// Closes and releases the language, database and engine contexts, in that order.
 	virtual void CloseContexts(VQzTask* inProcess) = 0;
+	// Before a long delay: the engine context of the process's database context lets go of
+	// what it keeps (no read snapshot stays open through the wait).
+	virtual void FlushEngineContext(VQzTask*) {}
 };
 
 // A program without databases makes no contexts.

@@ -5,16 +5,21 @@
 #include "app/application/VQzApplication.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext_dbqz.h"
+#include "database/application/VProcessContexts.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -140,3 +145,50 @@ TEST_F(ProcessIdleTest, IdleRunsPendingResourceNoticesAndThePluginCollection)
 }
 
 } // namespace
+
+// A delay over 1000 ms first lets the engine context do its deferred work (no read snapshot
+// stays open through the wait), a new long delay asked during it again; a shorter delay and a
+// pause leave it.
+TEST_F(ProcessIdleTest, ALongDelayFirstLetsTheEngineContextDoItsDeferredWork)
+{
+	const struct {
+		sLONG fDelay; // -1: a pause
+		sLONG fNext; // a new delay asked during the first, 0: none
+		sLONG fDeferredWork;
+	} kCases[] = { { 1001, 0, 1 }, { 1000, 0, 0 }, { -1, 0, 0 }, { 1000, 5000, 1 }, { 5000, 5000, 2 } };
+	StServiceInstaller<IProcessContexts> contexts(ProcessContextsSlot(), &VProcessContexts::Get());
+	for (const auto& c : kCases) {
+		const sLONG before = CountDeferredWork();
+		std::atomic<sLONG> number{ 0 };
+		std::atomic<bool> ended{ false };
+		const auto waiting = [&number] {
+			VRefPtr<VQzTask> process(FindProcessByNumber(number.load()), false);
+			const sLONG state = process ? process->GetTask()->GetUserState() : -1;
+			return state == kDelayedUserState || state == kPausedUserState;
+		};
+		std::thread resumer([&] {
+			// A new delay asked once the process waits, then the resume that ends its wait.
+			for (int step = c.fNext != 0 ? 2 : 1; step > 0; --step) {
+				while (number.load() == 0 || !waiting())
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				if (step == 2)
+					DelayProcess(number.load(), c.fNext);
+				else
+					ResumeProcess(number.load());
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			}
+		});
+		RunInProcess([&](VQzTask* inProcess) {
+			number.store(inProcess->GetNumber());
+			if (c.fDelay < 0)
+				PauseProcess(inProcess->GetNumber());
+			else
+				DelayProcess(inProcess->GetNumber(), c.fDelay);
+			ended.store(true);
+		});
+		resumer.join();
+		EXPECT_TRUE(ended.load());
+		EXPECT_EQ(CountDeferredWork() - before, c.fDeferredWork) << "delay " << c.fDelay << ", then " << c.fNext;
+	}
+}
