@@ -1,4 +1,5 @@
-// Cost of a fiber switch and of message round trips between tasks of each style.
+// Cost of a fiber switch and of message round trips between tasks of each style, and of the
+// main thread's stack read at every program's start against glibc's reading of it.
 
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VMessage.h"
@@ -9,6 +10,7 @@
 #include <boost/context/fiber.hpp>
 
 #include <chrono>
+#include <pthread.h>
 #include <vector>
 
 using namespace ulmo;
@@ -166,3 +168,27 @@ void BM_CriticalSectionUncontended(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_CriticalSectionUncontended);
+
+// The main thread's stack as each program's start reads it (the benchmark's main thread, with
+// this program's libraries mapped), and as glibc's pthread_getattr_np reads it from
+// /proc/self/maps.
+static void BM_MainThreadStack(benchmark::State& state)
+{
+	for (auto _ : state) {
+		char* bottom = nullptr;
+		VSize bytes = 0;
+		benchmark::DoNotOptimize(VTask::GetMainThreadStack(bottom, bytes));
+		benchmark::DoNotOptimize(bottom);
+	}
+}
+BENCHMARK(BM_MainThreadStack);
+
+static void BM_MainThreadStack_glibc(benchmark::State& state)
+{
+	for (auto _ : state) {
+		pthread_attr_t attr;
+		benchmark::DoNotOptimize(pthread_getattr_np(pthread_self(), &attr));
+		pthread_attr_destroy(&attr);
+	}
+}
+BENCHMARK(BM_MainThreadStack_glibc);
