@@ -11,7 +11,8 @@ sqlite3's lines unchanged. Third, a click and the Down key highlight the row tha
 save), a highlighted line is deleted by the "deleteSubrecord" button (its question's dialog accepted), and the
 accepted invoice leaves sqlite3 with the changed line and the last. Fourth, the line form's
 "nextRecord" button goes from the first line to the second, whose accept opens nothing more.
-Fifth, with the table read-only, the subform shows no list.
+Fifth, with the table read-only, the subform shows no list. The buttons beside OK take no
+focus, so Enter accepts the form they were clicked in (a focused button takes Enter itself).
 
   subrecord_input_checks.py QZ QZAPP FIXTURE
 """
