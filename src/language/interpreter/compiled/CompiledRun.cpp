@@ -220,6 +220,22 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
 	const bool text = first && (first->fStep == Instruction::kLoadTextConstant || first->fStep == Instruction::kStartTextConstant);
 	const LanguageValue* from = first && first->fCode == Instruction::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
+	// A lone text ("$0:=$1", "$0:=$result"): its buffer shared as the evaluation's load shares
+	// it, without the operation loop and its register.
+	if (first && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && first->fCode == Instruction::kLoad && first->fOperator == OpMultiply && !first->fMinus) {
+		const LanguageValue* lone = from;
+		if (first->fOperand.fSource == CompiledSource::kVariable)
+			if (const VQzVariable* variable = Bind(first->fOperand.fIndex))
+				lone = &variable->GetCell();
+		if (lone && lone->fKind == lkUnicodeText) {
+			LanguageValue value;
+			LoadOperand(value, *lone);
+			if (StoreParameterValueInline(inLine.fSlot, value))
+				return true;
+			ClearLanguageValue(value);
+			return false;
+		}
+	}
 	NumberValue number;
 	if (!text && (!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
 		return StoreNumberInParameter(*cell, number);
