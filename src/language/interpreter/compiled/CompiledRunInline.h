@@ -685,8 +685,13 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 {
 	fStopFrame = inCaller.fStopFrame;
 	fBindPending = false;
-	BindTables();
-	KeepOrDropBindings();
+	// A method that uses no variables watches no table and keeps no binding.
+	if (fMethod.fScopesUsed != 0) {
+		BindTables();
+		KeepOrDropBindings();
+	} else {
+		fTables[kLocalScope] = fRun.fLocals;
+	}
 	fReadings = inCaller.fReadings;
 	fPrecision = inCaller.fPrecision;
 }
