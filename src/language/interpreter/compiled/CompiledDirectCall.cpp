@@ -501,12 +501,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The frame the site's last clean call left, as it stands, while nothing it was armed under
 	// moved: its target, code and working state hold under the same epoch, only the free stack
 	// is asked again.
-	// So too a frame whose pure side is tried first, given arguments pure frames refuse at once
-	// (a text given to a pure callee).
-	const uint64_t armed = keptFrame.fArm;
-	if ((armed & ~CompiledRunScratch::kPureArm) == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
-		if (armed == fScratch->fArms ? IsArmedFor(keptFrame) : keptFrame.fScratch && IsArmedFor(keptFrame) && !PureFramesTake(inOperation, inReals))
-			return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
+	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
+		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	// The pure frame the site's last call ran alone, as it stands: straight onto the frames, with
 	// the checks DirectCallOtherwise, RunKeptPureFrame and TryPureCall would make on the way (the
@@ -522,6 +518,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		} else if (RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame)) {
 			return true;
 		}
+	} else if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
+		// A frame whose pure side is tried first, given arguments its pure frames refuse at once
+		// (a text given to a pure callee): as the frame above.
+		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop, pureKept);
 }
