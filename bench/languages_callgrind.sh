@@ -12,8 +12,9 @@
 # to the caller's locals), words (characters scanned, words counted in an object), fizz (a
 # Case of, texts appended to an array), textops (replace, case, find, insert), cases (a Case of
 # on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
-# turn), chars (a text read by character), csv (lines split and summed) and aggregates (sum,
-# average, count, max and orderBy of objects by their properties). A called method is
+# turn), chars (a text read by character), csv (lines split and summed), aggregates (sum,
+# average, count, max and orderBy of objects by their properties) and call3 (a call of a
+# three-parameter method returning a text). A called method is
 # "name=text"; several are parted by a line of "%%".
 # CACHE=1 also simulates the caches and branch predictors (slower): the first-level
 # instruction cache misses and the mispredicted branches a turn, qz and py, which the CPU time
@@ -270,6 +271,22 @@ def run():
         n = n + len(name)
         last = name
     return n, last
+run()'
+# A call of a three-parameter method returning a text, the loop's line around it (the issue's
+# per-call figure: the call's own cost is this less a loop's turn, as in loop).
+TURNS[call3]=20000
+QZ[call3]='$t:=""
+For ($i;1;@N@)
+  $t:=label3($i;"x";"y")
+End for'
+CALLED[call3]='label3=$0:=$2'
+PY[call3]='def label3(i, a, b):
+    return a
+def run():
+    t = ""
+    for i in range(1, @N@ + 1):
+        t = label3(i, "x", "y")
+    return t
 run()'
 TURNS[helper]=20000
 QZ[helper]='$total:=0
@@ -680,7 +697,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 helper accum words fizz textops cases repeat isort chars csv aggregates)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 helper accum words fizz textops cases repeat isort chars csv aggregates)
 # The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
 per_turn() {
   local run=$1 work=$2 n=$3 twice once

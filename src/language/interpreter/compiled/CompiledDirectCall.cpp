@@ -518,6 +518,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		} else if (RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame)) {
 			return true;
 		}
+	} else if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
+		// A frame whose pure side is tried first, given arguments its pure frames refuse at once
+		// (a text given to a pure callee): as the frame above.
+		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop, pureKept);
 }

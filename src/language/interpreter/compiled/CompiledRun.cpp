@@ -212,12 +212,35 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 // walk must do it (conversions, errors, a parameter the run does not have).
 bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 {
+	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
+	// A lone text ("$0:=$1", "$0:=$result"): its buffer shared as the evaluation's load shares
+	// it, without the operation loop and its register; straight into a parameter left empty.
+	if (first && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && first->fCode == Instruction::kLoad && first->fOperator == OpMultiply && !first->fMinus) {
+		const LanguageValue* lone = nullptr;
+		if (first->fOperand.fSource == CompiledSource::kParameter)
+			lone = ParameterCell(first->fOperand.fIndex);
+		else if (first->fOperand.fSource == CompiledSource::kVariable)
+			if (const VQzVariable* variable = Bind(first->fOperand.fIndex))
+				lone = &variable->GetCell();
+		if (lone && lone->fKind == lkUnicodeText) {
+			LanguageValue* const into = ParameterCell(inLine.fSlot);
+			if (!into)
+				return false;
+			if (into->fKind == lkUndefined && into->fMode == 0)
+				return LoadOperand(*into, *lone);
+			LanguageValue value;
+			LoadOperand(value, *lone);
+			if (StoreParameterValueInline(inLine.fSlot, value))
+				return true;
+			ClearLanguageValue(value);
+			return false;
+		}
+	}
 	LanguageValue* cell = ParameterCell(inLine.fSlot);
 	if (!cell)
 		return false;
 	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
 	// starts from a text constant or from a parameter holding a text ("$0:=$1+...") is no number.
-	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
 	const bool text = first && (first->fStep == Instruction::kLoadTextConstant || first->fStep == Instruction::kStartTextConstant);
 	const LanguageValue* from = first && first->fCode == Instruction::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;

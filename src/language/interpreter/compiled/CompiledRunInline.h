@@ -560,7 +560,9 @@ inline void CompiledRun::Finish(bool inNoteBindings)
 		fLoops.clear();
 	if (inNoteBindings)
 		NoteBindings();
-	UnwatchTables();
+	// Only the tables of the scopes the method uses are watched (WatchTables).
+	if (fMethod.fScopesUsed != 0)
+		UnwatchTables();
 	// Most runs end with no call's result left: EndCalls, out of line, only for those.
 	if (fMadeCalls != 0)
 		EndCalls();
@@ -683,8 +685,13 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 {
 	fStopFrame = inCaller.fStopFrame;
 	fBindPending = false;
-	BindTables();
-	KeepOrDropBindings();
+	// A method that uses no variables watches no table and keeps no binding.
+	if (fMethod.fScopesUsed != 0) {
+		BindTables();
+		KeepOrDropBindings();
+	} else {
+		fTables[kLocalScope] = fRun.fLocals;
+	}
 	fReadings = inCaller.fReadings;
 	fPrecision = inCaller.fPrecision;
 }
