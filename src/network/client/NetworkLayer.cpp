@@ -129,6 +129,10 @@ struct LegacyLayer {
 	// The serve the reader is in (its number and a count), 0 none; and every serve counted.
 	std::atomic<uint64_t> fServing{ 0 };
 	std::atomic<uint64_t> fServes{ 0 };
+	// The watchdog sleeps on the bell while the reader has not served for a while; the
+	// reader's next serve rings it.
+	std::atomic<uint32_t> fWatchdogBell{ 0 };
+	std::atomic<bool> fWatchdogQuiet{ false };
 	std::mutex fReadersLock;
 	std::condition_variable fReadersEnded;
 	int fLiveReaders = 0;
@@ -579,6 +583,14 @@ void PassAccessRulesLocked(LegacyLayer& ioLayer)
 
 int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow, size_t* outListening = nullptr, bool* outIncoming = nullptr);
 
+void RingWatchdog(LegacyLayer& ioLayer)
+{
+	if (ioLayer.fWatchdogQuiet.load() && ioLayer.fWatchdogQuiet.exchange(false)) {
+		ioLayer.fWatchdogBell.store(1);
+		(void)::syscall(SYS_futex, &ioLayer.fWatchdogBell, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+	}
+}
+
 // Serves, on the reader's thread, the messages its idle step took for waiters that let it
 // (ILegacyServer), one after the other while it keeps the reading role; true when it served.
 bool ServeTaken(LegacyLayer& ioLayer, uint32_t inReader)
@@ -606,6 +618,7 @@ bool ServeTaken(LegacyLayer& ioLayer, uint32_t inReader)
 		}
 		uint64_t mark = (uint64_t(inReader) << 32) | ++count;
 		ioLayer.fServing.store(mark);
+		RingWatchdog(ioLayer);
 		const bool goOn = waiter->fServer->Serve(*waiter->fTaken);
 		(void)ioLayer.fServing.compare_exchange_strong(mark, 0);
 		ioLayer.fServes.fetch_add(1, std::memory_order_relaxed);
@@ -690,9 +703,10 @@ void StartReader(LegacyLayer& ioLayer)
 	std::thread(RunReader, reader).detach();
 }
 
-// A look this often while the reader serves, less often once it has not for a while.
+// A look this often while the reader serves; once it has not for a while, the watchdog
+// sleeps until its next serve (or the longer look).
 constexpr auto kServeLook = std::chrono::milliseconds(2);
-constexpr auto kQuietLook = std::chrono::milliseconds(20);
+constexpr auto kQuietLook = std::chrono::milliseconds(100);
 constexpr int kLooksBeforeQuiet = 50;
 
 // A reader that serves the same message at two looks running is held by it (a request that
@@ -705,7 +719,18 @@ void RunWatchdog()
 	uint64_t seenServes = 0;
 	int quiet = kLooksBeforeQuiet;
 	while (layer.fRunning.load()) {
-		std::this_thread::sleep_for(quiet < kLooksBeforeQuiet ? kServeLook : kQuietLook);
+		if (quiet < kLooksBeforeQuiet) {
+			std::this_thread::sleep_for(kServeLook);
+		} else {
+			layer.fWatchdogBell.store(0);
+			layer.fWatchdogQuiet.store(true);
+			if (layer.fServing.load() == 0 && layer.fRunning.load()) {
+				const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kQuietLook);
+				timespec timeout{ time_t(seconds.count()), long(std::chrono::duration_cast<std::chrono::nanoseconds>(kQuietLook - seconds).count()) };
+				(void)::syscall(SYS_futex, &layer.fWatchdogBell, FUTEX_WAIT_PRIVATE, 0, &timeout, nullptr, 0);
+			}
+			layer.fWatchdogQuiet.store(false);
+		}
 		uint64_t serving = layer.fServing.load();
 		const uint64_t serves = layer.fServes.load(std::memory_order_relaxed);
 		quiet = serving != 0 || serves != seenServes ? 0 : std::min(quiet + 1, kLooksBeforeQuiet);
@@ -868,6 +893,8 @@ void StopNetwork()
 		layer.fRunning.store(false);
 	}
 	WakeTransportThread();
+	layer.fWatchdogQuiet.store(true);
+	RingWatchdog(layer);
 	if (layer.fThread.joinable())
 		layer.fThread.join();
 	{
@@ -876,6 +903,7 @@ void StopNetwork()
 	}
 	LayerLock lock;
 	layer.fReader.store(0);
+	layer.fServing.store(0);
 	for (LegacyLayer::Waiter* waiter : std::exchange(layer.fWaiters, {}))
 		AbandonLocked(layer, *waiter);
 	for (LegacyLayer::Waiter* waiter : std::exchange(layer.fToServe, {})) {

@@ -281,7 +281,8 @@ int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConne
 				return;
 			if (following.fEnded)
 				return;
-			if (!next.HasUnreadData())
+			// A resume during a serve: the next request comes on the new connection.
+			if (ioSession.fConnection != &next)
 				continue;
 			// Once it comes, a frame is read as its client sends it, without a time-out.
 			VError error = next.ReadExactly(bytes, sizeof bytes, -1);
