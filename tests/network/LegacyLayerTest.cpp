@@ -394,8 +394,10 @@ public:
 			fThreads.insert(std::this_thread::get_id());
 		}
 		std::string reply(ioMessage.begin(), ioMessage.end());
-		if (reply == "stop")
+		if (reply == "stop") {
+			fStopped.store(true);
 			return false;
+		}
 		if (reply == "wait") {
 			fWaiting.store(true);
 			fLetGo.get_future().wait();
@@ -416,6 +418,7 @@ public:
 	}
 
 	std::atomic<int> fServes{ 0 };
+	std::atomic<bool> fStopped{ false };
 	std::atomic<bool> fWaiting{ false };
 	std::promise<void> fLetGo;
 
@@ -425,13 +428,19 @@ private:
 	std::set<std::thread::id> fThreads;
 };
 
-// One served wait on its own thread: its result (1 ended, 0 timed out) and its thread.
+// A session's own thread as a server's: served waits, and what comes to the thread itself
+// served there; its result (1 stopped, 0 timed out) and its thread.
 struct ServedWait {
 	ServedWait(VQzConnection& inServed, EchoServer& inServer, sLONG inTimeoutMs)
 		: fThread([&, inTimeoutMs] {
 			fId = std::this_thread::get_id();
 			fStarted.store(true);
-			fResult.store(inServed.WaitReadableServed(inTimeoutMs, inServer) ? 1 : 0);
+			while (inServed.WaitReadableServed(inTimeoutMs, inServer) && !inServer.fStopped.load()) {
+				std::vector<uint8_t> message(4);
+				if (inServed.ReadExactly(message.data(), message.size(), 1000) != VE_OK || !inServer.Serve(message))
+					break;
+			}
+			fResult.store(inServer.fStopped.load() ? 1 : 0);
 		})
 	{
 		while (!fStarted.load())
@@ -481,9 +490,11 @@ TEST_F(LegacyPair, TheReaderServesAWaitingSessionsMessagesInItsPlace)
 	EXPECT_EQ(server.Threads().count(wait.fId), 0u) << "served by the reader, not the waiting thread";
 
 	// Without messages, the wait ends at its time.
-	ServedWait quiet(*fServed, server, 200);
+	EchoServer idle(*fServed);
+	ServedWait quiet(*fServed, idle, 200);
 	quiet.fThread.join();
 	EXPECT_EQ(quiet.fResult.load(), 0);
+	EXPECT_EQ(idle.fServes.load(), 0);
 }
 
 // A serve that waits holds its own session only: another session's messages on the same

@@ -336,6 +336,19 @@ bool HasServableLocked(const oldtransport::CommSession& inSession, ILegacyServer
 	return true;
 }
 
+// A waiter the reader may serve is ended by the reader alone while its session is open: the
+// reader serves its messages once they are whole, and leaves it waiting for the rest.
+bool IsLeftToReaderLocked(const LegacyLayer& inLayer, const LegacyLayer::Waiter& inWaiter)
+{
+	if (!inWaiter.fServer || !inWaiter.fTaken || inWaiter.fBlock || inWaiter.fAnyOf)
+		return false;
+	const oldtransport::CommSession& session = *inWaiter.fSession;
+	if (!session.connection || session.opState == 7 || session.opState == 9 || session.receiveState == 8)
+		return false;
+	const bool reader = tReader != 0 && tReader == inLayer.fReader.load();
+	return !reader || !HasServableLocked(session, *inWaiter.fServer);
+}
+
 // A waiter the reader serves: its first message taken, it waits on the serve list.
 bool TakeToServeLocked(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
 {
@@ -376,7 +389,7 @@ void EndWaitersLocked(LegacyLayer& ioLayer)
 	auto& waiters = ioLayer.fWaiters;
 	for (size_t i = 0; i < waiters.size();) {
 		LegacyLayer::Waiter* waiter = waiters[i];
-		const bool over = waiter->fBlock ? waiter->fBlock->result <= 0 : IsReadable(*waiter);
+		const bool over = waiter->fBlock ? waiter->fBlock->result <= 0 : IsReadable(*waiter) && !IsLeftToReaderLocked(ioLayer, *waiter);
 		if (!over) {
 			++i;
 			continue;
@@ -631,7 +644,7 @@ bool ServeTaken(LegacyLayer& ioLayer, uint32_t inReader)
 			waiter->fTaken = nullptr;
 			waiter->fEnded.store(true);
 			ioLayer.fEnded.push_back(waiter);
-		} else if (IsReadable(*waiter)) {
+		} else if (IsReadable(*waiter) && !IsLeftToReaderLocked(ioLayer, *waiter)) {
 			EndWaiterLocked(ioLayer, *waiter);
 		} else {
 			ioLayer.fWaiters.push_back(waiter);
