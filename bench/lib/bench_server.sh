@@ -18,11 +18,11 @@ start_bench_server() {
 
 # bench_request_rates [CONNECT-OPTION...]: request 52 on CONNECTIONS logged-in sessions for
 # SECONDS_RUN seconds (qzapp connect --bench, with the options given) and pgbench's `SELECT 1`
-# with as many clients as long (PGBIN, PGCONN and WORK/select1.sql set); sets QZ_RATE and
-# PG_RATE, each a rate a second.
+# with as many clients as long (PGBIN, PGCONN and WORK/select1.sql set), from PG_JOBS threads
+# (pgbench's -j; one a client unless set); sets QZ_RATE and PG_RATE, each a rate a second.
 bench_request_rates() {
   QZ_RATE="$("$QZAPP" connect "$ADDRESS" "$@" --pin "$PIN" --user bench --password-file "$WORK/pw" \
     --bench 52 --connections "$CONNECTIONS" --seconds "$SECONDS_RUN" | python3 -c 'import json,sys; print(json.load(sys.stdin)["per_second"])')"
-  PG_RATE="$("$PGBIN/pgbench" -n -f "$WORK/select1.sql" -c "$CONNECTIONS" -j "$CONNECTIONS" -T "$SECONDS_RUN" "$PGCONN" 2>/dev/null \
+  PG_RATE="$("$PGBIN/pgbench" -n -f "$WORK/select1.sql" -c "$CONNECTIONS" -j "${PG_JOBS:-$CONNECTIONS}" -T "$SECONDS_RUN" "$PGCONN" 2>/dev/null \
     | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
 }

@@ -14,8 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace ulmo;
@@ -259,24 +262,31 @@ protected:
 		ASSERT_EQ(EnsureServerIdentityFiles(certificate, key), VE_OK);
 		VRefPtr<VTLSServerIdentity> identity;
 		ASSERT_EQ(VTLSServerIdentity::Load(certificate, key, identity), VE_OK);
-		VTLSTrust trust;
+		VTLSTrust& trust = fTrust;
 		trust.fPinSHA256 = GetCertificateFileSHA256(certificate);
 		const uint16_t port = FreeLoopbackPort();
+		fAddress = "127.0.0.1:" + std::to_string(port);
 		SetLegacyNetworkLayer(true);
 		SetPortOption(port);
 		ASSERT_TRUE(StartNetwork());
 		SetLegacyServerIdentity(identity.Get());
 		ASSERT_EQ(PublishServerName("Shop"), 0);
 		// The server accepts as its listener does, beside the opening.
+		ASSERT_EQ(OpenSession(fClient, fServed), 0);
+		ASSERT_TRUE(fServed);
+	}
+
+	// Another session, over the same connection; its two ends.
+	int16_t OpenSession(VRefPtr<VQzConnection>& outClient, VRefPtr<VQzConnection>& outServed)
+	{
 		VQzConnection* accepted = nullptr;
 		std::thread acceptor([&] { accepted = Accept(10); });
 		VQzConnection* opened = nullptr;
-		const int16_t result = OpenLegacyConnection("127.0.0.1:" + std::to_string(port), trust, &opened);
+		const int16_t result = OpenLegacyConnection(fAddress, fTrust, &opened);
 		acceptor.join();
-		fClient = VRefPtr<VQzConnection>(opened, false);
-		fServed = VRefPtr<VQzConnection>(accepted, false);
-		ASSERT_EQ(result, 0);
-		ASSERT_TRUE(fServed);
+		outClient = VRefPtr<VQzConnection>(opened, false);
+		outServed = VRefPtr<VQzConnection>(accepted, false);
+		return result;
 	}
 
 	void TearDown() override
@@ -311,6 +321,8 @@ protected:
 	}
 
 	qztest::TempFolder fFolder{ "qz-legacy-pair" };
+	std::string fAddress;
+	VTLSTrust fTrust;
 	VRefPtr<VQzConnection> fClient;
 	VRefPtr<VQzConnection> fServed;
 };
@@ -362,4 +374,162 @@ TEST_F(LegacyPair, MessagesTakenAheadAreReadAsTheTransportReadsThem)
 	EXPECT_EQ(got, "the body");
 	EXPECT_NE(read(3, got), VE_OK) << "\"next\" has 4 bytes";
 	EXPECT_TRUE(fServed->IsClosed());
+}
+
+namespace {
+
+// Serves a session's messages as a server does, on whichever thread the transport gives it:
+// "h" and four bytes is a head whose 4-byte body follows, echoed with it; "wait" holds its
+// serve until let go; "stop" ends the wait; anything else is echoed.
+class EchoServer final : public ILegacyServer {
+public:
+	explicit EchoServer(VQzConnection& inServed)
+		: fServed(inServed)
+	{}
+	size_t CountFollowingMessages(const uint8_t* inFirst, size_t inLength) override { return inLength == 4 && inFirst[0] == 'h' ? 1 : 0; }
+	bool Serve(std::vector<uint8_t>& ioMessage) override
+	{
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fThreads.insert(std::this_thread::get_id());
+		}
+		std::string reply(ioMessage.begin(), ioMessage.end());
+		if (reply == "stop") {
+			fStopped.store(true);
+			return false;
+		}
+		if (reply == "wait") {
+			fWaiting.store(true);
+			fLetGo.get_future().wait();
+		}
+		if (reply[0] == 'h') {
+			std::string body(4, '\0');
+			if (fServed.ReadExactly(body.data(), body.size(), 1000) != VE_OK)
+				return false;
+			reply += body;
+		}
+		fServes.fetch_add(1);
+		return fServed.WriteExactly(reply.data(), reply.size(), 1000) == VE_OK;
+	}
+	std::set<std::thread::id> Threads()
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fThreads;
+	}
+
+	std::atomic<int> fServes{ 0 };
+	std::atomic<bool> fStopped{ false };
+	std::atomic<bool> fWaiting{ false };
+	std::promise<void> fLetGo;
+
+private:
+	VQzConnection& fServed;
+	std::mutex fMutex;
+	std::set<std::thread::id> fThreads;
+};
+
+// A session's own thread as a server's: served waits, and what comes to the thread itself
+// served there; its result (1 stopped, 0 timed out) and its thread.
+struct ServedWait {
+	ServedWait(VQzConnection& inServed, EchoServer& inServer, sLONG inTimeoutMs)
+		: fThread([&, inTimeoutMs] {
+			fId = std::this_thread::get_id();
+			fStarted.store(true);
+			while (inServed.WaitReadableServed(inTimeoutMs, inServer) && !inServer.fStopped.load()) {
+				std::vector<uint8_t> message(4);
+				if (inServed.ReadExactly(message.data(), message.size(), 1000) != VE_OK || !inServer.Serve(message))
+					break;
+			}
+			fResult.store(inServer.fStopped.load() ? 1 : 0);
+		})
+	{
+		while (!fStarted.load())
+			std::this_thread::yield();
+		// Its wait is listed before anything comes.
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	~ServedWait()
+	{
+		if (fThread.joinable())
+			fThread.join();
+	}
+	std::atomic<bool> fStarted{ false };
+	std::atomic<int> fResult{ -1 };
+	std::thread::id fId;
+	std::thread fThread;
+};
+
+std::string ReadText(VQzConnection& inConnection, size_t inLength)
+{
+	std::string text(inLength, '\0');
+	return inConnection.ReadExactly(text.data(), inLength, 3000) == VE_OK ? text : "(none)";
+}
+
+} // namespace
+
+// The messages that come while a session's thread waits are served in its place by the
+// transport's reader, a head with its body, in their order; the wait's time runs from the
+// last serve, and a serve may end it.
+TEST_F(LegacyPair, TheReaderServesAWaitingSessionsMessagesInItsPlace)
+{
+	EchoServer server(*fServed);
+	ServedWait wait(*fServed, server, 400);
+	for (const std::string head : { "h001", "h002", "h003" }) {
+		ASSERT_EQ(fClient->WriteExactly(head.data(), 4, 5000), VE_OK);
+		ASSERT_EQ(fClient->WriteExactly("body", 4, 5000), VE_OK);
+		EXPECT_EQ(ReadText(*fClient, 8), head + "body");
+		// Longer in all than the wait's own time.
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+	}
+	EXPECT_EQ(wait.fResult.load(), -1) << "still waiting: its time runs from the last serve";
+	ASSERT_EQ(fClient->WriteExactly("stop", 4, 5000), VE_OK);
+	wait.fThread.join();
+	EXPECT_EQ(wait.fResult.load(), 1);
+	EXPECT_FALSE(fServed->HasUnreadData()) << "nothing left taken";
+	EXPECT_EQ(server.fServes.load(), 3);
+	EXPECT_EQ(server.Threads().count(wait.fId), 0u) << "served by the reader, not the waiting thread";
+
+	// Without messages, the wait ends at its time.
+	EchoServer idle(*fServed);
+	ServedWait quiet(*fServed, idle, 200);
+	quiet.fThread.join();
+	EXPECT_EQ(quiet.fResult.load(), 0);
+	EXPECT_EQ(idle.fServes.load(), 0);
+}
+
+// A serve that waits holds its own session only: another session's messages on the same
+// connection are read and served meanwhile, and the held one goes on once let go.
+TEST_F(LegacyPair, AServeThatWaitsHoldsNoOtherSession)
+{
+	VRefPtr<VQzConnection> otherClient;
+	VRefPtr<VQzConnection> otherServed;
+	ASSERT_EQ(OpenSession(otherClient, otherServed), 0);
+	ASSERT_TRUE(otherServed);
+	EXPECT_EQ(CountLegacyConnections(true), 1u) << "both sessions over one TCP connection";
+	EchoServer held(*fServed);
+	EchoServer other(*otherServed);
+	ServedWait heldWait(*fServed, held, 5000);
+	ServedWait otherWait(*otherServed, other, 5000);
+
+	ASSERT_EQ(fClient->WriteExactly("wait", 4, 5000), VE_OK);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+	while (!held.fWaiting.load() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_TRUE(held.fWaiting.load());
+	for (const std::string head : { "h101", "h102" }) {
+		// Held behind the waiting serve, the echo would not come.
+		ASSERT_EQ(otherClient->WriteExactly(head.data(), 4, 5000), VE_OK);
+		ASSERT_EQ(otherClient->WriteExactly("body", 4, 5000), VE_OK);
+		EXPECT_EQ(ReadText(*otherClient, 8), head + "body");
+	}
+	EXPECT_EQ(held.fServes.load(), 0) << "still held";
+	held.fLetGo.set_value();
+	EXPECT_EQ(ReadText(*fClient, 4), "wait");
+	ASSERT_EQ(fClient->WriteExactly("stop", 4, 5000), VE_OK);
+	ASSERT_EQ(otherClient->WriteExactly("stop", 4, 5000), VE_OK);
+	heldWait.fThread.join();
+	otherWait.fThread.join();
+	EXPECT_EQ(heldWait.fResult.load(), 1);
+	EXPECT_EQ(otherWait.fResult.load(), 1);
+	EXPECT_EQ(other.fServes.load(), 2);
 }

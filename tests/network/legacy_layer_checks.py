@@ -5,7 +5,9 @@ qzserver serves the shop example with the setting on: it listens over the older 
 (12-byte frame headers inside one TLS connection per client), and a plain TLS client that
 speaks the default layer's handshake gets no base info. `qzapp connect --legacy` logs in,
 asks request 52, is refused a wrong password and another pinned certificate; `qzapp connect`
-of the default layer fails without hanging. A headless `qz ann.QzLink` opens the application
+of the default layer fails without hanging. While bob's request waits on the server for a
+semaphore ann holds, ann's requests are answered, and bob's ends holding it once ann clears it.
+A headless `qz ann.QzLink` opens the application
 (its opening tries the older transport first): its start-up method makes a customer, counts
 the customers and calls a method marked to run on the server, whose answer names the server's
 process; sqlite3 on the server's data file finds the customer; ss sees qz's sessions (its
@@ -16,12 +18,14 @@ Usage: legacy_layer_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 import glob
 import json
 import os
+import queue
 import shutil
 import socket
 import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from checklib import check, finish, make_users, start_server, stop_server
@@ -39,6 +43,44 @@ event_log_write(1;"On the server: "+On_server(21))
 ON_SERVER = """process_properties_get(process_current;$name;$state;$time)
 $0:=value_to_text($1*2)+" in "+$name
 """
+
+
+def semaphore_body(name, operation, wait=None):
+	"""Request 88's body: the name (its length and UTF-16 characters), the operation, the wait."""
+	body = len(name).to_bytes(4, "little") + name.encode("utf-16-le") + bytes([operation])
+	if wait is not None:
+		body += wait.to_bytes(4, "little")
+	return body.hex()
+
+
+class Controlled:
+	"""qzapp connect --control logged in: lines in, its JSON lines read as they come."""
+
+	def __init__(self, command):
+		self.process = subprocess.Popen(command + ["--control"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+		self.lines = queue.Queue()
+		threading.Thread(target=self.read, daemon=True).start()
+		# Its login's answer comes first.
+		self.login = self.next(60)
+
+	def read(self):
+		for line in self.process.stdout:
+			if line.strip():
+				self.lines.put(json.loads(line))
+
+	def send(self, line):
+		self.process.stdin.write(line + "\n")
+		self.process.stdin.flush()
+
+	def next(self, seconds):
+		try:
+			return self.lines.get(timeout=seconds)
+		except queue.Empty:
+			return None
+
+	def end(self):
+		self.send("quit")
+		self.process.wait(timeout=30)
 
 
 def connections_of(pid, port):
@@ -93,6 +135,36 @@ with tempfile.TemporaryDirectory(prefix="legacy-layer-checks-") as folder:
 		check(wrong.returncode == 1 and "-9978" in wrong.stdout, f"a wrong password refused: {wrong.stdout}")
 		other = subprocess.run([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"], "--pin", "a" * 64, "--legacy"], capture_output=True, text=True, timeout=60)
 		check(other.returncode == 1, f"another certificate refused: {other.stdout}")
+
+		# A request that waits on the server holds only its own session.
+		ann = Controlled(base + ["--legacy"])
+		bob = Controlled([QZAPP, "connect", address, "--user", "bob", "--password-file", passwords["bob"], "--pin", pin, "--legacy"])
+		check(ann.login and bob.login and ann.login.get("login_user_name") == "ann" and bob.login.get("login_user_name") == "bob", f"both logged in: {ann.login} {bob.login}")
+		ann.send("request 88 " + semaphore_body("lock", 0))
+		taken = ann.next(30)
+		check(taken and taken.get("status") == 0 and taken.get("body_hex") == "00000000", f"ann sets the semaphore: {taken}")
+		# Right behind another, as a running client's requests come: the server's reader of the
+		# transport executes it in the place of bob's session.
+		bob.send("request 52")
+		bob.send("request 88 " + semaphore_body("lock", 1, 20000))
+		first = bob.next(10)
+		check(first and first.get("code") == 52 and first.get("status") == 0, f"bob's first request: {first}")
+		time.sleep(0.3)
+		answered = 0
+		for _ in range(3):
+			ann.send("request 52")
+			reply = ann.next(10)
+			answered += 1 if reply and reply.get("code") == 52 and reply.get("status") == 0 else 0
+		check(answered == 3, f"ann's requests answered while bob's waits: {answered} of 3")
+		check(bob.next(0.1) is None, "bob's request still waits")
+		ann.send("request 88 " + semaphore_body("lock", 3))
+		cleared = ann.next(10)
+		check(cleared and cleared.get("body_hex") == "01000000", f"ann clears the semaphore: {cleared}")
+		got = bob.next(10)
+		check(got and got.get("code") == 88 and got.get("body_hex") == "00000000", f"bob's wait ends holding the semaphore: {got}")
+		ann.end()
+		bob.end()
+
 		started = time.monotonic()
 		default = subprocess.run(base, capture_output=True, text=True, timeout=90)
 		check(default.returncode == 1, f"the default layer's client is refused: {default.stdout}")

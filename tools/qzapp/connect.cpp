@@ -1,6 +1,6 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--legacy]
 //   [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT] [--idle-timeout MS] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
-//   [--bench CODE --connections N --seconds S] [--latency N [--pause MS]]
+//   [--bench CODE --connections N [--jobs J] --seconds S] [--latency N [--pause MS]]
 // qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
@@ -14,7 +14,8 @@
 // seconds pass); --discover lists the servers that answer a discovery datagram sent to the
 // address (255.255.255.255:19813 unless given) within the seconds (2 unless given), one JSON
 // line a server ({"name","host","address"}); --bench runs the request over N logged-in connections for S seconds and
-// prints the count and the rate; with --latency N instead, N requests one after the other from the program's own
+// prints the count and the rate (over the older transport, as pgbench does, from J threads, 1 unless --jobs,
+// each waiting once for the replies of its share of the sessions); with --latency N instead, N requests one after the other from the program's own
 // (cooperative) task, each with the --body-hex bytes and --pause MS before it, printed as {"requests","median_us","p90_us","max_us"}. --control then reads lines from standard input: "sleep" and
 // "wake" tell the client that the machine sleeps or woke (as logind does, which is heard too),
 // each answered {"sleep"|"wake":true,"result":N}; "request CODE [HEX]" prints one reply; "ids"
@@ -107,6 +108,89 @@ nlohmann::json Ask(VQzConnection* inConnection, int16_t inCode, const std::vecto
 		answer["error_number"] = NATIVE_ERRCODE_FROM_VERROR(error);
 	}
 	return answer;
+}
+
+// One job's sessions of the older transport from one thread, as pgbench runs its clients:
+// each session's request leaves, then the thread waits once for whichever replies come and
+// sends each session its next request. Ends with every reply read; false on a failure.
+bool RunLegacyJob(const std::vector<VQzConnection*>& inConnections, int16_t inCode, std::chrono::steady_clock::time_point inDeadline, std::atomic<uint64_t>& ioDone)
+{
+	const auto header = EncodeFrameHeader({ inCode, 0 }, false);
+	std::vector<VQzConnection*> waiting;
+	for (VQzConnection* connection : inConnections) {
+		if (connection->WriteExactly(header.data(), header.size(), 0) != VE_OK)
+			return false;
+		waiting.push_back(connection);
+	}
+	uint64_t done = 0;
+	bool failed = false;
+	while (!waiting.empty() && !failed) {
+		if (!VQzConnection::WaitAnyLegacyReadable(waiting, 10000)) {
+			failed = true;
+			break;
+		}
+		const bool more = std::chrono::steady_clock::now() < inDeadline;
+		for (size_t i = 0; i < waiting.size();) {
+			VQzConnection* connection = waiting[i];
+			if (!connection->HasUnreadData()) {
+				++i;
+				continue;
+			}
+			VFrameHeader reply;
+			std::vector<uBYTE> body;
+			do {
+				if (ReadFrame(*connection, kMaxBodyBeforeLogin, false, 0, reply, body) != VE_OK) {
+					failed = true;
+					break;
+				}
+			} while (reply.fCode == kReplyServerMessage);
+			if (failed || reply.fCode != 0) {
+				failed = true;
+				break;
+			}
+			++done;
+			if (more && connection->WriteExactly(header.data(), header.size(), 0) == VE_OK) {
+				++i;
+				continue;
+			}
+			failed = failed || more;
+			waiting[i] = waiting.back();
+			waiting.pop_back();
+		}
+	}
+	ioDone.fetch_add(done);
+	return !failed;
+}
+
+// The older transport's bench: inJobs threads (pgbench's -j), each serving its share of the
+// sessions as RunLegacyJob does.
+int BenchLegacy(const VServerLogin& inLogin, int16_t inCode, int inConnections, int inJobs, double inSeconds)
+{
+	std::vector<std::unique_ptr<VQzServerSession>> sessions;
+	for (int i = 0; i < inConnections; ++i) {
+		std::unique_ptr<VQzServerSession> session;
+		VValueBag answer;
+		if (int16_t code = VQzServerSession::ConnectToServer(inLogin, session, answer); code != 0)
+			return Failure(code);
+		sessions.push_back(std::move(session));
+	}
+	const int jobs = std::clamp(inJobs, 1, inConnections);
+	std::vector<std::vector<VQzConnection*>> shares(static_cast<size_t>(jobs));
+	for (int i = 0; i < inConnections; ++i)
+		shares[size_t(i % jobs)].push_back(sessions[size_t(i)]->GetConnection());
+	std::atomic<uint64_t> done{ 0 };
+	std::atomic<int> failed{ 0 };
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(inSeconds));
+	std::vector<std::thread> threads;
+	for (const auto& share : shares)
+		threads.emplace_back([&, share] {
+			if (!RunLegacyJob(share, inCode, deadline, done))
+				failed.fetch_add(1);
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	std::cout << nlohmann::json{ { "requests", done.load() }, { "connections", inConnections }, { "jobs", jobs }, { "seconds", inSeconds }, { "per_second", double(done.load()) / inSeconds }, { "failed", failed.load() } }.dump() << std::endl;
+	return failed.load() ? 1 : 0;
 }
 
 int Bench(const VServerLogin& inLogin, int16_t inCode, int inConnections, double inSeconds)
@@ -271,6 +355,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	double seconds = 0;
 	int latency = 0;
 	int pause = 0;
+	int jobs = 1;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
@@ -313,6 +398,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			benchCode = std::atoi(inArgs[++i].c_str());
 		else if (option == "--connections" && hasValue)
 			connections = std::max(1, std::atoi(inArgs[++i].c_str()));
+		else if (option == "--jobs" && hasValue)
+			jobs = std::max(1, std::atoi(inArgs[++i].c_str()));
 		else if (option == "--seconds" && hasValue)
 			seconds = std::atof(inArgs[++i].c_str());
 		else if (option == "--latency" && hasValue)
@@ -329,7 +416,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
 		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--legacy] [--task-name NAME] [--client-version HEX] [--base-version HEX] [--hard-link TEXT]\n"
-					 "         [--idle-timeout MS] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n";
+					 "         [--idle-timeout MS] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE (--connections N [--jobs J] --seconds S | --latency N [--pause MS])]\n";
 		return 2;
 	}
 	if (!passwordFile.empty()) {
@@ -341,6 +428,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	}
 	if (benchCode && latency)
 		return Latency(login, int16_t(benchCode), body, latency, pause);
+	if (benchCode && UsesLegacyNetworkLayer())
+		return BenchLegacy(login, int16_t(benchCode), connections, jobs, seconds > 0 ? seconds : 10);
 	if (benchCode)
 		return Bench(login, int16_t(benchCode), connections, seconds > 0 ? seconds : 10);
 

@@ -120,7 +120,22 @@ struct LegacyLayer {
 	int fNesting = 0;
 	bool fStarted = false;
 	std::atomic<bool> fRunning{ false };
+	// The watchdog: it gives the reading role to a new thread when its reader serves one
+	// message for longer than a look.
 	std::thread fThread;
+	// The reading role: the thread with this number reads the sockets (RunReader); 0 none.
+	std::atomic<uint32_t> fReader{ 0 };
+	uint32_t fLastReader = 0;
+	// The serve the reader is in (its number and a count), 0 none; and every serve counted.
+	std::atomic<uint64_t> fServing{ 0 };
+	std::atomic<uint64_t> fServes{ 0 };
+	// The watchdog sleeps on the bell while the reader has not served for a while; the
+	// reader's next serve rings it.
+	std::atomic<uint32_t> fWatchdogBell{ 0 };
+	std::atomic<bool> fWatchdogQuiet{ false };
+	std::mutex fReadersLock;
+	std::condition_variable fReadersEnded;
+	int fLiveReaders = 0;
 	int fWake[2] = { -1, -1 };
 	oldtransport::Security fSecurity;
 	std::atomic<uint64_t> fSteps{ 0 };
@@ -132,15 +147,24 @@ struct LegacyLayer {
 		CommPB* fHead = nullptr;
 		CommPB* fBlock = nullptr;
 		oldtransport::CommSession* fSession = nullptr;
+		// A wait without a block on any of these sessions, in place of fSession.
+		const std::vector<oldtransport::CommSession*>* fAnyOf = nullptr;
 		// The message on fSession that is there as the wait ends (a read's: the one after the
 		// read's), read for the waiter; none leaves it null.
 		std::vector<uint8_t>* fTaken = nullptr;
 		std::atomic<bool> fEnded{ false };
 		WakeEvent fWoken;
+		// The reader may serve the session's messages in the waiter's place (fTaken given):
+		// while it does, fServing (under the lock) keeps the waiter waiting, unlisted.
+		ILegacyServer* fServer = nullptr;
+		bool fServing = false;
+		std::atomic<uint32_t> fServed{ 0 };
 	};
 	std::vector<Waiter*> fWaiters;
 	// Ended under the lock, woken once it is released.
 	std::vector<Waiter*> fEnded;
+	// Taken by the reader, their first message read, to be served on its thread.
+	std::vector<Waiter*> fToServe;
 	// Reads, writes and waits for a message handed in without the lock: whoever holds it
 	// next runs them, together, before it lets go.
 	std::mutex fSubmitLock;
@@ -277,8 +301,70 @@ bool TakeMessageLocked(oldtransport::CommSession& ioSession, std::vector<uint8_t
 	return read.result == 0;
 }
 
+// Whether a wait for a message (no block) is over.
+bool IsReadable(const LegacyLayer::Waiter& inWaiter)
+{
+	if (!inWaiter.fAnyOf)
+		return IsReadable(*inWaiter.fSession);
+	return std::any_of(inWaiter.fAnyOf->begin(), inWaiter.fAnyOf->end(), [](const oldtransport::CommSession* inSession) { return IsReadable(*inSession); });
+}
+
+bool WaitsOn(const LegacyLayer::Waiter& inWaiter, const void* inSession)
+{
+	if (!inWaiter.fAnyOf)
+		return inWaiter.fSession == inSession;
+	return std::find(inWaiter.fAnyOf->begin(), inWaiter.fAnyOf->end(), inSession) != inWaiter.fAnyOf->end();
+}
+
+// The thread's number as a reader of the transport, 0 for any other thread.
+thread_local uint32_t tReader = 0;
+
+// Whether the session's first message and as many whole ones after it as the server says it
+// needs are there.
+bool HasServableLocked(const oldtransport::CommSession& inSession, ILegacyServer& inServer)
+{
+	const oldtransport::ReceiveNode* node = inSession.firstNode;
+	auto whole = [&](const oldtransport::ReceiveNode* inNode) { return inNode && !inNode->dropped && inNode->data && (inNode != inSession.lastNode || inSession.receiveState == 0); };
+	if (inSession.opState != 0 || !whole(node))
+		return false;
+	size_t following = inServer.CountFollowingMessages(node->data, size_t(node->size));
+	for (; following > 0; --following) {
+		node = node->next;
+		if (!whole(node))
+			return false;
+	}
+	return true;
+}
+
+// A waiter the reader may serve is ended by the reader alone while its session is open: the
+// reader serves its messages once they are whole, and leaves it waiting for the rest.
+bool IsLeftToReaderLocked(const LegacyLayer& inLayer, const LegacyLayer::Waiter& inWaiter)
+{
+	if (!inWaiter.fServer || !inWaiter.fTaken || inWaiter.fBlock || inWaiter.fAnyOf)
+		return false;
+	const oldtransport::CommSession& session = *inWaiter.fSession;
+	if (!session.connection || session.opState == 7 || session.opState == 9 || session.receiveState == 8)
+		return false;
+	const bool reader = tReader != 0 && tReader == inLayer.fReader.load();
+	return !reader || !HasServableLocked(session, *inWaiter.fServer);
+}
+
+// A waiter the reader serves: its first message taken, it waits on the serve list.
+bool TakeToServeLocked(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
+{
+	if (!ioWaiter.fServer || !ioWaiter.fTaken || tReader == 0 || tReader != ioLayer.fReader.load() || !HasServableLocked(*ioWaiter.fSession, *ioWaiter.fServer))
+		return false;
+	if (!TakeMessageLocked(*ioWaiter.fSession, *ioWaiter.fTaken))
+		return false;
+	ioWaiter.fServing = true;
+	ioLayer.fToServe.push_back(&ioWaiter);
+	return true;
+}
+
 void EndWaiterLocked(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
 {
+	if (!ioWaiter.fBlock && TakeToServeLocked(ioLayer, ioWaiter))
+		return;
 	if (ioWaiter.fBlock)
 		CompleteLocked(*ioWaiter.fBlock);
 	const bool failed = ioWaiter.fBlock && ioWaiter.fBlock->result != 0;
@@ -303,7 +389,7 @@ void EndWaitersLocked(LegacyLayer& ioLayer)
 	auto& waiters = ioLayer.fWaiters;
 	for (size_t i = 0; i < waiters.size();) {
 		LegacyLayer::Waiter* waiter = waiters[i];
-		const bool over = waiter->fBlock ? waiter->fBlock->result <= 0 : IsReadable(*waiter->fSession);
+		const bool over = waiter->fBlock ? waiter->fBlock->result <= 0 : IsReadable(*waiter) && !IsLeftToReaderLocked(ioLayer, *waiter);
 		if (!over) {
 			++i;
 			continue;
@@ -360,7 +446,7 @@ void RunSubmittedLocked(LegacyLayer& ioLayer)
 					continue;
 				}
 				send = send || block->selector != oldtransport::kCommRead;
-			} else if (IsReadable(*waiter->fSession)) {
+			} else if (IsReadable(*waiter)) {
 				EndWaiterLocked(ioLayer, *waiter);
 				continue;
 			}
@@ -414,8 +500,9 @@ void Submit(LegacyLayer& ioLayer, LegacyLayer::Waiter& ioWaiter)
 
 // Waits for the waiter's end, at most until the deadline when there is one (then false,
 // locked and still listed). True once ended, unlocked.
-bool Sleep(LayerLock& ioLock, LegacyLayer::Waiter& ioWaiter, const std::chrono::steady_clock::time_point* inDeadline)
+bool Sleep(LayerLock& ioLock, LegacyLayer::Waiter& ioWaiter, std::chrono::steady_clock::time_point* inDeadline, std::chrono::milliseconds inTimeout)
 {
+	uint32_t served = ioWaiter.fServed.load();
 	for (;;) {
 		auto slice = std::chrono::milliseconds(kMessageRoundMs);
 		if (inDeadline)
@@ -430,8 +517,13 @@ bool Sleep(LayerLock& ioLock, LegacyLayer::Waiter& ioWaiter, const std::chrono::
 			ioWaiter.fWoken.Wait();
 			return true;
 		}
-		if (inDeadline && std::chrono::steady_clock::now() >= *inDeadline)
-			return false;
+		if (inDeadline && std::chrono::steady_clock::now() >= *inDeadline) {
+			// Served in its place meanwhile: the time runs from the last serve.
+			if (!ioWaiter.fServing && ioWaiter.fServed.load() == served)
+				return false;
+			served = ioWaiter.fServed.load();
+			*inDeadline = std::chrono::steady_clock::now() + inTimeout;
+		}
 		ioLock.Unlock();
 	}
 }
@@ -446,8 +538,9 @@ void Unlist(LegacyLayer& ioLayer, LegacyLayer::Waiter& inWaiter)
 // wait for a message ends without one.
 void SleepOrAbort(LayerLock& ioLock, LegacyLayer::Waiter& ioWaiter, sLONG inTimeoutMs)
 {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs > 0 ? inTimeoutMs : 0);
-	if (Sleep(ioLock, ioWaiter, inTimeoutMs > 0 ? &deadline : nullptr))
+	const std::chrono::milliseconds timeout(inTimeoutMs > 0 ? inTimeoutMs : 0);
+	auto deadline = std::chrono::steady_clock::now() + timeout;
+	if (Sleep(ioLock, ioWaiter, inTimeoutMs > 0 ? &deadline : nullptr, timeout))
 		return;
 	LegacyLayer& layer = Legacy();
 	if (CommPB* block = ioWaiter.fBlock) {
@@ -501,31 +594,171 @@ void PassAccessRulesLocked(LegacyLayer& ioLayer)
 	ExecuteLocked(block);
 }
 
-int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow);
+int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow, size_t* outListening = nullptr, bool* outIncoming = nullptr);
 
-// The transport's own thread: an idle step, then a wait on its sockets (and on the wake pipe
-// a new socket or unsent output rings) until one is ready or 50 ms passed.
-void RunTransportThread()
+void RingWatchdog(LegacyLayer& ioLayer)
 {
+	if (ioLayer.fWatchdogQuiet.load() && ioLayer.fWatchdogQuiet.exchange(false)) {
+		ioLayer.fWatchdogBell.store(1);
+		(void)::syscall(SYS_futex, &ioLayer.fWatchdogBell, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+	}
+}
+
+// Serves, on the reader's thread, the messages its idle step took for waiters that let it
+// (ILegacyServer), one after the other while it keeps the reading role; true when it served.
+bool ServeTaken(LegacyLayer& ioLayer, uint32_t inReader)
+{
+	bool served = false;
+	bool corked = false;
+	uint32_t count = 0;
+	for (;;) {
+		LegacyLayer::Waiter* waiter = nullptr;
+		{
+			LayerLock lock;
+			oldtransport::CommManager* manager = oldtransport::GetCommManager();
+			if (ioLayer.fToServe.empty() || ioLayer.fReader.load() != inReader) {
+				// The replies of the burst leave together.
+				if (corked && manager)
+					manager->CorkConnections(false);
+				return served;
+			}
+			if (!corked && manager && ioLayer.fToServe.size() > 1) {
+				manager->CorkConnections(true);
+				corked = true;
+			}
+			waiter = ioLayer.fToServe.front();
+			ioLayer.fToServe.erase(ioLayer.fToServe.begin());
+		}
+		uint64_t mark = (uint64_t(inReader) << 32) | ++count;
+		ioLayer.fServing.store(mark);
+		RingWatchdog(ioLayer);
+		const bool goOn = waiter->fServer->Serve(*waiter->fTaken);
+		(void)ioLayer.fServing.compare_exchange_strong(mark, 0);
+		ioLayer.fServes.fetch_add(1, std::memory_order_relaxed);
+		served = true;
+		LayerLock lock;
+		waiter->fServing = false;
+		waiter->fServed.fetch_add(1);
+		if (!goOn || !ioLayer.fStarted) {
+			// The server ended the wait: nothing is left taken for the waiter.
+			waiter->fTaken = nullptr;
+			waiter->fEnded.store(true);
+			ioLayer.fEnded.push_back(waiter);
+		} else if (IsReadable(*waiter) && !IsLeftToReaderLocked(ioLayer, *waiter)) {
+			EndWaiterLocked(ioLayer, *waiter);
+		} else {
+			ioLayer.fWaiters.push_back(waiter);
+		}
+	}
+}
+
+// A reader of the transport: an idle step, the messages it took served, then a wait on the
+// sockets (and on the wake pipe a new socket or unsent output rings) until one is ready or
+// 50 ms passed; until the role is another thread's or the transport stops.
+void RunReader(uint32_t inReader)
+{
+	tReader = inReader;
 	LegacyLayer& layer = Legacy();
 	std::vector<pollfd> waits;
-	while (layer.fRunning.load()) {
+	// A listening socket was ready at the last wait.
+	bool listenerReady = true;
+	while (layer.fRunning.load() && layer.fReader.load() == inReader) {
 		waits.clear();
 		waits.push_back({ layer.fWake[0], POLLIN, 0 });
 		bool now = false;
 		bool flag = false;
-		const bool busy = IdleStep(&flag, &waits, &now) == 2 || flag;
-		{
-			std::lock_guard<std::mutex> moved(layer.fMovedLock);
+		size_t listening = 0;
+		bool incoming = false;
+		bool busy = IdleStep(&flag, &waits, &now, &listening, &incoming) == 2 || flag;
+		// Who waits for something to accept is told only when there may be something.
+		if (incoming || listenerReady) {
+			{
+				std::lock_guard<std::mutex> moved(layer.fMovedLock);
+				++layer.fSteps;
+			}
+			layer.fMoved.notify_all();
 		}
-		layer.fMoved.notify_all();
+		if (ServeTaken(layer, inReader)) {
+			// What came while serving is read at once.
+			now = true;
+			busy = true;
+		}
+		if (layer.fReader.load() != inReader)
+			break;
 		// Bytes waiting that the last step did not move are left to the next ready socket.
 		int timeout = now ? (busy ? 0 : 1) : 50;
-		if (::poll(waits.data(), nfds_t(waits.size()), timeout) > 0 && (waits[0].revents & POLLIN)) {
-			char drain[64];
-			while (::read(layer.fWake[0], drain, sizeof drain) > 0) {
+		listenerReady = false;
+		if (::poll(waits.data(), nfds_t(waits.size()), timeout) > 0) {
+			if (waits[0].revents & POLLIN) {
+				char drain[64];
+				while (::read(layer.fWake[0], drain, sizeof drain) > 0) {
+				}
 			}
+			for (size_t i = 1; i <= listening && i < waits.size(); ++i)
+				listenerReady = listenerReady || waits[i].revents != 0;
 		}
+	}
+	tReader = 0;
+	std::lock_guard<std::mutex> lock(layer.fReadersLock);
+	--layer.fLiveReaders;
+	layer.fReadersEnded.notify_all();
+}
+
+// Starts a thread with the reading role (the layer's lock held, or the watchdog's own).
+void StartReader(LegacyLayer& ioLayer)
+{
+	const uint32_t reader = ++ioLayer.fLastReader;
+	{
+		std::lock_guard<std::mutex> lock(ioLayer.fReadersLock);
+		++ioLayer.fLiveReaders;
+	}
+	ioLayer.fReader.store(reader);
+	std::thread(RunReader, reader).detach();
+}
+
+// A look this often while the reader serves; once it has not for a while, the watchdog
+// sleeps until its next serve (or the longer look).
+constexpr auto kServeLook = std::chrono::milliseconds(2);
+constexpr auto kQuietLook = std::chrono::milliseconds(100);
+constexpr int kLooksBeforeQuiet = 50;
+
+// A reader that serves the same message at two looks running is held by it (a request that
+// waits): the reading role goes to a new thread, so that the other sessions go on; the old
+// reader ends once its serve does.
+void RunWatchdog()
+{
+	LegacyLayer& layer = Legacy();
+	uint64_t seenServing = 0;
+	uint64_t seenServes = 0;
+	int quiet = kLooksBeforeQuiet;
+	while (layer.fRunning.load()) {
+		if (quiet < kLooksBeforeQuiet) {
+			std::this_thread::sleep_for(kServeLook);
+		} else {
+			layer.fWatchdogBell.store(0);
+			layer.fWatchdogQuiet.store(true);
+			if (layer.fServing.load() == 0 && layer.fRunning.load()) {
+				const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kQuietLook);
+				timespec timeout{ time_t(seconds.count()), long(std::chrono::duration_cast<std::chrono::nanoseconds>(kQuietLook - seconds).count()) };
+				(void)::syscall(SYS_futex, &layer.fWatchdogBell, FUTEX_WAIT_PRIVATE, 0, &timeout, nullptr, 0);
+			}
+			layer.fWatchdogQuiet.store(false);
+		}
+		uint64_t serving = layer.fServing.load();
+		const uint64_t serves = layer.fServes.load(std::memory_order_relaxed);
+		quiet = serving != 0 || serves != seenServes ? 0 : std::min(quiet + 1, kLooksBeforeQuiet);
+		seenServes = serves;
+		if (serving != 0 && serving == seenServing && layer.fServing.compare_exchange_strong(serving, 0)) {
+			LayerLock lock;
+			// What the held reader corked leaves now.
+			if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+				manager->CorkConnections(false);
+			if (layer.fRunning.load())
+				StartReader(layer);
+			WakeTransportThread();
+			serving = 0;
+		}
+		seenServing = serving;
 	}
 }
 
@@ -655,7 +888,8 @@ bool StartNetwork()
 	// OpenSSL sets up its own end at its first use: set up here first, it comes after the
 	// thread's, which still ends its sessions through it.
 	(void)OPENSSL_init_ssl(0, nullptr);
-	layer.fThread = std::thread(RunTransportThread);
+	StartReader(layer);
+	layer.fThread = std::thread(RunWatchdog);
 	// The thread ends before the process's statics do.
 	static const bool sAtExit = std::atexit([] { StopNetwork(); }) == 0;
 	(void)sAtExit;
@@ -672,11 +906,23 @@ void StopNetwork()
 		layer.fRunning.store(false);
 	}
 	WakeTransportThread();
+	layer.fWatchdogQuiet.store(true);
+	RingWatchdog(layer);
 	if (layer.fThread.joinable())
 		layer.fThread.join();
+	{
+		std::unique_lock<std::mutex> readers(layer.fReadersLock);
+		layer.fReadersEnded.wait(readers, [&] { return layer.fLiveReaders == 0; });
+	}
 	LayerLock lock;
+	layer.fReader.store(0);
+	layer.fServing.store(0);
 	for (LegacyLayer::Waiter* waiter : std::exchange(layer.fWaiters, {}))
 		AbandonLocked(layer, *waiter);
+	for (LegacyLayer::Waiter* waiter : std::exchange(layer.fToServe, {})) {
+		waiter->fServing = false;
+		AbandonLocked(layer, *waiter);
+	}
 	CommPB stop;
 	stop.selector = oldtransport::kCommShutdown;
 	ExecuteLocked(stop);
@@ -705,8 +951,9 @@ void SetLegacyServerIdentity(VTLSServerIdentity* inIdentity)
 namespace {
 
 // One idle step of the transport (NetworkIdle); outWaits, when given, gains what the next
-// step waits on, outNow whether it has work without waiting.
-int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow)
+// step waits on (its first outListening after those it had the listening sockets), outNow
+// whether it has work without waiting, outIncoming whether a session waits to be accepted.
+int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow, size_t* outListening, bool* outIncoming)
 {
 	LegacyLayer& layer = Legacy();
 	LayerLock lock;
@@ -726,10 +973,12 @@ int IdleStep(bool* outFlag, std::vector<pollfd>* outWaits, bool* outNow)
 	CommPB idle;
 	idle.selector = oldtransport::kCommIdle;
 	ExecuteLocked(idle);
-	++layer.fSteps;
 	if (outWaits)
-		if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
-			*outNow = manager->CollectWaits(*outWaits);
+		if (oldtransport::CommManager* manager = oldtransport::GetCommManager()) {
+			*outNow = manager->CollectWaits(*outWaits, outListening);
+			if (outIncoming)
+				*outIncoming = manager->HasPendingIncoming();
+		}
 	lock.Unlock();
 	for (const DisconnectRecord& record : disconnects)
 		ShowDisconnectNotice(record.fKind, record.fError, record.fPeer);
@@ -1012,6 +1261,35 @@ bool LegacyWaitReadable(void* inSession, sLONG inTimeoutMs, std::vector<uint8_t>
 	return waiter.fEnded.load();
 }
 
+bool LegacyWaitServed(void* inSession, sLONG inTimeoutMs, std::vector<uint8_t>* outMessage, bool* outTaken, ILegacyServer& inServer)
+{
+	*outTaken = false;
+	if (!inSession)
+		return false;
+	LegacyLayer::Waiter waiter;
+	waiter.fSession = static_cast<oldtransport::CommSession*>(inSession);
+	waiter.fTaken = outMessage;
+	waiter.fServer = &inServer;
+	SubmitAndWait(waiter, inTimeoutMs > 0 ? inTimeoutMs : 1);
+	*outTaken = waiter.fEnded.load() && waiter.fTaken != nullptr;
+	return waiter.fEnded.load();
+}
+
+bool LegacyWaitAny(const std::vector<void*>& inSessions, sLONG inTimeoutMs)
+{
+	std::vector<oldtransport::CommSession*> sessions;
+	for (void* session : inSessions)
+		if (session)
+			sessions.push_back(static_cast<oldtransport::CommSession*>(session));
+	if (sessions.empty())
+		return false;
+	LegacyLayer::Waiter waiter;
+	waiter.fSession = sessions.front();
+	waiter.fAnyOf = &sessions;
+	SubmitAndWait(waiter, inTimeoutMs > 0 ? inTimeoutMs : 1);
+	return waiter.fEnded.load();
+}
+
 void LegacyAbort(void* inSession)
 {
 	CommPB block;
@@ -1028,13 +1306,15 @@ void LegacyAbort(void* inSession)
 	LegacyLayer& layer = Legacy();
 	auto& waiters = layer.fWaiters;
 	for (size_t i = 0; i < waiters.size();) {
-		if (waiters[i]->fSession != inSession || waiters[i]->fBlock) {
+		if (waiters[i]->fBlock || !WaitsOn(*waiters[i], inSession)) {
 			++i;
 			continue;
 		}
 		LegacyLayer::Waiter* waiter = waiters[i];
 		waiters[i] = waiters.back();
 		waiters.pop_back();
+		// Aborted: nothing more is served on it.
+		waiter->fServer = nullptr;
 		EndWaiterLocked(layer, *waiter);
 	}
 }

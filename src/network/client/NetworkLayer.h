@@ -171,7 +171,8 @@ int32_t LegacyCommand4();
 // client UUID names the peer's connection, shared by all its sessions), or null when none
 // is waiting.
 int16_t AcceptNextConnection(VQzConnection** outConnection);
-// Waits at most inMilliseconds for the transport's thread to move something.
+// Waits at most inMilliseconds for the transport's thread to find something to accept (a new
+// connection, a session a peer opened, a datagram).
 void WaitForNetworkActivity(ulmo::sLONG inMilliseconds);
 
 // Whether the transport's disconnection events are queued for NetworkIdle (command 34: the
@@ -193,6 +194,25 @@ bool LegacyHasMessage(void* inSession);
 // Waits at most inTimeoutMs for LegacyHasMessage. With outMessage, the message is read into
 // it as the wait ends (outTaken true), unless a read would fail.
 bool LegacyWaitReadable(void* inSession, ulmo::sLONG inTimeoutMs, std::vector<uint8_t>* outMessage = nullptr, bool* outTaken = nullptr);
+// A session's server that lets the transport's reader serve its requests in its place while
+// it waits (LegacyWaitServed): the reader runs Serve on its own thread, outside the
+// transport's lock, with the session's first message read into ioMessage once the whole
+// messages CountFollowingMessages asks for after it are there. The waiter's thread stays
+// waiting meanwhile; a serve that waits long costs the reader its role, not the other
+// sessions their turn.
+class ILegacyServer {
+public:
+	virtual ~ILegacyServer() = default;
+	// How many whole messages the one beginning with these bytes needs after it.
+	virtual size_t CountFollowingMessages(const uint8_t* inFirst, size_t inLength) = 0;
+	// False ends the wait (nothing taken).
+	virtual bool Serve(std::vector<uint8_t>& ioMessage) = 0;
+};
+// LegacyWaitReadable, served meanwhile by inServer; the time-out runs from the last serve.
+bool LegacyWaitServed(void* inSession, ulmo::sLONG inTimeoutMs, std::vector<uint8_t>* outMessage, bool* outTaken, ILegacyServer& inServer);
+// Waits at most inTimeoutMs for LegacyHasMessage on any of the sessions: one caller serving
+// several sessions waits once for them all.
+bool LegacyWaitAny(const std::vector<void*>& inSessions, ulmo::sLONG inTimeoutMs);
 void LegacyAbort(void* inSession);
 void LegacyClose(void* inSession);
 ulmo::VError LegacyResultToError(int32_t inResult);

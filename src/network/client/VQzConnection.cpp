@@ -451,6 +451,28 @@ bool VQzConnection::WaitReadable(sLONG inTimeoutMs)
 	return fEndPoint->WaitReadable(inTimeoutMs);
 }
 
+bool VQzConnection::WaitReadableServed(sLONG inTimeoutMs, ILegacyServer& inServer)
+{
+	if (!fIsLegacy)
+		return WaitReadable(inTimeoutMs);
+	if (fHasLegacyTaken)
+		return true;
+	return !fLegacyClosed.load() && LegacyWaitServed(fLegacySession, inTimeoutMs, &fLegacyTaken, &fHasLegacyTaken, inServer);
+}
+
+bool VQzConnection::WaitAnyLegacyReadable(const std::vector<VQzConnection*>& inConnections, sLONG inTimeoutMs)
+{
+	std::vector<void*> sessions;
+	for (VQzConnection* connection : inConnections) {
+		if (!connection->fIsLegacy)
+			continue;
+		if (connection->fHasLegacyTaken || connection->fLegacyClosed.load())
+			return true;
+		sessions.push_back(connection->fLegacySession);
+	}
+	return LegacyWaitAny(sessions, inTimeoutMs);
+}
+
 size_t VQzConnection::PeekExactly(void* outBuffer, size_t inLength)
 {
 	// A postponed connection has nothing unread: a look does not resume it.

@@ -28,6 +28,8 @@ class VTLSServerIdentity;
 // Reads without a time-out of their own wait at most this long.
 constexpr ulmo::sLONG kDefaultNetworkTimeoutMs = 60000;
 
+class ILegacyServer;
+
 class VQzConnection : public ulmo::IRefCountable, public IByteSource {
 public:
 	explicit VQzConnection(ulmo::VTCPEndPoint& inEndPoint);
@@ -118,6 +120,12 @@ public:
 	void Close();
 	ulmo::VTCPEndPoint& GetEndPoint() { return *fEndPoint; }
 	bool IsLegacy() const { return fIsLegacy; }
+	// WaitReadable on a session of the older transport whose requests the transport's reader
+	// may serve meanwhile in the caller's place (LegacyWaitServed).
+	bool WaitReadableServed(ulmo::sLONG inTimeoutMs, ILegacyServer& inServer);
+	// Waits at most inTimeoutMs until one of these connections of the older transport has a
+	// message to read (or would fail a read at once): one waiter for them all.
+	static bool WaitAnyLegacyReadable(const std::vector<VQzConnection*>& inConnections, ulmo::sLONG inTimeoutMs);
 
 	struct Beside;
 

@@ -7,6 +7,9 @@
 #include <utility>
 #include <arpa/inet.h>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace oldtransport {
 
@@ -164,15 +167,31 @@ int32_t CommManager::OpenSession(CommPB& ioPB)
 	return CommSession::Open(ioPB, *connection);
 }
 
-bool CommManager::CollectWaits(std::vector<pollfd>& ioWaits) const
+bool CommManager::CollectWaits(std::vector<pollfd>& ioWaits, size_t* outListening) const
 {
 	bool now = !plainAlt.empty() || !secureAlt.empty();
+	const size_t before = ioWaits.size();
 	for (const SockGen* socket : { listener, discovery, altListener, secureListener, find.socket })
 		if (socket && socket->GetSocket() >= 0)
 			ioWaits.push_back({ socket->GetSocket(), POLLIN, 0 });
+	if (outListening)
+		*outListening = ioWaits.size() - before;
 	for (const CQzConn* connection : connections)
 		now = connection->AddWaits(ioWaits) || now;
 	return now;
+}
+
+bool CommManager::HasPendingIncoming() const
+{
+	return std::any_of(connections.begin(), connections.end(), [](const CQzConn* inConnection) { return inConnection->pendingIncoming != nullptr; });
+}
+
+void CommManager::CorkConnections(bool inCork) const
+{
+	const int cork = inCork ? 1 : 0;
+	for (const CQzConn* connection : connections)
+		if (connection->socket && connection->socket->GetSocket() >= 0)
+			(void)::setsockopt(connection->socket->GetSocket(), IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
 }
 
 bool CommManager::IsAddressAllowed(const sockaddr_in& inClient) const

@@ -110,9 +110,14 @@ struct CommManager {
 	void AnswerDiscovery();
 	bool IsAddressAllowed(const sockaddr_in& inClient) const;
 	void DestroyConnection(CQzConn* inConnection);
-	// The descriptors the next Idle waits on (ioWaits gains them); true when it has work
-	// without waiting (bytes already received, a raw connection or a search in progress).
-	bool CollectWaits(std::vector<pollfd>& ioWaits) const;
+	// The descriptors the next Idle waits on (ioWaits gains them; first the listening and
+	// searching sockets, outListening of them); true when it has work without waiting (bytes
+	// already received, a raw connection or a search in progress).
+	bool CollectWaits(std::vector<pollfd>& ioWaits, size_t* outListening = nullptr) const;
+	// A session a peer opened waits to be accepted.
+	bool HasPendingIncoming() const;
+	// Holds the connections' output back until uncorked (a burst of writes leaves together).
+	void CorkConnections(bool inCork) const;
 };
 
 CommManager* GetCommManager();

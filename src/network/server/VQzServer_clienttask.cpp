@@ -209,40 +209,89 @@ int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConne
 		return error;
 	int16_t result = 0;
 	inConnection.RunBeside([&] {
-		VFrameHeader header = DecodeFrameHeader(bytes, false);
-		for (;;) {
+		// One request, its header read: false once the session's requests end here.
+		auto execute = [&](const uBYTE* inHeader) {
+			const VFrameHeader header = DecodeFrameHeader(inHeader, false);
 			VQzConnection& connection = *ioSession.fConnection;
 			const uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
 			if (header.fLength > limit) {
 				LogNetworkEvent(5, "Qz server, request body of " + std::to_string(header.fLength) + " bytes refused", VE_OK, &connection);
 				(void)WriteServerFrame(connection, kReplyTooLarge, nullptr, 0);
 				result = kReplyTooLarge;
-				return;
+				return false;
 			}
 			std::vector<uBYTE> body(header.fLength);
 			if (header.fLength > 0) {
 				if (int16_t error = ToNetworkError(connection.ReadExactly(body.data(), body.size(), inTimeoutMs)); error != 0) {
 					(void)WriteServerFrame(connection, error, nullptr, 0);
 					result = error;
-					return;
+					return false;
 				}
 			}
 			VQzRequestReply request(connection, header.fCode, std::move(body));
 			(void)HandleRequest(request, ioSession);
-			// The requests that follow at once are executed here too: the task waits for the
-			// next one only once its client paused.
 			VQzConnection& next = *ioSession.fConnection;
-			if (fStopping.load() || ioSession.fIsServiceConnection || next.IsClosed() || (ioSession.fUser && ioSession.fUser->GetState() == VQzServerUser::EState::kShutDown))
+			return !(fStopping.load() || ioSession.fIsServiceConnection || next.IsClosed() || (ioSession.fUser && ioSession.fUser->GetState() == VQzServerUser::EState::kShutDown));
+		};
+		// Over the older transport, the requests that come while this thread waits are
+		// executed by the transport's reader in its place, which spares a wake for each.
+		class VFollowingRequests final : public ILegacyServer {
+		public:
+			VFollowingRequests(const decltype(execute)& inExecute, VQzClientSession& inSession, int16_t& outResult)
+				: fExecute(inExecute)
+				, fSession(inSession)
+				, fResult(outResult)
+			{}
+			size_t CountFollowingMessages(const uint8_t* inFirst, size_t inLength) override
+			{
+				return inLength == kFrameHeaderSize && DecodeFrameHeader(inFirst, false).fLength > 0 ? 1 : 0;
+			}
+			bool Serve(std::vector<uint8_t>& ioMessage) override
+			{
+				VQzConnection* waitedOn = fSession.fConnection;
+				// A message of another length is lost, as a read of the header would lose it.
+				if (ioMessage.size() != kFrameHeaderSize) {
+					waitedOn->Abort();
+					fResult = kNetErrorFailed;
+					fEnded = true;
+					return false;
+				}
+				if (!fExecute(ioMessage.data())) {
+					fEnded = true;
+					return false;
+				}
+				// A resume gave the session another connection: its waiter waits there.
+				return fSession.fConnection == waitedOn;
+			}
+			bool fEnded = false;
+
+		private:
+			const decltype(execute)& fExecute;
+			VQzClientSession& fSession;
+			int16_t& fResult;
+		};
+		VFollowingRequests following(execute, ioSession, result);
+		if (!execute(bytes))
+			return;
+		// The requests that follow at once are executed here too: the task waits for the next
+		// one only once its client paused.
+		for (;;) {
+			VQzConnection& next = *ioSession.fConnection;
+			if (!next.HasUnreadData() && !next.WaitReadableServed(kFollowingRequestMs, following))
 				return;
-			if (!next.HasUnreadData() && !next.WaitReadable(kFollowingRequestMs))
+			if (following.fEnded)
 				return;
+			// A resume during a serve: the next request comes on the new connection.
+			if (ioSession.fConnection != &next)
+				continue;
 			// Once it comes, a frame is read as its client sends it, without a time-out.
 			VError error = next.ReadExactly(bytes, sizeof bytes, -1);
 			if (error != VE_OK) {
 				result = ToNetworkError(error);
 				return;
 			}
-			header = DecodeFrameHeader(bytes, false);
+			if (!execute(bytes))
+				return;
 		}
 	});
 	return result;
