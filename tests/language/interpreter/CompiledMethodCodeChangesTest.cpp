@@ -27,6 +27,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 			for (const CompiledOperation& operation : expression->fOperations) {
 				SCOPED_TRACE("line " + std::to_string(n));
 				EXPECT_NE(operation.fStep, Instruction::kUndecided);
+				// Its register's place in bytes, as the evaluation reads it, is its register's.
+				EXPECT_EQ(size_t(operation.fTargetBytes), size_t(operation.fTarget) * sizeof(LanguageValue));
 				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, *expression, size_t(&operation - expression->fOperations.data())));
 				// The step reads the operand its row in the instruction table names.
 				EXPECT_TRUE(StepTakesSource(operation.fStep, operation.fOperand.fSource)) << int(operation.fStep) << " on source " << int(operation.fOperand.fSource);

@@ -247,8 +247,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
 		// The operation's register (a step that passes over its operation, or hands it to a
-		// call, reads none).
-		LanguageValue* const target = &registers[operation.fTarget];
+		// call, reads none), at its place in bytes.
+		LanguageValue* target = reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(registers) + operation.fTargetBytes);
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
@@ -257,6 +257,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepUndecided:
 	stepCombine:
 		step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
+		target = &registers[operation.fTarget]; // an operation never decided has no place in bytes
 		goto *kSteps[size_t(step)];
 	stepPassed: continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
