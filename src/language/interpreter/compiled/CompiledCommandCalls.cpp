@@ -274,8 +274,9 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 // lone operator takes MakeCall's roads. outLent: the arguments read where they are.
 [[gnu::always_inline]] inline bool CompiledRun::ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent)
 {
-	if (inCall.fPlan.size() != inCount || inCount > uint32_t(CommandMatchMemo::kMemoArguments))
-		return false;
+	// Such a plan holds the call's arguments, no more than a key does (the compiler made sure).
+	if (!inCall.fPlanValuesOnly) [[unlikely]]
+		return ReadPlanFields(inCall, inCount, inUnicode, ioRegisters, outArguments, ioKey, outLent);
 	ioKey = ShapesMemoKeyBase(int32_t(inCount), inUnicode);
 	// Each argument by the plan's tags: a constant lent, a lone variable read in its cell
 	// (the kinds RunKernelOnCells reads there, its shape flagged), else its register's value.
@@ -307,23 +308,26 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 		return true;
 	};
 	outLent = inCall.fPlanConstants | inCall.fLoneVariables; // read where they are
-	bool taken = true;
-	if (inCall.fPlanValuesOnly) [[likely]] {
-		switch (inCount) {
-			case 1: taken = value(0); break;
-			case 2: taken = value(0) && value(1); break;
-			case 3: taken = value(0) && value(1) && value(2); break;
-			default:
-				for (uint32_t i = 0; i < inCount && taken; ++i)
-					taken = value(i);
-				break;
-		}
-		if (!taken)
-			return false;
-	} else {
-		outLent = 0;
+	switch (inCount) {
+		case 1: return value(0);
+		case 2: return value(0) && value(1);
+		case 3: return value(0) && value(1) && value(2);
+		default:
+			for (uint32_t i = 0; i < inCount; ++i)
+				if (!value(i))
+					return false;
+			return true;
 	}
-	for (uint32_t i = 0; i < inCount && !inCall.fPlanValuesOnly; ++i) {
+}
+
+// ReadPlannedKernelArguments by the plan's fields: values in other registers than their own.
+bool CompiledRun::ReadPlanFields(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent)
+{
+	if (inCall.fPlan.size() != inCount || inCount > uint32_t(CommandMatchMemo::kMemoArguments))
+		return false;
+	ioKey = ShapesMemoKeyBase(int32_t(inCount), inUnicode);
+	outLent = 0;
+	for (uint32_t i = 0; i < inCount; ++i) {
 		const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
 		const LanguageValue* cell;
 		if (argument.fConstant != kNoSlot) {

@@ -1131,8 +1131,11 @@ private:
 	// byte each holds (CallLongKernel); with kCount not 0, a call of that many arguments.
 	template <bool kPlanned, bool kLong = false, uint32_t kCount = 0>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// A planned call's arguments for its kernel, read by its plan.
+	// A planned call's arguments for its kernel, read by its plan: by its bits when its values
+	// are each in its register (CompiledCall::fPlanValuesOnly), else by the plan's fields
+	// (ReadPlanFields).
 	bool ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
+	[[gnu::noinline]] bool ReadPlanFields(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// A kPlannedKernelCall: CallPlannedKernel straight from the evaluation, its decline noted
 	// for MakePlannedCall.
