@@ -398,7 +398,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	constexpr bool planned = kPlanned;
 	uint32_t lent = inCall.fLentMask;
 	const LanguageValue* arguments[kLong ? kMaxKernelArguments : CommandMatchMemo::kMemoArguments];
-	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
+	uint64_t key = planned ? 0 : MatchMemoKeyBase(int32_t(count), unicode); // a plan's is its shapes' (ReadPlannedKernelArguments)
 	if constexpr (planned)
 		if (!ReadPlannedKernelArguments(inCall, count, unicode, registers, arguments, key, lent))
 			return false;
