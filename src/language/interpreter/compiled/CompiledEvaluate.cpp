@@ -2,6 +2,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledKernelCalls.h"
 #include "language/interpreter/compiled/CompiledOperandKernels.h"
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
@@ -392,7 +393,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	// A call this line made already keeps its result (its arguments, read again, are left in
 	// their registers for ClearRegisters).
 	stepKernelCall:
-		if ((kPastCalls && MadeBefore(operation)) || CallKernel(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
+		if ((kPastCalls && MadeBefore(operation)) || KernelCallStep(operation, target)) [[likely]]
 			continue;
 		goto makeCall;
 	stepPlannedKernelCall:

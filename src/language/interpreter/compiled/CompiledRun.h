@@ -1126,6 +1126,10 @@ private:
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
 	// kernel cannot serve.
 	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A kKernelCall step: a call of one argument (the usual count) in line, with no frame of its
+	// own; another count by CallKernelApart.
+	bool KernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
+	[[gnu::noinline]] bool CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
 	// names them (CallPlannedKernel); with kLong, a call of more arguments than a memo key of a
 	// byte each holds (CallLongKernel); with kCount not 0, a call of that many arguments.
