@@ -397,7 +397,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			continue;
 		goto makeCall;
 	stepPlannedKernelCall:
-		if ((kPastCalls && MadeBefore(operation)) || PlannedKernelStep(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
+		if ((kPastCalls && MadeBefore(operation)) || PlannedKernelCallStep(operation, target)) [[likely]]
 			continue;
 		goto makeCall;
 	stepArrayCall:

@@ -197,12 +197,30 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	return true;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::PlannedKernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	if (CallKernelOf<true>(call, inOperation.fOperand.fIndex, inOperation.fOperator, ioArguments)) [[likely]]
+		return true;
+	// Declined: MakePlannedCall, next, would find the same.
+	fPlannedDeclined = &call;
+	return false;
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::KernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
-	if (inOperation.fOperator == 1) [[likely]]
-		return CallKernelOf<false, false, 1>(call, inOperation.fOperand.fIndex, 1, ioArguments);
-	return CallKernelApart(call, inOperation.fOperand.fIndex, inOperation.fOperator, ioArguments);
+	switch (inOperation.fOperator) {
+		case 1: return CallKernelOf<false, false, 1>(call, inOperation.fOperand.fIndex, 1, ioArguments);
+		case 2: return CallKernelOf<false, false, 2>(call, inOperation.fOperand.fIndex, 2, ioArguments);
+		case 3: return CallKernelOf<false, false, 3>(call, inOperation.fOperand.fIndex, 3, ioArguments);
+		default: return CallKernelApart(call, inOperation.fOperand.fIndex, inOperation.fOperator, ioArguments);
+	}
 }
 
 } // namespace compiled

@@ -1126,8 +1126,8 @@ private:
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
 	// kernel cannot serve.
 	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// A kKernelCall step: a call of one argument (the usual count) in line, with no frame of its
-	// own; another count by CallKernelApart.
+	// A kKernelCall step: a call of one to three arguments (the usual counts) in line, with no
+	// frame of its own; another count by CallKernelApart.
 	bool KernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
 	[[gnu::noinline]] bool CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
@@ -1144,6 +1144,9 @@ private:
 	// A kPlannedKernelCall: CallPlannedKernel straight from the evaluation, its decline noted
 	// for MakePlannedCall.
 	bool PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A kPlannedKernelCall step: PlannedKernelStep's in the evaluation's loop, with no frame of
+	// its own.
+	bool PlannedKernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
 	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
 	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
 	// under the site's verdict for their kinds, nothing raised before. False, nothing done, for
