@@ -38,6 +38,9 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 				seen.insert(operation.fStep);
 			}
 	}
+	// Each call's result at its place in bytes, as its kernel's step writes it.
+	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls)
+		EXPECT_EQ(size_t(call->fResultBytes), size_t(call->fOrdinal) * sizeof(LanguageValue)) << call->fOrdinal;
 	// The roads this method takes: loads and combinations of several sources, a sign (a clear
 	// and a combination), calls, numbers combined.
 	for (Instruction step : { Instruction::kLoadVariable, Instruction::kLoadConstant, Instruction::kLoadTextConstant, Instruction::kClear,

@@ -173,7 +173,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	}
 	if (!NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;
-	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	LanguageValue& result = *reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(fCallResults) + inCall.fResultBytes);
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
 	bool given = false;
