@@ -33,7 +33,7 @@ ulmo::VIndex WriteRealText(ulmo::Real inValue, ulmo::UniChar (&outUnits)[kRealTe
 // The units of an integer's text (its digits, "-" before them when negative).
 inline ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue);
 // That text written into the first inLength units of outUnits, inLength its LongTextLength.
-inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits);
+[[gnu::always_inline]] inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits);
 // Whether a real's text is the text of sLONG8(inValue): whole, of 1 to 13 digits.
 inline bool IsRealTextLong(ulmo::Real inValue)
 {
@@ -98,7 +98,7 @@ inline ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue)
 	return ulmo::VIndex(digits + 1 - (magnitude < number_text::kPowersOfTen[digits]) + (inValue < 0));
 }
 
-inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits)
+[[gnu::always_inline]] inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits)
 {
 	using number_text::kDigitPairs;
 	ulmo::uLONG8 magnitude = number_text::Magnitude(inValue);

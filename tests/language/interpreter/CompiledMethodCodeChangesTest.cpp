@@ -27,6 +27,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 			for (const CompiledOperation& operation : expression->fOperations) {
 				SCOPED_TRACE("line " + std::to_string(n));
 				EXPECT_NE(operation.fStep, Instruction::kUndecided);
+				// Its register's place in bytes, as the evaluation reads it, is its register's.
+				EXPECT_EQ(size_t(operation.fTargetBytes), size_t(operation.fTarget) * sizeof(LanguageValue));
 				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, *expression, size_t(&operation - expression->fOperations.data())));
 				// The step reads the operand its row in the instruction table names.
 				EXPECT_TRUE(StepTakesSource(operation.fStep, operation.fOperand.fSource)) << int(operation.fStep) << " on source " << int(operation.fOperand.fSource);
@@ -36,6 +38,9 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 				seen.insert(operation.fStep);
 			}
 	}
+	// Each call's result at its place in bytes, as its kernel's step writes it.
+	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls)
+		EXPECT_EQ(size_t(call->fResultBytes), size_t(call->fOrdinal) * sizeof(LanguageValue)) << call->fOrdinal;
 	// The roads this method takes: loads and combinations of several sources, a sign (a clear
 	// and a combination), calls, numbers combined.
 	for (Instruction step : { Instruction::kLoadVariable, Instruction::kLoadConstant, Instruction::kLoadTextConstant, Instruction::kClear,

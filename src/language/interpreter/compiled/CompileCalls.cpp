@@ -22,7 +22,7 @@ void ChooseCallKernel(CompiledCall& ioCall, size_t inCount, uint16_t inFirst)
 			ioCall.fPlanKernelFirst = !ioCall.fPlan.empty();
 			// The plan's constants (and lone variables) by their bits, its values each in its own
 			// register, in order.
-			ioCall.fPlanValuesOnly = ioCall.fPlanKernelFirst;
+			ioCall.fPlanValuesOnly = ioCall.fPlanKernelFirst && ioCall.fPlan.size() == inCount && inCount <= size_t(CommandMatchMemo::kMemoArguments);
 			for (size_t i = 0; i < ioCall.fPlan.size(); ++i)
 				if (ioCall.fPlan[i].fConstant != kNoSlot)
 					ioCall.fPlanConstants |= uint8_t(1u << i);

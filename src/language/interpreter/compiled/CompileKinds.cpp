@@ -462,12 +462,15 @@ bool IsArrayEditLine(const CompiledLine& inLine)
 	return !values.fHasNestedCalls && (!values.fHasCalls || values.fArraySizes == CompiledExpression::ArraySizes::kAlone);
 }
 
+static_assert(kMaxRegisters * sizeof(LanguageValue) <= UINT16_MAX, "a register's place in bytes fits an operation's 16 bits");
+
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
 {
 	bool sizes = ioExpression.fHasCalls && !ioExpression.fHasNestedCalls;
 	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i) {
 		CompiledOperation& operation = ioExpression.fOperations[i];
 		operation.fStep = DecideStep(inMethod, ioExpression, i);
+		operation.fTargetBytes = uint16_t(operation.fTarget * sizeof(LanguageValue));
 		if (operation.fStep == Instruction::kStartTextConstant)
 			operation.fMember = StartedTextUnits(inMethod, ioExpression, i);
 		if (operation.fCode == Instruction::kCall) {

@@ -2,6 +2,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledKernelCalls.h"
 #include "language/interpreter/compiled/CompiledOperandKernels.h"
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
@@ -247,8 +248,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
 		// The operation's register (a step that passes over its operation, or hands it to a
-		// call, reads none).
-		LanguageValue* const target = &registers[operation.fTarget];
+		// call, reads none), at its place in bytes.
+		LanguageValue* target = reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(registers) + operation.fTargetBytes);
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
@@ -257,6 +258,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepUndecided:
 	stepCombine:
 		step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
+		target = &registers[operation.fTarget]; // an operation never decided has no place in bytes
 		goto *kSteps[size_t(step)];
 	stepPassed: continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
@@ -391,11 +393,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	// A call this line made already keeps its result (its arguments, read again, are left in
 	// their registers for ClearRegisters).
 	stepKernelCall:
-		if ((kPastCalls && MadeBefore(operation)) || CallKernel(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
+		if ((kPastCalls && MadeBefore(operation)) || KernelCallStep(operation, target)) [[likely]]
 			continue;
 		goto makeCall;
 	stepPlannedKernelCall:
-		if ((kPastCalls && MadeBefore(operation)) || PlannedKernelStep(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
+		if ((kPastCalls && MadeBefore(operation)) || PlannedKernelCallStep(operation, target)) [[likely]]
 			continue;
 		goto makeCall;
 	stepArrayCall:

@@ -358,9 +358,9 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 		if (test.fDivisor == 0) {
 			answer = operators::CompareReals(value, test.fCompared, test.fOperator, precision);
 		} else {
-			const int32_t remainder = operators::SafeRemainder(whole, test.fDivisor); // RealModulo's
+			const int32_t remainder = operators::RemainderByChecked(whole, test.fDivisor); // RealModulo's (the compiler left 0 and -1 out)
 			if (test.fComparesWhole && wholesExact) [[likely]]
-				answer = ((test.fOutcomes >> (1 + int(remainder > test.fComparedWhole) - int(remainder < test.fComparedWhole))) & 1) != 0;
+				answer = ((test.fOutcomes >> (int(remainder >= test.fComparedWhole) + int(remainder > test.fComparedWhole))) & 1) != 0;
 			else
 				answer = operators::CompareReals(double(remainder), test.fCompared, test.fOperator, precision);
 		}

@@ -118,18 +118,22 @@ struct CompiledOperation {
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
 	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
+	// fTarget's place in the registers in bytes, set with fStep: the cell evaluation's register
+	// without a multiply (kMaxRegisters values fit in 16 bits).
+	uint16_t fTargetBytes = 0;
 	// A kMember or kIndex that ends its path: its value is read by the operations that follow,
 	// so it must be a value they take (a number, a boolean, a text, an object or a collection;
 	// not a member function or an object that reads itself).
-	bool fPathEnd = false;
+	bool fPathEnd : 1 = false;
 	// A kLoad that is a whole argument of a command the call hands the operand's cell to (see
 	// CompiledCall::fLent): the cell evaluation passes over it.
-	bool fLent = false;
+	bool fLent : 1 = false;
 	// A kCombine by + whose next operation adds to the same register by + too: a join of
 	// texts may start here (see CompiledRun::JoinTexts).
-	bool fJoinsNext = false;
+	bool fJoinsNext : 1 = false;
 	Instruction fStep = Instruction::kUndecided; // its cell instruction, set once the expression is made
 };
+static_assert(sizeof(CompiledOperation) == 16, "an operation in 16 bytes");
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):
 // one of the pure instructions.

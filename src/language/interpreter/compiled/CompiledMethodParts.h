@@ -77,6 +77,7 @@ struct ArgumentsBefore {
 struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
+	uint32_t fResultBytes = 0; // fOrdinal's result's place in bytes among the line's (set once the calls are all made)
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
 	uint16_t fArraySite = 0xFFFF; // an array step's verdict's place in a run (0xFFFF: none)
 	// The command has no side effects, or only makes a new object or collection of its values:

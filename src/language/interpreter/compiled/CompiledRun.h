@@ -1126,17 +1126,27 @@ private:
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
 	// kernel cannot serve.
 	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A kKernelCall step: a call of one to three arguments (the usual counts) in line, with no
+	// frame of its own; another count by CallKernelApart.
+	bool KernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
+	[[gnu::noinline]] bool CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
 	// names them (CallPlannedKernel); with kLong, a call of more arguments than a memo key of a
 	// byte each holds (CallLongKernel); with kCount not 0, a call of that many arguments.
 	template <bool kPlanned, bool kLong = false, uint32_t kCount = 0>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// A planned call's arguments for its kernel, read by its plan.
+	// A planned call's arguments for its kernel, read by its plan: by its bits when its values
+	// are each in its register (CompiledCall::fPlanValuesOnly), else by the plan's fields
+	// (ReadPlanFields).
 	bool ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
+	[[gnu::noinline]] bool ReadPlanFields(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// A kPlannedKernelCall: CallPlannedKernel straight from the evaluation, its decline noted
 	// for MakePlannedCall.
 	bool PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A kPlannedKernelCall step: PlannedKernelStep's in the evaluation's loop, with no frame of
+	// its own.
+	bool PlannedKernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
 	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
 	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
 	// under the site's verdict for their kinds, nothing raised before. False, nothing done, for

@@ -212,11 +212,6 @@ inline void CompiledRun::DoEndFor()
 	return fStopFrame;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
-{
-	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
-}
-
 [[gnu::always_inline]] inline bool CompiledRun::PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	if (CallPlannedKernel(inCall, inIndex, inCount, ioArguments))

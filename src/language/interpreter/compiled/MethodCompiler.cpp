@@ -542,6 +542,7 @@ void MarkCallSites(CompiledMethod& method)
 		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
 		own.fTaken = KindsTakenByCall(*call);
 		own.fOperandKernel = OperandKernelOf(*call);
+		own.fResultBytes = uint32_t(call->fOrdinal * sizeof(LanguageValue));
 		MarkRealsShapes(method, own);
 	}
 	for (CompiledLine& line : method.fLines)
