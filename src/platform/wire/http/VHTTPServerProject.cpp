@@ -360,8 +360,9 @@ private:
 		case http::error::stale_parser:
 			return http::status::unknown;
 		case http::error::header_limit:
-			// No line end in what was read: the request line alone is over the limit.
-			return bytes.find('\n') == std::string_view::npos ? http::status::uri_too_long : http::status::request_header_fields_too_large;
+			// The request line alone over the limit leaves the parser without a method (the
+			// buffer no longer holds the lines it took).
+			return !fParser || fParser->get().method_string().empty() ? http::status::uri_too_long : http::status::request_header_fields_too_large;
 		case http::error::body_limit:
 			return fParser && fParser->is_header_done() && fParser->get().chunked() && !IsChunkSizeWithinBounds(bytes) ? http::status::bad_request : http::status::payload_too_large;
 		default:
