@@ -241,6 +241,10 @@ TEST_F(WebServer, RESTCallsRunPublishedMethodsWithTheirParametersAsValues)
 	EXPECT_EQ(records.fBody.find("__$"), std::string::npos) << records.fBody;
 	Answer noTable = Get("/rest/$method/RESTNoTable", json + "--data '[]'");
 	EXPECT_EQ(noTable.fBody, R"({"result":{"__$SELECTION":true,"__$TABLE":99}})");
+	// A name is read with its escapes undone: a method whose name holds a space.
+	Answer spaced = Get("/rest/$method/REST%20Spaced", json + "--data '[\"x\"]'");
+	EXPECT_EQ(spaced.fStatus, 200) << spaced.fBody;
+	EXPECT_EQ(spaced.fBody, R"({"result":"x"})");
 
 	struct Refused {
 		const char* fPath;
