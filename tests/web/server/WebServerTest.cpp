@@ -710,6 +710,8 @@ TEST_F(WebServer, UnreadableRequestsAreAnsweredBeforeTheConnectionCloses)
 		{ "many fields over 64 KiB", "GET / HTTP/1.1\r\nHost: h\r\n" + [] { std::string f; for (int i = 0; i < 800; ++i) f += "X-F" + std::to_string(i) + ": " + std::string(100, 'c') + "\r\n"; return f; }() + "\r\n", "HTTP/1.1 431 " },
 		{ "a NUL in the request line", std::string("GET /a") + '\0' + "b HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 400 " },
 		{ "no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 " },
+		{ "HTTP/1.1 without Host", "GET /index.html HTTP/1.1\r\n\r\n", "HTTP/1.1 400 " },
+		{ "two Host fields", "GET /index.html HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400 " },
 		{ "a field without colon", "GET / HTTP/1.1\r\nHost h\r\n\r\n", "HTTP/1.1 400 " },
 		{ "a chunk size no body can have", chunked + "ffffffffffffffff\r\nabc\r\n", "HTTP/1.1 400 " },
 		{ "a chunk size that is not hexadecimal", chunked + "zz\r\nabc\r\n", "HTTP/1.1 400 " },

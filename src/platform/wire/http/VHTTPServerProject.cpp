@@ -310,10 +310,15 @@ public:
 
 	void OnRead(beast::error_code inError, std::size_t)
 	{
-		if (inError) {
-			// A request the server cannot read is answered before the connection closes; a
-			// connection closed or timed out is closed without answer.
-			if (http::status status = StatusOfUnreadRequest(inError); status != http::status::unknown) {
+		// A request the server cannot read is answered before the connection closes; a
+		// connection closed or timed out is closed without answer.
+		http::status status = inError ? StatusOfUnreadRequest(inError) : http::status::unknown;
+		// HTTP/1.1 names its host once (RFC 9112 3.2): which host is meant is not guessed.
+		const size_t hosts = inError ? 0 : fParser->get().count(http::field::host);
+		if (!inError && (hosts > 1 || (hosts == 0 && fParser->get().version() >= 11)))
+			status = http::status::bad_request;
+		if (inError || status != http::status::unknown) {
+			if (status != http::status::unknown) {
 				auto response = std::make_shared<BeastResponse>(status, 11);
 				response->set(http::field::connection, "close");
 				response->prepare_payload();
