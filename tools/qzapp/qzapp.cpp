@@ -88,7 +88,7 @@ using namespace ulmo;
 
 namespace {
 
-int Usage()
+int Usage(std::FILE* inStream = stderr)
 {
 	std::fputs("usage: qzapp new FILE.QzB\n"
 			   "       qzapp res list|check FILE.QzB\n"
@@ -121,6 +121,7 @@ int Usage()
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
 			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n"
+			   "       qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--tables] [--engine STEPS]\n"
 			   "       qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] --polls N [--interval MS]\n"
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
@@ -128,8 +129,9 @@ int Usage()
 			   "       qzapp archive list ARCHIVE | extract ARCHIVE DEST [--skip NAME ...]\n"
 			   "       qzapp backup settings APP.QzB [DATA] [--set KEY=VALUE ...] [--save]\n"
 			   "       qzapp backup next APP.QzB --now TIME [--failed N] | journal APP.QzB [DATA] [--next PATH | --clear]\n"
-			   "       qzapp backup run APP.QzB [DATA] | restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n"
-			   "       qzapp journal list APP.QzB [JOURNAL]\n"
+			   "       qzapp backup run APP.QzB [DATA]\n"
+			   "       qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n"
+			   "       qzapp journal list APP.QzB [JOURNAL] | export APP.QzB OUT.txt [JOURNAL]\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
@@ -142,8 +144,8 @@ int Usage()
 			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf|OUT.emf|OUT.wmf [--calls]\n"
 			   "       qzapp oldpaint IN.emf|IN.wmf OUT.png|OUT.pict\n"
 			   "       qzapp picture info IN | convert IN OUT [--codec ID] | draw IN OUT.png|OUT.pdf\n",
-		stderr);
-	return 2;
+		inStream);
+	return inStream == stdout ? 0 : 2;
 }
 
 using qzapp::Fail;
@@ -748,6 +750,8 @@ std::string qzapp::RenderMethodText(const VQzTokens* inTokens)
 int main(int argc, char** argv)
 {
 	std::vector<std::string> args(argv + 1, argv + argc);
+	if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+		return Usage(stdout);
 	for (const Command& command : kCommands) {
 		size_t skip = command.fGroup ? 2 : 1;
 		if (args.size() < skip)

@@ -116,6 +116,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress
 	std::cout << "listening on " << listened << ":" << project->GetListeningPort() << std::endl;
 	if (project->IsHTTPSEnabled())
 		std::cout << "listening (https) on " << listened << ":" << project->GetListeningSecurePort() << std::endl;
+	else if (inSecurePort >= 0)
+		std::cerr << "qzapp: no HTTPS: " << project->GetSettings().Get().fCertificatesFolder << " holds no cert.pem and key.pem that can be used" << std::endl;
 	while (!sStopRequested.load() && server.IsProcessing())
 		VTask::Sleep(100);
 	// The pool stops first: its idle sessions end ("onWebSessionSuspend" included), then the

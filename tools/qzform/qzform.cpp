@@ -72,11 +72,35 @@ long NumberArgument(const std::string& inText, int inBase = 10)
 	return value;
 }
 
+// Every command with its arguments, a line each.
+constexpr const char* kUsage =
+	"usage: qzform dump FORM.json [--project DIR] [--bags | --as-form]\n"
+	"       qzform context --app APP.QzB FORM [--table T] [--page N] [--event N] [--at X,Y]\n"
+	"       qzform source METHOD EXPR [--write JSON] [--flags N]\n"
+	"       qzform grid cell JSON | grid source [--array] [--structure S.QzB] TEXT\n"
+	"       qzform grid load VIEW.xml [--save OUT.xml] [--cells N] | grid new [--save OUT.xml]\n"
+	"       qzform design FORM.json (NAME | --new NAME) STEP...\n"
+	"       qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--prop N[=V]]... [--describe] [--png OUT.png] [--calls] [--sql FILE QUERY] [--elements]\n"
+	"       qzform convert TABLE VALUE | convert list\n"
+	"       qzform sheet OUT.png [--pdf OUT.pdf] [--calls]\n"
+	"       qzform render FORM.json OUT.png [--values V.json] [--page N] [--calls]\n"
+	"       qzform render APP.QzB FORM OUT.png --picture [--selection A,B] [--margin N] [--page N] [--display-mode 0|1|2]\n"
+	"       qzform run FORM.json SCRIPT.json [--png OUT.png] [--values V.json] [--calls] [--rects]\n"
+	"       qzform run --app APP.QzB --table T --add|--modify|--dialog FORM.json SCRIPT.json... [--calls] [--rects] [--geometry]\n"
+	"       qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]\n"
+	"       qzform filter FILTER [--kind N] [--app APP.QzB] STEP...\n"
+	"       qzform compile APP.QzB FORM | copy APP.QzB FORM OUT | variables APP.QzB FORM\n"
+	"       qzform layout LAYOUT.json APP.QzB FORM [--swap] | layout --dump APP.QzB FORM\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
 	std::vector<std::string> args(argv + 1, argv + argc);
+	if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+		std::fputs(kUsage, stdout);
+		return 0;
+	}
 	qzform::InstallWebEngineForTests();
 	try {
 		if (args.size() >= 2 && args[0] == "dump") {
@@ -295,7 +319,8 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform design FORM.json (NAME | --new NAME) STEP... | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls] [--sql FILE QUERY] [--elements] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT | qzform variables APP.QzB FORM | qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
+		std::fputs(kUsage, stderr);
+		return 2;
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

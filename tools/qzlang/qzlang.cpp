@@ -45,20 +45,21 @@ int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 namespace {
 
-int Usage()
+int Usage(std::FILE* inStream = stderr)
 {
-	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
-	std::fprintf(stderr, "       qzlang [--dot] [--mac] [--plugins FOLDER] run [--transform] [--method NAME=FILE ...] FILE [ARG ...]\n");
-	std::fprintf(stderr, "       qzlang [--dot] [--mac] [--plugins FOLDER] run --each [--transform] [--method NAME=FILE ...] FILE ... [-- ARG ...]\n");
-	std::fprintf(stderr, "       qzlang [--dot] [--mac] eval EXPRESSION | --each FILE\n");
-	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
-	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] verify FILE\n");
-	std::fprintf(stderr, "       qzlang commands [THEME]\n");
-	std::fprintf(stderr, "       qzlang signature LINE\n");
-	std::fprintf(stderr, "       qzlang datasource CODE\n");
-	std::fprintf(stderr, "       qzlang catalogue themes | like PATTERN [--all] | help N [--source S] [--url U] [--local-path P] [--local-base B]\n");
-	std::fprintf(stderr, "       qzlang [--names FILE] tips|syntax-at FILE LINE COLUMN\n");
-	return 2;
+	std::fprintf(inStream, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
+	std::fprintf(inStream, "       qzlang [--dot] [--mac] [--plugins FOLDER] run [--transform] [--walk] [--walked] [--dictionaries FOLDER] [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(inStream, "       qzlang [--dot] [--mac] [--plugins FOLDER] run --each [--transform] [--method NAME=FILE ...] FILE ... [-- ARG ...]\n");
+	std::fprintf(inStream, "       qzlang run [--writable] --structure FILE.QzB NAME [ARG ...]\n");
+	std::fprintf(inStream, "       qzlang [--dot] [--mac] eval EXPRESSION | --each FILE\n");
+	std::fprintf(inStream, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
+	std::fprintf(inStream, "       qzlang [--names FILE] [--dot] verify FILE\n");
+	std::fprintf(inStream, "       qzlang commands [THEME]\n");
+	std::fprintf(inStream, "       qzlang signature LINE\n");
+	std::fprintf(inStream, "       qzlang datasource CODE\n");
+	std::fprintf(inStream, "       qzlang catalogue themes | like PATTERN [--all] | help N [--source S] [--url U] [--local-path P] [--local-base B]\n");
+	std::fprintf(inStream, "       qzlang [--names FILE] tips|syntax-at FILE LINE COLUMN\n");
+	return inStream == stdout ? 0 : 2;
 }
 
 std::string Hex(const uBYTE* inBytes, int inCount)
@@ -162,6 +163,8 @@ int RunVerifyCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 int main(int argc, char** argv)
 {
+	if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+		return Usage(stdout);
 	if ((argc >= 3 && std::string(argv[argc - 2]) == "eval") || (argc >= 4 && std::string(argv[argc - 3]) == "eval" && std::string(argv[argc - 2]) == "--each"))
 		return RunEvalCommand(argc, argv);
 	if (argc >= 2 && std::string(argv[1]) == "commands")

@@ -298,6 +298,9 @@ const VString& VQzWebSessionManager::GetDefaultProcessName()
 
 VQzWebProcess* VQzWebSessionManager::AcquireWebProcess(sLONG inTimeout, const VString& inName, const VUUID& inUserUUID, bool inCooperative)
 {
+	// A stopped pool starts no process: the quit waits for the ones it has.
+	if (!IsStarted())
+		return nullptr;
 	VWebSettings& settings = VWebSettings::Get();
 	VRefPtr<VQzWebProcess> process;
 	{

@@ -315,6 +315,12 @@ VQzWebSession* VQzWebSessionManager::CreateSessionIn(const VString& inClientAddr
 	{
 		StLocker<VCriticalSection> lock(fSessionsLock);
 		reservation.Release();
+		// The pool stopped while the task started: the session ends as the stop ended the
+		// others, never listed (the stop clears the list under this lock).
+		if (!IsStarted()) {
+			session->SetTimeout(1);
+			return nullptr;
+		}
 		fSessions.push_back(session);
 		session->IncrementUseCount();
 	}

@@ -4,6 +4,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VURLEscapes.h"
 #include "platform/wire/http/VHTTPHeader.h"
 
 using namespace ulmo;
@@ -26,7 +27,16 @@ bool NextSegment(std::string_view inPath, size_t& ioAt, std::string_view& outSeg
 	return !outSegment.empty();
 }
 
-bool IsNamePart(std::string_view inText) { return !inText.empty() && inText.find('@') == std::string_view::npos; }
+// A segment naming a table or a method, its %HH escapes undone (a name may hold spaces or
+// any other character but "/" and "@"); false for a bad escape or %00.
+bool ReadNamePart(std::string_view inSegment, VString& outName)
+{
+	std::string name;
+	if (!PercentDecode(inSegment, name, true) || name.empty() || name.find_first_of("/@") != std::string::npos)
+		return false;
+	outName.FromUTF8(name);
+	return true;
+}
 
 } // namespace
 
@@ -46,12 +56,10 @@ bool ParseRESTPath(std::string_view inPath, std::string_view inPrefix, VRESTCall
 	const bool withTable = count == 4;
 	if (segments[withTable ? 2 : 1] != kMethodStep)
 		return false;
-	std::string_view name = segments[withTable ? 3 : 2];
-	if (!IsNamePart(name) || (withTable && !IsNamePart(segments[1])))
+	VRESTCall call;
+	if (!ReadNamePart(segments[withTable ? 3 : 2], call.fMethod) || (withTable && !ReadNamePart(segments[1], call.fTable)))
 		return false;
-	outCall.fMethod.FromUTF8(name);
-	if (withTable)
-		outCall.fTable.FromUTF8(segments[1]);
+	outCall = call;
 	return true;
 }
 

@@ -17,8 +17,9 @@ struct VRESTCall {
 	ulmo::VString fMethod;
 };
 
-// The call a URL path names under the prefix (without slashes, compared without case);
-// false for any other path, an empty name or table, or a name with "/" or "@".
+// The call a URL path names under the prefix (without slashes, compared without case), its
+// names' %HH escapes undone; false for any other path, an empty name or table, a bad escape,
+// or a name with "/" or "@".
 bool ParseRESTPath(std::string_view inPath, std::string_view inPrefix, VRESTCall& outCall);
 
 // The parameters of a body: none for an empty body (white space only), else the elements of

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace ulmo;
 
@@ -146,6 +147,53 @@ TEST_F(WebProcessPool, OneRequestProcessesNeverFillThePool)
 
 // Every live process is listed, in use or pooled, with its last use; the counts keep the
 // highest number seen once fewer run.
+// Sessions made on request workers while the pool stops: one whose task was still starting
+// when the pool stopped is not listed afterwards, and no session or one-request process is
+// made once it stopped: every process ends without being killed.
+TEST_F(WebProcessPool, NoSessionOutlivesTheStopOfThePool)
+{
+	VWebSettings::Get().SetAutomaticSessionManagement(true);
+	VQzWebSessionManager& manager = VQzWebSessionManager::Get();
+	for (int round = 0; round < 5; ++round) {
+		manager.Start();
+		std::atomic<bool> stopped{ false };
+		std::atomic<int> made{ 0 }, running{ 4 }, after{ 0 };
+		std::vector<std::thread> workers;
+		for (int w = 0; w < 4; ++w)
+			workers.emplace_back([&] {
+				(void)VTask::GetCurrent();
+				for (int i = 0; i < 200; ++i) {
+					const bool wasStopped = stopped.load();
+					VQzWebSession* session = manager.CreateSession(VString("127.0.0.1"), VUUID(true));
+					if (session && wasStopped)
+						++after;
+					if (session)
+						++made;
+					manager.EndSessionRequest(session);
+				}
+				// Nor does a request of one process (REST, SOAP) get one.
+				if (VQzWebProcess* process = manager.AcquireWebProcess(0, VString(), VUUID(true), false)) {
+					++after;
+					manager.ReleaseWebProcess(process);
+				}
+				--running;
+			});
+		// The pool stops once the workers are under way.
+		VQzScheduler::Get()->RunWhile([&] { return made.load() < 8 && running.load() > 0; });
+		manager.Stop();
+		stopped.store(true);
+		VQzScheduler::Get()->RunWhile([&] { return running.load() > 0; });
+		for (std::thread& worker : workers)
+			worker.join();
+		EXPECT_EQ(after.load(), 0) << "round " << round << ": a process was made after the stop";
+		EXPECT_EQ(manager.CountSessions(), 0) << "round " << round;
+		// Those that were made end by themselves, as the stop asks (at most 10 seconds).
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		VQzScheduler::Get()->RunWhile([&] { return manager.CountLiveTasks() > 0 && std::chrono::steady_clock::now() < deadline; });
+		EXPECT_EQ(manager.CountLiveTasks(), 0) << "round " << round;
+	}
+}
+
 TEST_F(WebProcessPool, LiveProcessesAreListedAndCounted)
 {
 	OnRequestWorker([&] {

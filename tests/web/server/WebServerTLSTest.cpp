@@ -174,6 +174,20 @@ TEST(WebServerTLS, ServesHTTPSWithItsStatusSessionsAndHSTS)
 	EXPECT_EQ(site.Stop(), 0);
 }
 
+// HTTPS asked for without the files: HTTP alone is served, and qzapp says why there is no HTTPS.
+TEST(WebServerTLS, HTTPSAskedForWithoutItsFilesIsSaidToBeMissing)
+{
+	qztest::TempFolder folder("qz-web-no-tls");
+	qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(std::string(QZ_FIXTURES_DIR) + "/web/site") + " " + qztest::Quote(folder.Path("out")));
+	ASSERT_EQ(build.fStatus, 0) << build.fOutput;
+	qztest::UseProcessFolderHomeWhereUnset();
+	const std::string said = qztest::RunCommand("timeout -s TERM 3 " + qztest::Quote(QZ_QZAPP_PATH) + " serve " + qztest::Quote(folder.Path("out/Site.qzbase/Site.QzB")) + " --listen 127.0.0.1:0 --https-port 0 2>&1").fOutput;
+	EXPECT_NE(said.find("listening on 127.0.0.1:"), std::string::npos) << said;
+	EXPECT_EQ(said.find("listening (https)"), std::string::npos) << said;
+	EXPECT_NE(said.find("no HTTPS: " + folder.Path("out/Site.qzbase")), std::string::npos) << said;
+	EXPECT_NE(said.find("holds no cert.pem and key.pem"), std::string::npos) << said;
+}
+
 // Without "dhparams.pem" the start launches the parameter task and does not wait for it; a
 // stop ends the search and leaves no file behind.
 TEST(WebServerTLS, TheParameterTaskRunsBesideTheServerAndEndsWithIt)

@@ -241,6 +241,10 @@ TEST_F(WebServer, RESTCallsRunPublishedMethodsWithTheirParametersAsValues)
 	EXPECT_EQ(records.fBody.find("__$"), std::string::npos) << records.fBody;
 	Answer noTable = Get("/rest/$method/RESTNoTable", json + "--data '[]'");
 	EXPECT_EQ(noTable.fBody, R"({"result":{"__$SELECTION":true,"__$TABLE":99}})");
+	// A name is read with its escapes undone: a method whose name holds a space.
+	Answer spaced = Get("/rest/$method/REST%20Spaced", json + "--data '[\"x\"]'");
+	EXPECT_EQ(spaced.fStatus, 200) << spaced.fBody;
+	EXPECT_EQ(spaced.fBody, R"({"result":"x"})");
 
 	struct Refused {
 		const char* fPath;
@@ -702,8 +706,12 @@ TEST_F(WebServer, UnreadableRequestsAreAnsweredBeforeTheConnectionCloses)
 	const Case cases[] = {
 		{ "a request line over 64 KiB", "GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 414 " },
 		{ "header fields over 64 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(70000, 'b') + "\r\n\r\n", "HTTP/1.1 431 " },
+		{ "a field read in parts past 64 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(200000, 'b') + "\r\n\r\n", "HTTP/1.1 431 " },
+		{ "many fields over 64 KiB", "GET / HTTP/1.1\r\nHost: h\r\n" + [] { std::string f; for (int i = 0; i < 800; ++i) f += "X-F" + std::to_string(i) + ": " + std::string(100, 'c') + "\r\n"; return f; }() + "\r\n", "HTTP/1.1 431 " },
 		{ "a NUL in the request line", std::string("GET /a") + '\0' + "b HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 400 " },
 		{ "no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 " },
+		{ "HTTP/1.1 without Host", "GET /index.html HTTP/1.1\r\n\r\n", "HTTP/1.1 400 " },
+		{ "two Host fields", "GET /index.html HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400 " },
 		{ "a field without colon", "GET / HTTP/1.1\r\nHost h\r\n\r\n", "HTTP/1.1 400 " },
 		{ "a chunk size no body can have", chunked + "ffffffffffffffff\r\nabc\r\n", "HTTP/1.1 400 " },
 		{ "a chunk size that is not hexadecimal", chunked + "zz\r\nabc\r\n", "HTTP/1.1 400 " },
@@ -906,6 +914,11 @@ TEST(WebServerOpen, InternalPagesAndParametersWithoutPasswords)
 	std::string stats = site.Curl(digest + qztest::Quote(site.URL("/qzstats")));
 	EXPECT_NE(stats.find("<?xml-stylesheet type=\"text/xsl\" href=\"/qz/web_stats_to_html.xsl\"?>"), std::string::npos) << stats;
 	EXPECT_NE(stats.find("<cache_statistics"), std::string::npos) << stats;
+	// The style sheet the statistics name is served, so that a browser shows them as a table.
+	Answer sheet = Parse(site.Curl("-i " + qztest::Quote(site.URL("/qz/web_stats_to_html.xsl"))));
+	EXPECT_EQ(sheet.fStatus, 200) << sheet.fHead;
+	EXPECT_NE(sheet.fBody.find("<xsl:stylesheet"), std::string::npos) << sheet.fBody;
+	EXPECT_EQ(Parse(site.Curl("-i " + qztest::Quote(site.URL("/qz/none.xsl")))).fStatus, 404);
 	// The page cache keeps the files served; the HTML statistics list only HTML pages; the
 	// statistics of a clearing are taken after it, before the style sheet is cached again.
 	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");

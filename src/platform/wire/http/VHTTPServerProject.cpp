@@ -310,10 +310,15 @@ public:
 
 	void OnRead(beast::error_code inError, std::size_t)
 	{
-		if (inError) {
-			// A request the server cannot read is answered before the connection closes; a
-			// connection closed or timed out is closed without answer.
-			if (http::status status = StatusOfUnreadRequest(inError); status != http::status::unknown) {
+		// A request the server cannot read is answered before the connection closes; a
+		// connection closed or timed out is closed without answer.
+		http::status status = inError ? StatusOfUnreadRequest(inError) : http::status::unknown;
+		// HTTP/1.1 names its host once (RFC 9112 3.2): which host is meant is not guessed.
+		const size_t hosts = inError ? 0 : fParser->get().count(http::field::host);
+		if (!inError && (hosts > 1 || (hosts == 0 && fParser->get().version() >= 11)))
+			status = http::status::bad_request;
+		if (inError || status != http::status::unknown) {
+			if (status != http::status::unknown) {
 				auto response = std::make_shared<BeastResponse>(status, 11);
 				response->set(http::field::connection, "close");
 				response->prepare_payload();
@@ -360,8 +365,9 @@ private:
 		case http::error::stale_parser:
 			return http::status::unknown;
 		case http::error::header_limit:
-			// No line end in what was read: the request line alone is over the limit.
-			return bytes.find('\n') == std::string_view::npos ? http::status::uri_too_long : http::status::request_header_fields_too_large;
+			// The request line alone over the limit leaves the parser without a method (the
+			// buffer no longer holds the lines it took).
+			return !fParser || fParser->get().method_string().empty() ? http::status::uri_too_long : http::status::request_header_fields_too_large;
 		case http::error::body_limit:
 			return fParser && fParser->is_header_done() && fParser->get().chunked() && !IsChunkSizeWithinBounds(bytes) ? http::status::bad_request : http::status::payload_too_large;
 		default:

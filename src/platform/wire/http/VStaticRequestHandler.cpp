@@ -35,20 +35,40 @@ bool IsReadMethod(const IHTTPRequest& inRequest)
 	return method.EqualToStringRaw(VString("GET")) || method.EqualToStringRaw(VString("HEAD"));
 }
 
-// "/QzImg/", ASCII letters without case (no collation: every static request asks).
-bool IsPicturePath(const VString& inURLPath)
+// inPrefix (lower case) at the start of the path, ASCII letters without case (no collation:
+// every static request asks).
+bool BeginsWithPrefix(const VString& inURLPath, std::string_view inPrefix)
 {
-	constexpr std::string_view prefix = "/qzimg/";
-	if (inURLPath.GetLength() < VIndex(prefix.size()))
+	if (inURLPath.GetLength() < VIndex(inPrefix.size()))
 		return false;
 	const UniChar* chars = inURLPath.GetCPointer();
-	for (size_t i = 0; i < prefix.size(); ++i) {
+	for (size_t i = 0; i < inPrefix.size(); ++i) {
 		UniChar c = chars[i];
 		if (c >= 'A' && c <= 'Z')
 			c = UniChar(c + 32);
-		if (c != UniChar(prefix[i]))
+		if (c != UniChar(inPrefix[i]))
 			return false;
 	}
+	return true;
+}
+
+// "/QzImg/": pictures of pages with tags, kept in the page cache only.
+bool IsPicturePath(const VString& inURLPath) { return BeginsWithPrefix(inURLPath, "/qzimg/"); }
+
+// "/qz/": the style sheets the built-in pages name, which the server puts in the page cache
+// from the program's resources when the web folder has none of its own.
+bool IsServerResourcePath(const VString& inURLPath) { return BeginsWithPrefix(inURLPath, "/qz/"); }
+
+// The page cache's entry for the URL, whatever its age, as the answer.
+bool AnswerCachedEntry(IHTTPResponse* inResponse, IVirtualHost* inHost, VHTTPCacheManager* inCache)
+{
+	std::string bytes;
+	VString cachedType;
+	if (!inCache || !inCache->Lookup(inResponse->GetRequest().GetURLPath(), inHost->GetHostID(), 0, bytes, cachedType))
+		return false;
+	inResponse->GetResponseBody() = std::move(bytes);
+	inResponse->SetResponseStatus(200);
+	inResponse->SetContentTypeHeader(cachedType, CharSet(0));
 	return true;
 }
 
@@ -95,21 +115,16 @@ bool VStaticRequestHandler::HandleRequestAtOnce(IHTTPResponse* inResponse, VErro
 	if (!host || !cache)
 		return false;
 	const VString& url = inResponse->GetRequest().GetURLPath();
-	std::string bytes;
-	VString cachedType;
-	if (IsPicturePath(url)) {
-		if (!cache->Lookup(url, host->GetHostID(), 0, bytes, cachedType))
+	std::string path;
+	struct stat info {};
+	if (IsPicturePath(url) || !FindWebFile(host, url, path, info)) {
+		if ((!IsPicturePath(url) && !IsServerResourcePath(url)) || !AnswerCachedEntry(inResponse, host, cache))
 			return false;
-		inResponse->GetResponseBody() = std::move(bytes);
-		inResponse->SetResponseStatus(200);
-		inResponse->SetContentTypeHeader(cachedType, CharSet(0));
 		outError = VE_OK;
 		return true;
 	}
-	std::string path;
-	struct stat info {};
-	if (!FindWebFile(host, url, path, info))
-		return false;
+	std::string bytes;
+	VString cachedType;
 	const std::string extension = fs::path(path).extension().string();
 	if (IsTagPageFile(extension) || !cache->Lookup(url, host->GetHostID(), info.st_mtime, bytes, cachedType, sLONG8(info.st_size)))
 		return false;
@@ -134,22 +149,13 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	IVirtualHost* host = inResponse->GetVirtualHost();
 	if (!host)
 		return VE_HTTP_NOT_FOUND;
-	// Pictures of pages with tags live in the page cache only.
-	if (IsPicturePath(request.GetURLPath())) {
-		auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
-		std::string bytes;
-		VString cachedType;
-		if (!cache || !cache->Lookup(request.GetURLPath(), host->GetHostID(), 0, bytes, cachedType))
-			return VE_HTTP_NOT_FOUND;
-		inResponse->GetResponseBody() = std::move(bytes);
-		inResponse->SetResponseStatus(200);
-		inResponse->SetContentTypeHeader(cachedType, CharSet(0));
-		return VE_OK;
-	}
 	std::string path;
 	struct stat info {};
-	if (!FindWebFile(host, request.GetURLPath(), path, info))
-		return VE_HTTP_NOT_FOUND;
+	if (IsPicturePath(request.GetURLPath()) || !FindWebFile(host, request.GetURLPath(), path, info)) {
+		const bool serverKept = IsPicturePath(request.GetURLPath()) || IsServerResourcePath(request.GetURLPath());
+		auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
+		return serverKept && AnswerCachedEntry(inResponse, host, cache) ? VE_OK : VE_HTTP_NOT_FOUND;
+	}
 	const std::time_t modified = info.st_mtime;
 
 	IHTTPServerComponent* component = GetHTTPServerComponent();

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The developer tools' command lines, as a user meets them.
+
+--help (and -h) prints the usage on standard output with status 0 and nothing on standard
+error; no arguments or an unknown command print it on standard error with status 2. Every
+command the README shows for a tool ("build/tools/NAME [OPTIONS] COMMAND ...") is one its
+usage names.
+
+Usage: tool_usage_checks.py README.md TOOL...
+"""
+import os
+import re
+import subprocess
+import sys
+
+failures = []
+
+
+def run(tool, *args):
+    done = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+def usage_commands(name, usage):
+    """The command words of a usage text: a line's first word after NAME and its options,
+    each alternative of "a|b", and the words after " | " (the same command's other forms)."""
+    words = set()
+    for line in usage.splitlines():
+        line = re.sub(r"^\s*(usage:)?\s*", "", line)
+        if not line.startswith(name + " "):
+            continue
+        for part in line[len(name) + 1:].split(" | "):
+            bare = part
+            while re.search(r"\[[^\[\]]*\]", bare):
+                bare = re.sub(r"\[[^\[\]]*\]", "", bare)
+            tokens = [t for t in bare.split() if not t.startswith("-")]
+            if tokens:
+                words.update(tokens[0].split("|"))
+    return words
+
+
+def main():
+    readme = open(sys.argv[1], encoding="utf-8").read()
+    for tool in sys.argv[2:]:
+        name = os.path.basename(tool)
+        usage = ""
+        for option in ("--help", "-h"):
+            status, out, err = run(tool, option)
+            if status != 0:
+                failures.append(f"{name} {option}: status {status}")
+            if not out.startswith(f"usage: {name} "):
+                failures.append(f"{name} {option}: no usage on standard output: {out[:120]!r}")
+            if err:
+                failures.append(f"{name} {option}: wrote on standard error: {err[:120]!r}")
+            usage = out
+        for wrong in ([], ["no-such-command"]):
+            status, out, err = run(tool, *wrong)
+            if status != 2:
+                failures.append(f"{name} {wrong}: status {status}, not 2")
+            if out:
+                failures.append(f"{name} {wrong}: wrote on standard output: {out[:120]!r}")
+            if f"usage: {name} " not in err and f"{name}: usage: " not in err:
+                failures.append(f"{name} {wrong}: no usage on standard error: {err[:120]!r}")
+        known = usage_commands(name, usage)
+        shown = set()
+        for match in re.finditer(rf"build/tools/{name}((?: --?[a-z][-a-z]*(?: [A-Z][A-Z.]*)?)*) ([a-z][-a-z|]*)", readme):
+            shown.update(match.group(2).split("|"))
+        if not shown:
+            failures.append(f"{name}: no command of it found in the README")
+        for command in sorted(shown - known):
+            failures.append(f"{name}: the README's '{command}' is not in its usage")
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    if failures:
+        sys.exit(1)
+    print("tool usage checks passed")
+
+
+if __name__ == "__main__":
+    main()
