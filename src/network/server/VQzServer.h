@@ -191,12 +191,25 @@ struct VQzClientSession {
 	bool fRefused = false;
 };
 
-class VQzServer final {
+class VQzServer final : public ulmo::IRefCountable {
 public:
+	// A server made before the application it serves opens: the listening address, port and
+	// session cap of inSettings are kept; the rest comes with SetServedApplication.
+	VQzServer(const VQzServerSettings& inSettings, ulmo::IAcceptFilter* inFilter);
 	VQzServer(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, ulmo::IAcceptFilter* inFilter);
-	~VQzServer();
+	~VQzServer() override;
 
+	// The opened application's part of the settings (its name, identity, data file, builds,
+	// sign-on, limits), the TLS identity (retained) and the users' passwords (the caller keeps
+	// them while the server runs), given before Start; the listening address, port and
+	// session cap stay those the server was made with.
+	void SetServedApplication(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords);
+	// VE_INVALID_PARAMETER before the served application is given.
 	[[nodiscard]] ulmo::VError Start();
+	// True from the start of the server's process until its loop ended and the application
+	// closed: the program waits on it before it makes the next server.
+	bool IsRunning() const { return fRunning.load(); }
+	void SetRunning(bool inRunning) { fRunning.store(inRunning); }
 	void Stop();
 	bool IsStopping() const { return fStopping.load(); }
 
@@ -439,8 +452,9 @@ private:
 	};
 
 	VQzServerSettings fSettings;
-	ulmo::VTLSServerIdentity& fIdentity;
-	IServerPasswords& fPasswords;
+	ulmo::VRefPtr<ulmo::VTLSServerIdentity> fIdentity;
+	IServerPasswords* fPasswords = nullptr;
+	std::atomic<bool> fRunning{ false };
 	const ulmo::VRefPtr<VQzServerConnectionHandlerFactory> fHandlerFactory;
 	ulmo::VServer fServer;
 	// The incoming queue, under its own lock.
