@@ -3,6 +3,7 @@
 
 #include "ServerFixture.h"
 
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "network/client/ServerLogin.h"
 #include "platform/base/VValueBag.h"
 
@@ -16,6 +17,12 @@ TEST_F(ServerSession, AServerMadeBeforeItsApplicationServesOnceGivenIt)
 	VRefPtr<VQzServer> early(new VQzServer(made, &fFilter), false);
 	EXPECT_EQ(early->Start(), VE_INVALID_PARAMETER) << "no application, no identity, no users";
 	EXPECT_FALSE(early->IsListening());
+	// Nothing to open without start-up parameters naming a structure.
+	sWORD status = -1;
+	EXPECT_FALSE(early->OpenServedDatabase(nullptr, status));
+	VRefPtr<VDatabaseStartupParameters> remote(new VDatabaseStartupParameters, false);
+	EXPECT_FALSE(early->OpenServedDatabase(remote.Get(), status));
+	EXPECT_EQ(early->GetOpenedDatabase(), nullptr);
 
 	// The application's settings name another address and port: the server keeps its own.
 	VQzServerSettings served;

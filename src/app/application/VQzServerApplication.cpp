@@ -236,7 +236,6 @@ int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* 
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	server.SetEngineBase(ioDatabase.GetEngineDatabase());
-	server.SetServedDatabase(&ioDatabase);
 	server.SetDesignLockManager(ioDatabase.GetUserLockManager());
 	server.SetRequestLogger(&requestLog);
 	if (server.Start() != VE_OK) {
@@ -307,15 +306,6 @@ int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* 
 	return 0;
 }
 
-// The application the server process serves, from the start-up parameters: null without a
-// structure file or when it does not open.
-std::unique_ptr<VQzDatabase_application_impl> OpenServedDatabase(VDatabaseStartupParameters& inParameters)
-{
-	if (!inParameters.GetStructureFile())
-		return nullptr;
-	return std::unique_ptr<VQzDatabase_application_impl>(OpenApplicationDatabase(&inParameters, false, true));
-}
-
 // What the server process is given: its server and the start-up it serves.
 class VQzServer_TaskParameters final : public IRefCountable {
 public:
@@ -337,13 +327,13 @@ void RunServerProcess(VQzTask* inProcess, IRefCountable* inParameters)
 	VServerStartup& startup = parameters.fStartup;
 	std::optional<VServerRestart>& restart = startup.fRestart;
 	restart.reset();
-	std::unique_ptr<VQzDatabase_application_impl> database = OpenServedDatabase(startup.fParameters);
-	if (database)
-		startup.fStatus = Serve(server, *database, inProcess, startup.fOptions, restart);
+	sWORD openStatus = 0;
+	if (server.OpenServedDatabase(&startup.fParameters, openStatus))
+		startup.fStatus = Serve(server, *server.GetOpenedDatabase(), inProcess, startup.fOptions, restart);
 	else
 		std::cerr << "qzserver: cannot open " << startup.fOptions.fFiles[0] << "\n";
 	ProcessContextsSlot().Get().CloseContexts(inProcess);
-	database.reset();
+	server.CloseServedDatabase();
 	if (restart && restart->fMakeDataFile)
 		restart->fNewDataFile = restart->fMakeDataFile();
 	if (restart && !restart->fNewDataFile.empty()) {

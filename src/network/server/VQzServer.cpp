@@ -18,6 +18,9 @@
 #include "database/application/ServerRequests.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -113,6 +116,26 @@ void VQzServer::SetServedApplication(const VQzServerSettings& inSettings, VTLSSe
 	fSettings.fMaxSessions = maxSessions;
 	fIdentity.Set(&inIdentity);
 	fPasswords = &inPasswords;
+}
+
+bool VQzServer::OpenServedDatabase(VDatabaseStartupParameters* inParameters, sWORD& outOpenStatus)
+{
+	outOpenStatus = 0;
+	if (!inParameters || !inParameters->GetStructureFile() || fOpenedDatabase)
+		return false;
+	fOpenedDatabase.reset(OpenApplicationDatabase(inParameters, false, true));
+	outOpenStatus = GetOpenStatus();
+	if (!fOpenedDatabase)
+		return false;
+	fServedDatabase = fOpenedDatabase.get();
+	return true;
+}
+
+void VQzServer::CloseServedDatabase()
+{
+	if (fServedDatabase == fOpenedDatabase.get())
+		fServedDatabase = nullptr;
+	fOpenedDatabase.reset();
 }
 
 VError VQzServer::Start()

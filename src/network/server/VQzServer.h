@@ -32,6 +32,8 @@
 
 class CDBQzBaseContext;
 class CDBQzDatabase;
+class VDatabaseStartupParameters;
+class VQzDatabase_application_impl;
 class DBQzRequestEntry;
 class VQzUserLockManager;
 class IRequestLogger;
@@ -206,6 +208,12 @@ public:
 	void SetServedApplication(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords);
 	// VE_INVALID_PARAMETER before the served application is given.
 	[[nodiscard]] ulmo::VError Start();
+	// Opens the application to serve from the start-up parameters and keeps it (the served
+	// database): false without parameters or a structure file, while one is open, or when it
+	// did not open. outOpenStatus is the opening's status. The process that opened it closes it.
+	bool OpenServedDatabase(VDatabaseStartupParameters* inParameters, ulmo::sWORD& outOpenStatus);
+	VQzDatabase_application_impl* GetOpenedDatabase() const { return fOpenedDatabase.get(); }
+	void CloseServedDatabase();
 	// True from the start of the server's process until its loop ended and the application
 	// closed: the program waits on it before it makes the next server.
 	bool IsRunning() const { return fRunning.load(); }
@@ -470,6 +478,8 @@ private:
 	CDBQzDatabase* fJournalBase = nullptr;
 	std::unique_ptr<DBQzRequestEntry> fEngine;
 	VQzDatabase* fServedDatabase = nullptr;
+	// The application OpenServedDatabase opened.
+	std::unique_ptr<VQzDatabase_application_impl> fOpenedDatabase;
 	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
 	VClientToClientRegistry fClientCalls;
 	VQzUserLockManager* fDesignLocks = nullptr;
