@@ -45,6 +45,9 @@ sLONG ReadStamp(IResourceRequest& ioRequest)
 	return ioRequest.GetReplyStream().GetLong();
 }
 
+// How many times one read fetches a resource that other clients keep changing meanwhile.
+constexpr int kMaxFetchesPerRead = 8;
+
 } // namespace
 
 CPseudoResClientServer::CPseudoResClientServer(VFile* inCacheFile, const VUUID& inID, CPseudoResManager* inManager, IResourceServer& inServer)
@@ -214,23 +217,30 @@ void CPseudoResClientServer::ApplyResourceAction(const VResourceAction& inAction
 		StLocker<VCriticalSection> locker(fLock);
 		if (!fCache)
 			return;
-		switch (inAction.GetKind()) {
-			case EResourceAction::kModify:
-				(void)fCache->MarkDataStale(type, id, inAction.GetDate(), stamp);
-				break;
-			case EResourceAction::kName:
-				(void)fCache->SetLocalNameAndStamp(type, id, inAction.GetName(), stamp);
-				break;
-			case EResourceAction::kAdd:
-				(void)fCache->StoreStub(type, id, VResourceInfo(inAction.GetName(), inAction.GetDate()), stamp);
-				break;
-			case EResourceAction::kDelete:
-				(void)fCache->DeleteLocalResource(type, id, false);
-				break;
-			case EResourceAction::kDeleteAll:
-				(void)fCache->DeleteLocalType(type, false);
-				id = 0;
-				break;
+		// A change the copy already holds (a fetch answered after it was made) leaves it: marked
+		// stale again, a read meanwhile would find nothing.
+		const EResourceAction kind = inAction.GetKind();
+		sLONG held = 0;
+		const bool holds = (kind == EResourceAction::kModify || kind == EResourceAction::kName || kind == EResourceAction::kAdd) && fCache->GetResourceStamp(type, id, &held) == kPseudoResOK && held >= stamp;
+		if (!holds) {
+			switch (kind) {
+				case EResourceAction::kModify:
+					(void)fCache->MarkDataStale(type, id, inAction.GetDate(), stamp);
+					break;
+				case EResourceAction::kName:
+					(void)fCache->SetLocalNameAndStamp(type, id, inAction.GetName(), stamp);
+					break;
+				case EResourceAction::kAdd:
+					(void)fCache->StoreStub(type, id, VResourceInfo(inAction.GetName(), inAction.GetDate()), stamp);
+					break;
+				case EResourceAction::kDelete:
+					(void)fCache->DeleteLocalResource(type, id, false);
+					break;
+				case EResourceAction::kDeleteAll:
+					(void)fCache->DeleteLocalType(type, false);
+					id = 0;
+					break;
+			}
 		}
 		// The stamps that came ahead follow the action's while they are consecutive.
 		sLONG applied = stamp;
@@ -290,8 +300,10 @@ void CPseudoResClientServer::PutResourceBytes(IResourceRequest& ioRequest, ResTy
 	(void)out.PutData(copy.data(), copy.size());
 }
 
-int16_t CPseudoResClientServer::Fetch(ResType inType, sLONG inID)
+int16_t CPseudoResClientServer::Fetch(ResType inType, sLONG inID, sLONG* outStamp)
 {
+	if (outStamp)
+		*outStamp = 0;
 	std::unique_ptr<IResourceRequest> request = NewRequest(kResRequestFetch);
 	if (!request)
 		return kPseudoResFailed;
@@ -308,9 +320,15 @@ int16_t CPseudoResClientServer::Fetch(ResType inType, sLONG inID)
 		return kPseudoResFailed;
 	if (size > 0 && sLONG8(size) > reply.GetAvailableBytes())
 		return kPseudoResFailed;
+	if (outStamp)
+		*outStamp = stamp;
 	StLocker<VCriticalSection> locker(fLock);
 	if (!fCache)
 		return kPseudoResFailed;
+	// A change pushed while the server answered is newer than these bytes: the copy stays
+	// stale for the next fetch.
+	if (sLONG held = 0; fCache->GetResourceStamp(inType, inID, &held) == kPseudoResOK && held > stamp)
+		return kPseudoResOK;
 	if (size < 1)
 		return fCache->StoreCopy(nullptr, 0, inType, inID, info, stamp);
 	std::vector<uBYTE> bytes;
@@ -513,8 +531,17 @@ MemHandle CPseudoResClientServer::GetResource(ResType inType, sLONG inID, int16_
 {
 	int16_t err = kPseudoResNotFound;
 	MemHandle handle = fCache ? fCache->GetResource(inType, inID, &err) : nullptr;
-	if (!handle && err == kPseudoResEmpty && Fetch(inType, inID) == kPseudoResOK)
+	// Fetched again while another client's change made the copy stale before it was read; an
+	// empty resource of the stamp fetched is read as empty.
+	for (int fetches = 0; !handle && err == kPseudoResEmpty && fetches < kMaxFetchesPerRead; ++fetches) {
+		sLONG fetched = 0;
+		if (Fetch(inType, inID, &fetched) != kPseudoResOK)
+			break;
 		handle = fCache->GetResource(inType, inID, &err);
+		sLONG held = 0;
+		if (handle || err != kPseudoResEmpty || fCache->GetResourceStamp(inType, inID, &held) != kPseudoResOK || held <= fetched)
+			break;
+	}
 	if (outError)
 		*outError = err;
 	return handle;

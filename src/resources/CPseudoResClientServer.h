@@ -88,7 +88,9 @@ private:
 	std::unique_ptr<IResourceRequest> NewRequest(int16_t inCode);
 	// The bytes as the request's stream wants them: a swapped copy when its order differs.
 	void PutResourceBytes(IResourceRequest& ioRequest, ResType inType, const void* inData, ulmo::sLONG inSize);
-	int16_t Fetch(ResType inType, ulmo::sLONG inID);
+	// Request 1: the resource's bytes into the copy, unless a newer change was pushed while the
+	// server answered. outStamp: the stamp of the bytes the server sent.
+	int16_t Fetch(ResType inType, ulmo::sLONG inID, ulmo::sLONG* outStamp = nullptr);
 	// Request 2: 0 and the server's stamp, or the error.
 	int16_t SendAddition(const void* inData, ulmo::sLONG inSize, ResType inType, ulmo::sLONG inID, const VResourceInfo& inInfo, bool inFlag, ulmo::sLONG& outStamp);
 	// The info given, or no name (null) and the current time.

@@ -28,7 +28,9 @@ from checklib import check, finish, make_users, status_users, wait_for  # noqa: 
 
 QZSERVER, QZAPP, QZ, SHOP = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 
-START = """document_text_write("{flags}/start_"+value_to_text(system_tick_count);current_user_name)
+# Each start's flag is named by its user and the milliseconds since its client started: both
+# clients open in about the same time, so the milliseconds alone often meet.
+START = """document_text_write("{flags}/start_"+current_user_name+"_"+value_to_text(system_tick_count);current_user_name)
 event_log_write(1;"started")
 If (current_user_name="ann")
 	// ann's requests come from a process of their own: the application idles meanwhile.
@@ -115,7 +117,7 @@ with tempfile.TemporaryDirectory(prefix="lost-server-checks-") as folder:
 	lonely = subprocess.Popen([QZ, bob_link], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=lonely_env)
 	try:
 		channel = qzcontrol.connect(env["QZ_CONTROL"])
-		check(wait_for(lambda: starts(flags) == 2, 120), "both clients opened the server's application")
+		check(wait_for(lambda: starts(flags) == 2, 120), f"both clients opened the server's application: {sorted(os.listdir(flags))}")
 		check(wait_for(lambda: len(status_users(status_file)) == 2), "both on the server")
 
 		# An administrator's message, shown at the client's next idle time.

@@ -118,6 +118,8 @@ public:
 		return std::make_unique<VScriptedRequest>(inCode, [this](int16_t inRequestCode, const std::string& inRequest, std::string& outReply) {
 			++fCounts[inRequestCode];
 			fLastRequest[inRequestCode] = inRequest;
+			if (fBeforeAnswer)
+				fBeforeAnswer(inRequestCode);
 			auto& queue = fReplies[inRequestCode];
 			if (queue.empty())
 				return int16_t(-1);
@@ -129,6 +131,8 @@ public:
 	void Script(int16_t inCode, std::string inReply) { fReplies[inCode].push_back(std::move(inReply)); }
 
 	std::map<int16_t, std::vector<std::string>> fReplies;
+	// What happens on the server's side while it answers a request (another client's change).
+	std::function<void(int16_t)> fBeforeAnswer;
 	std::map<int16_t, int> fCounts;
 	std::map<int16_t, std::string> fLastRequest;
 };
@@ -246,6 +250,31 @@ TEST_F(ClientServerContainer, PushedActionsKeepTheCopyCurrent)
 	DispatchPendingResourceMessages();
 	const std::vector<Notice> expected = { { kTest, 1, 1 }, { kTest, 1, 2 }, { kTest, 1, 4 }, { kTest, 0, 5 } };
 	EXPECT_EQ(gNotices, expected);
+}
+
+// Another client's change pushed while a read's fetch is answered is what the read gets: not
+// the older bytes, kept for good, nor nothing. A pushed change the copy already holds (its
+// fetch answered after the change) leaves it read from the copy.
+TEST_F(ClientServerContainer, AChangePushedDuringAFetchIsReadNotLost)
+{
+	CPseudoResClientServer* container = OpenWith(SyncReply(3, 99, false, {}, { { kTest, 1, 2, "one" } }));
+	ASSERT_NE(container, nullptr);
+	fServer.Script(kResRequestFetch, FetchReply(2, "older"));
+	fServer.Script(kResRequestFetch, FetchReply(3, "newer"));
+	fServer.fBeforeAnswer = [&](int16_t inCode) {
+		if (inCode == kResRequestFetch && fServer.fCounts[inCode] == 1)
+			container->ApplyResourceAction(Action(EResourceAction::kModify, kTest, 1, 3));
+	};
+	int16_t err = 0;
+	EXPECT_EQ(Bytes(container->GetResource(kTest, 1, &err)), "newer");
+	EXPECT_EQ(fServer.fCounts[kResRequestFetch], 2);
+	EXPECT_EQ(Bytes(container->GetResource(kTest, 1, &err)), "newer");
+	EXPECT_EQ(fServer.fCounts[kResRequestFetch], 2) << "the copy holds it";
+
+	container->ApplyResourceAction(Action(EResourceAction::kAdd, kTest, 1, 3, "one"));
+	EXPECT_EQ(Bytes(container->GetResource(kTest, 1, &err)), "newer");
+	EXPECT_EQ(fServer.fCounts[kResRequestFetch], 2) << "stamp 3 was already fetched";
+	EXPECT_EQ(container->GetCurrentStamp(), 3);
 }
 
 // A validity byte of 0 replaces the copy whole: what it held is gone before the new entries

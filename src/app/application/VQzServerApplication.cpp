@@ -116,9 +116,14 @@ void FinishProcesses()
 		std::cerr << "qzserver: some processes did not end before the application closed\n";
 }
 
+// The server's clients pass the access rules of the command line or the database.
+VAccessRulesFilter sAccessFilter;
+// The server that runs, kept by the program (GetServer).
+VRefPtr<VQzServer> sServer;
+
 // Serves until SIGTERM or SIGINT, or until a shutdown asked by a client ends: then
 // outRestart says whether the server opens again (with another data file).
-int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions, std::optional<VServerRestart>& outRestart)
+int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions, std::optional<VServerRestart>& outRestart)
 {
 	outRestart.reset();
 	// The layer the server listens on, read each time it starts to listen.
@@ -158,8 +163,6 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
 
 	VQzServerSettings settings;
-	settings.fListenIP = inOptions.fListenIP;
-	settings.fPort = uint16_t(inOptions.fPort);
 	VString name;
 	ioDatabase.GetName(name, true);
 	settings.fDatabaseName = name.ToUTF8();
@@ -196,8 +199,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		data->GetPath(path);
 		settings.fDataFilePath = path.ToUTF8();
 	}
-	VAccessRulesFilter filter;
-	VQzServer server(settings, *identity, passwords, &filter);
+	server.SetServedApplication(settings, *identity, passwords);
 	server.SetResourceStore(store);
 	// The folders its clients copy: the Resources folder and the form descriptions beside the
 	// structure, each with the archives of its items in its own "Cache", and the plug-in,
@@ -234,7 +236,6 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	server.SetEngineBase(ioDatabase.GetEngineDatabase());
-	server.SetServedDatabase(&ioDatabase);
 	server.SetDesignLockManager(ioDatabase.GetUserLockManager());
 	server.SetRequestLogger(&requestLog);
 	if (server.Start() != VE_OK) {
@@ -305,47 +306,80 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	return 0;
 }
 
-// The application the server process serves, from the start-up parameters: null without a
-// structure file or when it does not open.
-std::unique_ptr<VQzDatabase_application_impl> OpenServedDatabase(VDatabaseStartupParameters& inParameters)
-{
-	if (!inParameters.GetStructureFile())
-		return nullptr;
-	return std::unique_ptr<VQzDatabase_application_impl>(OpenApplicationDatabase(&inParameters, false, true));
-}
+// What the server process is given: its server and the start-up it serves.
+class VQzServer_TaskParameters final : public IRefCountable {
+public:
+	VQzServer_TaskParameters(VQzServer& inServer, VServerStartup& inStartup)
+		: fServer(&inServer)
+		, fStartup(inStartup)
+	{}
 
-// The server process: opens the application and serves it; a restart closes it and opens it
-// again, with the new data file of a swap.
-void RunServerProcess(VQzTask* inProcess, VDatabaseStartupParameters& ioParameters, const VQzServerApplication::Options& inOptions, int& outStatus)
-{
-	std::optional<VServerRestart> restart;
-	do {
-		std::unique_ptr<VQzDatabase_application_impl> database = OpenServedDatabase(ioParameters);
-		if (database)
-			outStatus = Serve(*database, inProcess, inOptions, restart);
-		else
-			std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
-		ProcessContextsSlot().Get().CloseContexts(inProcess);
-		database.reset();
-		if (restart && restart->fMakeDataFile)
-			restart->fNewDataFile = restart->fMakeDataFile();
-		if (restart && !restart->fNewDataFile.empty()) {
-			VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
-			ioParameters.SetDataFile(data.Get(), !data->Exists());
-		}
-	} while (restart && !sStopRequested.load());
-	VQzControllerTask::KillControllerTask(30000);
-}
+	const VRefPtr<VQzServer> fServer;
+	VServerStartup& fStartup;
+};
 
-// Starts the server process (the application's first one); true when it started.
-bool StartServerProcess(VDatabaseStartupParameters& ioParameters, const VQzServerApplication::Options& inOptions, int& outStatus)
+// The server process: opens the application and serves it until its server stops; a restart
+// asked meanwhile names the data file the next server opens, once this one closed it.
+void RunServerProcess(VQzTask* inProcess, IRefCountable* inParameters)
 {
-	sLONG process = NewLanguageProcess([&](VQzTask* inProcess, IRefCountable*) { RunServerProcess(inProcess, ioParameters, inOptions, outStatus); },
-		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
-	return process > 0;
+	auto& parameters = static_cast<VQzServer_TaskParameters&>(*inParameters);
+	VQzServer& server = *parameters.fServer;
+	VServerStartup& startup = parameters.fStartup;
+	std::optional<VServerRestart>& restart = startup.fRestart;
+	restart.reset();
+	sWORD openStatus = 0;
+	if (server.OpenServedDatabase(&startup.fParameters, openStatus))
+		startup.fStatus = Serve(server, *server.GetOpenedDatabase(), inProcess, startup.fOptions, restart);
+	else
+		std::cerr << "qzserver: cannot open " << startup.fOptions.fFiles[0] << "\n";
+	ProcessContextsSlot().Get().CloseContexts(inProcess);
+	server.CloseServedDatabase();
+	if (restart && restart->fMakeDataFile)
+		restart->fNewDataFile = restart->fMakeDataFile();
+	if (restart && !restart->fNewDataFile.empty()) {
+		VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
+		startup.fParameters.SetDataFile(data.Get(), !data->Exists());
+	}
+	server.SetRunning(false);
 }
 
 } // namespace
+
+bool StartServerProcess(VQzServer& ioServer, VServerStartup& ioStartup)
+{
+	VRefPtr<VQzServer_TaskParameters> parameters(new VQzServer_TaskParameters(ioServer, ioStartup), false);
+	// Running from now: the program waits for the process, which may not have had a turn yet.
+	ioServer.SetRunning(true);
+	const sLONG process = NewLanguageProcess(&RunServerProcess, 8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, parameters.Get());
+	if (process <= 0)
+		ioServer.SetRunning(false);
+	return process > 0;
+}
+
+VRefPtr<VQzServer> CreateServer(VServerStartup& ioStartup)
+{
+	VQzServerSettings settings;
+	settings.fListenIP = ioStartup.fOptions.fListenIP;
+	settings.fPort = uint16_t(ioStartup.fOptions.fPort);
+	VRefPtr<VQzServer> server(new VQzServer(settings, &sAccessFilter), false);
+	if (!StartServerProcess(*server, ioStartup))
+		return nullptr;
+	return server;
+}
+
+bool VQzServerApplication::StartServer(VServerStartup& ioStartup)
+{
+	if (sServer && sServer->IsRunning())
+		return false;
+	sServer = nullptr;
+	sServer = CreateServer(ioStartup);
+	return bool(sServer);
+}
+
+VQzServer* VQzServerApplication::GetServer()
+{
+	return sServer.Get();
+}
 
 bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs, Options& outOptions, std::string& outError)
 {
@@ -482,10 +516,20 @@ int VQzServerApplication::Run(const Options& inOptions)
 		VQzTaskManager manager;
 		VQzTaskManager::Set(&manager);
 		VQzScheduler::InstallMainTaskScheduler(events.Get());
-		if (StartServerProcess(*parameters, inOptions, status))
-			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-		else
-			std::cerr << "qzserver: cannot start process 1\n";
+		// A server for each opening: a restart (another data file) makes the next one once the
+		// last one's process closed the application.
+		VServerStartup startup{ *parameters, inOptions };
+		do {
+			if (!StartServer(startup)) {
+				std::cerr << "qzserver: cannot start process 1\n";
+				break;
+			}
+			VQzScheduler::Get()->RunWhile([] { return GetServer()->IsRunning(); });
+			status = startup.fStatus;
+		} while (startup.fRestart && !sStopRequested.load());
+		sServer = nullptr;
+		VQzControllerTask::KillControllerTask(30000);
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 		VQzScheduler::RemoveMainTaskScheduler();
 		VQzTaskManager::Set(nullptr);
 		VI_Manager::Destroy();

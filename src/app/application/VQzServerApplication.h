@@ -26,8 +26,16 @@
 // display with QZ_DISPLAY=sdl, else on a headless screen). Exit status 0 after a clean stop, 1
 // when the application did not open or the server could not start, 2 a wrong command line.
 
+#include "network/server/VShutdownAgent.h"
+#include "platform/base/VRefCountable.h"
+
+#include <optional>
 #include <string>
 #include <vector>
+
+class VDatabaseStartupParameters;
+class VQzServer;
+struct VServerStartup;
 
 class VQzServerApplication {
 public:
@@ -55,4 +63,26 @@ public:
 	static bool ParseArguments(const std::vector<std::string>& inArgs, Options& outOptions, std::string& outError);
 	static int Run(const Options& inOptions);
 	static int Main(int argc, char** argv);
+	// Makes the server of an opening and keeps it, unless one runs: false when its process did
+	// not start.
+	static bool StartServer(VServerStartup& ioStartup);
+	// The server kept; null before the first start and after the last.
+	static VQzServer* GetServer();
 };
+
+// What a server's process opens and serves: the application's start-up parameters (a
+// restart sets the data file of the next opening in them) and the command line; it leaves
+// the exit status and the restart its shutdown asked for.
+struct VServerStartup {
+	VDatabaseStartupParameters& fParameters;
+	const VQzServerApplication::Options& fOptions;
+	int fStatus = 1;
+	std::optional<VServerRestart> fRestart;
+};
+
+// A server made before its application opens, then its process started, which opens the
+// application and serves it; null when the process did not start.
+ulmo::VRefPtr<VQzServer> CreateServer(VServerStartup& ioStartup);
+// Starts the process of the server: true when it started. The server runs from now until the
+// process has closed the application.
+bool StartServerProcess(VQzServer& ioServer, VServerStartup& ioStartup);

@@ -18,6 +18,9 @@
 #include "database/application/ServerRequests.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VSecurityToken.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -75,10 +78,8 @@ std::string UTF8Of(const VString& inText)
 
 } // namespace
 
-VQzServer::VQzServer(const VQzServerSettings& inSettings, VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, IAcceptFilter* inFilter)
+VQzServer::VQzServer(const VQzServerSettings& inSettings, IAcceptFilter* inFilter)
 	: fSettings(inSettings)
-	, fIdentity(inIdentity)
-	, fPasswords(inPasswords)
 	, fHandlerFactory(new VQzServerConnectionHandlerFactory(*this, inFilter, inSettings.fListenIP, true, inSettings.fPort), false)
 	, fServer(*fHandlerFactory, nullptr, inSettings.fMaxSessions)
 {
@@ -92,13 +93,55 @@ VQzServer::VQzServer(const VQzServerSettings& inSettings, VTLSServerIdentity& in
 	});
 }
 
+VQzServer::VQzServer(const VQzServerSettings& inSettings, VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, IAcceptFilter* inFilter)
+	: VQzServer(inSettings, inFilter)
+{
+	SetServedApplication(inSettings, inIdentity, inPasswords);
+}
+
 VQzServer::~VQzServer()
 {
 	Stop();
 }
 
+void VQzServer::SetServedApplication(const VQzServerSettings& inSettings, VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords)
+{
+	// The handler factory and the network server were made with these.
+	const std::string listenIP = fSettings.fListenIP;
+	const uint16_t port = fSettings.fPort;
+	const size_t maxSessions = fSettings.fMaxSessions;
+	fSettings = inSettings;
+	fSettings.fListenIP = listenIP;
+	fSettings.fPort = port;
+	fSettings.fMaxSessions = maxSessions;
+	fIdentity.Set(&inIdentity);
+	fPasswords = &inPasswords;
+}
+
+bool VQzServer::OpenServedDatabase(VDatabaseStartupParameters* inParameters, sWORD& outOpenStatus)
+{
+	outOpenStatus = 0;
+	if (!inParameters || !inParameters->GetStructureFile() || fOpenedDatabase)
+		return false;
+	fOpenedDatabase.reset(OpenApplicationDatabase(inParameters, false, true));
+	outOpenStatus = GetOpenStatus();
+	if (!fOpenedDatabase)
+		return false;
+	fServedDatabase = fOpenedDatabase.get();
+	return true;
+}
+
+void VQzServer::CloseServedDatabase()
+{
+	if (fServedDatabase == fOpenedDatabase.get())
+		fServedDatabase = nullptr;
+	fOpenedDatabase.reset();
+}
+
 VError VQzServer::Start()
 {
+	if (!fIdentity || !fPasswords)
+		return VE_INVALID_PARAMETER;
 	fStopping.store(false);
 	if (!UsesLegacyNetworkLayer()) {
 		VError error = fServer.Start(fSettings.fListenIP, fSettings.fPort);
@@ -110,12 +153,12 @@ VError VQzServer::Start()
 	if (!fServerLoop.joinable())
 		fServerLoop = std::thread([this] { RunServerLoop(); });
 	// The older transport's sessions are TLS at their connection, with the server's identity.
-	SetLegacyServerIdentity(&fIdentity);
+	SetLegacyServerIdentity(fIdentity.Get());
 	fLegacy = std::make_unique<VLegacyListener>(
 		[this](VQzConnection& inConnection) {
 			VUUID clientUUID(false);
 			bool resume = false;
-			if (ReadClientUUID(&inConnection, fIdentity, clientUUID, resume) != VE_OK)
+			if (ReadClientUUID(&inConnection, *fIdentity, clientUUID, resume) != VE_OK)
 				Refuse(inConnection);
 			else
 				ServeNewConnection(inConnection);
@@ -255,7 +298,7 @@ void VQzServer::ServeAcceptedConnection(VQzConnection& inConnection)
 	}
 	VUUID clientUUID(false);
 	bool resume = false;
-	if (ReadClientUUID(connection, fIdentity, clientUUID, resume) != VE_OK) {
+	if (ReadClientUUID(connection, *fIdentity, clientUUID, resume) != VE_OK) {
 		Refuse(*connection);
 		return;
 	}
@@ -806,7 +849,7 @@ void VQzServer::ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSessio
 VServerTwin& VQzServer::TwinOf(VRefPtr<IRefCountable>& ioAttachment, CDBQzBaseContext& inEngine, const VQzClientSession& inSession)
 {
 	if (!ioAttachment) {
-		VRefPtr<VSecurityToken> token(inSession.fToken > 0 ? fPasswords.RetainUserToken(inSession.fToken) : nullptr, false);
+		VRefPtr<VSecurityToken> token(inSession.fToken > 0 ? fPasswords->RetainUserToken(inSession.fToken) : nullptr, false);
 		VString name;
 		name.FromUTF8("Client " + (inSession.fUser ? inSession.fUser->GetUserName() : std::string()) + " " + std::to_string(inSession.fProcessNumber));
 		ioAttachment = VRefPtr<IRefCountable>(new VServerTwin(this, fServedDatabase, &inEngine, token.Get(), inSession.fUser.Get(), name, inSession.fContextUUID), false);
@@ -840,7 +883,7 @@ bool VQzServer::UserMayRunProjectMethod(const VQzServerUser* inUser, const VStri
 		return false;
 	if (method->GetOwnerGroup() == 0)
 		return true;
-	VRefPtr<VSecurityToken> token(fPasswords.RetainUserToken(inUser->GetUserNumber()), false);
+	VRefPtr<VSecurityToken> token(fPasswords->RetainUserToken(inUser->GetUserNumber()), false);
 	return token && token->BelongsToGroup(method->GetOwnerGroup());
 }
 
@@ -1001,7 +1044,7 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 	std::string name = UTF8Of(userName);
 	std::string secret = UTF8Of(password);
 	password.Clear();
-	sLONG number = fPasswords.CheckPassword(name, secret);
+	sLONG number = fPasswords->CheckPassword(name, secret);
 	std::fill(secret.begin(), secret.end(), '\0');
 	if (number == 0) {
 		LogNetworkEvent(5, "Qz server, login refused for user (" + name + ")", VE_OK, ioSession.fConnection);
@@ -1011,7 +1054,7 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 	// The client's process is served by a process of its own from now on, which the
 	// connection method may refuse.
 	if (fServedDatabase && !ioSession.fClientTask && !ioSession.fIsServiceConnection && !fStopping.load()) {
-		VRefPtr<VSecurityToken> token(fPasswords.RetainUserToken(number), false);
+		VRefPtr<VSecurityToken> token(fPasswords->RetainUserToken(number), false);
 		VString processName;
 		processName.FromUTF8("Client task " + name + " " + std::to_string(ioSession.fProcessNumber));
 		VRefPtr<VTaskParams_gereclient> task;
@@ -1093,7 +1136,7 @@ void VQzServer::LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& 
 		return;
 	std::string secret = UTF8Of(password);
 	password.Clear();
-	sLONG number = fPasswords.CheckPassword(UTF8Of(userName), secret);
+	sLONG number = fPasswords->CheckPassword(UTF8Of(userName), secret);
 	std::fill(secret.begin(), secret.end(), '\0');
 	if (number == 0) {
 		ioRequest.SetReplyStatus(-1);

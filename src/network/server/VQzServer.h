@@ -32,6 +32,8 @@
 
 class CDBQzBaseContext;
 class CDBQzDatabase;
+class VDatabaseStartupParameters;
+class VQzDatabase_application_impl;
 class DBQzRequestEntry;
 class VQzUserLockManager;
 class IRequestLogger;
@@ -191,12 +193,31 @@ struct VQzClientSession {
 	bool fRefused = false;
 };
 
-class VQzServer final {
+class VQzServer final : public ulmo::IRefCountable {
 public:
+	// A server made before the application it serves opens: the listening address, port and
+	// session cap of inSettings are kept; the rest comes with SetServedApplication.
+	VQzServer(const VQzServerSettings& inSettings, ulmo::IAcceptFilter* inFilter);
 	VQzServer(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, ulmo::IAcceptFilter* inFilter);
-	~VQzServer();
+	~VQzServer() override;
 
+	// The opened application's part of the settings (its name, identity, data file, builds,
+	// sign-on, limits), the TLS identity (retained) and the users' passwords (the caller keeps
+	// them while the server runs), given before Start; the listening address, port and
+	// session cap stay those the server was made with.
+	void SetServedApplication(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords);
+	// VE_INVALID_PARAMETER before the served application is given.
 	[[nodiscard]] ulmo::VError Start();
+	// Opens the application to serve from the start-up parameters and keeps it (the served
+	// database): false without parameters or a structure file, while one is open, or when it
+	// did not open. outOpenStatus is the opening's status. The process that opened it closes it.
+	bool OpenServedDatabase(VDatabaseStartupParameters* inParameters, ulmo::sWORD& outOpenStatus);
+	VQzDatabase_application_impl* GetOpenedDatabase() const { return fOpenedDatabase.get(); }
+	void CloseServedDatabase();
+	// True from the start of the server's process until its loop ended and the application
+	// closed: the program waits on it before it makes the next server.
+	bool IsRunning() const { return fRunning.load(); }
+	void SetRunning(bool inRunning) { fRunning.store(inRunning); }
 	void Stop();
 	bool IsStopping() const { return fStopping.load(); }
 
@@ -439,8 +460,9 @@ private:
 	};
 
 	VQzServerSettings fSettings;
-	ulmo::VTLSServerIdentity& fIdentity;
-	IServerPasswords& fPasswords;
+	ulmo::VRefPtr<ulmo::VTLSServerIdentity> fIdentity;
+	IServerPasswords* fPasswords = nullptr;
+	std::atomic<bool> fRunning{ false };
 	const ulmo::VRefPtr<VQzServerConnectionHandlerFactory> fHandlerFactory;
 	ulmo::VServer fServer;
 	// The incoming queue, under its own lock.
@@ -456,6 +478,8 @@ private:
 	CDBQzDatabase* fJournalBase = nullptr;
 	std::unique_ptr<DBQzRequestEntry> fEngine;
 	VQzDatabase* fServedDatabase = nullptr;
+	// The application OpenServedDatabase opened.
+	std::unique_ptr<VQzDatabase_application_impl> fOpenedDatabase;
 	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
 	VClientToClientRegistry fClientCalls;
 	VQzUserLockManager* fDesignLocks = nullptr;
