@@ -1070,7 +1070,9 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 		}
 		ioSession.fClientTask = task;
 	}
-	user->OpenSession(name, number, UTF8Of(taskName));
+	// A process connection joins the session its user opened (its task names stay the login's).
+	if (!processLogin)
+		user->OpenSession(name, number, UTF8Of(taskName));
 	ioSession.fToken = number;
 	if (ioSession.fUser != user) {
 		if (ioSession.fUser)
