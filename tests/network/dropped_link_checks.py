@@ -161,7 +161,8 @@ with tempfile.TemporaryDirectory(prefix="dropped-link-checks-") as folder:
 		# 2. Asleep, the link drops; awake, the client reconnects while the link is still down.
 		processes = status_users(status_file)[0]["processes"] if status_users(status_file) else None
 		before = client_ports(client.pid)
-		check(len(before) == 2, f"the request and service connections: {before}")
+		# The session's, the service connection and the processes' own (the maker's at least).
+		check(len(before) >= 3, f"the request, service and process connections: {before}")
 		pause()
 		check(channel.ask(do="sleep").get("told") is True, "told to sleep")
 		check(wait_for(lambda: [u["state"] for u in status_users(status_file)] == ["sleeping"], 30), f"the server sees ann asleep: {status_users(status_file)}")
@@ -175,7 +176,8 @@ with tempfile.TemporaryDirectory(prefix="dropped-link-checks-") as folder:
 		resume()
 		works("after the wake")
 		after = client_ports(client.pid)
-		check(len(after) == 2 and not (after & before), f"over new connections: {before} then {after}")
+		# A process's connection resumes at its next request: the maker's has.
+		check(len(after) >= 3 and not (after & before), f"over new connections: {before} then {after}")
 		check(wait_for(lambda: [u["state"] for u in status_users(status_file)] == ["session"], 30), f"ann back in session: {status_users(status_file)}")
 		check(status_users(status_file)[0]["processes"] == processes, f"served by the same server processes: {processes} then {status_users(status_file)}")
 		check(lost_dialogs(channel) == [], "no connection-lost dialog after the reconnection")

@@ -50,6 +50,7 @@ public:
 VServiceSlot<IServerRequests>& ServerRequestsSlot();
 VQzRequest* MakeServerRequest(VDBLanguageContext* inContext, int32_t inRequestCode);
 // A request that acts in the process's own context on the server (its sets, its methods): the
-// UUID of the process's twin leads the body, since a client's processes share one connection.
+// UUID of the process's twin leads the body: the process may send it on the session's shared
+// connection, and its twin is the client's on the server whichever connection it came on.
 // A process without a twin names the null UUID; null when it has no server.
 VQzRequest* MakeProcessServerRequest(VDBLanguageContext* inContext, int32_t inRequestCode);

@@ -1580,6 +1580,12 @@ int16_t AbortConnection(VQzConnection* inConnection)
 {
 	if (!inConnection)
 		return 0;
+	// A postponed connection is woken first (its next use resumes it), so that the server's
+	// process that waits for it learns its end from the connection itself.
+	if (!inConnection->IsLegacy() && inConnection->IsPostponed()) {
+		if (VError error = inConnection->WriteExactly(nullptr, 0, 0); error != VE_OK)
+			LogNetworkEvent(5, "Qz comm, close, failed to wake the postponed connection", error, inConnection);
+	}
 	// Another thread may be reading it: the stream is freed with the connection.
 	inConnection->Abort();
 	return 0;

@@ -154,6 +154,12 @@ VQzServerSession::~VQzServerSession()
 void VQzServerSession::Close()
 {
 	VQzClientProcessManager::Get().RemoveConnection(this);
+	// The session's connection first (woken when it sleeps): its server process ends with it
+	// rather than with the client's end.
+	if (fConnection && !fPostponed.load()) {
+		CloseConnection(fConnection);
+		fConnection = nullptr;
+	}
 	CloseServiceConnection();
 	if (fConnection) {
 		CloseConnection(fConnection);
@@ -180,7 +186,17 @@ int16_t VQzServerSession::Postpone()
 	VQzClientProcessManager::StRestoring restoring;
 	if (fPostponed.load() || !fConnection)
 		return 0;
-	// The session's connection first: the server marks the user asleep before its service
+	// The processes' connections that nothing uses sleep first (their server processes wait
+	// for them), and resume at their next use; one in use keeps its socket.
+	{
+		std::lock_guard<std::mutex> lock(fProcessMutex);
+		std::erase_if(fProcessConnections, [](const VRefPtr<VQzConnection>& inOpen) { return inOpen->IsClosed() && !inOpen->IsPostponed(); });
+		for (const VRefPtr<VQzConnection>& connection : fProcessConnections) {
+			if (!connection->IsPostponed() && !connection->ForcePostponeIfIdle(nullptr))
+				LogNetworkEvent(5, "Qz client session, a process connection in use stays awake", VE_OK, connection.Get());
+		}
+	}
+	// The session's connection next: the server marks the user asleep before its service
 	// connection ends, which would otherwise say the client is gone.
 	int16_t code = 0;
 	{
@@ -237,6 +253,42 @@ void VQzServerSession::AttachPostponeDelegate()
 std::unique_ptr<VQzClientRequest> VQzServerSession::MakeRequest(int16_t inCode)
 {
 	return std::make_unique<VQzClientRequest>(fConnection, inCode, false, true);
+}
+
+int16_t VQzServerSession::OpenProcessConnection(const std::string& inTaskName, VQzConnection** outConnection, const VUUID& inProcessUUID, sLONG inIdleTimeoutMs)
+{
+	*outConnection = nullptr;
+	if (fPostponed.load() || !fConnection)
+		return kNetErrorNoConnection;
+	VQzConnection* connection = nullptr;
+	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, VUUID(false), false, inIdleTimeoutMs); error != 0)
+		return error;
+	int16_t code = 0;
+	{
+		VQzClientRequest login(connection, kAuthenticateClient, false, true);
+		VStream& out = *login.GetOutputStream();
+		(void)out.PutValue(TextOf(inTaskName), false);
+		(void)out.PutValue(TextOf(fLogin.fUserName), false);
+		(void)out.PutValue(VString(), false);
+		(void)out.PutValue(inProcessUUID, false);
+		(void)out.PutByte(kProcessLoginMark);
+		(void)out.PutData(fResumeSecret.data(), fResumeSecret.size());
+		code = CodeOf(login.SendRequest());
+	}
+	if (code != 0) {
+		LogNetworkEvent(5, "Qz client session, process connection refused, Qz error " + std::to_string(code), VE_OK, connection);
+		CloseConnection(connection);
+		return code;
+	}
+	if (!connection->IsLegacy())
+		(void)connection->AttachPostponeDelegate(std::make_unique<VQzClientPostponeDelegate>(*connection, fLogin.fAddress, fLogin.fTrust, fResumeSecret));
+	{
+		std::lock_guard<std::mutex> lock(fProcessMutex);
+		std::erase_if(fProcessConnections, [](const VRefPtr<VQzConnection>& inOpen) { return inOpen->IsClosed() && !inOpen->IsPostponed(); });
+		fProcessConnections.emplace_back(connection);
+	}
+	*outConnection = connection;
+	return 0;
 }
 
 int16_t VQzServerSession::ConnectToServerOnEitherLayer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, VValueBag& outAnswer)

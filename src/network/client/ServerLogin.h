@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class VQzConnection;
 
@@ -101,6 +102,12 @@ public:
 	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
 	// A request on the session's connection.
 	std::unique_ptr<VQzClientRequest> MakeRequest(int16_t inCode);
+	// A connection of a process of its own, served on the server by a client task of its own
+	// (its semaphores, its own connection methods' run): a new connection logged in (14) with
+	// the session's resume secret in place of the password, which the session does not keep.
+	// It postpones itself when idle like the session's. 0 and the connection (one reference),
+	// or the network error or the server's answer to 14.
+	int16_t OpenProcessConnection(const std::string& inTaskName, VQzConnection** outConnection, const ulmo::VUUID& inProcessUUID, ulmo::sLONG inIdleTimeoutMs = kDefaultClientIdleTimeoutMs);
 	void Close();
 
 	// Before the machine sleeps: the server is asked to postpone the session's connection (98,
@@ -135,4 +142,8 @@ private:
 	std::atomic<bool> fPostponed{ false };
 	// Postpone and resume run one at a time.
 	std::mutex fSleepMutex;
+	// The process connections opened (retained), which sleep with the session; the closed
+	// ones leave at the next opening or sleep.
+	std::mutex fProcessMutex;
+	std::vector<ulmo::VRefPtr<VQzConnection>> fProcessConnections;
 };

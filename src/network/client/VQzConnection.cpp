@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -260,6 +261,23 @@ void VQzConnection::Postpone()
 		return;
 	EndActive();
 	LogNetworkEvent(4, "Qz active connection count " + std::to_string(GetActiveConnectionCount()) + ", type is postpone", VE_OK, this);
+}
+
+bool VQzConnection::ForcePostponeIfIdle(VError* outError)
+{
+	if (fIsLegacy || !fEndPoint)
+		return false;
+	// The delegate's own exchange counts as no use only on the task that postpones: a
+	// cooperative task, whose reads run beside it, has a thread of its own do it.
+	bool postponed = false;
+	auto postpone = [&] { postponed = fEndPoint->PostponeIfIdle(std::numeric_limits<uint64_t>::max()); };
+	if (VTask::GetCurrent()->IsCooperative())
+		std::thread(postpone).join();
+	else
+		postpone();
+	if (outError)
+		*outError = postponed ? VE_OK : VE_UNKNOWN_ERROR;
+	return postponed;
 }
 
 void VQzConnection::Resume()

@@ -83,6 +83,9 @@ public:
 	void Postpone();
 	void Resume();
 	bool IsPostponed() const { return fPostponed.load(); }
+	// Puts the connection to sleep now unless a request or a wait uses it (its delegate tells
+	// the server): whether it did. outError: the toolkit's error 1 when it did not.
+	bool ForcePostponeIfIdle(ulmo::VError* outError);
 	// The end point leaves the connection, which is then only released.
 	ulmo::VRefPtr<ulmo::VTCPEndPoint> Detach();
 	void SetNetworkTimeout(ulmo::sLONG inMilliseconds) { fNetworkTimeoutMs = inMilliseconds > 0 ? inMilliseconds : kDefaultNetworkTimeoutMs; }

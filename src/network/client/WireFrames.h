@@ -59,6 +59,9 @@ constexpr ulmo::uBYTE kFirstPacketResume = 8;
 constexpr size_t kResumeSecretSize = 32;
 constexpr ulmo::uBYTE kResumeAccepted = 0;
 constexpr ulmo::uBYTE kResumeRefused = 1;
+// Follows the process UUID of a process connection's login (14), then the session's resume
+// secret, which stands for the password there.
+constexpr ulmo::uBYTE kProcessLoginMark = 0x50;
 // The error a legacy client finds in bytes 12 and 13 of the switch packet (little-endian).
 constexpr int16_t kSwitchToDefaultLayer = -19191;
 // The UUID texts of the identifier block are 32 digits; a longer announced length is refused

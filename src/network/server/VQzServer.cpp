@@ -344,12 +344,17 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
 		ioSession.fResumed = nullptr;
 	}
-	// The process's twins go with its connection: what they left unfinished is cancelled; so
-	// do the semaphores it held.
-	if (fEngine)
-		fEngine->CloseTwinsOfConnection(ioSession.fProcessNumber);
+	// The client's twins go with its first connection: what they left unfinished is
+	// cancelled; a process's semaphores go with its own.
+	if (ClientKeyOf(ioSession) == ioSession.fProcessNumber) {
+		if (fEngine)
+			fEngine->CloseTwinsOfConnection(ioSession.fProcessNumber);
+		fClientCalls.ForgetConnection(ioSession.fProcessNumber);
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (auto found = fClientKeys.find(ioSession.fUser.Get()); found != fClientKeys.end() && found->second == ioSession.fProcessNumber)
+			fClientKeys.erase(found);
+	}
 	fSemaphores->ReleaseAllOfOwner(ioSession.fProcessNumber);
-	fClientCalls.ForgetConnection(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
 		// An awake client's service connection ends only with the client: its connections
 		// postponed while idle wait for nobody.
@@ -579,7 +584,7 @@ bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSessio
 		return true;
 	}
 	DBQzRequester requester;
-	requester.fConnection = ioSession.fProcessNumber;
+	requester.fConnection = ClientKeyOf(ioSession);
 	if (ioSession.fUser) {
 		requester.fUserName.FromUTF8(ioSession.fUser->GetUserName());
 		requester.fMachineName.FromUTF8(ioSession.fUser->GetMachineName());
@@ -835,7 +840,7 @@ void VQzServer::ServeNamedSetRequest(VQzRequestReply& ioRequest, VQzClientSessio
 	VUUID twin;
 	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
 	if (code == 0) {
-		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
+		code = fEngine->RunInTwin(twin, ClientKeyOf(ioSession), [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
 			return HandleNamedSetRequest(ioRequest.GetCode(), request, ioRequest.GetReplyStream(), TwinOf(ioAttachment, inEngine, ioSession).GetSetLists(), inEngine);
 		});
 	}
@@ -863,7 +868,7 @@ void VQzServer::ServeExecuteOnServerRequest(VQzRequestReply& ioRequest, VQzClien
 	VUUID twin;
 	int16_t code = twin.ReadFromStream(&request) == VE_OK ? 0 : kDBQzReplyRefused;
 	if (code == 0) {
-		code = fEngine->RunInTwin(twin, ioSession.fProcessNumber, [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
+		code = fEngine->RunInTwin(twin, ClientKeyOf(ioSession), [&](CDBQzBaseContext& inEngine, VRefPtr<IRefCountable>& ioAttachment) -> int16_t {
 			VServerTwin& served = TwinOf(ioAttachment, inEngine, ioSession);
 			if (ioRequest.GetCode() == kRequestStartMethodProcess)
 				return served.StartMethodProcess(request, ioRequest.GetReplyStream());
@@ -890,7 +895,7 @@ bool VQzServer::UserMayRunProjectMethod(const VQzServerUser* inUser, const VStri
 void VQzServer::ServeClientCallRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VClientCallSender sender;
-	sender.fConnectionKey = ioSession.fProcessNumber;
+	sender.fConnectionKey = ClientKeyOf(ioSession);
 	sender.fUser = ioSession.fUser.Get();
 	sender.fConnectionUUID = ioSession.fConnection->GetClientUUID();
 	sender.fPeerAddress = VString(ioSession.fConnection->GetPeerIP());
@@ -1026,6 +1031,17 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 	(void)stream.GetValue(userName);
 	(void)stream.GetValue(password);
 	(void)stream.GetValue(contextUUID);
+	// A process connection of a logged-in client carries the session's resume secret in place
+	// of the password, which the client does not keep.
+	VQzServerUser::ResumeSecret processSecret{};
+	bool processLogin = false;
+	if (stream.GetLastError() == VE_OK && ioRequest.GetRequestRemaining() == 1 + processSecret.size()) {
+		processLogin = stream.GetByte() == kProcessLoginMark && stream.GetData(processSecret.data(), processSecret.size()) == VE_OK;
+		if (!processLogin) {
+			ioRequest.SetReplyStatus(-1);
+			return;
+		}
+	}
 	if (stream.GetLastError() != VE_OK) {
 		ioRequest.SetReplyStatus(-1);
 		return;
@@ -1035,21 +1051,46 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 		ioRequest.SetReplyStatus(kReplyUnknownRequest);
 		return;
 	}
-	if (fSettings.fSignOnAuthenticate && !user->GetSSOInfo(nullptr, nullptr, nullptr)) {
-		password.Clear();
-		LogNetworkEvent(5, "Qz server, login refused: the client did not sign on", VE_OK, ioSession.fConnection);
-		ioRequest.SetReplyStatus(kReplyBadPassword);
-		return;
-	}
 	std::string name = UTF8Of(userName);
-	std::string secret = UTF8Of(password);
-	password.Clear();
-	sLONG number = fPasswords->CheckPassword(name, secret);
-	std::fill(secret.begin(), secret.end(), '\0');
-	if (number == 0) {
-		LogNetworkEvent(5, "Qz server, login refused for user (" + name + ")", VE_OK, ioSession.fConnection);
-		ioRequest.SetReplyStatus(kReplyBadPassword);
-		return;
+	sLONG number = 0;
+	if (processLogin) {
+		// Only the user that logged in with its password, by its own name, on this client.
+		const bool matches = user->MatchesResumeSecret(processSecret.data()) && user->GetUserName() == name && !ioSession.fIsServiceConnection;
+		std::fill(processSecret.begin(), processSecret.end(), uBYTE(0));
+		password.Clear();
+		number = matches ? user->GetUserNumber() : 0;
+		if (number == 0) {
+			LogNetworkEvent(5, "Qz server, process connection refused for user (" + name + ")", VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(kReplyBadPassword);
+			return;
+		}
+	} else {
+		if (fSettings.fSignOnAuthenticate && !user->GetSSOInfo(nullptr, nullptr, nullptr)) {
+			password.Clear();
+			LogNetworkEvent(5, "Qz server, login refused: the client did not sign on", VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(kReplyBadPassword);
+			return;
+		}
+		std::string secret = UTF8Of(password);
+		password.Clear();
+		number = fPasswords->CheckPassword(name, secret);
+		std::fill(secret.begin(), secret.end(), '\0');
+		if (number == 0) {
+			LogNetworkEvent(5, "Qz server, login refused for user (" + name + ")", VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(kReplyBadPassword);
+			return;
+		}
+	}
+	// A client's connections share what belongs to the client (its processes' twins, its
+	// client-to-client registration): its first login's connection names them.
+	if (processLogin) {
+		std::lock_guard<std::mutex> lock(fMutex);
+		auto found = fClientKeys.find(user.Get());
+		ioSession.fClientKey = found != fClientKeys.end() ? found->second : ioSession.fProcessNumber;
+	} else {
+		std::lock_guard<std::mutex> lock(fMutex);
+		fClientKeys[user.Get()] = ioSession.fProcessNumber;
+		ioSession.fClientKey = ioSession.fProcessNumber;
 	}
 	// The client's process is served by a process of its own from now on, which the
 	// connection method may refuse.
@@ -1072,7 +1113,9 @@ void VQzServer::HandleAuthenticateClient(VQzRequestReply& ioRequest, VQzClientSe
 		}
 		ioSession.fClientTask = task;
 	}
-	user->OpenSession(name, number, UTF8Of(taskName));
+	// A process connection joins the session its user opened (its task names stay the login's).
+	if (!processLogin)
+		user->OpenSession(name, number, UTF8Of(taskName));
 	ioSession.fToken = number;
 	if (ioSession.fUser != user) {
 		if (ioSession.fUser)

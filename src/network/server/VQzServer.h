@@ -191,7 +191,15 @@ struct VQzClientSession {
 	ulmo::VRefPtr<VTaskParams_gereclient> fClientTask;
 	// The connection method refused the client: the connection closes after the reply.
 	bool fRefused = false;
+	// What the client's connections share (its twins, its client-to-client registration) is
+	// named by the process number of its first login's connection; 0 before a login.
+	ulmo::sLONG fClientKey = 0;
 };
+
+inline ulmo::sLONG ClientKeyOf(const VQzClientSession& inSession)
+{
+	return inSession.fClientKey != 0 ? inSession.fClientKey : inSession.fProcessNumber;
+}
 
 class VQzServer final : public ulmo::IRefCountable {
 public:
@@ -493,6 +501,8 @@ private:
 	// A new user whose peer id another user has: the older one, shut down only when the new
 	// one logs in as the same user name.
 	std::map<const VQzServerUser*, ulmo::VRefPtr<VQzServerUser>> fCollisions;
+	// Under fMutex: each logged-in user's client key (VQzClientSession::fClientKey).
+	std::map<const VQzServerUser*, ulmo::sLONG> fClientKeys;
 	// The users whose sign-on runs, with the tick they were told to sign on.
 	std::map<const VQzServerUser*, std::pair<ulmo::VRefPtr<VQzServerUser>, ulmo::uLONG>> fPendingSSO;
 	// A handshake's state takes one step at a time, whatever its client sends at once.

@@ -185,6 +185,25 @@ void VQzTask::EndProcess()
 	}
 	ProcessEndListenersSlot().Get().ProcessEnded(fNumber);
 	ProcessEndServicesSlot().Get().EndClientConnection(this);
+	// The process's own connection ends with it.
+	SetActiveConnection(nullptr);
+}
+
+IRefCountable* VQzTask::GetActiveConnection() const
+{
+	StLocker<VCriticalSection> locker(fLock);
+	return fActiveConnection.Get();
+}
+
+void VQzTask::SetActiveConnection(IRefCountable* inConnection)
+{
+	VRefPtr<IRefCountable> old;
+	{
+		StLocker<VCriticalSection> locker(fLock);
+		old = std::move(fActiveConnection);
+		fActiveConnection = VRefPtr<IRefCountable>(inConnection);
+	}
+	// The last reference may close it: not under the lock.
 }
 
 VQzWorkerCallCache& VQzTask::GetWorkerCallCache()
@@ -323,6 +342,12 @@ void SetProcessSecurityToken(VQzTask* inProcess, VSecurityToken* inToken)
 {
 	if (inProcess)
 		inProcess->SetSecurityToken(inToken);
+}
+
+void SetActiveConnection(IRefCountable* inConnection)
+{
+	if (VQzTask* process = GetCurrentProcessContext())
+		process->SetActiveConnection(inConnection);
 }
 
 sLONG GetStackResourceIDForType(sLONG inType)

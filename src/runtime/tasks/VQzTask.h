@@ -218,6 +218,11 @@ public:
 	void DispatchResourceMessages();
 	ulmo::sLONG CountResourceMessages() const;
 
+	// --- The process's own connection to the server of its remote application (the client
+	// layer's object, retained), released when the process ends; null: none.
+	ulmo::IRefCountable* GetActiveConnection() const;
+	void SetActiveConnection(ulmo::IRefCountable* inConnection);
+
 	// Always 0 and false: read by the server's client handling; nothing sets them.
 	ulmo::sLONG GetReservedNumber() const { return 0; }
 	bool GetReservedFlag() const { return false; }
@@ -249,6 +254,7 @@ private:
 	ulmo::VRefPtr<VSecurityToken> fToken;
 	const bool fWebFlag;
 	ulmo::VRefPtr<VQzWorker> fWorker;
+	ulmo::VRefPtr<ulmo::IRefCountable> fActiveConnection;
 	std::unique_ptr<VQzWorkerCallCache> fWorkerCallCache;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
@@ -269,7 +275,7 @@ private:
 		int16_t fAction;
 	};
 	std::vector<ResourceMessage> fResourceMessages;
-	mutable ulmo::VCriticalSection fLock; // the token, the resource messages and the worker
+	mutable ulmo::VCriticalSection fLock; // the token, the resource messages, the worker and the connection
 };
 
 // --- Access to processes. Lookups answer retained processes (callers release them).
@@ -293,6 +299,9 @@ void SetProcessType(ulmo::sLONG inNumber, ulmo::sLONG inType);
 // otherwise act as whichever user process 1 runs as.
 VSecurityToken* GetCurrentSecurityToken();
 void SetProcessSecurityToken(VQzTask* inProcess, VSecurityToken* inToken);
+// Makes the connection the current process's active connection (null clears it); nothing
+// outside a process.
+void SetActiveConnection(ulmo::IRefCountable* inConnection);
 // The stack-size resource ('QSTK') of the type's processes; 0 for types without one.
 ulmo::sLONG GetStackResourceIDForType(ulmo::sLONG inType);
 // Bytes of stack for a process of the type when its creator names none: the first 32-bit
