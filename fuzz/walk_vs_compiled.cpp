@@ -153,8 +153,9 @@ const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
 // end, negative, not whole.
 const char* const kElementIndexes[] = { "$i%3", "$i%3", "$i%3", "$i%4", "$i%-3", "($i-1)*1", "$i*0.5", "2" };
 const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\"", "\"b@\"", "\"@\"", "\"ß\"", "\"ss\"", "\"Straße\"", "\"x y\"", "\"\"" };
-// Mostly elements that exist; now and then element 0, one past the end or a computed one.
-const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)" };
+// Mostly elements that exist; now and then element 0, one past the end or a computed one, the
+// parameter plus or minus whole constants among them.
+const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)", "$1+1", "$1-1", "$1+2-1" };
 // Number arrays, a text array, and now and then an empty one.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
