@@ -330,6 +330,9 @@ struct CompiledComparison {
 	uBYTE fJoin = 0;
 	// The usual comparison: a variable (no element) with a constant.
 	bool fVariableWithConstant = false;
+	// An element of an array at a variable's index (no constant, no other element) with a
+	// variable: "$a{$j}>$v".
+	bool fElementWithVariable = false;
 };
 
 // A kAssignMember step that is an "[index]" (its register in the low bits), not a name.
