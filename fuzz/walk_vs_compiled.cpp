@@ -318,6 +318,11 @@ public:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
 			case 1:
+				if (fHasArray && fChooser.Pick(2) == 0) {
+					// An element at the counter's index against a local, shifted up as a sort shifts it.
+					lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & ($a{$k}" + fChooser.From(kComparisons) + "$x)\n$a{$k+1}:=$a{$k}\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
+					break;
+				}
 				lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & (" + Operand(inMethod, false) + fChooser.From(kComparisons) + Operand(inMethod, false) + ")\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
 				break;
 			case 2:
