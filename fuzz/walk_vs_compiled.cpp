@@ -153,8 +153,9 @@ const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
 // end, negative, not whole.
 const char* const kElementIndexes[] = { "$i%3", "$i%3", "$i%3", "$i%4", "$i%-3", "($i-1)*1", "$i*0.5", "2" };
 const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\"", "\"b@\"", "\"@\"", "\"ß\"", "\"ss\"", "\"Straße\"", "\"x y\"", "\"\"" };
-// Mostly elements that exist; now and then element 0, one past the end or a computed one.
-const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)" };
+// Mostly elements that exist; now and then element 0, one past the end or a computed one, the
+// parameter plus or minus whole constants among them.
+const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)", "$1+1", "$1-1", "$1+2-1" };
 // Number arrays, a text array, and now and then an empty one.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
@@ -317,6 +318,11 @@ public:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
 			case 1:
+				if (fHasArray && fChooser.Pick(2) == 0) {
+					// An element at the counter's index against a local, shifted up as a sort shifts it.
+					lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & ($a{$k}" + fChooser.From(kComparisons) + "$x)\n$a{$k+1}:=$a{$k}\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
+					break;
+				}
 				lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & (" + Operand(inMethod, false) + fChooser.From(kComparisons) + Operand(inMethod, false) + ")\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
 				break;
 			case 2:

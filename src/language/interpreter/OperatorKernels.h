@@ -73,6 +73,19 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 	return ExactLong(inValue, whole) ? whole : RoundToLong(inValue);
 }
 
+// The position a real index plus a whole offset gives, when the index is a whole number and the
+// sum a position (0 to the long range's top): that sum, exact, as the reals' sum rounded gives
+// it. False for any other index, which the reals' road then takes.
+[[gnu::always_inline]] inline bool WholeIndexWithOffset(double inIndex, int32_t inOffset, int32_t& outPosition)
+{
+	int32_t whole;
+	if (!ExactLong(inIndex, whole))
+		return false;
+	const int64_t position = int64_t(whole) + inOffset;
+	outPosition = int32_t(position);
+	return position >= 0 && position <= INT32_MAX;
+}
+
 // The sign applied to a number: a whole one wraps (the smallest value stays the smallest).
 template <class T>
 [[gnu::always_inline]] inline T Negated(T inValue)

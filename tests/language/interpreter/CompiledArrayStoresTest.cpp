@@ -157,6 +157,22 @@ TEST(CompiledArrayStores, IndexesOfEachShapeAndKind)
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_index_shapes", cases, called);
 }
 
+// An index of one operand plus or minus whole constants, read as the sum of the operand and
+// the constants where the operand is whole: a real just under a half whose sum with 1 rounds up
+// to 1.5, a long at the range's top, sums negative and of a constant too large for the offset,
+// into long and real arrays.
+TEST(CompiledArrayStores, IndexesOfWholeOffsets)
+{
+	std::string text = "$s:=\"\"\n";
+	for (const char* declare : { "array_declare_long", "array_declare_real" }) {
+		text += std::string(declare) + "($a;6)\n$k:=0.5-0.00000000000000005\n$a{$k+1}:=7\n$a{$k+2-2}:=1\n$k:=2\n$a{$k+1}:=3\n$a{$k-2}:=9\n$a{$k+3-1}:=4\n";
+		text += "$k:=16390\n$a{$k-16385}:=5\n$k:=1\n$a{$k-2}:=8\nvariable_declare_long($n)\n$n:=2147483647\n$a{$n+1}:=2\n$n:=3\n$a{$n-3+1}:=$a{$n}\n";
+		text += "$s:=$s+value_to_text($a{0})+\" \"+value_to_text($a{1})+\" \"+value_to_text($a{2})+\" \"+value_to_text($a{3})+\" \"+value_to_text($a{4})+\" \"+value_to_text($a{5})+\";\"\n";
+	}
+	const std::vector<EdgeCase> cases = { { text.c_str(), { "$s=9 3 7 3 4 5;9 3 7 3 4 5;" } } };
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_whole_offsets", cases);
+}
+
 // Stores past the numbers' road (texts, and values of another kind than the array's) at indexes
 // of one operand and constants (kIndexOfEachKind's operands, and places past the end), into a
 // local array and one a pointer parameter names.

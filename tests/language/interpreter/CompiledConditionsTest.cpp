@@ -141,6 +141,31 @@ TEST(CompiledConditions, ElementsAtRoundedIndexes)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_rounded_indexes", cases);
 }
 
+// An element at a local's index compared with a local, by each operator, in If and While: the
+// element of a long, real and text array; the local a long, a real (one within the tolerance),
+// a text, nothing and a boolean; the index a long, a real that rounds, 0, past the end and a text.
+TEST(CompiledConditions, ElementsAgainstLocalsOfEachKind)
+{
+	std::string text = "variable_declare_long($n)\n$s:=\"\"\n";
+	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_text" }) {
+		const bool texts = std::string(declare) == "array_declare_text";
+		text += std::string(declare) + "($a;3)\n" + (texts ? "$a{1}:=\"2\"\n$a{2}:=\"A\"\n" : "$a{1}:=2\n$a{2}:=65\n$a{3}:=2.5\n");
+		text += "For ($t;1;7)\nCase of\n: ($t=1)\n$v:=2\n: ($t=2)\n$v:=text_character_code(\"A\")\n: ($t=3)\n$v:=2.0000000001\n: ($t=4)\n$v:=\"2\"\n: ($t=5)\nvariable_clear($v)\n: ($t=6)\n$v:=boolean_true\nElse\n$v:=2.5\nEnd case\n";
+		text += "For ($x;0;5)\n$k:=$x\nIf ($x=4)\n$k:=1.5\nEnd if\nIf ($x=5)\n$n:=2\n$k:=$n\nEnd if\n";
+		for (const char* op : { "=", "#", "<", ">", "<=", ">=" }) {
+			text += "If ($k>=0) & ($a{$k}" + std::string(op) + "$v)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n";
+		}
+		text += "$j:=$k\nWhile ($j>0) & ($a{$j}<=$v)\n$j:=$j-1\nEnd while\n$s:=$s+value_to_text($j)+\",\"\nEnd for\nEnd for\n$s:=$s+\";\"\n";
+	}
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// 2.5 is place 3; the long 65 against the element 65 and a real just over 2 within the tolerance.
+		{ "array_declare_long($a;3)\n$a{1}:=2\n$a{2}:=65\n$a{3}:=7\n$k:=2.5\n$v:=7\n$s:=\"\"\nIf ($k>0) & ($a{$k}=$v)\n$s:=$s+\"a\"\nEnd if\n$k:=2\n$v:=text_character_code(\"A\")\nIf ($k>0) & ($a{$k}>=$v)\n$s:=$s+\"b\"\nEnd if\n$k:=1\n$v:=2.0000000001\nIf ($k>0) & ($a{$k}=$v)\n$s:=$s+\"c\"\nEnd if\n",
+			{ "$s=abc" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_elements_locals", cases);
+}
+
 // A parameter alone compared with a constant, given as a long (a character code), a real, a
 // text, nothing and a pointer, under the tolerances a method may set: a long is widened to a
 // real against the constant, within the tolerance, as a real parameter is.

@@ -3,6 +3,8 @@
 
 #include "language/interpreter/compiled/MethodCompiler.h"
 
+#include <cmath>
+
 namespace compiled::compiler {
 
 // The first kinds pair up: If [Else] End if, While/End while, Repeat/Until, For/End for.
@@ -337,6 +339,28 @@ bool IsQuickIndex(const CompiledMethod& inMethod, const CompiledExpression& inEx
 			inMethod.GetConstant(step.fOperand.fIndex).fKind != lkReal)
 			return false;
 	}
+	return true;
+}
+
+// Whether a quick index is an operand plus or minus whole constants (CompiledExpression::
+// fWholeOffsetIndex), the sum of which fits its first operation's fMember; outOffset that sum.
+bool IsWholeOffsetIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression, int16_t& outOffset)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (!inExpression.fQuickIndex || (operations[0].fOperand.fSource != CompiledSource::kVariable && operations[0].fOperand.fSource != CompiledSource::kParameter))
+		return false;
+	// The sum as the reals make it: exact, the constants and every partial sum being small wholes.
+	double offset = 0;
+	for (size_t i = 1; i < operations.size(); ++i) {
+		const CompiledOperation& step = operations[i];
+		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
+		if ((step.fOperator != OpPlus && step.fOperator != OpMinus) || double(constant.fNearest) != constant.fReal || std::fabs(constant.fReal) > 16384)
+			return false;
+		operators::CombineReals(offset, constant.fReal, step.fOperator);
+		if (std::fabs(offset) > 16384)
+			return false;
+	}
+	outOffset = int16_t(offset);
 	return true;
 }
 

@@ -575,8 +575,12 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 	if (registers.empty() || (registers[0].fWhat != Held::kAnswer && registers[0].fWhat != Held::kAnswers))
 		return false;
 	outComparisons = std::move(registers[0].fComparisons);
-	for (CompiledComparison& comparison : outComparisons)
-		comparison.fVariableWithConstant = comparison.fLeft.fOperand.fSource == CompiledSource::kVariable && comparison.fLeft.fElement == kNoSlot && comparison.fRight.fOperand.fSource == CompiledSource::kConstant && comparison.fRight.fElement == kNoSlot;
+	for (CompiledComparison& comparison : outComparisons) {
+		const bool variableLeft = comparison.fLeft.fOperand.fSource == CompiledSource::kVariable;
+		const bool plainRight = comparison.fRight.fElement == kNoSlot;
+		comparison.fVariableWithConstant = variableLeft && comparison.fLeft.fElement == kNoSlot && comparison.fRight.fOperand.fSource == CompiledSource::kConstant && plainRight;
+		comparison.fElementWithVariable = variableLeft && comparison.fLeft.fElement != kNoSlot && comparison.fRight.fOperand.fSource == CompiledSource::kVariable && plainRight;
+	}
 	return true;
 }
 

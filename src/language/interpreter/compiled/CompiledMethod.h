@@ -117,7 +117,9 @@ struct CompiledOperation {
 	Instruction fRealStep = Instruction::kRealCall; // its real instruction, in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
-	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
+	// A kMember's name, a kIndex's or kCharacter's index register; the first kLoad of an
+	// fWholeOffsetIndex expression: the sum of its whole constants (an int16_t).
+	uint16_t fMember = 0;
 	// fTarget's place in the registers in bytes, set with fStep: the cell evaluation's register
 	// without a multiply (kMaxRegisters values fit in 16 bits).
 	uint16_t fTargetBytes = 0;
@@ -210,6 +212,10 @@ struct CompiledExpression {
 	// constants by +, - and * only: as an index, its position is read at once
 	// (CompiledRun::QuickPosition).
 	bool fQuickIndex : 1 = false;
+	// An fQuickIndex expression whose operand is a variable or a parameter and whose constants
+	// are whole numbers added or taken away ("$j+1"): a whole operand's position is the operand
+	// plus their sum (its first operation's fMember), with no real combined.
+	bool fWholeOffsetIndex : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
@@ -324,6 +330,9 @@ struct CompiledComparison {
 	uBYTE fJoin = 0;
 	// The usual comparison: a variable (no element) with a constant.
 	bool fVariableWithConstant = false;
+	// An element of an array at a variable's index (no constant, no other element) with a
+	// variable: "$a{$j}>$v".
+	bool fElementWithVariable = false;
 };
 
 // A kAssignMember step that is an "[index]" (its register in the low bits), not a name.

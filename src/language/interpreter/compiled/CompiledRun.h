@@ -636,6 +636,10 @@ private:
 	// A variable compared with a number constant (CompiledComparison::fVariableWithConstant): 1
 	// true, 0 false, -1 when the variable holds no long or real.
 	[[gnu::always_inline]] inline int CompareVariableWithConstant(const CompiledComparison& inComparison, double inPrecision);
+	// An element at a variable's index compared with a variable (CompiledComparison::
+	// fElementWithVariable): 1 true, 0 false, -1 for the sides' general reads (an index or a
+	// value of another kind, no such element, an array of another kind).
+	[[gnu::always_inline]] inline int CompareElementWithVariable(const CompiledLine& inLine, const CompiledComparison& inComparison, double inPrecision);
 	// The answer of kComparisons in the result, as the number path leaves it.
 	[[gnu::always_inline]] void SetComparisonsAnswer(int inAnswer)
 	{

@@ -534,6 +534,8 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	double value;
 	if (!QuickOperandReal(operation->fOperand, value))
 		return false;
+	if (inIndex.fWholeOffsetIndex && operators::WholeIndexWithOffset(value, int16_t(operation->fMember), outPosition)) [[likely]]
+		return true;
 	// A long and a real constant combine as reals, as the operators widen the long.
 	while (++operation != end)
 		operators::CombineReals(value, fMethod.GetConstant(operation->fOperand.fIndex).fReal, operation->fOperator);

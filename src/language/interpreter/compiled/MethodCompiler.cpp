@@ -400,6 +400,10 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		expression->fShape = ShapeOf(method, *expression);
 		expression->fLoneElement = IsLoneElement(*expression);
 		expression->fQuickIndex = IsQuickIndex(method, *expression);
+		if (int16_t offset; IsWholeOffsetIndex(method, *expression, offset)) {
+			expression->fWholeOffsetIndex = true;
+			expression->fOperations[0].fMember = uint16_t(offset);
+		}
 		expression->fTakesTextConstant = TakesTextConstant(method, *expression);
 		expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(method, *expression) || expression->fTakesTextConstant;
 		if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {

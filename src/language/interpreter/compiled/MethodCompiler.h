@@ -281,6 +281,7 @@ bool IsLentToKernel(const CompiledMethod& inMethod, const std::vector<CompiledOp
 bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool IsLoneElement(const CompiledExpression& inExpression);
 bool IsQuickIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
+bool IsWholeOffsetIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression, int16_t& outOffset);
 bool OperationRunsNoCode(const CompiledMethod& inMethod, const CompiledOperation& inOperation);
 bool RunsNoCode(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& inExpression, uint16_t inLoopSlot);
