@@ -4,7 +4,9 @@ socat sends the 96-byte listing request and reads a 96-byte answer (the host nam
 "Sales"); a 95-byte datagram and a request of another kind get nothing; `qzapp connect
 --discover` lists ("Sales", the host name, 127.0.0.1); a name holding a TAB is published
 with "_". While a shutdown counts down the server takes no new clients and answers no
-discovery.
+discovery. On a network without a default route (a namespace of its own, a veth pair on
+10.98.0.0/24 and no gateway) `--discover` without an address broadcasts on the subnet and
+lists the server at 10.98.0.1.
 
 Usage: discovery_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -31,6 +33,24 @@ def free_udp_port():
 
 def field(text):
 	return text + b"\0" * (32 - len(text))
+
+
+def discover_without_a_route():
+	"""`--discover` by broadcast in a fresh network namespace whose one subnet has no gateway."""
+	script = ("ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 10.98.0.1/24 dev v0 "
+		"&& ip link set v0 up && ip link set v1 up && exec \"$0\" \"$@\"")
+	with tempfile.TemporaryDirectory(prefix="discovery-route-") as folder:
+		subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
+		app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
+		users, _ = make_users(folder)
+		server_script = (f'"{QZSERVER}" "{app}" --listen 127.0.0.1:0 --users "{users}" --status-file "{folder}/status.json" --publish Sales '
+			f'> "{folder}/out" 2> "{folder}/log" & server=$!; '
+			f'for i in $(seq 100); do grep -q certificate "{folder}/out" && break; sleep 0.1; done; '
+			f'"{QZAPP}" connect --discover 1; status=$?; kill $server; wait $server; exit $status')
+		run = subprocess.run(["unshare", "-n", "sh", "-c", script, "sh", "-c", server_script], capture_output=True, text=True, timeout=60)
+		listed = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+		check(run.returncode == 0 and listed == [{"name": "Sales", "host": socket.gethostname()[:31], "address": "10.98.0.1"}],
+			f"--discover lists the server on a network without a default route: {listed} {run.stderr}")
 
 
 def socat(port, datagram):
@@ -69,5 +89,6 @@ with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
 				client.close()
 		finally:
 			stop_server(server)
+	discover_without_a_route()
 
 finish()

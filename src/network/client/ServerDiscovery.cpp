@@ -8,6 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 using namespace ulmo;
 
@@ -26,6 +33,53 @@ std::string FieldText(const uBYTE* inField)
 {
 	const uBYTE* end = std::find(inField, inField + kDiscoveryFieldSize, uBYTE(0));
 	return std::string(inField, end);
+}
+
+constexpr const char* kLimitedBroadcast = "255.255.255.255";
+
+// The broadcast address of each IPv4 subnet of an interface that is up and can broadcast
+// (its address with the host bits set: an address given without "brd" has no other).
+std::vector<std::string> InterfaceBroadcastAddresses()
+{
+	std::vector<std::string> addresses;
+	ifaddrs* list = nullptr;
+	if (getifaddrs(&list) != 0)
+		return addresses;
+	for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+		if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_netmask)
+			continue;
+		if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_BROADCAST) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0)
+			continue;
+		const uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+		const uint32_t mask = ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+		// A /31 or /32 has no broadcast address.
+		if (~mask <= 1)
+			continue;
+		in_addr broadcast{};
+		broadcast.s_addr = htonl(address | ~mask);
+		char text[INET_ADDRSTRLEN] = {};
+		if (!inet_ntop(AF_INET, &broadcast, text, sizeof text))
+			continue;
+		if (std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+			addresses.emplace_back(text);
+	}
+	freeifaddrs(list);
+	return addresses;
+}
+
+// A broadcast goes to 255.255.255.255 and to each interface's own broadcast address: the
+// first needs a route (a network without a default gateway has none) and leaves by one
+// interface only. Success when any send succeeded.
+VError SendDiscoveryDatagram(VUDPEndPoint& ioSocket, const std::string& inIP, uint16_t inPort, const VDiscoveryDatagram& inDatagram)
+{
+	VError result = ioSocket.SendTo(inIP, inPort, inDatagram.data(), inDatagram.size());
+	if (inIP != kLimitedBroadcast)
+		return result;
+	for (const std::string& address : InterfaceBroadcastAddresses()) {
+		if (ioSocket.SendTo(address, inPort, inDatagram.data(), inDatagram.size()) == VE_OK)
+			result = VE_OK;
+	}
+	return result;
 }
 
 } // namespace
@@ -65,7 +119,7 @@ std::vector<VServerInfo> DiscoverServers(const std::string& inAddress, uint16_t 
 	if (socket.Bind("0.0.0.0", 0, true) != VE_OK)
 		return servers;
 	VDiscoveryDatagram request = MakeDiscoveryRequest(inKind, "", false);
-	if (socket.SendTo(inAddress, inPort, request.data(), request.size()) != VE_OK)
+	if (SendDiscoveryDatagram(socket, inAddress, inPort, request) != VE_OK)
 		return servers;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
 	for (;;) {
@@ -109,7 +163,7 @@ bool DiscoverServerByName(const VString& inName, std::string& outServerPath, con
 
 void GetDiscoveryTarget(std::string& outIP, uint16_t& outPort)
 {
-	outIP = "255.255.255.255";
+	outIP = kLimitedBroadcast;
 	outPort = kDefaultDiscoveryPort;
 	const char* given = std::getenv("QZ_DISCOVERY_ADDRESS");
 	std::string host;
@@ -135,7 +189,7 @@ VError VQzServerDiscoveryServiceClient::Start()
 	}
 	fFound.clear();
 	VDiscoveryDatagram request = MakeDiscoveryRequest(fKind, fName, !fName.empty());
-	return fSocket.SendTo(fIP, fPort, request.data(), request.size());
+	return SendDiscoveryDatagram(fSocket, fIP, fPort, request);
 }
 
 VError VQzServerDiscoveryServiceClient::List(std::vector<VServerInfo>& outServers)
