@@ -394,4 +394,20 @@ TEST_F(ShutdownAgent, ARestartOpensTheDataFileAgainAndASwapTakesOnlyAFileOfItsFo
 	EXPECT_GT(agent->GetShutdownTime(), before);
 }
 
+TEST_F(ShutdownAgent, TheNetworkServerStaysWhileAUserSleeps)
+{
+	std::unique_ptr<Client> cal = Connect("cal", "third");
+	std::thread sleeper([&] { (void)Ask(cal->fSession->GetConnection(), kRequestPostponeAndSleep); });
+	for (int i = 0; i < 500 && fServer->CountSleepingUsers() != 1; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	sleeper.join();
+	ASSERT_EQ(fServer->CountSleepingUsers(), 1u);
+	fServer->StopListening();
+	fServer->StopNetworkServer();
+	EXPECT_TRUE(fServer->IsNetworkServerRunning()) << "a sleeping client could not come back";
+	EXPECT_EQ(fServer->GetUsers().GetPendingCount(), 0u);
+	fServer->Stop();
+	EXPECT_FALSE(fServer->IsNetworkServerRunning());
+}
+
 } // namespace

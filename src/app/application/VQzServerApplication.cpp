@@ -96,6 +96,13 @@ private:
 	std::mutex fMutex;
 };
 
+// The file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& inPath)
+{
+	std::ifstream file(inPath, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // The whole file or nothing: a reader never sees half of it.
 void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 {
@@ -109,9 +116,11 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 	std::rename(temporary.c_str(), inPath.c_str());
 }
 
-// The server's other processes end before the application closes under them.
-void FinishProcesses()
+// The server's other processes end before the application closes under them: each is asked
+// to end, then waited for within the quit's limits.
+void FinishServerProcesses(VQzServer& ioServer)
 {
+	ioServer.FinishProcesses([](const VQzTask& inProcess) { return IsSparedByQuit(inProcess.GetType()); });
 	if (!StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }))
 		std::cerr << "qzserver: some processes did not end before the application closed\n";
 }
@@ -149,8 +158,7 @@ int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* 
 	std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
 	std::string certificate = (folder / "cert.pem").string();
 	std::string key = (folder / "key.pem").string();
-	VRefPtr<VTLSServerIdentity> identity;
-	if (EnsureServerIdentityFiles(certificate, key) != VE_OK || VTLSServerIdentity::Load(certificate, key, identity) != VE_OK) {
+	if (EnsureServerIdentityFiles(certificate, key) != VE_OK || server.SetTLSMaterial(ReadWholeFile(certificate), ReadWholeFile(key)) != VE_OK) {
 		std::cerr << "qzserver: cannot make or load the TLS identity in " << folder.string() << "\n";
 		return 1;
 	}
@@ -199,7 +207,7 @@ int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* 
 		data->GetPath(path);
 		settings.fDataFilePath = path.ToUTF8();
 	}
-	server.SetServedApplication(settings, *identity, passwords);
+	server.SetServedApplication(settings, passwords);
 	server.SetResourceStore(store);
 	// The folders its clients copy: the Resources folder and the form descriptions beside the
 	// structure, each with the archives of its items in its own "Cache", and the plug-in,
@@ -302,7 +310,7 @@ int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* 
 	GetMonitor()->SetServer(nullptr);
 	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
-	FinishProcesses();
+	FinishServerProcesses(server);
 	return 0;
 }
 

@@ -200,6 +200,8 @@ public:
 	// (an alert says so) unless the bytes are signed, their size fits their table count and
 	// that count is the engine's.
 	bool SaveStructureResource();
+	// True when the bytes held are those stored as id 0.
+	bool IsStructureResourceStored() const;
 	// The bytes held (empty until loaded); a caller changes them, then saves them.
 	std::vector<ulmo::uBYTE>& GetStructureResource() { return fStructureResource; }
 	// The format version at offset 4; 0 without a structure resource.

@@ -150,6 +150,12 @@ bool VQzDatabase::SaveStructureResource()
 	return fResources->AddResourceData(bytes.data(), sLONG(bytes.size()), kStructureResourceType, 0, nullptr, nullptr, false) == kPseudoResOK;
 }
 
+bool VQzDatabase::IsStructureResourceStored() const
+{
+	std::vector<uBYTE> stored;
+	return fResources && ReadStructureResource(fResources, 0, stored) == kPseudoResOK && stored == fStructureResource;
+}
+
 sWORD VQzDatabase::CountStructureTables() const
 {
 	return fEngineDatabase ? CountEngineStructureTables(*fEngineDatabase) : 0;

@@ -399,7 +399,9 @@ bool InitTableProxies(VQzDatabase_application_impl& ioDatabase)
 	// A resource describing tables the engine no longer has keeps only the engine's.
 	resource.resize(kStructureResourceHeaderSize + size_t(tables) * kStructureResourceTableEntrySize);
 	std::memcpy(resource.data() + kStructureResourceTableCountOffset, &tables, sizeof(tables));
-	if (!ioDatabase.IsStructureWritable())
+	// An unchanged resource is not written again: on a client each write goes to the server,
+	// which pushes it to every other client.
+	if (!ioDatabase.IsStructureWritable() || ioDatabase.IsStructureResourceStored())
 		return true;
 	return ioDatabase.SaveStructureResource();
 }

@@ -38,6 +38,8 @@
 #include "resources/ResourceRequests.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/tasks/ProcessControl.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 
 #include <chrono>
 #include <cstring>
@@ -96,7 +98,8 @@ VQzServer::VQzServer(const VQzServerSettings& inSettings, IAcceptFilter* inFilte
 VQzServer::VQzServer(const VQzServerSettings& inSettings, VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, IAcceptFilter* inFilter)
 	: VQzServer(inSettings, inFilter)
 {
-	SetServedApplication(inSettings, inIdentity, inPasswords);
+	SetServedApplication(inSettings, inPasswords);
+	fIdentity.Set(&inIdentity);
 }
 
 VQzServer::~VQzServer()
@@ -104,7 +107,7 @@ VQzServer::~VQzServer()
 	Stop();
 }
 
-void VQzServer::SetServedApplication(const VQzServerSettings& inSettings, VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords)
+void VQzServer::SetServedApplication(const VQzServerSettings& inSettings, IServerPasswords& inPasswords)
 {
 	// The handler factory and the network server were made with these.
 	const std::string listenIP = fSettings.fListenIP;
@@ -114,8 +117,18 @@ void VQzServer::SetServedApplication(const VQzServerSettings& inSettings, VTLSSe
 	fSettings.fListenIP = listenIP;
 	fSettings.fPort = port;
 	fSettings.fMaxSessions = maxSessions;
-	fIdentity.Set(&inIdentity);
 	fPasswords = &inPasswords;
+}
+
+VError VQzServer::SetTLSMaterial(const std::string& inCertificate, const std::string& inKey)
+{
+	VRefPtr<VTLSServerIdentity> identity;
+	if (VError error = VTLSServerIdentity::LoadFromText(inCertificate, inKey, identity); error != VE_OK)
+		return error;
+	fCertificate = inCertificate;
+	fPrivateKey = inKey;
+	fIdentity = identity;
+	return VE_OK;
 }
 
 bool VQzServer::OpenServedDatabase(VDatabaseStartupParameters* inParameters, sWORD& outOpenStatus)
@@ -144,7 +157,9 @@ VError VQzServer::Start()
 		return VE_INVALID_PARAMETER;
 	fStopping.store(false);
 	if (!UsesLegacyNetworkLayer()) {
-		VError error = fServer.Start(fSettings.fListenIP, fSettings.fPort);
+		if (!fWorkerPool || fWorkerPool->IsStopped())
+			fWorkerPool = std::make_shared<VWorkerPool>(fSettings.fMaxSessions);
+		VError error = fServer.Start(fSettings.fListenIP, fSettings.fPort, fWorkerPool);
 		fListening.store(error == VE_OK);
 		if (error == VE_OK && !fServerLoop.joinable())
 			fServerLoop = std::thread([this] { RunServerLoop(); });
@@ -180,7 +195,7 @@ VError VQzServer::Start()
 void VQzServer::Stop()
 {
 	fStopping.store(true);
-	fListening.store(false);
+	StopListening();
 	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
 	{
@@ -195,10 +210,41 @@ void VQzServer::Stop()
 		fServer.EndSession(queued->GetEndPoint());
 	}
 	EndClientTasks();
+	ReleaseNetworkPools();
+	StopNetworkServer();
+	// For good: the connections users asleep would come back on end too.
 	fServer.Stop();
 	if (fLegacy)
 		fLegacy->Stop();
 	(void)fUsers.DetachPendingUsers();
+}
+
+void VQzServer::StopNetworkServer()
+{
+	if (!fLegacy && fServer.IsStarted() && CountSleepingUsers() == 0)
+		fServer.Stop();
+	(void)fUsers.ReleasePendingUsers();
+}
+
+void VQzServer::ReleaseNetworkPools()
+{
+	if (!fLegacy)
+		fWorkerPool.reset();
+}
+
+void VQzServer::FinishProcesses(const std::function<bool(const VQzTask&)>& inSpared)
+{
+	if (VQzTaskManager::Get()) {
+		VQzTask* current = GetCurrentProcessContext();
+		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
+			VQzTask* process = it.GetCurrentTask();
+			if (process == current || process->GetTask()->GetState() >= TS_DEAD || (inSpared && inSpared(*process)))
+				continue;
+			KillProcess(process->GetNumber());
+		}
+	}
+	VTask::Yield();
+	fUsers.CountDetach();
 }
 
 VError VQzServer::StartListening()

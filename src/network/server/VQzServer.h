@@ -210,11 +210,16 @@ public:
 	~VQzServer() override;
 
 	// The opened application's part of the settings (its name, identity, data file, builds,
-	// sign-on, limits), the TLS identity (retained) and the users' passwords (the caller keeps
-	// them while the server runs), given before Start; the listening address, port and
-	// session cap stay those the server was made with.
-	void SetServedApplication(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords);
-	// VE_INVALID_PARAMETER before the served application is given.
+	// sign-on, limits) and the users' passwords (the caller keeps them while the server runs),
+	// given before Start; the listening address, port and session cap stay those the server
+	// was made with.
+	void SetServedApplication(const VQzServerSettings& inSettings, IServerPasswords& inPasswords);
+	// The certificate chain and private key (PEM texts) connections are made secure with,
+	// kept and made the server's TLS identity: VE_SRVR_CERTIFICATE_FAILED, the identity
+	// unchanged, when they do not load or do not match.
+	[[nodiscard]] ulmo::VError SetTLSMaterial(const std::string& inCertificate, const std::string& inKey);
+	const std::string& GetCertificate() const { return fCertificate; }
+	// VE_INVALID_PARAMETER before the served application and the TLS material are given.
 	[[nodiscard]] ulmo::VError Start();
 	// Opens the application to serve from the start-up parameters and keeps it (the served
 	// database): false without parameters or a structure file, while one is open, or when it
@@ -226,8 +231,22 @@ public:
 	// closed: the program waits on it before it makes the next server.
 	bool IsRunning() const { return fRunning.load(); }
 	void SetRunning(bool inRunning) { fRunning.store(inRunning); }
+	// Stops listening, ends the client tasks, releases the pools, stops the network server
+	// and detaches the pending users; Start serves again.
 	void Stop();
 	bool IsStopping() const { return fStopping.load(); }
+	// The network server stops, unless a user sleeps (its client comes back to it); the
+	// pending users are released either way.
+	void StopNetworkServer();
+	// The server lets go of its worker pool (the network server still running keeps it until
+	// it stops); the next Start makes another.
+	void ReleaseNetworkPools();
+	std::weak_ptr<ulmo::VWorkerPool> GetWorkerPool() const { return fWorkerPool; }
+	bool IsNetworkServerRunning() const { return fServer.IsStarted(); }
+	// Asks every language process but the caller's, and those inSpared keeps, to end, yields
+	// once and counts one detach: observers of the users see the change.
+	void FinishProcesses(const std::function<bool(const VQzTask&)>& inSpared = nullptr);
+	ulmo::sLONG GetDetachCount() const { return fUsers.GetDetachCount(); }
 
 	// The incoming queue: the accepted connections the server loop has not taken yet, oldest
 	// first (each retained by the queue).
@@ -469,6 +488,11 @@ private:
 
 	VQzServerSettings fSettings;
 	ulmo::VRefPtr<ulmo::VTLSServerIdentity> fIdentity;
+	// The PEM texts of fIdentity, when SetTLSMaterial gave it.
+	std::string fCertificate;
+	std::string fPrivateKey;
+	// Made at the first Start, shared with the network server.
+	std::shared_ptr<ulmo::VWorkerPool> fWorkerPool;
 	IServerPasswords* fPasswords = nullptr;
 	std::atomic<bool> fRunning{ false };
 	const ulmo::VRefPtr<VQzServerConnectionHandlerFactory> fHandlerFactory;

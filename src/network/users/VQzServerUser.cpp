@@ -583,6 +583,22 @@ void VQzServerUserManager::CollectUserUUIDs(std::vector<VUUID>& outUUIDs, sLONG 
 			outUUIDs.push_back(user->GetUUID());
 }
 
+void VQzServerUserManager::CountDetach()
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	++fDetachCount;
+}
+
+size_t VQzServerUserManager::ReleasePendingUsers()
+{
+	std::vector<VRefPtr<VQzServerUser>> released;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		released.swap(fPendingUsers);
+	}
+	return released.size();
+}
+
 sLONG VQzServerUserManager::GetDetachCount() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);

@@ -240,8 +240,11 @@ public:
 	// number is above inSinceNumber when it is not 0.
 	void CollectUserUUIDs(std::vector<ulmo::VUUID>& outUUIDs, ulmo::sLONG inSinceNumber) const;
 	void GetUserUUIDsSince(ulmo::sLONG inSinceNumber, std::vector<ulmo::VUUID>& outUUIDs) const { CollectUserUUIDs(outUUIDs, inSinceNumber); }
-	// Users removed so far.
+	// Users removed so far, and the ends of the server's processes.
 	ulmo::sLONG GetDetachCount() const;
+	void CountDetach();
+	// The pending users leave that list (still users until detached): their count.
+	size_t ReleasePendingUsers();
 
 	// The process registry: the task map (task to its process's info) and the process map
 	// (process UUID to info).

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <sys/sysinfo.h>
+#include <ctime>
 #include <sys/utsname.h>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +81,15 @@ sLONG8 ReadStatusKiB(const char* inKey)
 	return 0;
 }
 
+// The machine's clock since it started (its sleeps included): every process reads the same.
+uLONG8 MillisecondsSinceBoot()
+{
+	timespec now{};
+	if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+		::clock_gettime(CLOCK_MONOTONIC, &now);
+	return uLONG8(now.tv_sec) * 1000 + uLONG8(now.tv_nsec) / 1000000;
+}
+
 } // namespace
 
 sLONG8 VSystem::GetCurrentMicroseconds()
@@ -89,8 +99,7 @@ sLONG8 VSystem::GetCurrentMicroseconds()
 
 uLONG VSystem::GetCurrentTicks()
 {
-	auto elapsed = Clock::now() - sStart;
-	return uLONG(uLONG8(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) * 60 / 1000000);
+	return uLONG(MillisecondsSinceBoot() * 60 / 1000);
 }
 
 sLONG8 VSystem::GetProfilingCounter()
@@ -100,7 +109,7 @@ sLONG8 VSystem::GetProfilingCounter()
 
 uLONG VSystem::GetTickCount()
 {
-	return uLONG(uLONG8(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sStart).count()));
+	return uLONG(MillisecondsSinceBoot());
 }
 
 void VSystem::Delay(sLONG inMilliseconds)

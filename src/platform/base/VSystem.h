@@ -10,11 +10,12 @@ namespace ulmo {
 
 class VSystem {
 public:
-	// Ticks (1/60 second) and milliseconds since the process started, from a monotonic clock:
-	// they never go back when the wall clock is changed. Both wrap around after 2^32.
+	// Ticks (1/60 second) and milliseconds since the machine started, its sleeps included:
+	// every process reads the same count, and it never goes back when the wall clock is
+	// changed. Both wrap around after 2^32.
 	static uLONG GetCurrentTicks();
 	static uLONG GetTickCount();
-	// Microseconds since the process started, same clock.
+	// Microseconds since the process started, from a monotonic clock.
 	static sLONG8 GetCurrentMicroseconds();
 	// The profiling counter: nanoseconds of the same clock; its frequency is 1e9 per second.
 	static sLONG8 GetProfilingCounter();

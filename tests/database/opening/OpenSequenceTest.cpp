@@ -319,6 +319,59 @@ TEST_F(OpenSequence, DeletedTablesLeaveTheirTriggersUnderOrphanNames)
 	EXPECT_EQ(fOpened->GetMethodList()->GetCodeIdByName(VString("___Orphan___Trigger_1")), 503);
 }
 
+TEST_F(OpenSequence, AnOpeningWritesTheStructureResourceOnlyWhenItChanged)
+{
+	MakeApplication("App.QzB", "App.QzD", kThreeTables);
+	// The stamps of the resource and of its previous version, read from the file.
+	auto stamps = [this] {
+		CPseudoResManager manager;
+		auto file = FileAt(Path("App.QzB"));
+		CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, false);
+		std::pair<sLONG, sLONG> result{ -1, -1 };
+		if (store) {
+			EXPECT_EQ(store->GetResourceStamp(MakeOsType("PRQz"), 0, &result.first), kPseudoResOK);
+			EXPECT_EQ(store->GetResourceStamp(MakeOsType("PRQz"), 1, &result.second), kPseudoResOK);
+			store->CloseAndDelete(true);
+		}
+		return result;
+	};
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	fOpened.reset();
+	const std::pair<sLONG, sLONG> opened = stamps();
+	for (int again = 0; again < 2; ++again) {
+		ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+		fOpened.reset();
+		EXPECT_EQ(stamps(), opened) << "an unchanged opening wrote the structure resource";
+	}
+
+	// A table deleted since: its trigger leaves its entry, and the resource is saved.
+	constexpr size_t kThirdTrigger = kStructureResourceHeaderSize + 2 * kStructureResourceTableEntrySize + 16;
+	EditStructureResource("App.QzB", [](std::vector<uBYTE>& ioBytes) {
+		const sLONG trigger = 503;
+		std::memcpy(ioBytes.data() + kThirdTrigger, &trigger, 4);
+	});
+	const std::pair<sLONG, sLONG> edited = stamps();
+	{
+		CDBQzDatabase* base = nullptr;
+		ASSERT_EQ(CDBQzDatabase::Open(Path("App.QzB"), Path("App.QzD"), false, &base), VE_OK);
+		VRefPtr<CDBQzDatabase> kept(base, false);
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		ASSERT_EQ(base->DeleteTable(context.Get(), base->GetTable(3)), VE_OK);
+		base->Close();
+	}
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	fOpened.reset();
+	const std::pair<sLONG, sLONG> changed = stamps();
+	EXPECT_NE(changed.first, edited.first) << "the changed resource was not saved";
+	EXPECT_NE(changed.second, edited.second) << "the previous version was not kept";
+	ASSERT_TRUE(StartUp("App.QzB", "App.QzD")) << PendingErrors();
+	sLONG trigger = -1;
+	std::memcpy(&trigger, fOpened->GetStructureResource().data() + kThirdTrigger, 4);
+	EXPECT_EQ(trigger, 0) << "the saved resource still names the deleted table's trigger";
+	fOpened.reset();
+	EXPECT_EQ(stamps(), changed);
+}
+
 TEST_F(OpenSequence, VersionRangeOfTheStructureDecidesWhetherItOpens)
 {
 	sWORD version = GetProgramVersionWord();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -422,6 +424,30 @@ TEST(VTaskMgr, ListsRunningTasksAndKillsThemAll)
 		EXPECT_EQ(task->GetState(), TS_DEAD);
 	EXPECT_EQ(mgr->GetTaskCount(), count);
 	EXPECT_EQ(mgr->RetainTask(started[0]->GetID()), nullptr);
+}
+
+// The counts run from the machine's start, as /proc/uptime does: another process, started
+// at another time, reads the same.
+TEST(VSystem, TheClocksCountFromTheMachinesStart)
+{
+	for (int attempt = 0; attempt < 3; ++attempt) {
+		const uLONG before = VSystem::GetTickCount();
+		std::ifstream uptime("/proc/uptime");
+		double seconds = -1;
+		uptime >> seconds;
+		const uLONG after = VSystem::GetTickCount();
+		ASSERT_GE(seconds, 0.0);
+		const uLONG machine = uLONG(uLONG8(seconds * 1000));
+		// /proc/uptime has hundredths of a second.
+		if (after - before > 5)
+			continue;
+		EXPECT_LE(sLONG(machine - before), 20) << "uptime " << machine << " ms, count " << before;
+		EXPECT_GE(sLONG(machine - before), -20) << "uptime " << machine << " ms, count " << before;
+		const double ticks = double(VSystem::GetCurrentTicks());
+		EXPECT_NEAR(ticks, double(uLONG8(seconds * 60) & 0xFFFFFFFFu), 3.0);
+		return;
+	}
+	FAIL() << "the clock could not be read twice within 5 ms";
 }
 
 TEST(VSystem, ClocksNamesAndMachine)

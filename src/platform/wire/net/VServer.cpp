@@ -16,11 +16,11 @@ VServer::~VServer()
 	Stop();
 }
 
-VError VServer::Start(const std::string& inIP, uint16_t inPort)
+VError VServer::Start(const std::string& inIP, uint16_t inPort, std::shared_ptr<VWorkerPool> inPool)
 {
 	Stop();
 	fStopping.store(false);
-	fPool = std::make_unique<VWorkerPool>(fMaxSessions);
+	fPool = inPool && !inPool->IsStopped() ? std::move(inPool) : std::make_shared<VWorkerPool>(fMaxSessions);
 	VError error = fListener.Start(inIP, inPort);
 	fIP = inIP;
 	fPort = fListener.GetPort();
@@ -41,7 +41,9 @@ void VServer::Stop()
 	fStopping.store(true);
 	fListener.Stop();
 	fSessions.AbortAll();
-	// The pool's end waits for every session, each ended by its aborted connection.
+	// The pool's stop waits for every session, each ended by its aborted connection.
+	if (fPool)
+		fPool->Stop();
 	fPool.reset();
 }
 

@@ -23,9 +23,12 @@ public:
 	VServer(VTCPConnectionHandlerFactory& inFactory, IAcceptFilter* inFilter, size_t inMaxSessions);
 	~VServer();
 
-	[[nodiscard]] VError Start(const std::string& inIP, uint16_t inPort);
-	// Stops accepting, aborts every connection served and waits for their sessions' end.
+	// Serves on the pool given, or on one of its own; a stopped pool is not used.
+	[[nodiscard]] VError Start(const std::string& inIP, uint16_t inPort, std::shared_ptr<VWorkerPool> inPool = nullptr);
+	// Stops accepting, aborts every connection served, waits for their sessions' end and
+	// stops its pool.
 	void Stop();
+	bool IsStarted() const { return !fStopping.load() && fPool != nullptr; }
 	// Stops accepting new connections; those served go on.
 	void StopListening() { fListener.Stop(); }
 	// Accepts again on the address and port it started on.
@@ -46,7 +49,7 @@ private:
 	size_t fMaxSessions;
 	VTCPConnectionListener fListener;
 	VTCPSessionManager fSessions;
-	std::unique_ptr<VWorkerPool> fPool;
+	std::shared_ptr<VWorkerPool> fPool;
 	std::atomic<bool> fStopping{ false };
 	std::string fIP;
 	uint16_t fPort = 0;

@@ -121,6 +121,22 @@ VError VTLSServerIdentity::Load(const std::string& inCertificateFile, const std:
 	return VE_OK;
 }
 
+VError VTLSServerIdentity::LoadFromText(const std::string& inCertificate, const std::string& inKey, VRefPtr<VTLSServerIdentity>& outIdentity)
+{
+	outIdentity = nullptr;
+	VRefPtr<VTLSServerIdentity> identity(new VTLSServerIdentity, false);
+	asio::ssl::context& context = identity->fImpl->fContext;
+	SetSecureMinimum(context.native_handle());
+	error_code error;
+	context.use_certificate_chain(asio::buffer(inCertificate), error);
+	if (!error)
+		context.use_private_key(asio::buffer(inKey), asio::ssl::context::pem, error);
+	if (error || SSL_CTX_check_private_key(context.native_handle()) != 1)
+		return VE_SRVR_CERTIFICATE_FAILED;
+	outIdentity = identity;
+	return VE_OK;
+}
+
 struct VTCPEndPoint::Impl {
 	asio::io_context fContext;
 	tcp::socket fSocket{ fContext };

@@ -30,6 +30,8 @@ public:
 	// Certificate chain and private key, both PEM files. VE_SRVR_CERTIFICATE_FAILED when
 	// either does not load or they do not match.
 	[[nodiscard]] static VError Load(const std::string& inCertificateFile, const std::string& inKeyFile, VRefPtr<VTLSServerIdentity>& outIdentity);
+	// The same from the PEM texts themselves.
+	[[nodiscard]] static VError LoadFromText(const std::string& inCertificate, const std::string& inKey, VRefPtr<VTLSServerIdentity>& outIdentity);
 	void* GetNativeContext() const;
 
 	struct Impl;

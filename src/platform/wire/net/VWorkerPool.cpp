@@ -8,6 +8,11 @@ VWorkerPool::VWorkerPool(size_t inMaxThreads)
 
 VWorkerPool::~VWorkerPool()
 {
+	Stop();
+}
+
+void VWorkerPool::Stop()
+{
 	std::vector<std::thread> threads;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
@@ -17,6 +22,12 @@ VWorkerPool::~VWorkerPool()
 	fWake.notify_all();
 	for (std::thread& thread : threads)
 		thread.join();
+}
+
+bool VWorkerPool::IsStopped() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fStopping;
 }
 
 bool VWorkerPool::Post(std::function<void()> inJob)

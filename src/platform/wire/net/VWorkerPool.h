@@ -16,11 +16,13 @@ namespace ulmo {
 class VWorkerPool {
 public:
 	explicit VWorkerPool(size_t inMaxThreads);
-	// Runs the jobs already posted, then ends the threads.
 	~VWorkerPool();
 	VWorkerPool(const VWorkerPool&) = delete;
 	VWorkerPool& operator=(const VWorkerPool&) = delete;
 
+	// Runs the jobs already posted, then ends the threads; later posts are refused.
+	void Stop();
+	bool IsStopped() const;
 	// False once the pool is stopping.
 	bool Post(std::function<void()> inJob);
 	size_t GetThreadCount() const;
