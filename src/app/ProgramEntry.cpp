@@ -69,6 +69,7 @@
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
+#include "network/client/ClientConnectionsSettings.h"
 #include "platform/sql/VSQLComponent.h"
 #include "sql/embedded/SQLServerCommands.h"
 #include "platform/panes/VWindow.h"
@@ -244,6 +245,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 {
 	VSQLComponent::Install();
 	InstallSQLSettingsReceiver();
+	network::InstallClientConnectionsSettings();
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
 	static VApplicationObjectEvents sApplicationEvents;

@@ -2,6 +2,8 @@
 // real loopback sockets; and the opening's order of layers against servers of either.
 
 #include "ServerFixture.h"
+#include "database/application/VSettingsReceivers.h"
+#include "network/client/ClientConnectionsSettings.h"
 
 #include "network/oldtransport/CQzConn.h"
 #include "network/oldtransport/CommDispatch.h"
@@ -222,6 +224,47 @@ TEST(LegacyLayer, DisconnectNoticesNameThePeerOrTheError)
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(GetDisconnectNoticeText(c.fKind, c.fError, peer), c.fText) << c.fKind << "/" << c.fError;
+}
+
+namespace {
+
+int32_t LegacyTimeOption()
+{
+	oldtransport::CommPB block;
+	block.selector = oldtransport::kCommGetParam;
+	block.code = oldtransport::CommCode("time");
+	return ExecuteCommand(block) == 0 ? block.value : -1;
+}
+
+} // namespace
+
+// The client connection time-out of the settings (minutes, given in seconds) is the default
+// layer's connection time-out and the older transport's keep-alive period; the transport
+// starts with what was given before it, one minute unless a database said otherwise.
+TEST(LegacyLayer, TheSettingsConnectionTimeOutArmsTheOlderTransportsKeepAlive)
+{
+	const VSettingsReceivers saved = GetSettingsReceivers();
+	network::InstallClientConnectionsSettings();
+	SetLegacyNetworkLayer(true);
+	ASSERT_TRUE(StartNetwork());
+	EXPECT_EQ(LegacyTimeOption(), 60) << "the default minute";
+	StopNetwork();
+
+	IClientConnections* connections = GetSettingsReceivers().fConnections;
+	ASSERT_NE(connections, nullptr);
+	connections->SetClientConnectionTimeout(180);
+	EXPECT_EQ(GetConnectionTimeoutMs(), 180000);
+	ASSERT_TRUE(StartNetwork());
+	EXPECT_EQ(LegacyTimeOption(), 180) << "given before the start";
+	connections->SetClientConnectionTimeout(120);
+	EXPECT_EQ(LegacyTimeOption(), 120) << "given while running";
+	EXPECT_EQ(GetConnectionTimeoutMs(), 120000);
+	StopNetwork();
+	SetLegacyNetworkLayer(false);
+
+	SetConnectionTimeout(0);
+	EXPECT_EQ(GetConnectionTimeoutMs(), 30000);
+	InstallSettingsReceivers(saved);
 }
 
 // An opening that finds nobody is its own error: the transport's disconnection events are

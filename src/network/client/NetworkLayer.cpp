@@ -46,6 +46,7 @@ namespace {
 std::atomic<bool> sLegacyLayer{ false };
 std::atomic<uint16_t> sPort{ kDefaultServerPort };
 std::atomic<sLONG> sConnectionTimeoutMs{ 0 };
+std::atomic<sLONG> sLegacyTimeSeconds{ 0 };
 std::atomic<uint64_t> sBytesSent{ 0 };
 std::atomic<uint64_t> sBytesReceived{ 0 };
 
@@ -872,6 +873,12 @@ bool StartNetwork()
 	port.code = oldtransport::CommCode("port");
 	port.value = sPort.load();
 	ExecuteLocked(port);
+	// The time-out given before the layer started: its connections' keep-alive period.
+	CommPB time;
+	time.selector = oldtransport::kCommSetParam;
+	time.code = oldtransport::CommCode("time");
+	time.value = sLegacyTimeSeconds.load();
+	ExecuteLocked(time);
 	if (::pipe2(layer.fWake, O_NONBLOCK | O_CLOEXEC) != 0)
 		return false;
 	CommPB events;
@@ -1664,10 +1671,16 @@ void SetPortOption(uint16_t inPort)
 	SetLegacyOption(oldtransport::CommCode("port"), inPort);
 }
 
+void SetNetworkTimeout(sLONG inSeconds)
+{
+	sLegacyTimeSeconds.store(inSeconds > 0 ? inSeconds : 0);
+	SetLegacyOption(oldtransport::CommCode("time"), inSeconds > 0 ? inSeconds : 0);
+}
+
 void SetConnectionTimeout(sLONG inSeconds)
 {
 	sConnectionTimeoutMs.store(inSeconds > 0 ? inSeconds * 1000 : 0);
-	SetLegacyOption(oldtransport::CommCode("time"), inSeconds > 0 ? inSeconds : 0);
+	SetNetworkTimeout(inSeconds);
 }
 
 sLONG GetConnectionTimeoutMs()

@@ -134,7 +134,10 @@ int16_t PromoteToSecure(VQzConnection* inConnection, const ulmo::VTLSTrust& inTr
 
 uint16_t GetPortOption();
 void SetPortOption(uint16_t inPort);
-// 0: 30000 ms where used.
+// The older transport's option 'time': the period after which its new connections probe a
+// silent peer (and end it after three); kept for the layer's start. 0: no probes.
+void SetNetworkTimeout(ulmo::sLONG inSeconds);
+// The default layer's connection time-out (0: 30000 ms where used) and 'time'.
 void SetConnectionTimeout(ulmo::sLONG inSeconds);
 ulmo::sLONG GetConnectionTimeoutMs();
 
