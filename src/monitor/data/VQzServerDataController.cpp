@@ -579,14 +579,16 @@ void VQzServerDataController::SetWanted(bool& ioWanted, uLONG& ioUntil, bool inW
 	if (inWanted == ioWanted)
 		return;
 	ioWanted = inWanted;
-	ioUntil = inWanted ? 0 : VSystem::GetTickCount() + kWantedGrace;
+	// 0 means no grace: a deadline that wraps to 0 is moved on by a tick.
+	ioUntil = inWanted ? 0 : (VSystem::GetTickCount() + kWantedGrace) | 1;
 }
 
 bool VQzServerDataController::IsWanted(bool inWanted, uLONG& ioUntil)
 {
 	if (inWanted)
 		return true;
-	if (ioUntil != 0 && VSystem::GetTickCount() <= ioUntil)
+	// The count wraps after 49.7 days of the machine's uptime: compare by difference.
+	if (ioUntil != 0 && sLONG(ioUntil - VSystem::GetTickCount()) >= 0)
 		return true;
 	ioUntil = 0;
 	return false;

@@ -182,7 +182,7 @@ TEST(SystemUtilityCommands, MacAndWindowsCharacterSets)
 TEST(SystemUtilityCommands, SmallCommands)
 {
 	qztest::RunMethodCases({
-		{ "ticks are counts that go forward", "$a:=system_tick_count\n$b:=system_current_ticks\n$ok:=($a>=0)&($b>=0)", { "$ok=True" } },
+		{ "ticks are counts that go forward", "$a:=system_tick_count\n$b:=system_current_ticks\nprocess_delay(process_current;2)\n$ok:=((system_tick_count-$a)>0)&((system_current_ticks-$b)>=0)", { "$ok=True" } },
 		{ "one interface language", "_Qz GET USER UI LANGUAGES($l)\n$n:=array_size($l)\n$dash:=text_find(\"-\";$l{1})>0", { "$n=1", "$dash=True" } },
 		{ "allocation test of nothing sets nothing", "$o:=Test Mem(0;100)", { "$o=undefined" } },
 		{ "allocation test above 1 GB is refused", "$o:=Test Mem(2000;1000000)", { "<>err=53" } },
