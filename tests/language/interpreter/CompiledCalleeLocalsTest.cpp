@@ -1,7 +1,8 @@
 // The locals of a callee called again and again from compiled lines, against the walk: each call
 // starts without the last one's locals, recursion gives each call its own, a local changes kind
 // from call to call, locals made in another order than the last call's, cleared or declared in
-// the call, texts from the caller's constants kept in a local, and callees called from a line.
+// the call or first made in a later call, texts from the caller's constants kept in a local,
+// and callees called from a line.
 
 #include "WalkAgreement.h"
 
@@ -23,6 +24,7 @@ const std::vector<CalledMethod> kCallees = {
 	{ "inner", "$t:=$1+\"<\"\n$0:=$t\n" },
 	{ "outer", "$u:=inner($1)\n$w:=inner($u)\n$0:=$w+$u\n" },
 	{ "note", "$line:=$1+\":\"+$2\n<>log:=<>log+$line+\" \"\n" },
+	{ "shift", "If ($1=3)\n  $a:=\"a\"\nEnd if\n$b:=$2\n$c:=$b+\"c\"\n$0:=value_to_text(value_is_undefined($a))+$b+$c\n" },
 	{ "late", "If ($1>1)\n  $0:=$z+\"!\"\nEnd if\n$z:=\"z\"\n$0:=$z\n" },
 };
 
@@ -50,6 +52,9 @@ TEST(CompiledCalleeLocals, LocalsMadeAgainEachCallAgreeWithTheWalk)
 		{ "$o:=\"\"\nFor ($i;-2;2)\n  $o:=$o+order($i;value_to_text($i))+\" \"\nEnd for\n$o:=$o+order(1;\"a\")+order(-1;\"b\")+order(1;\"c\")\n", { "$o=n-2 n-1 n0 p1 p2 panbpc" } },
 		{ "$l:=\"\"\nFor ($i;1;5)\n  $l:=$l+lent($i;\"x\";\"y\")\nEnd for\n$c:=\"x\"+lent(0;\"x\";\"\")\n", { "$l=xxxxx", "$c=xx" } },
 		{ "$q:=\"\"\nFor ($i;1;3)\n  $q:=$q+cleared(value_to_text($i))+declared(\"d\")\nEnd for\n", { "$q=1!d?2!d?3!d?" } },
+		// A local made first in the third call only: the records kept after it are laid out
+		// anew, and a slot's place found before then no longer holds.
+		{ "$l:=\"\"\nFor ($i;1;6)\n  $l:=$l+shift($i;value_to_text($i))+\",\"\nEnd for\n", { "$l=True11c,True22c,False33c,True44c,True55c,True66c," } },
 		{ "$n:=\"\"\nFor ($i;1;3)\n  $n:=$n+outer(value_to_text($i))+\";\"\nEnd for\n", { "$n=1<<1<;2<<2<;3<<3<;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-again", cases, kCallees);
