@@ -13,8 +13,9 @@
 # Case of, texts appended to an array), textops (replace, case, find, insert), cases (a Case of
 # on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
 # turn), chars (a text read by character), csv (lines split and summed), aggregates (sum,
-# average, count, max and orderBy of objects by their properties) and call3 (a call of a
-# three-parameter method returning a text). A called method is
+# average, count, max and orderBy of objects by their properties), call3 (a call of a
+# three-parameter method returning a text), call3l (call3 with a local in the callee) and
+# linetotal (two business helpers with locals, of numbers and of texts). A called method is
 # "name=text"; several are parted by a line of "%%".
 # CACHE=1 also simulates the caches and branch predictors (slower): the first-level
 # instruction cache misses and the mispredicted branches a turn, qz and py, which the CPU time
@@ -287,6 +288,58 @@ def run():
     for i in range(1, @N@ + 1):
         t = label3(i, "x", "y")
     return t
+run()'
+# call3 with a local in the callee: what a local costs a call.
+TURNS[call3l]=20000
+QZ[call3l]='$t:=""
+For ($i;1;@N@)
+  $t:=label3l($i;"x";"y")
+End for'
+CALLED[call3l]='label3l=$r:=$2
+$0:=$r'
+PY[call3l]='def label3l(i, a, b):
+    r = a
+    return r
+def run():
+    t = ""
+    for i in range(1, @N@ + 1):
+        t = label3l(i, "x", "y")
+    return t
+run()'
+# A business helper as users write it: an order line's total after its discount, its label
+# built in a local, called from a loop's expression.
+TURNS[linetotal]=10000
+QZ[linetotal]='$sum:=0
+$n:=0
+For ($i;1;@N@)
+  $sum:=$sum+line_total($i%40;2.5;$i%3*5)
+  $n:=$n+text_length(line_label("item";$i%97))
+End for'
+CALLED[linetotal]='line_total=$net:=$1*$2
+$discount:=$net*$3/100
+If ($discount>10)
+  $discount:=10
+End if
+$0:=$net-$discount
+%%
+line_label=$code:=$1+"-"+value_to_text($2)
+$0:=$code+" ("+value_to_text(text_length($code))+")"'
+PY[linetotal]='def line_total(qty, price, pct):
+    net = qty * price
+    discount = net * pct / 100
+    if discount > 10:
+        discount = 10
+    return net - discount
+def line_label(name, number):
+    code = name + "-" + str(number)
+    return code + " (" + str(len(code)) + ")"
+def run():
+    s = 0
+    n = 0
+    for i in range(1, @N@ + 1):
+        s = s + line_total(i % 40, 2.5, i % 3 * 5)
+        n = n + len(line_label("item", i % 97))
+    return s, n
 run()'
 TURNS[helper]=20000
 QZ[helper]='$total:=0
@@ -697,7 +750,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 helper accum words fizz textops cases repeat isort chars csv aggregates)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 call3l helper linetotal accum words fizz textops cases repeat isort chars csv aggregates)
 # The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
 per_turn() {
   local run=$1 work=$2 n=$3 twice once

@@ -716,7 +716,17 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		if (locals->GetRefCount() != 1) {
 			locals->Release();
 			scratch->fLocals = nullptr;
-		} else if (locals->GetCount() != 0) {
+		} else if (const size_t count = locals->GetCount(); count != 0) {
+			// A text goes as an argument's does: back to its constant's reserve or among the
+			// outermost run's spares; the emptying lets go of the rest.
+			for (size_t i = 0; i < count; ++i) {
+				LanguageValue& cell = locals->GetVariableAt(i)->GetRecord().fCell;
+				if (cell.fKind == lkUnicodeText && !KeepLentReference(cell)) {
+					fOuter->fTextSpares.KeepOrRelease(CellBytes(cell) + kInlineStringOffset);
+					cell.fKind = lkUndefined;
+					cell.fMode = 0;
+				}
+			}
 			locals->RemoveAllVariables(fOuter->fCollator);
 		}
 	}

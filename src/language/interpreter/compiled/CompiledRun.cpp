@@ -42,9 +42,15 @@ namespace compiled {
 // walk's assignment does it; false when the walk must do it.
 bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 {
-	VQzVariable* const variable = Bind(inLine.fSlot);
-	if (!variable) [[unlikely]]
-		return AddLocal(inLine.fSlot, ioValue);
+	VQzVariable* variable = fSlotCells[inLine.fSlot];
+	if (!variable) [[unlikely]] {
+		// A callee's local, made again from the record its last call left where its place is known.
+		if (AddKeptLocal(inLine.fSlot, ioValue))
+			return true;
+		variable = BindMissing(inLine.fSlot);
+		if (!variable)
+			return AddLocal(inLine.fSlot, ioValue);
+	}
 	VariableRecord& record = variable->GetRecord();
 	const uBYTE kind = ioValue.fKind;
 	// The usual stores, decided by the value's kind alone: the variable holds one of the same.
@@ -128,6 +134,37 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
 		FreeLanguageValueContents(old);
+	return true;
+}
+
+bool CompiledRun::AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue)
+{
+	if (fSlotScopes[inSlot] != kLocalScope)
+		return false;
+	VQzVariables* const table = fTables[kLocalScope];
+	const uBYTE kind = ioValue.fKind;
+	// AddLocal's kinds, as bits of one word.
+	constexpr uint64_t kKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkTime) | (uint64_t(1) << lkObject) | (uint64_t(1) << lkCollection) | (uint64_t(1) << lkPointer);
+	static_assert(lkReal < 64 && lkLongInteger < 64 && lkBoolean < 64 && lkDate < 64 && lkTime < 64 && lkObject < 64 && lkCollection < 64 && lkPointer < 64);
+	if (kind == lkUnicodeText ? !table->IsUnicodeMode() : kind >= 64 || ((kKinds >> kind) & 1) == 0)
+		return false;
+	const std::vector<CompiledRunScratch::SpareAt>& spareAt = fScratch->fSpareAt;
+	if (inSlot >= spareAt.size() || fGenerations[kLocalScope] != table->GetGeneration())
+		return false;
+	const CompiledRunScratch::SpareAt& at = spareAt[inSlot];
+	// The hint holds while the table is made from the records its last emptying kept: a
+	// record not made again is the slot's variable missing, and goes where that order puts it.
+	if (!table->IsSpareHintTrusted(fOuter->fCollator, at.fAt, at.fState) || table->GetLiveSpare(at.fAt))
+		return false;
+	VQzVariable* const made = table->AddSpare(at.fAt, ioValue);
+	if (!made) {
+		// The memory error is raised: the value is let go, as the walk lets it go.
+		ClearLanguageValue(ioValue);
+		RaiseError(kErrorMemoryFull);
+		return true;
+	}
+	ioValue.fKind = lkUndefined;
+	fSlotCells[inSlot] = made;
 	return true;
 }
 
@@ -263,11 +300,15 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		LanguageValue* cell = ParameterCell(inLine.fSlot);
 		return cell && StoreNumberInParameter(*cell, inNumber);
 	}
-	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable) {
+	VQzVariable* variable = fSlotCells[inLine.fSlot];
+	if (!variable) [[unlikely]] {
 		LanguageValue cell;
 		SetNumberCell(inNumber, cell);
-		return AddLocal(inLine.fSlot, cell);
+		if (AddKeptLocal(inLine.fSlot, cell))
+			return true;
+		variable = BindMissing(inLine.fSlot);
+		if (!variable)
+			return AddLocal(inLine.fSlot, cell);
 	}
 	const LanguageValue* current = &variable->GetCell();
 	if (!IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
@@ -841,8 +882,17 @@ bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
 	bool done = false;
 	if (inLine.fAppendsToTarget)
 		done = AppendToLocal(inLine);
+	// A lone text ("$r:=$1", "$r:=$t") is no number: its buffer shared as the evaluation's load
+	// shares it, without the numbers' road, which would only decline it, nor the operation loop.
+	const LanguageValue* const lone = done || inLine.fValue.fReadsTarget ? nullptr : LoneText(inLine.fValue);
+	if (lone && fRegisters[0].fKind == lkUndefined) {
+		LoadOperand(fRegisters[0], *lone);
+		done = StoreLocal(inLine);
+		if (fRegisters[0].fKind != lkUndefined) [[unlikely]]
+			DropCell(fRegisters[0]);
+	}
 	NumberValue number;
-	if (!done && EvaluateNumbers(inLine.fValue, number))
+	if (!done && !lone && EvaluateNumbers(inLine.fValue, number))
 		done = StoreNumber(inLine, number);
 	if (!done) {
 		// Not an interprocess variable: other processes may read it meanwhile.

@@ -780,6 +780,10 @@ private:
 	// makes it (not declared, counted once, the value handed over; an undefined value makes
 	// nothing); false, nothing changed, for another scope or a value the walk must store.
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
+	// AddLocal for a local whose record the table kept from its last emptying, at the place
+	// the slot last found it (FindLocalOrNoteMiss), with no search nor miss noted; false,
+	// nothing changed, when that place is not known to hold.
+	[[gnu::noinline]] bool AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
 	// A kAssignElement line past the numbers' road, which the run's loop tries first.
@@ -1092,6 +1096,23 @@ private:
 		return cells ? cells + inNumber : nullptr;
 	}
 	bool StoreParameter(const CompiledLine& inLine);
+	// The cell of an expression that is one parameter or bound variable read as it is, holding a
+	// text now; null for any other.
+	[[gnu::always_inline]] const LanguageValue* LoneText(const CompiledExpression& inValue)
+	{
+		if (inValue.fShape != CompiledExpression::Shape::kOperand)
+			return nullptr;
+		const CompiledOperation& first = inValue.fOperations.front();
+		if (first.fCode != Instruction::kLoad || first.fOperator != OpMultiply || first.fMinus)
+			return nullptr;
+		const LanguageValue* cell = nullptr;
+		if (first.fOperand.fSource == CompiledSource::kParameter)
+			cell = ParameterCellInline(first.fOperand.fIndex);
+		else if (first.fOperand.fSource == CompiledSource::kVariable)
+			if (const VQzVariable* variable = fSlotCells[first.fOperand.fIndex])
+				cell = &variable->GetCell();
+		return cell && cell->fKind == lkUnicodeText ? cell : nullptr;
+	}
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
 	// StoreParameterValue with its usual case inline: a number, boolean or text into a

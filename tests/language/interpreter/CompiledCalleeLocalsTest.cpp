@@ -1,0 +1,72 @@
+// The locals of a callee called again and again from compiled lines, against the walk: each call
+// starts without the last one's locals, recursion gives each call its own, a local changes kind
+// from call to call, locals made in another order than the last call's, cleared or declared in
+// the call or first made in a later call, texts from the caller's constants kept in a local,
+// and callees called from a line.
+
+#include "WalkAgreement.h"
+
+namespace {
+
+using qztest::CalledMethod;
+using qztest::EdgeCase;
+using qztest::ExpectWalkAndCompiledAgree;
+
+const std::vector<CalledMethod> kCallees = {
+	{ "stale", "$was:=value_is_undefined($r)\n$r:=$1\n$0:=value_to_text($was)+$r\n" },
+	{ "fact", "$m:=$1\nIf ($m<2)\n  $0:=1\nElse\n  $0:=$m*fact($m-1)\nEnd if\n" },
+	{ "grow", "$s:=$1\nIf (text_length($s)<4)\n  $0:=grow($s+\"a\")+\"/\"+$s\nElse\n  $0:=$s\nEnd if\n" },
+	{ "kinds", "$v:=$1\n$0:=value_to_text($v)\n" },
+	{ "order", "If ($1>0)\n  $a:=\"p\"\n  $b:=$2\nElse\n  $b:=$2\n  $a:=\"n\"\nEnd if\n$0:=$a+$b\n" },
+	{ "lent", "$r:=$2\n$0:=$r\n" },
+	{ "cleared", "$a:=\"q\"\nvariable_clear($a)\n$b:=$1\n$a:=$b+\"!\"\n$0:=$a\n" },
+	{ "declared", "$x:=$1\nvariable_declare_text($y)\n$y:=$x+\"?\"\n$0:=$y\n" },
+	{ "inner", "$t:=$1+\"<\"\n$0:=$t\n" },
+	{ "outer", "$u:=inner($1)\n$w:=inner($u)\n$0:=$w+$u\n" },
+	{ "note", "$line:=$1+\":\"+$2\n<>log:=<>log+$line+\" \"\n" },
+	{ "shift", "If ($1=3)\n  $a:=\"a\"\nEnd if\n$b:=$2\n$c:=$b+\"c\"\n$0:=value_to_text(value_is_undefined($a))+$b+$c\n" },
+	{ "late", "If ($1>1)\n  $0:=$z+\"!\"\nEnd if\n$z:=\"z\"\n$0:=$z\n" },
+};
+
+// A local is gone at the call's end whatever it held, and made again at the next call's first
+// store: read before it, it is undefined, as the walk has it; a recursive call's locals are its own.
+TEST(CompiledCalleeLocals, EachCallStartsWithoutTheLastCallsLocals)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+stale(\"k\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=Truek1;Truek2;Truek3;" } },
+		{ "$f:=0\nFor ($i;1;3)\n  $f:=$f+fact(5+$i)\nEnd for\n$g:=grow(\"b\")+grow(\"cc\")\n", { "$f=46080", "$g=baaa/baa/ba/bccaa/cca/cc" } },
+		// A local read before its store: error 15 at the callee's line each call, as the walk has it.
+		{ "$l:=\"\"\nFor ($i;1;3)\n  $l:=$l+late($i)\nEnd for\n", { "$l=zzz", "<>lines=2:15 2:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-fresh", cases, kCallees);
+}
+
+// A local made again from the record its last call left: of another kind than then, made in
+// another order, emptied by a command and stored again, declared in the call, holding a text
+// the caller's constant lent, in a callee that calls another with locals of its own.
+TEST(CompiledCalleeLocals, LocalsMadeAgainEachCallAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$k:=\"\"\nFor ($i;1;6)\n  Case of\n    : ($i%3=0)\n      $v:=\"t\"+value_to_text($i)\n    : ($i%3=1)\n      $v:=$i*1.5\n    Else\n      $v:=($i>2)\n  End case\n  $k:=$k+kinds($v)+\",\"\nEnd for\n",
+			{ "$k=1.5,False,t3,6,True,t6," } },
+		{ "$o:=\"\"\nFor ($i;-2;2)\n  $o:=$o+order($i;value_to_text($i))+\" \"\nEnd for\n$o:=$o+order(1;\"a\")+order(-1;\"b\")+order(1;\"c\")\n", { "$o=n-2 n-1 n0 p1 p2 panbpc" } },
+		{ "$l:=\"\"\nFor ($i;1;5)\n  $l:=$l+lent($i;\"x\";\"y\")\nEnd for\n$c:=\"x\"+lent(0;\"x\";\"\")\n", { "$l=xxxxx", "$c=xx" } },
+		{ "$q:=\"\"\nFor ($i;1;3)\n  $q:=$q+cleared(value_to_text($i))+declared(\"d\")\nEnd for\n", { "$q=1!d?2!d?3!d?" } },
+		// A local made first in the third call only: the records kept after it are laid out
+		// anew, and a slot's place found before then no longer holds.
+		{ "$l:=\"\"\nFor ($i;1;6)\n  $l:=$l+shift($i;value_to_text($i))+\",\"\nEnd for\n", { "$l=True11c,True22c,False33c,True44c,True55c,True66c," } },
+		{ "$n:=\"\"\nFor ($i;1;3)\n  $n:=$n+outer(value_to_text($i))+\";\"\nEnd for\n", { "$n=1<<1<;2<<2<;3<<3<;" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-again", cases, kCallees);
+}
+
+// A callee with locals called as a line (no result) writes what its locals built each call.
+TEST(CompiledCalleeLocals, CalleesCalledFromLinesAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "<>log:=\"\"\nFor ($i;1;3)\n  note(\"n\";value_to_text($i))\nEnd for\n", { "<>log=n:1 n:2 n:3 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-lines", cases, kCallees);
+}
+
+} // namespace
