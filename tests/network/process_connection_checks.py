@@ -8,7 +8,8 @@ executed on the server which writes that flag. The waiter sees the flag: the set
 was served while the waiter's was still waiting, not after it (on one shared connection the
 waiter would have given up first). The server lists a client task of its own for the waiter's
 connection while it waits (`ss` shows the client's extra TCP connection), and both go once
-the two processes ended, while the client stays.
+the two processes ended, while the client stays. Stopped while a client's method waits on
+it, the server aborts the method after a grace and ends.
 
 Usage: process_connection_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 """
@@ -115,10 +116,25 @@ with tempfile.TemporaryDirectory(prefix="process-connection-checks-") as folder:
 		out, err = ann.communicate(timeout=120)
 		check(ann.returncode == 0, f"qz ended with {ann.returncode}: {err[-600:]}")
 		check(wait_for(lambda: not status_users(status), 20), f"ann leaves the server: {status_users(status)}")
+
+		# The server stopped while a client's method waits on it: the stop aborts the method
+		# after its grace rather than wait for it, and the client ends.
+		for name in ("flag", "in_wait", "go_b", "end", "a_done", "b_done"):
+			if os.path.exists(os.path.join(flags, name)):
+				os.remove(os.path.join(flags, name))
+		ann = subprocess.Popen([QZ, link], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment)
+		check(wait_for(lambda: os.path.exists(os.path.join(flags, "in_wait")), 120), "the waiter's method waits on the server again")
+		stop_server(server)
+		check(read(os.path.join(flags, "a_done")) is None, "the waiter's method did not end by itself")
+		try:
+			ann.communicate(timeout=60)
+		except subprocess.TimeoutExpired:
+			check(False, "the client ends once its server stopped")
 	finally:
 		if ann and ann.poll() is None:
 			ann.kill()
 			ann.wait()
-		stop_server(server)
+		if server.poll() is None:
+			stop_server(server)
 
 finish()

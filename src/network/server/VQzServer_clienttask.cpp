@@ -16,6 +16,7 @@
 #include "network/server/VQzRequestReply.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VMessage.h"
+#include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
@@ -23,6 +24,7 @@
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "runtime/tasks/VSecurityToken.h"
 #include "values/LanguageConversions.h"
@@ -30,6 +32,7 @@
 #include "values/VLanguageParameterList.h"
 
 #include <atomic>
+#include <set>
 #include <vector>
 
 using namespace ulmo;
@@ -39,6 +42,8 @@ namespace {
 constexpr sLONG kOnServerOpenConnectionMethod = 5;
 constexpr sLONG kOnServerCloseConnectionMethod = 7;
 constexpr sLONG kEndWaitStepMs = 10;
+// How long the server's stop lets its client tasks finish the requests they execute.
+constexpr uLONG kEndGraceTicks = 10 * 60;
 // A request that comes within this time of the last one's reply is read beside the task.
 constexpr sLONG kFollowingRequestMs = 100;
 
@@ -341,9 +346,36 @@ void VQzServer::EndClientTasks()
 		}
 	}
 	// The tasks run their closing method in the main task's fibers: the caller's turn lets
-	// them.
-	while (CountClientTasks() > 0)
+	// them. A task still executing a request past the grace (a method that loops or waits,
+	// whose client may be gone) is aborted: the stop never waits on a client's method.
+	const uLONG start = VSystem::GetCurrentTicks();
+	bool aborted = false;
+	while (CountClientTasks() > 0) {
+		if (!aborted && VSystem::GetCurrentTicks() - start >= kEndGraceTicks) {
+			aborted = true;
+			// The task and the processes it waits on (the methods it runs for its client).
+			std::set<sLONG> numbers;
+			std::vector<VRefPtr<VQzServerUser>> users;
+			{
+				std::lock_guard<std::mutex> lock(fMutex);
+				for (VTaskParams_gereclient* parameters : fClientTasks) {
+					if (VTask* task = parameters->fTask.load())
+						numbers.insert(VQzTaskManager::GetTaskProcessNumber(task));
+					users.push_back(parameters->fUser);
+				}
+			}
+			for (const VRefPtr<VQzServerUser>& user : users)
+				for (const auto& [number, name] : user->GetLanguageProcesses())
+					numbers.insert(number);
+			if (VQzTask* current = GetCurrentProcessContext())
+				numbers.erase(current->GetNumber());
+			for (sLONG number : numbers) {
+				LogNetworkEvent(4, "Qz server, stop, client task aborted, process " + std::to_string(number));
+				KillProcess(number);
+			}
+		}
 		VTask::Sleep(kEndWaitStepMs);
+	}
 }
 
 void VQzServer::RunServerMethodTask(VQzTask* inProcess, IRefCountable* inParameters, VQzServerUser* inRequester, sLONG inMethodID)
