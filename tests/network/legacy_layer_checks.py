@@ -45,6 +45,16 @@ $0:=value_to_text($1*2)+" in "+$name
 """
 
 
+def run_tool(arguments, timeout=60):
+	"""The tool's run; one past its time is killed and reported with what it printed."""
+	try:
+		return subprocess.run(arguments, capture_output=True, text=True, timeout=timeout)
+	except subprocess.TimeoutExpired as expired:
+		def text(value):
+			return value.decode(errors="replace") if isinstance(value, bytes) else (value or "")
+		return subprocess.CompletedProcess(arguments, -9, text(expired.stdout), text(expired.stderr) + f" (killed after {timeout} s)")
+
+
 def semaphore_body(name, operation, wait=None):
 	"""Request 88's body: the name (its length and UTF-16 characters), the operation, the wait."""
 	body = len(name).to_bytes(4, "little") + name.encode("utf-16-le") + bytes([operation])
@@ -128,12 +138,12 @@ with tempfile.TemporaryDirectory(prefix="legacy-layer-checks-") as folder:
 		tls.close()
 
 		base = [QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"], "--pin", pin]
-		run = subprocess.run(base + ["--legacy", "--request", "52"], capture_output=True, text=True, timeout=60)
+		run = run_tool(base + ["--legacy", "--request", "52"])
 		lines = [json.loads(line) for line in run.stdout.splitlines() if line.strip()]
 		check(run.returncode == 0 and lines and lines[-1].get("code") == 52 and lines[-1].get("status") == 0, f"--legacy: login and request 52: {run.stdout} {run.stderr}")
-		wrong = subprocess.run([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["bob"], "--pin", pin, "--legacy"], capture_output=True, text=True, timeout=60)
+		wrong = run_tool([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["bob"], "--pin", pin, "--legacy"])
 		check(wrong.returncode == 1 and "-9978" in wrong.stdout, f"a wrong password refused: {wrong.stdout}")
-		other = subprocess.run([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"], "--pin", "a" * 64, "--legacy"], capture_output=True, text=True, timeout=60)
+		other = run_tool([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"], "--pin", "a" * 64, "--legacy"])
 		check(other.returncode == 1, f"another certificate refused: {other.stdout}")
 
 		# A request that waits on the server holds only its own session.
@@ -166,7 +176,7 @@ with tempfile.TemporaryDirectory(prefix="legacy-layer-checks-") as folder:
 		bob.end()
 
 		started = time.monotonic()
-		default = subprocess.run(base, capture_output=True, text=True, timeout=90)
+		default = run_tool(base, timeout=90)
 		check(default.returncode == 1, f"the default layer's client is refused: {default.stdout}")
 		check(time.monotonic() - started < 45, f"refused within its time-out: {time.monotonic() - started:.1f} s")
 
