@@ -486,6 +486,20 @@ bool IsArrayEditLine(const CompiledLine& inLine)
 	return !values.fHasNestedCalls && (!values.fHasCalls || values.fArraySizes == CompiledExpression::ArraySizes::kAlone);
 }
 
+// An fArrayEdit line whose place is its array's own count alone or with a constant
+// (CompiledCommandLine::fAtOwnSize).
+bool IsEditAtOwnSize(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	const std::vector<CompiledCommandLine::Argument>& arguments = inLine.fCommand->fArguments;
+	const CompiledExpression& values = inLine.fValue;
+	if (!values.fOneSize || arguments.size() != 2 || values.fOperations.size() < 2)
+		return false;
+	const CompiledCommandLine::Argument& second = arguments[1];
+	const CompiledOperation* const operations = values.fOperations.data();
+	const CompiledCall& call = *inMethod.fCalls[operations[0].fOperand.fIndex];
+	return second.fSlot == kNoSlot && second.fConstant == kNoSlot && second.fRegister == operations[1].fTarget && !call.fPlan.empty() && call.fPlan[0].fSlot == arguments[0].fSlot;
+}
+
 static_assert(kMaxRegisters * sizeof(LanguageValue) <= UINT16_MAX, "a register's place in bytes fits an operation's 16 bits");
 
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)

@@ -422,7 +422,10 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	const uint16_t slot = inCommand.fArguments[0].fSlot;
-	if (call.fPlan[0].fSlot != slot || !OneSizeInPlace(call, fRun.fLocalsPointed))
+	// (The compiler found the count's array the edit's and the count's value its second
+	// argument alone: fAtOwnSize.)
+	const bool atOwnSize = inCommand.fAtOwnSize;
+	if ((!atOwnSize && call.fPlan[0].fSlot != slot) || !OneSizeInPlace(call, fRun.fLocalsPointed))
 		return false;
 	// Both sites' verdicts hold under the epoch read now, in this context, for the bodies their
 	// entries hold (ArraySiteHolding's tests, the sites and the context read once for both).
@@ -447,8 +450,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	int32_t position;
 	int32_t count = 1;
 	uint64_t key;
-	if (const CompiledCommandLine::Argument& second = inCommand.fArguments[1];
-		inCommand.fArguments.size() == 2 && second.fSlot == kNoSlot && second.fConstant == kNoSlot && second.fRegister == operations[1].fTarget) {
+	if (atOwnSize) {
 		// The array and the size's value alone: its shape and its number as ArrayEditNumbers
 		// reads them, without the register.
 		NumberValue value;

@@ -289,6 +289,10 @@ struct CompiledCommandLine {
 	std::vector<Argument> fArguments;
 	mutable CommandMatchMemo fMatch; // the line's last match of its arguments
 	uint16_t fArraySite = 0xFFFF; // an array step's verdict's place in a run (0xFFFF: none)
+	// An edit of an array at a place read from its own count alone, maybe with a constant
+	// ("array_elements_insert($a;array_size($a)+1)"): two arguments, the count's register the
+	// second, the count's array the first.
+	bool fAtOwnSize = false;
 	// A member call's line: the loads (their places in the line's fValue) of the arguments that
 	// are a call's result alone, passed over by the evaluation: an object or collection the
 	// call made moves into its register, anything else is read as the load reads it.

@@ -553,6 +553,7 @@ void MarkCallSites(CompiledMethod& method)
 		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method.fArraySites < kNoSlot) {
 			const_cast<CompiledCommandLine&>(*line.fCommand).fArraySite = method.fArraySites++;
 			line.fArrayEdit = IsArrayEditLine(line);
+			const_cast<CompiledCommandLine&>(*line.fCommand).fAtOwnSize = line.fArrayEdit && IsEditAtOwnSize(method, line);
 		}
 	for (uBYTE scope : method.fSlotScopes)
 		method.fScopesUsed |= 1u << scope;

@@ -288,6 +288,7 @@ bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& in
 bool BodyLetsElementBorrow(const CompiledMethod& inMethod, size_t inAt);
 uint16_t StartedTextUnits(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt);
 bool IsArrayEditLine(const CompiledLine& inLine);
+bool IsEditAtOwnSize(const CompiledMethod& inMethod, const CompiledLine& inLine);
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression);
 bool IsUpdateByMember(const CompiledLine& inLine);
 void FoldLeadingParenthesis(CompiledExpression& ioExpression);
