@@ -700,6 +700,9 @@ void RunReader(uint32_t inReader)
 		}
 	}
 	tReader = 0;
+	// The thread is detached: what OpenSSL keeps for it (its error queue) goes now, not after
+	// the count below lets the program end.
+	OPENSSL_thread_stop();
 	std::lock_guard<std::mutex> lock(layer.fReadersLock);
 	--layer.fLiveReaders;
 	layer.fReadersEnded.notify_all();
