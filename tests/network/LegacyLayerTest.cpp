@@ -267,6 +267,29 @@ TEST(LegacyLayer, TheSettingsConnectionTimeOutArmsTheOlderTransportsKeepAlive)
 	InstallSettingsReceivers(saved);
 }
 
+// A time-out the settings give once connections are made (a client reads its database's
+// settings over its first connection) reaches those connections, both ends of each.
+TEST_F(LegacyServer, TheSettingsTimeOutReachesTheConnectionsAlreadyMade)
+{
+	const VSettingsReceivers saved = GetSettingsReceivers();
+	network::InstallClientConnectionsSettings();
+	std::unique_ptr<VQzServerSession> ann;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), ann, answer), 0);
+	ASSERT_EQ(Ask(ann->GetConnection(), 52), 0);
+	GetSettingsReceivers().fConnections->SetClientConnectionTimeout(120);
+	std::vector<int32_t> timeouts;
+	WaitForNetworkActivity(10);
+	if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+		for (const oldtransport::CQzConn* connection : manager->connections)
+			if (connection->HasSocket())
+				timeouts.push_back(connection->timeout);
+	EXPECT_EQ(timeouts, std::vector<int32_t>({ 120, 120 })) << "the client's connection and the server's";
+	EXPECT_EQ(Ask(ann->GetConnection(), 52), 0);
+	SetConnectionTimeout(0);
+	InstallSettingsReceivers(saved);
+}
+
 // An opening that finds nobody is its own error: the transport's disconnection events are
 // not reported meanwhile, and are again after it, as before it.
 TEST(LegacyLayer, AnOpeningsFailureIsNotReportedAsADisconnection)

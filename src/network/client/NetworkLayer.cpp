@@ -1676,8 +1676,18 @@ void SetPortOption(uint16_t inPort)
 
 void SetNetworkTimeout(sLONG inSeconds)
 {
-	sLegacyTimeSeconds.store(inSeconds > 0 ? inSeconds : 0);
-	SetLegacyOption(oldtransport::CommCode("time"), inSeconds > 0 ? inSeconds : 0);
+	const sLONG seconds = inSeconds > 0 ? inSeconds : 0;
+	sLegacyTimeSeconds.store(seconds);
+	SetLegacyOption(oldtransport::CommCode("time"), seconds);
+	// The connections already made take it too: a client's first connection is made before
+	// the database's settings that it brings can be read.
+	LegacyLayer& layer = Legacy();
+	LayerLock lock;
+	if (!layer.fStarted)
+		return;
+	if (oldtransport::CommManager* manager = oldtransport::GetCommManager())
+		for (oldtransport::CQzConn* connection : manager->connections)
+			connection->SetTimeout(seconds);
 }
 
 void SetConnectionTimeout(sLONG inSeconds)
