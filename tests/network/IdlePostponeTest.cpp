@@ -20,6 +20,8 @@
 
 using namespace ulmo;
 using nettest::ServerSession;
+using nettest::VIgnoringExecutor;
+using nettest::EstablishedTo;
 
 namespace {
 
@@ -32,26 +34,6 @@ bool Eventually(F inCondition, int inTenthsOfSeconds = 100)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 	return inCondition();
-}
-
-class VIgnoringExecutor : public IServerMessageExecutor {
-public:
-	void ExecuteBox(const VServerMessageBox&) override {}
-};
-
-// The established TCP connections to the port, as the system counts them (both ends on this
-// host: each connection is counted once, from the client's side).
-int EstablishedTo(uint16_t inPort)
-{
-	std::string command = "ss -Htn state established '( dport = :" + std::to_string(inPort) + " )' 2>/dev/null | wc -l";
-	FILE* pipe = ::popen(command.c_str(), "r");
-	if (!pipe)
-		return -1;
-	int count = -1;
-	if (std::fscanf(pipe, "%d", &count) != 1)
-		count = -1;
-	::pclose(pipe);
-	return count;
 }
 
 class IdlePostpone : public ServerSession {

@@ -26,6 +26,8 @@
 
 using namespace ulmo;
 using nettest::ServerSession;
+using nettest::VIgnoringExecutor;
+using nettest::EstablishedTo;
 
 namespace {
 
@@ -39,24 +41,6 @@ bool Eventually(const std::function<bool()>& inCondition)
 		VTask::Sleep(1);
 	}
 	return inCondition();
-}
-
-class VIgnoringExecutor : public IServerMessageExecutor {
-public:
-	void ExecuteBox(const VServerMessageBox&) override {}
-};
-
-int EstablishedTo(uint16_t inPort)
-{
-	std::string command = "ss -Htn state established '( dport = :" + std::to_string(inPort) + " )' 2>/dev/null | wc -l";
-	FILE* pipe = ::popen(command.c_str(), "r");
-	if (!pipe)
-		return -1;
-	int count = -1;
-	if (std::fscanf(pipe, "%d", &count) != 1)
-		count = -1;
-	::pclose(pipe);
-	return count;
 }
 
 // A semaphore request's body: the name, the operation (0 set, 1 set waiting, 3 clear).

@@ -5,6 +5,7 @@
 // the tests make.
 
 #include "network/client/NetworkLayer.h"
+#include "network/client/ServerMessages.h"
 #include "network/client/ServerLogin.h"
 #include "network/client/VQzConnection.h"
 #include "network/server/AccessRules.h"
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <crypt.h>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -116,5 +118,26 @@ protected:
 	std::string fAddress;
 	VTLSTrust fTrust;
 };
+
+// An executor of pushed boxes that does nothing with them.
+class VIgnoringExecutor : public IServerMessageExecutor {
+public:
+	void ExecuteBox(const VServerMessageBox&) override {}
+};
+
+// The established TCP connections to the port, as the system counts them (both ends on this
+// host: each connection is counted once, from the client's side).
+inline int EstablishedTo(uint16_t inPort)
+{
+	std::string command = "ss -Htn state established '( dport = :" + std::to_string(inPort) + " )' 2>/dev/null | wc -l";
+	FILE* pipe = ::popen(command.c_str(), "r");
+	if (!pipe)
+		return -1;
+	int count = -1;
+	if (std::fscanf(pipe, "%d", &count) != 1)
+		count = -1;
+	::pclose(pipe);
+	return count;
+}
 
 } // namespace nettest

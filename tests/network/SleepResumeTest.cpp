@@ -16,6 +16,7 @@
 
 using namespace ulmo;
 using nettest::ServerSession;
+using nettest::VIgnoringExecutor;
 
 namespace {
 
@@ -30,11 +31,6 @@ bool Eventually(F inCondition)
 	}
 	return inCondition();
 }
-
-class VIgnoringExecutor : public IServerMessageExecutor {
-public:
-	void ExecuteBox(const VServerMessageBox&) override {}
-};
 
 class SleepResume : public ServerSession {
 protected:
