@@ -963,11 +963,22 @@ VStream* SendRemoteRequest(VQzRequest& ioRequest, int16_t& outStatus)
 	return outStatus == 0 ? ioRequest.GetReplyStream() : nullptr;
 }
 
+// Sends a request whose answer the command returns: its reply stream, or null with the
+// request's error (a refusal, a lost or timed-out connection) raised, so that no failure
+// passes for a count of 0.
+VStream* SendAnsweringRequest(CommandCallBlock& ioBlock, VQzRequest& ioRequest)
+{
+	int16_t status = 0;
+	VStream* reply = SendRemoteRequest(ioRequest, status);
+	if (status != 0)
+		RaiseCommandError(status, ioBlock);
+	return reply;
+}
+
 void CountUserProcesses(CommandCallBlock& ioBlock)
 {
 	if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestCountUserProcesses), false); request) {
-		int16_t status = 0;
-		VStream* reply = SendRemoteRequest(*request, status);
+		VStream* reply = SendAnsweringRequest(ioBlock, *request);
 		SetResultLong(ioBlock, reply ? reply->GetWord() : 0);
 		return;
 	}
@@ -978,8 +989,7 @@ void CountUserProcesses(CommandCallBlock& ioBlock)
 void CountUsers(CommandCallBlock& ioBlock)
 {
 	if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestCountUsers), false); request) {
-		int16_t status = 0;
-		VStream* reply = SendRemoteRequest(*request, status);
+		VStream* reply = SendAnsweringRequest(ioBlock, *request);
 		SetResultLong(ioBlock, reply ? reply->GetLong() : 0);
 		return;
 	}
@@ -997,8 +1007,11 @@ void FindProcessNumberByName(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 2) {
 		if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestFindServerProcess), false); request) {
 			VStream* output = request->GetOutputStream();
-			int16_t status = output ? 0 : -1;
-			VStream* reply = output && output->PutValue(name, false) == VE_OK ? SendRemoteRequest(*request, status) : nullptr;
+			VStream* reply = nullptr;
+			if (!output || output->PutValue(name, false) != VE_OK)
+				RaiseCommandError(kErrorMemoryFull, ioBlock);
+			else
+				reply = SendAnsweringRequest(ioBlock, *request);
 			SetResultLong(ioBlock, reply ? -sLONG(reply->GetWord()) : 0);
 			return;
 		}

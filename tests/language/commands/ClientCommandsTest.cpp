@@ -195,10 +195,25 @@ TEST_F(ClientCommandsTest, CountsAndServerProcessesComeFromTheServer)
 	EXPECT_EQ(name.ToUTF8(), "Indexer");
 	EXPECT_EQ(fServer.fCodes, (std::vector<int32_t>{ kRequestCountUsers, kRequestCountUserProcesses, kRequestFindServerProcess }));
 
-	// A request the server refuses answers 0.
-	fServer.fStatus = 5;
-	Run(342, {});
-	EXPECT_EQ(ResultLong(), 0);
+	EXPECT_TRUE(TakeErrors().empty());
+}
+
+// A request that fails (refused by the server, a lost connection, a read that timed out)
+// raises its error: its 0 is no answer.
+TEST_F(ClientCommandsTest, AFailedCountRaisesTheRequestsError)
+{
+	fServer.fAnswer = [](VStream& ioReply) { ioReply.PutLong(12); };
+	for (int16_t status : { int16_t(5), int16_t(-10001), int16_t(-10002) }) {
+		fServer.fStatus = status;
+		Run(342, {});
+		EXPECT_EQ(ResultLong(), 0) << status;
+		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ status }) << "user_count, " << status;
+		Run(343, {});
+		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ status }) << "user_process_count, " << status;
+		Run(372, { &Text("Indexer"), &Text("*") });
+		EXPECT_EQ(ResultLong(), 0) << status;
+		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ status }) << "process_find_by_name, " << status;
+	}
 }
 
 // Locally, or without a connection, the counts are the local ones and no request is made.
