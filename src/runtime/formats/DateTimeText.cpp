@@ -8,6 +8,7 @@
 #include "runtime/localization/XliffDefaults.h"
 #include "runtime/text/MacText.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace ulmo;
 
@@ -72,6 +75,93 @@ bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue, VIndex* 
 	if (outDigits)
 		*outDigits = ioPos - first;
 	return true;
+}
+
+// A month's name as texts are compared with it: case folded, without surrounding spaces or the
+// dots that end an abbreviation ("janv.").
+icu::UnicodeString FoldedMonthName(icu::UnicodeString inName)
+{
+	inName.foldCase().trim();
+	while (inName.length() > 0 && inName.charAt(inName.length() - 1) == u'.')
+		inName.truncate(inName.length() - 1);
+	return inName;
+}
+
+using MonthNameList = std::vector<std::pair<icu::UnicodeString, sWORD>>;
+
+// The names the dialect's medium and long forms write a month with: wide and abbreviated, in
+// their format and stand-alone forms. Making the symbols costs much: kept per thread for the
+// dialect last asked.
+const MonthNameList& DialectMonthNames(DialectCode inDialect)
+{
+	struct Kept {
+		DialectCode fDialect = 0;
+		bool fMade = false;
+		MonthNameList fNames;
+	};
+	thread_local Kept sKept;
+	if (sKept.fMade && sKept.fDialect == inDialect)
+		return sKept.fNames;
+	sKept.fDialect = inDialect;
+	sKept.fMade = true;
+	sKept.fNames.clear();
+	VString tag;
+	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(inDialect, tag);
+	UErrorCode status = U_ZERO_ERROR;
+	const icu::Locale locale = icu::Locale::forLanguageTag(tag.ToUTF8(), status);
+	status = U_ZERO_ERROR;
+	icu::DateFormatSymbols symbols(locale, status);
+	if (U_FAILURE(status))
+		return sKept.fNames;
+	for (auto context : { icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE })
+		for (auto width : { icu::DateFormatSymbols::WIDE, icu::DateFormatSymbols::ABBREVIATED }) {
+			int32_t count = 0;
+			const icu::UnicodeString* months = symbols.getMonths(count, context, width);
+			for (int32_t m = 0; months && m < count && m < 12; ++m)
+				if (icu::UnicodeString name = FoldedMonthName(months[m]); !name.isEmpty())
+					sKept.fNames.emplace_back(name, sWORD(m + 1));
+		}
+	return sKept.fNames;
+}
+
+// The month a word of a date text names, 0 for none: a name of the dialect's, or one of the
+// language's long and abbreviated formats (the localized "Month" and "MonthAbbreviated" keys,
+// read each time: the application's language may change).
+sWORD MonthOfWord(const icu::UnicodeString& inWord)
+{
+	const icu::UnicodeString word = FoldedMonthName(inWord);
+	if (word.isEmpty())
+		return 0;
+	for (const auto& [name, month] : DialectMonthNames(IntlMgr()->GetDialectCode()))
+		if (name == word)
+			return month;
+	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	for (sWORD month = 1; manager && month <= 12; ++month)
+		for (const char* key : { "Month%d", "MonthAbbreviated%d" }) {
+			VString name;
+			if (manager->GetXliffString(VString::Printf(key, int(month)), name) && FoldedMonthName(icu::UnicodeString(name.GetCPointer(), name.GetLength())) == word)
+				return month;
+		}
+	return 0;
+}
+
+// The month named by the first word of the text (a run of letters) that names one; 0 when none does.
+sWORD FindMonthName(const VString& inText)
+{
+	const VIndex length = inText.GetLength();
+	for (VIndex start = 0; start < length;) {
+		if (!u_isalpha(inText[start])) {
+			++start;
+			continue;
+		}
+		VIndex end = start;
+		while (end < length && u_isalpha(inText[end]))
+			++end;
+		if (const sWORD month = MonthOfWord(icu::UnicodeString(inText.GetCPointer() + start, int32_t(end - start))))
+			return month;
+		start = end;
+	}
+	return 0;
 }
 
 VString ListText(sLONG inIndex)
@@ -480,19 +570,56 @@ bool ParseIsoDateTime(const VString& inText, DateFields& outDate, sLONG& outSeco
 	return true;
 }
 
+namespace {
+
+// The date read, its year placed by the century rule when it was typed on two digits at most
+// ("0045" is the year 45, as the full year of the display formats writes it).
+void StoreReadDate(sLONG8 inDay, sLONG8 inMonth, sLONG8 inYear, VIndex inYearDigits, DateFields& outDate)
+{
+	if (inYear < 100 && inYearDigits <= 2 && !(inDay == 0 && inMonth == 0 && inYear == 0)) {
+		sLONG baseYear, pivot;
+		GetCenturyRule(baseYear, pivot);
+		inYear += baseYear;
+		if (inYear - baseYear < pivot)
+			inYear += 100;
+	}
+	// Numbers beyond 16 bits would wrap into another date: they are no date at all.
+	if (inDay > 0 && inMonth > 0 && inDay <= 32767 && inMonth <= 32767 && inYear <= 32767)
+		outDate = { sWORD(inDay), sWORD(inMonth), sWORD(inYear) };
+}
+
+// A date whose month is a name, as the system's medium and long forms and the long and
+// abbreviated formats write it ("Jan 5, 2025", "5. Januar 2025"): the month named, and two
+// numbers, day and year. The one of more than two digits is the year; else they come in the
+// system's order.
+void ReadDateWithMonthName(const VString& inText, DateOrder inOrder, const sLONG8 inNumbers[2], const VIndex inDigits[2], DateFields& outDate)
+{
+	const sWORD month = FindMonthName(inText);
+	if (month == 0 || (inDigits[0] > 2 && inDigits[1] > 2))
+		return;
+	const bool dayFirst = inDigits[1] > 2 || (inDigits[0] <= 2 && (inOrder == DO_MONTH_DAY_YEAR || inOrder == DO_DAY_MONTH_YEAR || inOrder == DO_DAY_YEAR_MONTH));
+	const int day = dayFirst ? 0 : 1;
+	StoreReadDate(inNumbers[day], month, inNumbers[1 - day], inDigits[1 - day], outDate);
+}
+
+} // namespace
+
 void ParseDateText(const VString& inText, DateFields& outDate)
 {
 	sLONG seconds;
 	if (ParseIsoDateTime(inText, outDate, seconds))
 		return;
 	outDate = DateFields();
+	const DateOrder order = IntlMgr()->GetDateOrder();
 	VIndex pos = 0;
 	sLONG8 n[3];
 	VIndex digits[3];
 	for (int k = 0; k < 3; ++k)
-		if (!ReadNumber(inText, pos, n[k], &digits[k]))
+		if (!ReadNumber(inText, pos, n[k], &digits[k])) {
+			if (k == 2)
+				ReadDateWithMonthName(inText, order, n, digits, outDate);
 			return;
-	const DateOrder order = IntlMgr()->GetDateOrder();
+		}
 	sLONG8 day, month, year;
 	switch (order) {
 		case DO_DAY_MONTH_YEAR:
@@ -526,21 +653,9 @@ void ParseDateText(const VString& inText, DateFields& outDate)
 			year = n[2];
 			break;
 	}
-	// The century rule is for years typed on two digits: "0045" is the year 45, as the full
-	// year of the display formats writes it.
 	int yearAt[3];
 	DatePartsInOrder(order, yearAt);
-	const VIndex yearDigits = digits[std::find(yearAt, yearAt + 3, 2) - yearAt];
-	if (year < 100 && yearDigits <= 2 && !(day == 0 && month == 0 && year == 0)) {
-		sLONG baseYear, pivot;
-		GetCenturyRule(baseYear, pivot);
-		year += baseYear;
-		if (year - baseYear < pivot)
-			year += 100;
-	}
-	// Numbers beyond 16 bits would wrap into another date: they are no date at all.
-	if (day > 0 && month > 0 && day <= 32767 && month <= 32767 && year <= 32767)
-		outDate = { sWORD(day), sWORD(month), sWORD(year) };
+	StoreReadDate(day, month, year, digits[std::find(yearAt, yearAt + 3, 2) - yearAt], outDate);
 }
 
 bool ParseTimeText(const VString& inText, sLONG& outSeconds)

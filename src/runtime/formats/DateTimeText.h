@@ -24,7 +24,9 @@ void ResetDefaultCentury();
 void GetCenturyRule(ulmo::sLONG& outBaseYear, ulmo::sLONG& outPivot);
 
 // --- Reading
-// A date in the system's date order (or an ISO date-time); the empty date when it cannot be read.
+// A date in the system's date order (or an ISO date-time), its month a number or a name as the
+// system's medium and long forms and the long and abbreviated formats write it; the empty date
+// when it cannot be read.
 void ParseDateText(const ulmo::VString& inText, DateFields& outDate);
 // Seconds; false when minutes or seconds are 60 or more (the sum is stored still) or the
 // sum does not fit 32 bits (0 stored).

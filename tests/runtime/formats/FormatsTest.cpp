@@ -61,6 +61,15 @@ TEST_F(FormatsTest, ReadingDates)
 		{ "1/2/045", { 2, 1, 45 } },
 		{ "1/2/05", { 2, 1, 2005 } },
 		{ "1/2/5", { 2, 1, 2005 } },
+		// A month named, as the medium and long forms write it, in any case.
+		{ "Jan 5, 2025", { 5, 1, 2025 } },
+		{ "5 JANUARY 25", { 5, 1, 2025 } },
+		{ "december 31 1999", { 31, 12, 1999 } },
+		{ "2025, Feb 3", { 3, 2, 2025 } }, // the year is the number of more than two digits
+		{ "Smarch 5, 2025", {} },
+		{ "January 2025", {} },
+		{ "Jan 5", {} },
+		{ "Jan 1999, 2025", {} },
 	};
 	for (const Case& c : cases) {
 		DateFields date{ 9, 9, 9 };
@@ -176,6 +185,29 @@ TEST_F(FormatsTest, DatesWrittenInFullReadBackAsThemselves)
 			EXPECT_EQ(read, (DateFields{ 3, 4, year })) << text.ToUTF8() << " format " << format;
 		}
 	}
+}
+
+// The forms that name the month (the system's medium and long ones, the long and abbreviated
+// formats) read back as the date they wrote, under dialects of each order and of names with
+// and without final dots, cases and declensions.
+TEST_F(FormatsTest, DatesWithTheirMonthNamedReadBackAsThemselves)
+{
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	for (DialectCode dialect : { DialectCode(1033), DialectCode(2057), DialectCode(1031), DialectCode(1036), DialectCode(1034), DialectCode(1049), DialectCode(1053), DialectCode(1038), DialectCode(1041), DialectCode(1029) }) {
+		VRefPtr<VIntlMgr> intl(VIntlMgr::Create(dialect), false);
+		ASSERT_TRUE(intl) << dialect;
+		VTask::GetCurrent()->SetIntlManager(intl.Get());
+		for (DateFields date : { DateFields{ 3, 4, 2029 }, DateFields{ 31, 12, 1999 }, DateFields{ 1, 1, 1500 }, DateFields{ 28, 2, 2045 }, DateFields{ 9, 5, 2030 } }) {
+			for (sLONG format : { 2, 3, 5, 6 }) {
+				VString text;
+				FormatDateWithTime(date, 0, format, text);
+				DateFields read;
+				ParseDateText(text, read);
+				EXPECT_EQ(read, date) << dialect << " " << text.ToUTF8() << " format " << format;
+			}
+		}
+	}
+	VTask::GetCurrent()->SetIntlManager(english);
 }
 
 TEST_F(FormatsTest, WritingDates)
