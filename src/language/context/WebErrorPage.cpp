@@ -2,10 +2,16 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorBase.h"
+#include "platform/base/ILogger.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VProcess.h"
 #include "platform/base/VTime.h"
 #include "platform/markup/VSaxWriter.h"
 #include "platform/wire/http/IHTTPResponse.h"
+#include "runtime/errors/TaskErrors.h"
+#include "runtime/errors/VErrorQz.h"
+
+#include <cstdio>
 
 using namespace ulmo;
 
@@ -18,6 +24,38 @@ void WriteTextElement(VSaxWriter& ioWriter, const char* inName, const VString& i
 	ioWriter.StartElement(VString(inName));
 	ioWriter.AddCharacters(inText);
 	ioWriter.EndElement();
+}
+
+// What failed, for the one who runs the server: the request, the method and its line with its
+// text, and each error, on one line. The client's page tells none of it.
+void LogWebRequestErrors(const IHTTPRequest& inRequest, const VErrorContext& inErrors, const VString& inMethod, int32_t inLine, const VString& inFormula)
+{
+	VString text("web request ");
+	text += inRequest.GetRequestMethodName();
+	text += " ";
+	text += inRequest.GetURL();
+	text += " failed in method ";
+	text += inMethod;
+	if (inLine != 0) {
+		text += ", line ";
+		text.AppendLong(inLine);
+	}
+	if (!inFormula.IsEmpty()) {
+		text += " (";
+		text += inFormula;
+		text += ")";
+	}
+	VString reports = FormatErrorReports(inErrors);
+	reports.TrimeSpaces();
+	reports.ExchangeAll(VString("\n"), VString("; "));
+	text += ": ";
+	text += reports;
+	VRefPtr<ILogger> logger = VProcess::Get() ? VProcess::Get()->GetLogger() : VRefPtr<ILogger>();
+	if (logger) {
+		logger->LogMessage(EML_Error, text, kCOMPONENT_QZRT);
+		return;
+	}
+	std::fprintf(stderr, "qz: %s\n", text.ToUTF8().c_str());
 }
 
 } // namespace
@@ -73,5 +111,8 @@ bool SendErrorsAsWebPage(VDBLanguageContext* inContext, const VErrorContext& inE
 		return false;
 	VString formula;
 	inContext->GetCurrentLineText(formula);
-	return WebErrorPageSlot().Get().SendWebErrorPage(inContext, BuildErrorXML(inErrors, inMethod, inLine, formula));
+	if (!WebErrorPageSlot().Get().SendWebErrorPage(inContext, BuildErrorXML(inErrors, inMethod, inLine, formula)))
+		return false;
+	LogWebRequestErrors(request->GetRequest(), inErrors, inMethod, inLine, formula);
+	return true;
 }

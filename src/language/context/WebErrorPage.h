@@ -40,5 +40,6 @@ ulmo::VServiceSlot<IWebErrorPage>& WebErrorPageSlot();
 std::string BuildErrorXML(const ulmo::VErrorContext& inErrors, const ulmo::VString& inMethod, int32_t inLine, const ulmo::VString& inFormula);
 
 // When the context serves a web request: the page of the errors raised at the method and
-// line, sent; false when the context serves none or no page was sent.
+// line, sent, and the errors with their method, line and line text written to the process's
+// log (standard error without one); false when the context serves none or no page was sent.
 bool SendErrorsAsWebPage(VDBLanguageContext* inContext, const ulmo::VErrorContext& inErrors, const ulmo::VString& inMethod, int32_t inLine);

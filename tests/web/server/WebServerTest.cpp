@@ -65,6 +65,8 @@ public:
 	std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(fPort) + inPath; }
 	std::string WebFolder() const { return fFolder.Path("out/Site.qzbase/WebFolder"); }
 	std::string Path(const std::string& inName) const { return fFolder.Path(inName); }
+	// What the server wrote on its standard error, its log, so far.
+	std::string Log() const { return qztest::ReadFile(fFolder.Path("server.log")); }
 
 	// curl's standard output for the arguments, at most 10 seconds.
 	std::string Curl(const std::string& inArguments) const
@@ -103,6 +105,8 @@ private:
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 		posix_spawn_file_actions_addclose(&actions, out[0]);
+		const std::string log = fFolder.Path("server.log");
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		std::string structure = fFolder.Path("out/Site.qzbase/Site.QzB");
 		const char* argv[] = { QZ_QZAPP_PATH, "serve", structure.c_str(), "--listen", "127.0.0.1:0", nullptr };
 		qztest::UseProcessFolderHomeWhereUnset();
@@ -302,25 +306,27 @@ TEST(WebServerREST, TheRESTGroupAdmitsCallersWithoutTheAuthenticationMethod)
 	}
 }
 
-// A failing method's request gets the HTML error page of the shipped stylesheet: the method,
-// the line, the error, with the texts escaped.
-TEST_F(WebServer, AFailingMethodAnswersTheErrorPage)
+// A failing method's request gets the standard HTML error page of the shipped stylesheet,
+// which tells the client nothing of the method, its line, its text or the error; the server's
+// log has them.
+TEST_F(WebServer, AFailingMethodAnswersTheErrorPageAndLogsWhy)
 {
 	Answer fails = Get("/qzaction/Fails");
 	EXPECT_EQ(fails.fStatus, 500);
 	EXPECT_TRUE(fails.Has("Content-Type: text/html; charset=UTF-8")) << fails.fHead;
 	EXPECT_TRUE(fails.Has("Cache-Control: no-cache")) << fails.fHead;
-	EXPECT_NE(fails.fBody.find("<title>Error in Fails</title>"), std::string::npos) << fails.fBody;
-	EXPECT_NE(fails.fBody.find("<b class=\"line\">3</b>"), std::string::npos) << fails.fBody;
-	EXPECT_NE(fails.fBody.find("$y:=aX{5}"), std::string::npos) << fails.fBody;
+	EXPECT_NE(fails.fBody.find("<title>Internal Server Error</title>"), std::string::npos) << fails.fBody;
+	for (const char* secret : { "Fails", "aX", "$y", "line", "out of range", "QzRT", "Web Process" })
+		EXPECT_EQ(fails.fBody.find(secret), std::string::npos) << secret << " in\n" << fails.fBody;
 	EXPECT_EQ(fails.fBody.find("not reached"), std::string::npos);
+	const std::string log = sSite->Log();
+	EXPECT_NE(log.find("web request GET /qzaction/Fails failed in method Fails, line 3 ($y:=aX{5}): "), std::string::npos) << log;
+	EXPECT_NE(log.find("out of range"), std::string::npos) << log;
 
 	Answer marked = Get("/qzaction/FailsMarked");
 	EXPECT_EQ(marked.fStatus, 500);
-	EXPECT_NE(marked.fBody.find("&lt;b&gt;bold&lt;/b&gt; &amp; 'quoted'"), std::string::npos) << marked.fBody;
-	EXPECT_EQ(marked.fBody.find("<b>bold</b>"), std::string::npos) << marked.fBody;
-	// The page stays a document of its own: the markup of the message opened nothing.
-	EXPECT_EQ(marked.fBody.find("<b>"), marked.fBody.find("<b>FailsMarked</b>")) << marked.fBody;
+	EXPECT_EQ(marked.fBody.find("bold"), std::string::npos) << marked.fBody;
+	EXPECT_NE(sSite->Log().find("<b>bold</b> & 'quoted'"), std::string::npos) << sSite->Log();
 	// The methods that do not fail answer as before.
 	EXPECT_EQ(Get("/qzaction/Hello/x").fBody, "Hello /x");
 }
