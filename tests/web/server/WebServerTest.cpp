@@ -331,6 +331,19 @@ TEST_F(WebServer, AFailingMethodAnswersTheErrorPageAndLogsWhy)
 	EXPECT_EQ(Get("/qzaction/Hello/x").fBody, "Hello /x");
 }
 
+// A request line whose target is in absolute form, as a proxy's client sends it, is served as
+// its path.
+TEST_F(WebServer, AnAbsoluteTargetIsServedAsItsPath)
+{
+	for (const std::string path : { "/qzaction/Hello/x", "/index.html" }) {
+		const Answer plain = Get(path);
+		ASSERT_EQ(plain.fStatus, 200) << path;
+		const Answer absolute = Get("/", "--request-target " + qztest::Quote(sSite->URL(path)));
+		EXPECT_EQ(absolute.fStatus, 200) << path;
+		EXPECT_EQ(absolute.fBody, plain.fBody) << path;
+	}
+}
+
 TEST_F(WebServer, UnansweredURLsFallToTheConnectionMethod)
 {
 	Answer script = Get("/qzscript/x");

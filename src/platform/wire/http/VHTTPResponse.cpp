@@ -22,6 +22,29 @@ VString ExchangeText(std::string_view inUTF8)
 	return text;
 }
 
+// A target in absolute form ("http://host:port/path?query", RFC 9112 section 3.2.2, which a
+// server must accept) as the origin form it names ("/path?query", "/" for an empty path) and
+// its authority, which stands for the Host field. False for any other form.
+bool SplitAbsoluteTarget(std::string_view inTarget, std::string& outOrigin, std::string& outAuthority)
+{
+	const size_t scheme = inTarget.find("://");
+	if (scheme == std::string_view::npos || !(EqualsNoCase(inTarget.substr(0, scheme), "http") || EqualsNoCase(inTarget.substr(0, scheme), "https")))
+		return false;
+	const std::string_view rest = inTarget.substr(scheme + 3);
+	const size_t end = rest.find_first_of("/?#");
+	std::string_view authority = rest.substr(0, end);
+	// User information has no place in a request; the host follows it.
+	if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+		authority = authority.substr(at + 1);
+	if (authority.empty())
+		return false;
+	std::string_view tail = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+	tail = tail.substr(0, tail.find('#'));
+	outOrigin = tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
+	outAuthority = std::string(authority);
+	return true;
+}
+
 } // namespace
 
 const char* GetHTTPStatusText(sLONG inStatus)
@@ -97,19 +120,26 @@ void VHTTPAuthenticationInfos::FromAuthorizationHeader(const std::string& inValu
 
 VHTTPRequest::VHTTPRequest(const std::string& inMethod, const std::string& inTarget, sLONG inVersion, VHTTPHeader&& inHeaders, std::string&& inBody)
 	: fMethod(ExchangeText(inMethod))
-	, fURL(ExchangeText(inTarget))
 	, fVersion(inVersion)
 	, fHeaders(std::move(inHeaders))
 	, fBody(std::move(inBody))
 {
-	size_t question = inTarget.find('?');
-	fPath = ExchangeText(std::string_view(inTarget).substr(0, question));
+	// An absolute target is served as its origin form, its host standing for the Host field
+	// received.
+	std::string origin, authority;
+	const bool absolute = SplitAbsoluteTarget(inTarget, origin, authority);
+	const std::string& target = absolute ? origin : inTarget;
+	fURL = ExchangeText(target);
+	size_t question = target.find('?');
+	fPath = ExchangeText(std::string_view(target).substr(0, question));
 	if (question != std::string::npos)
-		fQuery = ExchangeText(std::string_view(inTarget).substr(question + 1));
+		fQuery = ExchangeText(std::string_view(target).substr(question + 1));
 	std::string version = inVersion == 10 ? "HTTP/1.0" : "HTTP/1.1";
 	fVersionText = ExchangeText(version);
 	fRequestLine = ExchangeText(inMethod + " " + inTarget + " " + version);
 	std::string value;
+	if (absolute)
+		(void)fHeaders.SetHeaderValue("Host", authority, true);
 	if (fHeaders.GetHeaderValue("Host", value))
 		fHost = ExchangeText(value);
 	if (fHeaders.GetHeaderValue("Authorization", value))

@@ -116,6 +116,42 @@ TEST(HTTPHeader, ParametersAndURLComponents)
 	}
 }
 
+// A target in absolute form is the origin form it names, its authority the request's host
+// whatever Host field came; the other forms stand as they came.
+TEST(HTTPRequest, AnAbsoluteTargetIsServedAsItsPath)
+{
+	const struct {
+		const char* fTarget;
+		const char* fURL;
+		const char* fPath;
+		const char* fQuery;
+		const char* fHost;
+	} cases[] = {
+		{ "http://example.org:8080/qzaction/Hello/x?a=1", "/qzaction/Hello/x?a=1", "/qzaction/Hello/x", "a=1", "example.org:8080" },
+		{ "HTTPS://example.org/", "/", "/", "", "example.org" },
+		{ "http://example.org", "/", "/", "", "example.org" },
+		{ "http://example.org?q", "/?q", "/", "q", "example.org" },
+		{ "http://user:pw@example.org/a#frag", "/a", "/a", "", "example.org" },
+		{ "/plain?x=2", "/plain?x=2", "/plain", "x=2", "received.host" },
+		{ "/http://not/absolute", "/http://not/absolute", "/http://not/absolute", "", "received.host" },
+		{ "ftp://example.org/a", "ftp://example.org/a", "ftp://example.org/a", "", "received.host" },
+		{ "http:///a", "http:///a", "http:///a", "", "received.host" },
+	};
+	for (const auto& c : cases) {
+		VHTTPHeader headers;
+		ASSERT_TRUE(headers.SetHeaderValue("Host", "received.host"));
+		VHTTPRequest request("GET", c.fTarget, 11, std::move(headers), std::string());
+		EXPECT_EQ(request.GetURL().ToUTF8(), c.fURL) << c.fTarget;
+		EXPECT_EQ(request.GetURLPath().ToUTF8(), c.fPath) << c.fTarget;
+		EXPECT_EQ(request.GetURLQuery().ToUTF8(), c.fQuery) << c.fTarget;
+		EXPECT_EQ(request.GetHost().ToUTF8(), c.fHost) << c.fTarget;
+		std::string host;
+		EXPECT_TRUE(request.GetHTTPHeaders().GetHeaderValue("Host", host));
+		EXPECT_EQ(host, c.fHost) << c.fTarget;
+		EXPECT_EQ(request.GetRequestLine().ToUTF8(), std::string("GET ") + c.fTarget + " HTTP/1.1") << "the line as it came";
+	}
+}
+
 TEST(MIMEMessage, ReadsMultipartFieldsAndFilesInOrder)
 {
 	const std::string fileBytes("\x89PNG\r\n--X\x00!", 10);
