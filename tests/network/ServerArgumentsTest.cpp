@@ -36,12 +36,18 @@ TEST(ServerArguments, CommandLines)
 		{ { "App.QzB", "--users", "u", "--publish", "Sales", "--discovery-port", "0" }, true, "127.0.0.1", 19813, 0, 172800, 0 },
 		{ { "App.QzB", "--users", "u", "--discovery-port", "65536" }, false, "", 0, 0 },
 		{ { "App.QzB", "--users", "u", "--discovery-port", "x" }, false, "", 0, 0 },
+		// Help needs no application; an unknown option still fails.
+		{ { "--help" }, true, "127.0.0.1", 19813, 0 },
+		{ { "-h", "App.QzB", "--listen", "127.0.0.1:0" }, true, "127.0.0.1", 0, 0 },
+		{ { "--help", "--verbose" }, false, "", 0, 0 },
 	};
 	for (const auto& test : cases) {
 		VQzServerApplication::Options options;
 		std::string error;
 		EXPECT_EQ(VQzServerApplication::ParseArguments(test.fArgs, options, error), test.fParsed) << test.fArgs.size() << " " << error;
+		const bool help = std::find(test.fArgs.begin(), test.fArgs.end(), "--help") != test.fArgs.end() || std::find(test.fArgs.begin(), test.fArgs.end(), "-h") != test.fArgs.end();
 		if (test.fParsed) {
+			EXPECT_EQ(options.fHelp, help);
 			EXPECT_EQ(options.fListenIP, test.fIP);
 			EXPECT_EQ(options.fPort, test.fPort);
 			EXPECT_EQ(options.fAccessRules.size(), test.fRules);

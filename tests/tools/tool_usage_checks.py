@@ -4,9 +4,10 @@
 --help (and -h) prints the usage on standard output with status 0 and nothing on standard
 error; no arguments or an unknown command print it on standard error with status 2. Every
 command the README shows for a tool ("build/tools/NAME [OPTIONS] COMMAND ...") is one its
-usage names.
+usage names. A program after --programs (one without commands, qzserver) prints its usage
+the same way for --help, and refuses an unknown option with status 2 and its usage.
 
-Usage: tool_usage_checks.py README.md TOOL...
+Usage: tool_usage_checks.py README.md TOOL... [--programs PROGRAM...]
 """
 import os
 import re
@@ -39,20 +40,43 @@ def usage_commands(name, usage):
     return words
 
 
+def help_usage(tool, name):
+    """The usage --help and -h print, each checked; the last one's text."""
+    usage = ""
+    for option in ("--help", "-h"):
+        status, out, err = run(tool, option)
+        if status != 0:
+            failures.append(f"{name} {option}: status {status}")
+        if not out.startswith(f"usage: {name} "):
+            failures.append(f"{name} {option}: no usage on standard output: {out[:120]!r}")
+        if err:
+            failures.append(f"{name} {option}: wrote on standard error: {err[:120]!r}")
+        usage = out
+    return usage
+
+
+def check_program(program):
+    name = os.path.basename(program)
+    help_usage(program, name)
+    status, out, err = run(program, "--no-such-option")
+    if status != 2:
+        failures.append(f"{name} --no-such-option: status {status}, not 2")
+    if out:
+        failures.append(f"{name} --no-such-option: wrote on standard output: {out[:120]!r}")
+    if "--no-such-option" not in err or "usage: " not in run(program)[2]:
+        failures.append(f"{name}: an unknown option or no arguments without its error and usage: {err[:120]!r}")
+
+
 def main():
     readme = open(sys.argv[1], encoding="utf-8").read()
-    for tool in sys.argv[2:]:
+    arguments = sys.argv[2:]
+    programs = arguments[arguments.index("--programs") + 1:] if "--programs" in arguments else []
+    tools = arguments[:arguments.index("--programs")] if "--programs" in arguments else arguments
+    for program in programs:
+        check_program(program)
+    for tool in tools:
         name = os.path.basename(tool)
-        usage = ""
-        for option in ("--help", "-h"):
-            status, out, err = run(tool, option)
-            if status != 0:
-                failures.append(f"{name} {option}: status {status}")
-            if not out.startswith(f"usage: {name} "):
-                failures.append(f"{name} {option}: no usage on standard output: {out[:120]!r}")
-            if err:
-                failures.append(f"{name} {option}: wrote on standard error: {err[:120]!r}")
-            usage = out
+        usage = help_usage(tool, name)
         for wrong in ([], ["no-such-command"]):
             status, out, err = run(tool, *wrong)
             if status != 2:

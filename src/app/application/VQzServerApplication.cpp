@@ -389,13 +389,38 @@ VQzServer* VQzServerApplication::GetServer()
 	return sServer.Get();
 }
 
+const char* VQzServerApplication::GetUsage()
+{
+	return "usage: qzserver APP.QzB [DATA] [options]\n"
+		   "       qzserver --install-service|--remove-service APP.QzB [DATA] [options] [--unit-folder DIR]\n"
+		   "\n"
+		   "Serves the application APP.QzB (with its data file DATA) to its clients.\n"
+		   "\n"
+		   "  --listen ADDRESS:PORT      numeric address and port to listen on (127.0.0.1:19813; port 0: any free one)\n"
+		   "  --users FILE               password file of the users who log in (the structure's users without one)\n"
+		   "  --identity DIR             folder of the server's certificate and key (\"Server Identity\" beside APP.QzB)\n"
+		   "  --status-file FILE         JSON file kept with the server's users and processes\n"
+		   "  --access-rule +P|-P        allow (+) or deny (-) client addresses matching P; repeatable, in order\n"
+		   "  --sleep-timeout SECONDS    how long a sleeping client is kept (172800)\n"
+		   "  --publish NAME             answer clients' discovery as NAME\n"
+		   "  --discovery-port PORT      UDP port of the discovery answers (19813)\n"
+		   "  --sign-on PRINCIPAL        clients sign on by Kerberos toward PRINCIPAL before their login\n"
+		   "  -s APP.QzB                 run as the service of APP.QzB\n"
+		   "  --install-service          write and enable the service unit that runs this command line\n"
+		   "  --remove-service           disable and delete that service unit\n"
+		   "  --unit-folder DIR          folder of the service unit (systemd's system units as root, else the user's)\n"
+		   "  -h, --help                 print this help and exit\n";
+}
+
 bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs, Options& outOptions, std::string& outError)
 {
 	outOptions = Options();
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& argument = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
-		if (argument == "--listen" && hasValue) {
+		if (argument == "--help" || argument == "-h") {
+			outOptions.fHelp = true;
+		} else if (argument == "--listen" && hasValue) {
 			std::string host;
 			int32_t port = -1;
 			if (!ParseTransportAddress(inArgs[++i], host, port) || port < 0 || !VNetAddress(host, port).IsValid()) {
@@ -457,18 +482,21 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			}
 			outOptions.fSleepTimeoutSeconds = unsigned(seconds);
 		} else if (argument.rfind("--", 0) == 0) {
-			outError = "unknown option " + argument;
+			outError = "unknown option " + argument + " (qzserver --help lists them)";
 			return false;
 		} else {
 			outOptions.fFiles.push_back(argument);
 		}
 	}
+	// Help asked with options that are all known needs no application.
+	if (outOptions.fHelp)
+		return true;
 	if (outOptions.fServiceMode && outOptions.fServiceAction != Options::EServiceAction::kNone) {
 		outError = "-s runs the service; it does not install or remove one";
 		return false;
 	}
 	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT [--users USERS] [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]] [--sign-on PRINCIPAL]";
+		outError = "usage: qzserver APP.QzB [DATA] [options] (qzserver --help lists them)";
 		return false;
 	}
 	return true;
@@ -560,6 +588,10 @@ int VQzServerApplication::Main(int argc, char** argv)
 	if (!ParseArguments(arguments, options, error)) {
 		std::cerr << "qzserver: " << error << "\n";
 		return 2;
+	}
+	if (options.fHelp) {
+		std::cout << GetUsage();
+		return 0;
 	}
 	if (options.fServiceAction != Options::EServiceAction::kNone)
 		return RunServiceAction(options);

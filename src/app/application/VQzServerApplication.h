@@ -57,7 +57,12 @@ public:
 		enum class EServiceAction { kNone, kInstall, kRemove } fServiceAction = EServiceAction::kNone;
 		// The unit folder of --install-service and --remove-service; the default one when empty.
 		std::string fUnitFolder;
+		// "--help" or "-h": the usage is printed, nothing runs.
+		bool fHelp = false;
 	};
+
+	// The command line's usage and its options, as --help prints it.
+	static const char* GetUsage();
 
 	// False, with the reason, for a command line it cannot run.
 	static bool ParseArguments(const std::vector<std::string>& inArgs, Options& outOptions, std::string& outError);
