@@ -19,7 +19,8 @@
 
 using ulmo::VString;
 
-bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& outLine);
+bool ReadNumberArgument(const char* inName, const char* inText, long inLeast, long& outValue);
+bool StartAndReadMethodLine(const char* inPath, long inLine, VString& outLine);
 
 int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 {
@@ -27,10 +28,13 @@ int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 		std::fprintf(stderr, "usage: qzlang [--names FILE] syntax-at METHOD LINE COLUMN\n");
 		return 2;
 	}
+	long lineNumber = 0, column = 0;
+	if (!ReadNumberArgument("LINE", argv[2], 1, lineNumber) || !ReadNumberArgument("COLUMN", argv[3], 0, column))
+		return 2;
 	VString line;
-	if (!StartAndReadMethodLine(argv[1], argv[2], line))
+	if (!StartAndReadMethodLine(argv[1], lineNumber, line))
 		return 1;
-	const long column = std::clamp(std::strtol(argv[3], nullptr, 10), 0L, long(line.GetLength()));
+	column = std::min(column, long(line.GetLength()));
 	const VLegacyLanguage& catalog = GetLanguageCatalogue();
 	CParser parser(true, &ioDatabase, false, &catalog);
 	parser.Parse(0, line);

@@ -10,6 +10,7 @@
 #include "language/tokens/MethodTextFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,9 +51,24 @@ VString GetMethodLine(const VString& inText, long inLine)
 
 } // namespace
 
+// A whole number of at least inLeast written in decimal digits alone; otherwise false, and a
+// line on standard error naming the argument and what it was given.
+bool ReadNumberArgument(const char* inName, const char* inText, long inLeast, long& outValue)
+{
+	const std::string text = inText;
+	errno = 0;
+	const long value = text.empty() || text.find_first_not_of("0123456789") != std::string::npos ? -1 : std::strtol(text.c_str(), nullptr, 10);
+	if (value < inLeast || errno == ERANGE) {
+		std::fprintf(stderr, "qzlang: %s takes a whole number from %ld, not \"%s\"\n", inName, inLeast, inText);
+		return false;
+	}
+	outValue = value;
+	return true;
+}
+
 // The language started and line LINE of a method file (false, and a line on standard error,
 // when either cannot be had).
-bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& outLine)
+bool StartAndReadMethodLine(const char* inPath, long inLine, VString& outLine)
 {
 	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
@@ -63,7 +79,7 @@ bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& out
 		std::fprintf(stderr, "qzlang: cannot read %s\n", inPath);
 		return false;
 	}
-	outLine = GetMethodLine(text, std::strtol(inLine, nullptr, 10));
+	outLine = GetMethodLine(text, inLine);
 	return true;
 }
 
@@ -74,10 +90,13 @@ int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 		std::fprintf(stderr, "usage: qzlang [--names FILE] tips METHOD LINE COLUMN [--all]\n");
 		return 2;
 	}
+	long lineNumber = 0, column = 0;
+	if (!ReadNumberArgument("LINE", argv[2], 1, lineNumber) || !ReadNumberArgument("COLUMN", argv[3], 0, column))
+		return 2;
 	VString line;
-	if (!StartAndReadMethodLine(argv[1], argv[2], line))
+	if (!StartAndReadMethodLine(argv[1], lineNumber, line))
 		return 1;
-	const long column = std::clamp(std::strtol(argv[3], nullptr, 10), 0L, long(line.GetLength()));
+	column = std::min(column, long(line.GetLength()));
 	const VString word = GetWordBeforeCursor(line, ulmo::sLONG(column));
 	const VString beforeCursor(line.View().substr(0, size_t(column)));
 	bool valueExpected = false;

@@ -56,3 +56,31 @@ TEST_F(MethodServicesTool, ArgumentChoicesAsTips)
 	EXPECT_EQ(Run("tips", "$n:=text_length("), "");
 	EXPECT_EQ(Run("tips", "table_all_records([Invoices]) Cust"), "Customers]\t[Customers]\ttable\t2\n");
 }
+
+// A line or column that is no whole number (or a line before the first) is refused with the
+// argument named and status 2, for both services, before anything is read.
+TEST_F(MethodServicesTool, PositionsThatAreNoNumbersAreRefused)
+{
+	const auto method = fFolder.GetPath() / "method.txt";
+	qztest::WriteFile(method, "table_all_records(\n");
+	const struct {
+		const char* fLine;
+		const char* fColumn;
+		const char* fNamed;
+	} cases[] = {
+		{ "x", "3", "LINE" },
+		{ "0", "3", "LINE" },
+		{ "1", "abc", "COLUMN" },
+		{ "1", "-2", "COLUMN" },
+		{ "1", "", "COLUMN" },
+		{ "1.5", "3", "LINE" },
+		{ "1", "3x", "COLUMN" },
+		{ "99999999999999999999", "3", "LINE" },
+	};
+	for (const char* service : { "tips", "syntax-at" })
+		for (const auto& c : cases) {
+			const qztest::ToolRun run = qztest::RunTool(QZ_QZLANG_PATH, std::string(service) + " " + qztest::Quote(method.string()) + " " + qztest::Quote(c.fLine) + " " + qztest::Quote(c.fColumn));
+			EXPECT_EQ(run.fStatus, 2) << service << " " << c.fLine << " " << c.fColumn << ": " << run.fOutput;
+			EXPECT_NE(run.fOutput.find(std::string("qzlang: ") + c.fNamed + " takes a whole number"), std::string::npos) << service << ": " << run.fOutput;
+		}
+}
