@@ -1,3 +1,5 @@
+#include "../platform/base/TaskTestSupport.h"
+
 #include "network/client/NetworkLayer.h"
 #include "network/client/VQzConnection.h"
 #include "platform/base/VMessage.h"
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,4 +243,71 @@ TEST(QzConnectionReads, ReadWithMessagesServesTheTaskWhileItWaits)
 			}
 		}
 	}
+}
+
+// Work queued on a connection's own thread when the connection gives up its end point never
+// runs (the end point is another's then): its waiter hears it refused instead of waiting for
+// good, while the work already running ends as it would.
+TEST(QzConnectionBeside, WorkQueuedWhenTheConnectionEndsIsRefusedToItsWaiter)
+{
+	EndPointPair pair(false);
+	ASSERT_TRUE(pair.IsReady(false));
+	VRefPtr<VQzConnection> connection(new VQzConnection(*pair.fServer), false);
+	std::atomic<bool> firstRuns{ false }, release{ false }, secondAsks{ false }, secondRan{ false };
+	bool firstDone = false, secondDone = true;
+	VRefPtr<VTask> first = test::StartTask(eTaskStyleFiber, [&](VTask*) {
+		firstDone = connection->RunBeside([&] {
+			firstRuns = true;
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+			while (!release.load() && std::chrono::steady_clock::now() < deadline)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		});
+		return 0;
+	});
+	VRefPtr<VTask> second = test::StartTask(eTaskStyleFiber, [&](VTask*) {
+		while (!firstRuns.load())
+			VTask::YieldNow();
+		secondAsks = true;
+		secondDone = connection->RunBeside([&] { secondRan = true; });
+		return 0;
+	});
+	// The fibers take turns: once this one sees the second ask, the second waits in its call,
+	// its work queued behind the first's.
+	VRefPtr<VTask> ender = test::StartTask(eTaskStyleFiber, [&](VTask*) {
+		while (!secondAsks.load())
+			VTask::YieldNow();
+		(void)connection->Detach();
+		release = true;
+		return 0;
+	});
+	ASSERT_TRUE(ender->WaitForDeath(test::kLongWait));
+	ASSERT_TRUE(first->WaitForDeath(test::kLongWait));
+	ASSERT_TRUE(second->WaitForDeath(test::kLongWait)) << "the queued work's waiter still waits";
+	EXPECT_TRUE(firstDone);
+	EXPECT_FALSE(secondDone);
+	EXPECT_FALSE(secondRan.load());
+}
+
+// A session of the older transport runs its work on a thread of its own, which ends with the
+// session.
+TEST(QzConnectionBeside, AnOlderTransportSessionsThreadEndsWithIt)
+{
+	ASSERT_TRUE(VTask::GetCurrent()->IsCooperative());
+	const auto threads = [] {
+		size_t count = 0;
+		for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+			++count;
+		return count;
+	};
+	const size_t before = threads();
+	{
+		VRefPtr<VQzConnection> session(new VQzConnection(nullptr, VUUID(false), "127.0.0.1"), false);
+		bool ran = false;
+		EXPECT_TRUE(session->RunBeside([&] { ran = true; }));
+		EXPECT_TRUE(ran);
+		EXPECT_EQ(threads(), before + 1);
+	}
+	for (int i = 0; i < 200 && threads() != before; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_EQ(threads(), before);
 }

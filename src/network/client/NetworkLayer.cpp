@@ -1398,7 +1398,8 @@ int16_t ReadWithMessages(VQzConnection* inConnection, void* outBuffer, size_t in
 	// connection's own thread while the task serves its messages.
 	if (inConnection->IsLegacy()) {
 		VError error = VE_OK;
-		inConnection->RunBeside([&] { error = inConnection->ReadExactly(outBuffer, inLength, inTimeoutMs > 0 ? inTimeoutMs : -1); });
+		if (!inConnection->RunBeside([&] { error = inConnection->ReadExactly(outBuffer, inLength, inTimeoutMs > 0 ? inTimeoutMs : -1); }))
+			error = VE_SRVR_CONNECTION_BROKEN;
 		return ToNetworkError(error);
 	}
 	VTask* task = VTask::GetCurrent();

@@ -88,9 +88,11 @@ struct VQzConnection::Beside {
 		: fEndPoint(inEndPoint)
 	{}
 
+	// A job's course, as its waiter reads it.
+	enum EJobState : int { kJobWaiting, kJobDone, kJobRefused };
 	struct Job {
 		const std::function<void()>* fWork;
-		std::shared_ptr<std::atomic<bool>> fDone;
+		std::shared_ptr<std::atomic<int>> fState;
 		VRefPtr<VTask> fTask;
 	};
 
@@ -104,7 +106,7 @@ struct VQzConnection::Beside {
 				fRunning = true;
 				lock.unlock();
 				(*job.fWork)();
-				job.fDone->store(true);
+				job.fState->store(kJobDone);
 				Tell(job.fTask.Get());
 				lock.lock();
 				fRunning = false;
@@ -126,6 +128,15 @@ struct VQzConnection::Beside {
 				Tell(task.Get());
 				lock.lock();
 			}
+		}
+		// The connection ended (or handed its end point on): the work still queued would read
+		// and write what is no longer its own. It is refused, and each waiter told.
+		std::deque<Job> refused;
+		refused.swap(fJobs);
+		lock.unlock();
+		for (Job& job : refused) {
+			job.fState->store(kJobRefused);
+			Tell(job.fTask.Get());
 		}
 	}
 
@@ -195,6 +206,7 @@ VQzConnection::~VQzConnection()
 	EndActive();
 	if (fIsLegacy) {
 		Close();
+		StopBeside();
 		return;
 	}
 	if (!fEndPoint) {
@@ -315,11 +327,16 @@ void VQzConnection::EndRequest()
 
 VQzConnection::Beside& VQzConnection::GetBeside()
 {
+	return *GetBesideShared();
+}
+
+std::shared_ptr<VQzConnection::Beside> VQzConnection::GetBesideShared()
+{
 	if (!fBeside) {
 		fBeside = std::make_shared<Beside>(fEndPoint.Get());
 		fBeside->fThread = std::thread([beside = fBeside] { beside->Serve(); });
 	}
-	return *fBeside;
+	return fBeside;
 }
 
 void VQzConnection::StopBeside()
@@ -385,27 +402,31 @@ bool VQzConnection::TakePendingResult(sLONG& outResult)
 	return true;
 }
 
-void VQzConnection::RunBeside(const std::function<void()>& inWork)
+bool VQzConnection::RunBeside(const std::function<void()>& inWork)
 {
 	VTask* task = VTask::GetCurrent();
 	if (!task->IsCooperative()) {
 		inWork();
-		return;
+		return true;
 	}
-	auto done = std::make_shared<std::atomic<bool>>(false);
-	Beside& beside = GetBeside();
+	auto state = std::make_shared<std::atomic<int>>(Beside::kJobWaiting);
+	// The thread is held here: the connection may stop it (and let it go) from another task.
+	std::shared_ptr<Beside> beside = GetBesideShared();
 	{
-		std::lock_guard<std::mutex> lock(beside.fMutex);
-		beside.fJobs.push_back({ &inWork, done, VRefPtr<VTask>(task) });
+		std::lock_guard<std::mutex> lock(beside->fMutex);
+		if (beside->fStop)
+			return false;
+		beside->fJobs.push_back({ &inWork, state, VRefPtr<VTask>(task) });
 	}
-	beside.fWake.notify_all();
+	beside->fWake.notify_all();
 	// The work holds the caller's frame: the wait ends only with it, a kill included.
-	while (!done->load()) {
+	while (state->load() == Beside::kJobWaiting) {
 		(void)task->WaitAndExecuteMessages(kBesideWaitMs);
 		// A dying task's wait returns at once: the others run meanwhile.
-		if (task->IsDying() && !done->load())
+		if (task->IsDying() && state->load() == Beside::kJobWaiting)
 			VTask::YieldNow();
 	}
+	return state->load() == Beside::kJobDone;
 }
 
 VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs)

@@ -109,8 +109,9 @@ public:
 	void SetPendingResult(ulmo::sLONG inResult);
 	bool TakePendingResult(ulmo::sLONG& outResult);
 	// Runs the work on the connection's own thread while the calling task executes its
-	// messages; a task that is not cooperative runs it itself.
-	void RunBeside(const std::function<void()>& inWork);
+	// messages; a task that is not cooperative runs it itself. False when the connection
+	// ended (or gave up its end point) before the work ran: it never runs then.
+	[[nodiscard]] bool RunBeside(const std::function<void()>& inWork);
 
 	bool IsClosed() const;
 	// A connection CreateClientConnection opened is one of the process's active connections
@@ -134,6 +135,7 @@ public:
 
 private:
 	Beside& GetBeside();
+	std::shared_ptr<Beside> GetBesideShared();
 	void StopBeside();
 	void EndActive();
 	ulmo::VError WriteLegacy(const void* inBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);

@@ -213,7 +213,7 @@ int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConne
 	if (int16_t error = ReadWithMessages(&inConnection, bytes, sizeof bytes, inTimeoutMs); error != 0)
 		return error;
 	int16_t result = 0;
-	inConnection.RunBeside([&] {
+	const bool ran = inConnection.RunBeside([&] {
 		// One request, its header read: false once the session's requests end here.
 		auto execute = [&](const uBYTE* inHeader) {
 			const VFrameHeader header = DecodeFrameHeader(inHeader, false);
@@ -299,7 +299,8 @@ int16_t VQzServer::ExecuteNextRequest(VQzTask* inProcess, VQzConnection& inConne
 				return;
 		}
 	});
-	return result;
+	// The connection ended while the request waited for its thread: it was never read.
+	return ran ? result : kNetErrorNoConnection;
 }
 
 void VQzServer::ServeThroughClientTask(VQzClientSession& ioSession)
