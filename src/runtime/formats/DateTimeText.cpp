@@ -137,9 +137,10 @@ sWORD MonthOfWord(const icu::UnicodeString& inWord)
 			return month;
 	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
 	for (sWORD month = 1; manager && month <= 12; ++month)
-		for (const char* key : { "Month%d", "MonthAbbreviated%d" }) {
+		for (const char* pattern : { "Month%d", "MonthAbbreviated%d" }) {
+			const VString key = VString::Printf(pattern, int(month));
 			VString name;
-			if (manager->GetXliffString(VString::Printf(key, int(month)), name) && FoldedMonthName(icu::UnicodeString(name.GetCPointer(), name.GetLength())) == word)
+			if (manager->GetXliffString(key, name) && FoldedMonthName(icu::UnicodeString(name.GetCPointer(), name.GetLength())) == word)
 				return month;
 		}
 	return 0;
