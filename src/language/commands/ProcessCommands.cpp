@@ -963,15 +963,24 @@ VStream* SendRemoteRequest(VQzRequest& ioRequest, int16_t& outStatus)
 	return outStatus == 0 ? ioRequest.GetReplyStream() : nullptr;
 }
 
-// Sends a request whose answer the command returns: its reply stream, or null with the
-// request's error (a refusal, a lost or timed-out connection) raised, so that no failure
-// passes for a count of 0.
+// The network errors of a request whose connection was lost, refused or timed out.
+constexpr int16_t kFirstNetworkError = -10001;
+constexpr int16_t kLastNetworkError = -10099;
+
+// Sends a request whose answer the command returns: its reply stream, or null, so that no
+// failure passes for a count of 0. A connection lost or timed out stops the calling code, as
+// a failed request stops it (the application tells the user of the lost server once, whatever
+// the requests that failed); any other failure (the server refused) is raised as the error.
 VStream* SendAnsweringRequest(CommandCallBlock& ioBlock, VQzRequest& ioRequest)
 {
 	int16_t status = 0;
 	VStream* reply = SendRemoteRequest(ioRequest, status);
-	if (status != 0)
+	if (status <= kFirstNetworkError && status >= kLastNetworkError) {
+		if (VDBLanguageContext* context = GetCommandContext(ioBlock))
+			context->BeginAbort(false);
+	} else if (status != 0) {
 		RaiseCommandError(status, ioBlock);
+	}
 	return reply;
 }
 

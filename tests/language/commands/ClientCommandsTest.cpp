@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -198,21 +199,27 @@ TEST_F(ClientCommandsTest, CountsAndServerProcessesComeFromTheServer)
 	EXPECT_TRUE(TakeErrors().empty());
 }
 
-// A request that fails (refused by the server, a lost connection, a read that timed out)
-// raises its error: its 0 is no answer.
-TEST_F(ClientCommandsTest, AFailedCountRaisesTheRequestsError)
+// A request the server refuses raises its error; one whose connection was lost or timed out
+// stops the calling code. Either way its 0 is no answer the code goes on with.
+TEST_F(ClientCommandsTest, AFailedCountIsNoAnswer)
 {
 	fServer.fAnswer = [](VStream& ioReply) { ioReply.PutLong(12); };
-	for (int16_t status : { int16_t(5), int16_t(-10001), int16_t(-10002) }) {
-		fServer.fStatus = status;
-		Run(342, {});
-		EXPECT_EQ(ResultLong(), 0) << status;
-		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ status }) << "user_count, " << status;
-		Run(343, {});
-		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ status }) << "user_process_count, " << status;
-		Run(372, { &Text("Indexer"), &Text("*") });
-		EXPECT_EQ(ResultLong(), 0) << status;
-		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ status }) << "process_find_by_name, " << status;
+	const struct {
+		int16_t fStatus;
+		bool fAborts;
+	} cases[] = { { 5, false }, { -9991, false }, { -10001, true }, { -10002, true }, { -10052, true } };
+	for (const auto& c : cases) {
+		fServer.fStatus = c.fStatus;
+		for (const auto& [command, name] : { std::pair{ 342, "user_count" }, std::pair{ 343, "user_process_count" }, std::pair{ 372, "process_find_by_name" } }) {
+			if (command == 372)
+				Run(command, { &Text("Indexer"), &Text("*") });
+			else
+				Run(command, {});
+			EXPECT_EQ(ResultLong(), 0) << name << ", " << c.fStatus;
+			EXPECT_EQ(TakeErrors(), c.fAborts ? std::vector<int32_t>{} : std::vector<int32_t>{ c.fStatus }) << name << ", " << c.fStatus;
+			EXPECT_EQ(fContext->IsAborting(), c.fAborts) << name << ", " << c.fStatus;
+			fContext->EndAbort();
+		}
 	}
 }
 
