@@ -5,7 +5,9 @@
 #include "app/application/VQuitSequence.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VSystem.h"
+#include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
@@ -185,6 +187,39 @@ TEST_F(QuitSequenceTest, AProcessTakesItsQuitNoticeBeforeTheStop)
 	EXPECT_TRUE(StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }, &interrupted));
 	EXPECT_EQ(interrupted, std::vector<VString>{ VString("Quit test") });
 	EXPECT_TRUE(busyEnded->load());
+}
+
+// A process whose method has returned closes its contexts, which may wait for a server's
+// reply (a remote database's close): caught there, it is killed but not counted as cut short.
+TEST_F(QuitSequenceTest, AProcessClosingItsContextsIsNotCountedAsCutShort)
+{
+	class VSlowEnd : public IProcessEndListeners {
+	public:
+		void ProcessEnded(sLONG inNumber) override
+		{
+			if (inNumber != fNumber.load())
+				return;
+			fEnding.store(true);
+			while (!VTask::GetCurrent()->IsDying())
+				VTask::Sleep(5);
+		}
+		std::atomic<sLONG> fNumber{ 0 };
+		std::atomic<bool> fEnding{ false };
+	};
+	VSlowEnd slowEnd;
+	StServiceInstaller<IProcessEndListeners> installed(ProcessEndListenersSlot(), &slowEnd);
+	auto returned = [](VQzTask*, IRefCountable*) {};
+	const sLONG number = NewLanguageProcess(returned, 0, VString("Ending"), kNewProcessType, 0, nullptr);
+	ASSERT_GT(number, 0);
+	slowEnd.fNumber.store(number);
+	VQzScheduler::Get()->RunWhile([&] { return !slowEnd.fEnding.load(); });
+	std::shared_ptr<std::atomic<bool>> busyEnded;
+	ASSERT_GT(Start(kNewProcessType, false, busyEnded), 0);
+
+	std::vector<VString> interrupted;
+	EXPECT_TRUE(StopLanguageProcesses(VQuitLimits(), [] { return sLONG(0); }, &interrupted));
+	EXPECT_EQ(interrupted, std::vector<VString>{ VString("Quit test") }) << "only the process at its method";
+	EXPECT_FALSE(IsAnyProcessAlive());
 }
 
 TEST_F(QuitSequenceTest, AProcessThatDoesNotEndFailsTheWaitAndGetsItsAbortRequest)

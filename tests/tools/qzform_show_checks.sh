@@ -17,8 +17,11 @@ set -uo pipefail
 QZFORM="$1"; FIXTURES="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-# Starts the tool on a form and waits for its window; sets W.
+# Starts the tool on a form and waits for its window; sets W. The last run's output goes first:
+# the tool's shell opens (and empties) out.jsonl only once it runs, and the wait below would
+# take that run's "ready" meanwhile.
 start() {
+  rm -f out.jsonl err.txt
   ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$@" >out.jsonl 2>err.txt &
   tool=$!
   for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done

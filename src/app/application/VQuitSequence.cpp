@@ -63,6 +63,14 @@ void WaitWhile(const std::function<bool()>& inPredicate)
 		IdlePass();
 }
 
+// Running its method, neither waiting nor paused: the stop cuts its work short. A process
+// whose entry has returned is closing its contexts, which may wait for a server's reply.
+bool IsAtItsOwnCode(VQzTask* inProcess)
+{
+	VTask* task = inProcess->GetTask();
+	return !task->IsDying() && inProcess->GetStartState() != kProcessEntryReturned && MapTaskStateToProcessState(task->GetUserState()) == kProcessStateExecuting;
+}
+
 void SetAbortRequest(VQzTask* inProcess)
 {
 	inProcess->SetRequest(kProcessAbortRequest);
@@ -243,7 +251,7 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 				continue;
 			if (process->GetTask()->GetState() >= TS_DEAD)
 				continue;
-			if (first && outInterrupted && process->GetType() != kApplicationProcessType && !process->GetTask()->IsDying() && MapTaskStateToProcessState(process->GetTask()->GetUserState()) == kProcessStateExecuting) {
+			if (first && outInterrupted && process->GetType() != kApplicationProcessType && IsAtItsOwnCode(process)) {
 				VString name;
 				process->GetName(name);
 				outInterrupted->push_back(name);

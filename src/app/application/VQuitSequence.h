@@ -74,8 +74,8 @@ bool WaitForDatabaseIdle(const std::function<bool()>& inBusy, ulmo::sLONG inMaxM
 // since it started (both activity times are set to then);
 // while inFormsHoldingUp answers more than 0 the wait goes on past the limit. Processes still
 // there at the end get their abort request. False when some did not end. outInterrupted
-// gets the names of those that were still running method code (neither waiting nor paused)
-// when first asked: their work was cut short.
+// gets the names of those that were still running method code (neither waiting nor paused,
+// nor past their entry's return) when first asked: their work was cut short.
 bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<ulmo::sLONG()>& inFormsHoldingUp, std::vector<ulmo::VString>* outInterrupted = nullptr);
 
 // Waits for the application process (1) to end (both activity times set to its start),
