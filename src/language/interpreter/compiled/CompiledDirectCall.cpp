@@ -656,9 +656,13 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	CompiledRunScratch::KeptFrame& keptFrame = ioKept;
 	CompiledRunScratch* const scratch = &ioScratch;
 	const CompiledMethod* const callee = &inCallee;
-	const uint64_t arm = inArm;
+	uint64_t arm = inArm;
 	OutermostRun& outer = *fOuter;
 	CompiledRun* const run = scratch->fDirectRun;
+	// A site whose arguments the pure frames refuse (a text given to a pure callee) keeps its
+	// frame for the quick road: its next calls try no pure frame first.
+	if ((arm & CompiledRunScratch::kPureArm) && !PureFramesTake(inOperation, inReals))
+		arm &= ~CompiledRunScratch::kPureArm;
 	if (inKept) {
 		scratch->fArmedBy = nullptr; // in use
 		run->RearmKept(*this);
