@@ -694,7 +694,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	run->fWindow = window;
 	state.fParameters = reinterpret_cast<LanguageValue**>(&run->fWindow);
 	run->fParameterHandle = state.fParameters;
-	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	LanguageValue& result = *reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(fCallResults) + inCall.fResultBytes);
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
 	VDBLanguageContext* const effective = outer.fEffective;
