@@ -106,6 +106,32 @@ template <class Step>
 	}
 }
 
+// Cells 1 to inCount of a window made the reals given for them (a call of the number roads),
+// out of line: the other calls' road keeps its registers.
+[[gnu::noinline]] void SetRealArguments(LanguageValue* ioWindow, int32_t inCount, const double* inReals)
+{
+	auto set = [ioWindow, inReals](int32_t i) __attribute__((always_inline)) {
+		LanguageValue& cell = ioWindow[i];
+		if (cell.fKind != lkUndefined)
+			DropCell(cell);
+		cell.fKind = lkReal;
+		cell.fMode = 0;
+		CellSet<double>(&cell, kValueOffset, inReals[i - 1]);
+	};
+	if (inCount >= 3) {
+		set(1);
+		set(2);
+		set(3);
+		for (int32_t i = 4; i <= inCount; ++i)
+			set(i);
+	} else if (inCount == 2) {
+		set(1);
+		set(2);
+	} else if (inCount == 1) {
+		set(1);
+	}
+}
+
 } // namespace
 
 // What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
@@ -681,13 +707,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	const int32_t count = inOperation.fOperator;
 	ResetCallCell(window[0]);
 	if (inReals) {
-		for (int32_t i = 1; i <= count; ++i) {
-			if (window[i].fKind != lkUndefined)
-				DropCell(window[i]);
-			window[i].fKind = lkReal;
-			window[i].fMode = 0;
-			CellSet<double>(&window[i], kValueOffset, inReals[i - 1]);
-		}
+		SetRealArguments(window, count, inReals);
 	} else {
 		ForEachArgument(window, count, [](LanguageValue& ioCell) { ioCell.fMode = 0; });
 	}
