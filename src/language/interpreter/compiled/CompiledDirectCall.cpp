@@ -786,23 +786,26 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		ForEachArgument(window, count, resetArgument);
 	} else {
 		// Made: the cells took the window's values, which the registers only name now.
-		// Read again: the walk may have resized them (only this run disposes of them).
-		MemHandle cells = fScratch->fCallCells;
-		auto* cell = reinterpret_cast<LanguageValue*>(*cells);
-		MoveCallCell(result, cell[0]);
-		cell[0].fMode = 0;
-		for (int32_t i = 1; i <= count; ++i)
-			resetArgument(cell[i]);
-		for (int32_t i = 0; i <= count; ++i) {
-			window[i].fKind = lkUndefined;
-			window[i].fMode = 0;
-		}
-		// Only the walk resizes them.
-		if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
-			DisposeMemHandle(cells);
-			fScratch->fCallCells = nullptr;
-			++fScratch->fArms; // the kept frames' states name them
-		}
+		// Read again: the walk may have resized them (only this run disposes of them). Out
+		// of line: the usual road keeps its registers.
+		[&]() __attribute__((noinline)) {
+			MemHandle cells = fScratch->fCallCells;
+			auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+			MoveCallCell(result, cell[0]);
+			cell[0].fMode = 0;
+			for (int32_t i = 1; i <= count; ++i)
+				resetArgument(cell[i]);
+			for (int32_t i = 0; i <= count; ++i) {
+				window[i].fKind = lkUndefined;
+				window[i].fMode = 0;
+			}
+			// Only the walk resizes them.
+			if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+				DisposeMemHandle(cells);
+				fScratch->fCallCells = nullptr;
+				++fScratch->fArms; // the kept frames' states name them
+			}
+		}();
 	}
 	state.fParameters = reinterpret_cast<LanguageValue**>(fScratch->fCallCells);
 	// A run made, or an error, leaves the frame to be found and armed again.
