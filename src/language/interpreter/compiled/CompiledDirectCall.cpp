@@ -544,11 +544,9 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		} else if (RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame)) {
 			return true;
 		}
-	} else if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
-		// A frame whose pure side is tried first, given arguments its pure frames refuse at once
-		// (a text given to a pure callee): as the frame above.
-		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
+	// A frame whose pure side is tried first, given arguments its pure frames refuse, is taken
+	// there as above (once: the call keeps it without its pure side).
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop, pureKept);
 }
 
@@ -576,8 +574,9 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	if (!inPureKeptTried && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
 		&& inStackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
 		return true;
-	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
-	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
+	// A frame whose pure side is tried first is taken as DirectCall takes a kept frame when the
+	// arguments are of kinds pure frames refuse at once (a text given to a pure callee); the
+	// call keeps it without its pure side.
 	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
