@@ -682,12 +682,11 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 {
 	fStopFrame = inCaller.fStopFrame;
 	fBindPending = false;
-	// A method that uses no variables watches no table and keeps no binding.
+	// A method that uses no variables watches no table and keeps no binding. Its locals are
+	// still the ones Rearm bound: a frame is kept only while its working state keeps them.
 	if (fMethod.fScopesUsed != 0) {
 		BindTables();
 		KeepOrDropBindings();
-	} else {
-		fTables[kLocalScope] = fRun.fLocals;
 	}
 	fReadings = inCaller.fReadings;
 	fPrecision = inCaller.fPrecision;
