@@ -20,6 +20,7 @@ const std::vector<CalledMethod> kSiteCallees = {
 	{ "fibr", "If ($1<2)\n  $0:=$1\nElse\n  $0:=fibr($1-1)+fibr($1-2)\nEnd if\n" },
 	{ "addx", "$0:=$1+\"x\"\n" },
 	{ "bumpp", "$1->:=$1->+$2\n" },
+	{ "same", "$0:=$1\n" },
 };
 
 // Two or more sites of one run calling the same method, call after call: in one line and in
@@ -42,6 +43,13 @@ TEST(CompiledCallCosts, SitesCallingTheSameMethodAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;4)\n  $a:=addx(\"t\")\n  If ($i%2=0)\n    $b:=addx($i)\n  Else\n    $b:=addx(\"u\")\n  End if\n  $s:=$s+$a+$b+\",\"\nEnd for\n",
 			{ "<>lines=1:15 1:15 " } },
 		{ "$v:=0\n$w:=0\nFor ($i;1;10)\n  bumpp(->$v;$i)\n  bumpp(->$w;$i*2)\n  bumpp(->$v;1)\nEnd for\n", { "$v=65", "$w=110" } },
+		// A pure callee given texts, its site's frame then kept for the quick road, and given
+		// numbers on some calls: the kept frame runs those too, and the pure frames after a
+		// site that starts with numbers.
+		{ "$s:=\"\"\nFor ($i;1;6)\n  If ($i%3=0)\n    $v:=$i\n  Else\n    $v:=\"t\"+value_to_text($i)\n  End if\n  $s:=$s+value_to_text(same($v))+\",\"\nEnd for\n",
+			{ "$s=t1,t2,3,t4,t5,6," } },
+		{ "$s:=\"\"\nFor ($i;1;6)\n  If ($i%3=0)\n    $v:=\"t\"+value_to_text($i)\n  Else\n    $v:=$i*1.5\n  End if\n  $s:=$s+value_to_text(same($v))+\";\"+value_to_text(same(\"u\"))+\",\"\nEnd for\n",
+			{ "$s=1.5;u,3;u,t3;u,6;u,7.5;u,t6;u," } },
 	};
 	ExpectWalkAndCompiledAgree("qz-call-costs-sites", cases, kSiteCallees);
 }

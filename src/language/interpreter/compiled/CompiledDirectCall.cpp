@@ -106,6 +106,32 @@ template <class Step>
 	}
 }
 
+// Cells 1 to inCount of a window made the reals given for them (a call of the number roads),
+// out of line: the other calls' road keeps its registers.
+[[gnu::noinline]] void SetRealArguments(LanguageValue* ioWindow, int32_t inCount, const double* inReals)
+{
+	auto set = [ioWindow, inReals](int32_t i) __attribute__((always_inline)) {
+		LanguageValue& cell = ioWindow[i];
+		if (cell.fKind != lkUndefined)
+			DropCell(cell);
+		cell.fKind = lkReal;
+		cell.fMode = 0;
+		CellSet<double>(&cell, kValueOffset, inReals[i - 1]);
+	};
+	if (inCount >= 3) {
+		set(1);
+		set(2);
+		set(3);
+		for (int32_t i = 4; i <= inCount; ++i)
+			set(i);
+	} else if (inCount == 2) {
+		set(1);
+		set(2);
+	} else if (inCount == 1) {
+		set(1);
+	}
+}
+
 } // namespace
 
 // What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
@@ -518,11 +544,9 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		} else if (RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame)) {
 			return true;
 		}
-	} else if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
-		// A frame whose pure side is tried first, given arguments its pure frames refuse at once
-		// (a text given to a pure callee): as the frame above.
-		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
+	// A frame whose pure side is tried first, given arguments its pure frames refuse, is taken
+	// there as above (once: the call keeps it without its pure side).
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop, pureKept);
 }
 
@@ -550,8 +574,9 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	if (!inPureKeptTried && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
 		&& inStackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
 		return true;
-	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
-	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
+	// A frame whose pure side is tried first is taken as DirectCall takes a kept frame when the
+	// arguments are of kinds pure frames refuse at once (a text given to a pure callee); the
+	// call keeps it without its pure side.
 	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
@@ -656,9 +681,13 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	CompiledRunScratch::KeptFrame& keptFrame = ioKept;
 	CompiledRunScratch* const scratch = &ioScratch;
 	const CompiledMethod* const callee = &inCallee;
-	const uint64_t arm = inArm;
+	uint64_t arm = inArm;
 	OutermostRun& outer = *fOuter;
 	CompiledRun* const run = scratch->fDirectRun;
+	// A site whose arguments the pure frames refuse (a text given to a pure callee) keeps its
+	// frame for the quick road: its next calls try no pure frame first.
+	if ((arm & CompiledRunScratch::kPureArm) && !PureFramesTake(inOperation, inReals))
+		arm &= ~CompiledRunScratch::kPureArm;
 	if (inKept) {
 		scratch->fArmedBy = nullptr; // in use
 		run->RearmKept(*this);
@@ -677,20 +706,14 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	const int32_t count = inOperation.fOperator;
 	ResetCallCell(window[0]);
 	if (inReals) {
-		for (int32_t i = 1; i <= count; ++i) {
-			if (window[i].fKind != lkUndefined)
-				DropCell(window[i]);
-			window[i].fKind = lkReal;
-			window[i].fMode = 0;
-			CellSet<double>(&window[i], kValueOffset, inReals[i - 1]);
-		}
+		SetRealArguments(window, count, inReals);
 	} else {
 		ForEachArgument(window, count, [](LanguageValue& ioCell) { ioCell.fMode = 0; });
 	}
 	run->fWindow = window;
 	state.fParameters = reinterpret_cast<LanguageValue**>(&run->fWindow);
 	run->fParameterHandle = state.fParameters;
-	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	LanguageValue& result = *reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(fCallResults) + inCall.fResultBytes);
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
 	VDBLanguageContext* const effective = outer.fEffective;
@@ -762,23 +785,26 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		ForEachArgument(window, count, resetArgument);
 	} else {
 		// Made: the cells took the window's values, which the registers only name now.
-		// Read again: the walk may have resized them (only this run disposes of them).
-		MemHandle cells = fScratch->fCallCells;
-		auto* cell = reinterpret_cast<LanguageValue*>(*cells);
-		MoveCallCell(result, cell[0]);
-		cell[0].fMode = 0;
-		for (int32_t i = 1; i <= count; ++i)
-			resetArgument(cell[i]);
-		for (int32_t i = 0; i <= count; ++i) {
-			window[i].fKind = lkUndefined;
-			window[i].fMode = 0;
-		}
-		// Only the walk resizes them.
-		if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
-			DisposeMemHandle(cells);
-			fScratch->fCallCells = nullptr;
-			++fScratch->fArms; // the kept frames' states name them
-		}
+		// Read again: the walk may have resized them (only this run disposes of them). Out
+		// of line: the usual road keeps its registers.
+		[&]() __attribute__((noinline)) {
+			MemHandle cells = fScratch->fCallCells;
+			auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+			MoveCallCell(result, cell[0]);
+			cell[0].fMode = 0;
+			for (int32_t i = 1; i <= count; ++i)
+				resetArgument(cell[i]);
+			for (int32_t i = 0; i <= count; ++i) {
+				window[i].fKind = lkUndefined;
+				window[i].fMode = 0;
+			}
+			// Only the walk resizes them.
+			if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+				DisposeMemHandle(cells);
+				fScratch->fCallCells = nullptr;
+				++fScratch->fArms; // the kept frames' states name them
+			}
+		}();
 	}
 	state.fParameters = reinterpret_cast<LanguageValue**>(fScratch->fCallCells);
 	// A run made, or an error, leaves the frame to be found and armed again.
