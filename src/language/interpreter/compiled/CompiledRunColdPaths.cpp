@@ -20,6 +20,10 @@ void CompiledRun::CheckGenerations()
 
 VQzVariable* CompiledRun::BindMissing(uint16_t inSlot)
 {
+	// A local kept in a frame record is bound from its first store on: unbound, it does not exist.
+	const bool frameLocal = fSlotScopes[inSlot] == kLocalScope && KeepsLocalsInFrame();
+	if (frameLocal)
+		return nullptr;
 	// The usual case, with no call: a callee's local not bound yet in this call, its table
 	// made again from the records its last call left, its record's place known from then
 	// (FindLocalOrNoteMiss's answer when FindSpare trusts the hint).
