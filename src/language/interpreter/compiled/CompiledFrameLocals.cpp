@@ -6,13 +6,35 @@
 
 namespace compiled {
 
+bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
+{
+	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
+	if (records.size() <= inSlot)
+		records.resize(fSlots.size());
+	std::unique_ptr<VQzVariable>& record = records[inSlot];
+	try {
+		record = fTables[kLocalScope]->MakeLoneRecord(fMethod.GetSlotName(inSlot));
+	} catch (const std::bad_alloc&) {
+	}
+	if (!record) {
+		// The memory error is raised: the value is let go, as the walk lets it go.
+		ClearLanguageValue(ioValue);
+		RaiseError(kErrorMemoryFull);
+		return true;
+	}
+	return AddKeptLocal(inSlot, ioValue);
+}
+
 void CompiledRun::MoveFrameLocalsIntoTable()
 {
-	if (!KeepsLocalsInFrame())
+	if (!KeepsLocalsInFrame() || !fMethod.UsesScope(kLocalScope))
 		return;
 	// The next call keeps its locals in the table from the start: a method made once is
-	// likely made again.
+	// likely made again. A run that binds locals only did not watch the table (RearmKept):
+	// it does from now on.
 	fScratch->fLocalsInTable = true;
+	if (fBindings[kLocalScope].fTable != fTables[kLocalScope])
+		BindTables();
 	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
 	VQzVariables* const table = fTables[kLocalScope];
 	for (const uint16_t slot : fMethod.fLocalSlots) {
@@ -75,7 +97,11 @@ void CompiledRun::EndCalleeLocals(CompiledRun& ioCallee, CompiledRunScratch& ioS
 			cell.fMode = 0;
 		}
 	}
+	// A call that kept its locals in the records throughout did not touch the table.
+	const bool tableUsed = inMade || ioScratch.fLocalsInTable;
 	ioScratch.fLocalsInTable = inMade;
+	if (!tableUsed) [[likely]]
+		return;
 	// The table serves the next call when nothing else holds it, emptied.
 	VQzVariables* const locals = ioScratch.fLocals; // the run's own: only its caller sets it
 	if (locals->GetRefCount() != 1) {

@@ -137,46 +137,10 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	return true;
 }
 
-bool CompiledRun::AddFrameLocal(uint16_t inSlot, LanguageValue& ioValue)
-{
-	// AddLocal's kinds, as bits of one word.
-	constexpr uint64_t kKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkTime) | (uint64_t(1) << lkObject) | (uint64_t(1) << lkCollection) | (uint64_t(1) << lkPointer);
-	static_assert(lkReal < 64 && lkLongInteger < 64 && lkBoolean < 64 && lkDate < 64 && lkTime < 64 && lkObject < 64 && lkCollection < 64 && lkPointer < 64);
-	const uBYTE kind = ioValue.fKind;
-	if (kind == lkUnicodeText ? !fTables[kLocalScope]->IsUnicodeMode() : kind >= 64 || ((kKinds >> kind) & 1) == 0)
-		return kind == lkUndefined; // nothing made of an undefined value
-	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
-	if (records.size() <= inSlot) [[unlikely]]
-		records.resize(fSlots.size());
-	std::unique_ptr<VQzVariable>& record = records[inSlot];
-	if (!record) [[unlikely]] {
-		try {
-			record = fTables[kLocalScope]->MakeLoneRecord(fMethod.GetSlotName(inSlot));
-		} catch (const std::bad_alloc&) {
-		}
-		if (!record) {
-			// The memory error is raised: the value is let go, as the walk lets it go.
-			ClearLanguageValue(ioValue);
-			RaiseError(kErrorMemoryFull);
-			return true;
-		}
-	}
-	// The record holds nothing, counted from 1 and not declared, as the walk makes a local: the
-	// value moves in whole.
-	VQzVariable* const made = record.get();
-	CopyCellBytes(made->GetRecord().fCell, ioValue);
-	made->GetRecord().fCell.fMode = 0;
-	ioValue.fKind = lkUndefined;
-	fSlotCells[inSlot] = made;
-	return true;
-}
-
 bool CompiledRun::AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue)
 {
 	if (fSlotScopes[inSlot] != kLocalScope)
 		return false;
-	if (KeepsLocalsInFrame()) [[likely]]
-		return AddFrameLocal(inSlot, ioValue);
 	VQzVariables* const table = fTables[kLocalScope];
 	const uBYTE kind = ioValue.fKind;
 	// AddLocal's kinds, as bits of one word.
@@ -184,6 +148,19 @@ bool CompiledRun::AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue)
 	static_assert(lkReal < 64 && lkLongInteger < 64 && lkBoolean < 64 && lkDate < 64 && lkTime < 64 && lkObject < 64 && lkCollection < 64 && lkPointer < 64);
 	if (kind == lkUnicodeText ? !table->IsUnicodeMode() : kind >= 64 || ((kKinds >> kind) & 1) == 0)
 		return false;
+	if (KeepsLocalsInFrame()) [[likely]] {
+		// The slot's record holds nothing, counted from 1 and not declared, as the walk makes a
+		// local: the value moves in whole.
+		std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
+		VQzVariable* const made = inSlot < records.size() ? records[inSlot].get() : nullptr;
+		if (!made) [[unlikely]]
+			return AddFrameRecord(inSlot, ioValue);
+		CopyCellBytes(made->GetRecord().fCell, ioValue);
+		made->GetRecord().fCell.fMode = 0;
+		ioValue.fKind = lkUndefined;
+		fSlotCells[inSlot] = made;
+		return true;
+	}
 	const std::vector<CompiledRunScratch::SpareAt>& spareAt = fScratch->fSpareAt;
 	if (inSlot >= spareAt.size() || fGenerations[kLocalScope] != table->GetGeneration())
 		return false;
@@ -209,7 +186,7 @@ bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
 	if (fSlotScopes[inSlot] != kLocalScope)
 		return false;
 	if (KeepsLocalsInFrame())
-		return AddFrameLocal(inSlot, ioValue);
+		return ioValue.fKind == lkUndefined || AddKeptLocal(inSlot, ioValue); // nothing made of an undefined value
 	const uBYTE kind = ioValue.fKind;
 	if (kind == lkUndefined)
 		return true;

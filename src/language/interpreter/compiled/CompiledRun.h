@@ -788,8 +788,9 @@ private:
 	// run is not made nothing finds its locals by name, and a local is its slot's record, bound
 	// at its first store; a null local slot is a local that does not exist.
 	bool KeepsLocalsInFrame() const { return !fMade && fCaller && !fScratch->fLocalsInTable; }
-	// AddLocal into the slot's frame record.
-	bool AddFrameLocal(uint16_t inSlot, LanguageValue& ioValue);
+	// AddKeptLocal's step for a slot whose record is not made yet: made, then the value stored
+	// in it (true, the memory error raised, when it cannot be made).
+	[[gnu::noinline]] bool AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue);
 	// The run made: the records holding a local go into the locals table where they are, which
 	// the walk and every road by name read from then on.
 	void MoveFrameLocalsIntoTable();

@@ -682,8 +682,9 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 {
 	fStopFrame = inCaller.fStopFrame;
 	fBindPending = false;
-	// A method that uses no variables watches no table and keeps no binding.
-	if (fMethod.fScopesUsed != 0) {
+	// A method that uses no variables watches no table and keeps no binding; nor does one
+	// whose locals stay in frame records, unbound at each call's end, until it is made.
+	if (fMethod.fScopesUsed != 0 && (fMethod.fScopesUsed != 1u << kLocalScope || !KeepsLocalsInFrame())) {
 		BindTables();
 		KeepOrDropBindings();
 	} else {
