@@ -55,6 +55,8 @@ void CompiledRun::EndCalleeLocals(CompiledRun& ioCallee, CompiledRunScratch& ioS
 	const CompiledMethod& method = ioCallee.fMethod;
 	VQzVariable** const cells = ioCallee.fSlotCells;
 	std::vector<std::unique_ptr<VQzVariable>>& records = ioScratch.fFrameLocals;
+	const std::unique_ptr<VQzVariable>* const record0 = records.data();
+	const size_t recordCount = records.size();
 	// The records left as new ones. A text goes as an argument's does: back to its constant's
 	// reserve or among the outermost run's spares. Objects and collections only the records
 	// and each other hold are emptied first, as a table's end empties them.
@@ -64,12 +66,17 @@ void CompiledRun::EndCalleeLocals(CompiledRun& ioCallee, CompiledRunScratch& ioS
 		if (!bound)
 			continue;
 		cells[slot] = nullptr;
-		if (slot >= records.size() || records[slot].get() != bound)
+		if (slot >= recordCount || record0[slot].get() != bound) [[unlikely]]
 			continue; // a variable of the table
 		VariableRecord& record = bound->GetRecord();
 		LanguageValue& cell = record.fCell;
 		record.fCounter = 1;
 		record.fFlags = 0;
+		if (IsPlainKind(cell.fKind)) [[likely]] {
+			cell.fKind = lkUndefined;
+			cell.fMode = 0;
+			continue;
+		}
 		if (cell.fKind == lkUnicodeText) {
 			if (!KeepLentReference(cell))
 				fOuter->fTextSpares.KeepOrRelease(CellBytes(cell) + kInlineStringOffset);
