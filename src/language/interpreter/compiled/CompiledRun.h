@@ -780,9 +780,10 @@ private:
 	// makes it (not declared, counted once, the value handed over; an undefined value makes
 	// nothing); false, nothing changed, for another scope or a value the walk must store.
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
-	// AddLocal for a local whose record the table kept from its last emptying, at the place
-	// the slot last found it (FindLocalOrNoteMiss), with no search nor miss noted; false,
-	// nothing changed, when that place is not known to hold.
+	// AddLocal into the slot's frame record (KeepsLocalsInFrame), or for a local whose record
+	// the table kept from its last emptying, at the place the slot last found it
+	// (FindLocalOrNoteMiss), with no search nor miss noted; false, nothing changed, when that
+	// place is not known to hold.
 	[[gnu::noinline]] bool AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// --- A called run's locals in frame records (CompiledRunScratch::fFrameLocals): while the
 	// run is not made nothing finds its locals by name, and a local is its slot's record, bound
