@@ -309,7 +309,7 @@ public:
 	}
 	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
 	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer, a Case of
-	// over texts, an If over comparisons joined by & and |.
+	// over texts, an If over comparisons joined by & and |, a local changed by a formula.
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
@@ -409,6 +409,11 @@ public:
 					const std::string first = callee == 0 ? std::string(fChooser.From(kConstants)) : Operand(inMethod, false);
 					lines += MethodName(callee) + "(" + first + ";" + Operand(inMethod, true) + ";$3)\n";
 				}
+				break;
+			case 11:
+				// A local its lines made, read and changed by name in the method's own context (a
+				// formula), then read again by the lines.
+				lines += "$x:=" + Operand(inMethod, false) + "\nformula_execute(\"$x:=$x+$x\")\n$k:=value_to_text(value_is_undefined($x))+value_to_text($x)\n";
 				break;
 			default:
 				break;

@@ -419,6 +419,49 @@ VQzVariable* VQzVariables::AddSpare(int32_t inSpare, const LanguageValue& inValu
 	return record;
 }
 
+std::unique_ptr<VQzVariable> VQzVariables::MakeLoneRecord(const uBYTE* inName)
+{
+	if (!inName || inName[0] == 0)
+		return nullptr;
+	VString name;
+	VariableNameToString(inName, name);
+	return std::unique_ptr<VQzVariable>(new VQzVariable(this, std::move(name), -1));
+}
+
+bool VQzVariables::AdoptRecord(std::unique_ptr<VQzVariable>& ioRecord, const uBYTE* inName, size_t inPosition)
+{
+	// As InsertVariable enters a new variable, the record made already: an addition not made
+	// from a kept record ends the kept state, and a name without "$" is indexed. What may run
+	// out of memory comes first; the insertion into the reserved list cannot.
+	VQzVariable* const record = ioRecord.get();
+	const size_t oldNamesSize = fNames.size();
+	try {
+		fVariables.reserve(fVariables.size() + 1);
+		if (!IsLocalName(inName)) {
+			if (oldNamesSize + inName[0] + 1 > size_t(std::numeric_limits<int32_t>::max()))
+				return false;
+			fNames.insert(fNames.end(), inName, inName + inName[0] + 1);
+			NameKey key;
+			key.fBuffer = &fNames;
+			key.fOffset = uint32_t(oldNamesSize);
+			// A kept record of the name, not made again, gives its place in the index.
+			auto [at, inserted] = fIndex.emplace(key, record);
+			if (!inserted) {
+				at->second = record;
+				ForgetRecent();
+			}
+			record->fNameOffset = int32_t(oldNamesSize);
+		}
+	} catch (const std::bad_alloc&) {
+		fNames.resize(oldNamesSize);
+		return false;
+	}
+	fVariables.insert(fVariables.begin() + std::ptrdiff_t(std::min(inPosition, fVariables.size())), std::move(ioRecord));
+	record->fOwner = this;
+	fFromSpares = false;
+	return true;
+}
+
 size_t VQzVariables::RecentSlot(const uBYTE* inName)
 {
 	uint32_t length = inName[0];

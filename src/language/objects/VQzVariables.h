@@ -255,6 +255,17 @@ public:
 	VQzVariable* AddSpare(int32_t inSpare, const LanguageValue& inValue);
 	size_t GetSpareCount() const { return fSpares.size(); }
 
+	// --- Records outside the table. A compiled run keeps a called method's locals in records of
+	// its own, which it reads and writes at their addresses, until something may look for them
+	// by name: the table then takes them in, still at their addresses.
+	// A record of the name, as AddVariable makes one (not declared, counted from 1) holding
+	// nothing, in no table yet; null for no name.
+	std::unique_ptr<VQzVariable> MakeLoneRecord(const uBYTE* inName);
+	// The record made for inName taken in as a variable at inPosition (where FindVariable
+	// places the name, missing), its value, flags and counter as they stand; false, the record
+	// left with the caller, when memory runs out.
+	bool AdoptRecord(std::unique_ptr<VQzVariable>& ioRecord, const uBYTE* inName, size_t inPosition);
+
 	// --- Listing, in table order.
 	void ListNames(std::vector<ulmo::VString>& ioNames) const;
 	size_t GetCount() const { return fVariables.size(); }

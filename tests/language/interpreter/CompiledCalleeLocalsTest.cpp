@@ -26,6 +26,13 @@ const std::vector<CalledMethod> kCallees = {
 	{ "note", "$line:=$1+\":\"+$2\n<>log:=<>log+$line+\" \"\n" },
 	{ "shift", "If ($1=3)\n  $a:=\"a\"\nEnd if\n$b:=$2\n$c:=$b+\"c\"\n$0:=value_to_text(value_is_undefined($a))+$b+$c\n" },
 	{ "late", "If ($1>1)\n  $0:=$z+\"!\"\nEnd if\n$z:=\"z\"\n$0:=$z\n" },
+	{ "add_to", "$1->:=$1->+$2\n" },
+	{ "pointee", "$n:=$1\n$m:=$n*2\nIf ($1%2=0)\n  add_to(->$n;5)\nEnd if\n$0:=$n+$m\n" },
+	{ "formula", "$y:=$1\n$s:=\"t\"\nformula_execute(\"$y:=$y*10\")\n$0:=value_to_text($y)+$s\n" },
+	{ "formula_made", "$a:=$1\nformula_execute(\"$b:=$a+1\")\n$0:=$b\n" },
+	{ "listed", "$t:=$2\narray_declare_text($l;0)\narray_elements_insert($l;1;2)\n$l{1}:=$t\n$l{2}:=$t+\"!\"\n$0:=$l{1}+$l{2}+value_to_text(array_size($l))\n" },
+	{ "defined", "$r:=$1\n$0:=value_to_text(value_is_undefined($r))+value_to_text(value_is_undefined($q))\n" },
+	{ "failing", "$r:=$1\n$0:=$r+$z\n" },
 };
 
 // A local is gone at the call's end whatever it held, and made again at the next call's first
@@ -67,6 +74,21 @@ TEST(CompiledCalleeLocals, CalleesCalledFromLinesAgreeWithTheWalk)
 		{ "<>log:=\"\"\nFor ($i;1;3)\n  note(\"n\";value_to_text($i))\nEnd for\n", { "<>log=n:1 n:2 n:3 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-lines", cases, kCallees);
+}
+
+// What finds a callee's locals by name finds those its compiled lines made before: a pointer
+// to one given to another method (in every other call, so that calls that look by name and
+// calls that do not alternate), a formula run in the callee that reads, changes or makes one,
+// an array of its own given to array commands, value_is_undefined, an error's line.
+TEST(CompiledCalleeLocals, LocalsFoundByNameAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;5)\n  $s:=$s+value_to_text(pointee($i))+\",\"\nEnd for\n", { "$s=3,11,9,17,15," } },
+		{ "$f:=\"\"\nFor ($i;1;3)\n  $f:=$f+formula($i)+value_to_text(formula_made($i))\nEnd for\n", { "$f=10t220t330t4" } },
+		{ "$l:=\"\"\nFor ($i;1;3)\n  $l:=$l+listed($i;value_to_text($i))+\";\"\nEnd for\n", { "$l=11!2;22!2;33!2;" } },
+		{ "$d:=\"\"\nFor ($i;1;2)\n  $d:=$d+defined($i)\nEnd for\n$e:=0\nFor ($i;1;2)\n  $e:=$e+failing($i)\nEnd for\n", { "$d=FalseTrueFalseTrue", "<>lines=2:15 9:15 2:15 9:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-by-name", cases, kCallees);
 }
 
 } // namespace

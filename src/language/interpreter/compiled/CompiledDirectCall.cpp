@@ -199,6 +199,7 @@ void CompiledRun::MakeFrame()
 		caller.BindCurrentLine();
 	if (InWindow())
 		MoveWindowIntoCells();
+	MoveFrameLocalsIntoTable();
 	calcblock& frame = MakeCalledFrame(fDirectFrame, fRun, caller.fRun, *caller.fFrame, caller.fRun.fTokens, fInterpreted, *fOuter, fDescriptor);
 	fFrame = &frame;
 	fStopFrame = &frame;
@@ -732,27 +733,10 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	outCode = effective->PeekOwnErrorCode();
 	if (wasMade)
 		EndMadeDirectCall(*run, held);
-	// The run's locals serve the next call when nothing else holds them, emptied; a run not
-	// made that binds no local did not touch them.
-	if (wasMade || callee->UsesScope(kLocalScope)) {
-		VQzVariables* const locals = scratch->fLocals; // the run's own: only its caller sets it
-		if (locals->GetRefCount() != 1) {
-			locals->Release();
-			scratch->fLocals = nullptr;
-		} else if (const size_t count = locals->GetCount(); count != 0) {
-			// A text goes as an argument's does: back to its constant's reserve or among the
-			// outermost run's spares; the emptying lets go of the rest.
-			for (size_t i = 0; i < count; ++i) {
-				LanguageValue& cell = locals->GetVariableAt(i)->GetRecord().fCell;
-				if (cell.fKind == lkUnicodeText && !KeepLentReference(cell)) {
-					fOuter->fTextSpares.KeepOrRelease(CellBytes(cell) + kInlineStringOffset);
-					cell.fKind = lkUndefined;
-					cell.fMode = 0;
-				}
-			}
-			locals->RemoveAllVariables(fOuter->fCollator);
-		}
-	}
+	// The run's locals left empty for the next call; a run not made that binds no local did not
+	// touch them.
+	if (wasMade || callee->UsesScope(kLocalScope))
+		EndCalleeLocals(*run, *scratch, wasMade);
 	// Only the walk writes the state's result: a run not made left it as it was.
 	if (wasMade)
 		ResetCallCell(state.fResult);

@@ -569,6 +569,7 @@ public:
 	std::vector<CompiledLine::NumberBranch> fNumberBranches; // of the Case of lines, each its branches
 	std::vector<std::vector<uBYTE>> fSlotNames; // Pascal names of the variables, as tokens hold them
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
+	std::vector<uint16_t> fLocalSlots; // the locals' slots, in order: where a called run's frame records go
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	std::vector<CompiledComparison> fComparisons; // the kComparisons conditions', line after line

@@ -148,6 +148,19 @@ bool CompiledRun::AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue)
 	static_assert(lkReal < 64 && lkLongInteger < 64 && lkBoolean < 64 && lkDate < 64 && lkTime < 64 && lkObject < 64 && lkCollection < 64 && lkPointer < 64);
 	if (kind == lkUnicodeText ? !table->IsUnicodeMode() : kind >= 64 || ((kKinds >> kind) & 1) == 0)
 		return false;
+	if (KeepsLocalsInFrame()) [[likely]] {
+		// The slot's record holds nothing, counted from 1 and not declared, as the walk makes a
+		// local: the value moves in whole.
+		std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
+		VQzVariable* const made = inSlot < records.size() ? records[inSlot].get() : nullptr;
+		if (!made) [[unlikely]]
+			return AddFrameRecord(inSlot, ioValue);
+		CopyCellBytes(made->GetRecord().fCell, ioValue);
+		made->GetRecord().fCell.fMode = 0;
+		ioValue.fKind = lkUndefined;
+		fSlotCells[inSlot] = made;
+		return true;
+	}
 	const std::vector<CompiledRunScratch::SpareAt>& spareAt = fScratch->fSpareAt;
 	if (inSlot >= spareAt.size() || fGenerations[kLocalScope] != table->GetGeneration())
 		return false;
@@ -172,6 +185,8 @@ bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
 {
 	if (fSlotScopes[inSlot] != kLocalScope)
 		return false;
+	if (KeepsLocalsInFrame())
+		return ioValue.fKind == lkUndefined || AddKeptLocal(inSlot, ioValue); // nothing made of an undefined value
 	const uBYTE kind = ioValue.fKind;
 	if (kind == lkUndefined)
 		return true;

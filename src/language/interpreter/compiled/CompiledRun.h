@@ -780,10 +780,24 @@ private:
 	// makes it (not declared, counted once, the value handed over; an undefined value makes
 	// nothing); false, nothing changed, for another scope or a value the walk must store.
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
-	// AddLocal for a local whose record the table kept from its last emptying, at the place
-	// the slot last found it (FindLocalOrNoteMiss), with no search nor miss noted; false,
-	// nothing changed, when that place is not known to hold.
+	// AddLocal into the slot's frame record (KeepsLocalsInFrame), or for a local whose record
+	// the table kept from its last emptying, at the place the slot last found it
+	// (FindLocalOrNoteMiss), with no search nor miss noted; false, nothing changed, when that
+	// place is not known to hold.
 	[[gnu::noinline]] bool AddKeptLocal(uint16_t inSlot, LanguageValue& ioValue);
+	// --- A called run's locals in frame records (CompiledRunScratch::fFrameLocals): while the
+	// run is not made nothing finds its locals by name, and a local is its slot's record, bound
+	// at its first store; a null local slot is a local that does not exist.
+	bool KeepsLocalsInFrame() const { return !fMade && fCaller && !fScratch->fLocalsInTable; }
+	// AddKeptLocal's step for a slot whose record is not made yet: made, then the value stored
+	// in it (true, the memory error raised, when it cannot be made).
+	[[gnu::noinline]] bool AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue);
+	// The run made: the records holding a local go into the locals table where they are, which
+	// the walk and every road by name read from then on.
+	void MoveFrameLocalsIntoTable();
+	// After a call of ioCallee (this its caller): its frame records left empty, its locals table
+	// emptied for the next call (or let go when another holds it), its local slots unbound.
+	void EndCalleeLocals(CompiledRun& ioCallee, CompiledRunScratch& ioScratch, bool inMade);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
 	// A kAssignElement line past the numbers' road, which the run's loop tries first.

@@ -682,11 +682,13 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 {
 	fStopFrame = inCaller.fStopFrame;
 	fBindPending = false;
-	// A method that uses no variables watches no table and keeps no binding. Its locals are
-	// still the ones Rearm bound: a frame is kept only while its working state keeps them.
-	if (fMethod.fScopesUsed != 0) {
+	// A method that uses no variables watches no table and keeps no binding; nor does one
+	// whose locals stay in frame records, unbound at each call's end, until it is made.
+	if (fMethod.fScopesUsed != 0 && (fMethod.fScopesUsed != 1u << kLocalScope || !KeepsLocalsInFrame())) {
 		BindTables();
 		KeepOrDropBindings();
+	} else {
+		fTables[kLocalScope] = fRun.fLocals;
 	}
 	fReadings = inCaller.fReadings;
 	fPrecision = inCaller.fPrecision;
@@ -755,13 +757,10 @@ inline bool CompiledRun::KeepLentReference(LanguageValue& ioCell)
 	// A text whose buffer is still a text constant's, whichever record holds it: its reference
 	// is one more to that buffer, kept in the constant's reserve (the constant's own reference
 	// keeps the buffer alive meanwhile).
-	// The constant's place checked by its address: a size's division costs more.
 	const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
-	LanguageValue* const texts = fTexts.data();
-	const size_t bytes = size_t(reinterpret_cast<const uBYTE*>(std::to_address(fTexts.end())) - reinterpret_cast<const uBYTE*>(texts));
-	if (size_t(lent) * sizeof(LanguageValue) >= bytes)
+	if (lent >= fTexts.size())
 		return false;
-	LanguageValue& text = texts[lent];
+	LanguageValue& text = fTexts[lent];
 	const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
 	if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
 		return false;

@@ -467,6 +467,12 @@ struct CompiledRunScratch {
 	int32_t fLineTableSize = 0; // made by the run's caller, not resized by the run
 	MethodExecState fState;
 	VQzVariables* fLocals = nullptr;
+	// A called run's locals while nothing may look for them by name: a record by local slot
+	// (CompiledMethod::fLocalSlots), made at the slot's first store and kept from call to call,
+	// left empty at each call's end. fLocalsInTable: the last call was made, its locals went
+	// into fLocals, and the next call keeps them there from the start.
+	std::vector<std::unique_ptr<VQzVariable>> fFrameLocals;
+	bool fLocalsInTable = false;
 	// The working states of the methods this run called directly, kept for its next calls.
 	// The method is watched, not held (a recursive method's states would hold it for ever):
 	// a state is only taken while its method lives, so never by another at its address.

@@ -555,8 +555,11 @@ void MarkCallSites(CompiledMethod& method)
 			line.fArrayEdit = IsArrayEditLine(line);
 			const_cast<CompiledCommandLine&>(*line.fCommand).fAtOwnSize = line.fArrayEdit && IsEditAtOwnSize(method, line);
 		}
-	for (uBYTE scope : method.fSlotScopes)
-		method.fScopesUsed |= 1u << scope;
+	for (size_t slot = 0; slot < method.fSlotScopes.size(); ++slot) {
+		method.fScopesUsed |= 1u << method.fSlotScopes[slot];
+		if (method.fSlotScopes[slot] == kLocalScope)
+			method.fLocalSlots.push_back(uint16_t(slot));
+	}
 	method.fKeepsSites = !method.fCalls.empty() || method.fArraySites != 0 || std::any_of(method.fLines.begin(), method.fLines.end(), [](const CompiledLine& inLine) { return inLine.fDirectBody; });
 }
 
