@@ -731,6 +731,29 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 
 bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 {
+	// "$a{$j+k}:=$a{$j}" (fCopiesOwnElement) at a whole index: the index read once, the array
+	// bound once, the element's bytes copied; an index of another kind takes the road below.
+	if (inLine.fCopiesOwnElement) {
+		const CompiledOperation& index = inLine.fEnd.fOperations[0];
+		double at;
+		int32_t from, to;
+		if (QuickOperandReal(index.fOperand, at) && operators::ExactLong(at, from) && from >= 0 && operators::WholeIndexWithOffset(at, int16_t(index.fMember), to)) [[likely]] {
+			VQzVariable* const variable = Bind(inLine.fSlot);
+			if (!variable)
+				return false;
+			const LanguageValue& array = variable->GetCell();
+			const uBYTE kind = array.fKind;
+			if ((kind != lkLongArray && kind != lkRealArray) || (from > to ? from : to) > GetArrayCount(array) || !GetArrayHandle(array))
+				return false;
+			uBYTE* const storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
+			if (kind == lkLongArray)
+				CellSet<int32_t>(storage, size_t(to) * 4, CellGet<int32_t>(storage, size_t(from) * 4));
+			else
+				CellSet<double>(storage, size_t(to) * 8, CellGet<double>(storage, size_t(from) * 8));
+			EndCalls();
+			return true;
+		}
+	}
 	int32_t position;
 	if (!QuickPosition(inLine.fEnd, position))
 		return false;
