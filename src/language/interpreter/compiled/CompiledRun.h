@@ -630,6 +630,8 @@ private:
 	int AnswerComparisons(const CompiledLine& inLine);
 	// ConditionOfComparisons without the road past: -1, nothing written, where it would take it.
 	[[gnu::noinline]] int ConditionOfComparisonsAlone(const CompiledLine& inLine);
+	// Its road for the comparisons its leaf does not answer, the variables bound as it reads them.
+	[[gnu::noinline]] int ConditionOfComparisonsOtherwise(const CompiledLine& inLine);
 	// A kConstantComparisons condition answered as ConditionOfComparisons answers it, without a
 	// call; -1, nothing written, for ConditionOfComparisons (a variable holding no number).
 	[[gnu::always_inline]] inline int ConditionOfConstantComparisons(const CompiledLine& inLine);
