@@ -138,9 +138,11 @@ TEST(CompiledArrayStores, ElementsCopiedWithinTheirArray)
 			{ "$s=2.25,2.25,2.25,1.25,2.25,1.25,2.25," } },
 		{ "array_declare_long($a;4)\n$a{1}:=7\n$a{2}:=-8\n$n:=2\n$j:=$n-1\n$a{$j+3}:=$a{$j}\n$a{$n-2}:=$a{$n}\n$k:=1.5\n$a{$k+1}:=$a{$k}\n$x:=$a{4}\n$y:=$a{0}\n$z:=$a{3}\n",
 			{ "$x=7", "$y=-8", "$z=-8" } },
-		// Past the end, below 0 and from past the end: the walk's error on the copy's line.
-		{ "array_declare_long($a;3)\n$a{3}:=5\n$j:=3\n$a{$j+1}:=$a{$j}\n$j:=0\n$a{$j-1}:=$a{$j}\n$j:=4\n$a{$j-1}:=$a{$j}\n$x:=$a{3}\n",
-			{ "$x=5", "<>lines=6:53 8:53 10:53 " } },
+		// Past the end, below 0, from past the end and from below 0 (a real and a long index): the
+		// walk's error on the copy's line.
+		{ "array_declare_long($a;3)\n$a{3}:=5\n$j:=3\n$a{$j+1}:=$a{$j}\n$j:=0\n$a{$j-1}:=$a{$j}\n$j:=4\n$a{$j-1}:=$a{$j}\n$j:=-1\n$a{$j+1}:=$a{$j}\n"
+		  "variable_declare_long($n)\n$n:=-1\n$a{$n+2}:=$a{$n}\n$x:=$a{3}\n",
+			{ "$x=5", "<>lines=6:53 8:53 10:53 12:53 15:53 " } },
 		{ "array_declare_integer($a;3)\n$a{1}:=4\n$j:=1\n$a{$j+1}:=$a{$j}\narray_declare_text($t;3)\n$t{1}:=\"w\"\n$t{$j+2}:=$t{$j}\n$x:=$a{2}\n$y:=$t{3}\n", { "$x=4", "$y=w" } },
 		{ changing.c_str(), {} },
 	};

@@ -793,31 +793,42 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
+// "$a{$j+k}:=$a{$j}" (fCopiesOwnElement) in a leaf that calls nothing: a bound variable's
+// whole index read once, the bound array's kind and count tested once, the element's bytes
+// copied. Anything else (a parameter's index or a slot not bound yet, another kind, a place
+// past the end, calls left to end) takes QuickStoreNumberElementOtherwise, nothing written.
 bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 {
-	// "$a{$j+k}:=$a{$j}" (fCopiesOwnElement) at a whole index: the index read once, the array
-	// bound once, the element's bytes copied; an index of another kind takes the road below.
-	if (inLine.fCopiesOwnElement) {
-		const CompiledOperation& index = inLine.fEnd.fOperations[0];
-		double at;
-		int32_t from, to;
-		if (QuickOperandReal(index.fOperand, at) && operators::ExactLong(at, from) && from >= 0 && operators::WholeIndexWithOffset(at, int16_t(index.fMember), to)) [[likely]] {
-			VQzVariable* const variable = Bind(inLine.fSlot);
-			if (!variable)
-				return false;
-			const LanguageValue& array = variable->GetCell();
-			const uBYTE kind = array.fKind;
-			if ((kind != lkLongArray && kind != lkRealArray) || (from > to ? from : to) > GetArrayCount(array) || !GetArrayHandle(array))
-				return false;
-			uBYTE* const storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
-			if (kind == lkLongArray)
-				CellSet<int32_t>(storage, size_t(to) * 4, CellGet<int32_t>(storage, size_t(from) * 4));
-			else
-				CellSet<double>(storage, size_t(to) * 8, CellGet<double>(storage, size_t(from) * 8));
-			EndCalls();
-			return true;
-		}
-	}
+	if (!inLine.fCopiesOwnElement || fMadeCalls != 0 || fCallFailed)
+		return QuickStoreNumberElementOtherwise(inLine);
+	const CompiledOperation& index = inLine.fEnd.fOperations[0];
+	const VQzVariable* const at = index.fOperand.fSource == CompiledSource::kVariable ? BoundVariable(index.fOperand.fIndex) : nullptr;
+	VQzVariable* const variable = BoundVariable(inLine.fSlot);
+	if (!at || !variable)
+		return QuickStoreNumberElementOtherwise(inLine);
+	const LanguageValue& cell = at->GetCell();
+	int32_t from, to;
+	if (cell.fKind == lkLongInteger)
+		from = CellGet<int32_t>(&cell, kValueOffset);
+	else if (cell.fKind != lkReal || !operators::ExactLong(CellGet<double>(&cell, kValueOffset), from))
+		return QuickStoreNumberElementOtherwise(inLine);
+	// The position the index's whole offset gives, as QuickPosition gives it.
+	if (from < 0 || !operators::WholeIndexWithOffset(double(from), int16_t(index.fMember), to))
+		return QuickStoreNumberElementOtherwise(inLine);
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE kind = array.fKind;
+	if ((kind != lkLongArray && kind != lkRealArray) || (from > to ? from : to) > GetArrayCount(array) || !GetArrayHandle(array))
+		return QuickStoreNumberElementOtherwise(inLine);
+	uBYTE* const storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
+	if (kind == lkLongArray)
+		CellSet<int32_t>(storage, size_t(to) * 4, CellGet<int32_t>(storage, size_t(from) * 4));
+	else
+		CellSet<double>(storage, size_t(to) * 8, CellGet<double>(storage, size_t(from) * 8));
+	return true;
+}
+
+bool CompiledRun::QuickStoreNumberElementOtherwise(const CompiledLine& inLine)
+{
 	int32_t position;
 	if (!QuickPosition(inLine.fEnd, position))
 		return false;

@@ -805,6 +805,8 @@ private:
 	// number the value's road gives. False, nothing written, where a kind or a place is not the
 	// one it takes: the general steps then run the line.
 	bool QuickStoreNumberElement(const CompiledLine& inLine);
+	// Its road past an own element's copy (CompiledLine::fCopiesOwnElement) at once.
+	[[gnu::noinline]] bool QuickStoreNumberElementOtherwise(const CompiledLine& inLine);
 	// An fQuickIndex expression's position, as the number path reads an index: its operand's
 	// real, or its long widened to a real, combined with the constants, then rounded. False,
 	// nothing read, for an operand of another kind (or missing) or a negative position.
