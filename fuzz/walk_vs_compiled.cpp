@@ -156,6 +156,8 @@ const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\""
 // Mostly elements that exist; now and then element 0, one past the end or a computed one, the
 // parameter plus or minus whole constants among them.
 const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)", "$1+1", "$1-1", "$1+2-1" };
+// Whole offsets from an index: the next place, the one before, the same, two on.
+const char* const kOffsets[] = { "+1", "-1", "+0", "+2", "+1-2" };
 // Number arrays, a text array, and now and then an empty one.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
@@ -284,8 +286,13 @@ public:
 					lines += std::string("array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)") + (fChooser.Pick(4) == 0 ? "-1" : "") + "}:=" + Operand(inMethod, false) + "\n";
 					break;
 				case 3:
-					// An element stored from another alone, as a sort shifts them.
-					lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=$a{" + fChooser.From(kIndexes) + "}\n";
+					// An element stored from another alone, as a sort shifts them; or copied to a
+					// place at an offset from its own index, the parameter (whole or not, in range
+					// or not).
+					if (fChooser.Pick(3) == 0)
+						lines += "$a{$1" + std::string(fChooser.From(kOffsets)) + "}:=$a{$1}\n";
+					else
+						lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=$a{" + fChooser.From(kIndexes) + "}\n";
 					break;
 				default: break;
 			}

@@ -125,6 +125,33 @@ TEST(CompiledArrayStores, LoneElementsStoredAsNumbers)
 		{ "array_declare_long($a;2)\n$a{1}:=4\n$a{2}:=$a{3}\n$after:=1\n", changing });
 }
 
+// An element copied to another place of its own array at the same index ("$a{$j+1}:=$a{$j}",
+// "$r{$j-2}:=$r{$j}"): long and real arrays shifted both ways, the index a long, a real that
+// is no whole number, a parameter; the place written or read past the end or below 0 (the
+// walk's error, its line), an integer or text array, and the array changing kind between turns.
+TEST(CompiledArrayStores, ElementsCopiedWithinTheirArray)
+{
+	const std::string changing = "For ($t;1;4)\nCase of\n: ($t=1)\narray_declare_long($a;3)\n: ($t=2)\narray_declare_real($a;3)\n: ($t=3)\narray_declare_text($a;3)\nElse\narray_declare_integer($a;3)\nEnd case\n"
+								 "$a{1}:=$a{0}\n$a{2}:=$a{1}\n$j:=2\n$a{$j+1}:=$a{$j}\n$a{$j}:=$a{$j}\n$c:=value_to_text($a{3})\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_real($r;6)\nFor ($i;1;6)\n$r{$i}:=$i+0.25\nEnd for\nFor ($j;1;4)\n$r{$j+2}:=$r{$j}\nEnd for\n$r{0}:=-0.5\nFor ($j;2;1;-1)\n$r{$j-1}:=$r{$j}\nEnd for\n$s:=\"\"\nFor ($i;0;6)\n$s:=$s+value_to_text($r{$i})+\",\"\nEnd for\n",
+			{ "$s=2.25,2.25,2.25,1.25,2.25,1.25,2.25," } },
+		{ "array_declare_long($a;4)\n$a{1}:=7\n$a{2}:=-8\n$n:=2\n$j:=$n-1\n$a{$j+3}:=$a{$j}\n$a{$n-2}:=$a{$n}\n$k:=1.5\n$a{$k+1}:=$a{$k}\n$x:=$a{4}\n$y:=$a{0}\n$z:=$a{3}\n",
+			{ "$x=7", "$y=-8", "$z=-8" } },
+		// Past the end, below 0, from past the end and from below 0 (a real and a long index): the
+		// walk's error on the copy's line.
+		{ "array_declare_long($a;3)\n$a{3}:=5\n$j:=3\n$a{$j+1}:=$a{$j}\n$j:=0\n$a{$j-1}:=$a{$j}\n$j:=4\n$a{$j-1}:=$a{$j}\n$j:=-1\n$a{$j+1}:=$a{$j}\n"
+		  "variable_declare_long($n)\n$n:=-1\n$a{$n+2}:=$a{$n}\n$x:=$a{3}\n",
+			{ "$x=5", "<>lines=6:53 8:53 10:53 12:53 15:53 " } },
+		{ "array_declare_integer($a;3)\n$a{1}:=4\n$j:=1\n$a{$j+1}:=$a{$j}\narray_declare_text($t;3)\n$t{1}:=\"w\"\n$t{$j+2}:=$t{$j}\n$x:=$a{2}\n$y:=$t{3}\n", { "$x=4", "$y=w" } },
+		{ changing.c_str(), {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_own_copies", cases);
+	ExpectSameListingBothWays("qz_compiled_array_stores_own_copy_stops", "s", { "array_declare_real($r;2)\n$r{2}:=1.5\n$j:=2\n$r{$j+1}:=$r{$j}\n$after:=1\n", changing });
+	const std::vector<qztest::CalledMethod> called = { { "shift", "array_declare_real($r;3)\n$r{1}:=$1*2\n$r{$1+1}:=$r{$1}\n$r{$1+2}:=$r{$1+1}\n$0:=$r{1}+$r{2}+$r{3}\n" } };
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_own_copy_parameter", { { "$r:=shift(1)\n$u:=shift(1.5)\n", { "$r=6" } } }, called);
+}
+
 // The turns of a loop over $t, each giving the index operand $k another kind: a declared long
 // ($n, 2), reals that round (halves away from zero), a text, nothing, and a negative one.
 const char* const kIndexOfEachKind =

@@ -157,8 +157,21 @@ TEST(CompiledConditions, ElementsAgainstLocalsOfEachKind)
 		}
 		text += "$j:=$k\nWhile ($j>0) & ($a{$j}<=$v)\n$j:=$j-1\nEnd while\n$s:=$s+value_to_text($j)+\",\"\nEnd for\nEnd for\n$s:=$s+\";\"\n";
 	}
+	// A long local against whole and other constants next to an element's comparison, under the
+	// tolerances a method may set: within 3, 65 is not above 64.
+	std::string tolerances = "array_declare_long($a;2)\n$a{1}:=5\n$c:=text_character_code(\"A\")\n$k:=1\n$v:=3\n$s:=\"\"\nFor ($t;1;3)\nCase of\n: ($t=1)\nreal_comparison_tolerance_set(0)\n: ($t=2)\n"
+							 "real_comparison_tolerance_set(0.001)\nElse\nreal_comparison_tolerance_set(3)\nEnd case\n";
+	for (const char* op : { "=", "#", "<", ">", "<=", ">=" })
+		for (const char* constant : { "64", "65", "66", "65.0005", "63" })
+			tolerances += std::string("If ($c") + op + constant + ") & ($a{$k}>$v)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n";
+	tolerances += "$s:=$s+\",\"\nEnd for\nreal_comparison_tolerance_set(0.000001)\n";
 	const std::vector<EdgeCase> cases = {
 		{ text.c_str(), {} },
+		{ tolerances.c_str(), {} },
+		// Negative indexes, a real and a long, on the right of a true comparison, each after a turn
+		// the condition answered: the walk's error (its If then goes on as true).
+		{ "array_declare_long($a;2)\nvariable_declare_long($n)\n$v:=0\n$s:=\"\"\nFor ($t;1;4)\n$j:=1\nIf ($t=2)\n$j:=-1\nEnd if\nIf ($t=4)\n$n:=-2\n$j:=$n\nEnd if\nIf ($j<9) & ($a{$j}>=$v)\n$s:=$s+\"t\"\nEnd if\nEnd for\n",
+			{ "$s=tttt", "<>lines=16:53 16:53 " } },
 		// 2.5 is place 3; the long 65 against the element 65 and a real just over 2 within the tolerance.
 		{ "array_declare_long($a;3)\n$a{1}:=2\n$a{2}:=65\n$a{3}:=7\n$k:=2.5\n$v:=7\n$s:=\"\"\nIf ($k>0) & ($a{$k}=$v)\n$s:=$s+\"a\"\nEnd if\n$k:=2\n$v:=text_character_code(\"A\")\nIf ($k>0) & ($a{$k}>=$v)\n$s:=$s+\"b\"\nEnd if\n$k:=1\n$v:=2.0000000001\nIf ($k>0) & ($a{$k}=$v)\n$s:=$s+\"c\"\nEnd if\n",
 			{ "$s=abc" } },

@@ -364,6 +364,19 @@ bool IsWholeOffsetIndex(const CompiledMethod& inMethod, const CompiledExpression
 	return true;
 }
 
+// Whether a kAssignElement line copies an element of its array to another place of it at an
+// offset from the same index ("$a{$j+1}:=$a{$j}", CompiledLine::fCopiesOwnElement): the index
+// an fWholeOffsetIndex operand, the value a lone element of the same array at that operand.
+bool CopiesOwnElement(const CompiledLine& inLine)
+{
+	if (inLine.fKind != CompiledLineKind::kAssignElement || !inLine.fEnd.fWholeOffsetIndex || !inLine.fValue.fLoneElement)
+		return false;
+	const CompiledOperand& index = inLine.fEnd.fOperations[0].fOperand;
+	const CompiledOperand& from = inLine.fValue.fOperations[0].fOperand;
+	const CompiledOperand& array = inLine.fValue.fOperations[1].fOperand;
+	return from.fSource == index.fSource && from.fIndex == index.fIndex && array.fIndex == inLine.fSlot;
+}
+
 // No operation of the expression can run code or change a variable: its calls are commands
 // that change nothing or only make a value, and it reads no property (an object of its own
 // implementation may run code to give one) nor a pointer's variable.

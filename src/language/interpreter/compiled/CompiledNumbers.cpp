@@ -504,8 +504,9 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	return ConditionOnTokens(inLine);
 }
 
-// A side's number: a long (outLong, outWhole) or a real (outReal).
-[[gnu::always_inline]] inline bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
+// A side's number: a long (outLong, outWhole) or a real (outReal). (Out of line: the usual
+// comparisons' road keeps no frame for its locals.)
+[[gnu::noinline]] bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
 {
 	const LanguageValue* cell;
 	if (inSide.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
@@ -640,7 +641,73 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	return answer ? 1 : 0;
 }
 
+// The usual comparisons first, in a leaf that calls nothing and so keeps no frame: each a
+// bound variable with a constant, or an element of a bound long or real array at a bound
+// variable's whole index with a bound variable, the precision read before. Anything else (a
+// slot not bound yet, another kind, a general side, no such element) leaves the whole
+// condition, nothing read that shows, to ConditionOfComparisonsOtherwise.
 int CompiledRun::ConditionOfComparisonsAlone(const CompiledLine& inLine)
+{
+	if ((fReadings & kPrecisionRead) == 0 || !IsPlainKind(fRun.fResult.fKind)) [[unlikely]]
+		return ConditionOfComparisonsOtherwise(inLine);
+	const double precision = fPrecision;
+	VQzVariable* const* const slots = fSlotCells;
+	bool answer = false;
+	const CompiledComparison* at = fMethod.fComparisons.data() + inLine.fComparisonsAt;
+	const CompiledComparison* const end = at + inLine.fComparisonCount;
+	for (; at != end; ++at) {
+		const CompiledComparison& comparison = *at;
+		// (Both shapes' left side is a variable.)
+		if (!comparison.fVariableWithConstant && !comparison.fElementWithVariable) [[unlikely]]
+			return ConditionOfComparisonsOtherwise(inLine);
+		const VQzVariable* const left = slots[comparison.fLeft.fOperand.fIndex];
+		if (!left) [[unlikely]]
+			return ConditionOfComparisonsOtherwise(inLine);
+		const LanguageValue& cell = left->GetCell();
+		bool compared;
+		if (comparison.fVariableWithConstant) {
+			const CompiledComparison::Side& constant = comparison.fRight;
+			if (cell.fKind == lkReal) {
+				compared = operators::CompareReals(CellGet<double>(&cell, kValueOffset), constant.fLong ? double(constant.fWhole) : constant.fReal, comparison.fOperator, precision);
+			} else if (cell.fKind == lkLongInteger) {
+				// As CompareVariableWithConstant compares a long.
+				const int32_t whole = CellGet<int32_t>(&cell, kValueOffset);
+				const bool exact = constant.fLong || (constant.fWholeReal && std::bit_cast<uint64_t>(precision) < std::bit_cast<uint64_t>(1.0));
+				compared = exact ? operators::CompareOrdered(whole, constant.fWhole, comparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, comparison.fOperator, precision);
+			} else {
+				return ConditionOfComparisonsOtherwise(inLine);
+			}
+		} else {
+			// As CompareElementWithVariable reads the index, the element and the variable.
+			int32_t position;
+			if (cell.fKind == lkLongInteger)
+				position = CellGet<int32_t>(&cell, kValueOffset);
+			else if (cell.fKind != lkReal || !operators::ExactLong(CellGet<double>(&cell, kValueOffset), position))
+				return ConditionOfComparisonsOtherwise(inLine);
+			const VQzVariable* const array = slots[inLine.fValue.fOperations[comparison.fLeft.fElement].fOperand.fIndex];
+			const VQzVariable* const right = slots[comparison.fRight.fOperand.fIndex];
+			bool leftLong = false;
+			int32_t leftWhole = 0;
+			double leftReal = 0;
+			if (position < 0 || !array || !right || !NumberElementAt(array->GetCell(), position, leftLong, leftWhole, leftReal))
+				return ConditionOfComparisonsOtherwise(inLine);
+			const LanguageValue& value = right->GetCell();
+			if (value.fKind == lkLongInteger) {
+				const int32_t whole = CellGet<int32_t>(&value, kValueOffset);
+				compared = leftLong ? operators::CompareOrdered(leftWhole, whole, comparison.fOperator) : operators::CompareReals(leftReal, double(whole), comparison.fOperator, precision);
+			} else if (value.fKind == lkReal) {
+				compared = operators::CompareReals(leftLong ? double(leftWhole) : leftReal, CellGet<double>(&value, kValueOffset), comparison.fOperator, precision);
+			} else {
+				return ConditionOfComparisonsOtherwise(inLine);
+			}
+		}
+		answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+	}
+	SetComparisonsAnswer(answer);
+	return answer ? 1 : 0;
+}
+
+int CompiledRun::ConditionOfComparisonsOtherwise(const CompiledLine& inLine)
 {
 	if (!IsPlainKind(fRun.fResult.fKind)) [[unlikely]]
 		return -1;
@@ -652,11 +719,8 @@ int CompiledRun::ConditionOfComparisonsAlone(const CompiledLine& inLine)
 
 int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 {
-	if (IsPlainKind(fRun.fResult.fKind)) [[likely]]
-		if (const int answer = AnswerComparisons(inLine); answer >= 0) {
-			SetComparisonsAnswer(answer);
-			return answer;
-		}
+	if (const int answer = ConditionOfComparisonsAlone(inLine); answer >= 0) [[likely]]
+		return answer;
 	switch (inLine.fRoadPastComparisons) {
 		case CompiledLine::ConditionRoad::kTwoOperands: return ConditionOfTwoOperands(inLine);
 		case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
@@ -729,7 +793,41 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
+// "$a{$j+k}:=$a{$j}" (fCopiesOwnElement) in a leaf that calls nothing: a bound variable's
+// whole index read once, the bound array's kind and count tested once, the element's bytes
+// copied. Anything else (a parameter's index or a slot not bound yet, another kind, a place
+// past the end, calls left to end) takes QuickStoreNumberElementOtherwise, nothing written.
 bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
+{
+	if (!inLine.fCopiesOwnElement || fMadeCalls != 0 || fCallFailed)
+		return QuickStoreNumberElementOtherwise(inLine);
+	const CompiledOperation& index = inLine.fEnd.fOperations[0];
+	const VQzVariable* const at = index.fOperand.fSource == CompiledSource::kVariable ? BoundVariable(index.fOperand.fIndex) : nullptr;
+	VQzVariable* const variable = BoundVariable(inLine.fSlot);
+	if (!at || !variable)
+		return QuickStoreNumberElementOtherwise(inLine);
+	const LanguageValue& cell = at->GetCell();
+	int32_t from, to;
+	if (cell.fKind == lkLongInteger)
+		from = CellGet<int32_t>(&cell, kValueOffset);
+	else if (cell.fKind != lkReal || !operators::ExactLong(CellGet<double>(&cell, kValueOffset), from))
+		return QuickStoreNumberElementOtherwise(inLine);
+	// The position the index's whole offset gives, as QuickPosition gives it.
+	if (from < 0 || !operators::WholeIndexWithOffset(double(from), int16_t(index.fMember), to))
+		return QuickStoreNumberElementOtherwise(inLine);
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE kind = array.fKind;
+	if ((kind != lkLongArray && kind != lkRealArray) || (from > to ? from : to) > GetArrayCount(array) || !GetArrayHandle(array))
+		return QuickStoreNumberElementOtherwise(inLine);
+	uBYTE* const storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
+	if (kind == lkLongArray)
+		CellSet<int32_t>(storage, size_t(to) * 4, CellGet<int32_t>(storage, size_t(from) * 4));
+	else
+		CellSet<double>(storage, size_t(to) * 8, CellGet<double>(storage, size_t(from) * 8));
+	return true;
+}
+
+bool CompiledRun::QuickStoreNumberElementOtherwise(const CompiledLine& inLine)
 {
 	int32_t position;
 	if (!QuickPosition(inLine.fEnd, position))

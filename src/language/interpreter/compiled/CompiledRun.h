@@ -630,6 +630,8 @@ private:
 	int AnswerComparisons(const CompiledLine& inLine);
 	// ConditionOfComparisons without the road past: -1, nothing written, where it would take it.
 	[[gnu::noinline]] int ConditionOfComparisonsAlone(const CompiledLine& inLine);
+	// Its road for the comparisons its leaf does not answer, the variables bound as it reads them.
+	[[gnu::noinline]] int ConditionOfComparisonsOtherwise(const CompiledLine& inLine);
 	// A kConstantComparisons condition answered as ConditionOfComparisons answers it, without a
 	// call; -1, nothing written, for ConditionOfComparisons (a variable holding no number).
 	[[gnu::always_inline]] inline int ConditionOfConstantComparisons(const CompiledLine& inLine);
@@ -817,6 +819,8 @@ private:
 	// number the value's road gives. False, nothing written, where a kind or a place is not the
 	// one it takes: the general steps then run the line.
 	bool QuickStoreNumberElement(const CompiledLine& inLine);
+	// Its road past an own element's copy (CompiledLine::fCopiesOwnElement) at once.
+	[[gnu::noinline]] bool QuickStoreNumberElementOtherwise(const CompiledLine& inLine);
 	// An fQuickIndex expression's position, as the number path reads an index: its operand's
 	// real, or its long widened to a real, combined with the constants, then rounded. False,
 	// nothing read, for an operand of another kind (or missing) or a negative position.

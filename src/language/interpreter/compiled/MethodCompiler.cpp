@@ -413,6 +413,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		MarkJoins(*expression);
 	}
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
+	line.fCopiesOwnElement = CopiesOwnElement(line);
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 		!line.fEnd.fHasCalls && !line.fValueInCells;

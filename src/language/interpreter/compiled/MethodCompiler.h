@@ -282,6 +282,7 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 bool IsLoneElement(const CompiledExpression& inExpression);
 bool IsQuickIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool IsWholeOffsetIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression, int16_t& outOffset);
+bool CopiesOwnElement(const CompiledLine& inLine);
 bool OperationRunsNoCode(const CompiledMethod& inMethod, const CompiledOperation& inOperation);
 bool RunsNoCode(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& inExpression, uint16_t inLoopSlot);
