@@ -1119,8 +1119,8 @@ void CompiledRun::Run()
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing };
-	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsKernelPassing) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing, &&lineAppendsElement };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kAppendsElement) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -1275,6 +1275,17 @@ void CompiledRun::Run()
 		fBindPending = true;
 		if (AssignOperandKernel(line))
 			goto lineDone;
+		goto *kLines[size_t(line.fKind)];
+	lineAppendsElement:
+		// The insert and the store after it at once: the store's line counted for the yields
+		// (neither calls), the stop looked for after both.
+		if (AppendTextElement(line)) {
+			const CompiledLine& store = lines[current];
+			pacer.Count(1 + store.fFollowPassed);
+			fNext = store.fFollow;
+			CheckStop();
+			goto lineDone;
+		}
 		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:
