@@ -282,8 +282,17 @@ public:
 				case 0: lines += "array_elements_insert($a;" + std::string(fChooser.From(kIndexes)) + ";" + fChooser.From(kIndexes) + ")\n"; break;
 				case 1: lines += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
 				case 2:
-					// Grown by one at its end, then that element stored, as a list is built.
-					lines += std::string("array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)") + (fChooser.Pick(4) == 0 ? "-1" : "") + "}:=" + Operand(inMethod, false) + "\n";
+					// Grown by one at its end, then that element stored, as a list is built: once,
+					// or in a loop from a lone local (a text but at first now and then), the pair
+					// then one append.
+					if (fChooser.Pick(2) == 0) {
+						lines += std::string("array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)") + (fChooser.Pick(4) == 0 ? "-1" : "") + "}:=" + Operand(inMethod, false) + "\n";
+					} else {
+						Sets("e");
+						const std::string first = Operand(inMethod, false);
+						lines += "$e:=" + (fChooser.Pick(4) == 0 ? first : "value_to_text(" + first + ")") + "\nFor ($i;1;" + fChooser.From(kPositions) +
+							")\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$e\n$e:=" + fChooser.From(kTexts) + "+value_to_text($i)\nEnd for\n";
+					}
 					break;
 				case 3:
 					// An element stored from another alone, as a sort shifts them; or copied to a

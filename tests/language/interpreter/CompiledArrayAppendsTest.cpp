@@ -111,4 +111,24 @@ TEST(CompiledArrayAppends, TextsStoredAtTheCountStayApartFromTheirHolders)
 	ExpectWalkAndCompiledAgree("qz_compiled_appends_shared", cases);
 }
 
+// An insert past the last element followed at once by the store of a lone text at the new
+// count, as lists are built: in a Case of's loop, at the end of an If's body (the End if passed),
+// from a parameter, and turn by turn over an array or a value of another kind, an array gone,
+// or a value the store refuses (the lines then run apart, each error noted at its own line).
+TEST(CompiledArrayAppends, AnInsertAndTheStoreAfterItRunAsOneAppend)
+{
+	const std::string fizz = "array_declare_text($a;0)\n$n:=0\nFor ($i;1;40)\nCase of\n: ($i%15=0)\n$w:=\"FizzBuzz\"\n: ($i%3=0)\n$w:=\"Fizz\"\nElse\n$w:=value_to_text($i)\nEnd case\n"
+							 "array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\n$n:=$n+text_length($a{array_size($a)})\nIf ($i%7=0)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w+\"!\"\n"
+							 "array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd if\nEnd for\n$c:=array_size($a)\n$s:=$a{3}+\",\"+$a{15}+\",\"+$a{16}+\",\"+$a{17}+\",\"+$a{array_size($a)}\n";
+	// Appended a few turns on end before each change, so that each change meets the append's
+	// verdicts held: the array become one of longs, a number to store, the array gone, none.
+	const std::string changing = "$w:=\"v\"\n$c:=\"\"\narray_declare_text($a;1)\nFor ($t;1;18)\nCase of\n: ($t=4)\narray_declare_long($a;2)\n: ($t=6)\narray_declare_text($a;0)\n: ($t=9)\n$w:=$t\n: ($t=10)\n$w:=\"u\"\n"
+								 ": ($t=13)\nvariable_clear($a)\n: ($t=14)\narray_declare_text($a;2)\n: ($t=17)\n$a:=\"none\"\nEnd case\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\n"
+								 "$c:=$c+value_to_text(array_size($a))+\":\"+value_to_text($a{array_size($a)})+\",\"\nEnd for\n";
+	ExpectWalkAndCompiledAgree("qz_compiled_appends_fused", { { fizz.c_str(), { "$c=50", "$n=108", "$s=Fizz,13,14,14!,40" } }, { changing.c_str(), {} } });
+	ExpectSameListingBothWays("qz_compiled_appends_fused_stops", "s", { changing });
+	const std::vector<qztest::CalledMethod> called = { { "grow", "array_declare_text($a;0)\nFor ($i;1;4)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$2\n$2:=$2+$1\nEnd for\n$0:=$a{1}+$a{4}+value_to_text(array_size($a))\n" } };
+	ExpectWalkAndCompiledAgree("qz_compiled_appends_fused_parameter", { { "$r:=grow(\"+\";\"p\")\n$u:=grow(\"+\";3)\n", { "$r=pp+++4" } } }, called);
+}
+
 } // namespace

@@ -203,3 +203,24 @@ TEST_F(CompiledLineFollowTest, LinesPassedCountTowardTheYields)
 	for (int count : yields)
 		EXPECT_GE(count, turns * linesATurn / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
 }
+
+// An insert past the last element and the store at the new count after it, run as one append,
+// count toward the yields as the two lines they are (and the lines the store's follow passes).
+TEST_F(CompiledLineFollowTest, AppendedPairsCountTowardTheYields)
+{
+	const int turns = 6000;
+	const int linesATurn = 5; // the If, the insert, the store, the End if passed, the End for
+	const std::string text = "array_declare_text($a;0)\n$w:=\"w\"\nFor ($i;1;" + std::to_string(turns) +
+		")\nIf ($i>0)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd if\nEnd for\n$n:=array_size($a)";
+	std::vector<int> yields;
+	int runs = 0;
+	WalkedAndCompiled(text, { "n" }, [&] {
+		if (runs++ > 0)
+			yields.push_back(fScheduler->fYields);
+		fScheduler->fEvery = 1;
+		fScheduler->fYields = 0;
+	});
+	yields.push_back(fScheduler->fYields);
+	for (int count : yields)
+		EXPECT_GE(count, turns * linesATurn / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
+}

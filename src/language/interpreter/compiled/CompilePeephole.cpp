@@ -1,6 +1,7 @@
 #include "language/interpreter/compiled/CompilePeephole.h"
 
 #include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/interpreter/compiled/CompiledMethodParts.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
 #include "values/tokens/TokenFormat.h"
@@ -185,6 +186,58 @@ bool NumberBranchOf(const CompiledMethod& inMethod, const CompiledLine& inBranch
 	return true;
 }
 
+// The count plus one of an insert's values ("array_size($a)+1"; fOneSize): the constant's kind.
+uBYTE CountPlusOneKind(const CompiledMethod& inMethod, const CompiledExpression& inValues)
+{
+	if (inValues.fOperations.size() != 3)
+		return lkUndefined;
+	const CompiledOperation& combine = inValues.fOperations[2];
+	const CompiledConstant& constant = inMethod.GetConstant(combine.fOperand.fIndex);
+	const bool one = constant.fKind == lkReal ? constant.fReal == 1 : constant.fKind == lkLongInteger && constant.fLong == 1;
+	return combine.fOperator == OpPlus && !combine.fMinus && one ? constant.fKind : uBYTE(lkUndefined);
+}
+
+// The array_size call of an fOneSize expression when it reads inSlot's array and checks nothing
+// before it is made.
+const CompiledCall* OwnSizeCall(const CompiledMethod& inMethod, const CompiledExpression& inValues, uint16_t inSlot)
+{
+	if (!inValues.fOneSize || inValues.fHasNestedCalls)
+		return nullptr;
+	const CompiledCall& call = *inMethod.fCalls[inValues.fOperations[0].fOperand.fIndex];
+	return !call.fPlan.empty() && call.fPlan[0].fSlot == inSlot && !call.fChecksBefore && call.fArraySite != kNoSlot ? &call : nullptr;
+}
+
+// The pair at inInsert and the line after it, as FuseAppends takes it: the plan made, or false.
+bool PlanAppend(const CompiledMethod& inMethod, const CompiledLine& inInsert, const CompiledLine& inStore, CompiledCommandLine::Append& outPlan)
+{
+	if (inInsert.fKind != CompiledLineKind::kCommand || !inInsert.fArrayEdit || !inInsert.fCommand || inInsert.fCommand->fCommand != kArrayInsertCommand || !inInsert.fCommand->fAtOwnSize ||
+		inInsert.fDispatch != uint8_t(CompiledLineKind::kCommand) || inInsert.fCommand->fArraySite == kNoSlot)
+		return false;
+	const uint16_t slot = inInsert.fCommand->fArguments[0].fSlot;
+	const CompiledCall* const size = OwnSizeCall(inMethod, inInsert.fValue, slot);
+	const uBYTE kind = CountPlusOneKind(inMethod, inInsert.fValue);
+	if (!size || kind == lkUndefined)
+		return false;
+	// The store: the new count alone as its index, a lone variable (not the array) or parameter
+	// loaded as it stands as its value.
+	const CompiledExpression& value = inStore.fValue;
+	if (inStore.fKind != CompiledLineKind::kAssignElement || inStore.fSlot != slot || value.fHasCalls || value.fShape != CompiledExpression::Shape::kOperand || value.fOperations.size() != 1)
+		return false;
+	const CompiledOperation& load = value.fOperations[0];
+	const CompiledOperand& operand = load.fOperand;
+	const CompiledCall* const index = inStore.fEnd.fOperations.size() == 2 ? OwnSizeCall(inMethod, inStore.fEnd, slot) : nullptr;
+	if (!index || load.fCode != Instruction::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fLent ||
+		!(operand.fSource == CompiledSource::kParameter || (operand.fSource == CompiledSource::kVariable && operand.fIndex != slot)))
+		return false;
+	outPlan.fSizeSite = size->fArraySite;
+	outPlan.fIndexSite = index->fArraySite;
+	outPlan.fSitesEnd = uint16_t(std::max({ inInsert.fCommand->fArraySite, size->fArraySite, index->fArraySite }) + 1);
+	outPlan.fPositionKind = kind;
+	outPlan.fAfterLocals = size->fAfterLocals || index->fAfterLocals;
+	outPlan.fAppended = operand;
+	return true;
+}
+
 } // namespace
 
 void FoldConstants(CompiledMethod& ioMethod, CompiledExpression& ioExpression)
@@ -310,6 +363,19 @@ void FuseCaseBranches(CompiledMethod& ioMethod)
 	MarkBranchRuns(ioMethod, ioMethod.fTextBranches, &CompiledLine::fTextBranchesAt, TextBranchOf);
 	MarkBranchRuns(ioMethod, ioMethod.fNumberBranches, &CompiledLine::fNumberBranchesAt,
 		[&ioMethod](const CompiledLine& inBranch, CompiledLine::NumberBranch& outRow) { return NumberBranchOf(ioMethod, inBranch, outRow); });
+}
+
+void FuseAppends(CompiledMethod& ioMethod)
+{
+	// The insert's line goes on to the store's with no line passed (kCommand's own dispatch).
+	for (size_t n = 0; n + 1 < ioMethod.fLines.size(); ++n) {
+		CompiledLine& insert = ioMethod.fLines[n];
+		CompiledCommandLine::Append plan;
+		if (!PlanAppend(ioMethod, insert, ioMethod.fLines[n + 1], plan))
+			continue;
+		const_cast<CompiledCommandLine&>(*insert.fCommand).fAppend = plan;
+		insert.fDispatch = CompiledLine::kAppendsElement;
+	}
 }
 
 } // namespace compiled::compiler

@@ -50,4 +50,10 @@ bool IsMemberCompared(const CompiledMethod& inMethod, const CompiledExpression& 
 // remainder, with a number constant (fNumberBranches); each run is answered in one step.
 void FuseCaseBranches(CompiledMethod& ioMethod);
 
+// Fused appends, once the lines are linked and their call sites placed: an insert of one
+// element at its array's count + 1 ("array_elements_insert($a;array_size($a)+1)") followed at
+// once by the store of a lone variable or parameter at the new count ("$a{array_size($a)}:=$t")
+// is dispatched as one append (CompiledLine::kAppendsElement, CompiledCommandLine::fAppend).
+void FuseAppends(CompiledMethod& ioMethod);
+
 } // namespace compiled::compiler

@@ -293,6 +293,20 @@ struct CompiledCommandLine {
 	// ("array_elements_insert($a;array_size($a)+1)"): two arguments, the count's register the
 	// second, the count's array the first.
 	bool fAtOwnSize = false;
+	// An fAtOwnSize insert of one element past the last whose next line stores a lone text
+	// variable or parameter (fAppended) at the new count ("$a{array_size($a)}:=$t"): the pair
+	// runs as one append (CompiledRun::AppendTextElement). The sites of the two array_size calls,
+	// the position's kind (the constant added), and whether either count waits on the locals
+	// pointed at (CompiledCall::fAfterLocals).
+	struct Append {
+		uint16_t fSizeSite = 0xFFFF;
+		uint16_t fIndexSite = 0xFFFF;
+		uint16_t fSitesEnd = 0; // past the highest of the three sites
+		uBYTE fPositionKind = 0;
+		bool fAfterLocals = false;
+		CompiledOperand fAppended;
+	};
+	Append fAppend;
 	// A member call's line: the loads (their places in the line's fValue) of the arguments that
 	// are a call's result alone, passed over by the evaluation: an object or collection the
 	// call made moves into its register, anything else is read as the load reads it.
@@ -424,6 +438,9 @@ struct CompiledLine {
 	// its follow passes lines too.
 	static constexpr uint8_t kAssignsKernel = kFollowPassing + 5;
 	static constexpr uint8_t kAssignsKernelPassing = kFollowPassing + 6;
+	// A kCommand insert run with the store after it as one append (CompiledCommandLine::fAppend),
+	// as its kind otherwise.
+	static constexpr uint8_t kAppendsElement = kFollowPassing + 7;
 	uint8_t fDispatch = 0;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.

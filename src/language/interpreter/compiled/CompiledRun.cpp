@@ -1129,13 +1129,14 @@ void CompiledRun::Run()
 	// for no stop (as in the walk) and count for the yields.
 	fRun.fLine = fMethod.fFirstLine;
 	const CompiledLine* const lines = fMethod.fLines.data();
-	int32_t current = fRun.fLine, next = 0; // kept at hand, and the line after it
+	// The line to run, then the line after it: the run's line is fRun.fLine, not kept apart.
+	int32_t next = fRun.fLine;
 	VYieldPacer& pacer = *fYieldPacer; // read once: the lines' calls cannot move it
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing };
-	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsKernelPassing) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing, &&lineAppendsElement };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kAppendsElement) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -1149,11 +1150,16 @@ void CompiledRun::Run()
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
-			YieldInRun(current, limit);
+			// (Through copies: the loop's own stay in registers.)
+			int32_t at = next;
+			uint32_t until = limit;
+			YieldInRun(at, until);
+			next = at;
+			limit = until;
 			yielded = true;
 		}
-		const CompiledLine& line = lines[current - 1];
-		fNext = next = line.fFollow;
+		const CompiledLine& line = lines[next - 1];
+		fNext = line.fFollow;
 		if (yielded && HasError()) [[unlikely]]
 			goto lineDone;
 		goto *kLines[line.fDispatch];
@@ -1203,7 +1209,7 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineCommand:
-		RunCommandLine(line, current);
+		RunCommandLine(line, fRun.fLine);
 		goto lineDone;
 	lineIfMemberCompared:
 		if (CompareMember(line))
@@ -1222,7 +1228,7 @@ void CompiledRun::Run()
 		JumpPastNothing(line);
 		goto lineDone;
 	lineWhile:
-		RunWhile(line, current);
+		RunWhile(line, fRun.fLine);
 		goto lineDone;
 	lineEndWhile:
 		if (PopLoop()) {
@@ -1233,7 +1239,7 @@ void CompiledRun::Run()
 		}
 		goto lineDone;
 	lineRepeat:
-		fLoops.push_back({ current, TokenRepeat });
+		fLoops.push_back({ fRun.fLine, TokenRepeat });
 		goto lineDone;
 	lineUntil:
 		RunUntil(line);
@@ -1265,8 +1271,10 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its clause may call
 		goto lineOn;
 	lineUpdateVariable:
-		if (UpdateNumberByOperand(line))
+		if (UpdateNumberByOperand(line)) {
+			next = line.fFollow;
 			goto lineOn;
+		}
 		goto assignment; // the line as any assignment
 	lineUpdateByMember:
 		if (UpdateNumberByMember(line))
@@ -1291,14 +1299,24 @@ void CompiledRun::Run()
 		if (AssignOperandKernel(line))
 			goto lineDone;
 		goto *kLines[size_t(line.fKind)];
+	lineAppendsElement:
+		// The insert and the store after it at once: the store's line counted for the yields
+		// (neither calls), the stop looked for after both.
+		if (AppendTextElement(line)) {
+			const CompiledLine& store = (&line)[1];
+			pacer.Count(1 + store.fFollowPassed);
+			fNext = store.fFollow;
+			CheckStop();
+			goto lineDone;
+		}
+		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:
 		next = fNext; // a hand-over leaves it 0
 	lineOn: // a line of the run's own steps, next at hand: the next line's address waits on no store
 		const int16_t code = errorState->PeekOwnErrorCode();
 		if (code == 0 && uint32_t(next - 1) < limit) [[likely]] { // the usual line: no error, the next in the method
-			current = next;
-			fRun.fLine = current;
+			fRun.fLine = next;
 			continue;
 		}
 		fNext = next;
@@ -1309,8 +1327,12 @@ void CompiledRun::Run()
 			fRun.fLine = fNext;
 			break;
 		}
-		if (!EndLineOtherwise(line, current, limit))
+		int32_t at = fRun.fLine;
+		uint32_t until = limit;
+		if (!EndLineOtherwise(line, at, until))
 			break;
+		next = at;
+		limit = until;
 	}
 	SettleBorrows();
 	fLoops.clear();

@@ -1070,6 +1070,10 @@ private:
 	// the line's own array): a lone text variable or parameter shared into that element of a
 	// text array, the count read at once; false, nothing done, for StoreElementIn's roads.
 	[[gnu::noinline]] bool StoreTextAtOwnSize(const CompiledLine& inLine);
+	// A kAppendsElement line and the store after it as one append: the text shared into one
+	// element made past the last, where both lines' steps would run (RunArrayEditLine's and
+	// StoreTextAtOwnSize's); false, nothing done, for the lines apart.
+	[[gnu::noinline]] bool AppendTextElement(const CompiledLine& inInsert);
 	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);

@@ -665,6 +665,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	DecideLineSteps(*method);
 	MarkCallSites(*method);
 	LinkLines(*method);
+	FuseAppends(*method);
 	MakePureLines(*method);
 	result.fMethod = std::move(method);
 	return result;
