@@ -3,7 +3,9 @@
 // down to a bound) of comparisons, arithmetic, modulo, division, texts and their commands, an
 // array and an object made, changed, read and looped over, collections read by index and
 // counted by key, texts split by their characters, and the calls that run them, twice in a
-// row, object notation on. Each method pushes what its loops left to a log its caller gives.
+// row, object notation on; a fifth method is given pointers to the others' locals and array
+// elements and updates what they name. Each method pushes what its loops left to a log its
+// caller gives.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -43,6 +45,10 @@ using namespace ulmo;
 namespace {
 
 constexpr int kMethods = 4;
+// One method more, called by the others with a pointer to one of their locals (or an element
+// of their array) as its first argument, which it reads and writes through.
+constexpr int kPointedMethod = kMethods;
+constexpr int kAllMethods = kMethods + 1;
 
 std::string MethodName(int inIndex)
 {
@@ -60,9 +66,9 @@ class GeneratedMethods : public VQzDatabase {
 public:
 	GeneratedMethods()
 		: VQzDatabase(nullptr)
-		, fCode(kMethods)
+		, fCode(kAllMethods)
 	{
-		for (int m = 0; m < kMethods; ++m) {
+		for (int m = 0; m < kAllMethods; ++m) {
 			VRefPtr<VMethodInfo_resource> method(new VMethodInfo_resource(this, sLONG(m + 1), VString(MethodName(m).c_str())), false);
 			AddMethod(method.Get());
 		}
@@ -70,7 +76,7 @@ public:
 	void SetCode(int inIndex, VQzTokens* inCode) { fCode[size_t(inIndex)] = VRefPtr<VQzTokens>(inCode, false); }
 	VQzTokens* RetainMethodCode(sLONG inMethodID, sWORD* outError) override
 	{
-		if (inMethodID < 1 || inMethodID > kMethods || !fCode[size_t(inMethodID - 1)]) {
+		if (inMethodID < 1 || inMethodID > kAllMethods || !fCode[size_t(inMethodID - 1)]) {
 			*outError = kErrorNoMethod;
 			return nullptr;
 		}
@@ -102,7 +108,7 @@ Program& GetProgram()
 		// allocate at once, both ways, instead of filling gigabytes.
 		VString::SimulateAllocationFailureFrom(1 << 20);
 		auto* made = new Program;
-		for (int m = 0; m < kMethods; ++m)
+		for (int m = 0; m < kAllMethods; ++m)
 			made->fNames.AddMethod(VString(MethodName(m).c_str()));
 		made->fNames.SetAcceptsDotSyntax(true);
 		SetHostCodeDatabase(&made->fNames);
@@ -217,14 +223,18 @@ public:
 					return fChooser.From(kTexts);
 				const int source = fChooser.Pick(3);
 				const std::string text = source == 0 ? std::string(fChooser.From(kTexts)) : source == 1 ? std::string(fChooser.From(kCollated)) : "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
-				switch (fChooser.Pick(7)) {
+				switch (fChooser.Pick(9)) {
 					case 0: return "text_substring(" + text + ";" + fChooser.From(kPositions) + ";" + fChooser.From(kPositions) + ")";
 					case 1: return "text_uppercase(" + text + ")";
 					case 2: return "text_find(" + std::string(fChooser.From(kCollated)) + ";" + text + ")";
 					case 3: return "text_replace(" + text + ";" + fChooser.From(kCollated) + ";\"b\")";
 					case 4: return "text_insert(\"#\";" + text + ";" + fChooser.From(kPositions) + ")";
 					case 5: return "text_character_code(" + text + ")";
-					default: return "text_length(text_substring(" + text + ";" + fChooser.From(kPositions) + "))";
+					case 6: return "text_length(text_substring(" + text + ";" + fChooser.From(kPositions) + "))";
+					// A text's first character's case changed and the rest joined to it, as a
+					// name is written, the kernels nested; or one kernel's text another's.
+					case 7: return "text_uppercase(text_substring(" + text + ";1;1))+text_substring(" + text + ";" + fChooser.From(kPositions) + ")";
+					default: return "text_lowercase(text_replace(text_uppercase(" + text + ");" + fChooser.From(kCollated) + ";\"é\"))";
 				}
 			}
 			case 10:
@@ -349,6 +359,17 @@ public:
 				break;
 			case 4:
 				lines += "$n:=" + Operand(inMethod, false) + "\n$p:=->$n\n$p->:=$p->+" + Operand(inMethod, false) + "\n$x:=$n\n";
+				// The pointer method given a pointer to the local (twice in a row, as a loop
+				// gives it), to an element of the array, or to the local pointer itself.
+				switch (fChooser.Pick(4)) {
+					case 0: lines += MethodName(kPointedMethod) + "(->$n;" + Operand(inMethod, false) + ")\n" + MethodName(kPointedMethod) + "(->$n;$n)\n$x:=$x+$n\n"; break;
+					case 1:
+						if (fHasArray)
+							lines += MethodName(kPointedMethod) + "(->$a{" + std::string(fChooser.From(kIndexes)) + "};" + Operand(inMethod, false) + ")\n";
+						break;
+					case 2: lines += "$k:=" + MethodName(kPointedMethod) + "($p;" + Operand(inMethod, false) + ")\n$x:=$x+$n\n"; break;
+					default: break;
+				}
 				break;
 			case 5: {
 				// A text against text constants, as a Case of over codes tests it, then against
@@ -455,6 +476,18 @@ public:
 		if (std::find(fLocals.begin(), fLocals.end(), inName) == fLocals.end())
 			fLocals.push_back(inName);
 	}
+	// The pointer method: its first parameter's variable read and written through the pointer,
+	// by the steps a caller's counter or sum takes (a number combined with a number, now and
+	// then under a condition on the second parameter), a store of another kind, a read.
+	std::string PointedMethod()
+	{
+		const char* const steps[] = { "$1->:=$1->+$2", "$1->:=$1->-1", "$1->:=$1->*$2", "$1->:=$1->+0.5", "$1->:=$1->*$1->-$2", "$1->:=$2", "$1->:=$1->+\"x\"",
+			"If ($2>1)\n$1->:=$1->+1\nEnd if" };
+		std::string text;
+		for (int n = 1 + fChooser.Pick(3); n > 0; --n)
+			text += std::string(steps[fChooser.Pick(int(std::size(steps)))]) + "\n";
+		return text + "$0:=$1->";
+	}
 	std::string Method(int inMethod)
 	{
 		// Two calls a method at most, so that a run makes a bounded number of calls.
@@ -560,6 +593,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	std::string run;
 	for (int call = 0; call < 3; ++call)
 		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ";$log)\n";
+	// Chosen last, so that what the input chose before stays as it was.
+	const std::string pointed = generator.PointedMethod();
+	listing += MethodName(kPointedMethod) + ":\n" + pointed + "\n";
+	if (VQzTokens* code = Tokenize(pointed))
+		program.fDatabase.SetCode(kPointedMethod, code);
+	else
+		std::abort();
 	run = "$log:=collection_create\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
 	if (!main)

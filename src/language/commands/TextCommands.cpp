@@ -113,25 +113,31 @@ std::u16string_view Tail(std::u16string_view inUnits, size_t inFrom)
 }
 
 // A whole number a value cell holds (not through a variable): read as it is, nothing to convert
-// or raise.
+// or raise. A real first: a position or a count written as a number literal is one.
 [[gnu::always_inline]] inline bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 {
 	if (inCell.fMode == kPassReference)
 		return false;
-	if (inCell.fKind == lkLongInteger) {
-		outValue = CellGet<int32_t>(&inCell, kValueOffset);
+	if (inCell.fKind == lkReal) [[likely]] {
+		const double real = CellGet<double>(&inCell, kValueOffset);
+#if defined(__SSE2__)
+		// Truncated by the processor, which gives the smallest long for a real out of range or
+		// not a number: a real equal to what it gave is that whole number.
+		const int32_t whole = _mm_cvttsd_si32(_mm_set_sd(real));
+#else
+		if (!(real >= -2147483648.0 && real <= 2147483647.0))
+			return false;
+		// In range, the conversion is defined.
+		const int32_t whole = int32_t(real);
+#endif
+		if (double(whole) != real)
+			return false;
+		outValue = whole;
 		return true;
 	}
-	if (inCell.fKind != lkReal)
+	if (inCell.fKind != lkLongInteger)
 		return false;
-	const double real = CellGet<double>(&inCell, kValueOffset);
-	if (!(real >= -2147483648.0 && real <= 2147483647.0))
-		return false;
-	// In range, the conversion is defined: a whole number is what it gives back.
-	const int32_t whole = int32_t(real);
-	if (double(whole) != real)
-		return false;
-	outValue = whole;
+	outValue = CellGet<int32_t>(&inCell, kValueOffset);
 	return true;
 }
 

@@ -52,24 +52,32 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	return size_t((uint64_t(reinterpret_cast<uintptr_t>(&inPointer)) * 0x9E3779B97F4A7C15ull) >> 62);
 }
 
-// A variable's long or real (inRecord) combined with another number by +, - or *, as the
-// operators combine them, stored as a number over a number is: a long by a long stays a long
-// (wrapping), anything else gives a real; the change counted.
-[[gnu::always_inline]] inline void UpdatePointedNumber(VariableRecord& ioRecord, const NumberValue& inBy, uBYTE inOperator)
+// A variable's long or real (ioRecord) combined with another number (inBy, a long or a real
+// cell) by +, - or * (inOperator), as the operators combine them, stored as a number over a
+// number is: a long by a long stays a long (wrapping), anything else gives a real; the change
+// counted. The operator is taken apart here so that each kernel's step is inlined on its own.
+[[gnu::always_inline]] inline void UpdatePointedNumber(VariableRecord& ioRecord, const LanguageValue& inBy, uBYTE inOperator)
 {
 	LanguageValue& cell = ioRecord.fCell;
-	NumberValue result;
-	if (cell.fKind == lkLongInteger && inBy.fKind == lkLongInteger) {
-		result.fKind = lkLongInteger;
-		result.fLong = CellGet<int32_t>(&cell, kValueOffset);
-		operators::CombineLongs(result.fLong, inBy.fLong, inOperator);
-	} else {
-		result.fKind = lkReal;
-		result.fReal = cell.fKind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
-		operators::CombineReals(result.fReal, inBy.fKind == lkReal ? inBy.fReal : double(inBy.fLong), inOperator);
-	}
 	++ioRecord.fCounter;
-	SetNumberCell(result, cell);
+	if (cell.fKind == lkLongInteger && inBy.fKind == lkLongInteger) {
+		int32_t result = CellGet<int32_t>(&cell, kValueOffset);
+		operators::CombineLongs(result, CellGet<int32_t>(&inBy, kValueOffset), inOperator);
+		CellSet<int32_t>(&cell, kValueOffset, result);
+		cell.fMode = 0;
+		return;
+	}
+	double result = cell.fKind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
+	const double by = inBy.fKind == lkReal ? CellGet<double>(&inBy, kValueOffset) : double(CellGet<int32_t>(&inBy, kValueOffset));
+	if (inOperator == OpPlus)
+		operators::CombineReals(result, by, OpPlus);
+	else if (inOperator == OpMinus)
+		operators::CombineReals(result, by, OpMinus);
+	else
+		operators::CombineReals(result, by, OpMultiply);
+	cell.fKind = lkReal;
+	cell.fMode = 0;
+	CellSet<double>(&cell, kValueOffset, result);
 }
 
 // PointedVariable's place for a pointer whose address gives inSlot, taken by another: where
@@ -215,29 +223,20 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine, bool inUpdateTried)
 	const uBYTE current = ioVariable.GetCell().fKind;
 	if ((current != lkLongInteger && current != lkReal) || ioVariable.IsDeclared())
 		return false;
+	// The number the variable is combined with, read in its cell (a constant's is its value).
 	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-	NumberValue by;
-	if (operand.fSource == CompiledSource::kConstant) {
-		const CompiledConstant& constant = fMethod.GetConstant(operand.fIndex);
-		by.fKind = constant.fKind;
-		by.fReal = constant.fReal;
-		by.fLong = constant.fLong;
+	const LanguageValue* by;
+	if (operand.fSource == CompiledSource::kParameter) {
+		by = ParameterCellInline(operand.fIndex);
+	} else if (operand.fSource == CompiledSource::kConstant) {
+		by = &fMethod.GetConstant(operand.fIndex).fValue;
 	} else {
-		const LanguageValue* cell = nullptr;
-		if (operand.fSource == CompiledSource::kParameter) {
-			cell = ParameterCellInline(operand.fIndex);
-		} else if (const VQzVariable* other = Bind(operand.fIndex)) {
-			cell = &other->GetCell();
-		}
-		by.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
-		if (by.fKind == lkReal)
-			by.fReal = CellGet<double>(cell, kValueOffset);
-		else if (by.fKind == lkLongInteger)
-			by.fLong = CellGet<int32_t>(cell, kValueOffset);
+		const VQzVariable* const other = Bind(operand.fIndex);
+		by = other ? &other->GetCell() : nullptr;
 	}
-	if (by.fKind != lkReal && by.fKind != lkLongInteger) [[unlikely]]
+	if (!by || (by->fKind != lkReal && by->fKind != lkLongInteger)) [[unlikely]]
 		return false;
-	UpdatePointedNumber(ioVariable.GetRecord(), by, inLine.fUpdateOperator);
+	UpdatePointedNumber(ioVariable.GetRecord(), *by, inLine.fUpdateOperator);
 	return true;
 }
 
