@@ -214,7 +214,6 @@ void CompiledRun::DropViews()
 
 // --- A called run's locals in frame records
 
-
 bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
 {
 	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
@@ -292,7 +291,7 @@ void CompiledRun::EndCalleeLocals(CompiledRun& ioCallee, CompiledRunScratch& ioS
 		} else if (cell.fKind == lkObject || cell.fKind == lkCollection) {
 			references = true;
 			continue;
-		} else if (!IsPlainKind(cell.fKind)) {
+		} else {
 			ClearLanguageValue(cell);
 		}
 		cell.fKind = lkUndefined;
