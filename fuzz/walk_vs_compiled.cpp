@@ -345,8 +345,10 @@ public:
 				break;
 			case 1:
 				if (fHasArray && fChooser.Pick(2) == 0) {
-					// An element at the counter's index against a local, shifted up as a sort shifts it.
-					lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & ($a{$k}" + fChooser.From(kComparisons) + "$x)\n$a{$k+1}:=$a{$k}\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
+					// An element at the counter's index against a local, shifted up as a sort shifts it;
+					// the index a real, or a long on the loop's first test.
+					const std::string start = fChooser.Pick(3) == 0 ? "text_length(value_to_text($i*100))" : "$i+1";
+					lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=" + start + "\nWhile ($k>0) & ($a{$k}" + fChooser.From(kComparisons) + "$x)\n$a{$k+1}:=$a{$k}\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
 					break;
 				}
 				lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & (" + Operand(inMethod, false) + fChooser.From(kComparisons) + Operand(inMethod, false) + ")\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";

@@ -486,7 +486,7 @@ struct CompiledLine {
 	// and goes on to the loop's first line or past the loop (CompiledRun::TestWhileAtItsEnd).
 	bool fTestedAtItsEnd : 1 = false;
 	// A kAssignElement "$a{$j+k}:=$a{$j}": an element of the array copied to another place of
-	// it, the index an fWholeOffsetIndex operand read once (CompiledRun::CopyOwnElement).
+	// it, the index an fWholeOffsetIndex operand read once (CompiledRun::QuickStoreNumberElement).
 	bool fCopiesOwnElement : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.

@@ -504,8 +504,8 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	return ConditionOnTokens(inLine);
 }
 
-// A side's number: a long (outLong, outWhole) or a real (outReal). (Out of line: the usual
-// comparisons' road keeps no frame for its locals.)
+// A side's number: a long (outLong, outWhole) or a real (outReal). (Out of line: a road the
+// usual comparisons do not take, kept out of AnswerComparisons' body.)
 [[gnu::noinline]] bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
 {
 	const LanguageValue* cell;
