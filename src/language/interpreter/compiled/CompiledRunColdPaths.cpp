@@ -244,16 +244,30 @@ bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
 		if (const VQzVariable* const held = fSlotCells[argument.fSlot]; held && held->GetCell().fKind != kind)
 			return false;
+	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
 	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments) {
 		const uint16_t slot = argument.fSlot;
 		if (!fSlotCells[slot]) {
-			// The empty value of a plain kind or an empty text: bytes of the cell alone.
-			LanguageValue empty;
-			std::memset(&empty, 0, sizeof(empty));
-			InitLanguageValue(kind, 0, empty);
-			AddKeptLocal(slot, empty);
-			if (!fSlotCells[slot])
-				return true; // the memory error is raised
+			// The empty value of a plain kind or an empty text, bytes of the cell alone, set in
+			// the record its last call left empty (InitLanguageValue's values), or in a new one.
+			VQzVariable* const made = slot < records.size() ? records[slot].get() : nullptr;
+			if (made) [[likely]] {
+				LanguageValue& cell = made->GetRecord().fCell;
+				if (kind == lkUnicodeText)
+					VInlineString::InitEmpty(CellBytes(cell) + kInlineStringOffset);
+				else
+					std::memset(&cell, 0, kPlainBytes);
+				cell.fKind = kind;
+				cell.fMode = 0;
+				fSlotCells[slot] = made;
+			} else {
+				LanguageValue empty;
+				std::memset(&empty, 0, sizeof(empty));
+				InitLanguageValue(kind, 0, empty);
+				AddKeptLocal(slot, empty);
+				if (!fSlotCells[slot])
+					return true; // the memory error is raised
+			}
 		}
 		fSlotCells[slot]->GetRecord().SetDeclared();
 	}
