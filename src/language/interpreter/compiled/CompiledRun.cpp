@@ -101,8 +101,16 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	const bool plainOrText = current.fKind == lkUnicodeText || IsPlainKind(current.fKind);
 	if (!plainOrText && (IsArrayKind(current.fKind) || current.fKind == lkTextHandle))
 		return false;
-	if (variable->IsDeclared() && current.fKind != kind)
-		return false;
+	if (variable->IsDeclared() && current.fKind != kind) {
+		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
+		if (current.fKind != lkReal || kind != lkLongInteger)
+			return false;
+		VariableRecord& real = variable->GetRecord();
+		++real.fCounter;
+		CellSet<double>(&real.fCell, kValueOffset, double(CellGet<int32_t>(&value, kValueOffset)));
+		value.fKind = lkUndefined;
+		return true;
+	}
 	if (kind == lkUnicodeText && !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	VariableRecord& record = variable->GetRecord();
@@ -326,10 +334,18 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 			return AddLocal(inLine.fSlot, cell);
 	}
 	const LanguageValue* current = &variable->GetCell();
-	if (!IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+	if (!IsPlainKind(current->fKind))
 		return false;
-	// What the walk's assignment does for a number over a number.
 	VariableRecord& record = variable->GetRecord();
+	if (variable->IsDeclared() && current->fKind != inNumber.fKind) {
+		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
+		if (current->fKind != lkReal || inNumber.fKind != lkLongInteger)
+			return false;
+		++record.fCounter;
+		SetNumberCell({ lkReal, false, 0, double(inNumber.fLong) }, record.fCell);
+		return true;
+	}
+	// What the walk's assignment does for a number over a number.
 	++record.fCounter;
 	SetNumberCell(inNumber, record.fCell);
 	return true;
