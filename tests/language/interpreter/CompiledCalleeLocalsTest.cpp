@@ -42,6 +42,8 @@ const std::vector<CalledMethod> kCallees = {
 	{ "after", "$n:=$1\n$t:=\"x\"\nvariable_declare_long($n)\nvariable_declare_text($t)\n$0:=value_to_text(value_type_code($n))+value_to_text($n)+$t\n" },
 	{ "pointed", "variable_declare_long($n)\n$n:=$1\nadd_to(->$n;0.5)\nvariable_declare_text($s)\nformula_execute(\"$s:=$s+value_to_text($n)\")\n$0:=value_to_text($n)+\"/\"+$s\n" },
 	{ "widened", "variable_declare_real($r;$q)\n$r:=$1\n$q:=text_length($2)\n$0:=value_to_text(value_type_code($r))+value_to_text($r/2)+value_to_text(value_type_code($q))+value_to_text($q)\n" },
+	{ "objects", "variable_declare_object($o)\nvariable_declare_collection($c;$d)\n$u:=value_to_text(value_is_undefined($o))+value_to_text(value_type_code($c))\n$o:=object_create(\"n\";$1)\n$c:=collection_create($2;$o)\n"
+				 "If ($1=2)\n  $d:=$o\nEnd if\n$0:=$u+value_to_text(object_property_get($o;\"n\"))+value_to_text(value_type_code($d))+value_to_text(value_type_code($c))\n" },
 	{ "declared_array", "variable_declare_text($t)\n$t:=$2\narray_declare_text($l;1)\n$l{1}:=$t\narray_elements_insert($l;1)\n$0:=$l{1}+\"/\"+$l{2}+value_to_text(array_size($l))\n" },
 };
 
@@ -80,7 +82,8 @@ TEST(CompiledCalleeLocals, LocalsMadeAgainEachCallAgreeWithTheWalk)
 // Locals a callee declares, called again and again: each declared kind's empty value, texts
 // stored and extended over a declared text, longs stored over a declared real, values of other
 // kinds stored over a declared local (converted or refused, the error at the walk's line), a declaration repeated with another kind
-// or after a store, a pointer, a formula and array commands on declared locals.
+// or after a store, objects and collections declared, a pointer, a formula and array commands
+// on declared locals.
 TEST(CompiledCalleeLocals, DeclaredLocalsAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
@@ -92,6 +95,7 @@ TEST(CompiledCalleeLocals, DeclaredLocalsAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+after($i*2.5)+\";\"\nEnd for\n", { "$s=93x;95x;98x;" } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+pointed($i)+\";\"\nEnd for\n", { "$s=2/2;3/3;4/4;" } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+widened($i;\"ab\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=10.513;1113;11.513;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+objects($i;\"c\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=False4214242;False4224242;False4234242;", "<>lines=7:54 " } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+declared_array($i;\"a\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=/a12;/a22;/a32;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-declared", cases, kCallees);

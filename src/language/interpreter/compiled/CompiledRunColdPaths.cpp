@@ -248,16 +248,21 @@ bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments) {
 		const uint16_t slot = argument.fSlot;
 		if (!fSlotCells[slot]) {
-			// The empty value of a plain kind or an empty text, bytes of the cell alone, set in
-			// the record its last call left empty (InitLanguageValue's values), or in a new one.
+			// The empty value of a plain kind, an empty text or no object, bytes of the cell
+			// alone, set in the record its last call left empty (InitLanguageValue's values), or
+			// in a new one.
 			VQzVariable* const made = slot < records.size() ? records[slot].get() : nullptr;
 			if (made) [[likely]] {
 				LanguageValue& cell = made->GetRecord().fCell;
-				if (kind == lkUnicodeText)
+				if (kind == lkUnicodeText) {
 					VInlineString::InitEmpty(CellBytes(cell) + kInlineStringOffset);
-				else
+					cell.fKind = kind;
+				} else if (kind == lkObject || kind == lkCollection) {
+					InitLanguageValue(kind, 0, cell); // no object yet
+				} else {
 					std::memset(&cell, 0, kPlainBytes);
-				cell.fKind = kind;
+					cell.fKind = kind;
+				}
 				cell.fMode = 0;
 				fSlotCells[slot] = made;
 			} else {

@@ -361,8 +361,8 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 
 // A compiled line's expressions readied for the run: their real steps, shapes and joins, and
 // the line's own roads.
-// The kind a declaration command gives the variables it names, for the plain kinds a frame
-// record holds (lkUndefined for the others); a text is a Unicode text in a table of them only,
+// The kind a declaration command gives the variables it names, for the kinds a frame record
+// holds: plain values, texts, objects and collections (lkUndefined for the others); a text is a Unicode text in a table of them only,
 // which the run asks.
 uBYTE PlainDeclaredKind(int16_t inCommand)
 {
@@ -373,6 +373,8 @@ uBYTE PlainDeclaredKind(int16_t inCommand)
 		case 305: return lkBoolean;
 		case 306: return lkTime;
 		case 307: return lkDate;
+		case 1216: return lkObject;
+		case 1488: return lkCollection;
 		default: return lkUndefined;
 	}
 }
