@@ -44,6 +44,7 @@ const std::vector<CalledMethod> kCallees = {
 	{ "widened", "variable_declare_real($r;$q)\n$r:=$1\n$q:=text_length($2)\n$0:=value_to_text(value_type_code($r))+value_to_text($r/2)+value_to_text(value_type_code($q))+value_to_text($q)\n" },
 	{ "objects", "variable_declare_object($o)\nvariable_declare_collection($c;$d)\n$u:=value_to_text(value_is_undefined($o))+value_to_text(value_type_code($c))\n$o:=object_create(\"n\";$1)\n$c:=collection_create($2;$o)\n"
 				 "If ($1=2)\n  $d:=$o\nEnd if\n$0:=$u+value_to_text(object_property_get($o;\"n\"))+value_to_text(value_type_code($d))+value_to_text(value_type_code($c))\n" },
+	{ "object_made", "variable_declare_object($o)\nvariable_declare_collection($c)\n$o:=object_create(\"n\";$1)\n$c:=collection_create($2)\n$0:=$2\n" },
 	{ "declared_array", "variable_declare_text($t)\n$t:=$2\narray_declare_text($l;1)\n$l{1}:=$t\narray_elements_insert($l;1)\n$0:=$l{1}+\"/\"+$l{2}+value_to_text(array_size($l))\n" },
 };
 
@@ -96,6 +97,7 @@ TEST(CompiledCalleeLocals, DeclaredLocalsAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+pointed($i)+\";\"\nEnd for\n", { "$s=2/2;3/3;4/4;" } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+widened($i;\"ab\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=10.513;1113;11.513;" } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+objects($i;\"c\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=False4214242;False4224242;False4234242;", "<>lines=7:54 " } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+object_made($i;\"m\")\nEnd for\n", { "$s=mmm" } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+declared_array($i;\"a\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=/a12;/a22;/a32;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-declared", cases, kCallees);
