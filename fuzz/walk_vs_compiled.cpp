@@ -169,7 +169,7 @@ const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long(
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
 // The kinds of the locals a method declares.
-const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time" };
+const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection" };
 // Positions in a text or ends of a loop: mostly in range, now and then 0 or far past the end.
 const char* const kPositions[] = { "1", "2", "1", "3", "0", "9" };
 
