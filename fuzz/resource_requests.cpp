@@ -165,10 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		case 2: {
 			sState.fServer.fReply.assign(reinterpret_cast<const char*>(bytes), count);
 			VResourceAction stale(EResourceAction::kAdd, 1, kTest, 7, sState.fContainer->GetCurrentStamp() + 1);
+			// A copy whose stamp (an earlier reply's) is already past the change's holds it and
+			// is kept; otherwise the change leaves a stub, and the read gives the reply's bytes.
+			sLONG held = 0;
+			const bool holds = sState.fContainer->GetResourceStamp(kTest, 7, &held) == kPseudoResOK && held >= stale.GetStamp();
 			sState.fContainer->ApplyResourceAction(stale);
 			int16_t error = 0;
 			MemHandle handle = sState.fContainer->GetResource(kTest, 7, &error);
-			if (handle && size_t(GetMemHandleSize(handle)) > count)
+			if (!holds && handle && size_t(GetMemHandleSize(handle)) > count)
 				std::abort();
 			break;
 		}
