@@ -228,11 +228,13 @@ TEST_F(ProcessConnection, AProcessLoginNeedsTheSessionsSecretTheUsersNameAndItsC
 		{ "another client's connection", false, "cal", &secret, kProcessLoginMark, kReplyUnknownRequest },
 		{ "no mark before the secret", true, "cal", &secret, 0, -1 },
 	};
+	// The server learns a closed connection's end on its own time: each case waits for its
+	// process to be gone, so that the next one counts from the session alone.
+	const size_t before = ProcessesOf("cal");
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fWhat);
 		VQzConnection* connection = nullptr;
 		ASSERT_EQ(OpenServerConnection(fAddress, fTrust, c.fSameClient ? client : VUUID::Generate(), 5000, &connection), 0);
-		const size_t before = ProcessesOf("cal");
 		VQzClientRequest login(connection, kRequestAuthenticateClient, false, false);
 		VStream& out = *login.GetOutputStream();
 		(void)out.PutValue(VString("P"), false);
@@ -247,6 +249,7 @@ TEST_F(ProcessConnection, AProcessLoginNeedsTheSessionsSecretTheUsersNameAndItsC
 		EXPECT_EQ(Ask(connection, kRequestNoOperation), c.fCode == 0 ? 0 : -54);
 		EXPECT_EQ(ProcessesOf("cal"), before + (c.fCode == 0 ? 1 : 0));
 		CloseConnection(connection);
+		ASSERT_TRUE(Eventually([&] { return ProcessesOf("cal") == before; })) << "the closed connection's process stays on the server";
 	}
 	CloseConnection(first);
 }

@@ -8,8 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -101,7 +102,10 @@ TEST(WireServer, SessionsCountedAndEndedAtStop)
 	VEchoSession echo;
 	VOnlyLoopBackOne filter;
 	VServer server(echo, &filter, 8);
-	ASSERT_EQ(server.Start("127.0.0.1", 0), VE_OK);
+	// One thread a session: a job posted after the three waits for the thread of the one that
+	// ends, past its session's removal.
+	auto pool = std::make_shared<VWorkerPool>(3);
+	ASSERT_EQ(server.Start("127.0.0.1", 0, pool), VE_OK);
 	ASSERT_NE(server.GetPort(), 0);
 	std::vector<VRefPtr<VTCPEndPoint>> clients(3);
 	for (auto& client : clients) {
@@ -117,9 +121,11 @@ TEST(WireServer, SessionsCountedAndEndedAtStop)
 	EXPECT_EQ(server.GetSessions().GetCount(), 3u);
 	EXPECT_EQ(server.GetListener().GetRefusedCount(), 0);
 	clients[0]->Close();
-	for (int i = 0; i < 100 && server.GetSessions().GetCount() != 2; ++i)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	EXPECT_EQ(server.GetSessions().GetCount(), 2u);
+	auto counted = std::make_shared<std::promise<size_t>>();
+	std::future<size_t> count = counted->get_future();
+	ASSERT_TRUE(server.Post([counted, &server] { counted->set_value(server.GetSessions().GetCount()); }));
+	ASSERT_EQ(count.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the closed one's thread never came free";
+	EXPECT_EQ(count.get(), 2u) << "the closed one's session ended";
 
 	server.Stop();
 	EXPECT_FALSE(server.IsListening());

@@ -8,7 +8,8 @@ its user count every half second. Once the server is killed (-9), the client sho
 control channel, has no one to ask and quits. Before, an administrator's message (the monitor's
 action 30) shows in "attention2" ("Message from Qz Server") on the first. With the server started again on
 the same port, Retry opens the application again (its onStartup runs a second time, its user
-back in the server's status file); after a second kill, Quit ends the run with status 0.
+back in the server's status file); with the poller stopped and the server killed again, Quit
+ends the run with status 0.
 
 Usage: lost_server_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 """
@@ -40,12 +41,14 @@ Else
 End if
 """
 
+# Polls until told to stop, then says it stopped.
 POLL = """$n:=0
-While ($n<2400)
+While (($n<2400) & (path_kind("{flags}/stop_polling")#1))
 	$users:=user_count
 	process_delay(process_current;30)
 	$n:=$n+1
 End while
+document_text_write("{flags}/polled_"+current_user_name;"stopped")
 """
 
 
@@ -92,7 +95,7 @@ with tempfile.TemporaryDirectory(prefix="lost-server-checks-") as folder:
 	with open(os.path.join(source, "database", "onStartup.qzm"), "w") as handle:
 		handle.write(START.replace("{flags}", flags))
 	with open(os.path.join(source, "methods", "Poll.qzm"), "w") as handle:
-		handle.write(POLL)
+		handle.write(POLL.replace("{flags}", flags))
 	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
 	users, passwords = make_users(folder)
@@ -164,7 +167,12 @@ with tempfile.TemporaryDirectory(prefix="lost-server-checks-") as folder:
 			check(wait_for(lambda: starts(flags) == 3, 120), f"Retry opened the application again: {starts(flags)} starts")
 			check(wait_for(lambda: [user["name"] for user in status_users(status_file)] == ["ann"], 30), f"ann alone back on the server: {status_users(status_file)}")
 
-		# Killed again: Quit ends the run.
+		# Killed again: Quit ends the run. A quit that finds a process in a request names it cut
+		# short (status 4): the poller, which meets the quit in one of its requests now and then,
+		# is stopped first.
+		with open(os.path.join(flags, "stop_polling"), "w"):
+			pass
+		check(wait_for(lambda: os.path.exists(os.path.join(flags, "polled_ann")), 60), "the poller stops when told")
 		server.kill()
 		server.wait()
 		dialog = wait_dialog(channel)
