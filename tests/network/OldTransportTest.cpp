@@ -10,6 +10,8 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -611,6 +613,21 @@ TEST_F(OldTransport, FramesOnTheWire)
 	CommPB close;
 	close.session = fAccepted;
 	EXPECT_EQ(Call(close, kCommClose), 0);
+}
+
+// The errors another connection of the thread left (a shutdown towards a peer that went) are
+// not this connection's: a read with nothing to read yet still waits.
+TEST_F(OldTransport, ErrorsLeftByAnotherConnectionDoNotEndAWaitingRead)
+{
+	StartServer("errors");
+	HandPeer peer(fSecurity, HandPeer::ConnectTo(fPort), false);
+	fAccepting = true;
+	std::vector<uint8_t> bytes;
+	ASSERT_TRUE(peer.Read(bytes, kGreetingSize, [&] { Turn(1); }));
+	ERR_raise(ERR_LIB_SSL, SSL_R_PROTOCOL_IS_SHUTDOWN);
+	uint8_t buffer[16];
+	EXPECT_EQ(peer.fTls->Read(buffer, sizeof buffer), -1);
+	EXPECT_EQ(peer.fTls->LastError(), EWOULDBLOCK);
 }
 
 TEST_F(OldTransport, KeepAliveEndsASilentPeer)

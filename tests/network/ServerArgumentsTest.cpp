@@ -60,3 +60,27 @@ TEST(ServerArguments, CommandLines)
 		}
 	}
 }
+
+// A misused option is named as such: one of a single dash is no application path, and an
+// option that ends the line says what it takes.
+TEST(ServerArguments, MisusedOptionsSayWhy)
+{
+	const struct {
+		std::vector<std::string> fArgs;
+		const char* fError;
+	} cases[] = {
+		{ { "App.QzB", "-x" }, "unknown option -x" },
+		{ { "-v", "App.QzB" }, "unknown option -v" },
+		{ { "App.QzB", "--listen" }, "--listen takes ADDRESS:PORT" },
+		{ { "App.QzB", "--users" }, "--users takes FILE" },
+		{ { "App.QzB", "--sleep-timeout" }, "--sleep-timeout takes SECONDS" },
+		{ { "-s" }, "-s takes APP.QzB" },
+		{ { "--help", "--listen" }, "--listen takes ADDRESS:PORT" },
+	};
+	for (const auto& test : cases) {
+		VQzServerApplication::Options options;
+		std::string error;
+		EXPECT_FALSE(VQzServerApplication::ParseArguments(test.fArgs, options, error)) << test.fError;
+		EXPECT_EQ(error.rfind(test.fError, 0), 0u) << error;
+	}
+}

@@ -54,7 +54,9 @@
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 using namespace ulmo;
 
@@ -65,6 +67,13 @@ constexpr sLONG kOnServerShutdownMethod = 4;
 // How long the start waits for the user interface to listen to the application's signals.
 constexpr sLONG kInterfaceReadyMilliseconds = 10000;
 std::atomic<bool> sStopRequested{ false };
+
+// The options followed by a value, with the value the usage names.
+constexpr std::pair<std::string_view, std::string_view> kValuedOptions[] = {
+	{ "--listen", "ADDRESS:PORT" }, { "--users", "FILE" }, { "--identity", "DIR" }, { "--status-file", "FILE" },
+	{ "--access-rule", "+P or -P" }, { "--sleep-timeout", "SECONDS" }, { "--publish", "NAME" },
+	{ "--discovery-port", "PORT" }, { "--sign-on", "PRINCIPAL" }, { "-s", "APP.QzB" }, { "--unit-folder", "DIR" },
+};
 
 VString TextOf(const std::string& inUTF8)
 {
@@ -418,6 +427,12 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& argument = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
+		if (!hasValue)
+			for (const auto& [option, value] : kValuedOptions)
+				if (argument == option) {
+					outError = argument + " takes " + std::string(value) + " (qzserver --help lists them)";
+					return false;
+				}
 		if (argument == "--help" || argument == "-h") {
 			outOptions.fHelp = true;
 		} else if (argument == "--listen" && hasValue) {
@@ -481,7 +496,7 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 				return false;
 			}
 			outOptions.fSleepTimeoutSeconds = unsigned(seconds);
-		} else if (argument.rfind("--", 0) == 0) {
+		} else if (argument.size() > 1 && argument[0] == '-') {
 			outError = "unknown option " + argument + " (qzserver --help lists them)";
 			return false;
 		} else {

@@ -57,6 +57,9 @@ TlsSocket::~TlsSocket()
 {
 	if (fReady)
 		SSL_shutdown(fSSL);
+	// A shutdown towards a peer that went leaves its errors on the thread's queue, where the
+	// next call on another connection of the thread would take them for its own.
+	ERR_clear_error();
 	SSL_free(fSSL);
 	::close(fSocket);
 }
@@ -81,6 +84,7 @@ int TlsSocket::Handshake()
 {
 	if (fReady)
 		return 1;
+	ERR_clear_error();
 	int result = fServer ? SSL_accept(fSSL) : SSL_connect(fSSL);
 	if (result == 1) {
 		if (!fServer && !fPin.empty() && PeerCertificateSHA256(fSSL) != fPin) {
@@ -108,6 +112,8 @@ int TlsSocket::Read(void* outBuffer, int inSize)
 			return -1;
 		}
 	}
+	// SSL_get_error reads the thread's queue: it must hold this call's errors only.
+	ERR_clear_error();
 	int result = SSL_read(fSSL, outBuffer, inSize);
 	if (result > 0) {
 		fStarved = false;
@@ -128,6 +134,7 @@ int TlsSocket::Write(const void* inData, int inSize)
 			return -1;
 		}
 	}
+	ERR_clear_error();
 	int result = SSL_write(fSSL, inData, inSize);
 	if (result > 0)
 		return result;

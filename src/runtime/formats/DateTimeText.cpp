@@ -77,12 +77,19 @@ bool ReadNumber(const VString& inText, VIndex& ioPos, sLONG8& outValue, VIndex* 
 	return true;
 }
 
+// A character of a word: a letter, or a mark that the letters before it carry (the vowel signs
+// and viramas of the Indic scripts).
+bool IsWordCharacter(UChar inChar)
+{
+	return u_isalpha(inChar) || (U_GET_GC_MASK(inChar) & U_GC_M_MASK) != 0;
+}
+
 // A month's name as texts are compared with it: case folded, without surrounding spaces or the
-// dots that end an abbreviation ("janv.").
+// punctuation that ends an abbreviation ("janv.", Hindi "जन॰", Hebrew "ינו׳").
 icu::UnicodeString FoldedMonthName(icu::UnicodeString inName)
 {
 	inName.foldCase().trim();
-	while (inName.length() > 0 && inName.charAt(inName.length() - 1) == u'.')
+	while (inName.length() > 0 && (U_GET_GC_MASK(inName.charAt(inName.length() - 1)) & U_GC_P_MASK) != 0)
 		inName.truncate(inName.length() - 1);
 	return inName;
 }
@@ -146,17 +153,18 @@ sWORD MonthOfWord(const icu::UnicodeString& inWord)
 	return 0;
 }
 
-// The month named by the first word of the text (a run of letters) that names one; 0 when none does.
+// The month named by the first word of the text (a run of letters and their marks) that names
+// one; 0 when none does.
 sWORD FindMonthName(const VString& inText)
 {
 	const VIndex length = inText.GetLength();
 	for (VIndex start = 0; start < length;) {
-		if (!u_isalpha(inText[start])) {
+		if (!IsWordCharacter(inText[start])) {
 			++start;
 			continue;
 		}
 		VIndex end = start;
-		while (end < length && u_isalpha(inText[end]))
+		while (end < length && IsWordCharacter(inText[end]))
 			++end;
 		if (const sWORD month = MonthOfWord(icu::UnicodeString(inText.GetCPointer() + start, int32_t(end - start))))
 			return month;

@@ -13,6 +13,7 @@
 #include "web/server/ProcessPageTags.h"
 #include "web/server/VPlainTagPageMemo.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebErrorPageSender.h"
 #include "web/tags/VQzTagsParser.h"
 #include "database/application/VQzDatabase.h"
 
@@ -157,7 +158,10 @@ VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
 		}
 	}
 	if (err != VE_OK && err != VE_HTTP_UNAUTHORIZED) {
-		// A failed run answers 500 without the page's source.
+		// A run whose error the error page answers keeps that page, as a method's does.
+		if (IsWebErrorPageAnswer(*inResponse))
+			return VE_OK;
+		// Any other failed run answers 500 without the page's source.
 		inResponse->GetResponseBody().clear();
 		err = VE_HTTP_INTERNAL_ERROR;
 	}

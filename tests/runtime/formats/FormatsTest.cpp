@@ -66,7 +66,10 @@ TEST_F(FormatsTest, ReadingDates)
 		{ "5 JANUARY 25", { 5, 1, 2025 } },
 		{ "december 31 1999", { 31, 12, 1999 } },
 		{ "2025, Feb 3", { 3, 2, 2025 } }, // the year is the number of more than two digits
+		{ "  Jan. 5, 2025  ", { 5, 1, 2025 } },
 		{ "Smarch 5, 2025", {} },
+		{ "Ma 5, 2025", {} }, // the start of two names is neither
+		{ "5. Januar 2025", {} }, // another language's name
 		{ "January 2025", {} },
 		{ "Jan 5", {} },
 		{ "Jan 1999, 2025", {} },
@@ -193,7 +196,9 @@ TEST_F(FormatsTest, DatesWrittenInFullReadBackAsThemselves)
 TEST_F(FormatsTest, DatesWithTheirMonthNamedReadBackAsThemselves)
 {
 	VIntlMgr* english = VTask::GetCurrentIntlManager();
-	for (DialectCode dialect : { DialectCode(1033), DialectCode(2057), DialectCode(1031), DialectCode(1036), DialectCode(1034), DialectCode(1049), DialectCode(1053), DialectCode(1038), DialectCode(1041), DialectCode(1029) }) {
+	for (DialectCode dialect : { DialectCode(1033), DialectCode(2057), DialectCode(1031), DialectCode(1036), DialectCode(1034), DialectCode(1049), DialectCode(1053), DialectCode(1038), DialectCode(1041), DialectCode(1029),
+			 // Indic and Khmer names carry marks (vowel signs, viramas) and end abbreviations with their own sign.
+			 DialectCode(1081), DialectCode(1093), DialectCode(1097), DialectCode(1107), DialectCode(1121) }) {
 		VRefPtr<VIntlMgr> intl(VIntlMgr::Create(dialect), false);
 		ASSERT_TRUE(intl) << dialect;
 		VTask::GetCurrent()->SetIntlManager(intl.Get());

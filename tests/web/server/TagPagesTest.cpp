@@ -167,14 +167,17 @@ TEST_F(TagPages, PageCallsAreAuthenticatedWithTheirOwnText)
 	EXPECT_NE(body.find("<p>..</p>\n<p>[Upto]</p>"), std::string::npos) << body;
 }
 
-// A run that fails never sends the page's source.
+// A run that fails never sends the page's source: the standard error page answers it, as it
+// answers a failing method.
 TEST_F(TagPages, FailedRunAnswers500)
 {
 	ASSERT_TRUE(sSite->IsServing());
 	std::string answer = sSite->Curl("-i " + qztest::Quote(sSite->URL("/fail.shtml")));
 	EXPECT_EQ(answer.rfind("HTTP/1.1 500", 0), 0u) << answer;
-	EXPECT_EQ(answer.find("SOURCE"), std::string::npos) << answer;
-	EXPECT_EQ(answer.find("QzCODE"), std::string::npos) << answer;
+	EXPECT_NE(answer.find("Content-Type: text/html; charset=UTF-8"), std::string::npos) << answer;
+	EXPECT_NE(answer.find("<title>Internal Server Error</title>"), std::string::npos) << answer;
+	for (const char* secret : { "SOURCE", "QzCODE", "aX", "out of range" })
+		EXPECT_EQ(answer.find(secret), std::string::npos) << secret << " in\n" << answer;
 }
 
 // Answers of the web commands whose type is HTML go through the tag parser too.

@@ -348,6 +348,9 @@ TEST_F(WebServer, AnAbsoluteTargetIsServedAsItsPath)
 		EXPECT_EQ(absolute.fStatus, 200) << path;
 		EXPECT_EQ(absolute.fBody, plain.fBody) << path;
 	}
+	// A target of no form the server takes is refused, before any handler sees it.
+	for (const char* target : { "http:///qzaction/Hello/x", "http://[::1/qzaction/Hello/x", "http://127.0.0.1:99999/", "qzaction/Hello/x", "*" })
+		EXPECT_EQ(Get("/", "--request-target " + qztest::Quote(target)).fStatus, 400) << target;
 }
 
 TEST_F(WebServer, UnansweredURLsFallToTheConnectionMethod)

@@ -5,6 +5,7 @@
 #include "platform/base/VTextConverters.h"
 #include "platform/wire/http/HTTPErrors.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -45,7 +46,76 @@ bool SplitAbsoluteTarget(std::string_view inTarget, std::string& outOrigin, std:
 	return true;
 }
 
+// host [":" port]: a host named, or an IPv6 literal in its brackets, and a port of digits (none
+// for the scheme's default) up to 65535.
+bool IsWellFormedAuthority(std::string_view inAuthority, bool inPortRequired)
+{
+	std::string_view port;
+	if (!inAuthority.empty() && inAuthority.front() == '[') {
+		const size_t close = inAuthority.find(']');
+		if (close == std::string_view::npos || close == 1)
+			return false;
+		const std::string_view after = inAuthority.substr(close + 1);
+		if (!after.empty() && after.front() != ':')
+			return false;
+		if (!after.empty())
+			port = after.substr(1);
+		else if (inPortRequired)
+			return false;
+	} else {
+		const size_t colon = inAuthority.rfind(':');
+		const std::string_view host = inAuthority.substr(0, colon);
+		if (host.empty() || host.find_first_of("[]:") != std::string_view::npos)
+			return false;
+		if (colon != std::string_view::npos)
+			port = inAuthority.substr(colon + 1);
+		else if (inPortRequired)
+			return false;
+	}
+	if (inPortRequired && port.empty())
+		return false;
+	unsigned long value = 0;
+	for (const char c : port) {
+		if (c < '0' || c > '9')
+			return false;
+		value = value * 10 + unsigned(c - '0');
+		if (value > 65535)
+			return false;
+	}
+	return true;
+}
+
 } // namespace
+
+bool IsWellFormedRequestTarget(std::string_view inMethod, std::string_view inTarget)
+{
+	if (inTarget.empty())
+		return false;
+	if (inTarget == "*")
+		return inMethod == "OPTIONS";
+	if (inTarget.front() == '/')
+		return true;
+	if (inMethod == "CONNECT")
+		return IsWellFormedAuthority(inTarget, true);
+	// scheme ":" ..., the scheme a letter and then letters, digits, "+", "-" or ".".
+	const size_t colon = inTarget.find(':');
+	if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(inTarget.front())))
+		return false;
+	const std::string_view scheme = inTarget.substr(0, colon);
+	for (const char c : scheme)
+		if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+			return false;
+	if (!EqualsNoCase(scheme, "http") && !EqualsNoCase(scheme, "https"))
+		return true;
+	// An "http" URI has an authority and its host is never empty (RFC 9110 section 4.2.1).
+	const std::string_view rest = inTarget.substr(colon + 1);
+	if (rest.substr(0, 2) != "//")
+		return false;
+	std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+	if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+		authority = authority.substr(at + 1);
+	return IsWellFormedAuthority(authority, false);
+}
 
 const char* GetHTTPStatusText(sLONG inStatus)
 {

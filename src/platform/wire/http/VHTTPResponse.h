@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace ulmo {
 
@@ -127,6 +128,12 @@ private:
 	bool fSecure = false;
 	sLONG fVersion = 0;
 };
+
+// The request target has one of the forms RFC 9112 section 3.2 gives: origin ("/path"),
+// absolute ("http://host:port/path", an "http" or "https" one with a host and a port of at
+// most 65535), authority ("host:port") for CONNECT only, asterisk ("*") for OPTIONS only.
+// A request with any other target is answered 400.
+bool IsWellFormedRequestTarget(std::string_view inMethod, std::string_view inTarget);
 
 // "Not Found" for 404 ...; "" for a status without a text.
 const char* GetHTTPStatusText(sLONG inStatus);

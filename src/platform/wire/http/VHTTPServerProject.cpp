@@ -317,6 +317,12 @@ public:
 		const size_t hosts = inError ? 0 : fParser->get().count(http::field::host);
 		if (!inError && (hosts > 1 || (hosts == 0 && fParser->get().version() >= 11)))
 			status = http::status::bad_request;
+		if (!inError) {
+			const auto method = fParser->get().method_string();
+			const auto target = fParser->get().target();
+			if (!IsWellFormedRequestTarget(std::string_view(method.data(), method.size()), std::string_view(target.data(), target.size())))
+				status = http::status::bad_request;
+		}
 		if (inError || status != http::status::unknown) {
 			if (status != http::status::unknown) {
 				auto response = std::make_shared<BeastResponse>(status, 11);

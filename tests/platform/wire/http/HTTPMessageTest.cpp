@@ -152,6 +152,49 @@ TEST(HTTPRequest, AnAbsoluteTargetIsServedAsItsPath)
 	}
 }
 
+// Only the forms of a request target that RFC 9112 gives are taken; a target of none of them,
+// an "http" one without a host included, is the client's error.
+TEST(HTTPRequest, TargetsOfNoFormAreRefused)
+{
+	const struct {
+		const char* fMethod;
+		const char* fTarget;
+		bool fWellFormed;
+	} cases[] = {
+		{ "GET", "/", true },
+		{ "GET", "/a?b#c", true },
+		{ "GET", "http://example.org", true },
+		{ "GET", "https://user@example.org:/a", true }, // an empty port is the scheme's
+		{ "GET", "http://[::1]:8080/a", true },
+		{ "GET", "http://%41/", true },
+		{ "GET", "ftp://example.org/a", true }, // well formed; no one serves it
+		{ "OPTIONS", "*", true },
+		{ "CONNECT", "example.org:443", true },
+		{ "CONNECT", "[::1]:443", true },
+		{ "GET", "", false },
+		{ "GET", "*", false },
+		{ "GET", "a/b", false },
+		{ "GET", "127.0.0.1:443", false }, // the authority form is CONNECT's
+		{ "GET", "1http://example.org/", false },
+		{ "GET", "http:///a", false },
+		{ "GET", "http://", false },
+		{ "GET", "http://user@/a", false },
+		{ "GET", "http:/a", false },
+		{ "GET", "HTTP:a", false },
+		{ "GET", "http://[::1/a", false },
+		{ "GET", "http://[]/a", false },
+		{ "GET", "http://[::1]x/a", false },
+		{ "GET", "http://example.org:99999/", false },
+		{ "GET", "http://example.org:8o/", false },
+		{ "GET", "http://a:1:2/", false },
+		{ "CONNECT", "example.org", false },
+		{ "CONNECT", "example.org:", false },
+		{ "CONNECT", "/a", true }, // an origin form stays the handlers' to refuse
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(IsWellFormedRequestTarget(c.fMethod, c.fTarget), c.fWellFormed) << c.fMethod << " " << c.fTarget;
+}
+
 TEST(MIMEMessage, ReadsMultipartFieldsAndFilesInOrder)
 {
 	const std::string fileBytes("\x89PNG\r\n--X\x00!", 10);
