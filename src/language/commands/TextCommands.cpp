@@ -112,6 +112,15 @@ std::u16string_view Tail(std::u16string_view inUnits, size_t inFrom)
 	return true;
 }
 
+// A kernel's result that is the whole text it was given (inText, a Unicode text the call
+// holds): the text's buffer shared, as a text read from a variable shares it, nothing copied.
+[[gnu::always_inline]] inline bool ShareHeldText(const LanguageValue& inText, LanguageValue& outResult)
+{
+	outResult.fKind = lkUnicodeText;
+	VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(inText) + kInlineStringOffset);
+	return true;
+}
+
 // A whole number a value cell holds (not through a variable): read as it is, nothing to convert
 // or raise. A real first: a position or a count written as a number literal is one.
 [[gnu::always_inline]] inline bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
@@ -191,6 +200,9 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		SetKernelTextResult(outResult, buffer, 1);
 		return true;
 	}
+	// The whole text (from its start, then; the empty text too): its record shared.
+	if (taken == int64_t(units.size()))
+		return ShareHeldText(*inArguments[0], outResult);
 	return MakeTextKernelResult(taken > 0 ? Tail(Head(units, size_t(from + taken)), size_t(from)) : std::u16string_view(), outResult, inCall.fSpares);
 }
 
@@ -250,19 +262,19 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		const int64_t start = std::clamp<int64_t>(first, 1, length + 1);
 		const int64_t removed = std::min<int64_t>(std::max(second, 0), length - start + 1);
 		if (removed <= 0)
-			return MakeTextKernelResult(text, outResult, inCall.fSpares);
+			return ShareHeldText(*inArguments[0], outResult);
 		return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)));
 	}
 	if (!HeldUnicodeView(*inArguments[1], other))
 		return false;
 	if (inCall.fCommand == 231) {
 		if (other.empty())
-			return MakeTextKernelResult(text, outResult, inCall.fSpares);
+			return ShareHeldText(*inArguments[0], outResult);
 		const size_t at = second > length ? text.size() : size_t(std::max(second, 1) - 1);
 		return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, at), other, Tail(text, at));
 	}
 	if (second < 1 || second > length || other.empty())
-		return MakeTextKernelResult(text, outResult, inCall.fSpares);
+		return ShareHeldText(*inArguments[0], outResult);
 	const size_t at = size_t(second - 1);
 	const size_t count = std::min(other.size(), text.size() - at);
 	return MakeJoinedKernelResult(outResult, inCall.fSpares, Head(text, at), Head(other, count), Tail(text, at + count));
@@ -530,7 +542,7 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 		|| !HeldUnicodeView(*inArguments[2], replacement) || (inCount == 4 && !WholeNumberOf(*inArguments[3], count)))
 		return false;
 	if (pattern.empty() || pattern.size() > text.size() || count <= 0)
-		return MakeTextKernelResult(text, outResult, inCall.fSpares);
+		return ShareHeldText(*inArguments[0], outResult);
 	const VCollator* const collator = inCall.fContext->GetCollator();
 	if (!collator)
 		return false;
@@ -569,7 +581,7 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 	if (matches)
 		taken = TakenMatches(text, replacement, *matches, length);
 	if (taken == 0)
-		return MakeTextKernelResult(text, outResult, inCall.fSpares);
+		return ShareHeldText(*inArguments[0], outResult);
 	if (length == 0) {
 		outResult.fKind = lkUnicodeText;
 		VInlineString::InitEmpty(CellBytes(outResult) + kInlineStringOffset);

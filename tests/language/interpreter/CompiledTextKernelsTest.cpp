@@ -144,4 +144,22 @@ TEST(CompiledTextKernels, OneUnitResultsStayTheirUnitWhenOthersGrow)
 	ExpectWalkAndCompiledAgree("qz-text-kernel-units", cases);
 }
 
+// Results that are the whole text given (a substring of all of it, a replacement that finds
+// nothing, an insertion or a deletion that changes nothing) share its buffer: each then grown,
+// on its line and afterwards, by appends in place, past the variable it was read from (the
+// line's own) and past a buffer moved to grow, must leave the others as they were.
+TEST(CompiledTextKernels, WholeTextResultsStayApartFromTheirText)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"abc\"\n$r:=text_replace($t;\"x\";\"y\")\n$r:=$r+\"d\"\n$s:=text_substring($t;1)\n$s:=$s+\"e\"\n$u:=text_insert($t;\"\";2)+\"f\"\n"
+		  "$v:=text_delete($t;2;0)\n$v:=$v+$v\n$w:=text_overwrite($t;\"\";2)+text_overwrite($t;\"Z\";9)\n$e:=text_substring(\"\";1)+text_replace(\"\";\"a\";\"b\")\n",
+			{ "$t=abc", "$r=abcd", "$s=abce", "$u=abcf", "$v=abcabc", "$w=abcabc", "$e=" } },
+		{ "$t:=\"x\"\nFor ($i;1;200)\n$t:=text_replace($t;\"#\";\"y\")+value_to_text($i%10)\n$k:=text_substring($t;1)\nEnd for\n"
+		  "$n:=text_length($t)\n$same:=($k=$t)\n$keep:=text_substring($t;0;1000)\nFor ($i;1;300)\n$t:=$t+\"z\"\n$keep2:=text_replace($keep;\"#\";\"\")\nEnd for\n"
+		  "$m:=text_length($keep)+text_length($keep2)\n$last:=text_substring($keep;201)+\"/\"+text_substring($t;490;12)\n",
+			{ "$n=201", "$same=True", "$m=402", "$last=0/zzzzzzzzzzzz" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-text-kernel-whole", cases);
+}
+
 } // namespace

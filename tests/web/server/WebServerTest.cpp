@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -58,7 +59,12 @@ public:
 		}
 		Start();
 	}
-	~ServedSite() { (void)Stop(); }
+	// What the server wrote on its standard error shows with the test's, once it ended.
+	~ServedSite()
+	{
+		(void)Stop();
+		std::cerr << Log();
+	}
 
 	bool IsServing() const { return fPort > 0; }
 	int Port() const { return fPort; }

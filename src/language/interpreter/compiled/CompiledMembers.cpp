@@ -3,6 +3,7 @@
 // called ("$c.push(x)", "$n:=$c.indexOf(x)", "$o.f(a;b)").
 
 #include "language/interpreter/compiled/CompiledRun.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
 
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
@@ -454,7 +455,7 @@ int CompiledRun::AnswerKindTest(const CompiledKindTest& inTest)
 	LanguageValue& result = fRun.fResult;
 	if (!IsPlainKind(result.fKind) || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(call.fCommand) != call.fKernelBody)
 		return -1;
-	if (!TaskErrors()->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+	if (!NothingRaisedBeforeKernel())
 		return -1;
 	const VQzVariable* const variable = Bind(inTest.fSlot);
 	if (!variable)

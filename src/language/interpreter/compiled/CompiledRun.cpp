@@ -1150,12 +1150,10 @@ void CompiledRun::Run()
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
-			// (Through copies: the loop's own stay in registers.)
+			// (Through a copy: the line to run stays in a register.)
 			int32_t at = next;
-			uint32_t until = limit;
-			YieldInRun(at, until);
+			YieldInRun(at, limit);
 			next = at;
-			limit = until;
 			yielded = true;
 		}
 		const CompiledLine& line = lines[next - 1];
@@ -1328,11 +1326,9 @@ void CompiledRun::Run()
 			break;
 		}
 		int32_t at = fRun.fLine;
-		uint32_t until = limit;
-		if (!EndLineOtherwise(line, at, until))
+		if (!EndLineOtherwise(line, at, limit))
 			break;
 		next = at;
-		limit = until;
 	}
 	SettleBorrows();
 	fLoops.clear();

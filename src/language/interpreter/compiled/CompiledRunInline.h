@@ -555,11 +555,13 @@ inline void CompiledRun::Finish(bool inNoteBindings)
 	// Run leaves them empty at its end: the clear, compiled out of line, only when not.
 	if (!fLoops.empty()) [[unlikely]]
 		fLoops.clear();
-	if (inNoteBindings)
-		NoteBindings();
-	// Only the tables of the scopes the method uses are watched (WatchTables).
-	if (fMethod.fScopesUsed != 0)
+	// Only the tables of the scopes the method uses are watched (WatchTables); a method that
+	// uses none has no slot, and no binding to note.
+	if (fMethod.fScopesUsed != 0) {
+		if (inNoteBindings)
+			NoteBindings();
 		UnwatchTables();
+	}
 	// Most runs end with no call's result left: EndCalls, out of line, only for those.
 	if (fMadeCalls != 0)
 		EndCalls();
