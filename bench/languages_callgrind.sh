@@ -14,8 +14,10 @@
 # on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
 # turn), chars (a text read by character), csv (lines split and summed), aggregates (sum,
 # average, count, max and orderBy of objects by their properties), call3 (a call of a
-# three-parameter method returning a text), call3l (call3 with a local in the callee) and
-# linetotal (two business helpers with locals, of numbers and of texts). A called method is
+# three-parameter method returning a text), call3l (call3 with a local in the callee), call3d
+# (call3 with the callee's local declared as a text), linetotal (two business helpers with
+# locals, of numbers and of texts) and linetotald (linetotal with the helpers declaring their
+# locals, as business methods are written). A called method is
 # "name=text"; several are parted by a line of "%%".
 # CACHE=1 also simulates the caches and branch predictors (slower): the first-level
 # instruction cache misses and the mispredicted branches a turn, qz and py, which the CPU time
@@ -306,6 +308,16 @@ def run():
         t = label3l(i, "x", "y")
     return t
 run()'
+# call3l with the callee's local declared: what a declared local costs a call.
+TURNS[call3d]=20000
+QZ[call3d]='$t:=""
+For ($i;1;@N@)
+  $t:=label3d($i;"x";"y")
+End for'
+CALLED[call3d]='label3d=variable_declare_text($r)
+$r:=$2
+$0:=$r'
+PY[call3d]="${PY[call3l]//label3l/label3d}"
 # A business helper as users write it: an order line's total after its discount, its label
 # built in a local, called from a loop's expression.
 TURNS[linetotal]=10000
@@ -341,6 +353,21 @@ def run():
         n = n + len(line_label("item", i % 97))
     return s, n
 run()'
+# linetotal with its helpers declaring their locals.
+TURNS[linetotald]=10000
+QZ[linetotald]="${QZ[linetotal]}"
+CALLED[linetotald]='line_total=variable_declare_real($net;$discount)
+$net:=$1*$2
+$discount:=$net*$3/100
+If ($discount>10)
+  $discount:=10
+End if
+$0:=$net-$discount
+%%
+line_label=variable_declare_text($code)
+$code:=$1+"-"+value_to_text($2)
+$0:=$code+" ("+value_to_text(text_length($code))+")"'
+PY[linetotald]="${PY[linetotal]}"
 TURNS[helper]=20000
 QZ[helper]='$total:=0
 For ($i;1;@N@)
@@ -750,7 +777,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 call3l helper linetotal accum words fizz textops cases repeat isort chars csv aggregates)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 call3l call3d helper linetotal linetotald accum words fizz textops cases repeat isort chars csv aggregates)
 # The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
 per_turn() {
   local run=$1 work=$2 n=$3 twice once

@@ -168,6 +168,8 @@ const char* const kOffsets[] = { "+1", "-1", "+0", "+2", "+1-2" };
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
+// The kinds of the locals a method declares.
+const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection" };
 // Positions in a text or ends of a loop: mostly in range, now and then 0 or far past the end.
 const char* const kPositions[] = { "1", "2", "1", "3", "0", "9" };
 
@@ -452,7 +454,17 @@ public:
 			case 11:
 				// A local its lines made, read and changed by name in the method's own context (a
 				// formula), then read again by the lines.
-				lines += "$x:=" + Operand(inMethod, false) + "\nformula_execute(\"$x:=$x+$x\")\n$k:=value_to_text(value_is_undefined($x))+value_to_text($x)\n";
+				if (fChooser.Pick(2) == 0) {
+					lines += "$x:=" + Operand(inMethod, false) + "\nformula_execute(\"$x:=$x+$x\")\n$k:=value_to_text(value_is_undefined($x))+value_to_text($x)\n";
+					break;
+				}
+				// Or locals declared, as business methods declare theirs: read empty, stored with
+				// a value of any kind (converted or refused), now and then declared again with
+				// another kind.
+				lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
+				if (fChooser.Pick(3) == 0)
+					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
+				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
 				break;
 			default:
 				break;

@@ -77,7 +77,8 @@ class Message(ctypes.Structure):
 class Event(ctypes.Union):
     _fields_ = [("xclient", Message), ("pad", ctypes.c_long * 24)]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-x.XFlush.argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 d = x.XOpenDisplay(None)
 e = Event()
 e.xclient.type = 33  # ClientMessage
@@ -86,7 +87,10 @@ e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
 e.xclient.format = 32
 e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
-x.XFlush(d)
+# A round trip before leaving: a server that sees the connection closed before it read the
+# request drops it (a loaded one often does).
+x.XSync(d, 0)
+x.XCloseDisplay(d)
 PYEOF
 }
 rows() { sqlite3 "$APP/Shop.QzD" "select group_concat(f2 || ' ' || f3, ', ') from (select f2, f3 from t1 order by f1)"; }

@@ -441,15 +441,7 @@ bool VQzVariables::AdoptRecord(std::unique_ptr<VQzVariable>& ioRecord, const uBY
 			if (oldNamesSize + inName[0] + 1 > size_t(std::numeric_limits<int32_t>::max()))
 				return false;
 			fNames.insert(fNames.end(), inName, inName + inName[0] + 1);
-			NameKey key;
-			key.fBuffer = &fNames;
-			key.fOffset = uint32_t(oldNamesSize);
-			// A kept record of the name, not made again, gives its place in the index.
-			auto [at, inserted] = fIndex.emplace(key, record);
-			if (!inserted) {
-				at->second = record;
-				ForgetRecent();
-			}
+			IndexName(oldNamesSize, record);
 			record->fNameOffset = int32_t(oldNamesSize);
 		}
 	} catch (const std::bad_alloc&) {
@@ -475,6 +467,19 @@ void VQzVariables::ForgetRecent()
 {
 	for (auto& slot : fRecent)
 		slot.store(nullptr, std::memory_order_relaxed);
+}
+
+void VQzVariables::IndexName(size_t inOffset, VQzVariable* inRecord)
+{
+	NameKey key;
+	key.fBuffer = &fNames;
+	key.fOffset = uint32_t(inOffset);
+	// A kept record of the name, not made again, gives its place in the index.
+	auto [at, inserted] = fIndex.emplace(key, inRecord);
+	if (!inserted) {
+		at->second = inRecord;
+		ForgetRecent();
+	}
 }
 
 VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
@@ -619,15 +624,7 @@ bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t 
 		const size_t position = std::min(inPosition, fVariables.size());
 		fVariables.insert(fVariables.begin() + std::ptrdiff_t(position), std::move(variable));
 		if (!local) {
-			NameKey key;
-			key.fBuffer = &fNames;
-			key.fOffset = uint32_t(offset);
-			// A kept record of the name, not made again, gives its place in the index.
-			auto [at, inserted] = fIndex.emplace(key, added);
-			if (!inserted) {
-				at->second = added;
-				ForgetRecent();
-			}
+			IndexName(offset, added);
 		}
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();

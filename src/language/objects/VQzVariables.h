@@ -356,6 +356,8 @@ private:
 	void EmptyHeldCycles();
 	static size_t RecentSlot(const uBYTE* inName);
 	void ForgetRecent();
+	// Indexes the name stored at inOffset of fNames as inRecord's, over a record it named.
+	void IndexName(size_t inOffset, VQzVariable* inRecord);
 
 	// Indexed variables found lately, by a slot of their name: a hit is taken only when the
 	// stored name has the probe's exact bytes; emptied whenever a variable goes away.

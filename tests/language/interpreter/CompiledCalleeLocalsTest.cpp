@@ -2,7 +2,7 @@
 // starts without the last one's locals, recursion gives each call its own, a local changes kind
 // from call to call, locals made in another order than the last call's, cleared or declared in
 // the call or first made in a later call, texts from the caller's constants kept in a local,
-// and callees called from a line.
+// locals declared of each plain kind, and callees called from a line.
 
 #include "WalkAgreement.h"
 
@@ -33,6 +33,19 @@ const std::vector<CalledMethod> kCallees = {
 	{ "listed", "$t:=$2\narray_declare_text($l;0)\narray_elements_insert($l;1;2)\n$l{1}:=$t\n$l{2}:=$t+\"!\"\n$0:=$l{1}+$l{2}+value_to_text(array_size($l))\n" },
 	{ "defined", "$r:=$1\n$0:=value_to_text(value_is_undefined($r))+value_to_text(value_is_undefined($q))\n" },
 	{ "failing", "$r:=$1\n$0:=$r+$z\n" },
+	{ "typed", "variable_declare_text($t)\nvariable_declare_long($n;$m)\nvariable_declare_real($r)\nvariable_declare_boolean($b)\nvariable_declare_date($d)\nvariable_declare_time($h)\n"
+			   "$0:=\"[\"+$t+\"]\"+value_to_text($n+$m)+value_to_text($r)+value_to_text($b)+value_to_text($d)+value_to_text($h)+value_to_text(value_type_code($n))+\"|\"+value_to_text(value_type_code($t))\n" },
+	{ "kept", "variable_declare_text($t)\n$t:=$2\n$t:=$t+\"-\"+$2\n$0:=$t\n" },
+	{ "retyped", "variable_declare_text($t)\n$t:=$1\n$0:=value_to_text(value_type_code($t))+\":\"+$t\n" },
+	{ "long_text", "variable_declare_long($n)\n$n:=$1\n$0:=value_to_text($n)\n" },
+	{ "twice", "variable_declare_text($t)\n$t:=$2\nIf ($1%2=0)\n  variable_declare_long($t)\nEnd if\nvariable_declare_text($t)\n$0:=value_to_text(value_type_code($t))+\":\"+value_to_text($t)\n" },
+	{ "after", "$n:=$1\n$t:=\"x\"\nvariable_declare_long($n)\nvariable_declare_text($t)\n$0:=value_to_text(value_type_code($n))+value_to_text($n)+$t\n" },
+	{ "pointed", "variable_declare_long($n)\n$n:=$1\nadd_to(->$n;0.5)\nvariable_declare_text($s)\nformula_execute(\"$s:=$s+value_to_text($n)\")\n$0:=value_to_text($n)+\"/\"+$s\n" },
+	{ "widened", "variable_declare_real($r;$q)\n$r:=$1\n$q:=text_length($2)\n$0:=value_to_text(value_type_code($r))+value_to_text($r/2)+value_to_text(value_type_code($q))+value_to_text($q)\n" },
+	{ "objects", "variable_declare_object($o)\nvariable_declare_collection($c;$d)\n$u:=value_to_text(value_is_undefined($o))+value_to_text(value_type_code($c))\n$o:=object_create(\"n\";$1)\n$c:=collection_create($2;$o)\n"
+				 "If ($1=2)\n  $d:=$o\nEnd if\n$0:=$u+value_to_text(object_property_get($o;\"n\"))+value_to_text(value_type_code($d))+value_to_text(value_type_code($c))\n" },
+	{ "object_made", "variable_declare_object($o)\nvariable_declare_collection($c)\n$o:=object_create(\"n\";$1)\n$c:=collection_create($2)\n$0:=$2\n" },
+	{ "declared_array", "variable_declare_text($t)\n$t:=$2\narray_declare_text($l;1)\n$l{1}:=$t\narray_elements_insert($l;1)\n$0:=$l{1}+\"/\"+$l{2}+value_to_text(array_size($l))\n" },
 };
 
 // A local is gone at the call's end whatever it held, and made again at the next call's first
@@ -65,6 +78,29 @@ TEST(CompiledCalleeLocals, LocalsMadeAgainEachCallAgreeWithTheWalk)
 		{ "$n:=\"\"\nFor ($i;1;3)\n  $n:=$n+outer(value_to_text($i))+\";\"\nEnd for\n", { "$n=1<<1<;2<<2<;3<<3<;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-again", cases, kCallees);
+}
+
+// Locals a callee declares, called again and again: each declared kind's empty value, texts
+// stored and extended over a declared text, longs stored over a declared real, values of other
+// kinds stored over a declared local (converted or refused, the error at the walk's line), a declaration repeated with another kind
+// or after a store, objects and collections declared, a pointer, a formula and array commands
+// on declared locals.
+TEST(CompiledCalleeLocals, DeclaredLocalsAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+typed($i)+\";\"\nEnd for\n", { "$s=[]00False00/00/0000:00:009|2;[]00False00/00/0000:00:009|2;[]00False00/00/0000:00:009|2;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+kept($i;\"k\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=k1-k1;k2-k2;k3-k3;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+retyped($i*1.5)+\";\"\nEnd for\n", { "$s=2:;2:;2:;", "<>lines=2:54 2:54 2:54 " } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+long_text(\"n\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=0;0;0;", "<>lines=2:54 2:54 2:54 " } },
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+twice($i;\"7\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=2:71;2:;2:73;2:;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+after($i*2.5)+\";\"\nEnd for\n", { "$s=93x;95x;98x;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+pointed($i)+\";\"\nEnd for\n", { "$s=2/2;3/3;4/4;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+widened($i;\"ab\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=10.513;1113;11.513;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+objects($i;\"c\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=False4214242;False4224242;False4234242;", "<>lines=7:54 " } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+object_made($i;\"m\")\nEnd for\n", { "$s=mmm" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+declared_array($i;\"a\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=/a12;/a22;/a32;" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-declared", cases, kCallees);
 }
 
 // A callee with locals called as a line (no result) writes what its locals built each call.

@@ -123,6 +123,23 @@ protected:
 		EXPECT_EQ(outcomes[1], outcomes[0]);
 		return outcomes;
 	}
+	// The yields of the walked run and of the compiled run, each yielding at every chance it
+	// takes, checked against the lines a run goes through: at least one a pacer budget of lines
+	// (a yield may come a few passed lines late).
+	void ExpectYieldsEvery(const std::string& inText, const std::string& inLocal, int inLines)
+	{
+		std::vector<int> yields;
+		int runs = 0;
+		WalkedAndCompiled(inText, { inLocal }, [&] {
+			if (runs++ > 0)
+				yields.push_back(fScheduler->fYields);
+			fScheduler->fEvery = 1;
+			fScheduler->fYields = 0;
+		});
+		yields.push_back(fScheduler->fYields);
+		for (int count : yields)
+			EXPECT_GE(count, inLines / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
+	}
 
 	ulmo::VRefPtr<ulmo::IFiberScheduler> fPrevious;
 	ulmo::VRefPtr<qztest::LookingScheduler> fScheduler;
@@ -166,17 +183,7 @@ TEST_F(CompiledLineFollowTest, WhileLinesTestedAtTheirEndCountTowardTheYields)
 	const int turns = 6000;
 	const int linesATurn = 3; // the While, the assignment, the End while
 	const std::string text = "$i:=0\nWhile ($i<" + std::to_string(turns) + ")\n$i:=$i+1\nEnd while";
-	std::vector<int> yields;
-	int runs = 0;
-	WalkedAndCompiled(text, { "i" }, [&] {
-		if (runs++ > 0)
-			yields.push_back(fScheduler->fYields);
-		fScheduler->fEvery = 1;
-		fScheduler->fYields = 0;
-	});
-	yields.push_back(fScheduler->fYields);
-	for (int count : yields)
-		EXPECT_GE(count, turns * linesATurn / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
+	ExpectYieldsEvery(text, "i", turns * linesATurn);
 }
 
 // The lines passed count toward the yields as the lines they are: a loop whose body is mostly
@@ -191,17 +198,7 @@ TEST_F(CompiledLineFollowTest, LinesPassedCountTowardTheYields)
 	const int turns = 3000;
 	const int linesATurn = 2 + 6 * 3; // with the End for and the assignment
 	const std::string text = "$s:=0\nFor ($i;1;" + std::to_string(turns) + ")\n$s:=$s+1\n" + body + "End for";
-	std::vector<int> yields;
-	int runs = 0;
-	WalkedAndCompiled(text, { "s" }, [&] {
-		if (runs++ > 0)
-			yields.push_back(fScheduler->fYields);
-		fScheduler->fEvery = 1;
-		fScheduler->fYields = 0;
-	});
-	yields.push_back(fScheduler->fYields);
-	for (int count : yields)
-		EXPECT_GE(count, turns * linesATurn / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
+	ExpectYieldsEvery(text, "s", turns * linesATurn);
 }
 
 // An insert past the last element and the store at the new count after it, run as one append,
@@ -212,15 +209,5 @@ TEST_F(CompiledLineFollowTest, AppendedPairsCountTowardTheYields)
 	const int linesATurn = 5; // the If, the insert, the store, the End if passed, the End for
 	const std::string text = "array_declare_text($a;0)\n$w:=\"w\"\nFor ($i;1;" + std::to_string(turns) +
 		")\nIf ($i>0)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd if\nEnd for\n$n:=array_size($a)";
-	std::vector<int> yields;
-	int runs = 0;
-	WalkedAndCompiled(text, { "n" }, [&] {
-		if (runs++ > 0)
-			yields.push_back(fScheduler->fYields);
-		fScheduler->fEvery = 1;
-		fScheduler->fYields = 0;
-	});
-	yields.push_back(fScheduler->fYields);
-	for (int count : yields)
-		EXPECT_GE(count, turns * linesATurn / (ulmo::VYieldPacer::kStepsPerYield + 4)) << yields[0] << " " << yields[1];
+	ExpectYieldsEvery(text, "n", turns * linesATurn);
 }

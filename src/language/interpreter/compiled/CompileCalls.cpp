@@ -497,6 +497,7 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 			fReason = "method call in a command's arguments";
 			return false;
 		}
+	command->fDeclaredKind = DeclaredLocalsKind(fMethod, *command);
 	ioLine.fCommand = std::move(command);
 	return true;
 }

@@ -57,10 +57,10 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 	constexpr uint64_t kSameKindBytes = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkTime);
 	static_assert(lkReal < 64 && lkLongInteger < 64 && lkBoolean < 64 && lkDate < 64 && lkTime < 64, "the kinds are bits of one word");
 	if (kind == record.fCell.fKind) [[likely]] {
-		// A text over a text of an undeclared variable (a declared one is the walk's), in a
+		// A text over a text, declared or not (a declared text takes a text as it is), in a
 		// table of Unicode texts: Assign's move (counted, forced), the old text's buffer let go
 		// unless the value is that very text.
-		if (kind == lkUnicodeText && !record.IsDeclared() && fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode()) {
+		if (kind == lkUnicodeText && fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode()) {
 			LanguageValue old;
 			std::memcpy(&old, &record.fCell, kTextCellBytes);
 			++record.fCounter;
@@ -83,7 +83,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 	return StoreLocalOtherwise(inLine, *variable, ioValue);
 }
 
-// StoreLocal's other stores: a value over one of another kind, a declared text, a reference.
+// StoreLocal's other stores: a value over one of another kind, a reference.
 bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& ioVariable, LanguageValue& ioValue)
 {
 	LanguageValue& value = ioValue;
@@ -101,8 +101,16 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	const bool plainOrText = current.fKind == lkUnicodeText || IsPlainKind(current.fKind);
 	if (!plainOrText && (IsArrayKind(current.fKind) || current.fKind == lkTextHandle))
 		return false;
-	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
-		return false;
+	if (variable->IsDeclared() && current.fKind != kind) {
+		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
+		if (current.fKind != lkReal || kind != lkLongInteger)
+			return false;
+		VariableRecord& real = variable->GetRecord();
+		++real.fCounter;
+		CellSet<double>(&real.fCell, kValueOffset, double(CellGet<int32_t>(&value, kValueOffset)));
+		value.fKind = lkUndefined;
+		return true;
+	}
 	if (kind == lkUnicodeText && !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	VariableRecord& record = variable->GetRecord();
@@ -326,10 +334,18 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 			return AddLocal(inLine.fSlot, cell);
 	}
 	const LanguageValue* current = &variable->GetCell();
-	if (!IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+	if (!IsPlainKind(current->fKind))
 		return false;
-	// What the walk's assignment does for a number over a number.
 	VariableRecord& record = variable->GetRecord();
+	if (variable->IsDeclared() && current->fKind != inNumber.fKind) {
+		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
+		if (current->fKind != lkReal || inNumber.fKind != lkLongInteger)
+			return false;
+		++record.fCounter;
+		SetNumberCell({ lkReal, false, 0, double(inNumber.fLong) }, record.fCell);
+		return true;
+	}
+	// What the walk's assignment does for a number over a number.
 	++record.fCounter;
 	SetNumberCell(inNumber, record.fCell);
 	return true;
@@ -691,7 +707,7 @@ namespace {
 
 } // namespace
 
-// "$s:="text"" over an undeclared text, in a table of Unicode texts (StoreLocal's test): the
+// "$s:="text"" over a text, in a table of Unicode texts (StoreLocal's test): the
 // variable holds the constant's characters, written into its own buffer when it is their one
 // holder and has the room (the appends that follow go on in place), else sharing the
 // constant's buffer as the register the walk's store moves in would; false, nothing changed,
@@ -732,13 +748,13 @@ bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 	return true;
 }
 
-// "$s:=$s+x" with an undeclared text: the variable's text extended in place.
+// "$s:=$s+x" with a text, declared or not: the variable's text extended in place.
 [[gnu::always_inline]] inline bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
 	if (inLine.fValue.fOperations[0].fStep == Instruction::kLoadTextConstant) [[unlikely]]
 		return StoreTextConstant(inLine);
 	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
+	if (!variable || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	// A variable operand bound as the target was (the generations just looked at) read at
 	// once; any other through View.
@@ -1062,6 +1078,10 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 [[gnu::always_inline]] inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
 {
 	if (inLine.fArrayEdit && RunArrayEditLine(inLine)) {
+		CheckStop();
+		return;
+	}
+	if (inLine.fDeclaresLocals && DeclareFrameLocals(*inLine.fCommand)) {
 		CheckStop();
 		return;
 	}

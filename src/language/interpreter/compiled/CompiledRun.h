@@ -412,8 +412,8 @@ private:
 	// what the assignment's usual road takes (another kind on either side, an index that is no
 	// number or out of range).
 	[[gnu::noinline]] bool AssignElement(const CompiledLine& inLine);
-	// StoreLocal's test for a text stored over a text: the slot's record when it is an
-	// undeclared text variable in a table of Unicode texts, else null.
+	// StoreLocal's test for a text stored over a text: the slot's record when it is a text
+	// variable (declared or not) in a table of Unicode texts, else null.
 	[[gnu::always_inline]] inline VariableRecord* TextOverTextRecord(uint16_t inSlot);
 	// A slot's variable while Bind would give it without a search; null otherwise.
 	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot) { return fSlotCells[inSlot]; }
@@ -794,6 +794,15 @@ private:
 	// AddKeptLocal's step for a slot whose record is not made yet: made, then the value stored
 	// in it (true, the memory error raised, when it cannot be made).
 	[[gnu::noinline]] bool AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue);
+	// A fDeclaresLocals line in a run keeping its locals in frame records, as the declaration
+	// makes them: a local that does not exist made in its record with the kind's empty value,
+	// one of the kind already marked declared (counted as it was). False, nothing changed, when
+	// the command must run: a run made or outermost, a text in a table of other texts, a local
+	// held in a record of another kind (which the declaration converts).
+	[[gnu::noinline]] bool DeclareFrameLocals(const CompiledCommandLine& inCommand);
+	// DeclareFrameLocals for a callee not made whose locals are in its table (it was made in
+	// an earlier call): the table's own declaration, which nothing else finds by name yet.
+	bool DeclareTableLocals(const CompiledCommandLine& inCommand);
 	// The run made: the records holding a local go into the locals table where they are, which
 	// the walk and every road by name read from then on.
 	void MoveFrameLocalsIntoTable();

@@ -233,6 +233,68 @@ bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
 	return AddKeptLocal(inSlot, ioValue);
 }
 
+bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
+{
+	const uBYTE kind = inCommand.fDeclaredKind;
+	VQzVariables* const table = fTables[kLocalScope];
+	if (kind == lkUnicodeText && !table->IsUnicodeMode())
+		return false;
+	if (!KeepsLocalsInFrame())
+		return !fMade && fCaller && DeclareTableLocals(inCommand);
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
+		if (const VQzVariable* const held = fSlotCells[argument.fSlot]; held && held->GetCell().fKind != kind)
+			return false;
+	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments) {
+		const uint16_t slot = argument.fSlot;
+		if (!fSlotCells[slot]) {
+			// The empty value of a plain kind, an empty text or no object, bytes of the cell
+			// alone, set in the record its last call left empty (InitLanguageValue's values), or
+			// in a new one.
+			VQzVariable* const made = slot < records.size() ? records[slot].get() : nullptr;
+			if (made) [[likely]] {
+				LanguageValue& cell = made->GetRecord().fCell;
+				if (kind == lkUnicodeText) {
+					VInlineString::InitEmpty(CellBytes(cell) + kInlineStringOffset);
+					cell.fKind = kind;
+				} else if (kind == lkObject || kind == lkCollection) {
+					InitLanguageValue(kind, 0, cell); // no object yet
+				} else {
+					std::memset(&cell, 0, kPlainBytes);
+					cell.fKind = kind;
+				}
+				cell.fMode = 0;
+				fSlotCells[slot] = made;
+			} else {
+				LanguageValue empty;
+				std::memset(&empty, 0, sizeof(empty));
+				InitLanguageValue(kind, 0, empty);
+				AddKeptLocal(slot, empty);
+				if (!fSlotCells[slot])
+					return true; // the memory error is raised
+			}
+		}
+		fSlotCells[slot]->GetRecord().SetDeclared();
+	}
+	return true;
+}
+
+bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand)
+{
+	VQzVariables* const table = fTables[kLocalScope];
+	const bool bound = fGenerations[kLocalScope] == table->GetGeneration();
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments) {
+		// The walk's own declaration (a local held of another kind converted): one that fails
+		// is the command's, which declares the locals before it again to no effect.
+		const uBYTE* const name = fMethod.GetSlotName(argument.fSlot);
+		if (table->DeclareVariable(fOuter->fCollator, name, inCommand.fDeclaredKind, 0) != kVariableOK)
+			return false;
+		if (bound && table->GetGeneration() == fGenerations[kLocalScope])
+			fSlotCells[argument.fSlot] = table->FindVariable(fOuter->fCollator, name);
+	}
+	return true;
+}
+
 void CompiledRun::MoveFrameLocalsIntoTable()
 {
 	if (!KeepsLocalsInFrame() || !fMethod.UsesScope(kLocalScope))

@@ -411,7 +411,7 @@ inline void CompiledRun::StepForAfter(int32_t inCurrent)
 	if (!variable)
 		return nullptr;
 	VariableRecord& record = variable->GetRecord();
-	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inSlot]]->IsUnicodeMode())
+	if (record.fCell.fKind != lkUnicodeText || !fTables[fSlotScopes[inSlot]]->IsUnicodeMode())
 		return nullptr;
 	return &record;
 }

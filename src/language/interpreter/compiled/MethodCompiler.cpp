@@ -361,6 +361,35 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 
 // A compiled line's expressions readied for the run: their real steps, shapes and joins, and
 // the line's own roads.
+// The kind a declaration command gives the variables it names, for the kinds a frame record
+// holds: plain values, texts, objects and collections (lkUndefined for the others); a text is a Unicode text in a table of them only,
+// which the run asks.
+uBYTE PlainDeclaredKind(int16_t inCommand)
+{
+	switch (inCommand) {
+		case 283: return lkLongInteger;
+		case 284: return lkUnicodeText;
+		case 285: return lkReal;
+		case 305: return lkBoolean;
+		case 306: return lkTime;
+		case 307: return lkDate;
+		case 1216: return lkObject;
+		case 1488: return lkCollection;
+		default: return lkUndefined;
+	}
+}
+
+uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand)
+{
+	const uBYTE kind = PlainDeclaredKind(inCommand.fCommand);
+	if (kind == lkUndefined || inCommand.fArguments.empty())
+		return lkUndefined;
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
+		if (argument.fSlot == kNoSlot || inMethod.GetSlotScope(argument.fSlot) != kLocalScope)
+			return lkUndefined;
+	return kind;
+}
+
 void FinishLine(CompiledMethod& method, CompiledLine& line)
 {
 	if (line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kUpdateVariable || line.fKind == CompiledLineKind::kAssignParameter)
@@ -413,6 +442,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		MarkJoins(*expression);
 	}
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
+	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fCommand->fDeclaredKind != lkUndefined && line.fValue.IsEmpty();
 	line.fCopiesOwnElement = CopiesOwnElement(line);
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
