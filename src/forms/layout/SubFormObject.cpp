@@ -471,6 +471,13 @@ void SubFormObject::SnapSize()
 		SetRect(GetSnappedRect());
 }
 
+SubFormObject::SubFormObject(const LayoutObjectKind& inKind)
+	: LayoutObject(inKind)
+{
+}
+
+SubFormObject::~SubFormObject() = default;
+
 void SubFormObject::ForgetSubDocument()
 {
 	fSubDocument.reset();

@@ -14,7 +14,9 @@ struct VFormInfo;
 
 class SubFormObject : public LayoutObject {
 public:
-	using LayoutObject::LayoutObject;
+	// Out of line: the loaded subform's document (fSubDocument) is a complete type only there.
+	explicit SubFormObject(const LayoutObjectKind& inKind);
+	~SubFormObject() override;
 
 	uint16_t GetFlags() const { return fFlags; }
 	int16_t GetTableReference() const { return fTable; }

@@ -134,9 +134,12 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	   the pieces, anything else the combination's road. */ \
 	X(JoinFromView, kAny)
 
-// The real rows: the reals run's, an fReals expression's operations on registers of reals.
-// The loads and combinations by source keep CompiledSource's order, past their first row.
+// The real rows: X(name, operand). The reals run's (CompiledRun::RunReals), an fReals
+// expression's operations on registers of reals; an operand that is no real (but a call's result
+// combined in, a long taken as its real) gives the expression up to the cell rows. The loads and
+// combinations by source keep CompiledSource's order, past their first row.
 #define QZ_REAL_INSTRUCTIONS(X) \
+	/* Register fTarget takes the operand's real, by its source. */ \
 	X(RealLoadRegister, kRegister) \
 	X(RealLoadVariable, kVariable) \
 	X(RealLoadConstant, kConstant) \
@@ -187,13 +190,19 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	/* A load of an argument a kernel call reads where it is (fLent): nothing to do here. */ \
 	X(RealLent, kAny)
 
-// The pure rows: a pure method's frames' (see CompiledMethod::fPure), the operand read in
-// place, and the usual pairs taken as one instruction.
+// The pure rows: X(name, operand). A pure method's frames' (see CompiledMethod::fPure; parameters,
+// registers and call results all reals), the operand read in place, and the usual pairs taken as
+// one instruction; a parameter that is no real refuses the run, and the call takes the usual
+// call's road, the callee no more tried pure (CompiledMethod::fPureRefused).
 #define QZ_PURE_INSTRUCTIONS(X) \
+	/* Register fTarget takes the operand: a parameter, the step's constant, another register or \
+	   a call's result of the line. */ \
 	X(PureLoadParameter, kParameter) \
 	X(PureLoadConstant, kConstant) \
 	X(PureLoadRegister, kRegister) \
 	X(PureLoadResult, kCallResult) \
+	/* Register fTarget combined with the operand by fOperator through the real kernel; a \
+	   comparison, the expression's last step, gives the boolean. */ \
 	X(PureCombineParameter, kParameter) \
 	X(PureCombineConstant, kConstant) \
 	X(PureCombineRegister, kRegister) \
