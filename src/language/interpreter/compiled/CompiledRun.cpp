@@ -1138,34 +1138,20 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 
 void CompiledRun::Run()
 {
-	const int32_t count = fMethod.GetLineCount();
-	// A direct call sized the table it gives, and so did the caller of a run in a kept working
-	// state (the state's own table).
-	if (!fRun.fLines || (fDepth == 0 && !fOutermostKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
+	// The lines that do not look for a stop themselves (the run's own steps alone: numbers,
+	// conditions without calls, which cannot ask for one) are tested against the limit; the
+	// others look themselves (CheckStop).
+	uint32_t limit = 0;
+	if (!StartRun(limit))
 		return;
-	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
-	KeepSitesOfThisContext();
-	// The lines that do nothing first are passed, as every line's follow passes them: they look
-	// for no stop (as in the walk) and count for the yields.
-	fRun.fLine = fMethod.fFirstLine;
 	const CompiledLine* const lines = fMethod.fLines.data();
 	// The line to run, then the line after it: the run's line is fRun.fLine, not kept apart.
 	int32_t next = fRun.fLine;
 	VYieldPacer& pacer = *fYieldPacer; // read once: the lines' calls cannot move it
-	if (fMethod.fFirstPassed != 0)
-		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
 	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing, &&lineAppendsElement };
 	static_assert(std::size(kLines) == size_t(CompiledLine::kAppendsElement) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
-	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
-	// before the line (at the run's start, at a yield, by an error method) is to be looked
-	// for after it. The lines of the run's own steps alone (numbers, conditions without calls)
-	// do not look: they cannot ask for one. The others look themselves (CheckStop).
-	uint32_t limit = uint32_t(count);
-	LetGoStopRequest();
-	if (StopAsked()) [[unlikely]]
-		limit = 0;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
@@ -1318,15 +1304,8 @@ void CompiledRun::Run()
 			goto lineDone;
 		goto *kLines[size_t(line.fKind)];
 	lineAppendsElement:
-		// The insert and the store after it at once: the store's line counted for the yields
-		// (neither calls), the stop looked for after both.
-		if (AppendTextElement(line)) {
-			const CompiledLine& store = (&line)[1];
-			pacer.Count(1 + store.fFollowPassed);
-			fNext = store.fFollow;
-			CheckStop();
+		if (RunAppendLines(line, pacer))
 			goto lineDone;
-		}
 		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:

@@ -1083,6 +1083,18 @@ private:
 	// element made past the last, where both lines' steps would run (RunArrayEditLine's and
 	// StoreTextAtOwnSize's); false, nothing done, for the lines apart.
 	[[gnu::noinline]] bool AppendTextElement(const CompiledLine& inInsert);
+	// The insert and the store after it at once: the store's line counted for the yields
+	// (neither calls), the stop looked for after both. False: the lines run apart.
+	[[gnu::always_inline]] bool RunAppendLines(const CompiledLine& inInsert, VYieldPacer& ioPacer)
+	{
+		if (!AppendTextElement(inInsert))
+			return false;
+		const CompiledLine& store = (&inInsert)[1];
+		ioPacer.Count(1 + store.fFollowPassed);
+		fNext = store.fFollow;
+		CheckStop();
+		return true;
+	}
 	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);
@@ -1615,6 +1627,28 @@ private:
 		const uint64_t serial = fContext->GetSerial();
 		if (fScratch->fSitesContext != serial) [[unlikely]]
 			fScratch->ForgetSites(serial);
+	}
+	// The run's start: its line table checked and read, its first line set, the lines that do
+	// nothing first passed (they look for no stop, as in the walk, and count for the yields),
+	// and the limit the usual line's test holds fNext under: the line count, or 0 while a stop
+	// asked before the line (at the run's start, at a yield, by an error method) is to be
+	// looked for after it. False: no run (a direct call sized the table it gives, and so did
+	// the caller of a run in a kept working state: the state's own table).
+	[[gnu::always_inline]] bool StartRun(uint32_t& outLimit)
+	{
+		const int32_t count = fMethod.GetLineCount();
+		if (!fRun.fLines || (fDepth == 0 && !fOutermostKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
+			return false;
+		fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
+		KeepSitesOfThisContext();
+		fRun.fLine = fMethod.fFirstLine;
+		if (fMethod.fFirstPassed != 0)
+			CountPassedLines(fMethod.fFirstPassed);
+		outLimit = uint32_t(count);
+		LetGoStopRequest();
+		if (StopAsked()) [[unlikely]]
+			outLimit = 0;
+		return true;
 	}
 	std::vector<LanguageValue>& fRegisters;
 	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
