@@ -50,133 +50,13 @@ namespace {
 	return !inCall.fChecksBefore && !(inCall.fAfterLocals && inLocalsPointed);
 }
 
-} // namespace
-
-[[gnu::always_inline]] inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
+// Whether an array_size call is where the walk would make it as a step in the run inRun (not
+// before the arguments ahead of it matched, nor past a read of the locals the walk would read
+// again).
+[[gnu::always_inline]] inline bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall, const MethodExecState& inRun)
 {
-	VDBLanguageContext* const context = fRun.fContext;
-	if (!context)
-		return nullptr;
-	VDBLanguageRoot* const root = context->GetRoot();
-	// The verdict holds while nothing that could change it happened and the context's entry
-	// holds the command's body (a component may install another). The sites were found in the
-	// run's context (Run forgets those of another).
-	outVerdict = inSite && context == fContext && inSite->fEpoch == inEpoch && *inSite->fEntry == inBody;
-	// (CanRunCommandBodyAlone's test, in line.)
-	if (!outVerdict && (context->GetCommandBody(inCommand) != inBody || root->IsDebugLogOn()))
-		return nullptr;
-	// (The language error code is the effective context's own.)
-	if (context == fContext ? !NothingRaisedBeforeKernel() : !TaskErrors() || !TaskErrors()->IsEmpty() || context->PeekLanguageErrorCode() != 0)
-		return nullptr;
-	return root;
+	return inOperation.fStep == Instruction::kArrayCall && inCall.fCommand == kArraySizeCommand && OneSizeInPlace(inCall, inRun.fLocalsPointed);
 }
-
-[[gnu::always_inline]] inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict)
-{
-	if (inVerdict && inKey == ioSite->fKey)
-		return true;
-	uint32_t references = 0;
-	if (!ShapesMatchedAsTheyStand(inMatch, inKey, references) || references != 1u)
-		return false;
-	if (ioSite && fRun.fContext == fContext)
-		*ioSite = { inEpoch, fRun.fContext->GetCommandBodyEntry(inCommand), inKey };
-	return true;
-}
-
-// The array step site whose verdict holds now for the body inBody (the epoch, the context and
-// its body entry as the site's last match left them), nothing raised before; null otherwise.
-[[gnu::always_inline]] inline const CompiledRunScratch::CommandSite* CompiledRun::ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised)
-{
-	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
-	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
-	VDBLanguageContext* const context = fRun.fContext;
-	if (!site || context != fContext || !context || site->fEpoch != epoch || *site->fEntry != inBody)
-		return nullptr;
-	return inNothingRaised || NothingRaisedBeforeKernel() ? site : nullptr;
-}
-
-// array_size's step at once, for an operand of the number path: the count of the array where
-// the site's verdict holds for its kind, nothing raised before (what RunArraySize asks, without
-// its other roads); false for RunArraySize.
-[[gnu::always_inline]] inline bool CompiledRun::ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount)
-{
-	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCall.fArraySite, kArraySizeBody);
-	if (!site)
-		return false;
-	VDBLanguageContext* const context = fRun.fContext;
-	const VQzVariable* const variable = Bind(inCall.fPlan[0].fSlot);
-	if (!variable)
-		return false;
-	const LanguageValue& array = variable->GetCell();
-	const uBYTE arrayKind = array.fKind;
-	// (A key the site holds is an array's, of a kind below the shape's flag.)
-	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind)) != site->fKey)
-		return false;
-	outCount = GetArrayCount(array);
-	return true;
-}
-
-// Whether an array_size call is where the walk would make it as a step (not before the
-// arguments ahead of it matched, nor past a read of the locals the walk would read again).
-[[gnu::always_inline]] inline bool CompiledRun::ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const
-{
-	return inOperation.fStep == Instruction::kArrayCall && inCall.fCommand == kArraySizeCommand && !inCall.fChecksBefore && !(inCall.fAfterLocals && fRun.fLocalsPointed);
-}
-
-bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
-{
-	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
-	if (!ArraySizeInPlace(inOperation, call))
-		return false;
-	LanguageValue& result = fCallResults[call.fOrdinal];
-	if (int32_t count; ArraySizeAtOnce(call, count)) {
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		result.fKind = lkLongInteger;
-		result.fMode = 0;
-		CellSet<int32_t>(&result, kValueOffset, count);
-	} else if (!RunArraySize(call.fPlan[0], call.fMatch, call.fArraySite, result)) {
-		return false;
-	}
-	fMadeCalls = std::max(fMadeCalls, int32_t(call.fOrdinal + 1));
-	return true;
-}
-
-int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
-{
-	LanguageValue& result = fRun.fResult;
-	if (!IsPlainKind(result.fKind))
-		return -1;
-	if (inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kComparesOne) {
-		// A long compared with a real as the general operator compares them; the count read
-		// at once makes no call.
-		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-		const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
-		int32_t count;
-		if (!ArraySizeInPlace(operations[0], call))
-			return -1;
-		if (!ArraySizeAtOnce(call, count)) {
-			if (!ArraySizeOperand(operations[0]))
-				return -1;
-			count = CellGet<int32_t>(&fCallResults[operations[1].fOperand.fIndex], kValueOffset);
-			EndCalls();
-		}
-		const bool answer = operators::CompareReals(double(count), fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator, Precision());
-		result.fKind = lkBoolean;
-		result.fMode = 0;
-		result.fPayload[0] = answer ? 1 : 0;
-		return answer ? 1 : 0;
-	}
-	const bool done = RunNumbers<false>(inLine.fValue);
-	const NumberValue value = fNumbers[0];
-	EndCalls();
-	if (!done || value.fKind != lkBoolean)
-		return -1;
-	SetNumberCell(value, result);
-	return value.fBoolean ? 1 : 0;
-}
-
-namespace {
 
 // The insertion or deletion of inCount elements at inPosition in the variable's array, as the
 // body makes it where it does not raise: false, nothing done, for the body's road (a position
@@ -206,6 +86,378 @@ namespace {
 
 } // namespace
 
+// The parts of the array steps inline in them, which read the run's state.
+struct CompiledRun::ArraySteps {
+	// What every array step asks first: the context runs the command's own body (inBody) without
+	// a debug log (what the site's verdict, held, tells), and nothing was raised before the call,
+	// whose report it would be. Answers the context's root, null when the call must be made;
+	// outVerdict tells whether the verdict held.
+	[[gnu::always_inline]] static VDBLanguageRoot* ArrayStepRoot(CompiledRun& ioRun, int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
+	{
+		VDBLanguageContext* const context = ioRun.fRun.fContext;
+		if (!context)
+			return nullptr;
+		VDBLanguageRoot* const root = context->GetRoot();
+		// The verdict holds while nothing that could change it happened and the context's entry
+		// holds the command's body (a component may install another). The sites were found in the
+		// run's context (Run forgets those of another).
+		outVerdict = inSite && context == ioRun.fContext && inSite->fEpoch == inEpoch && *inSite->fEntry == inBody;
+		// (CanRunCommandBodyAlone's test, in line.)
+		if (!outVerdict && (context->GetCommandBody(inCommand) != inBody || root->IsDebugLogOn()))
+			return nullptr;
+		// (The language error code is the effective context's own.)
+		if (context == ioRun.fContext ? !ioRun.NothingRaisedBeforeKernel() : !ioRun.TaskErrors() || !ioRun.TaskErrors()->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+			return nullptr;
+		return root;
+	}
+
+	// The shapes of inKey matched as they stand, the array alone taken as a variable, kept as the
+	// site's verdict (ioSite null: none) under inEpoch, read before anything the verdict tells.
+	[[gnu::always_inline]] static bool ArrayStepMatched(CompiledRun& ioRun, const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict)
+	{
+		if (inVerdict && inKey == ioSite->fKey)
+			return true;
+		uint32_t references = 0;
+		if (!ShapesMatchedAsTheyStand(inMatch, inKey, references) || references != 1u)
+			return false;
+		if (ioSite && ioRun.fRun.fContext == ioRun.fContext)
+			*ioSite = { inEpoch, ioRun.fRun.fContext->GetCommandBodyEntry(inCommand), inKey };
+		return true;
+	}
+
+	// The array step site whose verdict holds now for the body inBody (the epoch, the context and
+	// its body entry as the site's last match left them), nothing raised before; null otherwise.
+	// (inNothingRaised: a holding site's test found nothing raised, and nothing ran since.)
+	[[gnu::always_inline]] static const CompiledRunScratch::CommandSite* ArraySiteHolding(CompiledRun& ioRun, uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised = false)
+	{
+		const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+		const CompiledRunScratch::CommandSite* const site = ioRun.ArraySiteAt(inSite);
+		VDBLanguageContext* const context = ioRun.fRun.fContext;
+		if (!site || context != ioRun.fContext || !context || site->fEpoch != epoch || *site->fEntry != inBody)
+			return nullptr;
+		return inNothingRaised || ioRun.NothingRaisedBeforeKernel() ? site : nullptr;
+	}
+
+	// array_size's step at once, for an operand of the number path: the count of the array where
+	// the site's verdict holds for its kind, nothing raised before (what RunArraySize asks, without
+	// its other roads); false for RunArraySize.
+	[[gnu::always_inline]] static bool ArraySizeAtOnce(CompiledRun& ioRun, const CompiledCall& inCall, int32_t& outCount)
+	{
+		const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(ioRun, inCall.fArraySite, kArraySizeBody);
+		if (!site)
+			return false;
+		VDBLanguageContext* const context = ioRun.fRun.fContext;
+		const VQzVariable* const variable = ioRun.Bind(inCall.fPlan[0].fSlot);
+		if (!variable)
+			return false;
+		const LanguageValue& array = variable->GetCell();
+		const uBYTE arrayKind = array.fKind;
+		// (A key the site holds is an array's, of a kind below the shape's flag.)
+		if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind)) != site->fKey)
+			return false;
+		outCount = GetArrayCount(array);
+		return true;
+	}
+
+	// An argument past the array as the call's cell would hold it (a lent constant, a lone
+	// variable's cell, the value a number path gave apart, or its register) and its shape in the
+	// memo's key; null for one the step does not take.
+	[[gnu::always_inline]] static const LanguageValue* ArrayStepArgument(CompiledRun& ioRun, const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape)
+	{
+		if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument) [[unlikely]]
+			return nullptr;
+		const LanguageValue* value;
+		if (inPlanned.fConstant != kNoSlot) {
+			value = ioRun.LentCell({ CompiledSource::kConstant, inPlanned.fConstant });
+			outShape = value->fKind;
+		} else if (inPlanned.fSlot != kNoSlot) {
+			const VQzVariable* bound = ioRun.Bind(inPlanned.fSlot);
+			if (!bound)
+				return nullptr;
+			value = &bound->GetCell();
+			outShape = uBYTE(kMemoVariableShape | value->fKind);
+		} else if (inReals) {
+			SetNumberCell({ lkReal, false, 0, inReals[inAt] }, ioReal);
+			value = &ioReal;
+			outShape = lkReal;
+		} else {
+			value = &ioRun.fRegisters[inPlanned.fRegister];
+			outShape = value->fKind;
+		}
+		return value->fKind < kMemoVariableShape ? value : nullptr;
+	}
+
+	// The key of an edit's arguments past the array (its first byte the array's shape, kinds below
+	// kMemoVariableShape), and the position and the count as the body reads them (a value is the
+	// number path's, a long or a real): false, for RunArrayEdit, where one is not a number so read.
+	[[gnu::always_inline]] static bool ArrayEditNumbers(CompiledRun& ioRun, const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount)
+	{
+		int32_t numbers[2] = { 0, 1 };
+		const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
+		const size_t count = inCommand.fArguments.size();
+		uint64_t key = ShapesMemoKeyBase(int32_t(count), inUnicode) | uint64_t(kMemoVariableShape | inArrayKind);
+		for (size_t i = 1; i < count; ++i) {
+			const CompiledCommandLine::Argument& planned = plan[i];
+			uBYTE shape;
+			if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
+				const NumberValue& number = ioRun.fNumbers[planned.fRegister];
+				shape = number.fKind;
+				if (shape == lkLongInteger) {
+					numbers[i - 1] = number.fLong;
+				} else if (shape == lkReal) {
+					numbers[i - 1] = RealStepNumber(number.fReal);
+				} else {
+					return false;
+				}
+			} else {
+				const LanguageValue* cell;
+				if (planned.fConstant != kNoSlot) {
+					cell = ioRun.LentCell({ CompiledSource::kConstant, planned.fConstant });
+					shape = cell->fKind;
+				} else {
+					const VQzVariable* const bound = ioRun.Bind(planned.fSlot);
+					if (!bound)
+						return false;
+					cell = &bound->GetCell();
+					shape = uBYTE(kMemoVariableShape | cell->fKind);
+				}
+				if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
+					return false;
+			}
+			key |= uint64_t(shape) << (8 * i);
+		}
+		outKey = key;
+		outPosition = numbers[0];
+		outCount = numbers[1];
+		return true;
+	}
+
+	// RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
+	// arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
+	// nothing done for RunArrayEdit. The values are the number path's, in their registers.
+	[[gnu::always_inline]] static bool ArrayEditAtOnce(CompiledRun& ioRun, const CompiledCommandLine& inCommand, bool inNothingRaised)
+	{
+		const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(ioRun, inCommand.fArraySite, kArrayEditBody, inNothingRaised);
+		if (!site)
+			return false;
+		VDBLanguageContext* const context = ioRun.fRun.fContext;
+		const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
+		const size_t count = inCommand.fArguments.size();
+		VQzVariable* const variable = ioRun.Bind(plan[0].fSlot);
+		if (!variable)
+			return false;
+		LanguageValue& array = variable->GetRecord().fCell;
+		const uBYTE arrayKind = array.fKind;
+		if (arrayKind >= kMemoVariableShape)
+			return false;
+		uint64_t key = ShapesMemoKeyBase(int32_t(count), context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind);
+		// The position and the count, read as the body reads them (a value is a long or a real).
+		int32_t numbers[2] = { 0, 1 };
+		for (size_t i = 1; i < count; ++i) {
+			const CompiledCommandLine::Argument& planned = plan[i];
+			uBYTE shape;
+			if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
+				const NumberValue& number = ioRun.fNumbers[planned.fRegister];
+				shape = number.fKind;
+				if (shape == lkLongInteger)
+					numbers[i - 1] = number.fLong;
+				else if (shape == lkReal)
+					numbers[i - 1] = operators::RoundToLongOfWhole(number.fReal);
+				else
+					return false;
+			} else {
+				const LanguageValue* cell;
+				if (planned.fConstant != kNoSlot) {
+					cell = ioRun.LentCell({ CompiledSource::kConstant, planned.fConstant });
+					shape = cell->fKind;
+				} else {
+					const VQzVariable* const bound = ioRun.Bind(planned.fSlot);
+					if (!bound)
+						return false;
+					cell = &bound->GetCell();
+					shape = uBYTE(kMemoVariableShape | cell->fKind);
+				}
+				if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
+					return false;
+			}
+			key |= uint64_t(shape) << (8 * i);
+		}
+		if (key != site->fKey)
+			return false;
+		return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
+	}
+
+	// An edit of an array at its own count, maybe with a constant added ("array_elements_insert($a;
+	// array_size($a)+1)"): the two sites' verdicts, what was raised before and the array found
+	// once, the count read at once into its register (as SizeWithConstantAtOnce reads it), then
+	// the edit as ArrayEditAtOnce makes it. False, nothing done, for the steps apart.
+	[[gnu::always_inline]] static bool ArrayEditAtOwnSize(CompiledRun& ioRun, const CompiledCommandLine& inCommand, const CompiledExpression& inValues)
+	{
+		const CompiledOperation* const operations = inValues.fOperations.data();
+		const CompiledCall& call = *ioRun.fMethod.fCalls[operations[0].fOperand.fIndex];
+		const uint16_t slot = inCommand.fArguments[0].fSlot;
+		// (The compiler found the count's array the edit's and the count's value its second
+		// argument alone: fAtOwnSize.)
+		const bool atOwnSize = inCommand.fAtOwnSize;
+		if ((!atOwnSize && call.fPlan[0].fSlot != slot) || !OneSizeInPlace(call, ioRun.fRun.fLocalsPointed))
+			return false;
+		// Both sites' verdicts hold under the epoch read now, in this context, for the bodies their
+		// entries hold (ArraySiteHolding's tests, the sites and the context read once for both).
+		const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+		const std::vector<CompiledRunScratch::CommandSite>& sites = ioRun.fScratch->fArraySites;
+		VDBLanguageContext* const context = ioRun.fRun.fContext;
+		if (inCommand.fArraySite >= sites.size() || call.fArraySite >= sites.size() || !context)
+			return false;
+		const CompiledRunScratch::CommandSite& edit = sites[inCommand.fArraySite];
+		const CompiledRunScratch::CommandSite& size = sites[call.fArraySite];
+		if (context != ioRun.fContext || edit.fEpoch != epoch || size.fEpoch != epoch || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody || !ioRun.NothingRaisedBeforeKernel())
+			return false;
+		VQzVariable* const variable = ioRun.Bind(slot);
+		if (!variable)
+			return false;
+		const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
+		const bool unicode = context->GetRoot()->IsUnicodeMode();
+		// (A key the site holds is an array's, of a kind below the shape's flag.)
+		const uint64_t arrayShape = uint64_t(kMemoVariableShape | arrayKind);
+		if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | arrayShape) != size.fKey)
+			return false;
+		int32_t position;
+		int32_t count = 1;
+		uint64_t key;
+		if (atOwnSize) {
+			// The array and the size's value alone: its shape and its number as ArrayEditNumbers
+			// reads them, without the register.
+			NumberValue value;
+			if (!SizeNumber(ioRun, inValues, GetArrayCount(variable->GetRecord().fCell), value))
+				return false;
+			key = ShapesMemoKeyBase(2, unicode) | arrayShape | uint64_t(value.fKind) << 8;
+			position = value.fKind == lkLongInteger ? value.fLong : RealStepNumber(value.fReal);
+		} else if (!SizeNumber(ioRun, inValues, GetArrayCount(variable->GetRecord().fCell), ioRun.fNumbers[operations[1].fTarget]) || !ArrayEditNumbers(ioRun, inCommand, arrayKind, unicode, key, position, count)) {
+			return false;
+		}
+		if (key != edit.fKey)
+			return false;
+		return EditArrayElements(inCommand.fCommand, *variable, position, count);
+	}
+
+	// The values of an edit's line that are one array_size call, maybe with a constant added
+	// (SizeWithConstantAtOnce): its count into the number register of its load, read at once;
+	// false, nothing done, for the number path.
+	[[gnu::always_inline]] static bool SizeAloneAtOnce(CompiledRun& ioRun, const CompiledExpression& inValues)
+	{
+		if (!inValues.fOneSize)
+			return false;
+		const CompiledOperation* const operations = inValues.fOperations.data();
+		if (inValues.fOperations.size() != 2)
+			return ioRun.SizeWithConstantAtOnce(inValues);
+		const CompiledCall& call = *ioRun.fMethod.fCalls[operations[0].fOperand.fIndex];
+		int32_t count;
+		if (!OneSizeInPlace(call, ioRun.fRun.fLocalsPointed) || !ArraySizeAtOnce(ioRun, call, count))
+			return false;
+		NumberValue& number = ioRun.fNumbers[operations[1].fTarget];
+		number.fKind = lkLongInteger;
+		number.fLong = count;
+		return true;
+	}
+
+	// The count alone as a long, or combined with the constant (the compiler took + and - of a long
+	// or a real only).
+	[[gnu::always_inline]] static bool SizeNumber(CompiledRun& ioRun, const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber)
+	{
+		if (inValues.fOperations.size() == 2) {
+			outNumber.fKind = lkLongInteger;
+			outNumber.fLong = inCount;
+			return true;
+		}
+		const CompiledOperation& combine = inValues.fOperations.data()[2];
+		const CompiledConstant& constant = ioRun.fMethod.GetConstant(combine.fOperand.fIndex);
+		// The usual literal, a real: the sum or difference OperateReals makes.
+		if (constant.fKind == lkReal && (combine.fOperator == OpPlus || combine.fOperator == OpMinus)) [[likely]] {
+			double real = double(inCount);
+			operators::CombineReals(real, operators::Signed(constant.fReal, combine.fMinus), combine.fOperator);
+			outNumber.fKind = lkReal;
+			outNumber.fReal = real;
+			return true;
+		}
+		return ioRun.CombineSizeWithConstant(combine, constant, inCount, outNumber);
+	}
+
+	// StoreLoneTextElement's share, inline in StoreTextAtOwnSize.
+	[[gnu::always_inline]] static bool ShareLoneTextElement(CompiledRun& ioRun, const CompiledOperation& inLoad, uBYTE* ioElement)
+	{
+		if (inLoad.fCode != Instruction::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
+			return false;
+		const LanguageValue* cell = nullptr;
+		if (inLoad.fOperand.fSource == CompiledSource::kVariable) {
+			const VQzVariable* const variable = ioRun.Bind(inLoad.fOperand.fIndex);
+			cell = variable ? &variable->GetCell() : nullptr;
+		} else if (inLoad.fOperand.fSource == CompiledSource::kParameter) {
+			cell = ioRun.ParameterCell(inLoad.fOperand.fIndex);
+		}
+		if (!cell || cell->fKind != lkUnicodeText)
+			return false;
+		// The copy's reference taken before the element's is let go (they may share the buffer).
+		uBYTE copy[VInlineString::kSize];
+		VInlineString::InitCopy(copy, CellBytes(*cell) + kInlineStringOffset);
+		VInlineString::Release(ioElement);
+		std::memcpy(ioElement, copy, VInlineString::kSize);
+		return true;
+	}
+};
+
+bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	if (!ArraySizeInPlace(inOperation, call, fRun))
+		return false;
+	LanguageValue& result = fCallResults[call.fOrdinal];
+	if (int32_t count; ArraySteps::ArraySizeAtOnce(*this, call, count)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		result.fKind = lkLongInteger;
+		result.fMode = 0;
+		CellSet<int32_t>(&result, kValueOffset, count);
+	} else if (!RunArraySize(call.fPlan[0], call.fMatch, call.fArraySite, result)) {
+		return false;
+	}
+	fMadeCalls = std::max(fMadeCalls, int32_t(call.fOrdinal + 1));
+	return true;
+}
+
+int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kComparesOne) {
+		// A long compared with a real as the general operator compares them; the count read
+		// at once makes no call.
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+		int32_t count;
+		if (!ArraySizeInPlace(operations[0], call, fRun))
+			return -1;
+		if (!ArraySteps::ArraySizeAtOnce(*this, call, count)) {
+			if (!ArraySizeOperand(operations[0]))
+				return -1;
+			count = CellGet<int32_t>(&fCallResults[operations[1].fOperand.fIndex], kValueOffset);
+			EndCalls();
+		}
+		const bool answer = operators::CompareReals(double(count), fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator, Precision());
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		return answer ? 1 : 0;
+	}
+	const bool done = RunNumbers<false>(inLine.fValue);
+	const NumberValue value = fNumbers[0];
+	EndCalls();
+	if (!done || value.fKind != lkBoolean)
+		return -1;
+	SetNumberCell(value, result);
+	return value.fBoolean ? 1 : 0;
+}
+
 bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult)
 {
 	if (inArray.fSlot == kNoSlot || inArray.fOperator != CommandArgument::kNoOperatorArgument)
@@ -214,7 +466,7 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
 	bool verdict;
-	const VDBLanguageRoot* const root = ArrayStepRoot(kArraySizeCommand, kArraySizeBody, site, epoch, verdict);
+	const VDBLanguageRoot* const root = ArraySteps::ArrayStepRoot(*this, kArraySizeCommand, kArraySizeBody, site, epoch, verdict);
 	if (!root)
 		return false;
 	const VQzVariable* const variable = Bind(inArray.fSlot);
@@ -225,7 +477,7 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 	if (!IsArrayKindAtOnce(arrayKind) || arrayKind >= kMemoVariableShape)
 		return false;
 	// Keyed as the call keys its memo: the array taken as a variable.
-	if (!ArrayStepMatched(inMatch, ShapesMemoKeyBase(1, root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind), kArraySizeCommand, site, epoch, verdict))
+	if (!ArraySteps::ArrayStepMatched(*this, inMatch, ShapesMemoKeyBase(1, root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind), kArraySizeCommand, site, epoch, verdict))
 		return false;
 	if (!IsPlainKind(outResult.fKind))
 		ClearLanguageValue(outResult);
@@ -233,34 +485,6 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 	outResult.fMode = 0;
 	CellSet<int32_t>(&outResult, kValueOffset, GetArrayCount(array));
 	return true;
-}
-
-// An argument past the array as the call's cell would hold it (a lent constant, a lone
-// variable's cell, the value a number path gave apart, or its register) and its shape in the
-// memo's key; null for one the step does not take.
-[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape)
-{
-	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument) [[unlikely]]
-		return nullptr;
-	const LanguageValue* value;
-	if (inPlanned.fConstant != kNoSlot) {
-		value = LentCell({ CompiledSource::kConstant, inPlanned.fConstant });
-		outShape = value->fKind;
-	} else if (inPlanned.fSlot != kNoSlot) {
-		const VQzVariable* bound = Bind(inPlanned.fSlot);
-		if (!bound)
-			return nullptr;
-		value = &bound->GetCell();
-		outShape = uBYTE(kMemoVariableShape | value->fKind);
-	} else if (inReals) {
-		SetNumberCell({ lkReal, false, 0, inReals[inAt] }, ioReal);
-		value = &ioReal;
-		outShape = lkReal;
-	} else {
-		value = &fRegisters[inPlanned.fRegister];
-		outShape = value->fKind;
-	}
-	return value->fKind < kMemoVariableShape ? value : nullptr;
 }
 
 template <bool kSearch>
@@ -274,7 +498,7 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
 	bool verdict;
-	const VDBLanguageRoot* const root = ArrayStepRoot(inCommand, kSearch ? kArraySearchBody : kArrayEditBody, site, epoch, verdict);
+	const VDBLanguageRoot* const root = ArraySteps::ArrayStepRoot(*this, inCommand, kSearch ? kArraySearchBody : kArrayEditBody, site, epoch, verdict);
 	if (!root)
 		return false;
 	VQzVariable* const variable = Bind(inPlan[0].fSlot);
@@ -287,18 +511,18 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 	// lone variables), and the numbers as its body reads them.
 	LanguageValue reals[2]; // the values a number path gives apart, as the call's cells hold them
 	uBYTE shape = 0;
-	const LanguageValue* const second = ArrayStepArgument(inPlan[1], inReals, 1, reals[0], shape);
+	const LanguageValue* const second = ArraySteps::ArrayStepArgument(*this, inPlan[1], inReals, 1, reals[0], shape);
 	if (!second)
 		return false;
 	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind) | uint64_t(shape) << 8;
 	const LanguageValue* third = nullptr;
 	if (inCount == 3) {
-		third = ArrayStepArgument(inPlan[2], inReals, 2, reals[1], shape);
+		third = ArraySteps::ArrayStepArgument(*this, inPlan[2], inReals, 2, reals[1], shape);
 		if (!third)
 			return false;
 		key |= uint64_t(shape) << 16;
 	}
-	if (!ArrayStepMatched(inMatch, key, inCommand, site, epoch, verdict))
+	if (!ArraySteps::ArrayStepMatched(*this, inMatch, key, inCommand, site, epoch, verdict))
 		return false;
 	LanguageValue& array = variable->GetRecord().fCell;
 	if constexpr (kSearch)
@@ -313,179 +537,6 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 
-// The key of an edit's arguments past the array (its first byte the array's shape, kinds below
-// kMemoVariableShape), and the position and the count as the body reads them (a value is the
-// number path's, a long or a real): false, for RunArrayEdit, where one is not a number so read.
-[[gnu::always_inline]] inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount)
-{
-	int32_t numbers[2] = { 0, 1 };
-	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
-	const size_t count = inCommand.fArguments.size();
-	uint64_t key = ShapesMemoKeyBase(int32_t(count), inUnicode) | uint64_t(kMemoVariableShape | inArrayKind);
-	for (size_t i = 1; i < count; ++i) {
-		const CompiledCommandLine::Argument& planned = plan[i];
-		uBYTE shape;
-		if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
-			const NumberValue& number = fNumbers[planned.fRegister];
-			shape = number.fKind;
-			if (shape == lkLongInteger) {
-				numbers[i - 1] = number.fLong;
-			} else if (shape == lkReal) {
-				numbers[i - 1] = RealStepNumber(number.fReal);
-			} else {
-				return false;
-			}
-		} else {
-			const LanguageValue* cell;
-			if (planned.fConstant != kNoSlot) {
-				cell = LentCell({ CompiledSource::kConstant, planned.fConstant });
-				shape = cell->fKind;
-			} else {
-				const VQzVariable* const bound = Bind(planned.fSlot);
-				if (!bound)
-					return false;
-				cell = &bound->GetCell();
-				shape = uBYTE(kMemoVariableShape | cell->fKind);
-			}
-			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
-				return false;
-		}
-		key |= uint64_t(shape) << (8 * i);
-	}
-	outKey = key;
-	outPosition = numbers[0];
-	outCount = numbers[1];
-	return true;
-}
-
-// RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
-// arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
-// nothing done for RunArrayEdit. The values are the number path's, in their registers.
-[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised)
-{
-	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody, inNothingRaised);
-	if (!site)
-		return false;
-	VDBLanguageContext* const context = fRun.fContext;
-	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
-	const size_t count = inCommand.fArguments.size();
-	VQzVariable* const variable = Bind(plan[0].fSlot);
-	if (!variable)
-		return false;
-	LanguageValue& array = variable->GetRecord().fCell;
-	const uBYTE arrayKind = array.fKind;
-	if (arrayKind >= kMemoVariableShape)
-		return false;
-	uint64_t key = ShapesMemoKeyBase(int32_t(count), context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind);
-	// The position and the count, read as the body reads them (a value is a long or a real).
-	int32_t numbers[2] = { 0, 1 };
-	for (size_t i = 1; i < count; ++i) {
-		const CompiledCommandLine::Argument& planned = plan[i];
-		uBYTE shape;
-		if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
-			const NumberValue& number = fNumbers[planned.fRegister];
-			shape = number.fKind;
-			if (shape == lkLongInteger)
-				numbers[i - 1] = number.fLong;
-			else if (shape == lkReal)
-				numbers[i - 1] = operators::RoundToLongOfWhole(number.fReal);
-			else
-				return false;
-		} else {
-			const LanguageValue* cell;
-			if (planned.fConstant != kNoSlot) {
-				cell = LentCell({ CompiledSource::kConstant, planned.fConstant });
-				shape = cell->fKind;
-			} else {
-				const VQzVariable* const bound = Bind(planned.fSlot);
-				if (!bound)
-					return false;
-				cell = &bound->GetCell();
-				shape = uBYTE(kMemoVariableShape | cell->fKind);
-			}
-			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
-				return false;
-		}
-		key |= uint64_t(shape) << (8 * i);
-	}
-	if (key != site->fKey)
-		return false;
-	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
-}
-
-// An edit of an array at its own count, maybe with a constant added ("array_elements_insert($a;
-// array_size($a)+1)"): the two sites' verdicts, what was raised before and the array found
-// once, the count read at once into its register (as SizeWithConstantAtOnce reads it), then
-// the edit as ArrayEditAtOnce makes it. False, nothing done, for the steps apart.
-[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues)
-{
-	const CompiledOperation* const operations = inValues.fOperations.data();
-	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
-	const uint16_t slot = inCommand.fArguments[0].fSlot;
-	// (The compiler found the count's array the edit's and the count's value its second
-	// argument alone: fAtOwnSize.)
-	const bool atOwnSize = inCommand.fAtOwnSize;
-	if ((!atOwnSize && call.fPlan[0].fSlot != slot) || !OneSizeInPlace(call, fRun.fLocalsPointed))
-		return false;
-	// Both sites' verdicts hold under the epoch read now, in this context, for the bodies their
-	// entries hold (ArraySiteHolding's tests, the sites and the context read once for both).
-	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
-	const std::vector<CompiledRunScratch::CommandSite>& sites = fScratch->fArraySites;
-	VDBLanguageContext* const context = fRun.fContext;
-	if (inCommand.fArraySite >= sites.size() || call.fArraySite >= sites.size() || !context)
-		return false;
-	const CompiledRunScratch::CommandSite& edit = sites[inCommand.fArraySite];
-	const CompiledRunScratch::CommandSite& size = sites[call.fArraySite];
-	if (context != fContext || edit.fEpoch != epoch || size.fEpoch != epoch || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody || !NothingRaisedBeforeKernel())
-		return false;
-	VQzVariable* const variable = Bind(slot);
-	if (!variable)
-		return false;
-	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
-	const bool unicode = context->GetRoot()->IsUnicodeMode();
-	// (A key the site holds is an array's, of a kind below the shape's flag.)
-	const uint64_t arrayShape = uint64_t(kMemoVariableShape | arrayKind);
-	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | arrayShape) != size.fKey)
-		return false;
-	int32_t position;
-	int32_t count = 1;
-	uint64_t key;
-	if (atOwnSize) {
-		// The array and the size's value alone: its shape and its number as ArrayEditNumbers
-		// reads them, without the register.
-		NumberValue value;
-		if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), value))
-			return false;
-		key = ShapesMemoKeyBase(2, unicode) | arrayShape | uint64_t(value.fKind) << 8;
-		position = value.fKind == lkLongInteger ? value.fLong : RealStepNumber(value.fReal);
-	} else if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]) || !ArrayEditNumbers(inCommand, arrayKind, unicode, key, position, count)) {
-		return false;
-	}
-	if (key != edit.fKey)
-		return false;
-	return EditArrayElements(inCommand.fCommand, *variable, position, count);
-}
-
-// The values of an edit's line that are one array_size call, maybe with a constant added
-// (SizeWithConstantAtOnce): its count into the number register of its load, read at once;
-// false, nothing done, for the number path.
-[[gnu::always_inline]] inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
-{
-	if (!inValues.fOneSize)
-		return false;
-	const CompiledOperation* const operations = inValues.fOperations.data();
-	if (inValues.fOperations.size() != 2)
-		return SizeWithConstantAtOnce(inValues);
-	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
-	int32_t count;
-	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySizeAtOnce(call, count))
-		return false;
-	NumberValue& number = fNumbers[operations[1].fTarget];
-	number.fKind = lkLongInteger;
-	number.fLong = count;
-	return true;
-}
-
 // SizeAloneAtOnce out of line, for an index too, and of the count added to or taken from by a
 // number constant ("array_size($a)+1"), combined as the number path combines them. (The
 // compiler found the operations of that shape: fOneSize.)
@@ -496,31 +547,9 @@ bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	int32_t count;
-	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySizeAtOnce(call, count))
+	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySteps::ArraySizeAtOnce(*this, call, count))
 		return false;
-	return SizeNumber(inValues, count, fNumbers[operations[1].fTarget]);
-}
-
-// The count alone as a long, or combined with the constant (the compiler took + and - of a long
-// or a real only).
-[[gnu::always_inline]] inline bool CompiledRun::SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber)
-{
-	if (inValues.fOperations.size() == 2) {
-		outNumber.fKind = lkLongInteger;
-		outNumber.fLong = inCount;
-		return true;
-	}
-	const CompiledOperation& combine = inValues.fOperations.data()[2];
-	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-	// The usual literal, a real: the sum or difference OperateReals makes.
-	if (constant.fKind == lkReal && (combine.fOperator == OpPlus || combine.fOperator == OpMinus)) [[likely]] {
-		double real = double(inCount);
-		operators::CombineReals(real, operators::Signed(constant.fReal, combine.fMinus), combine.fOperator);
-		outNumber.fKind = lkReal;
-		outNumber.fReal = real;
-		return true;
-	}
-	return CombineSizeWithConstant(combine, constant, inCount, outNumber);
+	return ArraySteps::SizeNumber(*this, inValues, count, fNumbers[operations[1].fTarget]);
 }
 
 bool CompiledRun::CombineSizeWithConstant(const CompiledOperation& inCombine, const CompiledConstant& inConstant, int32_t inCount, NumberValue& outNumber)
@@ -552,9 +581,9 @@ bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& 
 		const CompiledOperation* const operations = inIndex.fOperations.data();
 		const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 		int32_t count;
-		if (OneSizeInPlace(call, fRun.fLocalsPointed) && ArraySizeAtOnce(call, count)) {
+		if (OneSizeInPlace(call, fRun.fLocalsPointed) && ArraySteps::ArraySizeAtOnce(*this, call, count)) {
 			NumberValue& number = fNumbers[operations[1].fTarget];
-			if (SizeNumber(inIndex, count, number))
+			if (ArraySteps::SizeNumber(*this, inIndex, count, number))
 				return ElementPosition(number, outPosition);
 		}
 	}
@@ -563,30 +592,9 @@ bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& 
 	return ElementPosition(fNumbers[0], outPosition);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
-{
-	if (inLoad.fCode != Instruction::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
-		return false;
-	const LanguageValue* cell = nullptr;
-	if (inLoad.fOperand.fSource == CompiledSource::kVariable) {
-		const VQzVariable* const variable = Bind(inLoad.fOperand.fIndex);
-		cell = variable ? &variable->GetCell() : nullptr;
-	} else if (inLoad.fOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCell(inLoad.fOperand.fIndex);
-	}
-	if (!cell || cell->fKind != lkUnicodeText)
-		return false;
-	// The copy's reference taken before the element's is let go (they may share the buffer).
-	uBYTE copy[VInlineString::kSize];
-	VInlineString::InitCopy(copy, CellBytes(*cell) + kInlineStringOffset);
-	VInlineString::Release(ioElement);
-	std::memcpy(ioElement, copy, VInlineString::kSize);
-	return true;
-}
-
 bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
 {
-	return ShareLoneTextElement(inLoad, ioElement);
+	return ArraySteps::ShareLoneTextElement(*this, inLoad, ioElement);
 }
 
 bool CompiledRun::StoreTextAtOwnSize(const CompiledLine& inLine)
@@ -597,7 +605,7 @@ bool CompiledRun::StoreTextAtOwnSize(const CompiledLine& inLine)
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	if (call.fPlan[0].fSlot != inLine.fSlot || !OneSizeInPlace(call, fRun.fLocalsPointed))
 		return false;
-	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(call.fArraySite, kArraySizeBody);
+	const CompiledRunScratch::CommandSite* const site = ArraySteps::ArraySiteHolding(*this, call.fArraySite, kArraySizeBody);
 	if (!site)
 		return false;
 	VQzVariable* const variable = Bind(inLine.fSlot);
@@ -613,9 +621,9 @@ bool CompiledRun::StoreTextAtOwnSize(const CompiledLine& inLine)
 	NumberValue& number = fNumbers[operations[1].fTarget];
 	const int32_t count = GetArrayCount(array);
 	int32_t position;
-	if (!SizeNumber(inLine.fEnd, count, number) || !ElementPosition(number, position) || position > count)
+	if (!ArraySteps::SizeNumber(*this, inLine.fEnd, count, number) || !ElementPosition(number, position) || position > count)
 		return false;
-	if (!ShareLoneTextElement(inLine.fValue.fOperations[0], reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize))
+	if (!ArraySteps::ShareLoneTextElement(*this, inLine.fValue.fOperations[0], reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize))
 		return false;
 	// (No call made: EndCalls only for what was left before.)
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
@@ -633,14 +641,14 @@ bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 	// or with a constant added ("array_elements_insert($a;array_size($a)+1)"), is read at once
 	// without a call made.
 	// (Read at once, the count found nothing raised: nothing could raise since.)
-	if (values && inLine.fValue.fOneSize && ArrayEditAtOwnSize(command, inLine.fValue)) {
+	if (values && inLine.fValue.fOneSize && ArraySteps::ArrayEditAtOwnSize(*this, command, inLine.fValue)) {
 		if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 			EndCalls();
 		return true;
 	}
-	const bool atOnce = values && SizeAloneAtOnce(inLine.fValue);
+	const bool atOnce = values && ArraySteps::SizeAloneAtOnce(*this, inLine.fValue);
 	bool done = !values || atOnce || RunNumbers<false>(inLine.fValue);
-	if (done && !ArrayEditAtOnce(command, atOnce))
+	if (done && !ArraySteps::ArrayEditAtOnce(*this, command, atOnce))
 		done = ArrayEditOnCells(command);
 	if (values)
 		EndCalls();

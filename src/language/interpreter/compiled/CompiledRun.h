@@ -1054,15 +1054,8 @@ private:
 	// An fArrayEdit line as the edit's step, its values evaluated on the number path; false,
 	// nothing changed nor raised, for ExecuteCommand's road.
 	[[gnu::noinline]] bool RunArrayEditLine(const CompiledLine& inLine);
-	// An array step site whose verdict holds now for the body, nothing raised before; null otherwise.
-	// (inNothingRaised: a holding site's test found nothing raised, and nothing ran since.)
-	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised = false);
-	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
-	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised);
-	bool ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount);
-	bool ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues);
-	bool SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber);
-	bool SizeAloneAtOnce(const CompiledExpression& inValues);
+	// The parts of the steps inline in them, which read the run's state (CompiledArraySteps.cpp).
+	struct ArraySteps;
 	[[gnu::noinline]] bool SizeWithConstantAtOnce(const CompiledExpression& inValues);
 	// Its combination of the count with a constant other than a real added or taken.
 	[[gnu::noinline]] bool CombineSizeWithConstant(const CompiledOperation& inCombine, const CompiledConstant& inConstant, int32_t inCount, NumberValue& outNumber);
@@ -1074,7 +1067,6 @@ private:
 	// The text a lone variable or parameter holds (inLoad) shared into a text element; false,
 	// nothing done, for another operand or kind.
 	bool StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement);
-	bool ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement);
 	// "$a{array_size($a)}:=$t", maybe with a constant added to the count (an fOneSize index of
 	// the line's own array): a lone text variable or parameter shared into that element of a
 	// text array, the count read at once; false, nothing done, for StoreElementIn's roads.
@@ -1095,21 +1087,11 @@ private:
 		CheckStop();
 		return true;
 	}
-	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);
 	template <bool kSearch>
 	[[gnu::noinline]] bool RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult, const double* inReals);
-	// What every array step asks first: the context runs the command's own body (inBody) without
-	// a debug log (what the site's verdict, held, tells), and nothing was raised before the call,
-	// whose report it would be. Answers the context's root, null when the call must be made;
-	// outVerdict tells whether the verdict held.
-	VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict);
-	// The shapes of inKey matched as they stand, the array alone taken as a variable, kept as the
-	// site's verdict (ioSite null: none) under inEpoch, read before anything the verdict tells.
-	bool ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict);
 	CompiledRunScratch::CommandSite* ArraySiteAt(uint16_t inSite) { return inSite < fScratch->fArraySites.size() ? &fScratch->fArraySites[inSite] : nullptr; }
-	const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
 	// --- Texts appended and numbers updated
