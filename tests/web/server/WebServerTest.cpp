@@ -755,6 +755,24 @@ TEST_F(WebServer, UnreadableRequestsAreAnsweredBeforeTheConnectionCloses)
 	EXPECT_EQ(RawExchange(sSite->Port(), "GET /index.html HTTP/1.0\r\n\r\n").rfind("HTTP/1.0 200 ", 0), 0u);
 }
 
+// The requests about the server itself reach no handler nor the connection method: OPTIONS of
+// "*" is answered with the server's methods, CONNECT refused as by a server that is no proxy.
+// OPTIONS of a path is the handlers' again.
+TEST_F(WebServer, OptionsOfTheServerAndConnectAreTheServersOwn)
+{
+	const std::string options = RawExchange(sSite->Port(), "OPTIONS * HTTP/1.1\r\nHost: h\r\n\r\n");
+	EXPECT_EQ(options.rfind("HTTP/1.1 200 ", 0), 0u) << options.substr(0, 200);
+	EXPECT_NE(options.find("\r\nAllow: GET, HEAD, POST, OPTIONS\r\n"), std::string::npos) << options.substr(0, 200);
+	EXPECT_NE(options.find("\r\nContent-Length: 0\r\n"), std::string::npos) << options.substr(0, 200);
+	EXPECT_EQ(options.find("fallback"), std::string::npos) << options;
+	for (const char* target : { "example.com:443", "127.0.0.1:80" }) {
+		const std::string connect = RawExchange(sSite->Port(), std::string("CONNECT ") + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+		EXPECT_EQ(connect.rfind("HTTP/1.1 501 ", 0), 0u) << target << ": " << connect.substr(0, 200);
+		EXPECT_EQ(connect.find("fallback"), std::string::npos) << connect;
+	}
+	EXPECT_EQ(Get("/qzscript/o", "-X OPTIONS").fBody, "fallback /qzscript/o");
+}
+
 // A new session whose first request fails (no such method, a method not published, a method
 // that fails) ends within about a second; one whose first request succeeds stays.
 TEST_F(WebServer, ASessionWhoseFirstRequestFailedIsNotKept)
