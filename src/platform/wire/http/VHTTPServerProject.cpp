@@ -1,3 +1,15 @@
+// The HTTP server project over Boost.Beast. Sections:
+//   - the jobs and the handlers' patterns (VHTTPJob, VHandlerPattern, VHandlerEntry);
+//   - the project's state (VHTTPServerProject::Impl);
+//   - the connections, plain and TLS: reading a request, refusing one it cannot read, writing
+//     the answer, closing (VHTTPConnection, VHTTPConnectionOn);
+//   - the warnings of the event log, the TLS files and the acceptors (ReadDHParamsFile,
+//     OpenAcceptor);
+//   - accepting and dispatching: the answers of the server itself, those at once on the I/O
+//     thread, the queue and its workers (Dispatch, AnswerForTheServer, AnswerAtOnce, WorkerLoop);
+//   - handling and sending a request (Process, Send);
+//   - the project's interface: handlers, authentication, start and stop.
+
 #include "platform/wire/http/VHTTPServerProject.h"
 
 #include "platform/base/ILogger.h"
