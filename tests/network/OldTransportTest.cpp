@@ -1,5 +1,9 @@
 // The older transport over real loopback sockets: one component serves and connects in the
-// same process, as a server that is also a client would.
+// same process, as a server that is also a client would. Sections: the fixture and a TLS peer
+// written by hand; addresses and plain sockets; connecting, certificates and sessions; the
+// frames on the wire and the ends of a connection (errors left by another, a client gone, the
+// keep-alive); access rules and discovery; raw connections; the resume and reconnection; many
+// sessions at once, aborted reads and the bounds of unread messages.
 
 #include "network/oldtransport/CommAddress.h"
 #include "network/oldtransport/CommDispatch.h"

@@ -1,3 +1,8 @@
+// Dates, times and numbers as text. Sections: reading dates (typed, ISO, written in full, with
+// the month named, in each dialect's forms); writing dates and times; reading and writing reals
+// and integers through the display formats; the format characters and the decimal point; the
+// formats a database prepares, masks and older formats.
+
 #include "runtime/formats/DateTimeText.h"
 #include "platform/base/VCivilDays.h"
 #include "runtime/formats/DisplayFormats.h"

@@ -1,6 +1,11 @@
 // The web server as a user meets it: the fixture application tests/fixtures/web/site built
 // with qzapp, served with qzapp serve on a loopback port the system chooses, and asked with
-// curl. Every request is bounded in time.
+// curl. Every request is bounded in time. Sections: the served site; action, REST and page
+// URLs and the connection method's fallback; authentication and files; compression, keep-alive,
+// forms and request commands; sessions and their processes; settings; raw exchanges (requests
+// the server cannot read, the server's own answers to OPTIONS * and CONNECT); sessions whose
+// first request failed; the limits of sessions and workers, the stop, open servers without
+// passwords and qz serving from its start.
 
 #include "app/ProgramEntry.h"
 #include "support/ShellRun.h"
