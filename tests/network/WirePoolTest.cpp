@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -205,8 +206,9 @@ private:
 TEST(WireServer, StopWaitsForConnectionsHandedOn)
 {
 	VHandOnSession handOn;
-	auto server = std::make_unique<VServer>(handOn, nullptr, 4);
-	handOn.fServer = server.get();
+	std::optional<VServer> server;
+	server.emplace(handOn, nullptr, 4);
+	handOn.fServer = &*server;
 	ASSERT_EQ(server->Start("127.0.0.1", 0), VE_OK);
 	std::vector<VRefPtr<VTCPEndPoint>> clients(2);
 	for (auto& client : clients)
