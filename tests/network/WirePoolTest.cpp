@@ -11,7 +11,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -206,19 +205,17 @@ private:
 TEST(WireServer, StopWaitsForConnectionsHandedOn)
 {
 	VHandOnSession handOn;
-	std::optional<VServer> server;
-	server.emplace(handOn, nullptr, 4);
-	handOn.fServer = &*server;
-	ASSERT_EQ(server->Start("127.0.0.1", 0), VE_OK);
+	VServer server(handOn, nullptr, 4);
+	handOn.fServer = &server;
+	ASSERT_EQ(server.Start("127.0.0.1", 0), VE_OK);
 	std::vector<VRefPtr<VTCPEndPoint>> clients(2);
 	for (auto& client : clients)
-		ASSERT_EQ(VTCPEndPoint::Connect("127.0.0.1", server->GetPort(), 5000, client), VE_OK);
-	for (int waited = 0; server->GetSessions().GetCount() < clients.size() && waited < 500; ++waited)
+		ASSERT_EQ(VTCPEndPoint::Connect("127.0.0.1", server.GetPort(), 5000, client), VE_OK);
+	for (int waited = 0; server.GetSessions().GetCount() < clients.size() && waited < 500; ++waited)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_EQ(server->GetSessions().GetCount(), clients.size());
+	ASSERT_EQ(server.GetSessions().GetCount(), clients.size());
 
-	server->Stop();
+	server.Stop();
 	EXPECT_EQ(handOn.fEnded.load(), 2) << "Stop returned before the sessions handed on ended";
-	EXPECT_EQ(server->GetSessions().GetCount(), 0u);
-	server.reset();
+	EXPECT_EQ(server.GetSessions().GetCount(), 0u);
 }
