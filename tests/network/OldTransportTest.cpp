@@ -663,6 +663,11 @@ TEST_F(OldTransport, AClientGoneWithoutClosingEndsItsSessionsAtOnce)
 			delete std::exchange(peer.fTls, nullptr);
 			ASSERT_TRUE(Pump([&] { return served->IsWaitingForResume(); }));
 			EXPECT_GT(read.result, 0) << "kept for the client's resume";
+			// The read's block is this frame's: it ends here, not with the fixture's shutdown.
+			CommPB abort;
+			abort.session = fAccepted;
+			EXPECT_EQ(Call(abort, kCommAbort), 0);
+			EXPECT_EQ(read.result, kCommAborted);
 		} else {
 			::shutdown(socketNumber, SHUT_WR);
 			ASSERT_TRUE(Wait(read));
