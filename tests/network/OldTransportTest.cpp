@@ -1,5 +1,9 @@
 // The older transport over real loopback sockets: one component serves and connects in the
-// same process, as a server that is also a client would.
+// same process, as a server that is also a client would. Sections: the fixture and a TLS peer
+// written by hand; addresses and plain sockets; connecting, certificates and sessions; the
+// frames on the wire and the ends of a connection (errors left by another, a client gone, the
+// keep-alive); access rules and discovery; raw connections; the resume and reconnection; many
+// sessions at once, aborted reads and the bounds of unread messages.
 
 #include "network/oldtransport/CommAddress.h"
 #include "network/oldtransport/CommDispatch.h"
@@ -23,6 +27,7 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace oldtransport;
@@ -630,6 +635,50 @@ TEST_F(OldTransport, ErrorsLeftByAnotherConnectionDoNotEndAWaitingRead)
 	EXPECT_EQ(peer.fTls->LastError(), EWOULDBLOCK);
 }
 
+// A client whose stream ends without the TLS close has ended (killed, crashed): its sessions
+// end at once, their reads with them. One that closed its TLS first, as a client does before it
+// reconnects, may still resume: its sessions wait through the grace.
+TEST_F(OldTransport, AClientGoneWithoutClosingEndsItsSessionsAtOnce)
+{
+	StartServer();
+	for (const bool closedFirst : { false, true }) {
+		SCOPED_TRACE(closedFirst ? "the TLS closed first" : "the stream ended unclosed");
+		int socketNumber = HandPeer::ConnectTo(fPort);
+		HandPeer peer(fSecurity, socketNumber, false);
+		fAccepting = true;
+		fAccepted = nullptr;
+		auto pump = [&] { Turn(1); };
+		std::vector<uint8_t> bytes;
+		ASSERT_TRUE(peer.Read(bytes, kGreetingSize, pump));
+		ASSERT_TRUE(peer.Write(Header(kFrameOpen, 1, 0), pump));
+		ASSERT_TRUE(Pump([&] { return fAccepted != nullptr; }));
+		CQzConn* served = fAcceptedConnection;
+		char got[8];
+		CommPB read;
+		read.session = fAccepted;
+		read.data = got;
+		read.length = 8;
+		ASSERT_EQ(Call(read, kCommRead), kCommPending);
+		if (closedFirst) {
+			delete std::exchange(peer.fTls, nullptr);
+			ASSERT_TRUE(Pump([&] { return served->IsWaitingForResume(); }));
+			EXPECT_GT(read.result, 0) << "kept for the client's resume";
+			// The read's block is this frame's: it ends here, not with the fixture's shutdown.
+			CommPB abort;
+			abort.session = fAccepted;
+			EXPECT_EQ(Call(abort, kCommAbort), 0);
+			EXPECT_EQ(read.result, kCommAborted);
+		} else {
+			::shutdown(socketNumber, SHUT_WR);
+			ASSERT_TRUE(Wait(read));
+			EXPECT_EQ(read.result, kCommConnectionFailed);
+			CommPB close;
+			close.session = fAccepted;
+			EXPECT_EQ(Call(close, kCommClose), 0);
+		}
+	}
+}
+
 TEST_F(OldTransport, KeepAliveEndsASilentPeer)
 {
 	SetParam("time", 1);
@@ -931,8 +980,11 @@ TEST_F(OldTransport, AReconnectedClientResumesItsSessions)
 	pending.length = 4;
 	ASSERT_EQ(Call(pending, kCommRead), kCommPending);
 
-	// The link breaks under both ends.
-	::shutdown(oldServerSide->socket->GetSocket(), SHUT_RDWR);
+	// The link breaks: the client stops hearing its server, and its socket ends in a reset.
+	const int clientSocket = client->connection->socket->GetSocket();
+	const linger reset{ 1, 0 };
+	ASSERT_EQ(::setsockopt(clientSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+	::shutdown(clientSocket, SHUT_RD);
 	ASSERT_TRUE(Wait(pending));
 	EXPECT_EQ(pending.result, kCommReconnected);
 	EXPECT_NE(std::find(Diagnostics().begin(), Diagnostics().end(), "AUTOMATIC_RECONNECT"), Diagnostics().end());

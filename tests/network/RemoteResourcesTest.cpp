@@ -490,10 +490,11 @@ TEST_F(RemoteResources, TheMonitorsRemoteActionAsksTheServerToGoOn)
 	push(1);
 	application.AdoptRemoteSession(std::make_unique<StructureSession>(*bob.fStructure), nullptr);
 	push(2);
+	// A box counts as executed once its request 91 was answered, and the server stops
+	// listening before it answers: when push returns, what the box asked has been done.
 	auto listening = [this] { return nlohmann::json::parse(fServer->GetStatusJSON())["listening"].get<bool>(); };
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	EXPECT_TRUE(listening()) << "kind 2, and kind 1 before a database";
 	push(1);
-	EXPECT_TRUE(WaitUntil([&] { return !listening(); })) << "the shutdown asked stops the listening";
+	EXPECT_FALSE(listening()) << "the shutdown asked stops the listening";
 	bob.fStructure->StopListening();
 }

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -132,4 +133,89 @@ TEST(WireServer, SessionsCountedAndEndedAtStop)
 	EXPECT_EQ(server.GetSessions().GetCount(), 0u);
 	char byte = 0;
 	EXPECT_EQ(clients[1]->ReadExactly(&byte, 1, 5000), VE_SRVR_CONNECTION_BROKEN) << "ended by the stop";
+}
+
+namespace {
+
+// Hands its connection to a thread of its own, which reads until the connection breaks and
+// ends the session there, a little later, as a server's queue of connections does.
+class VHandOnSession : public VTCPConnectionHandlerFactory {
+public:
+	class Handler : public VConnectionHandler {
+	public:
+		explicit Handler(VHandOnSession& inOwner) : fOwner(inOwner) {}
+		VError SetEndPoint(VTCPEndPoint* inEndPoint) override
+		{
+			fEndPoint = VRefPtr<VTCPEndPoint>(inEndPoint);
+			return inEndPoint ? VE_OK : VE_SRVR_INVALID_PARAMETER;
+		}
+		VError Handle(VError& outError) override
+		{
+			outError = VE_OK;
+			fOwner.HandOn(fEndPoint);
+			return VE_OK;
+		}
+		OsType GetKind() const override { return MakeOsType("hand"); }
+		VError Close() override { return VE_OK; }
+
+	private:
+		VHandOnSession& fOwner;
+		VRefPtr<VTCPEndPoint> fEndPoint;
+	};
+
+	~VHandOnSession() override
+	{
+		for (std::thread& thread : fThreads)
+			thread.join();
+	}
+	VConnectionHandler* CreateConnectionHandler(VError& outError) override
+	{
+		outError = VE_OK;
+		return new Handler(*this);
+	}
+	OsType GetKind() const override { return MakeOsType("hanf"); }
+	VError AddPort(sLONG) override { return VE_OK; }
+	VError GetPorts(std::vector<sLONG>&) const override { return VE_OK; }
+
+	void HandOn(VRefPtr<VTCPEndPoint> inEndPoint)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fThreads.emplace_back([this, endPoint = std::move(inEndPoint)] {
+			char byte = 0;
+			while (endPoint->ReadExactly(&byte, 1, 0) == VE_OK)
+				;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			fEnded.fetch_add(1);
+			fServer->EndSession(*endPoint);
+		});
+	}
+
+	VServer* fServer = nullptr;
+	std::atomic<int> fEnded{ 0 };
+
+private:
+	std::mutex fMutex;
+	std::vector<std::thread> fThreads;
+};
+
+} // namespace
+
+// The stop waits for the connections handed on to end where they went: none calls back into
+// a server whose Stop returned (or that is gone).
+TEST(WireServer, StopWaitsForConnectionsHandedOn)
+{
+	VHandOnSession handOn;
+	VServer server(handOn, nullptr, 4);
+	handOn.fServer = &server;
+	ASSERT_EQ(server.Start("127.0.0.1", 0), VE_OK);
+	std::vector<VRefPtr<VTCPEndPoint>> clients(2);
+	for (auto& client : clients)
+		ASSERT_EQ(VTCPEndPoint::Connect("127.0.0.1", server.GetPort(), 5000, client), VE_OK);
+	for (int waited = 0; server.GetSessions().GetCount() < clients.size() && waited < 500; ++waited)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_EQ(server.GetSessions().GetCount(), clients.size());
+
+	server.Stop();
+	EXPECT_EQ(handOn.fEnded.load(), 2) << "Stop returned before the sessions handed on ended";
+	EXPECT_EQ(server.GetSessions().GetCount(), 0u);
 }

@@ -93,8 +93,10 @@ void CQzConn::ResetActivityIfTimed()
 void CQzConn::Lose(int32_t inEvent)
 {
 	Event(inEvent);
+	// A client whose process ended (its stream ends without the TLS close) never resumes.
+	const bool clientGone = socket && socket->EndedUnclosed();
 	CloseSocket();
-	if (!outgoing && tls && active) {
+	if (!outgoing && tls && active && !clientGone) {
 		// Its client may come back with the resume header within the grace.
 		if (lostAt == 0)
 			lostAt = CommSeconds();

@@ -71,11 +71,15 @@ int TlsSocket::Fail(int inSSLResult)
 		fLastError = EWOULDBLOCK;
 		return -1;
 	}
+	// The end of the stream before a close record (OpenSSL 3 tells it as an error of its own,
+	// older versions as a system error without errno).
+	const bool unclosed = (kind == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) || (kind == SSL_ERROR_SYSCALL && errno == 0);
 	ERR_clear_error();
 	if (kind == SSL_ERROR_ZERO_RETURN) {
 		fLastError = 0;
 		return 0;
 	}
+	fEndedUnclosed = fEndedUnclosed || unclosed;
 	fLastError = (kind == SSL_ERROR_SYSCALL && errno != 0) ? errno : ECONNRESET;
 	return -1;
 }

@@ -36,6 +36,9 @@ public:
 	// 1 when the descriptor is ready for kind (0 read, 1 write, 2 error), else 0.
 	int Wait(int inKind) const;
 	int LastError() const { return fLastError; }
+	// The stream ended without the peer's TLS close: its process ended (killed, crashed or
+	// gone without closing), which a link that broke does not tell.
+	bool EndedUnclosed() const { return fEndedUnclosed; }
 	int GetSocket() const { return fSocket; }
 
 private:
@@ -49,6 +52,7 @@ private:
 	int fLastError = 0;
 	// The last read wanted more from the socket: what the buffer holds is not a whole record.
 	bool fStarved = false;
+	bool fEndedUnclosed = false;
 };
 
 class Security {

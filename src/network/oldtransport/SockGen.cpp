@@ -565,6 +565,11 @@ int32_t SockGen::WritePartial(const void* inData, int32_t inCount)
 	return 1;
 }
 
+bool SockGen::EndedUnclosed() const
+{
+	return fHandle && fHandle->fTlsSocket && fHandle->fTlsSocket->EndedUnclosed();
+}
+
 int32_t SockGen::ReceiveDatagram(void* outData, int32_t inSize, sockaddr_in* outFrom, socklen_t* ioFromLength)
 {
 	if (!fHandle || !fHandle->fPlain)

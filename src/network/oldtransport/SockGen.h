@@ -116,6 +116,8 @@ public:
 	void ClearWouldBlock() { fWouldBlock = false; }
 	void SetConnectTimeout(int32_t inSeconds) { fConnectTimeout = inSeconds; }
 	int32_t GetLastError() const { return fLastError; }
+	// A TLS stream whose peer ended without closing it (TlsSocket::EndedUnclosed).
+	bool EndedUnclosed() const;
 	int32_t GetSocket() const;
 	// Bytes already received (into the buffer, or decoded by TLS) that no read took yet.
 	bool HasInputWaiting() const;

@@ -259,9 +259,17 @@ VError VQzServer::StartListening()
 
 void VQzServer::QueueIncomingConnection(VQzConnection& inConnection)
 {
-	std::lock_guard<std::mutex> lock(fIncomingMutex);
-	fIncoming.emplace_back(&inConnection);
-	fIncomingChanged.notify_one();
+	{
+		std::lock_guard<std::mutex> lock(fIncomingMutex);
+		// Once the stop has emptied the queue nobody would take it: its handler's job ends
+		// the closed connection's session, which the network server's stop waits for.
+		if (!fStopping.load()) {
+			fIncoming.emplace_back(&inConnection);
+			fIncomingChanged.notify_one();
+			return;
+		}
+	}
+	inConnection.Close();
 }
 
 VRefPtr<VQzConnection> VQzServer::PopIncomingConnection()

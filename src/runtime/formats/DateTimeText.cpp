@@ -94,6 +94,15 @@ icu::UnicodeString FoldedMonthName(icu::UnicodeString inName)
 	return inName;
 }
 
+// The dialect's locale for dates: its names and patterns, the Gregorian calendar.
+icu::Locale DialectDateLocale(DialectCode inDialect)
+{
+	VString tag;
+	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(inDialect, tag);
+	UErrorCode status = U_ZERO_ERROR;
+	return WithGregorianCalendar(icu::Locale::forLanguageTag(tag.ToUTF8(), status));
+}
+
 using MonthNameList = std::vector<std::pair<icu::UnicodeString, sWORD>>;
 
 // The names the dialect's medium and long forms write a month with: wide and abbreviated, in
@@ -112,12 +121,8 @@ const MonthNameList& DialectMonthNames(DialectCode inDialect)
 	sKept.fDialect = inDialect;
 	sKept.fMade = true;
 	sKept.fNames.clear();
-	VString tag;
-	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(inDialect, tag);
 	UErrorCode status = U_ZERO_ERROR;
-	const icu::Locale locale = icu::Locale::forLanguageTag(tag.ToUTF8(), status);
-	status = U_ZERO_ERROR;
-	icu::DateFormatSymbols symbols(locale, status);
+	icu::DateFormatSymbols symbols(DialectDateLocale(inDialect), status);
 	if (U_FAILURE(status))
 		return sKept.fNames;
 	for (auto context : { icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE })
@@ -412,12 +417,8 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen, bool inFullYear = f
 		kept->fFormat.reset();
 		for (Written& written : kept->fWritten)
 			written.fSet = false;
-		VString tag;
-		VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(dialect, tag);
 		UErrorCode status = U_ZERO_ERROR;
-		icu::Locale locale = icu::Locale::forLanguageTag(tag.ToUTF8(), status);
-		status = U_ZERO_ERROR;
-		auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern.GetCPointer(), pattern.GetLength()), locale, status);
+		auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern.GetCPointer(), pattern.GetLength()), DialectDateLocale(dialect), status);
 		if (U_SUCCESS(status)) {
 			format->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
 			UseProlepticGregorian(*format);
@@ -611,14 +612,96 @@ void ReadDateWithMonthName(const VString& inText, DateOrder inOrder, const sLONG
 	StoreReadDate(inNumbers[day], month, inNumbers[1 - day], inDigits[1 - day], outDate);
 }
 
+// The dialect's short, medium and long date forms as SystemForm writes them (each also with
+// its year in full), made to read; kept per thread for the dialect read last.
+struct SystemReadForms {
+	DialectCode fDialect = 0;
+	bool fMade = false;
+	std::vector<std::unique_ptr<icu::SimpleDateFormat>> fFormats;
+};
+
+SystemReadForms& SystemReadFormsOf(VIntlMgr& inIntl)
+{
+	thread_local SystemReadForms sForms;
+	const DialectCode dialect = inIntl.GetDialectCode();
+	if (sForms.fMade && sForms.fDialect == dialect)
+		return sForms;
+	sForms.fFormats.clear();
+	sForms.fDialect = dialect;
+	sForms.fMade = true;
+	const icu::Locale locale = DialectDateLocale(dialect);
+	UErrorCode status = U_ZERO_ERROR;
+	for (const VString& pattern : { inIntl.GetShortDatePattern(), inIntl.GetMediumDatePattern(), inIntl.GetLongDatePattern() }) {
+		const VString full = WithFullYear(pattern);
+		for (const VString* form : { &pattern, &full }) {
+			if (form == &full && full == pattern)
+				continue;
+			status = U_ZERO_ERROR;
+			auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(form->GetCPointer(), form->GetLength()), locale, status);
+			if (U_FAILURE(status))
+				continue;
+			format->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+			UseProlepticGregorian(*format);
+			format->setLenient(false);
+			sForms.fFormats.push_back(std::move(format));
+		}
+	}
+	return sForms;
+}
+
+// A date as one of the dialect's own forms writes it, the whole text read (spaces around it
+// aside); a year on two digits falls in the century rule's window.
+bool ReadDateInSystemForms(const VString& inText, DateFields& outDate)
+{
+	SystemReadForms& forms = SystemReadFormsOf(*IntlMgr());
+	icu::UnicodeString text(inText.GetCPointer(), inText.GetLength());
+	text.trim();
+	if (text.isEmpty())
+		return false;
+	sLONG baseYear, pivot;
+	GetCenturyRule(baseYear, pivot);
+	const UDate windowStart = UDate(DaysFromCivil(baseYear + pivot, 1, 1) - kDays1970) * 86400000.0;
+	for (const std::unique_ptr<icu::SimpleDateFormat>& format : forms.fFormats) {
+		UErrorCode status = U_ZERO_ERROR;
+		format->set2DigitYearStart(windowStart, status);
+		icu::ParsePosition position(0);
+		const UDate when = format->parse(text, position);
+		if (position.getErrorIndex() >= 0 || position.getIndex() != text.length())
+			continue;
+		const DateFields read = DaysToDate(sLONG(sLONG8(std::floor(when / 86400000.0)) + kDays1970 - kDays1904));
+		if (IsEmptyDate(read))
+			continue;
+		outDate = read;
+		return true;
+	}
+	return false;
+}
+
+void ParseDateInSystemOrder(const VString& inText, DateFields& outDate);
+
 } // namespace
 
+// The own reading takes numbers in the system's order and month names; what it cannot make a
+// date of is read as the dialect's forms write it: names with prefixes and inflections,
+// abbreviations with inner dots, a year first whatever the short order.
 void ParseDateText(const VString& inText, DateFields& outDate)
 {
 	sLONG seconds;
 	if (ParseIsoDateTime(inText, outDate, seconds))
 		return;
 	outDate = DateFields();
+	ParseDateInSystemOrder(inText, outDate);
+	if (IsEmptyDate(outDate) || !IsValidDate(outDate)) {
+		DateFields read;
+		if (ReadDateInSystemForms(inText, read))
+			outDate = read;
+	}
+}
+
+namespace {
+
+void ParseDateInSystemOrder(const VString& inText, DateFields& outDate)
+{
 	const DateOrder order = IntlMgr()->GetDateOrder();
 	VIndex pos = 0;
 	sLONG8 n[3];
@@ -666,6 +749,8 @@ void ParseDateText(const VString& inText, DateFields& outDate)
 	DatePartsInOrder(order, yearAt);
 	StoreReadDate(day, month, year, digits[std::find(yearAt, yearAt + 3, 2) - yearAt], outDate);
 }
+
+} // namespace
 
 bool ParseTimeText(const VString& inText, sLONG& outSeconds)
 {

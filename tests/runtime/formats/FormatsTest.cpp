@@ -1,3 +1,8 @@
+// Dates, times and numbers as text. Sections: reading dates (typed, ISO, written in full, with
+// the month named, in each dialect's forms); writing dates and times; reading and writing reals
+// and integers through the display formats; the format characters and the decimal point; the
+// formats a database prepares, masks and older formats.
+
 #include "runtime/formats/DateTimeText.h"
 #include "platform/base/VCivilDays.h"
 #include "runtime/formats/DisplayFormats.h"
@@ -204,6 +209,31 @@ TEST_F(FormatsTest, DatesWithTheirMonthNamedReadBackAsThemselves)
 		VTask::GetCurrent()->SetIntlManager(intl.Get());
 		for (DateFields date : { DateFields{ 3, 4, 2029 }, DateFields{ 31, 12, 1999 }, DateFields{ 1, 1, 1500 }, DateFields{ 28, 2, 2045 }, DateFields{ 9, 5, 2030 } }) {
 			for (sLONG format : { 2, 3, 5, 6 }) {
+				VString text;
+				FormatDateWithTime(date, 0, format, text);
+				DateFields read;
+				ParseDateText(text, read);
+				EXPECT_EQ(read, date) << dialect << " " << text.ToUTF8() << " format " << format;
+			}
+		}
+	}
+	VTask::GetCurrent()->SetIntlManager(english);
+}
+
+// Every form a dialect writes reads back as its date in that dialect: names behind a prefix
+// (Hebrew) or inflected (Basque, Mongolian), abbreviations with inner dots (Lao), the year first
+// against a day-first short order (zh-HK), and dialects whose calendar is not the Gregorian one
+// (Thai, Saudi Arabic, Persian), whose system forms write the Gregorian date as the numbered
+// formats do.
+TEST_F(FormatsTest, DatesReadBackInTheDialectTheyWereWrittenIn)
+{
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	for (DialectCode dialect : { DialectCode(1037), DialectCode(1069), DialectCode(1104), DialectCode(1108), DialectCode(3076), DialectCode(1054), DialectCode(1025), DialectCode(1065) }) {
+		VRefPtr<VIntlMgr> intl(VIntlMgr::Create(dialect), false);
+		ASSERT_TRUE(intl) << dialect;
+		VTask::GetCurrent()->SetIntlManager(intl.Get());
+		for (DateFields date : { DateFields{ 5, 1, 2025 }, DateFields{ 31, 12, 1999 }, DateFields{ 9, 5, 1931 }, DateFields{ 28, 6, 2045 }, DateFields{ 1, 1, 1500 } }) {
+			for (sLONG format = 0; format <= 7; ++format) {
 				VString text;
 				FormatDateWithTime(date, 0, format, text);
 				DateFields read;

@@ -1,6 +1,11 @@
 // The web server as a user meets it: the fixture application tests/fixtures/web/site built
 // with qzapp, served with qzapp serve on a loopback port the system chooses, and asked with
-// curl. Every request is bounded in time.
+// curl. Every request is bounded in time. Sections: the served site; action, REST and page
+// URLs and the connection method's fallback; authentication and files; compression, keep-alive,
+// forms and request commands; sessions and their processes; settings; raw exchanges (requests
+// the server cannot read, the server's own answers to OPTIONS * and CONNECT); sessions whose
+// first request failed; the limits of sessions and workers, the stop, open servers without
+// passwords and qz serving from its start.
 
 #include "app/ProgramEntry.h"
 #include "support/ShellRun.h"
@@ -753,6 +758,24 @@ TEST_F(WebServer, UnreadableRequestsAreAnsweredBeforeTheConnectionCloses)
 	}
 	// The server still answers.
 	EXPECT_EQ(RawExchange(sSite->Port(), "GET /index.html HTTP/1.0\r\n\r\n").rfind("HTTP/1.0 200 ", 0), 0u);
+}
+
+// The requests about the server itself reach no handler nor the connection method: OPTIONS of
+// "*" is answered with the server's methods, CONNECT refused as by a server that is no proxy.
+// OPTIONS of a path is the handlers' again.
+TEST_F(WebServer, OptionsOfTheServerAndConnectAreTheServersOwn)
+{
+	const std::string options = RawExchange(sSite->Port(), "OPTIONS * HTTP/1.1\r\nHost: h\r\n\r\n");
+	EXPECT_EQ(options.rfind("HTTP/1.1 200 ", 0), 0u) << options.substr(0, 200);
+	EXPECT_NE(options.find("\r\nAllow: GET, HEAD, POST, OPTIONS\r\n"), std::string::npos) << options.substr(0, 200);
+	EXPECT_NE(options.find("\r\nContent-Length: 0\r\n"), std::string::npos) << options.substr(0, 200);
+	EXPECT_EQ(options.find("fallback"), std::string::npos) << options;
+	for (const char* target : { "example.com:443", "127.0.0.1:80" }) {
+		const std::string connect = RawExchange(sSite->Port(), std::string("CONNECT ") + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+		EXPECT_EQ(connect.rfind("HTTP/1.1 501 ", 0), 0u) << target << ": " << connect.substr(0, 200);
+		EXPECT_EQ(connect.find("fallback"), std::string::npos) << connect;
+	}
+	EXPECT_EQ(Get("/qzscript/o", "-X OPTIONS").fBody, "fallback /qzscript/o");
 }
 
 // A new session whose first request fails (no such method, a method not published, a method

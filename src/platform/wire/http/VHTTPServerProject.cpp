@@ -1,3 +1,15 @@
+// The HTTP server project over Boost.Beast. Sections:
+//   - the jobs and the handlers' patterns (VHTTPJob, VHandlerPattern, VHandlerEntry);
+//   - the project's state (VHTTPServerProject::Impl);
+//   - the connections, plain and TLS: reading a request, refusing one it cannot read, writing
+//     the answer, closing (VHTTPConnection, VHTTPConnectionOn);
+//   - the warnings of the event log, the TLS files and the acceptors (ReadDHParamsFile,
+//     OpenAcceptor);
+//   - accepting and dispatching: the answers of the server itself, those at once on the I/O
+//     thread, the queue and its workers (Dispatch, AnswerForTheServer, AnswerAtOnce, WorkerLoop);
+//   - handling and sending a request (Process, Send);
+//   - the project's interface: handlers, authentication, start and stop.
+
 #include "platform/wire/http/VHTTPServerProject.h"
 
 #include "platform/base/ILogger.h"
@@ -188,6 +200,7 @@ struct VHTTPServerProject::Impl {
 	void EndWorkerWait();
 	void MakeResponse(VHTTPJob& ioJob);
 	bool AnswerAtOnce(VHTTPJob& ioJob);
+	bool AnswerForTheServer(VHTTPJob& ioJob);
 	void Process(VHTTPJob& ioJob);
 	void Send(VHTTPJob& ioJob, VError inError);
 	IHTTPRequestHandler* FindHandler(const VString& inPath);
@@ -557,7 +570,7 @@ void VHTTPServerProject::Impl::Dispatch(std::shared_ptr<VHTTPConnection> inConne
 {
 	VHTTPJob job{ std::move(inConnection), std::move(inRequest), VRefPtr<VHTTPResponse>(), std::chrono::steady_clock::now() };
 	++fRequestCount;
-	if (!AnswerAtOnce(job))
+	if (!AnswerForTheServer(job) && !AnswerAtOnce(job))
 		Enqueue(std::move(job));
 }
 
@@ -687,6 +700,27 @@ void VHTTPServerProject::Impl::MakeResponse(VHTTPJob& ioJob)
 	request->SetEndPoints(ioJob.fConnection->GetLocalIP(), ioJob.fConnection->GetPeerIP(), ioJob.fConnection->GetClientUUID());
 	ioJob.fResponse.Adopt(new VHTTPResponse(std::move(request), fHost.Get()));
 	ioJob.fResponse->SetSecure(ioJob.fConnection->IsSecure());
+}
+
+// What the server answers about itself, before any handler (RFC 9110 9.3.6, 9.3.7): OPTIONS
+// of "*" with the methods its own handlers serve (the application's may take others); CONNECT
+// with 501, as a server that tunnels for nobody.
+bool VHTTPServerProject::Impl::AnswerForTheServer(VHTTPJob& ioJob)
+{
+	const BeastRequest& in = ioJob.fRequest;
+	const bool options = in.method() == http::verb::options && in.target() == "*";
+	if (!options && in.method() != http::verb::connect)
+		return false;
+	MakeResponse(ioJob);
+	VHTTPResponse* response = ioJob.fResponse.Get();
+	if (options) {
+		response->SetResponseStatus(200);
+		(void)response->GetResponseHeaders().SetHeaderValue("Allow", "GET, HEAD, POST, OPTIONS", true);
+	} else {
+		response->SetResponseStatus(501);
+	}
+	Send(ioJob, VE_OK);
+	return true;
 }
 
 // A request no authentication looks at, whose handler has its answer at hand (a page of the

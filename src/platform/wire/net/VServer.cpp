@@ -41,10 +41,13 @@ void VServer::Stop()
 	fStopping.store(true);
 	fListener.Stop();
 	fSessions.AbortAll();
-	// The pool's stop waits for every session, each ended by its aborted connection.
+	// The pool's stop waits for the sessions its handlers serve, each ended by its aborted
+	// connection; a connection handed on ends where it went, with EndSession, and nothing
+	// may call back into the server once Stop returned.
 	if (fPool)
 		fPool->Stop();
 	fPool.reset();
+	fSessions.WaitUntilEmpty();
 }
 
 bool VServer::Post(std::function<void()> inJob)

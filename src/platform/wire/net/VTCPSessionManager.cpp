@@ -17,6 +17,14 @@ void VTCPSessionManager::Remove(VTCPEndPoint& inEndPoint)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	fEndPoints.erase(std::remove_if(fEndPoints.begin(), fEndPoints.end(), [&](const VRefPtr<VTCPEndPoint>& inKept) { return inKept.Get() == &inEndPoint; }), fEndPoints.end());
+	if (fEndPoints.empty())
+		fRemoved.notify_all();
+}
+
+void VTCPSessionManager::WaitUntilEmpty()
+{
+	std::unique_lock<std::mutex> lock(fMutex);
+	fRemoved.wait(lock, [this] { return fEndPoints.empty(); });
 }
 
 size_t VTCPSessionManager::GetCount() const

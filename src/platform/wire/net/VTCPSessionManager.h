@@ -23,6 +23,8 @@ public:
 	size_t GetCount() const;
 	// Aborts each one: its reads and writes end broken, its session ends.
 	void AbortAll();
+	// Returns once every connection counted has been removed.
+	void WaitUntilEmpty();
 
 	static VTCPSessionManager& Get();
 	// Watching again reads the end point's deadline at once (a new idle time-out); a use only
@@ -40,6 +42,7 @@ private:
 	void WatchIdleEndPoints();
 
 	mutable std::mutex fMutex;
+	std::condition_variable fRemoved;
 	std::vector<VRefPtr<VTCPEndPoint>> fEndPoints;
 
 	mutable std::mutex fIdleMutex;
