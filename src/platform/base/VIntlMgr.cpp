@@ -586,7 +586,7 @@ const VIntlMgr::Formats& VIntlMgr::GetFormats() const
 
 void VIntlMgr::LoadFormats() const
 {
-	const icu::Locale locale = WithGregorianCalendar(fImpl->locale);
+	const icu::Locale& locale = fImpl->locale;
 	UErrorCode status = U_ZERO_ERROR;
 	icu::DecimalFormatSymbols symbols(locale, status);
 	if (U_SUCCESS(status)) {
@@ -626,13 +626,6 @@ void VIntlMgr::LoadFormats() const
 			fFormats.fPMString = FromICU(ampm[1]);
 		}
 	}
-}
-
-icu::Locale WithGregorianCalendar(icu::Locale inLocale)
-{
-	UErrorCode status = U_ZERO_ERROR;
-	inLocale.setKeywordValue("calendar", "gregorian", status);
-	return inLocale;
 }
 
 void UseProlepticGregorian(icu::DateFormat& ioFormat)
@@ -679,12 +672,12 @@ icu::DateFormat::EStyle StyleOf(DateTimeFormat inFormat)
 
 void VIntlMgr::FormatDate(const VTime& inTime, VString& outText, DateTimeFormat inFormat, bool inUTC) const
 {
-	FormatMoment(icu::DateFormat::createDateInstance(StyleOf(inFormat), WithGregorianCalendar(fImpl->locale)), inTime, inUTC, outText);
+	FormatMoment(icu::DateFormat::createDateInstance(StyleOf(inFormat), fImpl->locale), inTime, inUTC, outText);
 }
 
 void VIntlMgr::FormatTime(const VTime& inTime, VString& outText, DateTimeFormat inFormat, bool inUTC) const
 {
-	FormatMoment(icu::DateFormat::createTimeInstance(StyleOf(inFormat), WithGregorianCalendar(fImpl->locale)), inTime, inUTC, outText);
+	FormatMoment(icu::DateFormat::createTimeInstance(StyleOf(inFormat), fImpl->locale), inTime, inUTC, outText);
 }
 
 // --- Texts

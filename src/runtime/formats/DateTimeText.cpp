@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,13 +95,13 @@ icu::UnicodeString FoldedMonthName(icu::UnicodeString inName)
 	return inName;
 }
 
-// The dialect's locale for dates: its names and patterns, the Gregorian calendar.
+// The dialect's locale for dates: its names, patterns and calendar.
 icu::Locale DialectDateLocale(DialectCode inDialect)
 {
 	VString tag;
 	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(inDialect, tag);
 	UErrorCode status = U_ZERO_ERROR;
-	return WithGregorianCalendar(icu::Locale::forLanguageTag(tag.ToUTF8(), status));
+	return icu::Locale::forLanguageTag(tag.ToUTF8(), status);
 }
 
 using MonthNameList = std::vector<std::pair<icu::UnicodeString, sWORD>>;
@@ -617,6 +618,7 @@ void ReadDateWithMonthName(const VString& inText, DateOrder inOrder, const sLONG
 struct SystemReadForms {
 	DialectCode fDialect = 0;
 	bool fMade = false;
+	bool fOwnCalendar = false; // the dialect counts years in a calendar other than the Gregorian
 	std::vector<std::unique_ptr<icu::SimpleDateFormat>> fFormats;
 };
 
@@ -627,6 +629,7 @@ SystemReadForms& SystemReadFormsOf(VIntlMgr& inIntl)
 	if (sForms.fMade && sForms.fDialect == dialect)
 		return sForms;
 	sForms.fFormats.clear();
+	sForms.fOwnCalendar = false;
 	sForms.fDialect = dialect;
 	sForms.fMade = true;
 	const icu::Locale locale = DialectDateLocale(dialect);
@@ -643,10 +646,20 @@ SystemReadForms& SystemReadFormsOf(VIntlMgr& inIntl)
 			format->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
 			UseProlepticGregorian(*format);
 			format->setLenient(false);
+			if (sForms.fFormats.empty())
+				sForms.fOwnCalendar = std::string_view(format->getCalendar()->getType()) != "gregorian";
 			sForms.fFormats.push_back(std::move(format));
 		}
 	}
 	return sForms;
+}
+
+bool HasLetter(const VString& inText)
+{
+	for (sLONG i = 0; i < inText.GetLength(); ++i)
+		if (u_isalpha(inText[i]))
+			return true;
+	return false;
 }
 
 // A date as one of the dialect's own forms writes it, the whole text read (spaces around it
@@ -690,6 +703,11 @@ void ParseDateText(const VString& inText, DateFields& outDate)
 	if (ParseIsoDateTime(inText, outDate, seconds))
 		return;
 	outDate = DateFields();
+	// In a dialect of another calendar the forms with names (a month's, an era's) write that
+	// calendar's years, which the own reading would take for Gregorian ones; numbers alone are
+	// the numbered formats' Gregorian dates.
+	if (SystemReadFormsOf(*IntlMgr()).fOwnCalendar && HasLetter(inText) && ReadDateInSystemForms(inText, outDate))
+		return;
 	ParseDateInSystemOrder(inText, outDate);
 	if (IsEmptyDate(outDate) || !IsValidDate(outDate)) {
 		DateFields read;
