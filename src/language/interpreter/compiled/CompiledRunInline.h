@@ -931,12 +931,12 @@ inline bool CompiledRun::MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTar
 
 inline void CompiledRun::EndCalls()
 {
-	// By pointer: an index would multiply by the cell's size at each result.
-	for (LanguageValue *result = fCallResults, *end = fCallResults + fMadeCalls; result < end; ++result) {
-		if (result->fKind == lkUnicodeText)
-			KeepOrDropText(*result);
+	for (int32_t i = 0; i < fMadeCalls; ++i) {
+		LanguageValue& result = fCallResults[i];
+		if (result.fKind == lkUnicodeText)
+			KeepOrDropText(result);
 		else
-			DropCell(*result);
+			DropCell(result);
 	}
 	fMadeCalls = 0;
 	fCallFailed = false;
