@@ -267,9 +267,6 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 	return true;
 }
 
-// "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
-// the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
-// walk must do it (conversions, errors, a parameter the run does not have).
 bool CompiledRun::StoreLoneText(const CompiledLine& inLine)
 {
 	const CompiledOperand& from = inLine.fValue.fOperations.front().fOperand;
@@ -287,6 +284,9 @@ bool CompiledRun::StoreLoneText(const CompiledLine& inLine)
 	return true;
 }
 
+// "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
+// the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
+// walk must do it (conversions, errors, a parameter the run does not have).
 bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 {
 	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
