@@ -1,7 +1,8 @@
 // Results handed back by compiled calls, against the walk: a lone text stored into $0 or
 // another parameter (from a parameter, from a local, into itself, into a declared $0, from a
-// parameter not passed), the caller changing the text it passed once the result shares its
-// buffer; a callee of parameters alone called from one line with reals and with texts in turn.
+// parameter not passed, negated, into a $0 already set), the caller changing the text it passed
+// once the result shares its buffer; a callee of parameters alone called from one line with
+// reals and with texts in turn.
 
 #include "WalkAgreement.h"
 
@@ -19,6 +20,8 @@ const std::vector<CalledMethod> kCallees = {
 	{ "intoSecond", "$2:=$1\n$0:=$2\n" },
 	{ "typed", "variable_declare_long($0)\n$0:=$1\n" },
 	{ "third", "$0:=$3\n" },
+	{ "negated", "$0:=-$1\n" },
+	{ "twice", "$0:=$1\n$0:=$2\n" },
 };
 
 // A lone text into a parameter: the buffer shared with the caller's text, which goes on changing
@@ -33,6 +36,9 @@ TEST(CompiledCallResults, LoneTextsStoredInParametersAgreeWithTheWalk)
 		// A text into a declared long, and a parameter the call does not pass.
 		{ "$n:=0\nFor ($i;1;3)\n  $v:=typed(\"t\"+value_to_text($i))\n  $n:=$n+1\nEnd for\n", { "$n=3", "<>lines=2:54 2:54 2:54 " } },
 		{ "$z:=\"\"\nFor ($i;1;3)\n  $z:=$z+third(\"a\";\"b\")+\".\"\nEnd for\n", { "$z=", "<>lines=5:15 5:15 5:15 " } },
+		// A parameter negated is no lone read; a lone read into a $0 that already holds a text.
+		{ "$q:=\"\"\nFor ($i;1;2)\n  $q:=$q+value_to_text(negated($i))+negated(\"n\")\nEnd for\n", { "$q=-1n-2n" } },
+		{ "$d:=\"\"\nFor ($i;1;3)\n  $d:=$d+twice(\"a\";\"b\"+value_to_text($i))\nEnd for\n", { "$d=b1b2b3" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-call-results-texts", cases, kCallees);
 }

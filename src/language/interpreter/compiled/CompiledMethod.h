@@ -494,6 +494,10 @@ struct CompiledLine {
 	// A kAssignElement "$a{$j+k}:=$a{$j}": an element of the array copied to another place of
 	// it, the index an fWholeOffsetIndex operand read once (CompiledRun::QuickStoreNumberElement).
 	bool fCopiesOwnElement : 1 = false;
+	// A kAssignParameter line whose value is one parameter or variable read as it is ("$0:=$2",
+	// "$0:=$result"): a text shared into a parameter left empty in one step
+	// (CompiledRun::StoreLoneText), StoreParameter's road otherwise.
+	bool fStoresLoneOperand : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

@@ -267,6 +267,23 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 	return true;
 }
 
+bool CompiledRun::StoreLoneText(const CompiledLine& inLine)
+{
+	const CompiledOperand& from = inLine.fValue.fOperations.front().fOperand;
+	const LanguageValue* lone = nullptr;
+	if (from.fSource == CompiledSource::kParameter) {
+		lone = ParameterCellInline(from.fIndex);
+	} else if (const VQzVariable* variable = Bind(from.fIndex)) {
+		lone = &variable->GetCell();
+	}
+	LanguageValue* const into = ParameterCellInline(inLine.fSlot);
+	if (!lone || lone->fKind != lkUnicodeText || !into || into->fKind != lkUndefined || into->fMode != 0) [[unlikely]]
+		return StoreParameter(inLine);
+	into->fKind = lkUnicodeText;
+	VInlineString::InitCopy(CellBytes(*into) + kInlineStringOffset, CellBytes(*lone) + kInlineStringOffset);
+	return true;
+}
+
 // "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
 // the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
 // walk must do it (conversions, errors, a parameter the run does not have).
@@ -1113,7 +1130,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
 		ExecuteWithCalls<LineStore::kParameter>(inLine);
-	} else if (StoreParameter(inLine)) {
+	} else if (inLine.fStoresLoneOperand ? StoreLoneText(inLine) : StoreParameter(inLine)) {
 		return; // the run's own steps: nothing asked for a stop
 	} else {
 		WalkLine();

@@ -1121,6 +1121,9 @@ private:
 		return cells ? cells + inNumber : nullptr;
 	}
 	bool StoreParameter(const CompiledLine& inLine);
+	// A fStoresLoneOperand line holding a text, into a parameter left empty: the buffer shared as
+	// StoreParameter shares it, without its shape tests; StoreParameter for anything else.
+	[[gnu::noinline]] bool StoreLoneText(const CompiledLine& inLine);
 	// The cell of an expression that is one parameter or bound variable read as it is, holding a
 	// text now; null for any other.
 	[[gnu::always_inline]] const LanguageValue* LoneText(const CompiledExpression& inValue)

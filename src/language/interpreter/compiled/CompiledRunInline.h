@@ -759,10 +759,13 @@ inline bool CompiledRun::KeepLentReference(LanguageValue& ioCell)
 	// A text whose buffer is still a text constant's, whichever record holds it: its reference
 	// is one more to that buffer, kept in the constant's reserve (the constant's own reference
 	// keeps the buffer alive meanwhile).
+	// The constant's place against the texts' end, in bytes: their count would divide by the
+	// cell's size.
 	const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
-	if (lent >= fTexts.size())
+	const uintptr_t at = reinterpret_cast<uintptr_t>(fTexts.data()) + uintptr_t(lent) * sizeof(LanguageValue);
+	if (at >= reinterpret_cast<uintptr_t>(std::to_address(fTexts.end())))
 		return false;
-	LanguageValue& text = fTexts[lent];
+	LanguageValue& text = *reinterpret_cast<LanguageValue*>(at);
 	const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
 	if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
 		return false;

@@ -441,6 +441,10 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		}
 		MarkJoins(*expression);
 	}
+	if (line.fKind == CompiledLineKind::kAssignParameter && !line.fValue.fHasCalls && line.fValue.fShape == CompiledExpression::Shape::kOperand) {
+		const CompiledOperation& first = line.fValue.fOperations.front();
+		line.fStoresLoneOperand = first.fCode == Instruction::kLoad && first.fOperator == OpMultiply && !first.fMinus && (first.fOperand.fSource == CompiledSource::kParameter || first.fOperand.fSource == CompiledSource::kVariable);
+	}
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
 	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fCommand->fDeclaredKind != lkUndefined && line.fValue.IsEmpty();
 	line.fCopiesOwnElement = CopiesOwnElement(line);
