@@ -5,6 +5,8 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/objects/ObjectCycles.h"
+#include "language/registry/CommandRows.h"
+#include "values/LanguageArray.h"
 
 namespace compiled {
 
@@ -237,8 +239,13 @@ bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 {
 	const uBYTE kind = inCommand.fDeclaredKind;
 	VQzVariables* const table = fTables[kLocalScope];
-	if (kind == lkUnicodeText && !table->IsUnicodeMode())
+	if ((kind == lkUnicodeText || kind == lkUnicodeTextArray) && !table->IsUnicodeMode())
 		return false;
+	// A preemptive process refuses a command not marked for it: the command's body raises it.
+	if (fInterpreted.IsPreemptive() && !CommandRowHas(inCommand.fCommand, uint32_t(kCommandPreemptive))) [[unlikely]]
+		return false;
+	if (IsArrayKind(kind))
+		return !fMade && fCaller && DeclareFrameArray(inCommand);
 	if (!KeepsLocalsInFrame())
 		return !fMade && fCaller && DeclareTableLocals(inCommand);
 	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
@@ -276,6 +283,66 @@ bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 		}
 		fSlotCells[slot]->GetRecord().SetDeclared();
 	}
+	return true;
+}
+
+bool CompiledRun::DeclareFrameArray(const CompiledCommandLine& inCommand)
+{
+	const uBYTE kind = inCommand.fDeclaredKind;
+	const uint16_t slot = inCommand.fArguments[0].fSlot;
+	const CompiledConstant& constant = fMethod.GetConstant(inCommand.fArguments[1].fConstant);
+	const int32_t size = constant.fKind == lkLongInteger ? constant.fLong : int32_t(constant.fReal); // whole, of no sign
+	// The local in its record, or in the run's own table (made in an earlier call), which
+	// nothing else finds by name while the run is not made.
+	const bool inRecords = KeepsLocalsInFrame();
+	VQzVariables* const table = fTables[kLocalScope];
+	const uBYTE* const name = fMethod.GetSlotName(slot);
+	size_t position = 0;
+	if (VQzVariable* const held = inRecords ? fSlotCells[slot] : table->FindVariable(fOuter->fCollator, name, &position)) {
+		VariableRecord& record = held->GetRecord();
+		if (record.fCell.fKind != kind || ResizeLanguageArrayValue(record.fCell, lkUndefined, 0, size, false) != kLvOK)
+			return false;
+		++record.fCounter;
+		return true;
+	}
+	// Made as the declaration makes it (an array of none, then sized): counted from 1, not
+	// declared, as the variable the walk's declaration stores.
+	LanguageValue made;
+	if (MakeLanguageArrayValue(made, kind, 0, 0) != kLvOK)
+		return false;
+	if (ResizeLanguageArrayValue(made, lkUndefined, 0, size, false) != kLvOK) {
+		ClearLanguageValue(made);
+		return false;
+	}
+	if (!inRecords) {
+		const bool bound = fGenerations[kLocalScope] == table->GetGeneration();
+		if (!table->AddVariable(name, position, &made, std::nullopt, std::nullopt, false)) {
+			ClearLanguageValue(made);
+			return false;
+		}
+		if (bound && fGenerations[kLocalScope] == table->GetGeneration())
+			fSlotCells[slot] = table->GetVariableAt(position);
+		return true;
+	}
+	// Into the record its last call left empty, or a new one.
+	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
+	if (records.size() <= slot)
+		records.resize(fSlots.size());
+	std::unique_ptr<VQzVariable>& record = records[slot];
+	if (!record) {
+		try {
+			record = table->MakeLoneRecord(name);
+		} catch (const std::bad_alloc&) {
+		}
+		if (!record) {
+			ClearLanguageValue(made);
+			return false;
+		}
+	}
+	LanguageValue& cell = record->GetRecord().fCell;
+	CopyCellBytes(cell, made);
+	cell.fMode = 0;
+	fSlotCells[slot] = record.get();
 	return true;
 }
 

@@ -4,6 +4,7 @@
 #include "language/interpreter/compiled/CompilePeephole.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace compiled::compiler {
 
@@ -367,6 +368,7 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 uBYTE PlainDeclaredKind(int16_t inCommand)
 {
 	switch (inCommand) {
+		case 282: // the integers a long each, as the command declares them
 		case 283: return lkLongInteger;
 		case 284: return lkUnicodeText;
 		case 285: return lkReal;
@@ -379,8 +381,33 @@ uBYTE PlainDeclaredKind(int16_t inCommand)
 	}
 }
 
+// The kind of array an array declaration gives its variable, for the kinds a frame record
+// holds: numbers, booleans, dates, times and (in a table of them) Unicode texts.
+uBYTE RecordArrayKind(int16_t inCommand)
+{
+	switch (inCommand) {
+		case 219: return lkRealArray;
+		case 220: return lkIntegerArray;
+		case 221: return lkLongArray;
+		case 222: return lkUnicodeTextArray;
+		case 223: return lkBooleanArray;
+		case 224: return lkDateArray;
+		case 1223: return lkTimeArray;
+		default: return lkUndefined;
+	}
+}
+
 uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand)
 {
+	// "array_declare_long($a;10)": a lone local, its size a whole constant of no sign.
+	if (const uBYTE array = RecordArrayKind(inCommand.fCommand); array != lkUndefined) {
+		const std::vector<CompiledCommandLine::Argument>& arguments = inCommand.fArguments;
+		if (arguments.size() != 2 || arguments[0].fSlot == kNoSlot || inMethod.GetSlotScope(arguments[0].fSlot) != kLocalScope || arguments[1].fConstant == kNoSlot)
+			return lkUndefined;
+		const CompiledConstant& size = inMethod.GetConstant(arguments[1].fConstant);
+		const bool whole = size.fKind == lkLongInteger ? size.fLong >= 0 : size.fKind == lkReal && size.fReal >= 0 && size.fReal <= double(INT32_MAX) && size.fReal == std::floor(size.fReal);
+		return whole ? array : uBYTE(lkUndefined);
+	}
 	const uBYTE kind = PlainDeclaredKind(inCommand.fCommand);
 	if (kind == lkUndefined || inCommand.fArguments.empty())
 		return lkUndefined;
