@@ -64,6 +64,9 @@ const std::vector<CalledMethod> kCallees = {
 	{ "integers", "variable_declare_integer($n;$m)\n$n:=$1\n$0:=value_to_text(value_type_code($n))+value_to_text($n+$m)\n" },
 	{ "converted", "variable_declare_long($n)\nvariable_declare_boolean($b)\nvariable_declare_real($r)\n$n:=$1\n$b:=$1\n$r:=$b\n$k:=$n\n$n:=text_length($2)*0.5\n$b:=text_length($2)-2\n"
 				  "$0:=value_to_text($k)+\"|\"+value_to_text($n)+\"|\"+value_to_text($b)+\"|\"+value_to_text($r)+\"|\"+value_to_text(value_type_code($n))+value_to_text(value_type_code($b))\n" },
+	{ "returned", "$r:=$2+\"!\"\nIf ($1%2=0)\n  $0:=$r\nElse\n  $0:=$r+\"?\"\nEnd if\n" },
+	{ "read_after", "$r:=$2\n$0:=$r\n$0:=$0+$r\n" },
+	{ "looped", "For ($j;1;2)\n  $r:=$2+value_to_text($j)\n  $0:=$r\nEnd for\n" },
 };
 
 // The lines of the called methods qzlang leaves to the walk, as "method line: reason", run once
@@ -141,6 +144,17 @@ TEST(CompiledCalleeLocals, DeclaredLocalsAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+declared_array($i;\"a\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=/a12;/a22;/a32;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-declared", cases, kCallees);
+}
+
+// "$0:=$r" where nothing reads the local after it (the method's last line, in a branch) and
+// where something does (a line after it, the loop's next turn), called again and again.
+TEST(CompiledCalleeLocals, ResultsTakenFromLocalsAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+returned($i;\"r\"+value_to_text($i))+read_after($i;\"a\"+value_to_text($i))+looped($i;\"l\")+\";\"\nEnd for\n$t:=returned(2;\"k\")+returned(2;\"k\")\n",
+			{ "$s=r1!?a1a1l2;r2!a2a2l2;r3!?a3a3l2;r4!a4a4l2;", "$t=k!k!" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-returned", cases, kCallees);
 }
 
 // A callee with locals called as a line (no result) writes what its locals built each call.

@@ -449,6 +449,9 @@ struct CompiledLine {
 	// as its kind otherwise.
 	static constexpr uint8_t kAppendsElement = kFollowPassing + 7;
 	uint8_t fDispatch = 0;
+	// "$0:=$local" as the method's last line that does something: nothing reads the local after
+	// it, so a callee keeping its locals in frame records moves the local's text into $0.
+	bool fReturnsLastLocal = false;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.
 	// (In the room after fDispatch: the lines keep their size.)

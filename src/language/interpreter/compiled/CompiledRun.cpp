@@ -310,8 +310,18 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 			LanguageValue* const into = ParameterCell(inLine.fSlot);
 			if (!into)
 				return false;
-			if (into->fKind == lkUndefined && into->fMode == 0)
+			if (into->fKind == lkUndefined && into->fMode == 0) {
+				// The local is read no more: its text moves into $0 (the record ends empty).
+				if (inLine.fReturnsLastLocal && KeepsLocalsInFrame()) {
+					LanguageValue& local = fSlotCells[first->fOperand.fIndex]->GetRecord().fCell;
+					CopyCellBytes(*into, local);
+					into->fMode = 0;
+					local.fKind = lkUndefined;
+					local.fMode = 0;
+					return true;
+				}
 				return LoadOperand(*into, *lone);
+			}
 			LanguageValue value;
 			LoadOperand(value, *lone);
 			if (StoreParameterValueInline(inLine.fSlot, value))

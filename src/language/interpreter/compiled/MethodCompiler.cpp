@@ -417,6 +417,15 @@ uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLi
 	return kind;
 }
 
+// "$0:=$local", a lone local's value alone.
+bool ReturnsLocal(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	if (inLine.fKind != CompiledLineKind::kAssignParameter || inLine.fSlot != 0 || inLine.fValue.fShape != CompiledExpression::Shape::kOperand || inLine.fValue.fOperations.size() != 1)
+		return false;
+	const CompiledOperation& load = inLine.fValue.fOperations[0];
+	return load.fCode == Instruction::kLoad && load.fOperator == OpMultiply && !load.fMinus && load.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(load.fOperand.fIndex) == kLocalScope;
+}
+
 void FinishLine(CompiledMethod& method, CompiledLine& line)
 {
 	if (line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kUpdateVariable || line.fKind == CompiledLineKind::kAssignParameter)
@@ -640,6 +649,8 @@ void LinkLines(CompiledMethod& method)
 		if (AlwaysGoesOnAfter(line.fKind))
 			landing(n + 1, line.fFollow, line.fFollowPassed);
 		line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kFollowPassing : uint8_t(line.fKind);
+		uint16_t skipped = 0;
+		line.fReturnsLastLocal = ReturnsLocal(method, line) && FollowPastNothing(method, n + 1, skipped) > method.GetLineCount();
 		if (AssignsCharacter(method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 		else if (AssignsElement(method, line))
