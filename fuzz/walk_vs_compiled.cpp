@@ -471,6 +471,9 @@ public:
 				if (fChooser.Pick(3) == 0)
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
 				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
+				// Now and then cleared, then read.
+				if (fChooser.Pick(3) == 0)
+					lines += "variable_clear($k)\n$x:=$x+value_to_text($k)\n";
 				// The local's kind asked alone, in a condition.
 				if (fChooser.Pick(2) == 0)
 					lines += "If (value_type_code($k)=" + std::string(fChooser.Pick(2) == 0 ? "2" : "9") + ")\n$x:=\"t\"+$x\nEnd if\n";

@@ -67,6 +67,9 @@ const std::vector<CalledMethod> kCallees = {
 	{ "returned", "$r:=$2+\"!\"\nIf ($1%2=0)\n  $0:=$r\nElse\n  $0:=$r+\"?\"\nEnd if\n" },
 	{ "read_after", "$r:=$2\n$0:=$r\n$0:=$0+$r\n" },
 	{ "looped", "For ($j;1;2)\n  $r:=$2+value_to_text($j)\n  $0:=$r\nEnd for\n" },
+	{ "emptied", "$t:=$2\n$n:=$1\n$b:=($1>2)\narray_declare_text($a;2)\narray_elements_insert($a;1)\nvariable_declare_text($d)\n$d:=$2\nIf ($1%3=0)\n  formula_execute(\"$n:=$n+1\")\nEnd if\n"
+				 "variable_clear($t)\nvariable_clear($n)\nvariable_clear($b)\nvariable_clear($a)\nvariable_clear($d)\nvariable_clear($z)\n$d:=$d+\"!\"\n"
+				 "$0:=\"[\"+$t+\"]\"+value_to_text($n)+value_to_text($b)+value_to_text(array_size($a))+$d+value_to_text(value_type_code($d))+value_to_text(value_is_undefined($z))\n" },
 };
 
 // The lines of the called methods qzlang leaves to the walk, as "method line: reason", run once
@@ -198,7 +201,8 @@ TEST(CompiledCalleeLocals, CommandsGivenLocalsAgreeWithTheWalk)
 // holds, an array declared again larger or smaller (its elements kept), a local of another kind
 // declared an array (the command's conversion), declarations in a call that a formula made;
 // integers declared as longs; numbers and booleans stored into declared locals of another kind,
-// converted as the walk converts them.
+// converted as the walk converts them; locals of each kind cleared (one that does not exist
+// among them), in calls keeping their locals in records and in calls a formula made before.
 TEST(CompiledCalleeLocals, DeclaredArraysAndConversionsAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
@@ -207,6 +211,7 @@ TEST(CompiledCalleeLocals, DeclaredArraysAndConversionsAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+rekinded($i)+\";\"\nEnd for\n", { "$s=142;142;142;142;" } },
 		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+array_made($i)+\";\"\nEnd for\n", { "$s=4;25;6;47;" } },
 		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+integers($i*1.5)+\";\"\nEnd for\n", { "$s=92;93;95;" } },
+		{ "$s:=\"\"\nFor ($i;1;7)\n  $s:=$s+emptied($i;\"e\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;" } },
 		{ "$s:=\"\"\nFor ($i;-1;3)\n  $s:=$s+converted($i*1.5;\"abcde\")+\";\"\nEnd for\n", { "$s=-2|3|True|1|96;0|3|True|0|96;2|3|True|1|96;3|3|True|1|96;5|3|True|1|96;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-arrays", cases, kCallees);

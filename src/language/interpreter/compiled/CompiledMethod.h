@@ -384,7 +384,7 @@ struct CompiledLine {
 	// steps the only calls among them): the run tries the edit's step before any dispatch.
 	bool fArrayEdit = false;
 	// A kCommand line declaring lone locals of one plain kind, or a lone local's array
-	// (CompiledCommandLine::fDeclaredKind):
+	// (CompiledCommandLine::fDeclaredKind), or clearing a lone local:
 	// a callee whose locals are in frame records makes them there (CompiledRun::DeclareFrameLocals).
 	bool fDeclaresLocals = false;
 	// A kMemberCall line on a local or process variable itself (a path of one step) whose

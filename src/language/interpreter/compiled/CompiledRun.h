@@ -808,6 +808,11 @@ private:
 	// of the kind resized where it is (counted as a write). False, nothing changed, for a local
 	// of another kind or an array that cannot be made.
 	bool DeclareFrameArray(const CompiledCommandLine& inCommand);
+	// A variable_clear line's local in a callee not made (in its frame record or its own table)
+	// emptied as the command empties it (a
+	// number 0, an empty text, an array of no element); true for one that does not exist. False,
+	// nothing changed, for the kinds the command clears itself.
+	bool ClearFrameLocal(uint16_t inSlot);
 	// DeclareFrameLocals for a callee not made whose locals are in its table (it was made in
 	// an earlier call): the table's own declaration, which nothing else finds by name yet.
 	bool DeclareTableLocals(const CompiledCommandLine& inCommand);

@@ -237,6 +237,8 @@ bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
 
 bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 {
+	if (inCommand.fCommand == kVariableClearCommand)
+		return !fMade && fCaller && ClearFrameLocal(inCommand.fArguments[0].fSlot);
 	const uBYTE kind = inCommand.fDeclaredKind;
 	VQzVariables* const table = fTables[kLocalScope];
 	if ((kind == lkUnicodeText || kind == lkUnicodeTextArray) && !table->IsUnicodeMode())
@@ -343,6 +345,40 @@ bool CompiledRun::DeclareFrameArray(const CompiledCommandLine& inCommand)
 	CopyCellBytes(cell, made);
 	cell.fMode = 0;
 	fSlotCells[slot] = record.get();
+	return true;
+}
+
+bool CompiledRun::ClearFrameLocal(uint16_t inSlot)
+{
+	// The local in its record, or in the run's own table (made in an earlier call), which
+	// nothing else finds by name while the run is not made; one that does not exist has nothing
+	// to clear, as the command finds.
+	VQzVariable* held = fSlotCells[inSlot];
+	if (!held && !KeepsLocalsInFrame())
+		held = fTables[kLocalScope]->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
+	if (!held)
+		return true;
+	VariableRecord& record = held->GetRecord();
+	LanguageValue& cell = record.fCell;
+	const uBYTE kind = cell.fKind;
+	constexpr uint64_t kPlain = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkTime);
+	if (kind < 64 && ((kPlain >> kind) & 1) != 0) {
+		InitLanguageValue(kind, 0, cell);
+	} else if (kind == lkUnicodeText) {
+		ClearLanguageValue(cell);
+		VInlineString::InitEmpty(CellBytes(cell) + kInlineStringOffset);
+		cell.fKind = lkUnicodeText;
+	} else if (IsArrayKind(kind) && kind != lkFixedTextArray) {
+		// The array keeps its kind: only its elements go.
+		if (ResizeLanguageArrayValue(cell, lkUndefined, 0, 0, false) != kLvOK)
+			return false;
+		SetArrayCurrent(cell, 0);
+	} else {
+		return false; // objects, collections, pointers and the rest: the command's
+	}
+	// Written as the command writes it: counted even when it was empty, the declaration kept.
+	cell.fMode = 0;
+	++record.fCounter;
 	return true;
 }
 

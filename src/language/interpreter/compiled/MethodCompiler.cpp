@@ -417,6 +417,12 @@ uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLi
 	return kind;
 }
 
+// "variable_clear($local)".
+bool ClearsLoneLocal(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand)
+{
+	return inCommand.fCommand == kVariableClearCommand && inCommand.fArguments.size() == 1 && inCommand.fArguments[0].fSlot != kNoSlot && inMethod.GetSlotScope(inCommand.fArguments[0].fSlot) == kLocalScope;
+}
+
 // "$0:=$local", a lone local's value alone.
 bool ReturnsLocal(const CompiledMethod& inMethod, const CompiledLine& inLine)
 {
@@ -478,7 +484,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		MarkJoins(*expression);
 	}
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
-	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fCommand->fDeclaredKind != lkUndefined && line.fValue.IsEmpty();
+	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fValue.IsEmpty() && (line.fCommand->fDeclaredKind != lkUndefined || ClearsLoneLocal(method, *line.fCommand));
 	line.fCopiesOwnElement = CopiesOwnElement(line);
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
