@@ -103,7 +103,8 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	if (!plainOrText && (IsArrayKind(current.fKind) || current.fKind == lkTextHandle))
 		return false;
 	if (variable->IsDeclared() && current.fKind != kind) {
-		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
+		// A declared real takes a long as the real it is (exact); another number or boolean is
+		// converted (StoreConverted); other kinds are the walk's.
 		if (current.fKind != lkReal || kind != lkLongInteger) {
 			if (!StoreConverted(variable->GetRecord(), value))
 				return false;
@@ -372,7 +373,8 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		return false;
 	VariableRecord& record = variable->GetRecord();
 	if (variable->IsDeclared() && current->fKind != inNumber.fKind) {
-		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
+		// A declared real takes a long as the real it is (exact); another number or boolean is
+		// converted (StoreConverted); other kinds are the walk's.
 		if (current->fKind != lkReal || inNumber.fKind != lkLongInteger) {
 			LanguageValue cell;
 			SetNumberCell(inNumber, cell);
