@@ -814,8 +814,8 @@ private:
 	// nothing changed, for the kinds the command clears itself.
 	bool ClearFrameLocal(uint16_t inSlot);
 	// DeclareFrameLocals for a callee not made whose locals are in its table (it was made in
-	// an earlier call): the table's own declaration, which nothing else finds by name yet.
-	bool DeclareTableLocals(const CompiledCommandLine& inCommand);
+	// an earlier call): the table's own declaration of inKind, which nothing else finds by name yet.
+	bool DeclareTableLocals(const CompiledCommandLine& inCommand, uBYTE inKind);
 	// The run made: the records holding a local go into the locals table where they are, which
 	// the walk and every road by name read from then on.
 	void MoveFrameLocalsIntoTable();

@@ -5,7 +5,6 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/objects/ObjectCycles.h"
-#include "language/registry/CommandRows.h"
 #include "values/LanguageArray.h"
 
 namespace compiled {
@@ -237,19 +236,27 @@ bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
 
 bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 {
-	if (inCommand.fCommand == kVariableClearCommand)
-		return !fMade && fCaller && ClearFrameLocal(inCommand.fArguments[0].fSlot);
-	const uBYTE kind = inCommand.fDeclaredKind;
+	uBYTE kind = inCommand.fDeclaredKind;
 	VQzVariables* const table = fTables[kLocalScope];
-	if ((kind == lkUnicodeText || kind == lkUnicodeTextArray) && !table->IsUnicodeMode())
+	// The usual declarations' kinds, as bits of one word: the others are told apart past one test.
+	constexpr uint64_t kPlain = (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkReal) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkTime) |
+		(uint64_t(1) << lkDate) | (uint64_t(1) << lkObject) | (uint64_t(1) << lkCollection);
+	static_assert(lkCollection < 64 && lkObject < 64 && lkUnicodeText < 64, "the kinds are bits of one word");
+	if (kind >= 64 || ((kPlain >> kind) & 1) == 0) [[unlikely]] {
+		if (kind == lkUndefined) // variable_clear
+			return !fMade && fCaller && ClearFrameLocal(inCommand.fArguments[0].fSlot);
+		if (kind != lkInteger)
+			return (kind != lkUnicodeTextArray || table->IsUnicodeMode()) && !fMade && fCaller && DeclareFrameArray(inCommand);
+		// Integers, declared as longs. A preemptive process refuses the command (its row is not
+		// marked for one): its body raises that.
+		if (fInterpreted.IsPreemptive())
+			return false;
+		kind = lkLongInteger;
+	}
+	if (kind == lkUnicodeText && !table->IsUnicodeMode())
 		return false;
-	// A preemptive process refuses a command not marked for it: the command's body raises it.
-	if (fInterpreted.IsPreemptive() && !CommandRowHas(inCommand.fCommand, uint32_t(kCommandPreemptive))) [[unlikely]]
-		return false;
-	if (IsArrayKind(kind))
-		return !fMade && fCaller && DeclareFrameArray(inCommand);
 	if (!KeepsLocalsInFrame())
-		return !fMade && fCaller && DeclareTableLocals(inCommand);
+		return !fMade && fCaller && DeclareTableLocals(inCommand, kind);
 	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
 		if (const VQzVariable* const held = fSlotCells[argument.fSlot]; held && held->GetCell().fKind != kind)
 			return false;
@@ -382,7 +389,7 @@ bool CompiledRun::ClearFrameLocal(uint16_t inSlot)
 	return true;
 }
 
-bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand)
+bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand, uBYTE inKind)
 {
 	VQzVariables* const table = fTables[kLocalScope];
 	const bool bound = fGenerations[kLocalScope] == table->GetGeneration();
@@ -390,7 +397,7 @@ bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand)
 		// The walk's own declaration (a local held of another kind converted): one that fails
 		// is the command's, which declares the locals before it again to no effect.
 		const uBYTE* const name = fMethod.GetSlotName(argument.fSlot);
-		if (table->DeclareVariable(fOuter->fCollator, name, inCommand.fDeclaredKind, 0) != kVariableOK)
+		if (table->DeclareVariable(fOuter->fCollator, name, inKind, 0) != kVariableOK)
 			return false;
 		if (bound && table->GetGeneration() == fGenerations[kLocalScope])
 			fSlotCells[argument.fSlot] = table->FindVariable(fOuter->fCollator, name);

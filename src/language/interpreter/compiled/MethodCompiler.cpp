@@ -364,11 +364,11 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 // the line's own roads.
 // The kind a declaration command gives the variables it names, for the kinds a frame record
 // holds: plain values, texts, objects and collections (lkUndefined for the others); a text is a Unicode text in a table of them only,
-// which the run asks.
+// which the run asks. Integers are lkInteger, which the run declares as longs outside a preemptive process.
 uBYTE PlainDeclaredKind(int16_t inCommand)
 {
 	switch (inCommand) {
-		case 282: // the integers a long each, as the command declares them
+		case 282: return lkInteger; // integers: longs each, as the command declares them (the run tells them apart)
 		case 283: return lkLongInteger;
 		case 284: return lkUnicodeText;
 		case 285: return lkReal;
