@@ -15,7 +15,8 @@
 # turn), chars (a text read by character), csv (lines split and summed), aggregates (sum,
 # average, count, max and orderBy of objects by their properties), call3 (a call of a
 # three-parameter method returning a text), call3l (call3 with a local in the callee), call3d
-# (call3 with the callee's local declared as a text), linetotal (two business helpers with
+# (call3 with the callee's local declared as a text), call3c (call3l with the local
+# given to a command that is no kernel), linetotal (two business helpers with
 # locals, of numbers and of texts) and linetotald (linetotal with the helpers declaring their
 # locals, as business methods are written). A called method is
 # "name=text"; several are parted by a line of "%%".
@@ -318,6 +319,27 @@ CALLED[call3d]='label3d=variable_declare_text($r)
 $r:=$2
 $0:=$r'
 PY[call3d]="${PY[call3l]//label3l/label3d}"
+# A helper handing its local to a command that is no kernel, as users check what they were
+# given: the local's kind asked, then the text built from it.
+TURNS[call3c]=20000
+QZ[call3c]='$t:=""
+For ($i;1;@N@)
+  $t:=tagged($i;"x";"y")
+End for'
+CALLED[call3c]='tagged=$v:=$2
+If (value_type_code($v)=2)
+  $0:=$v+$3
+End if'
+PY[call3c]='def tagged(i, a, b):
+    v = a
+    if isinstance(v, str):
+        return v + b
+def run():
+    t = ""
+    for i in range(1, @N@ + 1):
+        t = tagged(i, "x", "y")
+    return t
+run()'
 # A business helper as users write it: an order line's total after its discount, its label
 # built in a local, called from a loop's expression.
 TURNS[linetotal]=10000
@@ -777,7 +799,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 call3l call3d helper linetotal linetotald accum words fizz textops cases repeat isort chars csv aggregates)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 call3l call3d call3c helper linetotal linetotald accum words fizz textops cases repeat isort chars csv aggregates)
 # The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
 per_turn() {
   local run=$1 work=$2 n=$3 twice once

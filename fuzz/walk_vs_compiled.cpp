@@ -164,12 +164,12 @@ const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\""
 const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)", "$1+1", "$1-1", "$1+2-1" };
 // Whole offsets from an index: the next place, the one before, the same, two on.
 const char* const kOffsets[] = { "+1", "-1", "+0", "+2", "+1-2" };
-// Number arrays, a text array, and now and then an empty one.
+// Number arrays, a text array, and now and then an empty one or one of integers or booleans.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
-	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
+	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)", "array_declare_integer($a;2)", "array_declare_boolean($a;1)" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
 // The kinds of the locals a method declares.
-const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection" };
+const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection", "integer" };
 // Positions in a text or ends of a loop: mostly in range, now and then 0 or far past the end.
 const char* const kPositions[] = { "1", "2", "1", "3", "0", "9" };
 
@@ -289,6 +289,12 @@ public:
 				if (fChooser.Pick(6) != 0)
 					value = texts ? "value_to_text(" + value + ")" : "text_length(value_to_text(" + value + "))";
 				lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=" + value + "\n";
+			}
+			// Now and then declared again: the same kind resized (its elements kept), or another.
+			if (fChooser.Pick(4) == 0) {
+				const std::string again = fChooser.From(kArrays);
+				lines += again + "\n";
+				texts = again.find("text") != std::string::npos;
 			}
 			switch (fChooser.Pick(5)) {
 				case 0: lines += "array_elements_insert($a;" + std::string(fChooser.From(kIndexes)) + ";" + fChooser.From(kIndexes) + ")\n"; break;
@@ -465,6 +471,12 @@ public:
 				if (fChooser.Pick(3) == 0)
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
 				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
+				// Now and then cleared, then read.
+				if (fChooser.Pick(3) == 0)
+					lines += "variable_clear($k)\n$x:=$x+value_to_text($k)\n";
+				// The local's kind asked alone, in a condition.
+				if (fChooser.Pick(2) == 0)
+					lines += "If (value_type_code($k)=" + std::string(fChooser.Pick(2) == 0 ? "2" : "9") + ")\n$x:=\"t\"+$x\nEnd if\n";
 				break;
 			default:
 				break;
@@ -510,9 +522,11 @@ public:
 		if (inMethod == 0)
 			return collections + Logged() + "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2;$3)+" + Expression(0) + "\nEnd if";
 		std::string text = collections + Logged() + "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
-		switch (fChooser.Pick(3)) {
+		switch (fChooser.Pick(4)) {
 			case 0: return text + "$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
 			case 1: return text + "$2:=" + Expression(inMethod) + "\n$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
+			// The local returned as the last step, or read again after it.
+			case 2: return text + "$t:=" + Expression(inMethod) + "\n$0:=$t\n$0:=$0+$t\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
 			default: return text + "$t:=" + Expression(inMethod) + "\n$0:=$t\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
 		}
 	}

@@ -321,7 +321,7 @@ const CommandRow kVariableRows[] = {
 	{ 214, &BooleanTrue, kCommandPreemptive | kCommandSideEffectFree },
 	{ 215, &BooleanFalse, kCommandPreemptive | kCommandSideEffectFree },
 	{ 82, &ValueIsUndefined, kCommandPreemptive | kCommandSideEffectFree, &ValueIsUndefinedKernel, KernelCounts(1, 1) },
-	{ 1509, &ValueTypeCode, kCommandPreemptive },
+	{ 1509, &ValueTypeCode, kCommandPreemptive | kCommandChangesNothing },
 	{ 295, &DeclaredTypeCode, kCommandPreemptive | kCommandSideEffectFree },
 	{ 259, &MethodParameterCount, kCommandPreemptive | kCommandSideEffectFree },
 	{ 89, &VariableClear, kCommandPreemptive },

@@ -6,11 +6,19 @@
 
 #include "WalkAgreement.h"
 
+#include <algorithm>
+#include <sstream>
+
 namespace {
 
 using qztest::CalledMethod;
 using qztest::EdgeCase;
 using qztest::ExpectWalkAndCompiledAgree;
+using qztest::Quote;
+using qztest::RunCommand;
+using qztest::TempFolder;
+using qztest::WriteFile;
+using qztest::CommandResult;
 
 const std::vector<CalledMethod> kCallees = {
 	{ "stale", "$was:=value_is_undefined($r)\n$r:=$1\n$0:=value_to_text($was)+$r\n" },
@@ -46,7 +54,45 @@ const std::vector<CalledMethod> kCallees = {
 				 "If ($1=2)\n  $d:=$o\nEnd if\n$0:=$u+value_to_text(object_property_get($o;\"n\"))+value_to_text(value_type_code($d))+value_to_text(value_type_code($c))\n" },
 	{ "object_made", "variable_declare_object($o)\nvariable_declare_collection($c)\n$o:=object_create(\"n\";$1)\n$c:=collection_create($2)\n$0:=$2\n" },
 	{ "declared_array", "variable_declare_text($t)\n$t:=$2\narray_declare_text($l;1)\n$l{1}:=$t\narray_elements_insert($l;1)\n$0:=$l{1}+\"/\"+$l{2}+value_to_text(array_size($l))\n" },
+	{ "kind_of", "Case of\n  : ($1=1)\n    $v:=$2\n  : ($1=2)\n    $v:=text_length($2)\n  : ($1=3)\n    $v:=object_create(\"n\";$2)\n  : ($1=4)\n    $v:=collection_create($2)\n  : ($1=5)\n    array_declare_long($v;2)\nEnd case\n"
+				 "If (value_type_code($v)=2)\n  $0:=\"t\"+$v\nElse\n  $0:=value_to_text(value_type_code($v))\nEnd if\n" },
+	{ "arrays", "array_declare_long($n;3)\n$n{2}:=$1\narray_declare_text($t;2)\n$t{1}:=$2\narray_declare_real($r;1)\narray_declare_boolean($b;2)\narray_declare_date($d;1)\narray_declare_time($h;1)\narray_declare_integer($i;4)\n"
+			   "$0:=value_to_text(array_size($n)+$n{2})+$t{1}+value_to_text(array_size($t)+array_size($r)+array_size($b)+array_size($d)+array_size($h)+array_size($i))+value_to_text(value_type_code($i))+value_to_text($b{2})\n" },
+	{ "resized", "array_declare_text($t;2)\n$t{2}:=$2\nIf ($1%2=0)\n  array_declare_text($t;3)\nElse\n  array_declare_text($t;1)\nEnd if\n$t{1}:=\"a\"\n$0:=value_to_text(array_size($t))+$t{1}+value_to_text(array_size($t)>1)\nIf (array_size($t)>1)\n  $0:=$0+$t{2}\nEnd if\n" },
+	{ "rekinded", "If ($1%2=0)\n  $a:=$1\nEnd if\narray_declare_real($a;2)\n$0:=value_to_text(value_type_code($a))+value_to_text(array_size($a))\n" },
+	{ "array_made", "array_declare_long($l;2)\n$l{1}:=$1\nIf ($1%2=0)\n  formula_execute(\"$l{2}:=$l{1}*10\")\nEnd if\narray_declare_long($l;3)\n$0:=value_to_text($l{1}+$l{2}+array_size($l))\n" },
+	{ "integers", "variable_declare_integer($n;$m)\n$n:=$1\n$0:=value_to_text(value_type_code($n))+value_to_text($n+$m)\n" },
+	{ "converted", "variable_declare_long($n)\nvariable_declare_boolean($b)\nvariable_declare_real($r)\n$n:=$1\n$b:=$1\n$r:=$b\n$k:=$n\n$n:=text_length($2)*0.5\n$b:=text_length($2)-2\n"
+				  "$0:=value_to_text($k)+\"|\"+value_to_text($n)+\"|\"+value_to_text($b)+\"|\"+value_to_text($r)+\"|\"+value_to_text(value_type_code($n))+value_to_text(value_type_code($b))\n" },
+	{ "returned", "$r:=$2+\"!\"\nIf ($1%2=0)\n  $0:=$r\nElse\n  $0:=$r+\"?\"\nEnd if\n" },
+	{ "read_after", "$r:=$2\n$0:=$r\n$0:=$0+$r\n" },
+	{ "looped", "For ($j;1;2)\n  $r:=$2+value_to_text($j)\n  $0:=$r\nEnd for\n" },
+	{ "emptied", "$t:=$2\n$n:=$1\n$b:=($1>2)\narray_declare_text($a;2)\narray_elements_insert($a;1)\nvariable_declare_text($d)\n$d:=$2\nIf ($1%3=0)\n  formula_execute(\"$n:=$n+1\")\nEnd if\n"
+				 "variable_clear($t)\nvariable_clear($n)\nvariable_clear($b)\nvariable_clear($a)\nvariable_clear($d)\nvariable_clear($z)\n$d:=$d+\"!\"\n"
+				 "$0:=\"[\"+$t+\"]\"+value_to_text($n)+value_to_text($b)+value_to_text(array_size($a))+$d+value_to_text(value_type_code($d))+value_to_text(value_is_undefined($z))\n" },
 };
+
+// The lines of the called methods qzlang leaves to the walk, as "method line: reason", run once
+// from a method calling each.
+std::vector<std::string> WalkedCalleeLines(const std::vector<CalledMethod>& inCalled)
+{
+	TempFolder folder("qz-callee-locals-walked");
+	std::string called;
+	std::string main = "$s:=\"\"\n";
+	for (const CalledMethod& method : inCalled) {
+		WriteFile(folder.Path(method.fName + ".qz"), method.fText);
+		called += " --method " + Quote(method.fName + "=" + method.fName + ".qz");
+		main += "$s:=$s+value_to_text(" + method.fName + "(1;\"a\"))\n";
+	}
+	WriteFile(folder.Path("main.qz"), main);
+	const CommandResult run = RunCommand("cd " + Quote(folder.GetPath().string()) + " && " + Quote(QZ_QZLANG_PATH) + " run --walked" + called + " main.qz 2>&1");
+	std::vector<std::string> walked;
+	std::istringstream lines(run.fOutput);
+	for (std::string line; std::getline(lines, line);)
+		if (const size_t at = line.find(".qz: walked "); at != std::string::npos && line.find("main.qz") == std::string::npos)
+			walked.push_back(line);
+	return walked;
+}
 
 // A local is gone at the call's end whatever it held, and made again at the next call's first
 // store: read before it, it is undefined, as the walk has it; a recursive call's locals are its own.
@@ -103,6 +149,17 @@ TEST(CompiledCalleeLocals, DeclaredLocalsAgreeWithTheWalk)
 	ExpectWalkAndCompiledAgree("qz-callee-locals-declared", cases, kCallees);
 }
 
+// "$0:=$r" where nothing reads the local after it (the method's last line, in a branch) and
+// where something does (a line after it, the loop's next turn), called again and again.
+TEST(CompiledCalleeLocals, ResultsTakenFromLocalsAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+returned($i;\"r\"+value_to_text($i))+read_after($i;\"a\"+value_to_text($i))+looped($i;\"l\")+\";\"\nEnd for\n$t:=returned(2;\"k\")+returned(2;\"k\")\n",
+			{ "$s=r1!?a1a1l2;r2!a2a2l2;r3!?a3a3l2;r4!a4a4l2;", "$t=k!k!" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-returned", cases, kCallees);
+}
+
 // A callee with locals called as a line (no result) writes what its locals built each call.
 TEST(CompiledCalleeLocals, CalleesCalledFromLinesAgreeWithTheWalk)
 {
@@ -125,6 +182,39 @@ TEST(CompiledCalleeLocals, LocalsFoundByNameAgreeWithTheWalk)
 		{ "$d:=\"\"\nFor ($i;1;2)\n  $d:=$d+defined($i)\nEnd for\n$e:=0\nFor ($i;1;2)\n  $e:=$e+failing($i)\nEnd for\n", { "$d=FalseTrueFalseTrue", "<>lines=2:15 9:15 2:15 9:15 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-callee-locals-by-name", cases, kCallees);
+}
+
+// Commands given a callee's locals, each called again and again: the kind of a local holding
+// a text, a number, an object, a collection or an array, or none, asked in a condition and as a
+// value (compiled in the callee, not left to the walk).
+TEST(CompiledCalleeLocals, CommandsGivenLocalsAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;0;11)\n  $s:=$s+kind_of($i%6;\"k\"+value_to_text($i))+\",\"\nEnd for\n", { "$s=5,tk1,9,38,42,16,5,tk7,9,38,42,16," } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-commands", cases, kCallees);
+	const auto named = [](const char* inName) { return *std::find_if(kCallees.begin(), kCallees.end(), [&](const CalledMethod& inMethod) { return inMethod.fName == inName; }); };
+	EXPECT_EQ(WalkedCalleeLines({ named("kind_of"), named("integers"), named("converted") }), std::vector<std::string>{}) << "the callees' lines are compiled";
+}
+
+// Arrays a callee declares of constant sizes, called again and again: each kind a frame record
+// holds, an array declared again larger or smaller (its elements kept), a local of another kind
+// declared an array (the command's conversion), declarations in a call that a formula made;
+// integers declared as longs; numbers and booleans stored into declared locals of another kind,
+// converted as the walk converts them; locals of each kind cleared (one that does not exist
+// among them), in calls keeping their locals in records and in calls a formula made before.
+TEST(CompiledCalleeLocals, DeclaredArraysAndConversionsAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+arrays($i;\"a\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=4a11115False;5a21115False;6a31115False;" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+resized($i;\"r\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=1aFalse;3aTruer2;1aFalse;3aTruer4;" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+rekinded($i)+\";\"\nEnd for\n", { "$s=142;142;142;142;" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+array_made($i)+\";\"\nEnd for\n", { "$s=4;25;6;47;" } },
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+integers($i*1.5)+\";\"\nEnd for\n", { "$s=92;93;95;" } },
+		{ "$s:=\"\"\nFor ($i;1;7)\n  $s:=$s+emptied($i;\"e\"+value_to_text($i))+\";\"\nEnd for\n", { "$s=[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;[]0False0!2True;" } },
+		{ "$s:=\"\"\nFor ($i;-1;3)\n  $s:=$s+converted($i*1.5;\"abcde\")+\";\"\nEnd for\n", { "$s=-2|3|True|1|96;0|3|True|0|96;2|3|True|1|96;3|3|True|1|96;5|3|True|1|96;" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-locals-arrays", cases, kCallees);
 }
 
 } // namespace

@@ -311,8 +311,8 @@ struct CompiledCommandLine {
 	// are a call's result alone, passed over by the evaluation: an object or collection the
 	// call made moves into its register, anything else is read as the load reads it.
 	std::vector<uint16_t> fMovedResults;
-	// A declaration of lone locals of a plain kind (CompiledLine::fDeclaresLocals): the kind it
-	// gives them; lkUndefined for any other command.
+	// A declaration of lone locals of a plain kind, or of a lone local's array of a constant size
+	// (CompiledLine::fDeclaresLocals): the kind it gives them; lkUndefined for any other command.
 	uBYTE fDeclaredKind = lkUndefined;
 };
 
@@ -383,7 +383,8 @@ struct CompiledLine {
 	// its other arguments lone variables, constants or values the number path evaluates (array_size
 	// steps the only calls among them): the run tries the edit's step before any dispatch.
 	bool fArrayEdit = false;
-	// A kCommand line declaring lone locals of one plain kind (CompiledCommandLine::fDeclaredKind):
+	// A kCommand line declaring lone locals of one plain kind, or a lone local's array
+	// (CompiledCommandLine::fDeclaredKind), or clearing a lone local:
 	// a callee whose locals are in frame records makes them there (CompiledRun::DeclareFrameLocals).
 	bool fDeclaresLocals = false;
 	// A kMemberCall line on a local or process variable itself (a path of one step) whose
@@ -448,6 +449,9 @@ struct CompiledLine {
 	// as its kind otherwise.
 	static constexpr uint8_t kAppendsElement = kFollowPassing + 7;
 	uint8_t fDispatch = 0;
+	// "$0:=$local" as the method's last line that does something: nothing reads the local after
+	// it, so a callee keeping its locals in frame records moves the local's text into $0.
+	bool fReturnsLastLocal = false;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.
 	// (In the room after fDispatch: the lines keep their size.)

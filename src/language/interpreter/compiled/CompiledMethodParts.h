@@ -282,6 +282,10 @@ constexpr bool IsArrayStepCommand(int16_t inCommand)
 	return inCommand == kArraySizeCommand || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand || inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
 }
 
+// variable_clear, which a callee keeping its locals in frame records runs on a lone local's
+// record (CompiledRun::ClearFrameLocal).
+constexpr int16_t kVariableClearCommand = 89;
+
 // value_is_undefined, whose conditions are answered where their operand is (CompiledKindTest).
 constexpr int16_t kValueIsUndefinedCommand = 82;
 constexpr int16_t kObjectCreateCommand = 1471;

@@ -17,6 +17,7 @@
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "values/VQzPointer.h"
@@ -102,9 +103,14 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	if (!plainOrText && (IsArrayKind(current.fKind) || current.fKind == lkTextHandle))
 		return false;
 	if (variable->IsDeclared() && current.fKind != kind) {
-		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
-		if (current.fKind != lkReal || kind != lkLongInteger)
-			return false;
+		// A declared real takes a long as the real it is (exact); another number or boolean is
+		// converted (StoreConverted); other kinds are the walk's.
+		if (current.fKind != lkReal || kind != lkLongInteger) {
+			if (!StoreConverted(variable->GetRecord(), value))
+				return false;
+			value.fKind = lkUndefined;
+			return true;
+		}
 		VariableRecord& real = variable->GetRecord();
 		++real.fCounter;
 		CellSet<double>(&real.fCell, kValueOffset, double(CellGet<int32_t>(&value, kValueOffset)));
@@ -142,6 +148,25 @@ bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& i
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
 		FreeLanguageValueContents(old);
+	return true;
+}
+
+bool CompiledRun::StoreConverted(VariableRecord& ioRecord, const LanguageValue& inValue)
+{
+	// A number or boolean over a declared one of another kind, converted as the walk's
+	// assignment converts it (a real rounded into a long, a number into a boolean), counted.
+	constexpr uint64_t kKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean);
+	const uBYTE into = ioRecord.fCell.fKind;
+	if (into >= 64 || inValue.fKind >= 64 || ((kKinds >> into) & 1) == 0 || ((kKinds >> inValue.fKind) & 1) == 0)
+		return false;
+	LanguageValue converted;
+	converted.fKind = lkUndefined;
+	converted.fMode = 0;
+	if (!ConvertLanguageValueToKind(inValue, converted, into, 0, kConvertNumbersAndBooleans) || converted.fKind != into)
+		return false;
+	++ioRecord.fCounter;
+	std::memcpy(&ioRecord.fCell, &converted, kPlainBytes);
+	ioRecord.fCell.fMode = 0;
 	return true;
 }
 
@@ -303,8 +328,18 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 			LanguageValue* const into = ParameterCell(inLine.fSlot);
 			if (!into)
 				return false;
-			if (into->fKind == lkUndefined && into->fMode == 0)
+			if (into->fKind == lkUndefined && into->fMode == 0) {
+				// The local is read no more: its text moves into $0 (the record ends empty).
+				if (inLine.fReturnsLastLocal && KeepsLocalsInFrame()) {
+					LanguageValue& local = fSlotCells[first->fOperand.fIndex]->GetRecord().fCell;
+					CopyCellBytes(*into, local);
+					into->fMode = 0;
+					local.fKind = lkUndefined;
+					local.fMode = 0;
+					return true;
+				}
 				return LoadOperand(*into, *lone);
+			}
 			LanguageValue value;
 			LoadOperand(value, *lone);
 			if (StoreParameterValueInline(inLine.fSlot, value))
@@ -355,9 +390,13 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		return false;
 	VariableRecord& record = variable->GetRecord();
 	if (variable->IsDeclared() && current->fKind != inNumber.fKind) {
-		// A declared real takes a long as the real it is (exact); other kinds are the walk's.
-		if (current->fKind != lkReal || inNumber.fKind != lkLongInteger)
-			return false;
+		// A declared real takes a long as the real it is (exact); another number or boolean is
+		// converted (StoreConverted); other kinds are the walk's.
+		if (current->fKind != lkReal || inNumber.fKind != lkLongInteger) {
+			LanguageValue cell;
+			SetNumberCell(inNumber, cell);
+			return StoreConverted(record, cell);
+		}
 		++record.fCounter;
 		SetNumberCell({ lkReal, false, 0, double(inNumber.fLong) }, record.fCell);
 		return true;

@@ -777,6 +777,9 @@ private:
 	// the line's local; false, the value left where it is, when the walk must store it.
 	bool StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue);
 	[[gnu::noinline]] bool StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& ioVariable, LanguageValue& ioValue);
+	// A number or boolean into a declared local holding a number or boolean of another kind,
+	// converted as the walk's assignment converts it; false, nothing changed, for other kinds.
+	[[gnu::noinline]] bool StoreConverted(VariableRecord& ioRecord, const LanguageValue& inValue);
 	bool StoreLocal(const CompiledLine& inLine) { return StoreLocal(inLine, fRegisters[0]); }
 	// A local the run's table does not hold yet, made with the value as the walk's assignment
 	// makes it (not declared, counted once, the value handed over; an undefined value makes
@@ -800,9 +803,19 @@ private:
 	// the command must run: a run made or outermost, a text in a table of other texts, a local
 	// held in a record of another kind (which the declaration converts).
 	[[gnu::noinline]] bool DeclareFrameLocals(const CompiledCommandLine& inCommand);
+	// Its array declaration, for a callee not made (its locals in frame records or in its own
+	// table): a local that does not exist made with the array of the size, one holding an array
+	// of the kind resized where it is (counted as a write). False, nothing changed, for a local
+	// of another kind or an array that cannot be made.
+	bool DeclareFrameArray(const CompiledCommandLine& inCommand);
+	// A variable_clear line's local in a callee not made (in its frame record or its own table)
+	// emptied as the command empties it (a
+	// number 0, an empty text, an array of no element); true for one that does not exist. False,
+	// nothing changed, for the kinds the command clears itself.
+	bool ClearFrameLocal(uint16_t inSlot);
 	// DeclareFrameLocals for a callee not made whose locals are in its table (it was made in
-	// an earlier call): the table's own declaration, which nothing else finds by name yet.
-	bool DeclareTableLocals(const CompiledCommandLine& inCommand);
+	// an earlier call): the table's own declaration of inKind, which nothing else finds by name yet.
+	bool DeclareTableLocals(const CompiledCommandLine& inCommand, uBYTE inKind);
 	// The run made: the records holding a local go into the locals table where they are, which
 	// the walk and every road by name read from then on.
 	void MoveFrameLocalsIntoTable();

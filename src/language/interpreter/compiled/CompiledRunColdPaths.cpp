@@ -5,6 +5,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/objects/ObjectCycles.h"
+#include "values/LanguageArray.h"
 
 namespace compiled {
 
@@ -235,12 +236,27 @@ bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
 
 bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 {
-	const uBYTE kind = inCommand.fDeclaredKind;
+	uBYTE kind = inCommand.fDeclaredKind;
 	VQzVariables* const table = fTables[kLocalScope];
+	// The usual declarations' kinds, as bits of one word: the others are told apart past one test.
+	constexpr uint64_t kPlain = (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkReal) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkTime) |
+		(uint64_t(1) << lkDate) | (uint64_t(1) << lkObject) | (uint64_t(1) << lkCollection);
+	static_assert(lkCollection < 64 && lkObject < 64 && lkUnicodeText < 64, "the kinds are bits of one word");
+	if (kind >= 64 || ((kPlain >> kind) & 1) == 0) [[unlikely]] {
+		if (kind == lkUndefined) // variable_clear
+			return !fMade && fCaller && ClearFrameLocal(inCommand.fArguments[0].fSlot);
+		if (kind != lkInteger)
+			return (kind != lkUnicodeTextArray || table->IsUnicodeMode()) && !fMade && fCaller && DeclareFrameArray(inCommand);
+		// Integers, declared as longs. A preemptive process refuses the command (its row is not
+		// marked for one): its body raises that.
+		if (fInterpreted.IsPreemptive())
+			return false;
+		kind = lkLongInteger;
+	}
 	if (kind == lkUnicodeText && !table->IsUnicodeMode())
 		return false;
 	if (!KeepsLocalsInFrame())
-		return !fMade && fCaller && DeclareTableLocals(inCommand);
+		return !fMade && fCaller && DeclareTableLocals(inCommand, kind);
 	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
 		if (const VQzVariable* const held = fSlotCells[argument.fSlot]; held && held->GetCell().fKind != kind)
 			return false;
@@ -279,7 +295,101 @@ bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
 	return true;
 }
 
-bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand)
+bool CompiledRun::DeclareFrameArray(const CompiledCommandLine& inCommand)
+{
+	const uBYTE kind = inCommand.fDeclaredKind;
+	const uint16_t slot = inCommand.fArguments[0].fSlot;
+	const CompiledConstant& constant = fMethod.GetConstant(inCommand.fArguments[1].fConstant);
+	const int32_t size = constant.fKind == lkLongInteger ? constant.fLong : int32_t(constant.fReal); // whole, of no sign
+	// The local in its record, or in the run's own table (made in an earlier call), which
+	// nothing else finds by name while the run is not made.
+	const bool inRecords = KeepsLocalsInFrame();
+	VQzVariables* const table = fTables[kLocalScope];
+	const uBYTE* const name = fMethod.GetSlotName(slot);
+	size_t position = 0;
+	if (VQzVariable* const held = inRecords ? fSlotCells[slot] : table->FindVariable(fOuter->fCollator, name, &position)) {
+		VariableRecord& record = held->GetRecord();
+		if (record.fCell.fKind != kind || ResizeLanguageArrayValue(record.fCell, lkUndefined, 0, size, false) != kLvOK)
+			return false;
+		++record.fCounter;
+		return true;
+	}
+	// Made as the declaration makes it (an array of none, then sized): counted from 1, not
+	// declared, as the variable the walk's declaration stores.
+	LanguageValue made;
+	if (MakeLanguageArrayValue(made, kind, 0, 0) != kLvOK)
+		return false;
+	if (ResizeLanguageArrayValue(made, lkUndefined, 0, size, false) != kLvOK) {
+		ClearLanguageValue(made);
+		return false;
+	}
+	if (!inRecords) {
+		const bool bound = fGenerations[kLocalScope] == table->GetGeneration();
+		if (!table->AddVariable(name, position, &made, std::nullopt, std::nullopt, false)) {
+			ClearLanguageValue(made);
+			return false;
+		}
+		if (bound && fGenerations[kLocalScope] == table->GetGeneration())
+			fSlotCells[slot] = table->GetVariableAt(position);
+		return true;
+	}
+	// Into the record its last call left empty, or a new one.
+	std::vector<std::unique_ptr<VQzVariable>>& records = fScratch->fFrameLocals;
+	if (records.size() <= slot)
+		records.resize(fSlots.size());
+	std::unique_ptr<VQzVariable>& record = records[slot];
+	if (!record) {
+		try {
+			record = table->MakeLoneRecord(name);
+		} catch (const std::bad_alloc&) {
+		}
+		if (!record) {
+			ClearLanguageValue(made);
+			return false;
+		}
+	}
+	LanguageValue& cell = record->GetRecord().fCell;
+	CopyCellBytes(cell, made);
+	cell.fMode = 0;
+	fSlotCells[slot] = record.get();
+	return true;
+}
+
+bool CompiledRun::ClearFrameLocal(uint16_t inSlot)
+{
+	// The local in its record, or in the run's own table (made in an earlier call), which
+	// nothing else finds by name while the run is not made; one that does not exist has nothing
+	// to clear, as the command finds.
+	VQzVariable* held = fSlotCells[inSlot];
+	if (!held && !KeepsLocalsInFrame())
+		held = fTables[kLocalScope]->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
+	if (!held)
+		return true;
+	VariableRecord& record = held->GetRecord();
+	LanguageValue& cell = record.fCell;
+	const uBYTE kind = cell.fKind;
+	constexpr uint64_t kPlain = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkTime);
+	if (kind < 64 && ((kPlain >> kind) & 1) != 0) {
+		InitLanguageValue(kind, 0, cell);
+	} else if (kind == lkUnicodeText) {
+		ClearLanguageValue(cell);
+		VInlineString::InitEmpty(CellBytes(cell) + kInlineStringOffset);
+		cell.fKind = lkUnicodeText;
+	} else if (IsArrayKind(kind) && kind != lkFixedTextArray) {
+		// The array keeps its kind: only its elements go.
+		if (ResizeLanguageArrayValue(cell, lkUndefined, 0, 0, false) != kLvOK)
+			return false;
+		SetArrayCurrent(cell, 0);
+	} else {
+		return false; // objects, collections, pointers and the rest: the command's
+	}
+	// Written as the command writes it: counted even when it was empty, the declaration kept.
+	cell.fMode = 0;
+	++record.fCounter;
+	return true;
+}
+
+bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand, uBYTE inKind)
 {
 	VQzVariables* const table = fTables[kLocalScope];
 	const bool bound = fGenerations[kLocalScope] == table->GetGeneration();
@@ -287,7 +397,7 @@ bool CompiledRun::DeclareTableLocals(const CompiledCommandLine& inCommand)
 		// The walk's own declaration (a local held of another kind converted): one that fails
 		// is the command's, which declares the locals before it again to no effect.
 		const uBYTE* const name = fMethod.GetSlotName(argument.fSlot);
-		if (table->DeclareVariable(fOuter->fCollator, name, inCommand.fDeclaredKind, 0) != kVariableOK)
+		if (table->DeclareVariable(fOuter->fCollator, name, inKind, 0) != kVariableOK)
 			return false;
 		if (bound && table->GetGeneration() == fGenerations[kLocalScope])
 			fSlotCells[argument.fSlot] = table->FindVariable(fOuter->fCollator, name);

@@ -4,6 +4,7 @@
 #include "language/interpreter/compiled/CompilePeephole.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace compiled::compiler {
 
@@ -363,10 +364,11 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 // the line's own roads.
 // The kind a declaration command gives the variables it names, for the kinds a frame record
 // holds: plain values, texts, objects and collections (lkUndefined for the others); a text is a Unicode text in a table of them only,
-// which the run asks.
+// which the run asks. Integers are lkInteger, which the run declares as longs outside a preemptive process.
 uBYTE PlainDeclaredKind(int16_t inCommand)
 {
 	switch (inCommand) {
+		case 282: return lkInteger; // integers: longs each, as the command declares them (the run tells them apart)
 		case 283: return lkLongInteger;
 		case 284: return lkUnicodeText;
 		case 285: return lkReal;
@@ -379,8 +381,33 @@ uBYTE PlainDeclaredKind(int16_t inCommand)
 	}
 }
 
+// The kind of array an array declaration gives its variable, for the kinds a frame record
+// holds: numbers, booleans, dates, times and (in a table of them) Unicode texts.
+uBYTE RecordArrayKind(int16_t inCommand)
+{
+	switch (inCommand) {
+		case 219: return lkRealArray;
+		case 220: return lkIntegerArray;
+		case 221: return lkLongArray;
+		case 222: return lkUnicodeTextArray;
+		case 223: return lkBooleanArray;
+		case 224: return lkDateArray;
+		case 1223: return lkTimeArray;
+		default: return lkUndefined;
+	}
+}
+
 uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand)
 {
+	// "array_declare_long($a;10)": a lone local, its size a whole constant of no sign.
+	if (const uBYTE array = RecordArrayKind(inCommand.fCommand); array != lkUndefined) {
+		const std::vector<CompiledCommandLine::Argument>& arguments = inCommand.fArguments;
+		if (arguments.size() != 2 || arguments[0].fSlot == kNoSlot || inMethod.GetSlotScope(arguments[0].fSlot) != kLocalScope || arguments[1].fConstant == kNoSlot)
+			return lkUndefined;
+		const CompiledConstant& size = inMethod.GetConstant(arguments[1].fConstant);
+		const bool whole = size.fKind == lkLongInteger ? size.fLong >= 0 : size.fKind == lkReal && size.fReal >= 0 && size.fReal <= double(INT32_MAX) && size.fReal == std::floor(size.fReal);
+		return whole ? array : uBYTE(lkUndefined);
+	}
 	const uBYTE kind = PlainDeclaredKind(inCommand.fCommand);
 	if (kind == lkUndefined || inCommand.fArguments.empty())
 		return lkUndefined;
@@ -388,6 +415,21 @@ uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLi
 		if (argument.fSlot == kNoSlot || inMethod.GetSlotScope(argument.fSlot) != kLocalScope)
 			return lkUndefined;
 	return kind;
+}
+
+// "variable_clear($local)".
+bool ClearsLoneLocal(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand)
+{
+	return inCommand.fCommand == kVariableClearCommand && inCommand.fArguments.size() == 1 && inCommand.fArguments[0].fSlot != kNoSlot && inMethod.GetSlotScope(inCommand.fArguments[0].fSlot) == kLocalScope;
+}
+
+// "$0:=$local", a lone local's value alone.
+bool ReturnsLocal(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	if (inLine.fKind != CompiledLineKind::kAssignParameter || inLine.fSlot != 0 || inLine.fValue.fShape != CompiledExpression::Shape::kOperand || inLine.fValue.fOperations.size() != 1)
+		return false;
+	const CompiledOperation& load = inLine.fValue.fOperations[0];
+	return load.fCode == Instruction::kLoad && load.fOperator == OpMultiply && !load.fMinus && load.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(load.fOperand.fIndex) == kLocalScope;
 }
 
 void FinishLine(CompiledMethod& method, CompiledLine& line)
@@ -446,7 +488,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		line.fStoresLoneOperand = first.fCode == Instruction::kLoad && first.fOperator == OpMultiply && !first.fMinus && (first.fOperand.fSource == CompiledSource::kParameter || first.fOperand.fSource == CompiledSource::kVariable);
 	}
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
-	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fCommand->fDeclaredKind != lkUndefined && line.fValue.IsEmpty();
+	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fValue.IsEmpty() && (line.fCommand->fDeclaredKind != lkUndefined || ClearsLoneLocal(method, *line.fCommand));
 	line.fCopiesOwnElement = CopiesOwnElement(line);
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
@@ -617,6 +659,8 @@ void LinkLines(CompiledMethod& method)
 		if (AlwaysGoesOnAfter(line.fKind))
 			landing(n + 1, line.fFollow, line.fFollowPassed);
 		line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kFollowPassing : uint8_t(line.fKind);
+		uint16_t skipped = 0;
+		line.fReturnsLastLocal = ReturnsLocal(method, line) && FollowPastNothing(method, n + 1, skipped) > method.GetLineCount();
 		if (AssignsCharacter(method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 		else if (AssignsElement(method, line))

@@ -322,7 +322,8 @@ int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16
 bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine);
 bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine);
 bool AlwaysGoesOnAfter(CompiledLineKind inKind);
-// The plain kind a command line declaring lone locals gives them (lkUndefined: no such line).
+// The plain kind a command line declaring lone locals gives them, or the array kind an array
+// declaration of a lone local of a constant size gives it (lkUndefined: no such line).
 uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand);
 bool KindTestOf(const CompiledMethod& inMethod, const CompiledExpression& inCondition, CompiledKindTest& outTest);
 CompileResult CompileCode(const VQzTokens& inCode);
