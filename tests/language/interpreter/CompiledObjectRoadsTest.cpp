@@ -146,6 +146,29 @@ TEST(CompiledObjectRoads, MakersMovingTheirPairs)
 	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
 }
 
+// "$c.push(maker(...))": a call's result alone pushed, moved from the call. An object of two
+// pairs whose values change kind turn after turn (a number, a text, an object, a collection, a
+// boolean, then what the maker takes otherwise: undefined, a date, a pointer), a name given
+// twice; a text and a collection made by a command; the collection variable replaced by
+// another in the loop, then by an object (an error with its line, the walk's).
+TEST(CompiledObjectRoads, PushesOfAMadeValue)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$d:=!2021-03-04!\n$c:=collection_create\nFor ($i;1;8)\nCase of\n: ($i=1)\n$v:=$i\n: ($i=2)\n$v:=\"t\"+value_to_text($i)\n: ($i=3)\n$v:=object_create(\"k\";$i)\n"
+		  ": ($i=4)\n$v:=collection_create($i;$i)\n: ($i=5)\n$v:=($i=5)\n: ($i=6)\n$v:=$undefined\n: ($i=7)\n$v:=$d\nElse\n$v:=->$d\nEnd case\n"
+		  "$c.push(object_create(\"a\";$v;\"n\";$i))\n$c.push(object_create(\"a\";$i;\"a\";\"p\"+value_to_text($i%3)))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text(value_type_code($o.a))+\":\"+value_to_text($o.n)+\",\"\nEnd for each\n$j:=json_text_from_value($c[3])+json_text_from_value($c[8])\n",
+			{ "$s=1:1,2:,2:2,2:,38:3,2:,42:4,2:,6:5,2:,6:6,2:,2:7,2:,23:8,2:,", "$j={\"a\":\"p2\"}{\"a\":true,\"n\":5}" } },
+		{ "$c:=collection_create\n$t:=\"ab\"\nFor ($i;1;4)\n$c.push(text_uppercase($t+value_to_text($i)))\n$c.push(collection_create($i;$t))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($e;$c)\n$s:=$s+json_text_from_value($e)+\";\"\nEnd for each\n",
+			{ "$s=\"AB1\";[1,\"ab\"];\"AB2\";[2,\"ab\"];\"AB3\";[3,\"ab\"];\"AB4\";[4,\"ab\"];" } },
+		{ "$first:=collection_create\n$c:=$first\nFor ($i;1;5)\nIf ($i=3)\n$c:=collection_create\nEnd if\nIf ($i=5)\n$c:=object_create(\"x\";1)\nEnd if\n$c.push(object_create(\"i\";$i))\n$n:=$i\nEnd for\n"
+		  "$a:=$first.length\n$b:=json_text_from_value($c)\n",
+			{ "$a=2", "$n=5", "$b={\"x\":1}", "<>lines=12:317 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-pushes-made", cases, {}, true);
+}
+
 // "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number
 // path while both are numbers. Run after run the total holds a number, a text, null, an object
 // or nothing, the property a number, a text, null, nothing, a boolean, a collection; errors with

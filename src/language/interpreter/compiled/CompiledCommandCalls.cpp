@@ -313,6 +313,8 @@ bool CompiledRun::ReadPlanFields(const CompiledCall& inCall, uint32_t inCount, b
 
 bool CompiledRun::CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
+	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inCount, ioArguments))
+		return true;
 	return CallKernel(inCall, inIndex, inCount, ioArguments);
 }
 

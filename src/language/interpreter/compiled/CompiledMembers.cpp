@@ -780,6 +780,13 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 	VRefPtr<IRefCountable> hold(inLine.fMemberUnheld ? nullptr : collection);
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation() ? 1 : 0;
+	// A value that is a call's result alone ("$c.push(object_create(...))") taken from the call.
+	for (const uint16_t at : inLine.fCommand->fMovedResults) {
+		if (!TakeMemberArgument(inLine.fValue.fOperations[at])) {
+			PutBackMemberArguments(inLine);
+			return EndFailedEvaluation() ? 1 : 0;
+		}
+	}
 	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
 		ClearRegisters();
 		EndCalls();
