@@ -769,6 +769,15 @@ void CompiledRun::SettleAllBorrows()
 	return 1;
 }
 
+int32_t CompiledRun::StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement)
+{
+	VQzVariable* const variable = Bind(ioLoop.fSlot);
+	if (!variable || !AssignElementInPlace(*variable, ioLoop.fSlot, inElement, &ioLoop))
+		return 0; // the general step settles a borrow first
+	ioLoop.fPlainIterator->Advance();
+	return ioLoop.fReturnLine;
+}
+
 void CompiledRun::DoEndForEach()
 {
 	if (fLoops.empty()) {

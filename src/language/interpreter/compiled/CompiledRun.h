@@ -1502,9 +1502,13 @@ private:
 	void DoEndForEach();
 	// End for each's usual step, taken in the lines' loop: an array's number element over the
 	// real its bound variable holds (no clause), as StepForEachInPlace steps it, and the line the
-	// loop goes back to; 0, nothing done, for DoEndForEach (another kind, the loop's end, a
-	// clause, no array).
+	// loop goes back to (an element of another kind by StepOtherElement); 0, nothing done, for
+	// DoEndForEach (a kind neither takes, the loop's end, a clause, no array).
 	[[gnu::always_inline]] inline int32_t StepRealElement();
+	// StepRealElement's step of an element of another kind, inElement the next it peeked: as
+	// StepForEachInPlace steps it, the line the loop goes back to; 0, nothing done, for
+	// DoEndForEach.
+	[[gnu::noinline]] int32_t StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement);
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	int StepForEachInPlace(RunLoop& ioRecord);
