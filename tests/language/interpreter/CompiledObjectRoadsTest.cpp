@@ -169,6 +169,26 @@ TEST(CompiledObjectRoads, PushesOfAMadeValue)
 	ExpectWalkAndCompiledAgree("qz-pushes-made", cases, {}, true);
 }
 
+// For each over elements whose kinds change along the collection, the body only reading the
+// variable (the loop lends it each element): objects and texts each after one of their kind
+// and after one of another, a collection, null (an error with its line), a number, a boolean,
+// the empty text; texts over a variable declared a text; objects whose property is read. The
+// variable keeps the last element past the loop and the collection dropped.
+TEST(CompiledObjectRoads, ForEachOverElementsOfChangingKinds)
+{
+	const char* const mixed = "$c:=json_text_to_value(\"[{\\\"s\\\":1},{\\\"s\\\":2},\\\"a\\\",\\\"b\\\",{\\\"s\\\":3},[1,2],\\\"c\\\",null,5,\\\"d\\\",true,{\\\"s\\\":4},{\\\"s\\\":5},\\\"e\\\",\\\"\\\",\\\"f\\\"]\")\n";
+	const std::vector<EdgeCase> cases = {
+		{ Made(std::string(mixed) + "$n:=0\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$first:=$v\n$s:=\"\"\nFor each ($v;$c)\n$keep:=$v\n$s:=$s+value_to_text(value_type_code($keep))+\",\"\nEnd for each\n"
+			   "$last:=$v\n$c:=collection_create\n$kept:=$keep+$first+\"!\"\n"),
+			{ "$n=16", "$s=38,38,2,2,38,42,2,2,1,2,6,38,38,2,2,2,", "$last=f", "$kept=ff!", "<>lines=11:-10718 " } },
+		{ "variable_declare_text($t)\n$c:=collection_create(\"w1\";\"w7\";\"\";\"w7\";\"abc\")\n$n:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$c:=collection_create\n$t:=$t+\"!\"\n",
+			{ "$n=2", "$t=abc!" } },
+		{ "$c:=collection_create\nFor ($i;1;6)\n$c.push(object_create(\"s\";$i;\"k\";\"k\"+value_to_text($i)))\nEnd for\n$u:=0\n$k:=\"\"\nFor each ($o;$c)\n$u:=$u+$o.s\nIf ($o.s%2=0)\n$k:=$k+$o.k\nEnd if\nEnd for each\n$c:=collection_create\n$last:=$o.k\n",
+			{ "$u=21", "$k=k2k4k6", "$last=k6" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-each-kinds", cases, {}, true);
+}
+
 // "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number
 // path while both are numbers. Run after run the total holds a number, a text, null, an object
 // or nothing, the property a number, a text, null, nothing, a boolean, a collection; errors with

@@ -1509,6 +1509,7 @@ private:
 	// StepForEachInPlace steps it, the line the loop goes back to; 0, nothing done, for
 	// DoEndForEach.
 	[[gnu::noinline]] int32_t StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement);
+	[[gnu::noinline]] int32_t StepOtherElementGenerally(RunLoop& ioLoop, const VJSONValue& inElement);
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	int StepForEachInPlace(RunLoop& ioRecord);
