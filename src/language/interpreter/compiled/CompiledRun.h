@@ -653,10 +653,10 @@ private:
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.
 	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult);
-	// A fMakesObject call's kernel step (CallLongKernel's, past a memo key's arguments): its
-	// result made of its argument registers (those moved out of them), as its kernel makes it;
-	// false, nothing done, for the kernel's road.
-	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
+	// A fMakesObject call's kernel step (CallKernelApart's and CallLongKernel's), inIndex its
+	// kernel site: its result made of its argument registers (those moved out of them), as its
+	// kernel makes it; false, nothing done, for the kernel's road.
+	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// A fKindTestAt condition's answer (1 true, 0 false) into the result, as its call would give
 	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
 	// of its own properties, a command body or a debug log the call must meet, an error raised).
