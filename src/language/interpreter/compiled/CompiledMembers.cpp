@@ -791,14 +791,23 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 	VRefPtr<IRefCountable> hold(inLine.fMemberUnheld ? nullptr : collection);
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation() ? 1 : 0;
-	// A value that is a call's result alone ("$c.push(object_create(...))") taken from the call.
+	// A value that is a call's result alone ("$c.push(object_create(...))") taken from the call:
+	// an object or a collection moved in line into its register (empty: its load was passed over).
 	for (const uint16_t at : inLine.fCommand->fMovedResults) {
-		if (!TakeMemberArgument(inLine.fValue.fOperations[at])) {
+		const CompiledOperation& load = inLine.fValue.fOperations[at];
+		LanguageValue& result = fCallResults[load.fOperand.fIndex];
+		LanguageValue& target = fRegisters[load.fTarget];
+		if ((result.fKind == lkObject || result.fKind == lkCollection) && target.fKind == lkUndefined) [[likely]] {
+			CopyCellBytes(target, result);
+			target.fMode = 0;
+			result.fKind = lkUndefined; // its mode stays, for a put back
+		} else if (!TakeMemberArgument(load)) {
 			PutBackMemberArguments(inLine);
 			return EndFailedEvaluation() ? 1 : 0;
 		}
 	}
-	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
+	const size_t count = inLine.fCommand->fArguments.size();
+	if (count == 1 ? CollectionMembers::PushCell(*collection, fRegisters[1]) : CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(count))) {
 		ClearRegisters();
 		EndCalls();
 		return 1;
