@@ -134,17 +134,6 @@ void Push(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 // object or collection moved into the receiver as Push takes it, its cell left undefined. False,
 // nothing done, for a shared receiver or any other kind (Push itself then).
 bool PushCells(ulmo::VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount);
-// PushCells of one cell, in line when the collection has room for it.
-[[gnu::always_inline]] inline bool PushCell(ulmo::VJSONArray& ioReceiver, LanguageValue& ioCell)
-{
-	ulmo::VJSONArray::Values& values = ioReceiver.GetValues();
-	if (values.size() < values.capacity() && values.size() < ulmo::VJSONArray::kMaxCount && !ioReceiver.IsShared() && MovesIntoValue(ioCell.fKind)) [[likely]] {
-		values.emplace_back();
-		MoveCellIntoValue(ioCell, values.back());
-		return true;
-	}
-	return PushCells(ioReceiver, &ioCell, 1);
-}
 void Unshift(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 void Pop(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 void Shift(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);

@@ -807,7 +807,7 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 		}
 	}
 	const size_t count = inLine.fCommand->fArguments.size();
-	if (count == 1 ? CollectionMembers::PushCell(*collection, fRegisters[1]) : CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(count))) {
+	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(count))) {
 		ClearRegisters();
 		EndCalls();
 		return 1;
