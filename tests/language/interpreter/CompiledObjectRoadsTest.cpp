@@ -14,8 +14,9 @@ namespace {
 
 using qztest::EdgeCase;
 using qztest::ExpectWalkAndCompiledAgree;
+using qztest::Made;
 
-// object_create of four to eight pairs in a loop (seven and fewer on the kernel's road), the kinds of its values changing from one
+// object_create of four to eight pairs in a loop (each moving its pairs into the object), the kinds of its values changing from one
 // run to the next (a number, a text, an object, a collection, a boolean, then what the maker
 // takes otherwise: undefined, a date, a pointer), a name given twice, a name that is no text
 // past the seventh argument, and a trailing name. The made objects hold what each run gave.
