@@ -7,6 +7,8 @@
 #   bench/languages_callgrind.sh [BUILD_DIR] [WORK...]     (default: build, every work)
 # PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
 # callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects,
+# stock (objects made and pushed, then two For each over them reading properties), eachlarge
+# (bench_languages' ForEachLarge: numbers set by index and texts pushed, each read by For each),
 # and bench_languages_shapes' calls2 (project methods of texts calling another), helper (a small
 # method of numbers called from a loop), accum (pointers
 # to the caller's locals), words (characters scanned, words counted in an object), fizz (a
@@ -250,6 +252,92 @@ def run():
     top = sorted(c, key=lambda o: o["score"], reverse=True)
     text = json.dumps(c, separators=(",", ":"))
     return n, s, len(text)
+run()'
+TURNS[stock]=10000
+DOT[stock]=1
+QZ[stock]='$items:=collection_create
+For ($i;1;@N@)
+  $items.push(object_create("sku";"p"+value_to_text($i%500);"stock";$i%40))
+End for
+$low:=0
+$units:=0
+For each ($item;$items)
+  $units:=$units+$item.stock
+  If ($item.stock<5)
+    $low:=$low+1
+  End if
+End for each
+array_declare_text($tags;0)
+For each ($item;$items)
+  If ($item.stock=39)
+    array_elements_insert($tags;array_size($tags)+1)
+    $tags{array_size($tags)}:=$item.sku
+  End if
+End for each
+$ntags:=array_size($tags)
+$last:=$tags{$ntags}
+$items:=collection_create
+array_declare_text($tags;0)'
+PY[stock]='def run():
+    items = []
+    for i in range(1, @N@ + 1):
+        items.append({"sku": "p" + str(i % 500), "stock": i % 40})
+    low = 0
+    units = 0
+    for item in items:
+        units = units + item["stock"]
+        if item["stock"] < 5:
+            low = low + 1
+    tags = []
+    for item in items:
+        if item["stock"] == 39:
+            tags.append(item["sku"])
+    return low, units, len(tags), tags[-1]
+run()'
+TURNS[eachlarge]=20000
+DOT[eachlarge]=1
+QZ[eachlarge]='$a:=collection_create
+For ($i;0;@N@-1)
+  $a[$i]:=($i*37)%1000
+End for
+$sum:=0
+$big:=0
+For each ($v;$a)
+  $sum:=$sum+$v
+  If ($v>500)
+    $big:=$big+1
+  End if
+End for each
+$c:=collection_create
+For ($i;1;@N@)
+  $c.push("w"+value_to_text($i%100))
+End for
+$n:=0
+For each ($t;$c)
+  If ($t="w7")
+    $n:=$n+1
+  End if
+End for each
+$a:=collection_create
+$c:=collection_create'
+PY[eachlarge]='def run():
+    a = [0] * @N@
+    for i in range(@N@):
+        a[i] = (i * 37) % 1000
+    s = 0
+    big = 0
+    for v in a:
+        s = s + v
+        if v > 500:
+            big = big + 1
+    c = []
+    for i in range(1, @N@ + 1):
+        c.append("w" + str(i % 100))
+    n = 0
+    for t in c:
+        if t == "w7":
+            n = n + 1
+    return s, big, n
 run()'
 
 TURNS[calls2]=10000
@@ -799,7 +887,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 call3 call3l call3d call3c helper linetotal linetotald accum words fizz textops cases repeat isort chars csv aggregates)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects stock eachlarge calls2 call3 call3l call3d call3c helper linetotal linetotald accum words fizz textops cases repeat isort chars csv aggregates)
 # The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
 per_turn() {
   local run=$1 work=$2 n=$3 twice once

@@ -1,10 +1,10 @@
 // Generated methods run through the token walk and through their compiled forms: the input
 // bytes choose four methods (each may call those before it, at most twice, the first one itself
 // down to a bound) of comparisons, arithmetic, modulo, division, texts and their commands, an
-// array and an object made, changed, read and looped over, collections read by index and
-// counted by key, texts split by their characters, and the calls that run them, twice in a
-// row, object notation on; a fifth method is given pointers to the others' locals and array
-// elements and updates what they name. Each method pushes what its loops left to a log its
+// array and an object made, changed, read and looped over, objects pushed into a collection
+// and read by For each, collections read by index and counted by key, texts split by their
+// characters, and the calls that run them, twice in a row, object notation on; a fifth method
+// is given pointers to the others' locals and array elements and updates what they name. Each method pushes what its loops left to a log its
 // caller gives.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
@@ -338,6 +338,20 @@ public:
 		if (fHasObject && fChooser.Pick(3) == 0) {
 			Sets("w");
 			lines += "$w:=\"\"\nFor each ($v;$o)\n$w:=$w+value_to_text($v)\nEnd for each\n";
+		}
+		if (fChooser.Pick(3) == 0) {
+			// Objects made and pushed into a collection, then read by For each: a property
+			// compared and counted, another gathered into a text. In some methods a value of
+			// another kind is pushed among them, and the body reads only the objects.
+			Sets("c");
+			Sets("v");
+			Sets("x");
+			Sets("w");
+			const bool mixed = fChooser.Pick(3) == 0;
+			const std::string test = std::string("If ($v.n") + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$x:=$x+1\nEnd if\n$w:=$w+$v.t\n";
+			lines += std::string("$c:=collection_create\nFor ($i;1;") + fChooser.From(kPositions) + ")\n$c.push(object_create(\"n\";$i" + fChooser.From(kOperators) + fChooser.From(kConstants) +
+				";\"t\";" + fChooser.From(kTexts) + "+value_to_text($i)))\n" + (mixed ? "$c.push(" + Operand(inMethod, false) + ")\n" : "") + "End for\n$x:=0\n$w:=\"\"\nFor each ($v;$c)\n" +
+				(mixed ? "If (value_type_code($v)=38)\n" + test + "End if\n" : test) + "End for each\n";
 		}
 		return lines + Loops(inMethod);
 	}

@@ -294,6 +294,22 @@ void Push(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	SetResultCollection(ioBlock, inReceiver);
 }
 
+namespace {
+
+// A full collection's room doubled, as its next element would grow it; false when there is no
+// memory for it. Apart, so that the pushes' loop has no handler to keep.
+[[gnu::noinline]] bool GrowForPush(VJSONArray::Values& ioValues)
+{
+	try {
+		ioValues.reserve(ioValues.empty() ? 1 : 2 * ioValues.size());
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
 bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
 {
 	VJSONArray::Values& values = ioReceiver.GetValues();
@@ -304,12 +320,11 @@ bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
 			return false;
 	}
 	for (int32_t i = 0; i < inCount; ++i) {
-		// Each made in its element, then the cell's content moved there.
-		try {
-			values.emplace_back();
-		} catch (const std::bad_alloc&) {
-			return true; // left out, as Push leaves it
-		}
+		// Each made in its element, then the cell's content moved there; no room to grow
+		// into leaves it out, as Push leaves it.
+		if (values.size() == values.capacity() && !GrowForPush(values))
+			return true;
+		values.emplace_back();
 		MoveCellIntoValue(ioCells[i], values.back());
 	}
 	return true;

@@ -117,7 +117,7 @@ struct PendingReleases {
 	size_t fCapacity;
 	uint32_t fDepth; // releases under way on the stack
 };
-thread_local PendingReleases tPending = { nullptr, 0, 0, 0 };
+__attribute__((tls_model("initial-exec"))) constinit thread_local PendingReleases tPending = { nullptr, 0, 0, 0 };
 
 // Releases nested deeper than this are queued.
 constexpr uint32_t kMostNestedReleases = 16;

@@ -888,8 +888,8 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsTheSyntaxOrTheBodyChangesLeaveW
 }
 
 // Kernel call sites between two of whose calls a debug log is started, then stopped: the log
-// records each command call made while it is on, as the walk's calls are recorded, and the
-// values are the walk's.
+// records each command call made while it is on (the objects' makers among them), as the
+// walk's calls are recorded, and the values are the walk's.
 TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWalkRecords)
 {
 	struct Logger : VDebugLogger {
@@ -904,7 +904,9 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWal
 		VDBLanguageRoot* fRoot;
 		~Stop() { fRoot->SetDebugLogger(nullptr); }
 	} stop{ fRoot.Get() };
-	const std::string text = "$t:=\"abcdefgh\"\n$n:=0\n$s:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)\n$s:=$s+text_substring($t;$i;2)+value_to_text($i*1.5)\nalert_show(\"turn\")\nEnd for\n$after:=$n";
+	// Objects made of two pairs and of five (past a memo key's arguments) among the calls.
+	const std::string text = "$t:=\"abcdefgh\"\n$n:=0\n$s:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)\n$s:=$s+text_substring($t;$i;2)+value_to_text($i*1.5)\n"
+		"$o:=object_create(\"a\";$i;\"b\";\"x\"+$t)\n$p:=object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";$i;\"e\";$t)\nalert_show(\"turn\")\nEnd for\n$after:=$n";
 	std::string outcomes[2];
 	for (bool compiled : { false, true }) {
 		VRefPtr<Logger> logger(new Logger, false);
@@ -923,6 +925,7 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWal
 	EXPECT_EQ(outcomes[1], outcomes[0]);
 	// Two turns' calls recorded (the alert that stops the log among them).
 	EXPECT_NE(outcomes[0].find(" log " + std::to_string(kLengthCommand) + ";"), std::string::npos) << outcomes[0];
+	EXPECT_NE(outcomes[0].find(";1471;1471;"), std::string::npos) << outcomes[0];
 }
 
 // The kernels the number road answers itself (a length in a sum and in a condition, roundings,

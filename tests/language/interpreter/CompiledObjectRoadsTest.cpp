@@ -14,8 +14,9 @@ namespace {
 
 using qztest::EdgeCase;
 using qztest::ExpectWalkAndCompiledAgree;
+using qztest::Made;
 
-// object_create of four to eight pairs in a loop (seven and fewer on the kernel's road), the kinds of its values changing from one
+// object_create of four to eight pairs in a loop (each moving its pairs into the object), the kinds of its values changing from one
 // run to the next (a number, a text, an object, a collection, a boolean, then what the maker
 // takes otherwise: undefined, a date, a pointer), a name given twice, a name that is no text
 // past the seventh argument, and a trailing name. The made objects hold what each run gave.
@@ -144,6 +145,49 @@ TEST(CompiledObjectRoads, MakersMovingTheirPairs)
 			{ "$s=againagain121;2again242;3again363;", "$o={\"aaa\":3,\"b\":3,\"\":6,\"a\":\"again\",\"c\":3}", "$k=aaaa" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
+}
+
+// "$c.push(maker(...))": a call's result alone pushed, moved from the call. An object of two
+// pairs whose values change kind turn after turn (a number, a text, an object, a collection, a
+// boolean, then what the maker takes otherwise: undefined, a date, a pointer), a name given
+// twice; a text and a collection made by a command; the collection variable replaced by
+// another in the loop, then by an object (an error with its line, the walk's).
+TEST(CompiledObjectRoads, PushesOfAMadeValue)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$d:=!2021-03-04!\n$c:=collection_create\nFor ($i;1;8)\nCase of\n: ($i=1)\n$v:=$i\n: ($i=2)\n$v:=\"t\"+value_to_text($i)\n: ($i=3)\n$v:=object_create(\"k\";$i)\n"
+		  ": ($i=4)\n$v:=collection_create($i;$i)\n: ($i=5)\n$v:=($i=5)\n: ($i=6)\n$v:=$undefined\n: ($i=7)\n$v:=$d\nElse\n$v:=->$d\nEnd case\n"
+		  "$c.push(object_create(\"a\";$v;\"n\";$i))\n$c.push(object_create(\"a\";$i;\"a\";\"p\"+value_to_text($i%3)))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text(value_type_code($o.a))+\":\"+value_to_text($o.n)+\",\"\nEnd for each\n$j:=json_text_from_value($c[3])+json_text_from_value($c[8])\n",
+			{ "$s=1:1,2:,2:2,2:,38:3,2:,42:4,2:,6:5,2:,6:6,2:,2:7,2:,23:8,2:,", "$j={\"a\":\"p2\"}{\"a\":true,\"n\":5}" } },
+		{ "$c:=collection_create\n$t:=\"ab\"\nFor ($i;1;4)\n$c.push(text_uppercase($t+value_to_text($i)))\n$c.push(collection_create($i;$t))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($e;$c)\n$s:=$s+json_text_from_value($e)+\";\"\nEnd for each\n",
+			{ "$s=\"AB1\";[1,\"ab\"];\"AB2\";[2,\"ab\"];\"AB3\";[3,\"ab\"];\"AB4\";[4,\"ab\"];" } },
+		{ "$first:=collection_create\n$c:=$first\nFor ($i;1;5)\nIf ($i=3)\n$c:=collection_create\nEnd if\nIf ($i=5)\n$c:=object_create(\"x\";1)\nEnd if\n$c.push(object_create(\"i\";$i))\n$n:=$i\nEnd for\n"
+		  "$a:=$first.length\n$b:=json_text_from_value($c)\n",
+			{ "$a=2", "$n=5", "$b={\"x\":1}", "<>lines=12:317 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-pushes-made", cases, {}, true);
+}
+
+// For each over elements whose kinds change along the collection, the body only reading the
+// variable (the loop lends it each element): objects and texts each after one of their kind
+// and after one of another, a collection, null (an error with its line), a number, a boolean,
+// the empty text; texts over a variable declared a text; objects whose property is read. The
+// variable keeps the last element past the loop and the collection dropped.
+TEST(CompiledObjectRoads, ForEachOverElementsOfChangingKinds)
+{
+	const char* const mixed = "$c:=json_text_to_value(\"[{\\\"s\\\":1},{\\\"s\\\":2},\\\"a\\\",\\\"b\\\",{\\\"s\\\":3},[1,2],\\\"c\\\",null,5,\\\"d\\\",true,{\\\"s\\\":4},{\\\"s\\\":5},\\\"e\\\",\\\"\\\",\\\"f\\\"]\")\n";
+	const std::vector<EdgeCase> cases = {
+		{ Made(std::string(mixed) + "$n:=0\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$first:=$v\n$s:=\"\"\nFor each ($v;$c)\n$keep:=$v\n$s:=$s+value_to_text(value_type_code($keep))+\",\"\nEnd for each\n"
+			   "$last:=$v\n$c:=collection_create\n$kept:=$keep+$first+\"!\"\n"),
+			{ "$n=16", "$s=38,38,2,2,38,42,2,2,1,2,6,38,38,2,2,2,", "$last=f", "$kept=ff!", "<>lines=11:-10718 " } },
+		{ "variable_declare_text($t)\n$c:=collection_create(\"w1\";\"w7\";\"\";\"w7\";\"abc\")\n$n:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$c:=collection_create\n$t:=$t+\"!\"\n",
+			{ "$n=2", "$t=abc!" } },
+		{ "$c:=collection_create\nFor ($i;1;6)\n$c.push(object_create(\"s\";$i;\"k\";\"k\"+value_to_text($i)))\nEnd for\n$u:=0\n$k:=\"\"\nFor each ($o;$c)\n$u:=$u+$o.s\nIf ($o.s%2=0)\n$k:=$k+$o.k\nEnd if\nEnd for each\n$c:=collection_create\n$last:=$o.k\n",
+			{ "$u=21", "$k=k2k4k6", "$last=k6" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-each-kinds", cases, {}, true);
 }
 
 // "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number

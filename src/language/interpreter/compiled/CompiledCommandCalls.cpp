@@ -313,6 +313,8 @@ bool CompiledRun::ReadPlanFields(const CompiledCall& inCall, uint32_t inCount, b
 
 bool CompiledRun::CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
+	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inIndex, inCount, ioArguments))
+		return true;
 	return CallKernel(inCall, inIndex, inCount, ioArguments);
 }
 
@@ -323,7 +325,7 @@ bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex
 
 bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
-	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inCount, ioArguments))
+	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inIndex, inCount, ioArguments))
 		return true;
 	return CallKernelOf<false, true>(inCall, inIndex, inCount, ioArguments);
 }

@@ -769,6 +769,40 @@ void CompiledRun::SettleAllBorrows()
 	return 1;
 }
 
+int32_t CompiledRun::StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement)
+{
+	// The usual step of a loop that borrows: an object or a text over the one it lent the
+	// variable before (nothing to retain nor release), as AssignElementInPlace leaves it.
+	VQzVariable* const bound = fSlotCells[ioLoop.fSlot];
+	if (ioLoop.fBorrowed && bound && Lends()) [[likely]] {
+		VariableRecord& record = bound->GetRecord();
+		LanguageValue& cell = record.fCell;
+		const JSONType type = inElement.GetType();
+		if (type == JSON_object && cell.fKind == lkObject && !inElement.GetObject()->GetImplementation()) {
+			SetCellReference(cell, inElement.GetObject());
+		} else if (type == JSON_string && cell.fKind == lkUnicodeText && (record.IsDeclared() || TableOf(ioLoop.fSlot)->IsUnicodeMode())) {
+			const std::u16string_view chars = inElement.GetStringView();
+			VInlineString::ShowBuffer(CellBytes(cell) + kInlineStringOffset, chars.data(), sLONG(chars.size()));
+		} else {
+			return StepOtherElementGenerally(ioLoop, inElement);
+		}
+		++record.fCounter;
+		cell.fMode = 0;
+		ioLoop.fPlainIterator->Advance();
+		return ioLoop.fReturnLine;
+	}
+	return StepOtherElementGenerally(ioLoop, inElement);
+}
+
+int32_t CompiledRun::StepOtherElementGenerally(RunLoop& ioLoop, const VJSONValue& inElement)
+{
+	VQzVariable* const variable = Bind(ioLoop.fSlot);
+	if (!variable || !AssignElementInPlace(*variable, ioLoop.fSlot, inElement, &ioLoop))
+		return 0; // the general step settles a borrow first
+	ioLoop.fPlainIterator->Advance();
+	return ioLoop.fReturnLine;
+}
+
 void CompiledRun::DoEndForEach()
 {
 	if (fLoops.empty()) {

@@ -8,6 +8,7 @@
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
+#include "language/registry/DirectBodies.h"
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -418,14 +419,24 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	return true;
 }
 
-bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
+bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
-	// As the kernel's step: the command's own body, no debug log, nothing raised waiting; no
-	// register a view of a text it does not hold; a pair for every name.
-	VDBLanguageRoot* const root = fContext->GetRoot();
-	if (fViewed != 0 || (inCount & 1) != 0 || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
+	// As the kernel's step: no register a view of a text it does not hold; a pair for every
+	// name; the command's own body and no debug log, as the site's verdict keeps them (a list
+	// longer than a memo key holds keeps none, as on the kernel's road); nothing raised waiting.
+	if (fViewed != 0 || (inCount & 1) != 0)
 		return false;
-	if (!TaskErrors()->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
+	if (!(site.fEpoch == epoch && *site.fEntry == inCall.fKernelBody)) [[unlikely]] {
+		VDBLanguageRoot* const root = fContext->GetRoot();
+		if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
+			return false;
+		// No kinds matched under it yet (the kernel's road matches them).
+		if (inCount <= uint32_t(CommandMatchMemo::kMemoArguments))
+			site = { epoch, fContext->GetCommandBodyEntry(inCall.fCommand), 0 };
+	}
+	if (!NothingRaisedBeforeKernel())
 		return false;
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
@@ -780,7 +791,23 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 	VRefPtr<IRefCountable> hold(inLine.fMemberUnheld ? nullptr : collection);
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation() ? 1 : 0;
-	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
+	// A value that is a call's result alone ("$c.push(object_create(...))") taken from the call:
+	// an object or a collection moved in line into its register (empty: its load was passed over).
+	for (const uint16_t at : inLine.fCommand->fMovedResults) {
+		const CompiledOperation& load = inLine.fValue.fOperations[at];
+		LanguageValue& result = fCallResults[load.fOperand.fIndex];
+		LanguageValue& target = fRegisters[load.fTarget];
+		if ((result.fKind == lkObject || result.fKind == lkCollection) && target.fKind == lkUndefined) [[likely]] {
+			CopyCellBytes(target, result);
+			target.fMode = 0;
+			result.fKind = lkUndefined; // its mode stays, for a put back
+		} else if (!TakeMemberArgument(load)) {
+			PutBackMemberArguments(inLine);
+			return EndFailedEvaluation() ? 1 : 0;
+		}
+	}
+	const size_t count = inLine.fCommand->fArguments.size();
+	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(count))) {
 		ClearRegisters();
 		EndCalls();
 		return 1;

@@ -366,8 +366,8 @@ struct CompiledLine {
 	// compared where it is without the general checks of two operands.
 	bool fComparesTextConstant = false;
 	uint16_t fReadOffset = 0; // past the line's first token, as the token walk leaves it
-	// A kMemberCall line "$c.name(a...)" on a variable, with arguments, none a call's result
-	// moved in: Push's road is tried first when the member kept for the name is Push.
+	// A kMemberCall line "$c.name(a...)" on a variable, with arguments: Push's road is tried
+	// first when the member kept for the name is Push.
 	bool fPushes = false;
 	// A kAssignMember line "$c[i]:=value" of one index, no calls in the index, a value the number
 	// path may take (not fValueInCells): the number path's store into the variable's collection

@@ -653,10 +653,10 @@ private:
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.
 	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult);
-	// A fMakesObject call's kernel step (CallLongKernel's, past a memo key's arguments): its
-	// result made of its argument registers (those moved out of them), as its kernel makes it;
-	// false, nothing done, for the kernel's road.
-	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
+	// A fMakesObject call's kernel step (CallKernelApart's and CallLongKernel's), inIndex its
+	// kernel site: its result made of its argument registers (those moved out of them), as its
+	// kernel makes it; false, nothing done, for the kernel's road.
+	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// A fKindTestAt condition's answer (1 true, 0 false) into the result, as its call would give
 	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
 	// of its own properties, a command body or a debug log the call must meet, an error raised).
@@ -1500,9 +1500,14 @@ private:
 	void DoEndForEach();
 	// End for each's usual step, taken in the lines' loop: an array's number element over the
 	// real its bound variable holds (no clause), as StepForEachInPlace steps it, and the line the
-	// loop goes back to; 0, nothing done, for DoEndForEach (another kind, the loop's end, a
-	// clause, no array).
+	// loop goes back to (an element of another kind by StepOtherElement); 0, nothing done, for
+	// DoEndForEach (a kind neither takes, the loop's end, a clause, no array).
 	[[gnu::always_inline]] inline int32_t StepRealElement();
+	// StepRealElement's step of an element of another kind, inElement the next it peeked: as
+	// StepForEachInPlace steps it, the line the loop goes back to; 0, nothing done, for
+	// DoEndForEach.
+	[[gnu::noinline]] int32_t StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement);
+	[[gnu::noinline]] int32_t StepOtherElementGenerally(RunLoop& ioLoop, const VJSONValue& inElement);
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	int StepForEachInPlace(RunLoop& ioRecord);

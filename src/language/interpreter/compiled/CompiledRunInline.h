@@ -447,8 +447,10 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	RunLoop& loop = fLoops.back();
 	VJSONIter* const iterator = loop.fPlainIterator;
 	const VJSONValue* const next = iterator ? iterator->PeekElement() : nullptr;
-	if (!next || next->GetType() != JSON_number)
+	if (!next)
 		return 0;
+	if (next->GetType() != JSON_number)
+		return StepOtherElement(loop, *next);
 	VQzVariable* const variable = Bind(loop.fSlot);
 	if (!variable)
 		return 0;
