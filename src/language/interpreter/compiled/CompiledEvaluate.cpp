@@ -301,6 +301,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		goto finished;
 	stepViewForJoin:
 		cell = operation.fOperand.fSource == CompiledSource::kParameter ? ParameterCellOrUndefined(operation.fOperand.fIndex) : VariableCellOrUndefined(operation.fOperand.fIndex);
+		goto view;
+	stepViewResultForJoin:
+		cell = &fCallResults[operation.fOperand.fIndex];
+	view:
 		if (ViewsForJoin(operation, *target, *cell))
 			continue;
 	load:

@@ -130,9 +130,15 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	   cell, its record copied without a reference (CompiledRun::fViewed), until the join copies \
 	   it out; only loads, combinations of other registers and kernels' calls run meanwhile. */ \
 	X(ViewForJoin, kVariableOrParameter) \
-	/* The join that follows a kViewForJoin (its operand by any source): a view copied out with \
-	   the pieces, anything else the combination's road. */ \
-	X(JoinFromView, kAny)
+	/* The join that follows a kViewForJoin or a kViewResultForJoin (its operand by any \
+	   source): a view copied out with the pieces, anything else the combination's road. */ \
+	X(JoinFromView, kAny) \
+	/* A call's text result loaded as a first operand of the join of texts into its register, \
+	   the join its first combination into the register (a lone piece too): viewed in its cell \
+	   as kViewForJoin views a local, so that the join makes one text of the pieces and the \
+	   result keeps its buffer; only loads, combinations of other registers and kernels' calls \
+	   (each writing its own result) run meanwhile. */ \
+	X(ViewResultForJoin, kCallResult)
 
 // The real rows: X(name, operand). The reals run's (CompiledRun::RunReals), an fReals
 // expression's operations on registers of reals; an operand that is no real (but a call's result
