@@ -226,7 +226,8 @@ bool MethodArgumentAt(const CompiledMethod& inMethod, const CompiledExpression& 
 // first 32) is next met by the join of texts into its register, with nothing between that reads
 // or writes that register or could change the operand: loads and combinations into other
 // registers, and calls of commands with a kernel on other registers (each writes its own
-// result's cell only).
+// result's cell only). A join of one piece is viewed too, but from a variable where the value
+// reads the line's target (the text the line grows in place, which no view takes).
 bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& load = inExpression.fOperations[inAt];
@@ -250,7 +251,8 @@ bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& i
 		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
 			return false;
 		if (operation.fTarget == target)
-			return operation.fCode == Instruction::kCombine && (operation.fJoinsNext || source == CompiledSource::kCallResult) && operation.fOperator == OpPlus && !operation.fMinus;
+			return operation.fCode == Instruction::kCombine && operation.fOperator == OpPlus && !operation.fMinus &&
+				(operation.fJoinsNext || source == CompiledSource::kCallResult || !inExpression.fReadsTarget);
 	}
 	return false;
 }

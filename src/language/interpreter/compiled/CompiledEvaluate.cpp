@@ -292,10 +292,13 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepJoinFromView:
 		// A view begins its join here, copied out with the pieces; a register its load did not
 		// view, or an operand that is no text, takes the combination's road (a view as a text of
-		// its own).
+		// its own), a lone piece the append's.
 		operand = View(operation.fOperand);
-		if (!JoinsFromView(operation, *target, operand))
-			goto combine;
+		if (!JoinsFromView(operation, *target, operand)) {
+			if (operation.fJoinsNext)
+				goto combine;
+			goto append;
+		}
 		at = JoinTexts(*target, *operand, at, end, true);
 		done = at != nullptr;
 		goto finished;

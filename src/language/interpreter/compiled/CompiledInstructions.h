@@ -126,9 +126,10 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	   once the call returns with the argument still the constant's text. */ \
 	X(LendTextConstant, kTextConstant) \
 	/* A parameter or local loaded as a first operand that nothing reads before the join of \
-	   texts into its register (CompiledOperation::fJoinsNext) begins: a text is viewed in its \
-	   cell, its record copied without a reference (CompiledRun::fViewed), until the join copies \
-	   it out; only loads, combinations of other registers and kernels' calls run meanwhile. */ \
+	   texts into its register (CompiledOperation::fJoinsNext, or a lone piece where the value \
+	   does not read the line's target) begins: a text is viewed in its cell, its record copied \
+	   without a reference (CompiledRun::fViewed), until the join copies it out; only loads, \
+	   combinations of other registers and kernels' calls run meanwhile. */ \
 	X(ViewForJoin, kVariableOrParameter) \
 	/* The join that follows a kViewForJoin or a kViewResultForJoin (its operand by any \
 	   source): a view copied out with the pieces, anything else the combination's road. */ \
