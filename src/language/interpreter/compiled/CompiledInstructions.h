@@ -132,7 +132,8 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	   combinations of other registers and kernels' calls run meanwhile. */ \
 	X(ViewForJoin, kVariableOrParameter) \
 	/* The join that follows a kViewForJoin or a kViewResultForJoin (its operand by any \
-	   source): a view copied out with the pieces, anything else the combination's road. */ \
+	   source): a view copied out with the pieces, anything else the combination's road (a \
+	   lone piece the append's). */ \
 	X(JoinFromView, kAny) \
 	/* A call's text result loaded as a first operand of the join of texts into its register, \
 	   the join its first combination into the register (a lone piece too): viewed in its cell \
