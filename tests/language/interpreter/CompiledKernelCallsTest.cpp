@@ -117,4 +117,35 @@ TEST(CompiledKernelCalls, BooleansReachParametersOfAnyKind)
 	ExpectWalkAndCompiledAgree("qz-kernel-calls-booleans", cases);
 }
 
+// Joins whose first piece is viewed where it is until the join copies it out: a command's text
+// result (a lone piece and several, an empty piece, kernels' calls between, the results' buffers
+// taken again by the next lines' kernels, which a join that kept one would follow, results in a
+// callee's lines, pieces of another kind with the error on their line, results that are no
+// texts), and a local's or a parameter's text joined to a lone piece (itself, an empty text, a
+// kernel's result, a method's call that changes the local through a pointer, which the join
+// must not see, a parameter of another kind).
+TEST(CompiledKernelCalls, JoinsFromAViewedPieceLeaveWhatTheWalkLeaves)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "capital", "$0:=text_uppercase(text_substring($1;1;1))+text_substring($1;2)\n" },
+		{ "full", "$0:=capital($2)+\", \"+capital($1)\n" },
+		{ "tag", "$0:=$1+\"-\"+value_to_text($2)\n" },
+		{ "change", "$1->:=\"zz\"+value_to_text(2)\n$0:=\"!\"\n" },
+	};
+	ExpectWalkAndCompiledAgree("qz-kernel-calls-result-joins",
+		{
+			{ "$s:=\"\"\nFor ($i;1;9)\n$w:=text_substring(\"lovelace\";1;$i%9)\n$c:=capital($w)\n$u:=text_lowercase(\"QQ\"+value_to_text($i))\n$s:=$s+$c+\",\"+$u+\";\"\nEnd for\n"
+			  "$f:=full(\"ada\";\"lovelace\")\n",
+				{ "$s=L,qq1;Lo,qq2;Lov,qq3;Love,qq4;Lovel,qq5;Lovela,qq6;Lovelac,qq7;Lovelace,qq8;,qq9;", "$f=Lovelace, Ada", "<>lines=" } },
+			{ "$a:=\"ab\"\n$b:=text_uppercase($a)+\"\"\n$c:=text_uppercase($a)+text_lowercase(\"\")\n$d:=text_uppercase($a)+text_substring($a;2)+\"-\"+text_lowercase(\"Q\")\n"
+			  "$e:=text_lowercase(\"ZZ\")+text_lowercase(\"YY\")\n$x:=text_uppercase($a)+text_length($a)\n$y:=value_to_number(\"2\")+text_uppercase($a)\n"
+			  "$n:=text_length($a)+text_length(text_uppercase($a))\n",
+				{ "$b=AB", "$c=AB", "$d=ABb-q", "$e=zzyy", "$n=4", "<>lines=8:15 9:15 " } },
+			{ "$s:=\"ab\"\n$b:=$s+\"x\"\n$c:=$s+$s\n$d:=$s+\"\"\n$s:=$s+\"y\"\n$e:=$b+$c+$d+$s\n$f:=tag($s;7)+tag(\"\";0)\n$g:=tag(5;1)\n"
+			  "$t:=\"ab\"+value_to_text(1)\n$p:=->$t\n$u:=$t+change($p)\n$n:=3\n$h:=$n+\"x\"\n",
+				{ "$e=abxababababy", "$f=aby-7-0", "$t=zz2", "$u=ab1!", "<>lines=1:15 15:15 " } },
+		},
+		called);
+}
+
 } // namespace

@@ -15,6 +15,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	text += "\n$y:=$j+text_length($t)\n$z:=text_substring($t;1;1)=$h\n$v:=$t+\"y\"+$h";
 	// Joins from a process variable (copied) and from a local (viewed until its join).
 	text += "\n$u:=p+\"a\"+\"b\"\n$uu:=$h+value_to_text($a)+\"c\"";
+	// A join from a command's text result (viewed until its join).
+	text += "\n$ur:=text_uppercase($h)+value_to_text($a)";
 	std::replace(text.begin(), text.end(), '\n', '\r');
 	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
 	ASSERT_TRUE(tokens);
@@ -47,7 +49,7 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 			 Instruction::kCombineVariable, Instruction::kCombineTextConstant, Instruction::kCombineRegister, Instruction::kNumberVariable,
 			 Instruction::kNumberRegister, Instruction::kNumberConstant, Instruction::kAppendTextConstant,
 			 Instruction::kAppendVariable, Instruction::kAppendCallResult, Instruction::kAppendRegister, Instruction::kAppendParameter, Instruction::kNumberCallResult,
-			 Instruction::kCompareTexts, Instruction::kViewForJoin, Instruction::kJoinFromView })
+			 Instruction::kCompareTexts, Instruction::kViewForJoin, Instruction::kViewResultForJoin, Instruction::kJoinFromView })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 	// The calls: a kernel's step where the command's kernel was registered, the general one else.
 	EXPECT_TRUE(seen.count(Instruction::kCall) || seen.count(Instruction::kKernelCall));

@@ -222,21 +222,26 @@ bool MethodArgumentAt(const CompiledMethod& inMethod, const CompiledExpression& 
 	return false;
 }
 
-// Whether the load at inAt (a parameter or a local into a register of the first 32) is next
-// met by the join of texts into its register, with nothing between that reads or writes that
-// register or could change the operand: loads and combinations into other registers, and calls
-// of commands with a kernel on other registers.
+// Whether the load at inAt (a parameter, a local or a call's result into a register of the
+// first 32) is next met by the join of texts into its register, with nothing between that reads
+// or writes that register or could change the operand: loads and combinations into other
+// registers, and calls of commands with a kernel on other registers (each writes its own
+// result's cell only). A join of one piece is viewed too, but from a variable where the value
+// reads the line's target (the text the line grows in place, which no view takes).
 bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& load = inExpression.fOperations[inAt];
 	const uint16_t target = load.fTarget;
-	if (target >= 32 || (load.fOperand.fSource != CompiledSource::kParameter && !(load.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(load.fOperand.fIndex) == kLocalScope)))
+	const CompiledSource source = load.fOperand.fSource;
+	if (target >= 32 || (source != CompiledSource::kParameter && source != CompiledSource::kCallResult && !(source == CompiledSource::kVariable && inMethod.GetSlotScope(load.fOperand.fIndex) == kLocalScope)))
 		return false;
 	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
 		const CompiledOperation& operation = inExpression.fOperations[at];
 		if (operation.fCode == Instruction::kCall) {
-			const bool kernel = operation.fOperand.fIndex < inMethod.fCalls.size() && inMethod.fCalls[operation.fOperand.fIndex]->fKernel && !inMethod.fCalls[operation.fOperand.fIndex]->fPlanKernelFirst
-				&& inMethod.fCalls[operation.fOperand.fIndex]->fCommand != 0;
+			// A planned call may take a variable the plan reads as itself: never between a
+			// variable's view and its join.
+			const bool kernel = operation.fOperand.fIndex < inMethod.fCalls.size() && inMethod.fCalls[operation.fOperand.fIndex]->fKernel &&
+				(!inMethod.fCalls[operation.fOperand.fIndex]->fPlanKernelFirst || source == CompiledSource::kCallResult) && inMethod.fCalls[operation.fOperand.fIndex]->fCommand != 0;
 			if (!kernel || (target >= operation.fTarget && target < operation.fTarget + operation.fOperator))
 				return false;
 			continue;
@@ -246,7 +251,8 @@ bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& i
 		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
 			return false;
 		if (operation.fTarget == target)
-			return operation.fCode == Instruction::kCombine && operation.fJoinsNext && operation.fOperator == OpPlus && !operation.fMinus;
+			return operation.fCode == Instruction::kCombine && operation.fOperator == OpPlus && !operation.fMinus &&
+				(operation.fJoinsNext || source == CompiledSource::kCallResult || !inExpression.fReadsTarget);
 	}
 	return false;
 }
@@ -255,7 +261,7 @@ bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& i
 bool JoinsFromView(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& join = inExpression.fOperations[inAt];
-	if (join.fCode != Instruction::kCombine || !join.fJoinsNext || join.fOperator != OpPlus || join.fMinus)
+	if (join.fCode != Instruction::kCombine || join.fOperator != OpPlus || join.fMinus)
 		return false;
 	for (size_t at = inAt; at-- > 0;) {
 		const CompiledOperation& operation = inExpression.fOperations[at];
@@ -301,7 +307,7 @@ Instruction DecideStep(const CompiledMethod& inMethod, const CompiledExpression&
 			if (inOperation.fOperator != OpMultiply || inOperation.fMinus)
 				return Instruction::kLoad;
 			if (ViewedUntilJoin(inMethod, inExpression, inAt))
-				return Instruction::kViewForJoin;
+				return operand.fSource == CompiledSource::kCallResult ? Instruction::kViewResultForJoin : Instruction::kViewForJoin;
 			// The key of an index the number path reads: by the general road, where that path
 			// takes a text key for the index to read from the variable.
 			if (operand.fSource == CompiledSource::kVariable && inAt + 1 < inExpression.fOperations.size() && inExpression.fOperations[inAt + 1].fCode == Instruction::kIndex &&

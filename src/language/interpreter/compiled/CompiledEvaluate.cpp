@@ -233,16 +233,15 @@ bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
 // The label of each cell instruction, in EvaluateFrom.
 #define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
 
+// The cell instructions, each a label of the loop (one a row of the table); the other runs'
+// rows come after them and never reach it. A view lives from its load to its join within one
+// evaluation: every way out before the join leaves its register undefined (DropViews), the join
+// copies it out. The registers are made with the run's scratch, never resized.
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
-	// The cell instructions, each a label of the loop below (one a row of the table); the other
-	// runs' rows come after them and never reach it.
 	static const void* const kSteps[] = { QZ_CELL_INSTRUCTIONS(QZ_STEP_LABEL) };
 	fRegistersUsed = true;
-	// A view lives from its load to its join within one evaluation: every way out before the
-	// join leaves its register undefined (DropViews), the join copies it out.
-	// Made with the run's scratch, never resized.
 	LanguageValue* const registers = fRegisters.data();
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
@@ -292,15 +291,22 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepJoinFromView:
 		// A view begins its join here, copied out with the pieces; a register its load did not
 		// view, or an operand that is no text, takes the combination's road (a view as a text of
-		// its own).
+		// its own), a lone piece the append's.
 		operand = View(operation.fOperand);
-		if (!JoinsFromView(operation, *target, operand))
-			goto combine;
+		if (!JoinsFromView(operation, *target, operand)) {
+			if (operation.fJoinsNext)
+				goto combine;
+			goto append;
+		}
 		at = JoinTexts(*target, *operand, at, end, true);
 		done = at != nullptr;
 		goto finished;
 	stepViewForJoin:
 		cell = operation.fOperand.fSource == CompiledSource::kParameter ? ParameterCellOrUndefined(operation.fOperand.fIndex) : VariableCellOrUndefined(operation.fOperand.fIndex);
+		goto view;
+	stepViewResultForJoin:
+		cell = &fCallResults[operation.fOperand.fIndex];
+	view:
 		if (ViewsForJoin(operation, *target, *cell))
 			continue;
 	load:

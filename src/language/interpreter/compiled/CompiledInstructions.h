@@ -126,13 +126,21 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	   once the call returns with the argument still the constant's text. */ \
 	X(LendTextConstant, kTextConstant) \
 	/* A parameter or local loaded as a first operand that nothing reads before the join of \
-	   texts into its register (CompiledOperation::fJoinsNext) begins: a text is viewed in its \
-	   cell, its record copied without a reference (CompiledRun::fViewed), until the join copies \
-	   it out; only loads, combinations of other registers and kernels' calls run meanwhile. */ \
+	   texts into its register (CompiledOperation::fJoinsNext, or a lone piece where the value \
+	   does not read the line's target) begins: a text is viewed in its cell, its record copied \
+	   without a reference (CompiledRun::fViewed), until the join copies it out; only loads, \
+	   combinations of other registers and kernels' calls run meanwhile. */ \
 	X(ViewForJoin, kVariableOrParameter) \
-	/* The join that follows a kViewForJoin (its operand by any source): a view copied out with \
-	   the pieces, anything else the combination's road. */ \
-	X(JoinFromView, kAny)
+	/* The join that follows a kViewForJoin or a kViewResultForJoin (its operand by any \
+	   source): a view copied out with the pieces, anything else the combination's road (a \
+	   lone piece the append's). */ \
+	X(JoinFromView, kAny) \
+	/* A call's text result loaded as a first operand of the join of texts into its register, \
+	   the join its first combination into the register (a lone piece too): viewed in its cell \
+	   as kViewForJoin views a local, so that the join makes one text of the pieces and the \
+	   result keeps its buffer; only loads, combinations of other registers and kernels' calls \
+	   (each writing its own result) run meanwhile. */ \
+	X(ViewResultForJoin, kCallResult)
 
 // The real rows: X(name, operand). The reals run's (CompiledRun::RunReals), an fReals
 // expression's operations on registers of reals; an operand that is no real (but a call's result
