@@ -373,6 +373,9 @@ struct CompiledLine {
 	// path may take (not fValueInCells): the number path's store into the variable's collection
 	// is tried before the line is bound.
 	bool fStoresIndexedNumber = false;
+	// A fStoresIndexedNumber line "$o[$k]:=$o[$k] op constant" ($k a variable, a number
+	// constant): the property the key finds combined where it is (CompiledRun::UpdateOwnKey).
+	bool fUpdatesOwnKey = false;
 	// A kAssignMember line whose value calls, or reads what only cells hold (a field, an index, a
 	// dereference, a character, a pointer): the number path is not tried for it.
 	bool fValueInCells = false;

@@ -447,6 +447,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 		!line.fEnd.fHasCalls && !line.fValueInCells;
+	line.fUpdatesOwnKey = UpdatesOwnKey(method, line);
 	line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
 	line.fMemberUnheld = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && method.GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(method, line.fValue);
 	FuseLineComparison(method, line);
