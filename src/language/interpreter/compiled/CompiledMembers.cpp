@@ -4,6 +4,7 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledOperandKernels.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
@@ -474,7 +475,35 @@ bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount
 	return true;
 }
 
+// The usual test first, with no frame of saved registers: a property found by a bound key
+// variable's text where the key's hint has it; AnswerKindTestOtherwise for the rest, from the
+// start (nothing is changed before the answer).
 int CompiledRun::AnswerKindTest(const CompiledKindTest& inTest)
+{
+	if (inTest.fShape != CompiledKindTest::Shape::kKeyVariable || (fReadings & kNothingRaisedRead) == 0)
+		return AnswerKindTestOtherwise(inTest);
+	const CompiledCall& call = *fMethod.fCalls[inTest.fCall];
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind) || (root && VDBLanguageRoot::AnyDebugLogOn()) || fContext->GetCommandBody(call.fCommand) != call.fKernelBody)
+		return AnswerKindTestOtherwise(inTest);
+	const VQzVariable* const variable = BoundVariable(inTest.fSlot);
+	const VQzVariable* const key = BoundVariable(inTest.fKey);
+	if (!variable || !key || variable->GetCell().fKind != lkObject || key->GetCell().fKind != lkUnicodeText)
+		return AnswerKindTestOtherwise(inTest);
+	const auto* const object = static_cast<const VJSONObject*>(GetCellReference(variable->GetCell()));
+	if (!object || object->GetImplementation())
+		return AnswerKindTestOtherwise(inTest);
+	const sLONG at = HintedKeyPlace(*object, KeyUnits(key->GetCell()));
+	if (at < 0)
+		return AnswerKindTestOtherwise(inTest);
+	const bool undefined = object->GetValueAt(VIndex(at)).IsUndefined();
+	fBindPending = true;
+	operators::SetBoolean(result, undefined);
+	return undefined ? 1 : 0;
+}
+
+int CompiledRun::AnswerKindTestOtherwise(const CompiledKindTest& inTest)
 {
 	// The call's kernel would answer: the command's body is the built-in one, no debug log
 	// records calls, nothing raised waits.

@@ -661,6 +661,11 @@ private:
 	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
 	// of its own properties, a command body or a debug log the call must meet, an error raised).
 	int AnswerKindTest(const CompiledKindTest& inTest);
+	// AnswerKindTest's every shape and case, from the start: the leaf's decline.
+	[[gnu::noinline]] int AnswerKindTestOtherwise(const CompiledKindTest& inTest);
+	// The place of a text key in a plain object where FindKeyPlace tries it first, when the
+	// name there is the key; -1 otherwise (the key may still be elsewhere).
+	[[gnu::always_inline]] inline sLONG HintedKeyPlace(const VJSONObject& inObject, std::u16string_view inKey) const;
 	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine);

@@ -869,6 +869,15 @@ inline int CompiledRun::Condition(const CompiledLine& inLine)
 	}
 }
 
+inline sLONG CompiledRun::HintedKeyPlace(const VJSONObject& inObject, std::u16string_view inKey) const
+{
+	const uint32_t place = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
+	if (place >= uint32_t(inObject.GetCount()))
+		return -1;
+	const std::u16string_view there = inObject.GetNameAt(VIndex(place)).View();
+	return there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())) ? sLONG(place) : -1;
+}
+
 inline sLONG CompiledRun::FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
 {
 	uint32_t& hint = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
