@@ -554,7 +554,50 @@ bool CompiledRun::AssignElement(const CompiledLine& inLine)
 	return true;
 }
 
+// The usual read first, with no frame of saved registers: a bound variable's collection, at a
+// long or a whole real in range, its text element into an empty register sharing the element's
+// buffer (the record's tag drawn with no call); ReadIndexOtherwise for the rest, from the start
+// (nothing is changed before the register is written).
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
+{
+	if (inOperation.fOperand.fSource != CompiledSource::kVariable)
+		return ReadIndexOtherwise(inOperation);
+	const VQzVariable* const variable = BoundVariable(inOperation.fOperand.fIndex);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return ReadIndexOtherwise(inOperation);
+	const auto* const collection = static_cast<const VJSONArray*>(GetCellReference(variable->GetCell()));
+	LanguageValue* const registers = fRegisters.data();
+	const LanguageValue& index = registers[inOperation.fMember];
+	LanguageValue& target = registers[inOperation.fTarget];
+	uint32_t at;
+	if (index.fKind == lkReal) {
+		const double real = CellGet<double>(&index, kValueOffset);
+		if (!(real >= 0.0 && real <= 2147483647.0) || double(int32_t(real)) != real)
+			return ReadIndexOtherwise(inOperation);
+		at = uint32_t(int32_t(real));
+	} else if (index.fKind == lkLongInteger) {
+		at = uint32_t(CellGet<int32_t>(&index, kValueOffset));
+	} else {
+		return ReadIndexOtherwise(inOperation);
+	}
+	// The place checked in bytes (the count would take a division); a negative long is past any.
+	if (!collection || target.fKind != lkUndefined)
+		return ReadIndexOtherwise(inOperation);
+	const VJSONValue* const values = collection->GetValues().data();
+	const size_t bytes = size_t(reinterpret_cast<const char*>(std::to_address(collection->GetValues().end())) - reinterpret_cast<const char*>(values));
+	if (size_t(at) * sizeof(VJSONValue) >= bytes || values[at].GetType() != JSON_string)
+		return ReadIndexOtherwise(inOperation);
+	const UniChar* const buffer = values[at].GetStringBuffer();
+	uLONG tag;
+	if (!buffer || !VSerialCounter::NextInBlock(tInlineStringTags, tag))
+		return ReadIndexOtherwise(inOperation);
+	VString::RetainBuffer(buffer);
+	StoreTextHead(target, sLONG(values[at].GetStringView().size()), buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF, tag);
+	CellSet<uint32_t>(&target, kLentConstantOffset, 0); // no lent constant
+	return true;
+}
+
+bool CompiledRun::ReadIndexOtherwise(const CompiledOperation& inOperation)
 {
 	// The usual base, a variable, first: its road taken without PathBase's tests.
 	const LanguageValue* base;

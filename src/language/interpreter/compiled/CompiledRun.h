@@ -390,6 +390,8 @@ private:
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
+	// ReadIndex's every base, index and element, from the start: the leaf's decline.
+	[[gnu::noinline]] bool ReadIndexOtherwise(const CompiledOperation& inOperation);
 	// ReadIndex's roads out of line: an element not read in line (a value of another kind, or
 	// into a register that holds one), and a property by a text key that holds no number.
 	[[gnu::noinline]] bool ReadElementOtherwise(ulmo::VJSONArray& inCollection, const ulmo::VJSONValue& inElement, const CompiledOperation& inOperation);
