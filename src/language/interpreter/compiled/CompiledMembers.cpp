@@ -273,34 +273,6 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 	return true;
 }
 
-bool CompiledRun::UpdateOwnKey(const CompiledLine& inLine, VJSONObject& ioObject)
-{
-	// The steps are known (the key's load, the read, a number constant combined): the read
-	// property is the one written, found once, as StoreObjectNumber finds it.
-	if (ioObject.GetImplementation() || ioObject.IsShared())
-		return false;
-	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-	const VQzVariable* const key = Bind(operations[0].fOperand.fIndex);
-	if (!key || key->GetCell().fKind != lkUnicodeText)
-		return false;
-	const sLONG at = FindKeyPlace(ioObject, KeyUnits(key->GetCell()));
-	if (at < 0)
-		return false;
-	const VJSONValue& property = ioObject.GetValueAt(VIndex(at));
-	if (!property.IsNumber())
-		return false;
-	const CompiledOperation& combine = operations[2];
-	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-	const double by = constant.fKind == lkReal ? operators::Signed(constant.fReal, combine.fMinus) : double(operators::Signed(constant.fLong, combine.fMinus));
-	double number = property.GetNumber();
-	if (!operators::CombineReals(number, by, combine.fOperator))
-		return false;
-	ioObject.SetPlainAt(VIndex(at), JSON_number, Real(number));
-	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
-		EndCalls();
-	return true;
-}
-
 bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 {
 	// "$c[i]:=number", "$o[$k]:=number": one index into the variable's own collection or
@@ -311,13 +283,41 @@ bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 	if (!variable)
 		return false;
 	const LanguageValue& cell = variable->GetCell();
+	// A fUpdatesOwnKey line's update of a number property a plain object has, in place; false,
+	// nothing changed, for StoreObjectNumber's road.
+	auto updateOwnKey = [&](VJSONObject& ioObject) __attribute__((always_inline)) -> bool {
+		// The steps are known (the key's load, the read, a number constant combined): the read
+		// property is the one written, found once, as StoreObjectNumber finds it.
+		if (ioObject.GetImplementation() || ioObject.IsShared())
+			return false;
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		const VQzVariable* const key = Bind(operations[0].fOperand.fIndex);
+		if (!key || key->GetCell().fKind != lkUnicodeText)
+			return false;
+		const sLONG at = FindKeyPlace(ioObject, KeyUnits(key->GetCell()));
+		if (at < 0)
+			return false;
+		const VJSONValue& property = ioObject.GetValueAt(VIndex(at));
+		if (!property.IsNumber())
+			return false;
+		const CompiledOperation& combine = operations[2];
+		const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+		const double by = constant.fKind == lkReal ? operators::Signed(constant.fReal, combine.fMinus) : double(operators::Signed(constant.fLong, combine.fMinus));
+		double number = property.GetNumber();
+		if (!operators::CombineReals(number, by, combine.fOperator))
+			return false;
+		ioObject.SetPlainAt(VIndex(at), JSON_number, Real(number));
+		if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+			EndCalls();
+		return true;
+	};
 	if (cell.fKind == lkCollection) {
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
 		if (!collection || !StoreCollectionNumber(inLine, *collection))
 			return false;
 	} else if (cell.fKind == lkObject) {
 		auto* object = static_cast<VJSONObject*>(GetCellReference(cell));
-		if (!object || (!(inLine.fUpdatesOwnKey && UpdateOwnKey(inLine, *object)) && !StoreObjectNumber(inLine, *object)))
+		if (!object || (!(inLine.fUpdatesOwnKey && updateOwnKey(*object)) && !StoreObjectNumber(inLine, *object)))
 			return false;
 	} else {
 		return false;

@@ -374,7 +374,7 @@ struct CompiledLine {
 	// is tried before the line is bound.
 	bool fStoresIndexedNumber = false;
 	// A fStoresIndexedNumber line "$o[$k]:=$o[$k] op constant" ($k a variable, a number
-	// constant): the property the key finds combined where it is (CompiledRun::UpdateOwnKey).
+	// constant): the property the key finds combined where it is (CompiledRun::StoreIndexedNumber).
 	bool fUpdatesOwnKey = false;
 	// A kAssignMember line whose value calls, or reads what only cells hold (a field, an index, a
 	// dereference, a character, a pointer): the number path is not tried for it.

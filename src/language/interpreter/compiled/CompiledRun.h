@@ -867,9 +867,6 @@ private:
 	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
 	// road.
 	[[gnu::noinline]] bool StoreIndexedNumber(const CompiledLine& inLine);
-	// A fUpdatesOwnKey line's update of a number property a plain object has, in place; false,
-	// nothing changed, for StoreObjectNumber's road.
-	bool UpdateOwnKey(const CompiledLine& inLine, VJSONObject& ioObject);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
 	// ReadIndex's read of a plain object by a Unicode text key, when the property is one
 	// ReadPlainWhereItIs reads or is missing: read where it is into ioTarget (undefined when
