@@ -523,7 +523,9 @@ struct CompiledLine {
 	// arguments are (CompiledRun::ConditionOfOperandKernel), else kWithCalls's road.
 	// kConstantComparisons: kComparisons whose comparisons all compare a variable with a number
 	// constant, answered where the condition is read (CompiledRun::ConditionOfConstantComparisons).
-	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kConstantComparisons, kOperandKernel };
+	// kKindTest: a fKindTestAt condition, answered as its call would (CompiledRun::AnswerKindTest),
+	// else kWithCalls's road.
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kConstantComparisons, kOperandKernel, kKindTest };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.

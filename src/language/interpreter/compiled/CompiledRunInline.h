@@ -865,6 +865,10 @@ inline int CompiledRun::Condition(const CompiledLine& inLine)
 			return ConditionOfComparisons(inLine);
 		case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
 		case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
+		case CompiledLine::ConditionRoad::kKindTest:
+			if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
+				return answer;
+			return ConditionWithCalls(inLine);
 		default: return ConditionOtherwise(inLine);
 	}
 }

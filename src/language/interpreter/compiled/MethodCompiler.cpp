@@ -529,7 +529,7 @@ void DecideLineSteps(CompiledMethod& method)
 		if (line.fConditionRoad == Road::kWithCalls && method.fKindTests.size() < kNoSlot - 1 && KindTestOf(method, line.fValue, test)) {
 			method.fKindTests.push_back(test);
 			line.fKindTestAt = uint16_t(method.fKindTests.size());
-			line.fConditionRoad = Road::kOtherwise;
+			line.fConditionRoad = Road::kKindTest;
 		}
 	}
 }
