@@ -4,7 +4,6 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledOperandKernels.h"
-#include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
