@@ -88,6 +88,8 @@ public:
 	// Whether RetainDebugLogger would answer one, without taking it: while no root's log is on,
 	// as almost always, one read answers.
 	bool IsDebugLogOn() { return sDebugLogsOn.load(std::memory_order_acquire) != 0 && IsOutermostDebugLogOn(); }
+	// Whether any root's debug log is on: false, and no root's IsDebugLogOn answers true.
+	static bool AnyDebugLogOn() { return sDebugLogsOn.load(std::memory_order_acquire) != 0; }
 	void SetDebugLogger(VDebugLogger* inLogger);
 
 	// --- Contexts

@@ -181,4 +181,13 @@ TEST(CompiledKeyedProperties, UpdatesByConstants)
 			{ "$log=2.5,29.5,299.5,88,2.5,", "$o={\"x\":2.5,\"y\":88,\"z\":299.5,\"w\":2.5}" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-keyed-constants", cases, {}, true);
+	// A shared object updated by key outside Use (the error, with its line, nothing written)
+	// and inside it; a key variable holding a number, then no text at all.
+	const std::vector<EdgeCase> shared = {
+		{ "$s:=shared_object_create(\"a\";1;\"b\";2)\n$k:=\"b\"\n$s[$k]:=$s[$k]+1\n$r1:=$s.b\n", { "$r1=2", "<>lines=5:-10721 " } },
+		{ "$s:=shared_object_create(\"a\";1;\"b\";2)\n$k:=\"b\"\nUse ($s)\n$s[$k]:=$s[$k]*3\nEnd use\n$r2:=$s.b\n", { "$r2=6" } },
+		{ "$c:=collection_create(5;6)\n$k:=1\n$c[$k]:=$c[$k]-2\n$o:=object_create(\"1\";4)\n$o[$k]:=$o[$k]+1\n$k:=$c\n$o[$k]:=$o[$k]+1\n",
+			{ "$c=[5,4]", "$o={\"1\":4}", "<>lines=7:-10706 9:-10707 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-keyed-shared", shared, {}, true);
 }

@@ -658,6 +658,28 @@ bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine)
 		});
 }
 
+bool UpdatesOwnKey(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	if (!inLine.fStoresIndexedNumber || inLine.fEnd.fOperations.size() != 1 || inLine.fValue.fOperations.size() != 3)
+		return false;
+	// The key a variable loaded alone; the value that key's load, the line's own variable
+	// indexed by it into register 0, and one number constant combined with it there.
+	const CompiledOperation& keyLoad = inLine.fEnd.fOperations[0];
+	const CompiledOperation& load = inLine.fValue.fOperations[0];
+	const CompiledOperation& index = inLine.fValue.fOperations[1];
+	const CompiledOperation& combine = inLine.fValue.fOperations[2];
+	auto loadsKey = [&](const CompiledOperation& inLoad) {
+		return inLoad.fCode == Instruction::kLoad && !inLoad.fMinus && inLoad.fOperand.fSource == CompiledSource::kVariable && inLoad.fOperand.fIndex == keyLoad.fOperand.fIndex;
+	};
+	if (!loadsKey(keyLoad) || keyLoad.fOperator != OpMultiply || !loadsKey(load) || index.fCode != Instruction::kIndex || index.fMember != load.fTarget || index.fTarget != 0 ||
+		index.fOperand.fSource != CompiledSource::kVariable || index.fOperand.fIndex != inLine.fSlot)
+		return false;
+	if (combine.fCode != Instruction::kCombine || combine.fTarget != 0 || combine.fOperand.fSource != CompiledSource::kConstant)
+		return false;
+	const uBYTE kind = inMethod.GetConstant(combine.fOperand.fIndex).fKind;
+	return kind == lkReal || kind == lkLongInteger;
+}
+
 // Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
 bool AlwaysGoesOnAfter(CompiledLineKind inKind)
 {

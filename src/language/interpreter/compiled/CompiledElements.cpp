@@ -367,54 +367,40 @@ namespace {
 // AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
 bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 {
-	// Nothing below calls, and every decline is a jump to the other road.
+	// Nothing below calls, and every decline is a jump to the other road. The index's, the
+	// text's and the target's variables are read at once: the line's two steps are the index's
+	// load and the read (a kCombine between them is the other road's).
 	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-	if (inLine.fValue.fOperations.size() != 2)
-		return AssignCharacterOtherwise(inLine);
 	VQzVariable* const* const cells = fSlotCells;
 	const CompiledOperand& from = operations[0].fOperand;
-	const LanguageValue* at;
-	if (from.fSource == CompiledSource::kVariable) {
-		const VQzVariable* const variable = cells[from.fIndex];
-		if (!variable)
-			return AssignCharacterOtherwise(inLine);
-		at = &variable->GetCell();
-	} else if (from.fSource == CompiledSource::kConstant) {
-		const CompiledConstant& constant = fMethod.GetConstant(from.fIndex);
-		if (constant.IsText())
-			return AssignCharacterOtherwise(inLine);
-		at = &constant.fValue;
-	} else {
+	if (from.fSource != CompiledSource::kVariable || operations[1].fCode != Instruction::kCharacter)
 		return AssignCharacterOtherwise(inLine);
-	}
+	const VQzVariable* const variable = cells[from.fIndex];
 	const VQzVariable* const source = cells[operations[1].fOperand.fIndex];
-	if (!source || source->GetCell().fKind != lkUnicodeText)
+	VQzVariable* const target = cells[inLine.fSlot];
+	if (!variable || !source || !target || source->GetCell().fKind != lkUnicodeText)
 		return AssignCharacterOtherwise(inLine);
 	const uBYTE* const text = CellBytes(source->GetCell()) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(text);
-	const int32_t length = VInlineString::GetLength(text);
+	const uint32_t length = uint32_t(VInlineString::GetLength(text));
 	// A place within the text: a whole real (any other, NaN included, is the other road's) or
-	// a long.
-	const LanguageValue& index = *at;
-	int32_t position;
+	// a long; 1 to the length, as an unsigned count from 0 (a negative length is past any).
+	const LanguageValue& index = variable->GetCell();
+	uint32_t from0;
 	if (index.fKind == lkReal) {
 		const double real = CellGet<double>(&index, kValueOffset);
-		if (!(real >= 1.0 && real <= double(length)))
+		if (!(real >= 1.0 && real <= 2147483647.0))
 			return AssignCharacterOtherwise(inLine);
-		position = int32_t(real);
+		const int32_t position = int32_t(real);
 		if (double(position) != real)
 			return AssignCharacterOtherwise(inLine);
+		from0 = uint32_t(position) - 1;
 	} else if (index.fKind == lkLongInteger) {
-		position = CellGet<int32_t>(&index, kValueOffset);
-		if (position < 1 || position > length)
-			return AssignCharacterOtherwise(inLine);
+		from0 = uint32_t(CellGet<int32_t>(&index, kValueOffset)) - 1;
 	} else {
 		return AssignCharacterOtherwise(inLine);
 	}
-	if (!units)
-		return AssignCharacterOtherwise(inLine);
-	VQzVariable* const target = cells[inLine.fSlot];
-	if (!target)
+	if (from0 >= length || !units)
 		return AssignCharacterOtherwise(inLine);
 	VariableRecord& record = target->GetRecord();
 	uBYTE* const bytes = CellBytes(record.fCell) + kInlineStringOffset;
@@ -423,7 +409,7 @@ bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 		return AssignCharacterOtherwise(inLine);
 	// The record's fresh tag drawn from this thread's block with no call (the other road draws
 	// a block when none is left: nothing is changed before).
-	const UniChar unit = units[size_t(position) - 1];
+	const UniChar unit = units[from0];
 	if (!VInlineString::InitWithBufferInBlock(bytes, buffer, 1))
 		return AssignCharacterOtherwise(inLine);
 	buffer[0] = unit;
@@ -568,7 +554,50 @@ bool CompiledRun::AssignElement(const CompiledLine& inLine)
 	return true;
 }
 
+// The usual read first, with no frame of saved registers: a bound variable's collection, at a
+// long or a whole real in range, its text element into an empty register sharing the element's
+// buffer (the record's tag drawn with no call); ReadIndexOtherwise for the rest, from the start
+// (nothing is changed before the register is written).
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
+{
+	if (inOperation.fOperand.fSource != CompiledSource::kVariable)
+		return ReadIndexOtherwise(inOperation);
+	const VQzVariable* const variable = BoundVariable(inOperation.fOperand.fIndex);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return ReadIndexOtherwise(inOperation);
+	const auto* const collection = static_cast<const VJSONArray*>(GetCellReference(variable->GetCell()));
+	LanguageValue* const registers = fRegisters.data();
+	const LanguageValue& index = registers[inOperation.fMember];
+	LanguageValue& target = registers[inOperation.fTarget];
+	uint32_t at;
+	if (index.fKind == lkReal) {
+		const double real = CellGet<double>(&index, kValueOffset);
+		if (!(real >= 0.0 && real <= 2147483647.0) || double(int32_t(real)) != real)
+			return ReadIndexOtherwise(inOperation);
+		at = uint32_t(int32_t(real));
+	} else if (index.fKind == lkLongInteger) {
+		at = uint32_t(CellGet<int32_t>(&index, kValueOffset));
+	} else {
+		return ReadIndexOtherwise(inOperation);
+	}
+	// The place checked in bytes (the count would take a division); a negative long is past any.
+	if (!collection || target.fKind != lkUndefined)
+		return ReadIndexOtherwise(inOperation);
+	const VJSONValue* const values = collection->GetValues().data();
+	const size_t bytes = size_t(reinterpret_cast<const char*>(std::to_address(collection->GetValues().end())) - reinterpret_cast<const char*>(values));
+	if (size_t(at) * sizeof(VJSONValue) >= bytes || values[at].GetType() != JSON_string)
+		return ReadIndexOtherwise(inOperation);
+	const UniChar* const buffer = values[at].GetStringBuffer();
+	uLONG tag;
+	if (!buffer || !VSerialCounter::NextInBlock(tInlineStringTags, tag))
+		return ReadIndexOtherwise(inOperation);
+	VString::RetainBuffer(buffer);
+	StoreTextHead(target, sLONG(values[at].GetStringView().size()), buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF, tag);
+	CellSet<uint32_t>(&target, kLentConstantOffset, 0); // no lent constant
+	return true;
+}
+
+bool CompiledRun::ReadIndexOtherwise(const CompiledOperation& inOperation)
 {
 	// The usual base, a variable, first: its road taken without PathBase's tests.
 	const LanguageValue* base;

@@ -283,13 +283,41 @@ bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 	if (!variable)
 		return false;
 	const LanguageValue& cell = variable->GetCell();
+	// A fUpdatesOwnKey line's update of a number property a plain object has, in place; false,
+	// nothing changed, for StoreObjectNumber's road.
+	auto updateOwnKey = [&](VJSONObject& ioObject) __attribute__((always_inline)) -> bool {
+		// The steps are known (the key's load, the read, a number constant combined): the read
+		// property is the one written, found once, as StoreObjectNumber finds it.
+		if (ioObject.GetImplementation() || ioObject.IsShared())
+			return false;
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		const VQzVariable* const key = Bind(operations[0].fOperand.fIndex);
+		if (!key || key->GetCell().fKind != lkUnicodeText)
+			return false;
+		const sLONG at = FindKeyPlace(ioObject, KeyUnits(key->GetCell()));
+		if (at < 0)
+			return false;
+		const VJSONValue& property = ioObject.GetValueAt(VIndex(at));
+		if (!property.IsNumber())
+			return false;
+		const CompiledOperation& combine = operations[2];
+		const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+		const double by = constant.fKind == lkReal ? operators::Signed(constant.fReal, combine.fMinus) : double(operators::Signed(constant.fLong, combine.fMinus));
+		double number = property.GetNumber();
+		if (!operators::CombineReals(number, by, combine.fOperator))
+			return false;
+		ioObject.SetPlainAt(VIndex(at), JSON_number, Real(number));
+		if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+			EndCalls();
+		return true;
+	};
 	if (cell.fKind == lkCollection) {
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
 		if (!collection || !StoreCollectionNumber(inLine, *collection))
 			return false;
 	} else if (cell.fKind == lkObject) {
 		auto* object = static_cast<VJSONObject*>(GetCellReference(cell));
-		if (!object || !StoreObjectNumber(inLine, *object))
+		if (!object || (!(inLine.fUpdatesOwnKey && updateOwnKey(*object)) && !StoreObjectNumber(inLine, *object)))
 			return false;
 	} else {
 		return false;
@@ -457,7 +485,35 @@ bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint16_t inIndex
 	return true;
 }
 
+// The usual test first, with no frame of saved registers: a property found by a bound key
+// variable's text where the key's hint has it; AnswerKindTestOtherwise for the rest, from the
+// start (nothing is changed before the answer).
 int CompiledRun::AnswerKindTest(const CompiledKindTest& inTest)
+{
+	if (inTest.fShape != CompiledKindTest::Shape::kKeyVariable || (fReadings & kNothingRaisedRead) == 0)
+		return AnswerKindTestOtherwise(inTest);
+	const CompiledCall& call = *fMethod.fCalls[inTest.fCall];
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind) || (root && VDBLanguageRoot::AnyDebugLogOn()) || fContext->GetCommandBody(call.fCommand) != call.fKernelBody)
+		return AnswerKindTestOtherwise(inTest);
+	const VQzVariable* const variable = BoundVariable(inTest.fSlot);
+	const VQzVariable* const key = BoundVariable(inTest.fKey);
+	if (!variable || !key || variable->GetCell().fKind != lkObject || key->GetCell().fKind != lkUnicodeText)
+		return AnswerKindTestOtherwise(inTest);
+	const auto* const object = static_cast<const VJSONObject*>(GetCellReference(variable->GetCell()));
+	if (!object || object->GetImplementation())
+		return AnswerKindTestOtherwise(inTest);
+	const sLONG at = HintedKeyPlace(*object, KeyUnits(key->GetCell()));
+	if (at < 0)
+		return AnswerKindTestOtherwise(inTest);
+	const bool undefined = object->GetValueAt(VIndex(at)).IsUndefined();
+	fBindPending = true;
+	operators::SetBoolean(result, undefined);
+	return undefined ? 1 : 0;
+}
+
+int CompiledRun::AnswerKindTestOtherwise(const CompiledKindTest& inTest)
 {
 	// The call's kernel would answer: the command's body is the built-in one, no debug log
 	// records calls, nothing raised waits.

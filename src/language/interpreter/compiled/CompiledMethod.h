@@ -373,6 +373,9 @@ struct CompiledLine {
 	// path may take (not fValueInCells): the number path's store into the variable's collection
 	// is tried before the line is bound.
 	bool fStoresIndexedNumber = false;
+	// A fStoresIndexedNumber line "$o[$k]:=$o[$k] op constant" ($k a variable, a number
+	// constant): the property the key finds combined where it is (CompiledRun::StoreIndexedNumber).
+	bool fUpdatesOwnKey = false;
 	// A kAssignMember line whose value calls, or reads what only cells hold (a field, an index, a
 	// dereference, a character, a pointer): the number path is not tried for it.
 	bool fValueInCells = false;
@@ -528,7 +531,9 @@ struct CompiledLine {
 	// arguments are (CompiledRun::ConditionOfOperandKernel), else kWithCalls's road.
 	// kConstantComparisons: kComparisons whose comparisons all compare a variable with a number
 	// constant, answered where the condition is read (CompiledRun::ConditionOfConstantComparisons).
-	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kConstantComparisons, kOperandKernel };
+	// kKindTest: a fKindTestAt condition, answered as its call would (CompiledRun::AnswerKindTest),
+	// else kWithCalls's road.
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kConstantComparisons, kOperandKernel, kKindTest };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.

@@ -390,6 +390,8 @@ private:
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
+	// ReadIndex's every base, index and element, from the start: the leaf's decline.
+	[[gnu::noinline]] bool ReadIndexOtherwise(const CompiledOperation& inOperation);
 	// ReadIndex's roads out of line: an element not read in line (a value of another kind, or
 	// into a register that holds one), and a property by a text key that holds no number.
 	[[gnu::noinline]] bool ReadElementOtherwise(ulmo::VJSONArray& inCollection, const ulmo::VJSONValue& inElement, const CompiledOperation& inOperation);
@@ -661,6 +663,11 @@ private:
 	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
 	// of its own properties, a command body or a debug log the call must meet, an error raised).
 	int AnswerKindTest(const CompiledKindTest& inTest);
+	// AnswerKindTest's every shape and case, from the start: the leaf's decline.
+	[[gnu::noinline]] int AnswerKindTestOtherwise(const CompiledKindTest& inTest);
+	// The place of a text key in a plain object where FindKeyPlace tries it first, when the
+	// name there is the key; -1 otherwise (the key may still be elsewhere).
+	[[gnu::always_inline]] inline sLONG HintedKeyPlace(const VJSONObject& inObject, std::u16string_view inKey) const;
 	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine);

@@ -870,8 +870,21 @@ inline int CompiledRun::Condition(const CompiledLine& inLine)
 			return ConditionOfComparisons(inLine);
 		case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
 		case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
+		case CompiledLine::ConditionRoad::kKindTest:
+			if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
+				return answer;
+			return ConditionWithCalls(inLine);
 		default: return ConditionOtherwise(inLine);
 	}
+}
+
+inline sLONG CompiledRun::HintedKeyPlace(const VJSONObject& inObject, std::u16string_view inKey) const
+{
+	const uint32_t place = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
+	if (place >= uint32_t(inObject.GetCount()))
+		return -1;
+	const std::u16string_view there = inObject.GetNameAt(VIndex(place)).View();
+	return there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())) ? sLONG(place) : -1;
 }
 
 inline sLONG CompiledRun::FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)

@@ -493,6 +493,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 		!line.fEnd.fHasCalls && !line.fValueInCells;
+	line.fUpdatesOwnKey = UpdatesOwnKey(method, line);
 	line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty();
 	line.fMemberUnheld = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && method.GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(method, line.fValue);
 	FuseLineComparison(method, line);
@@ -574,7 +575,7 @@ void DecideLineSteps(CompiledMethod& method)
 		if (line.fConditionRoad == Road::kWithCalls && method.fKindTests.size() < kNoSlot - 1 && KindTestOf(method, line.fValue, test)) {
 			method.fKindTests.push_back(test);
 			line.fKindTestAt = uint16_t(method.fKindTests.size());
-			line.fConditionRoad = Road::kOtherwise;
+			line.fConditionRoad = Road::kKindTest;
 		}
 	}
 }

@@ -321,6 +321,9 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16_t& outSkipped);
 bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine);
 bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine);
+// Whether a fStoresIndexedNumber line is "$o[$k]:=$o[$k] op constant" as
+// CompiledLine::fUpdatesOwnKey names it.
+bool UpdatesOwnKey(const CompiledMethod& inMethod, const CompiledLine& inLine);
 bool AlwaysGoesOnAfter(CompiledLineKind inKind);
 // The plain kind a command line declaring lone locals gives them, or the array kind an array
 // declaration of a lone local of a constant size gives it (lkUndefined: no such line).
