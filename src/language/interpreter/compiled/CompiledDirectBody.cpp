@@ -119,165 +119,10 @@ bool CompiledRun::RenewDirectVerdict(const CompiledCommandLine& inCommand, Direc
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const
-{
-	// One verdict for the site in this run's context (Run forgets those of another), while
-	// nothing that could change it happened and the context's entry holds the plan's body (a
-	// component may install another).
-	return inPlan.fSite == &inCommand && inPlan.fEpoch == gDirectRoadsEpoch.load(std::memory_order_acquire)
-		&& *inPlan.fBodyEntry == inPlan.fBody && inPlan.fTextsCleared == fScratch->fTextsCleared && fRun.fFrame;
-}
+namespace {
 
-[[gnu::always_inline]] inline const DirectSitePlan* CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
-{
-	DirectSitePlans* const sites = fScratch->fDirectSites.get();
-	if (!sites)
-		return nullptr;
-	DirectSitePlan& plan = sites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
-	CommandSiteMemo* const memo = plan.fMemo.get();
-	if (!memo || !memo->GetQuickRoad() || plan.fEvaluated != 0 || !DirectVerdictHolds(plan, inCommand))
-		return nullptr;
-	// The lone variables read as CallDirectBodyIn reads a number; another kind is its to read.
-	// A number left in the plan's cell after the call holds nothing to release.
-	LanguageValue* const* const cells = plan.fCells;
-	uint64_t key = plan.fKeyBase;
-	for (uint32_t variables = plan.fVariables; variables != 0; variables &= variables - 1) {
-		const int i = std::countr_zero(variables);
-		const VQzVariable* variable = Bind(plan.fIndexes[i]);
-		if (!variable)
-			return nullptr;
-		const LanguageValue& cell = variable->GetCell();
-		const uBYTE shape = cell.fKind;
-		if (shape != lkReal && shape != lkLongInteger && shape != lkBoolean)
-			return nullptr;
-		CopyCellBytes(*cells[i], cell);
-		cells[i]->fMode = kPassLiteral;
-		key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
-	}
-	if (key != plan.fKey)
-		return nullptr;
-	LanguageValue result;
-	result.fKind = lkUndefined;
-	result.fMode = 0;
-	const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, fRun.fFrame, result);
-	if (done == CommandSiteMemo::QuickResult::kDeclined)
-		return nullptr;
-	if (result.fKind != lkUndefined) [[unlikely]]
-		ClearLanguageValue(result);
-	if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
-		GiveWayAfterQuickRoad();
-	return &plan;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
-{
-	if (!fScratch->fDirectSites) [[unlikely]]
-		fScratch->fDirectSites = std::make_unique<DirectSitePlans>();
-	DirectSitePlan& plan = fScratch->fDirectSites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
-	if (!DirectVerdictHolds(plan, inCommand)) [[unlikely]] {
-		if (!RenewDirectVerdict(inCommand, plan))
-			return false;
-	}
-	LanguageValue* const* const cells = plan.fCells;
-	// The shapes as the generic road keys them: a value's kind, a lone variable's with
-	// kMemoVariableShape.
-	uint64_t key = plan.fKeyBase;
-	for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1) {
-		const int i = std::countr_zero(evaluated);
-		const uBYTE shape = cells[i]->fKind;
-		if (shape >= kMemoVariableShape)
-			return false;
-		key |= uint64_t(shape) << (8 * i);
-	}
-	// A lone variable is read as the generic road reads it: a copy, of a kind it reads as it is
-	// (any other kind it leaves to the arguments' match too). A number holds nothing to release
-	// should the memo not answer; a text is copied once it did.
-	uint32_t loneTexts = 0;
-	for (uint32_t variables = plan.fVariables; variables != 0; variables &= variables - 1) {
-		const int i = std::countr_zero(variables);
-		const VQzVariable* variable = Bind(plan.fIndexes[i]);
-		if (!variable)
-			return false;
-		const LanguageValue& cell = variable->GetCell();
-		const uBYTE shape = cell.fKind;
-		if (shape == lkReal || shape == lkLongInteger || shape == lkBoolean) {
-			CopyCellBytes(*cells[i], cell);
-			cells[i]->fMode = kPassLiteral;
-		} else if (shape == lkUnicodeText) {
-			loneTexts |= 1u << i;
-		} else {
-			for (uint32_t read = plan.fVariables & ((1u << i) - 1); read != 0; read &= read - 1)
-				cells[std::countr_zero(read)]->fKind = lkUndefined;
-			return false;
-		}
-		key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
-	}
-	// The memo's answer holds with the verdict: every install of a provider and every change of
-	// a syntax moves the epoch. Only arguments the syntax takes as values: a variable taken as a
-	// variable is the generic road's.
-	if (key != plan.fKey) [[unlikely]] {
-		uint32_t references = 0;
-		if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, command_memo::ReadSyntaxGeneration(), &references) || references != 0) {
-			for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
-				cells[std::countr_zero(read)]->fKind = lkUndefined;
-			return false;
-		}
-		plan.fKey = key;
-	}
-	for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
-		const int i = std::countr_zero(pending);
-		LanguageValue& value = *cells[i];
-		value.fKind = lkUndefined;
-		value.fMode = 0;
-		if (!AssignLanguageValue(Bind(plan.fIndexes[i])->GetCell(), value)) {
-			for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
-				ReleaseParameterCell(*cells[std::countr_zero(read)]);
-			return false;
-		}
-		value.fMode = kPassLiteral;
-	}
-	// An evaluated value is the body's to read or take.
-	for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1)
-		cells[std::countr_zero(evaluated)]->fMode = kPassLiteral;
-	if (ioResult.fKind != lkUndefined)
-		ClearLanguageValue(ioResult);
-	// The memo the body keeps for the site may offer a quick road: the body's work done on the
-	// cells, nothing raised, so that neither the block, nor the line's tokens on the frame, nor
-	// the errors are looked at.
-	if (CommandSiteMemo* const memo = plan.fMemo.get(); memo && memo->GetQuickRoad()) {
-		const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, fRun.fFrame, ioResult);
-		if (done != CommandSiteMemo::QuickResult::kDeclined) [[likely]] {
-			ReleaseDirectCells(plan);
-			if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
-				GiveWayAfterQuickRoad();
-			return true;
-		}
-	}
-	// What reads the line (the body's errors, a yield) finds it bound.
-	EnsureBound();
-	CommandCallBlock block = plan.fBlock;
-	block.result = &ioResult;
-	block.frame = fRun.fFrame;
-	// The line is the frame's current one while the body runs: what it raises names it. The
-	// errors are checked only when something was raised, as the generic road finds them.
-	const ulmo::VErrorContext* const taskErrors = TaskErrors();
-	MemHandle previous = fRun.fFrame->SwapCurrentTokens(fRun.fTokens);
-	try {
-		plan.fBody(block);
-	} catch (const std::bad_alloc&) {
-		RaiseMemoryFull(block);
-	}
-	int16_t code = 0;
-	if (!taskErrors || !taskErrors->IsEmpty() || (fOuter->fErrorsHere ? fErrorState : GetEffectiveLanguageContext(fContext))->PeekOwnErrorCode() != 0)
-		code = fContext->CheckErrorsAfterCommand(false);
-	fRun.fFrame->SwapCurrentTokens(previous);
-	if (code != 0)
-		SetLanguageErrorCode(fContext, code);
-	ReleaseDirectCells(plan);
-	return true;
-}
-
-[[gnu::always_inline]] inline void CompiledRun::ReleaseDirectCells(DirectSitePlan& ioPlan)
+// The cells a direct call owned released after it, the lent ones left.
+[[gnu::always_inline]] inline void ReleaseDirectCells(DirectSitePlan& ioPlan)
 {
 	// What the call owned is released (a text its buffer); the lent cells stay their lender's.
 	for (uint32_t owned = ioPlan.fVariables | ioPlan.fEvaluated; owned != 0; owned &= owned - 1) {
@@ -290,6 +135,174 @@ bool CompiledRun::RenewDirectVerdict(const CompiledCommandLine& inCommand, Direc
 		cell.fMode = 0;
 	}
 }
+
+} // namespace
+
+// The direct road's parts inline in its callers, which read the run's state.
+struct CompiledRun::DirectBodySteps {
+	// Whether the plan's verdict (RenewDirectVerdict) holds for the site now.
+	[[gnu::always_inline]] static bool DirectVerdictHolds(const CompiledRun& inRun, const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand)
+	{
+		// One verdict for the site in this run's context (Run forgets those of another), while
+		// nothing that could change it happened and the context's entry holds the plan's body (a
+		// component may install another).
+		return inPlan.fSite == &inCommand && inPlan.fEpoch == gDirectRoadsEpoch.load(std::memory_order_acquire)
+			&& *inPlan.fBodyEntry == inPlan.fBody && inPlan.fTextsCleared == inRun.fScratch->fTextsCleared && inRun.fRun.fFrame;
+	}
+
+	// A line of lone constants and variables taken by the quick road its body's memo offers
+	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; null, nothing done, when
+	// the verdict, the memo or the road does not take it, else the line's plan.
+	[[gnu::always_inline]] static const DirectSitePlan* CallQuickRoad(CompiledRun& ioRun, const CompiledCommandLine& inCommand)
+	{
+		DirectSitePlans* const sites = ioRun.fScratch->fDirectSites.get();
+		if (!sites)
+			return nullptr;
+		DirectSitePlan& plan = sites->fPlans[uint32_t(ioRun.fRun.fLine) % DirectSitePlans::kPlaces];
+		CommandSiteMemo* const memo = plan.fMemo.get();
+		if (!memo || !memo->GetQuickRoad() || plan.fEvaluated != 0 || !DirectVerdictHolds(ioRun, plan, inCommand))
+			return nullptr;
+		// The lone variables read as CallDirectBodyIn reads a number; another kind is its to read.
+		// A number left in the plan's cell after the call holds nothing to release.
+		LanguageValue* const* const cells = plan.fCells;
+		uint64_t key = plan.fKeyBase;
+		for (uint32_t variables = plan.fVariables; variables != 0; variables &= variables - 1) {
+			const int i = std::countr_zero(variables);
+			const VQzVariable* variable = ioRun.Bind(plan.fIndexes[i]);
+			if (!variable)
+				return nullptr;
+			const LanguageValue& cell = variable->GetCell();
+			const uBYTE shape = cell.fKind;
+			if (shape != lkReal && shape != lkLongInteger && shape != lkBoolean)
+				return nullptr;
+			CopyCellBytes(*cells[i], cell);
+			cells[i]->fMode = kPassLiteral;
+			key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
+		}
+		if (key != plan.fKey)
+			return nullptr;
+		LanguageValue result;
+		result.fKind = lkUndefined;
+		result.fMode = 0;
+		const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, ioRun.fRun.fFrame, result);
+		if (done == CommandSiteMemo::QuickResult::kDeclined)
+			return nullptr;
+		if (result.fKind != lkUndefined) [[unlikely]]
+			ClearLanguageValue(result);
+		if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
+			ioRun.GiveWayAfterQuickRoad();
+		return &plan;
+	}
+
+	// CallDirectBody's work, inline in both.
+	[[gnu::always_inline]] static bool CallDirectBodyIn(CompiledRun& ioRun, const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+	{
+		if (!ioRun.fScratch->fDirectSites) [[unlikely]]
+			ioRun.fScratch->fDirectSites = std::make_unique<DirectSitePlans>();
+		DirectSitePlan& plan = ioRun.fScratch->fDirectSites->fPlans[uint32_t(ioRun.fRun.fLine) % DirectSitePlans::kPlaces];
+		if (!DirectVerdictHolds(ioRun, plan, inCommand)) [[unlikely]] {
+			if (!ioRun.RenewDirectVerdict(inCommand, plan))
+				return false;
+		}
+		LanguageValue* const* const cells = plan.fCells;
+		// The shapes as the generic road keys them: a value's kind, a lone variable's with
+		// kMemoVariableShape.
+		uint64_t key = plan.fKeyBase;
+		for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1) {
+			const int i = std::countr_zero(evaluated);
+			const uBYTE shape = cells[i]->fKind;
+			if (shape >= kMemoVariableShape)
+				return false;
+			key |= uint64_t(shape) << (8 * i);
+		}
+		// A lone variable is read as the generic road reads it: a copy, of a kind it reads as it is
+		// (any other kind it leaves to the arguments' match too). A number holds nothing to release
+		// should the memo not answer; a text is copied once it did.
+		uint32_t loneTexts = 0;
+		for (uint32_t variables = plan.fVariables; variables != 0; variables &= variables - 1) {
+			const int i = std::countr_zero(variables);
+			const VQzVariable* variable = ioRun.Bind(plan.fIndexes[i]);
+			if (!variable)
+				return false;
+			const LanguageValue& cell = variable->GetCell();
+			const uBYTE shape = cell.fKind;
+			if (shape == lkReal || shape == lkLongInteger || shape == lkBoolean) {
+				CopyCellBytes(*cells[i], cell);
+				cells[i]->fMode = kPassLiteral;
+			} else if (shape == lkUnicodeText) {
+				loneTexts |= 1u << i;
+			} else {
+				for (uint32_t read = plan.fVariables & ((1u << i) - 1); read != 0; read &= read - 1)
+					cells[std::countr_zero(read)]->fKind = lkUndefined;
+				return false;
+			}
+			key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
+		}
+		// The memo's answer holds with the verdict: every install of a provider and every change of
+		// a syntax moves the epoch. Only arguments the syntax takes as values: a variable taken as a
+		// variable is the generic road's.
+		if (key != plan.fKey) [[unlikely]] {
+			uint32_t references = 0;
+			if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, command_memo::ReadSyntaxGeneration(), &references) || references != 0) {
+				for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
+					cells[std::countr_zero(read)]->fKind = lkUndefined;
+				return false;
+			}
+			plan.fKey = key;
+		}
+		for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
+			const int i = std::countr_zero(pending);
+			LanguageValue& value = *cells[i];
+			value.fKind = lkUndefined;
+			value.fMode = 0;
+			if (!AssignLanguageValue(ioRun.Bind(plan.fIndexes[i])->GetCell(), value)) {
+				for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
+					ReleaseParameterCell(*cells[std::countr_zero(read)]);
+				return false;
+			}
+			value.fMode = kPassLiteral;
+		}
+		// An evaluated value is the body's to read or take.
+		for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1)
+			cells[std::countr_zero(evaluated)]->fMode = kPassLiteral;
+		if (ioResult.fKind != lkUndefined)
+			ClearLanguageValue(ioResult);
+		// The memo the body keeps for the site may offer a quick road: the body's work done on the
+		// cells, nothing raised, so that neither the block, nor the line's tokens on the frame, nor
+		// the errors are looked at.
+		if (CommandSiteMemo* const memo = plan.fMemo.get(); memo && memo->GetQuickRoad()) {
+			const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, ioRun.fRun.fFrame, ioResult);
+			if (done != CommandSiteMemo::QuickResult::kDeclined) [[likely]] {
+				ReleaseDirectCells(plan);
+				if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
+					ioRun.GiveWayAfterQuickRoad();
+				return true;
+			}
+		}
+		// What reads the line (the body's errors, a yield) finds it bound.
+		ioRun.EnsureBound();
+		CommandCallBlock block = plan.fBlock;
+		block.result = &ioResult;
+		block.frame = ioRun.fRun.fFrame;
+		// The line is the frame's current one while the body runs: what it raises names it. The
+		// errors are checked only when something was raised, as the generic road finds them.
+		const ulmo::VErrorContext* const taskErrors = ioRun.TaskErrors();
+		MemHandle previous = ioRun.fRun.fFrame->SwapCurrentTokens(ioRun.fRun.fTokens);
+		try {
+			plan.fBody(block);
+		} catch (const std::bad_alloc&) {
+			ioRun.RaiseMemoryFull(block);
+		}
+		int16_t code = 0;
+		if (!taskErrors || !taskErrors->IsEmpty() || (ioRun.fOuter->fErrorsHere ? ioRun.fErrorState : GetEffectiveLanguageContext(ioRun.fContext))->PeekOwnErrorCode() != 0)
+			code = ioRun.fContext->CheckErrorsAfterCommand(false);
+		ioRun.fRun.fFrame->SwapCurrentTokens(previous);
+		if (code != 0)
+			SetLanguageErrorCode(ioRun.fContext, code);
+		ReleaseDirectCells(plan);
+		return true;
+	}
+};
 
 void CompiledRun::GiveWayAfterQuickRoad()
 {
@@ -306,7 +319,7 @@ bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] in
 	// quick road reads none.
 	Materialize();
 	fBindPending = true;
-	const DirectSitePlan* const plan = CallQuickRoad(*inLine.fCommand);
+	const DirectSitePlan* const plan = DirectBodySteps::CallQuickRoad(*this, *inLine.fCommand);
 	if (!plan) [[unlikely]]
 		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
 	ForgetReadings(); // the command ran
@@ -323,7 +336,7 @@ bool CompiledRun::CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCur
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;
-	if (!CallDirectBodyIn(*inLine.fCommand, result))
+	if (!DirectBodySteps::CallDirectBodyIn(*this, *inLine.fCommand, result))
 		return false;
 	ForgetReadings(); // the command ran
 	if (!IsPlainKind(result.fKind))
@@ -336,7 +349,7 @@ bool CompiledRun::CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCur
 
 bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
 {
-	return CallDirectBodyIn(inCommand, ioResult);
+	return DirectBodySteps::CallDirectBodyIn(*this, inCommand, ioResult);
 }
 
 } // namespace compiled

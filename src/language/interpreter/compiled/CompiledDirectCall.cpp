@@ -475,37 +475,173 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 	return scratch;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const
-{
-	const void* const armed = inKept.fScratch->fArmedBy;
-	if (armed == &inKept) [[likely]]
-		return true;
-	if (!armed)
-		return false;
-	// A site of this run's own (the frame armed last is one of its sites' or of another run's).
-	const std::vector<CompiledRunScratch::CallSite>& sites = fScratch->fSites;
-	if (sites.empty())
-		return false;
-	const uintptr_t at = reinterpret_cast<uintptr_t>(armed) - reinterpret_cast<uintptr_t>(&sites.data()->fKept);
-	if (at >= sites.size() * sizeof(CompiledRunScratch::CallSite) || at % sizeof(CompiledRunScratch::CallSite) != 0)
-		return false;
-	const CompiledRunScratch::KeptFrame& other = sites[at / sizeof(CompiledRunScratch::CallSite)].fKept;
-	return other.fScratch == inKept.fScratch && other.fArm == inKept.fArm && other.fEpoch == inKept.fEpoch && other.fCode == inKept.fCode && other.fDescriptor == inKept.fDescriptor && other.fCallee == inKept.fCallee && other.fCount == inKept.fCount;
-}
+// A direct call's parts inline in its roads, which read the run's state.
+struct CompiledRun::DirectCallSteps {
+	// Whether the callee's state stands as the kept frame's arm left it: armed from its site, or
+	// from another site of inRun calling the same code the same way under the same arm.
+	[[gnu::always_inline]] static bool IsArmedFor(const CompiledRun& inRun, const CompiledRunScratch::KeptFrame& inKept)
+	{
+		const void* const armed = inKept.fScratch->fArmedBy;
+		if (armed == &inKept) [[likely]]
+			return true;
+		if (!armed)
+			return false;
+		// A site of the run's own (the frame armed last is one of its sites' or of another run's).
+		const std::vector<CompiledRunScratch::CallSite>& sites = inRun.fScratch->fSites;
+		if (sites.empty())
+			return false;
+		const uintptr_t at = reinterpret_cast<uintptr_t>(armed) - reinterpret_cast<uintptr_t>(&sites.data()->fKept);
+		if (at >= sites.size() * sizeof(CompiledRunScratch::CallSite) || at % sizeof(CompiledRunScratch::CallSite) != 0)
+			return false;
+		const CompiledRunScratch::KeptFrame& other = sites[at / sizeof(CompiledRunScratch::CallSite)].fKept;
+		return other.fScratch == inKept.fScratch && other.fArm == inKept.fArm && other.fEpoch == inKept.fEpoch && other.fCode == inKept.fCode && other.fDescriptor == inKept.fDescriptor && other.fCallee == inKept.fCallee && other.fCount == inKept.fCount;
+	}
 
-// A call on the frame its site kept, armed and found to hold: only the scopes it binds are
-// checked again.
-[[gnu::always_inline]] inline bool CompiledRun::RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept)
-{
-	CompiledRunScratch& scratch = *ioKept.fScratch;
-	const CompiledMethod& callee = *ioKept.fCallee;
-	OutermostRun& outer = *fOuter;
-	if (!outer.fStack) [[unlikely]]
-		ReadOuterForDirectCalls(outer);
-	if (ioKept.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
-		return false;
-	return RunArmedCall(inCall, inOperation, outCode, inReals, ioKept, scratch, callee, ioKept.fArm, true, nullptr, nullptr);
-}
+	// The call in the callee's armed working state: the arguments moved in, the run, $0 moved
+	// out; the site's kept frame ioKept armed again under inArm (0: not) when the call ends
+	// cleanly. inKept: the run is the kept frame's, set again here. ioTaken: a state taken from
+	// the method, given back; ioHeld: the code held until the call ends (null: none yet).
+	[[gnu::always_inline]] static bool RunArmedCall(CompiledRun& ioRun, const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
+	{
+		CompiledRunScratch::KeptFrame& keptFrame = ioKept;
+		CompiledRunScratch* const scratch = &ioScratch;
+		const CompiledMethod* const callee = &inCallee;
+		uint64_t arm = inArm;
+		OutermostRun& outer = *ioRun.fOuter;
+		CompiledRun* const run = scratch->fDirectRun;
+		// A site whose arguments the pure frames refuse (a text given to a pure callee) keeps its
+		// frame for the quick road: its next calls try no pure frame first.
+		if ((arm & CompiledRunScratch::kPureArm) && !ioRun.PureFramesTake(inOperation, inReals))
+			arm &= ~CompiledRunScratch::kPureArm;
+		if (inKept) {
+			scratch->fArmedBy = nullptr; // in use
+			run->RearmKept(ioRun);
+		}
+		VRefPtr<const VQzTokens> madeHeld;
+		VRefPtr<const VQzTokens>& held = ioHeld ? *ioHeld : madeHeld;
+		auto giveBack = [&] {
+			if (ioTaken && *ioTaken)
+				callee->GiveBackScratch(std::move(*ioTaken));
+		};
+		MethodExecState& state = scratch->fState;
+		// The callee reads its parameters where they were evaluated: $0 in the register before the
+		// arguments' (the compiler keeps it free), the arguments in theirs (the caller's registers
+		// are not resized while it waits on the call).
+		LanguageValue* const window = ioRun.fRegisters.data() + inOperation.fTarget - 1;
+		const int32_t count = inOperation.fOperator;
+		ResetCallCell(window[0]);
+		if (inReals) {
+			SetRealArguments(window, count, inReals);
+		} else {
+			ForEachArgument(window, count, [](LanguageValue& ioCell) { ioCell.fMode = 0; });
+		}
+		run->fWindow = window;
+		state.fParameters = reinterpret_cast<LanguageValue**>(&run->fWindow);
+		run->fParameterHandle = state.fParameters;
+		LanguageValue& result = *reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(ioRun.fCallResults) + inCall.fResultBytes);
+		if (result.fKind != lkUndefined)
+			ClearLanguageValue(result);
+		VDBLanguageContext* const effective = outer.fEffective;
+		// The caller's line loop only goes on with no error: the callee starts from none, as
+		// ExecuteMethodLines starts.
+		effective->SetOwnErrorCode(0);
+		run->Run();
+		// Flushed in the callee's frame, as the general chain flushes them.
+		if (effective->HasOwnDeferredErrors())
+			run->Materialize();
+		const bool wasMade = run->IsMade();
+		// A run the walk finished may have set it since.
+		ioRun.fReadings = run->fHandedOver ? 0 : run->fReadings;
+		ioRun.fPrecision = run->fPrecision;
+		run->Finish();
+		outCode = effective->PeekOwnErrorCode();
+		if (wasMade)
+			ioRun.EndMadeDirectCall(*run, held);
+		// The run's locals left empty for the next call; a run not made that binds no local did not
+		// touch them.
+		if (wasMade || callee->UsesScope(kLocalScope))
+			ioRun.EndCalleeLocals(*run, *scratch, wasMade);
+		// Only the walk writes the state's result: a run not made left it as it was.
+		if (wasMade)
+			ResetCallCell(state.fResult);
+		state.fLine = 0;
+		// With no error the task's errors to report, the check would change nothing.
+		if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && ioRun.fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
+			outCode = ioRun.CheckErrorsAfterDirectCall();
+		// $0 goes to the caller as it is; the other parameters are left undefined for the next call.
+		// An argument loaded from a text constant that still holds its buffer gives its reference
+		// back to the constant's reserve, for the next call's load.
+		// A pointer argument made by this run gives its reference back to the pointer's reserve.
+		// A text argument's own small buffer (one made for the call, as a join's) stays with the
+		// outermost run for the next text results, as a line's call results do.
+		CompiledRunScratch::KeptTargets* const targets = ioRun.fScratch->fKeptTargets.get(); // the resets make none
+		KernelTextSpares& spares = outer.fTextSpares;
+		auto resetArgument = [&ioRun, targets, &spares](LanguageValue& ioCell) __attribute__((always_inline)) {
+			const uBYTE kind = ioCell.fKind;
+			if (kind == lkUnicodeText) {
+				if (!ioRun.KeepLentReference(ioCell)) {
+					spares.KeepOrRelease(CellBytes(ioCell) + kInlineStringOffset);
+					ioCell.fKind = lkUndefined;
+					ioCell.fMode = 0;
+				}
+			} else if (kind != lkPointer || !GiveBackMadePointer(targets, ioCell)) {
+				ResetCallCell(ioCell);
+			}
+		};
+		if (run->InWindow()) [[likely]] {
+			MoveCallCell(result, window[0]);
+			ForEachArgument(window, count, resetArgument);
+		} else {
+			// Made: the cells took the window's values, which the registers only name now.
+			// Read again: the walk may have resized them (only this run disposes of them). Out
+			// of line: the usual road keeps its registers.
+			[&]() __attribute__((noinline)) {
+				MemHandle cells = ioRun.fScratch->fCallCells;
+				auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+				MoveCallCell(result, cell[0]);
+				cell[0].fMode = 0;
+				for (int32_t i = 1; i <= count; ++i)
+					resetArgument(cell[i]);
+				for (int32_t i = 0; i <= count; ++i) {
+					window[i].fKind = lkUndefined;
+					window[i].fMode = 0;
+				}
+				// Only the walk resizes them.
+				if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+					DisposeMemHandle(cells);
+					ioRun.fScratch->fCallCells = nullptr;
+					++ioRun.fScratch->fArms; // the kept frames' states name them
+				}
+			}();
+		}
+		state.fParameters = reinterpret_cast<LanguageValue**>(ioRun.fScratch->fCallCells);
+		// A run made, or an error, leaves the frame to be found and armed again.
+		if (arm != 0 && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
+			keptFrame.fArm = arm;
+			scratch->fArmedBy = &keptFrame;
+		} else {
+			keptFrame.fArm = 0;
+		}
+		// Last: a scratch given back past the ones its method keeps is deleted, with its run and
+		// state.
+		giveBack();
+		return true;
+	}
+
+	// A call on the frame its site kept, armed and found to hold: only the scopes it binds are
+	// checked again.
+	[[gnu::always_inline]] static bool RunKeptFrame(CompiledRun& ioRun, const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept)
+	{
+		CompiledRunScratch& scratch = *ioKept.fScratch;
+		const CompiledMethod& callee = *ioKept.fCallee;
+		OutermostRun& outer = *ioRun.fOuter;
+		if (!outer.fStack) [[unlikely]]
+			ioRun.ReadOuterForDirectCalls(outer);
+		if (ioKept.fScopes && !ScopesBindHereKept(callee, scratch, ioRun.fContext, &ioRun.fInterpreted)) [[unlikely]]
+			return false;
+		return RunArmedCall(ioRun, inCall, inOperation, outCode, inReals, ioKept, scratch, callee, ioKept.fArm, true, nullptr, nullptr);
+	}
+};
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
@@ -528,8 +664,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The frame the site's last clean call left, as it stands, while nothing it was armed under
 	// moved: its target, code and working state hold under the same epoch, only the free stack
 	// is asked again.
-	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
-		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
+	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && DirectCallSteps::IsArmedFor(*this, keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
+		return DirectCallSteps::RunKeptFrame(*this, inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	// The pure frame the site's last call ran alone, as it stands: straight onto the frames, with
 	// the checks DirectCallOtherwise, RunKeptPureFrame and TryPureCall would make on the way (the
@@ -578,10 +714,10 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	// A frame whose pure side is tried first is taken as DirectCall takes a kept frame when the
 	// arguments are of kinds pure frames refuse at once (a text given to a pure callee); the
 	// call keeps it without its pure side.
-	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
-		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
+	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && DirectCallSteps::IsArmedFor(*this, keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
+		return DirectCallSteps::RunKeptFrame(*this, inCall, inOperation, outCode, inReals, keptFrame);
 	}
-	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && IsArmedFor(keptFrame);
+	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && DirectCallSteps::IsArmedFor(*this, keptFrame);
 	VRefPtr<const VQzTokens> held;
 	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch* scratch = nullptr;
@@ -635,7 +771,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 				pureBackOn.fOuter = &outer;
 			}
 			pureTried = true;
-			kept = keptFrame.fScratch && IsArmedFor(keptFrame);
+			kept = keptFrame.fScratch && DirectCallSteps::IsArmedFor(*this, keptFrame);
 		}
 		if (!kept) {
 			keptFrame.fArm = 0;
@@ -674,134 +810,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		if ((arm & CompiledRunScratch::kPureArm) && !PureFramesTried(fMethod, *callee))
 			arm &= ~CompiledRunScratch::kPureArm;
 	}
-	return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, *scratch, *callee, arm, kept, &taken, &held);
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
-{
-	CompiledRunScratch::KeptFrame& keptFrame = ioKept;
-	CompiledRunScratch* const scratch = &ioScratch;
-	const CompiledMethod* const callee = &inCallee;
-	uint64_t arm = inArm;
-	OutermostRun& outer = *fOuter;
-	CompiledRun* const run = scratch->fDirectRun;
-	// A site whose arguments the pure frames refuse (a text given to a pure callee) keeps its
-	// frame for the quick road: its next calls try no pure frame first.
-	if ((arm & CompiledRunScratch::kPureArm) && !PureFramesTake(inOperation, inReals))
-		arm &= ~CompiledRunScratch::kPureArm;
-	if (inKept) {
-		scratch->fArmedBy = nullptr; // in use
-		run->RearmKept(*this);
-	}
-	VRefPtr<const VQzTokens> madeHeld;
-	VRefPtr<const VQzTokens>& held = ioHeld ? *ioHeld : madeHeld;
-	auto giveBack = [&] {
-		if (ioTaken && *ioTaken)
-			callee->GiveBackScratch(std::move(*ioTaken));
-	};
-	MethodExecState& state = scratch->fState;
-	// The callee reads its parameters where they were evaluated: $0 in the register before the
-	// arguments' (the compiler keeps it free), the arguments in theirs (the caller's registers
-	// are not resized while it waits on the call).
-	LanguageValue* const window = fRegisters.data() + inOperation.fTarget - 1;
-	const int32_t count = inOperation.fOperator;
-	ResetCallCell(window[0]);
-	if (inReals) {
-		SetRealArguments(window, count, inReals);
-	} else {
-		ForEachArgument(window, count, [](LanguageValue& ioCell) { ioCell.fMode = 0; });
-	}
-	run->fWindow = window;
-	state.fParameters = reinterpret_cast<LanguageValue**>(&run->fWindow);
-	run->fParameterHandle = state.fParameters;
-	LanguageValue& result = *reinterpret_cast<LanguageValue*>(reinterpret_cast<uBYTE*>(fCallResults) + inCall.fResultBytes);
-	if (result.fKind != lkUndefined)
-		ClearLanguageValue(result);
-	VDBLanguageContext* const effective = outer.fEffective;
-	// The caller's line loop only goes on with no error: the callee starts from none, as
-	// ExecuteMethodLines starts.
-	effective->SetOwnErrorCode(0);
-	run->Run();
-	// Flushed in the callee's frame, as the general chain flushes them.
-	if (effective->HasOwnDeferredErrors())
-		run->Materialize();
-	const bool wasMade = run->IsMade();
-	// A run the walk finished may have set it since.
-	fReadings = run->fHandedOver ? 0 : run->fReadings;
-	fPrecision = run->fPrecision;
-	run->Finish();
-	outCode = effective->PeekOwnErrorCode();
-	if (wasMade)
-		EndMadeDirectCall(*run, held);
-	// The run's locals left empty for the next call; a run not made that binds no local did not
-	// touch them.
-	if (wasMade || callee->UsesScope(kLocalScope))
-		EndCalleeLocals(*run, *scratch, wasMade);
-	// Only the walk writes the state's result: a run not made left it as it was.
-	if (wasMade)
-		ResetCallCell(state.fResult);
-	state.fLine = 0;
-	// With no error the task's errors to report, the check would change nothing.
-	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
-		outCode = CheckErrorsAfterDirectCall();
-	// $0 goes to the caller as it is; the other parameters are left undefined for the next call.
-	// An argument loaded from a text constant that still holds its buffer gives its reference
-	// back to the constant's reserve, for the next call's load.
-	// A pointer argument made by this run gives its reference back to the pointer's reserve.
-	// A text argument's own small buffer (one made for the call, as a join's) stays with the
-	// outermost run for the next text results, as a line's call results do.
-	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get(); // the resets make none
-	KernelTextSpares& spares = outer.fTextSpares;
-	auto resetArgument = [this, targets, &spares](LanguageValue& ioCell) __attribute__((always_inline)) {
-		const uBYTE kind = ioCell.fKind;
-		if (kind == lkUnicodeText) {
-			if (!KeepLentReference(ioCell)) {
-				spares.KeepOrRelease(CellBytes(ioCell) + kInlineStringOffset);
-				ioCell.fKind = lkUndefined;
-				ioCell.fMode = 0;
-			}
-		} else if (kind != lkPointer || !GiveBackMadePointer(targets, ioCell)) {
-			ResetCallCell(ioCell);
-		}
-	};
-	if (run->InWindow()) [[likely]] {
-		MoveCallCell(result, window[0]);
-		ForEachArgument(window, count, resetArgument);
-	} else {
-		// Made: the cells took the window's values, which the registers only name now.
-		// Read again: the walk may have resized them (only this run disposes of them). Out
-		// of line: the usual road keeps its registers.
-		[&]() __attribute__((noinline)) {
-			MemHandle cells = fScratch->fCallCells;
-			auto* cell = reinterpret_cast<LanguageValue*>(*cells);
-			MoveCallCell(result, cell[0]);
-			cell[0].fMode = 0;
-			for (int32_t i = 1; i <= count; ++i)
-				resetArgument(cell[i]);
-			for (int32_t i = 0; i <= count; ++i) {
-				window[i].fKind = lkUndefined;
-				window[i].fMode = 0;
-			}
-			// Only the walk resizes them.
-			if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
-				DisposeMemHandle(cells);
-				fScratch->fCallCells = nullptr;
-				++fScratch->fArms; // the kept frames' states name them
-			}
-		}();
-	}
-	state.fParameters = reinterpret_cast<LanguageValue**>(fScratch->fCallCells);
-	// A run made, or an error, leaves the frame to be found and armed again.
-	if (arm != 0 && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
-		keptFrame.fArm = arm;
-		scratch->fArmedBy = &keptFrame;
-	} else {
-		keptFrame.fArm = 0;
-	}
-	// Last: a scratch given back past the ones its method keeps is deleted, with its run and
-	// state.
-	giveBack();
-	return true;
+	return DirectCallSteps::RunArmedCall(*this, inCall, inOperation, outCode, inReals, keptFrame, *scratch, *callee, arm, kept, &taken, &held);
 }
 
 } // namespace compiled

@@ -1011,18 +1011,11 @@ private:
 	// the step of a loop it ends taken (StepForAfterLine); false, nothing done, when the generic
 	// road is to run it.
 	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine, int32_t inCurrent);
-	// CallDirectBody's work, inline in both.
-	bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
-	// Whether the plan's verdict (RenewDirectVerdict) holds for the site now.
-	bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
-	// A line of lone constants and variables taken by the quick road its body's memo offers
-	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; null, nothing done, when
-	// the verdict, the memo or the road does not take it, else the line's plan.
-	const DirectSitePlan* CallQuickRoad(const CompiledCommandLine& inCommand);
+	// The direct road's parts inline in its callers, which read the run's state
+	// (CompiledDirectBody.cpp).
+	struct DirectBodySteps;
 	// CallDirectLine's road through the body.
 	[[gnu::noinline]] bool CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCurrent);
-	// The cells a direct call owned released after it, the lent ones left.
-	void ReleaseDirectCells(DirectSitePlan& ioPlan);
 	// After a quick road that asked to: the other tasks run, the line bound and current on the frame.
 	[[gnu::noinline]] void GiveWayAfterQuickRoad();
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
@@ -1302,19 +1295,12 @@ private:
 	// looked up, pure frames tried, the callee's working state found and armed. inPureKeptTried:
 	// DirectCall already tried the site's kept pure frame.
 	[[gnu::noinline]] bool DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop, bool inPureKeptTried);
-	// The call in the callee's armed working state: the arguments moved in, the run, $0 moved
-	// out; the site's kept frame ioKept armed again under inArm (0: not) when the call ends
-	// cleanly. inKept:
-	// the run is the kept frame's, set again here. ioTaken: a state taken from the method, given
-	// back; ioHeld: the code held until the call ends (null: none yet).
-	// Whether the callee's state stands as the kept frame's arm left it: armed from its site, or
-	// from another site of this run calling the same code the same way under the same arm.
-	bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
-	bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
+	// A direct call's parts inline in its roads, which read the run's state
+	// (CompiledDirectCall.cpp).
+	struct DirectCallSteps;
 	// A call on the pure frame its site kept (a pure callee that ran alone), its target, code and
 	// form as kept; false, nothing done, when the frames do not take it.
 	[[gnu::noinline]] bool RunKeptPureFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, const CompiledRunScratch::KeptFrame& inKept);
-	bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
 	// state found, its state set and its run armed (outRun); null when the general way takes the
