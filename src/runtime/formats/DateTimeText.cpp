@@ -86,10 +86,14 @@ bool IsWordCharacter(UChar inChar)
 }
 
 // A month's name as texts are compared with it: case folded, without surrounding spaces or the
-// punctuation that ends an abbreviation ("janv.", Hindi "जन॰", Hebrew "ינו׳").
+// punctuation that ends an abbreviation ("janv.", Hindi "जन॰", Hebrew "ינו׳"). The dotted and
+// dotless i are one letter: Turkish capitals swap them ("Aralık" is "ARALIK", "Ekim" "EKİM"),
+// and a keyboard without both types either.
 icu::UnicodeString FoldedMonthName(icu::UnicodeString inName)
 {
 	inName.foldCase().trim();
+	inName.findAndReplace(icu::UnicodeString(u"i\u0307"), icu::UnicodeString(u"i"));
+	inName.findAndReplace(icu::UnicodeString(u"\u0131"), icu::UnicodeString(u"i"));
 	while (inName.length() > 0 && (U_GET_GC_MASK(inName.charAt(inName.length() - 1)) & U_GC_P_MASK) != 0)
 		inName.truncate(inName.length() - 1);
 	return inName;

@@ -220,6 +220,40 @@ TEST_F(FormatsTest, DatesWithTheirMonthNamedReadBackAsThemselves)
 	VTask::GetCurrent()->SetIntlManager(english);
 }
 
+// A month's name as users type it reads in either case; in Turkish, where the capital of "i" is
+// "İ" and that of "ı" is "I", also with the other "i" of a keyboard without both.
+TEST_F(FormatsTest, TypedMonthNamesReadInEitherCase)
+{
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	struct Case {
+		DialectCode fDialect;
+		const char* fText;
+		DateFields fDate;
+	};
+	const Case cases[] = {
+		{ DialectCode(1036), "5 JANVIER 2025", { 5, 1, 2025 } },
+		{ DialectCode(1055), "5 Ekim 2025", { 5, 10, 2025 } },
+		{ DialectCode(1055), "5 EKİM 2025", { 5, 10, 2025 } },
+		{ DialectCode(1055), "5 EKIM 2025", { 5, 10, 2025 } },
+		{ DialectCode(1055), "31 Aralık 1999", { 31, 12, 1999 } },
+		{ DialectCode(1055), "31 ARALIK 1999", { 31, 12, 1999 } },
+		{ DialectCode(1055), "12 KASIM 2025", { 12, 11, 2025 } },
+		{ DialectCode(1055), "12 kasim 2025", { 12, 11, 2025 } },
+		{ DialectCode(1055), "5 ŞUBAT 2025", { 5, 2, 2025 } },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VIntlMgr> intl(VIntlMgr::Create(c.fDialect), false);
+		ASSERT_TRUE(intl) << c.fDialect;
+		VTask::GetCurrent()->SetIntlManager(intl.Get());
+		VString text;
+		text.FromUTF8(c.fText);
+		DateFields read;
+		ParseDateText(text, read);
+		EXPECT_EQ(read, c.fDate) << c.fDialect << " " << c.fText;
+	}
+	VTask::GetCurrent()->SetIntlManager(english);
+}
+
 // Every form a dialect writes reads back as its date in that dialect: names behind a prefix
 // (Hebrew) or inflected (Basque, Mongolian), abbreviations with inner dots (Lao), the year first
 // against a day-first short order (zh-HK), and dialects whose calendar is not the Gregorian one
