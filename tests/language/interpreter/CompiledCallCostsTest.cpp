@@ -140,8 +140,10 @@ TEST(CompiledCallCosts, StoresThroughPointerArgumentsAgreeWithTheWalk)
 }
 
 // The stack's end reached by the callee calling itself, under an error method: the stack error,
-// the error method's own failure for want of stack reported, then the rest of the method. The
-// line the stack runs out on is each road's own (their frames differ).
+// then the rest of the method. The line the stack runs out on is each road's own (their frames
+// differ), and so is whether the error method finds stack enough to run where the error is
+// reported: it either runs, noting the stack error, or its own failure for want of stack is
+// reported.
 TEST(CompiledCallCosts, TheStacksEndUnderAnErrorMethodIsReportedAndTheRestRuns)
 {
 	qztest::TempFolder folder("qz-call-costs-stack");
@@ -157,8 +159,11 @@ TEST(CompiledCallCosts, TheStacksEndUnderAnErrorMethodIsReportedAndTheRestRuns)
 		qztest::CommandResult run = qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (walk ? " --walk" : "") +
 			" --method 'Note error=note_error.qz'" + called + " deep.qz 2>&1");
 		EXPECT_EQ(run.fStatus, 0) << run.fOutput;
-		for (const char* line : { "\n$after=1\n", "\nError=-9996\n", "methodName=\"Note error\"" })
-			EXPECT_NE(run.fOutput.find(line), std::string::npos) << line << " in\n" << run.fOutput;
+		const std::string output = "\n" + run.fOutput;
+		for (const char* line : { "\n$after=1\n", "\nError=-9996\n" })
+			EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << run.fOutput;
+		const bool noted = output.find(":-9996 \n") != std::string::npos && output.find("\n<>lines=") != std::string::npos;
+		EXPECT_TRUE(noted != (output.find("methodName=\"Note error\"") != std::string::npos)) << run.fOutput;
 	}
 }
 

@@ -48,11 +48,15 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	for (Instruction step : { Instruction::kLoadVariable, Instruction::kLoadConstant, Instruction::kLoadTextConstant, Instruction::kClear,
 			 Instruction::kCombineVariable, Instruction::kCombineTextConstant, Instruction::kCombineRegister, Instruction::kNumberVariable,
 			 Instruction::kNumberRegister, Instruction::kNumberConstant, Instruction::kAppendTextConstant,
-			 Instruction::kAppendVariable, Instruction::kAppendCallResult, Instruction::kAppendRegister, Instruction::kAppendParameter, Instruction::kNumberCallResult,
+			 Instruction::kAppendVariable, Instruction::kAppendCallResult, Instruction::kAppendRegister, Instruction::kAppendParameter,
 			 Instruction::kCompareTexts, Instruction::kViewForJoin, Instruction::kViewResultForJoin, Instruction::kJoinFromView })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 	// The calls: a kernel's step where the command's kernel was registered, the general one else.
 	EXPECT_TRUE(seen.count(Instruction::kCall) || seen.count(Instruction::kKernelCall));
+	// A command's number added to a local's text: the number result combined where no kernel is
+	// registered; with its kernel, the local is viewed and the kernel's result joined to it.
+	if (!seen.count(Instruction::kKernelCall))
+		EXPECT_TRUE(seen.count(Instruction::kNumberCallResult));
 }
 
 // Each run's operations hold instructions of that run's rows, reading the operand the row names:
