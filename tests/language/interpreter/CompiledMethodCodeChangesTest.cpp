@@ -55,8 +55,9 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	EXPECT_TRUE(seen.count(Instruction::kCall) || seen.count(Instruction::kKernelCall));
 	// A command's number added to a local's text: the number result combined where no kernel is
 	// registered; with its kernel, the local is viewed and the kernel's result joined to it.
-	if (!seen.count(Instruction::kKernelCall))
+	if (!seen.count(Instruction::kKernelCall)) {
 		EXPECT_TRUE(seen.count(Instruction::kNumberCallResult));
+	}
 }
 
 // Each run's operations hold instructions of that run's rows, reading the operand the row names:
