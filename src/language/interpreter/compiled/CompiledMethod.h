@@ -496,7 +496,7 @@ struct CompiledLine {
 	// a number updated in one step by fUpdateOperator and the kernel's number.
 	bool fUpdatesByKernel : 1 = false;
 	// A While answered on its comparisons alone (no calls): its End while tests it again itself
-	// and goes on to the loop's first line or past the loop (CompiledRun::TestWhileAtItsEnd).
+	// and goes on to the loop's first line or past the loop (CompiledRun::WhileSteps::TestWhileAtItsEnd).
 	bool fTestedAtItsEnd : 1 = false;
 	// A kAssignElement "$a{$j+k}:=$a{$j}": an element of the array copied to another place of
 	// it, the index an fWholeOffsetIndex operand read once (CompiledRun::QuickStoreNumberElement).

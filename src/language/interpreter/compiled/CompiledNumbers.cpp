@@ -566,40 +566,45 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	return outLong || ioIndex.fKind == lkReal;
 }
 
-[[gnu::always_inline]] inline int CompiledRun::CompareElementWithVariable(const CompiledLine& inLine, const CompiledComparison& inComparison, double inPrecision)
-{
-	// Bound in the general sides' order: the index, the array, the variable.
-	const VQzVariable* const index = Bind(inComparison.fLeft.fOperand.fIndex);
-	if (!index)
+struct CompiledRun::ComparisonSteps {
+	// An element at a variable's index compared with a variable (CompiledComparison::
+	// fElementWithVariable): 1 true, 0 false, -1 for the sides' general reads (an index or a
+	// value of another kind, no such element, an array of another kind).
+	[[gnu::always_inline]] static int CompareElementWithVariable(CompiledRun& ioRun, const CompiledLine& inLine, const CompiledComparison& inComparison, double inPrecision)
+	{
+		// Bound in the general sides' order: the index, the array, the variable.
+		const VQzVariable* const index = ioRun.Bind(inComparison.fLeft.fOperand.fIndex);
+		if (!index)
+			return -1;
+		const LanguageValue& at = index->GetCell();
+		int32_t position;
+		if (at.fKind == lkReal)
+			position = operators::RoundToLongOfWhole(CellGet<double>(&at, kValueOffset));
+		else if (at.fKind == lkLongInteger)
+			position = CellGet<int32_t>(&at, kValueOffset);
+		else
+			return -1;
+		if (position < 0)
+			return -1;
+		const VQzVariable* const array = ioRun.Bind(inLine.fValue.fOperations[inComparison.fLeft.fElement].fOperand.fIndex);
+		bool leftLong = false;
+		int32_t leftWhole = 0;
+		double leftReal = 0;
+		if (!array || !NumberElementAt(array->GetCell(), position, leftLong, leftWhole, leftReal))
+			return -1;
+		const VQzVariable* const right = ioRun.Bind(inComparison.fRight.fOperand.fIndex);
+		if (!right)
+			return -1;
+		const LanguageValue& value = right->GetCell();
+		if (value.fKind == lkLongInteger) {
+			const int32_t whole = CellGet<int32_t>(&value, kValueOffset);
+			return leftLong ? operators::CompareOrdered(leftWhole, whole, inComparison.fOperator) : operators::CompareReals(leftReal, double(whole), inComparison.fOperator, inPrecision);
+		}
+		if (value.fKind == lkReal)
+			return operators::CompareReals(leftLong ? double(leftWhole) : leftReal, CellGet<double>(&value, kValueOffset), inComparison.fOperator, inPrecision);
 		return -1;
-	const LanguageValue& at = index->GetCell();
-	int32_t position;
-	if (at.fKind == lkReal)
-		position = operators::RoundToLongOfWhole(CellGet<double>(&at, kValueOffset));
-	else if (at.fKind == lkLongInteger)
-		position = CellGet<int32_t>(&at, kValueOffset);
-	else
-		return -1;
-	if (position < 0)
-		return -1;
-	const VQzVariable* const array = Bind(inLine.fValue.fOperations[inComparison.fLeft.fElement].fOperand.fIndex);
-	bool leftLong = false;
-	int32_t leftWhole = 0;
-	double leftReal = 0;
-	if (!array || !NumberElementAt(array->GetCell(), position, leftLong, leftWhole, leftReal))
-		return -1;
-	const VQzVariable* const right = Bind(inComparison.fRight.fOperand.fIndex);
-	if (!right)
-		return -1;
-	const LanguageValue& value = right->GetCell();
-	if (value.fKind == lkLongInteger) {
-		const int32_t whole = CellGet<int32_t>(&value, kValueOffset);
-		return leftLong ? operators::CompareOrdered(leftWhole, whole, inComparison.fOperator) : operators::CompareReals(leftReal, double(whole), inComparison.fOperator, inPrecision);
 	}
-	if (value.fKind == lkReal)
-		return operators::CompareReals(leftLong ? double(leftWhole) : leftReal, CellGet<double>(&value, kValueOffset), inComparison.fOperator, inPrecision);
-	return -1;
-}
+};
 
 [[gnu::always_inline]] inline int CompiledRun::AnswerComparisons(const CompiledLine& inLine)
 {
@@ -621,7 +626,7 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		}
 		if (comparison.fElementWithVariable) {
 			// The general sides' reads take what this leaves.
-			if (const int answered = CompareElementWithVariable(inLine, comparison, precision); answered >= 0) {
+			if (const int answered = ComparisonSteps::CompareElementWithVariable(*this, inLine, comparison, precision); answered >= 0) {
 				compared = answered != 0;
 				answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
 				continue;

@@ -1093,24 +1093,30 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 	JumpPastNothing(inLine);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::TestWhileAtItsEnd(const CompiledLine& inWhile, VYieldPacer& ioPacer)
-{
-	// Its condition raises nothing and calls nothing; its line is counted as the loop would
-	// count it, when its check would find no yield due (else the line runs, and answers again).
-	// (A loop record that returns to a While is that While's.)
-	if (!inWhile.fTestedAtItsEnd)
-		return false;
-	const int answer = CompiledExpression::ComparesConstant(inWhile.fValue.fShape) ? ConditionComparingReal(inWhile.fValue) : ConditionOfComparisonsAlone(inWhile);
-	if (answer < 0 || !ioPacer.CountIfNotDue()) [[unlikely]]
-		return false;
-	if (answer == 1) {
-		fNext = inWhile.fFollow;
+struct CompiledRun::WhileSteps {
+	// An End while's test of its While's condition, the While's line passed at once as if run
+	// when the condition is answered on numbers alone (a comparison with a constant of its
+	// shape, its comparisons): counted for the yields, its answer in the result, the loop on or
+	// closed. False, nothing done, for the While's own line to test it.
+	[[gnu::always_inline]] static bool TestWhileAtItsEnd(CompiledRun& ioRun, const CompiledLine& inWhile, VYieldPacer& ioPacer)
+	{
+		// Its condition raises nothing and calls nothing; its line is counted as the loop would
+		// count it, when its check would find no yield due (else the line runs, and answers again).
+		// (A loop record that returns to a While is that While's.)
+		if (!inWhile.fTestedAtItsEnd)
+			return false;
+		const int answer = CompiledExpression::ComparesConstant(inWhile.fValue.fShape) ? ioRun.ConditionComparingReal(inWhile.fValue) : ioRun.ConditionOfComparisonsAlone(inWhile);
+		if (answer < 0 || !ioPacer.CountIfNotDue()) [[unlikely]]
+			return false;
+		if (answer == 1) {
+			ioRun.fNext = inWhile.fFollow;
+			return true;
+		}
+		ioRun.fLoops.pop_back();
+		ioRun.JumpPastNothing(inWhile);
 		return true;
 	}
-	fLoops.pop_back();
-	JumpPastNothing(inWhile);
-	return true;
-}
+};
 
 // An Until line: back to its Repeat while its condition is false.
 [[gnu::always_inline]] inline void CompiledRun::RunUntil(const CompiledLine& inLine)
@@ -1295,7 +1301,7 @@ void CompiledRun::Run()
 			fNext = fLoops.back().fReturnLine;
 			// (A stop asked is looked for at the While's line.)
 			if (limit != 0)
-				TestWhileAtItsEnd(lines[fNext - 1], pacer);
+				WhileSteps::TestWhileAtItsEnd(*this, lines[fNext - 1], pacer);
 		}
 		goto lineDone;
 	lineRepeat:

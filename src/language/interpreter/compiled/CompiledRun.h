@@ -77,11 +77,8 @@ public:
 	void RunParameterLine(const CompiledLine& inLine);
 	void RunElementLine(const CompiledLine& inLine);
 	void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
-	// An End while's test of its While's condition, the While's line passed at once as if run
-	// when the condition is answered on numbers alone (a comparison with a constant of its
-	// shape, its comparisons): counted for the yields, its answer in the result, the loop on or
-	// closed. False, nothing done, for the While's own line to test it.
-	[[gnu::always_inline]] inline bool TestWhileAtItsEnd(const CompiledLine& inWhile, VYieldPacer& ioPacer);
+	// An End while's test of its While's condition (its source's own).
+	struct WhileSteps;
 	void RunUntil(const CompiledLine& inLine);
 	void RunIfMembers(const CompiledLine& inLine);
 	void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
@@ -640,10 +637,8 @@ private:
 	// A variable compared with a number constant (CompiledComparison::fVariableWithConstant): 1
 	// true, 0 false, -1 when the variable holds no long or real.
 	[[gnu::always_inline]] inline int CompareVariableWithConstant(const CompiledComparison& inComparison, double inPrecision);
-	// An element at a variable's index compared with a variable (CompiledComparison::
-	// fElementWithVariable): 1 true, 0 false, -1 for the sides' general reads (an index or a
-	// value of another kind, no such element, an array of another kind).
-	[[gnu::always_inline]] inline int CompareElementWithVariable(const CompiledLine& inLine, const CompiledComparison& inComparison, double inPrecision);
+	// An element at a variable's index compared with a variable (its source's own).
+	struct ComparisonSteps;
 	// The answer of kComparisons in the result, as the number path leaves it.
 	[[gnu::always_inline]] void SetComparisonsAnswer(int inAnswer)
 	{
