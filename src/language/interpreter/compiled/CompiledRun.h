@@ -26,8 +26,10 @@
 
 namespace compiled {
 
-// A member declared plainly here and defined always_inline in a source belongs to that source:
-// no other source calls it. One marked here is defined in a header.
+// A member marked inline here is defined in a header. The steps a single source keeps in line
+// are static functions of a nested struct declared here and defined in that source alone
+// (ArraySteps, DirectCallSteps, …); members still declared plainly here and defined
+// always_inline in a source belong to that source: no other source calls them.
 class CompiledRun {
 public:
 	// --- The run's life: made, armed again, finished
