@@ -241,50 +241,19 @@ struct CompiledRun::ArraySteps {
 		if (!site)
 			return false;
 		VDBLanguageContext* const context = ioRun.fRun.fContext;
-		const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
-		const size_t count = inCommand.fArguments.size();
-		VQzVariable* const variable = ioRun.Bind(plan[0].fSlot);
+		VQzVariable* const variable = ioRun.Bind(inCommand.fArguments[0].fSlot);
 		if (!variable)
 			return false;
 		LanguageValue& array = variable->GetRecord().fCell;
 		const uBYTE arrayKind = array.fKind;
 		if (arrayKind >= kMemoVariableShape)
 			return false;
-		uint64_t key = ShapesMemoKeyBase(int32_t(count), context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind);
 		// The position and the count, read as the body reads them (a value is a long or a real).
-		int32_t numbers[2] = { 0, 1 };
-		for (size_t i = 1; i < count; ++i) {
-			const CompiledCommandLine::Argument& planned = plan[i];
-			uBYTE shape;
-			if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
-				const NumberValue& number = ioRun.fNumbers[planned.fRegister];
-				shape = number.fKind;
-				if (shape == lkLongInteger)
-					numbers[i - 1] = number.fLong;
-				else if (shape == lkReal)
-					numbers[i - 1] = operators::RoundToLongOfWhole(number.fReal);
-				else
-					return false;
-			} else {
-				const LanguageValue* cell;
-				if (planned.fConstant != kNoSlot) {
-					cell = ioRun.LentCell({ CompiledSource::kConstant, planned.fConstant });
-					shape = cell->fKind;
-				} else {
-					const VQzVariable* const bound = ioRun.Bind(planned.fSlot);
-					if (!bound)
-						return false;
-					cell = &bound->GetCell();
-					shape = uBYTE(kMemoVariableShape | cell->fKind);
-				}
-				if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
-					return false;
-			}
-			key |= uint64_t(shape) << (8 * i);
-		}
-		if (key != site->fKey)
+		uint64_t key;
+		int32_t position, edited;
+		if (!ArrayEditNumbers(ioRun, inCommand, arrayKind, context->GetRoot()->IsUnicodeMode(), key, position, edited) || key != site->fKey)
 			return false;
-		return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
+		return EditArrayElements(inCommand.fCommand, *variable, position, edited);
 	}
 
 	// An edit of an array at its own count, maybe with a constant added ("array_elements_insert($a;
