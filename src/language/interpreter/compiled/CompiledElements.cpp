@@ -305,17 +305,22 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
-[[gnu::always_inline]] inline const UniChar* CompiledRun::UnitOfText(uint16_t inSlot, int64_t inPosition)
+namespace {
+
+// The unit at a 1-based place of a bound variable's text; null when it holds no text or the
+// place is out of it.
+[[gnu::always_inline]] inline const UniChar* UnitOfText(const VQzVariable* inText, int64_t inPosition)
 {
-	const VQzVariable* const text = Bind(inSlot);
-	if (!text || text->GetCell().fKind != lkUnicodeText)
+	if (!inText || inText->GetCell().fKind != lkUnicodeText)
 		return nullptr;
-	const uBYTE* const record = CellBytes(text->GetCell()) + kInlineStringOffset;
+	const uBYTE* const record = CellBytes(inText->GetCell()) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(record);
 	if (!units || inPosition < 1 || inPosition > VInlineString::GetLength(record))
 		return nullptr;
 	return units + (inPosition - 1);
 }
+
+} // namespace
 
 bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit)
 {
@@ -340,7 +345,7 @@ bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const Co
 		position = operators::RoundToLongOfWhole(CellGet<double>(index, kValueOffset));
 	else
 		return false;
-	const UniChar* const unit = UnitOfText(inRead.fOperand.fIndex, position);
+	const UniChar* const unit = UnitOfText(Bind(inRead.fOperand.fIndex), position);
 	if (!unit)
 		return false;
 	outUnit = std::u16string_view(unit, 1);
@@ -452,7 +457,7 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 		if (position <= -2147483647 || position >= 2147483647)
 			return false;
 	}
-	const UniChar* const read = UnitOfText(operations[count - 1].fOperand.fIndex, position);
+	const UniChar* const read = UnitOfText(Bind(operations[count - 1].fOperand.fIndex), position);
 	if (!read)
 		return false;
 	const UniChar unit = *read;

@@ -398,7 +398,7 @@ struct CompiledLine {
 	// A kForEach line whose body only tests and assigns other locals on values that run no code
 	// (nothing in it can write the loop variable, change a collection or keep the variable's
 	// value but by a copy of its own): its variable, a local, may hold each element of a
-	// collection without a reference of its own (CompiledRun::StepForEachInPlace).
+	// collection without a reference of its own (CompiledRun::ForEachSteps::StepForEachInPlace).
 	bool fBorrowsElement = false;
 	// An assignment of a variable with calls whose value first loads that variable ("$s:=$s+
 	// f(x)"): a text it holds grows in place, as the line's append target.
