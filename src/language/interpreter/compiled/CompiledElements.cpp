@@ -274,8 +274,15 @@ namespace {
 
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
-	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	if (!variable || variable->GetCell().fKind != lkUnicodeText)
+	// The text of a variable or of a parameter ("$1[[i]]").
+	const LanguageValue* text;
+	if (inOperation.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* const variable = Bind(inOperation.fOperand.fIndex);
+		text = variable ? &variable->GetCell() : nullptr;
+	} else {
+		text = ParameterCell(inOperation.fOperand.fIndex);
+	}
+	if (!text || text->fKind != lkUnicodeText)
 		return false;
 	// Both registers found before the buffer's count is taken (an atomic step the compiler
 	// reads nothing across).
@@ -290,7 +297,7 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	else if (!CharacterPosition(index, position))
 		return false;
 	// GetTextCharacter's Unicode road inline: a place out of the text is the walk's to report.
-	const uBYTE* const record = CellBytes(variable->GetCell()) + kInlineStringOffset;
+	const uBYTE* const record = CellBytes(*text) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(record);
 	if (!units || position < 1 || position > VInlineString::GetLength(record))
 		return false;
