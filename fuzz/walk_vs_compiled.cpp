@@ -240,8 +240,9 @@ public:
 				}
 			}
 			case 10:
-				// A character of the method's text: positions past its end and 0 are errors.
-				return "$t[[" + std::string(fChooser.From(kPositions)) + "]]";
+				// A character of the method's text, or of its second parameter (a number there is
+				// an error): positions past its end and 0 are errors.
+				return std::string(fChooser.Pick(2) == 0 ? "$t" : "$2") + "[[" + fChooser.From(kPositions) + "]]";
 			case 8:
 				if (fChooser.Pick(3) == 0)
 					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
