@@ -190,6 +190,31 @@ TEST(CompiledObjectRoads, ForEachOverElementsOfChangingKinds)
 	ExpectWalkAndCompiledAgree("qz-each-kinds", cases, {}, true);
 }
 
+// For each over objects and texts whose body stores into other local arrays and grows and
+// shrinks them while the variable borrows each element: the arrays keep their values once the
+// collections are gone; an edit out of the array's range noted with its line. Bodies that clear or
+// replace the variable, or edit it as an array, are not borrowing loops.
+TEST(CompiledObjectRoads, ForEachStoringIntoOtherArrays)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create\nFor ($i;1;6)\n$c.push(object_create(\"s\";$i%3;\"k\";\"k\"+value_to_text($i)))\nEnd for\n"
+		  "array_declare_text($tags;0)\narray_declare_object($objs;0)\narray_declare_long($ns;2)\nFor each ($o;$c)\n"
+		  "If ($o.s=0)\narray_elements_insert($tags;array_size($tags)+1)\n$tags{array_size($tags)}:=$o.k\narray_elements_insert($objs;1)\n"
+		  "$objs{1}:=$o\nElse\n$ns{$o.s}:=$ns{$o.s}+1\narray_elements_delete($ns;3;1)\n"
+		  "End if\nEnd for each\n$c:=collection_create\n$o:=0\n"
+		  "$after:=$tags{1}+$tags{2}+value_to_text(array_size($objs))+$objs{1}.k+$objs{2}.k+value_to_text($ns{1})+value_to_text($ns{2})\n$w:=collection_create(\"ab\";\"cd\";\"ef\")\narray_declare_text($t;1)\nFor each ($x;$w)\n"
+		  "$t{1}:=$x\narray_elements_insert($t;1;1)\n$t{0}:=$x\nEnd for each\n"
+		  "$w:=collection_create\n$x:=\"\"\n$texts:=$t{1}+$t{2}+$t{3}+$t{4}+$t{0}\n",
+			{ "$after=k3k62k6k322", "$texts=efcdabef", "<>lines=18:53 18:53 18:53 18:53 " } },
+		{ "$c:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\narray_declare_long($n;0)\nFor each ($o;$c)\narray_elements_insert($n;1)\n"
+		  "variable_clear($o)\nEnd for each\n$c2:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\nFor each ($o;$c2)\n"
+		  "array_elements_insert($n;1)\n$o:=object_create(\"b\";$n{1})\nEnd for each\n$after:=json_text_from_value($c)+json_text_from_value($c2)+value_to_text(array_size($n))\n"
+		  "For each ($o;$c)\narray_elements_insert($o;1)\n$n{0}:=$o.a\nEnd for each\n",
+			{ "$after=[{\"a\":1},{\"a\":2}][{\"a\":1},{\"a\":2}]4", "<>lines=16:54 16:54 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-each-array-stores", cases, {}, true);
+}
+
 // "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number
 // path while both are numbers. Run after run the total holds a number, a text, null, an object
 // or nothing, the property a number, a text, null, nothing, a boolean, a collection; errors with
