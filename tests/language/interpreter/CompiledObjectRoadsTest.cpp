@@ -190,6 +190,25 @@ TEST(CompiledObjectRoads, ForEachOverElementsOfChangingKinds)
 	ExpectWalkAndCompiledAgree("qz-each-kinds", cases, {}, true);
 }
 
+// Pushes in a callee whose collection its first line makes (none made by the walk's frame):
+// values of each kind, two at once, a sum refused (the error at the callee's line, the rest of
+// the method run), a call's result then refused in the same value (the walk takes the line over
+// with the result made), a shared collection refusing the push outside its use.
+TEST(CompiledObjectRoads, PushesInACallee)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "pushes", "$c:=collection_create\n$c.push($1)\n$c.push($1+$2)\n$c.push($2;$1)\n$0:=value_to_text($c.length)+value_to_text($c[1])\n" },
+		{ "shared", "$c:=shared_collection_create\n$c.push($1)\n$d:=collection_create\n$d.push($1)\n$0:=$c.length+$d.length\n" },
+		{ "joined", "$c:=collection_create\n$c.push(value_to_text($1)+$2)\n$c.push(text_length(value_to_text($2))*$1)\n$0:=json_text_from_value($c)\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=pushes(1;2)+\"/\"+pushes(\"a\";\"b\")+\"/\"+pushes(\"a\";1)+\"/\"+pushes(2;\"b\")\n$b:=shared(5)\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+pushes($i;$i)+\",\"\nEnd for\n",
+			{ "$a=43/4ab/31/3b", "$b=1", "$s=42,44,46,", "<>lines=3:15 3:15 2:-10721 " } },
+		{ "$a:=joined(\"a\";\"b\")+\"/\"+joined(1;2)+\"/\"+joined(\"x\";3)\n", { "$a=[\"ab\",\"a\"]/[1]/[\"x\"]", "<>lines=2:15 2:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-pushes", cases, called, true);
+}
+
 // For each over objects and texts whose body stores into other local arrays and grows and
 // shrinks them while the variable borrows each element: the arrays keep their values once the
 // collections are gone; an edit out of the array's range noted with its line. Bodies that clear or

@@ -176,7 +176,9 @@ namespace {
 bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent)
 {
 	const size_t count = inOperation.fOperator;
-	if (count - 1 >= size_t(CommandMatchMemo::kMemoArguments)) // none, or more than the memo keys
+	// More than the memo keys, or none for a command that reads its caller's frame (a maker of
+	// an empty value, "collection_create", reads none).
+	if (count > size_t(CommandMatchMemo::kMemoArguments) || (count == 0 && !CommandMakesValueOnly(inCall.fCommand)))
 		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	// The debug log records each call: CallCommand's.

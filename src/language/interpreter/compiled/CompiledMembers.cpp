@@ -263,12 +263,13 @@ struct CompiledRun::MemberSteps {
 			ioRun.EndCalls();
 			return 1;
 		}
-		// Values Push does not take as they stand: the member called with them.
+		// Values Push does not take as they stand: the member called with them, on the line.
 		MemberTarget target;
 		if (!ioRun.FindMemberOf(lkCollection, collection, inLine.fPath[0], false, target)) {
 			ioRun.ClearRegisters();
 			return 0;
 		}
+		ioRun.EnsureBound();
 		return ioRun.CallFoundMember(inLine, target) ? 1 : 0;
 	}
 };
@@ -887,12 +888,16 @@ void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
 
 bool CompiledRun::RunPushLine(const CompiledLine& inLine)
 {
-	BindLine();
+	// Bound when something reads the line: a call among the values, the member called, the
+	// walk (a callee's push then makes no frame).
+	fBindPending = true;
 	const int pushed = MemberSteps::PushOnLine(*this, inLine);
 	if (pushed < 0)
 		return false;
-	if (pushed == 0)
+	if (pushed == 0) {
+		EnsureBound();
 		WalkUnstoredLine();
+	}
 	CheckStop();
 	if (pushed > 0 && inLine.fBeforeEndFor)
 		StepForAfter(fRun.fLine);
