@@ -240,8 +240,9 @@ public:
 				}
 			}
 			case 10:
-				// A character of the method's text: positions past its end and 0 are errors.
-				return "$t[[" + std::string(fChooser.From(kPositions)) + "]]";
+				// A character of the method's text, or of its second parameter (a number there is
+				// an error): positions past its end and 0 are errors.
+				return std::string(fChooser.Pick(2) == 0 ? "$t" : "$2") + "[[" + fChooser.From(kPositions) + "]]";
 			case 8:
 				if (fChooser.Pick(3) == 0)
 					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
@@ -348,7 +349,16 @@ public:
 			Sets("x");
 			Sets("w");
 			const bool mixed = fChooser.Pick(3) == 0;
-			const std::string test = std::string("If ($v.n") + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$x:=$x+1\nEnd if\n$w:=$w+$v.t\n";
+			std::string test = std::string("If ($v.n") + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$x:=$x+1\nEnd if\n$w:=$w+$v.t\n";
+			// In some methods the array gathers a property: grown at its end and stored there,
+			// or stored at an index (maybe out of it), or an element taken away.
+			if (fHasArray)
+				switch (fChooser.Pick(4)) {
+					case 0: test += "array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$v.t\n"; break;
+					case 1: test += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=$v.n\n"; break;
+					case 2: test += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
+					default: break;
+				}
 			lines += std::string("$c:=collection_create\nFor ($i;1;") + fChooser.From(kPositions) + ")\n$c.push(object_create(\"n\";$i" + fChooser.From(kOperators) + fChooser.From(kConstants) +
 				";\"t\";" + fChooser.From(kTexts) + "+value_to_text($i)))\n" + (mixed ? "$c.push(" + Operand(inMethod, false) + ")\n" : "") + "End for\n$x:=0\n$w:=\"\"\nFor each ($v;$c)\n" +
 				(mixed ? "If (value_type_code($v)=38)\n" + test + "End if\n" : test) + "End for each\n";

@@ -103,6 +103,38 @@ TEST(CompiledCharacterLines, StopsAndCalledMethods)
 	ExpectWalkAndCompiledAgree("qz-charline-called", cases, called, true);
 }
 
+// Characters read from a parameter's text where it is ("$1[[$i]]"), in a callee's values and
+// conditions: places out of the text, a parameter of another kind or missing, the parameter
+// changed under the loop, $0's own characters, real places that round.
+TEST(CompiledCharacterLines, CharactersOfParameters)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "chars", "$0:=\"\"\nFor ($i;0;text_length($1)+1)\n$0:=$0+$1[[$i]]+\".\"\nEnd for\n" },
+		{ "firsts", "$0:=$1[[1]]+$2[[2]]\n" },
+		{ "second", "$0:=$1[[2]]+\"|\"+$2\n" },
+		{ "count", "$n:=0\nFor ($i;1;text_length($1))\nIf ($1[[$i]]=\"a\")\n$n:=$n+1\nEnd if\nEnd for\n$0:=$n\n" },
+		{ "grow", "$0:=\"\"\nFor ($i;1;3)\n$1:=$1+\"x\"\n$c:=$1[[$i]]\n$0:=$0+$c\nEnd for\n" },
+		{ "res", "$0:=\"hey\"\n$0:=$0[[2]]+$0[[3]]+$1[[2.6]]+$1[[1.4]]\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=chars(\"abc\")\n$b:=chars(\"\")\n$c:=firsts(\"ab\";\"cd\")\n$f:=count(\"banana\")\n$g:=grow(\"ab\")\n$h:=res(\"pqr\")\n$s:=second(\"ab\";\"cd\")\n"
+		  "$after:=$a+\"/\"+$b+\"/\"+$c+\"/\"+value_to_text($f)+\"/\"+$g+\"/\"+$h+\"/\"+$s\n",
+			{ "<>lines=3:53 3:53 3:53 3:53 ", "$after=a.b.c.//ad/3/abx/eyrp/b|cd" } },
+		{ "$d:=firsts(5;\"cd\")\n$e:=firsts(\"ab\")\n$after:=value_type_code($d)+value_type_code($e)\n", { "<>lines=1:8 1:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-charline-parameters", cases, called, true);
+	// Each callee compiled whole: qzlang tells none of its lines as the walk's.
+	qztest::TempFolder folder("qz-charline-parameters-walked");
+	std::string methods;
+	for (const qztest::CalledMethod& method : called) {
+		qztest::WriteFile(folder.Path(method.fName + ".qz"), method.fText);
+		methods += " --method " + qztest::Quote(method.fName + "=" + method.fName + ".qz");
+	}
+	qztest::WriteFile(folder.Path("main.qz"), "$x:=1\n");
+	const qztest::CommandResult told = qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " --dot run --walked" + methods + " main.qz 2>&1");
+	EXPECT_EQ(told.fOutput.find("walked"), std::string::npos) << told.fOutput;
+}
+
 // A character position on the left is a position whatever its value: -1 as any other one out
 // of the text raises 53 and leaves the text as it was (never the whole variable's assignment),
 // on a local, an array's element, a parameter and an object's property, literal or computed.

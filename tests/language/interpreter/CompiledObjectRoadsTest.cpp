@@ -190,6 +190,50 @@ TEST(CompiledObjectRoads, ForEachOverElementsOfChangingKinds)
 	ExpectWalkAndCompiledAgree("qz-each-kinds", cases, {}, true);
 }
 
+// Pushes in a callee whose collection its first line makes (none made by the walk's frame):
+// values of each kind, two at once, a sum refused (the error at the callee's line, the rest of
+// the method run), a call's result then refused in the same value (the walk takes the line over
+// with the result made), a shared collection refusing the push outside its use.
+TEST(CompiledObjectRoads, PushesInACallee)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "pushes", "$c:=collection_create\n$c.push($1)\n$c.push($1+$2)\n$c.push($2;$1)\n$0:=value_to_text($c.length)+value_to_text($c[1])\n" },
+		{ "shared", "$c:=shared_collection_create\n$c.push($1)\n$d:=collection_create\n$d.push($1)\n$0:=$c.length+$d.length\n" },
+		{ "joined", "$c:=collection_create\n$c.push(value_to_text($1)+$2)\n$c.push(text_length(value_to_text($2))*$1)\n$0:=json_text_from_value($c)\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=pushes(1;2)+\"/\"+pushes(\"a\";\"b\")+\"/\"+pushes(\"a\";1)+\"/\"+pushes(2;\"b\")\n$b:=shared(5)\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+pushes($i;$i)+\",\"\nEnd for\n",
+			{ "$a=43/4ab/31/3b", "$b=1", "$s=42,44,46,", "<>lines=3:15 3:15 2:-10721 " } },
+		{ "$a:=joined(\"a\";\"b\")+\"/\"+joined(1;2)+\"/\"+joined(\"x\";3)\n", { "$a=[\"ab\",\"a\"]/[1]/[\"x\"]", "<>lines=2:15 2:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-pushes", cases, called, true);
+}
+
+// For each over objects and texts whose body stores into other local arrays and grows and
+// shrinks them while the variable borrows each element: the arrays keep their values once the
+// collections are gone; an edit out of the array's range noted with its line. Bodies that clear or
+// replace the variable, or edit it as an array, are not borrowing loops.
+TEST(CompiledObjectRoads, ForEachStoringIntoOtherArrays)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create\nFor ($i;1;6)\n$c.push(object_create(\"s\";$i%3;\"k\";\"k\"+value_to_text($i)))\nEnd for\n"
+		  "array_declare_text($tags;0)\narray_declare_object($objs;0)\narray_declare_long($ns;2)\nFor each ($o;$c)\n"
+		  "If ($o.s=0)\narray_elements_insert($tags;array_size($tags)+1)\n$tags{array_size($tags)}:=$o.k\narray_elements_insert($objs;1)\n"
+		  "$objs{1}:=$o\nElse\n$ns{$o.s}:=$ns{$o.s}+1\narray_elements_delete($ns;3;1)\n"
+		  "End if\nEnd for each\n$c:=collection_create\n$o:=0\n"
+		  "$after:=$tags{1}+$tags{2}+value_to_text(array_size($objs))+$objs{1}.k+$objs{2}.k+value_to_text($ns{1})+value_to_text($ns{2})\n$w:=collection_create(\"ab\";\"cd\";\"ef\")\narray_declare_text($t;1)\nFor each ($x;$w)\n"
+		  "$t{1}:=$x\narray_elements_insert($t;1;1)\n$t{0}:=$x\nEnd for each\n"
+		  "$w:=collection_create\n$x:=\"\"\n$texts:=$t{1}+$t{2}+$t{3}+$t{4}+$t{0}\n",
+			{ "$after=k3k62k6k322", "$texts=efcdabef", "<>lines=18:53 18:53 18:53 18:53 " } },
+		{ "$c:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\narray_declare_long($n;0)\nFor each ($o;$c)\narray_elements_insert($n;1)\n"
+		  "variable_clear($o)\nEnd for each\n$c2:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\nFor each ($o;$c2)\n"
+		  "array_elements_insert($n;1)\n$o:=object_create(\"b\";$n{1})\nEnd for each\n$after:=json_text_from_value($c)+json_text_from_value($c2)+value_to_text(array_size($n))\n"
+		  "For each ($o;$c)\narray_elements_insert($o;1)\n$n{0}:=$o.a\nEnd for each\n",
+			{ "$after=[{\"a\":1},{\"a\":2}][{\"a\":1},{\"a\":2}]4", "<>lines=16:54 16:54 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-each-array-stores", cases, {}, true);
+}
+
 // "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number
 // path while both are numbers. Run after run the total holds a number, a text, null, an object
 // or nothing, the property a number, a text, null, nothing, a boolean, a collection; errors with

@@ -420,10 +420,32 @@ bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& in
 	return true;
 }
 
+namespace {
+
+// "array_elements_insert($a;...)" or "array_elements_delete($a;...)" of a local array other than
+// the loop variable, its other arguments values that run no code nor read more than
+// ReadsForBorrow reads: the edit changes that array alone and runs no code.
+bool EditsOtherLocalArray(const CompiledMethod& inMethod, const CompiledLine& inLine, uint16_t inLoopSlot)
+{
+	const CompiledCommandLine* const command = inLine.fCommand.get();
+	if (!command || (command->fCommand != kArrayInsertCommand && command->fCommand != kArrayDeleteCommand) || command->fArguments.empty())
+		return false;
+	const uint16_t array = command->fArguments[0].fSlot;
+	if (array == kNoSlot || array == inLoopSlot || inMethod.GetSlotScope(array) != kLocalScope)
+		return false;
+	for (size_t i = 1; i < command->fArguments.size(); ++i)
+		if (command->fArguments[i].fSlot == inLoopSlot || command->fArguments[i].fOperator != 0xFF)
+			return false;
+	return ReadsForBorrow(inMethod, inLine.fValue, inLoopSlot);
+}
+
+} // namespace
+
 // A For each whose body (the lines up to its End for each) is only If and Else lines, ends of
-// blocks and assignments of other locals, each compiled, on values that run no code: nothing the
-// body does can write the loop variable, keep a reference taken from it that outlives a copy,
-// or change a collection (see CompiledLine::fBorrowsElement).
+// blocks, assignments of other locals and of elements of other local arrays, each compiled, on
+// values that run no code, and edits of other local arrays: nothing the body does can write the
+// loop variable, keep a reference taken from it that outlives a copy, or change a collection
+// (see CompiledLine::fBorrowsElement).
 bool BodyLetsElementBorrow(const CompiledMethod& inMethod, size_t inAt)
 {
 	const CompiledLine& header = inMethod.fLines[inAt];
@@ -448,6 +470,17 @@ bool BodyLetsElementBorrow(const CompiledMethod& inMethod, size_t inAt)
 			case CompiledLineKind::kUpdateVariable:
 			case CompiledLineKind::kUpdateByMember:
 				if (line.fSlot == slot || inMethod.GetSlotScope(line.fSlot) != kLocalScope || line.fValue.IsEmpty() || !ReadsForBorrow(inMethod, line.fValue, slot))
+					return false;
+				break;
+			case CompiledLineKind::kAssignElement:
+				// An element of another local array: the store keeps a copy with a reference of
+				// its own, as an assignment does.
+				if (line.fSlot == slot || inMethod.GetSlotScope(line.fSlot) != kLocalScope || line.fEnd.IsEmpty() || line.fValue.IsEmpty() || !ReadsForBorrow(inMethod, line.fEnd, slot) ||
+					!ReadsForBorrow(inMethod, line.fValue, slot))
+					return false;
+				break;
+			case CompiledLineKind::kCommand:
+				if (!EditsOtherLocalArray(inMethod, line, slot))
 					return false;
 				break;
 			default:

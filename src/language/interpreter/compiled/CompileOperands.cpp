@@ -340,6 +340,30 @@ bool EndsInMemberCall(const std::vector<const uBYTE*>& inTokens)
 	return false;
 }
 
+bool MethodCompiler::CharacterOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand)
+{
+	// "$s[[i]]": the index into the register after the next, then the character.
+	const uint16_t inner = uint16_t(inRegister + 1);
+	if (inner + 1 >= kMaxRegisters) {
+		fReason = "nesting";
+		return false;
+	}
+	++ioAt;
+	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+	CompiledOperation operation{ Instruction::kCharacter, OpMultiply, false, Instruction::kRealCall, inner, ioOperand };
+	operation.fMember = uint16_t(inner + 1);
+	if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
+		return false;
+	if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseCharIndex) {
+		fReason = "character index";
+		return false;
+	}
+	++ioAt;
+	ioExpression.fOperations.push_back(operation);
+	ioOperand = { CompiledSource::kRegister, inner };
+	return true;
+}
+
 bool MethodCompiler::PathOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand)
 {
 	// "$o.a[i].b": each property or element read into the next register, an index into
@@ -432,25 +456,8 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fOperations.push_back({ Instruction::kElement, OpMultiply, false, Instruction::kRealCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenCharIndex) {
-				// "$s[[i]]": the index into the register after the next, then the character.
-				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner + 1 >= kMaxRegisters) {
-					fReason = "nesting";
+				if (!CharacterOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
-				}
-				++ioAt;
-				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				CompiledOperation operation{ Instruction::kCharacter, OpMultiply, false, Instruction::kRealCall, inner, outOperand };
-				operation.fMember = uint16_t(inner + 1);
-				if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
-					return false;
-				if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseCharIndex) {
-					fReason = "character index";
-					return false;
-				}
-				++ioAt;
-				ioExpression.fOperations.push_back(operation);
-				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
 				// "$p->", "$p->{i}": the variable it names, or its element, read into the next register.
 				if (!DereferenceOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
@@ -511,7 +518,11 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			outOperand = { CompiledSource::kParameter, uint16_t(number) };
-			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenCharIndex) {
+				// "$1[[i]]": the character of the parameter's text, as a variable's.
+				if (!CharacterOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
+					return false;
+			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
 				// "$1->", "$1->{i}": what the parameter's pointer names, into the next register.
 				if (!DereferenceOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;

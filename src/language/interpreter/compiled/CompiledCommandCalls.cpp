@@ -147,10 +147,38 @@ const LanguageValue* CompiledRun::LentCell(const CompiledOperand& inOperand)
 	}
 }
 
+namespace {
+
+// The kinds a body takes as they stand in a cell.
+[[gnu::always_inline]] inline bool IsKindTakenAsItStands(uBYTE inKind)
+{
+	constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
+		| (uint64_t(1) << lkTime);
+	static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
+	return inKind < 64 && ((kTaken >> inKind) & 1) != 0;
+}
+
+// After a matched call: the argument registers the call read (inTexts the texts among them)
+// left empty.
+[[gnu::always_inline]] inline void ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts)
+{
+	// The registers' values are the call's no more: numbers hold nothing, texts their buffers.
+	for (size_t i = 0; i < inCount; ++i) {
+		if ((inTexts >> i) & 1)
+			VInlineString::Release(CellBytes(ioArguments[i]) + kInlineStringOffset);
+		if (inPointers[i] == &ioArguments[i])
+			ioArguments[i].fKind = lkUndefined;
+	}
+}
+
+} // namespace
+
 bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent)
 {
 	const size_t count = inOperation.fOperator;
-	if (count - 1 >= size_t(CommandMatchMemo::kMemoArguments)) // none, or more than the memo keys
+	// More than the memo keys, or none for a command that reads its caller's frame (a maker of
+	// an empty value, "collection_create", reads none).
+	if (count > size_t(CommandMatchMemo::kMemoArguments) || (count == 0 && !CommandMakesValueOnly(inCall.fCommand)))
 		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	// The debug log records each call: CallCommand's.
@@ -249,14 +277,6 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::IsKindTakenAsItStands(uBYTE inKind)
-{
-	constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
-		| (uint64_t(1) << lkTime);
-	static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
-	return inKind < 64 && ((kTaken >> inKind) & 1) != 0;
-}
-
 uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers)
 {
 	uint64_t kinds = 0;
@@ -352,12 +372,15 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 	}
 }
 
-[[gnu::always_inline]] inline int CompiledRun::AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue)
+int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
 {
+	NumberValue value;
+	if (!IsPlainKind(fRun.fResult.fKind) || !OperandKernelOfExpression(inLine.fValue, 1, value)) [[unlikely]]
+		return ConditionWithCalls(inLine);
 	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
 	LanguageValue& result = fRun.fResult;
 	// The long or the real compared with the real constant as the general operator compares them.
-	const double operand = inValue.fKind == lkLongInteger ? double(inValue.fLong) : inValue.fReal;
+	const double operand = value.fKind == lkLongInteger ? double(value.fLong) : value.fReal;
 	const bool answer = operators::CompareReals(operand, fMethod.GetConstant(end[-1].fOperand.fIndex).fReal, end[-1].fOperator, Precision());
 	// Answered without the walk: the line bound when something reads it (AnswerCondition's).
 	fBindPending = true;
@@ -365,14 +388,6 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 	result.fMode = 0;
 	result.fPayload[0] = answer ? 1 : 0;
 	return answer ? 1 : 0;
-}
-
-int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
-{
-	NumberValue value;
-	if (!IsPlainKind(fRun.fResult.fKind) || !OperandKernelOfExpression(inLine.fValue, 1, value)) [[unlikely]]
-		return ConditionWithCalls(inLine);
-	return AnswerOperandKernel(inLine, value);
 }
 
 bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode)
@@ -413,17 +428,6 @@ bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioA
 	}
 	ReleaseArgumentRegisters(ioArguments, inPointers, inCount, inTexts);
 	return true;
-}
-
-[[gnu::always_inline]] inline void CompiledRun::ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts)
-{
-	// The registers' values are the call's no more: numbers hold nothing, texts their buffers.
-	for (size_t i = 0; i < inCount; ++i) {
-		if ((inTexts >> i) & 1)
-			VInlineString::Release(CellBytes(ioArguments[i]) + kInlineStringOffset);
-		if (inPointers[i] == &ioArguments[i])
-			ioArguments[i].fKind = lkUndefined;
-	}
 }
 
 bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)

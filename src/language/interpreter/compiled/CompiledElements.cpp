@@ -274,8 +274,15 @@ namespace {
 
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
-	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	if (!variable || variable->GetCell().fKind != lkUnicodeText)
+	// The text of a variable or of a parameter ("$1[[i]]").
+	const LanguageValue* text;
+	if (inOperation.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* const variable = Bind(inOperation.fOperand.fIndex);
+		text = variable ? &variable->GetCell() : nullptr;
+	} else {
+		text = ParameterCell(inOperation.fOperand.fIndex);
+	}
+	if (!text || text->fKind != lkUnicodeText)
 		return false;
 	// Both registers found before the buffer's count is taken (an atomic step the compiler
 	// reads nothing across).
@@ -290,7 +297,7 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	else if (!CharacterPosition(index, position))
 		return false;
 	// GetTextCharacter's Unicode road inline: a place out of the text is the walk's to report.
-	const uBYTE* const record = CellBytes(variable->GetCell()) + kInlineStringOffset;
+	const uBYTE* const record = CellBytes(*text) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(record);
 	if (!units || position < 1 || position > VInlineString::GetLength(record))
 		return false;
@@ -305,17 +312,22 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
-[[gnu::always_inline]] inline const UniChar* CompiledRun::UnitOfText(uint16_t inSlot, int64_t inPosition)
+namespace {
+
+// The unit at a 1-based place of a bound variable's text; null when it holds no text or the
+// place is out of it.
+[[gnu::always_inline]] inline const UniChar* UnitOfText(const VQzVariable* inText, int64_t inPosition)
 {
-	const VQzVariable* const text = Bind(inSlot);
-	if (!text || text->GetCell().fKind != lkUnicodeText)
+	if (!inText || inText->GetCell().fKind != lkUnicodeText)
 		return nullptr;
-	const uBYTE* const record = CellBytes(text->GetCell()) + kInlineStringOffset;
+	const uBYTE* const record = CellBytes(inText->GetCell()) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(record);
 	if (!units || inPosition < 1 || inPosition > VInlineString::GetLength(record))
 		return nullptr;
 	return units + (inPosition - 1);
 }
+
+} // namespace
 
 bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit)
 {
@@ -340,7 +352,7 @@ bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const Co
 		position = operators::RoundToLongOfWhole(CellGet<double>(index, kValueOffset));
 	else
 		return false;
-	const UniChar* const unit = UnitOfText(inRead.fOperand.fIndex, position);
+	const UniChar* const unit = UnitOfText(Bind(inRead.fOperand.fIndex), position);
 	if (!unit)
 		return false;
 	outUnit = std::u16string_view(unit, 1);
@@ -452,7 +464,7 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 		if (position <= -2147483647 || position >= 2147483647)
 			return false;
 	}
-	const UniChar* const read = UnitOfText(operations[count - 1].fOperand.fIndex, position);
+	const UniChar* const read = UnitOfText(Bind(operations[count - 1].fOperand.fIndex), position);
 	if (!read)
 		return false;
 	const UniChar unit = *read;

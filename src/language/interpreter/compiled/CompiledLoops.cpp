@@ -83,87 +83,193 @@ namespace compiled {
 	return inLeft.fKey == inRight.fKey && inLeft.fSize == inRight.fSize && std::equal(inRest + inLeft.fRestAt, inRest + inLeft.fRestAt + inLeft.fRestSize, inRest + inRight.fRestAt);
 }
 
-// Nothing such branches read runs code: neither a variable, the collator nor a stop changes
-// between them, so each variable's text is read and found plain once, and the result cell is
-// set once, as the last branch tested leaves it. A run over one variable whose patterns are all
-// told plain under the collator's ranks is ranked once for the Case of: a text with the same
-// characters as one of its patterns takes the branch told for that pattern; another has its
-// key made once, which each branch compares with its pattern's.
-[[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
-{
-	// The collator as the comparisons fetch it (to join a cached one when there is).
-	const ulmo::VCollator* const collator = TextCollator();
-	if (!collator)
-		return false;
-	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
-	const size_t first = inCase.fTextBranchesAt - 1;
-	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + first;
-	const size_t end = texts[ioAt].fRunEnd;
-	size_t at = ioAt;
-	bool taken = false;
-	CompiledRunScratch& scratch = *fScratch;
-	// The run told when its place is (the count read without a division).
-	const size_t toldBytes = size_t(reinterpret_cast<const char*>(std::to_address(scratch.fRankedRuns.end())) - reinterpret_cast<const char*>(scratch.fRankedRuns.data()));
-	const CompiledRunScratch::ToldTextRun* told = (first + at) * sizeof(CompiledRunScratch::ToldTextRun) < toldBytes ? scratch.fRankedRuns.data() + first + at : nullptr;
-	if (!told || told->fRanks != rank || told->fWild != collator->GetWildChar() || told->fTextsCleared != scratch.fTextsCleared) [[unlikely]]
-		told = TellRankedRun(first, at, end, *collator);
-	if (!told || !told->fPlain) [[unlikely]] {
-		taken = AnswerUnrankedBranches(texts, at, end, *collator);
-	} else {
-		const VQzVariable* variable = Bind(texts[at].fSlot);
-		if (!variable || variable->GetCell().fKind != lkUnicodeText)
+// The parts of a Case of's tests inline in them.
+struct CompiledRun::CaseSteps {
+	// Nothing such branches read runs code: neither a variable, the collator nor a stop changes
+	// between them, so each variable's text is read and found plain once, and the result cell is
+	// set once, as the last branch tested leaves it. A run over one variable whose patterns are all
+	// told plain under the collator's ranks is ranked once for the Case of: a text with the same
+	// characters as one of its patterns takes the branch told for that pattern; another has its
+	// key made once, which each branch compares with its pattern's.
+	// A run of branches comparing variables with text constants answered in one step, from
+	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
+	// run's end, or at a branch its test must answer).
+	[[gnu::always_inline]] static bool AnswerTextBranches(CompiledRun& ioRun, const CompiledLine& inCase, size_t& ioAt)
+	{
+		// The collator as the comparisons fetch it (to join a cached one when there is).
+		const ulmo::VCollator* const collator = ioRun.TextCollator();
+		if (!collator)
 			return false;
-		const std::u16string_view text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-		const UniChar* const units = text.data();
-		const size_t size = text.size();
-		const CompiledRunScratch::RankedBranch* const ranked = scratch.fRankedBranches.data() + first;
-		const uint64_t head = UnitsHead(units, size);
-		size_t same = at;
-		while (same < end && !(ranked[same].fSize == size && ranked[same].fHead == head && (size <= 4 || SameUnits(units + 4, ranked[same].fUnits + 4, size - 4))))
-			++same;
-		uint64_t key = 0;
-		if (same < end) {
-			at = ranked[same].fTakenIfSame;
-			taken = at < end;
-		} else if (RankedKey(rank, units, size, key)) {
-			if (size <= 7) {
-				for (; at < end; ++at)
-					if ((ranked[at].fKey == key) == ranked[at].fEqual) {
-						taken = true;
-						break;
+		const uint8_t* const rank = collator->GetPlainPrimaryRanks();
+		const size_t first = inCase.fTextBranchesAt - 1;
+		const CompiledLine::TextBranch* const texts = ioRun.fMethod.fTextBranches.data() + first;
+		const size_t end = texts[ioAt].fRunEnd;
+		size_t at = ioAt;
+		bool taken = false;
+		CompiledRunScratch& scratch = *ioRun.fScratch;
+		// The run told when its place is (the count read without a division).
+		const size_t toldBytes = size_t(reinterpret_cast<const char*>(std::to_address(scratch.fRankedRuns.end())) - reinterpret_cast<const char*>(scratch.fRankedRuns.data()));
+		const CompiledRunScratch::ToldTextRun* told = (first + at) * sizeof(CompiledRunScratch::ToldTextRun) < toldBytes ? scratch.fRankedRuns.data() + first + at : nullptr;
+		if (!told || told->fRanks != rank || told->fWild != collator->GetWildChar() || told->fTextsCleared != scratch.fTextsCleared) [[unlikely]]
+			told = ioRun.TellRankedRun(first, at, end, *collator);
+		if (!told || !told->fPlain) [[unlikely]] {
+			taken = ioRun.AnswerUnrankedBranches(texts, at, end, *collator);
+		} else {
+			const VQzVariable* variable = ioRun.Bind(texts[at].fSlot);
+			if (!variable || variable->GetCell().fKind != lkUnicodeText)
+				return false;
+			const std::u16string_view text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+			const UniChar* const units = text.data();
+			const size_t size = text.size();
+			const CompiledRunScratch::RankedBranch* const ranked = scratch.fRankedBranches.data() + first;
+			const uint64_t head = UnitsHead(units, size);
+			size_t same = at;
+			while (same < end && !(ranked[same].fSize == size && ranked[same].fHead == head && (size <= 4 || ioRun.SameUnits(units + 4, ranked[same].fUnits + 4, size - 4))))
+				++same;
+			uint64_t key = 0;
+			if (same < end) {
+				at = ranked[same].fTakenIfSame;
+				taken = at < end;
+			} else if (RankedKey(rank, units, size, key)) {
+				if (size <= 7) {
+					for (; at < end; ++at)
+						if ((ranked[at].fKey == key) == ranked[at].fEqual) {
+							taken = true;
+							break;
+						}
+				} else {
+					for (; at < end; ++at) {
+						const CompiledRunScratch::RankedBranch& branch = ranked[at];
+						bool equal = branch.fKey == key && branch.fSize == size;
+						const uint8_t* const rest = scratch.fRankedRest.data() + branch.fRestAt;
+						for (size_t i = 7; equal && i < size; ++i)
+							equal = rank[units[i]] == rest[i - 7];
+						if (equal == branch.fEqual) {
+							taken = true;
+							break;
+						}
 					}
+				}
 			} else {
 				for (; at < end; ++at) {
 					const CompiledRunScratch::RankedBranch& branch = ranked[at];
-					bool equal = branch.fKey == key && branch.fSize == size;
-					const uint8_t* const rest = scratch.fRankedRest.data() + branch.fRestAt;
-					for (size_t i = 7; equal && i < size; ++i)
-						equal = rank[units[i]] == rest[i - 7];
-					if (equal == branch.fEqual) {
+					if (collator->EqualString_Like(text, std::u16string_view(branch.fUnits, branch.fSize), false) == branch.fEqual) {
 						taken = true;
 						break;
 					}
 				}
 			}
-		} else {
-			for (; at < end; ++at) {
-				const CompiledRunScratch::RankedBranch& branch = ranked[at];
-				if (collator->EqualString_Like(text, std::u16string_view(branch.fUnits, branch.fSize), false) == branch.fEqual) {
-					taken = true;
-					break;
+		}
+		if (taken || at > ioAt) {
+			LanguageValue& result = ioRun.fRun.fResult;
+			if (!IsPlainKind(result.fKind))
+				ClearLanguageValue(result);
+			operators::SetBoolean(result, taken);
+		}
+		ioAt = at;
+		return taken;
+	}
+
+	// A branch (its line, its index) tested as a condition: 1 taken, 0 not, -1 failed (where the
+	// tests resume is set).
+	[[gnu::always_inline]] static int TestBranch(CompiledRun& ioRun, int32_t inLine, size_t inAt)
+	{
+		const CompiledLine& branch = ioRun.fMethod.GetLine(inLine);
+		int value = ioRun.ConditionComparingReal(branch.fValue);
+		if (value < 0 && branch.fComparesTextConstant && (value = ioRun.CompareVariableToTextConstant(branch.fValue)) >= 0) {
+			// As Condition answers it, without its other tests (such a comparison has no shape of a
+			// real's).
+			LanguageValue& result = ioRun.fRun.fResult;
+			if (!IsPlainKind(result.fKind))
+				ClearLanguageValue(result);
+			operators::SetBoolean(result, value != 0);
+		}
+		if (value < 0)
+			value = ioRun.Condition(branch, ioRun.fLineHandles[inLine - 1]);
+		ioRun.CheckStop();
+		if (value == 1) {
+			ioRun.fNext = inLine + 1;
+			return 1;
+		}
+		if (value == -1 && !ioRun.HasError()) {
+			ioRun.EnsureBound();
+			ioRun.ForgetReadings();
+			RaiseLineError(kErrorBooleanExpected, ioRun.fLineHandles[inLine - 1], &ioRun.fRun);
+		}
+		if (ioRun.HasError()) {
+			// The branch's body does not run; the run ends unless an error method goes on.
+			ioRun.fFailedLine = inLine;
+			ioRun.fResumeBranch = inAt + 2;
+			ioRun.fNext = 0;
+			return -1;
+		}
+		return 0;
+	}
+
+	// Nothing such branches read runs code or raises: neither an operand, the precision nor a stop
+	// changes between them, so an operand read by the branch before is not read again (nor its
+	// nearest long found again), and the result cell is set once, as the last branch tested leaves
+	// it.
+	// The run of such branches from ioAt answered on their operands' reals: true with ioAt the
+	// branch taken; false with ioAt past those answered false (at the run's end, or at a branch
+	// whose operand holds no real, which its test must answer).
+	[[gnu::always_inline]] static bool AnswerNumberBranches(CompiledRun& ioRun, const CompiledLine::NumberBranch* inTests, size_t& ioAt)
+	{
+		const size_t end = inTests[ioAt].fRunEnd;
+		const double precision = ioRun.Precision();
+		// Two whole numbers under a precision from 0 up to 1 compare as they are (CompareToConstant).
+		const bool wholesExact = std::bit_cast<uint64_t>(precision) < std::bit_cast<uint64_t>(1.0);
+		size_t at = ioAt;
+		bool taken = false;
+		CompiledOperand read { CompiledSource::kRegister, 0 }; // the operand whose real was read (none yet)
+		double value = 0;
+		int32_t whole = 0; // its nearest long
+		for (; at < end; ++at) {
+			const CompiledLine::NumberBranch& test = inTests[at];
+			if (test.fOperand.fSource != read.fSource || test.fOperand.fIndex != read.fIndex) {
+				// As CompareRealShape reads it: a constant's real, a cell's when it holds one.
+				const LanguageValue* cell;
+				if (test.fOperand.fSource == CompiledSource::kVariable) {
+					const VQzVariable* const variable = ioRun.Bind(test.fOperand.fIndex);
+					cell = variable ? &variable->GetCell() : nullptr;
+				} else if (test.fOperand.fSource == CompiledSource::kParameter) {
+					cell = ioRun.ParameterCellInline(test.fOperand.fIndex);
+				} else {
+					cell = nullptr;
+					value = ioRun.fMethod.GetConstant(test.fOperand.fIndex).fReal;
 				}
+				if (cell && cell->fKind == lkReal)
+					value = CellGet<double>(cell, kValueOffset);
+				else if (test.fOperand.fSource != CompiledSource::kConstant)
+					break;
+				read = test.fOperand;
+				whole = operators::NearestLongOfWhole(value);
+			}
+			bool answer;
+			if (test.fDivisor == 0) {
+				answer = operators::CompareReals(value, test.fCompared, test.fOperator, precision);
+			} else {
+				const int32_t remainder = operators::RemainderByChecked(whole, test.fDivisor); // RealModulo's (the compiler left 0 and -1 out)
+				if (test.fComparesWhole && wholesExact) [[likely]]
+					answer = ((test.fOutcomes >> (int(remainder >= test.fComparedWhole) + int(remainder > test.fComparedWhole))) & 1) != 0;
+				else
+					answer = operators::CompareReals(double(remainder), test.fCompared, test.fOperator, precision);
+			}
+			if (answer) {
+				taken = true;
+				break;
 			}
 		}
+		if (taken || at > ioAt) {
+			LanguageValue& result = ioRun.fRun.fResult;
+			if (!IsPlainKind(result.fKind))
+				ClearLanguageValue(result);
+			operators::SetBoolean(result, taken);
+		}
+		ioAt = at;
+		return taken;
 	}
-	if (taken || at > ioAt) {
-		LanguageValue& result = fRun.fResult;
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		operators::SetBoolean(result, taken);
-	}
-	ioAt = at;
-	return taken;
-}
+};
 
 const CompiledRunScratch::ToldTextRun* CompiledRun::TellRankedRun(size_t inFirst, size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator)
 {
@@ -259,43 +365,9 @@ bool CompiledRun::AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts
 	return taken;
 }
 
-[[gnu::always_inline]] inline int CompiledRun::TestBranch(int32_t inLine, size_t inAt)
-{
-	const CompiledLine& branch = fMethod.GetLine(inLine);
-	int value = ConditionComparingReal(branch.fValue);
-	if (value < 0 && branch.fComparesTextConstant && (value = CompareVariableToTextConstant(branch.fValue)) >= 0) {
-		// As Condition answers it, without its other tests (such a comparison has no shape of a
-		// real's).
-		LanguageValue& result = fRun.fResult;
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		operators::SetBoolean(result, value != 0);
-	}
-	if (value < 0)
-		value = Condition(branch, fLineHandles[inLine - 1]);
-	CheckStop();
-	if (value == 1) {
-		fNext = inLine + 1;
-		return 1;
-	}
-	if (value == -1 && !HasError()) {
-		EnsureBound();
-		ForgetReadings();
-		RaiseLineError(kErrorBooleanExpected, fLineHandles[inLine - 1], &fRun);
-	}
-	if (HasError()) {
-		// The branch's body does not run; the run ends unless an error method goes on.
-		fFailedLine = inLine;
-		fResumeBranch = inAt + 2;
-		fNext = 0;
-		return -1;
-	}
-	return 0;
-}
-
 int CompiledRun::TestBranchApart(int32_t inLine, size_t inAt)
 {
-	return TestBranch(inLine, inAt);
+	return CaseSteps::TestBranch(*this, inLine, inAt);
 }
 
 void CompiledRun::TestConditionBranches(const CompiledLine& inCase, size_t inFrom)
@@ -303,7 +375,7 @@ void CompiledRun::TestConditionBranches(const CompiledLine& inCase, size_t inFro
 	const int32_t* const branches = inCase.fBranches.data();
 	const size_t count = inCase.fBranches.size();
 	for (size_t i = inFrom; i < count; ++i)
-		if (TestBranch(branches[i], i) != 0)
+		if (CaseSteps::TestBranch(*this, branches[i], i) != 0)
 			return;
 	fNext = inCase.fJump;
 }
@@ -318,68 +390,9 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 	return TestConditionBranches(inCase, inFrom);
 }
 
-// Nothing such branches read runs code or raises: neither an operand, the precision nor a stop
-// changes between them, so an operand read by the branch before is not read again (nor its
-// nearest long found again), and the result cell is set once, as the last branch tested leaves
-// it.
-[[gnu::always_inline]] inline bool CompiledRun::AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt)
-{
-	const size_t end = inTests[ioAt].fRunEnd;
-	const double precision = Precision();
-	// Two whole numbers under a precision from 0 up to 1 compare as they are (CompareToConstant).
-	const bool wholesExact = std::bit_cast<uint64_t>(precision) < std::bit_cast<uint64_t>(1.0);
-	size_t at = ioAt;
-	bool taken = false;
-	CompiledOperand read { CompiledSource::kRegister, 0 }; // the operand whose real was read (none yet)
-	double value = 0;
-	int32_t whole = 0; // its nearest long
-	for (; at < end; ++at) {
-		const CompiledLine::NumberBranch& test = inTests[at];
-		if (test.fOperand.fSource != read.fSource || test.fOperand.fIndex != read.fIndex) {
-			// As CompareRealShape reads it: a constant's real, a cell's when it holds one.
-			const LanguageValue* cell;
-			if (test.fOperand.fSource == CompiledSource::kVariable) {
-				const VQzVariable* const variable = Bind(test.fOperand.fIndex);
-				cell = variable ? &variable->GetCell() : nullptr;
-			} else if (test.fOperand.fSource == CompiledSource::kParameter) {
-				cell = ParameterCellInline(test.fOperand.fIndex);
-			} else {
-				cell = nullptr;
-				value = fMethod.GetConstant(test.fOperand.fIndex).fReal;
-			}
-			if (cell && cell->fKind == lkReal)
-				value = CellGet<double>(cell, kValueOffset);
-			else if (test.fOperand.fSource != CompiledSource::kConstant)
-				break;
-			read = test.fOperand;
-			whole = operators::NearestLongOfWhole(value);
-		}
-		bool answer;
-		if (test.fDivisor == 0) {
-			answer = operators::CompareReals(value, test.fCompared, test.fOperator, precision);
-		} else {
-			const int32_t remainder = operators::RemainderByChecked(whole, test.fDivisor); // RealModulo's (the compiler left 0 and -1 out)
-			if (test.fComparesWhole && wholesExact) [[likely]]
-				answer = ((test.fOutcomes >> (int(remainder >= test.fComparedWhole) + int(remainder > test.fComparedWhole))) & 1) != 0;
-			else
-				answer = operators::CompareReals(double(remainder), test.fCompared, test.fOperator, precision);
-		}
-		if (answer) {
-			taken = true;
-			break;
-		}
-	}
-	if (taken || at > ioAt) {
-		LanguageValue& result = fRun.fResult;
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		operators::SetBoolean(result, taken);
-	}
-	ioAt = at;
-	return taken;
-}
-
-[[gnu::always_inline]] inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
+// For a Case of with runs of branches comparing an operand's real with a constant, each run
+// answered in one step as CaseSteps::AnswerNumberBranches answers it.
+void CompiledRun::TestNumberBranchesApart(const CompiledLine& inCase, size_t inFrom)
 {
 	// Runs of branches over numbers are answered a run at a time unless a stop is asked (the
 	// debugger may run code after any branch), each of the others as a condition.
@@ -388,7 +401,7 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 	const CompiledLine::NumberBranch* const numbers = fMethod.fNumberBranches.data() + (inCase.fNumberBranchesAt - 1);
 	for (size_t i = inFrom; i < count; ++i) {
 		if (numbers[i].fRunEnd > i && !StopAsked()) {
-			if (AnswerNumberBranches(numbers, i)) {
+			if (CaseSteps::AnswerNumberBranches(*this, numbers, i)) {
 				fNext = branches[i] + 1;
 				return;
 			}
@@ -401,11 +414,6 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 	fNext = inCase.fJump;
 }
 
-void CompiledRun::TestNumberBranchesApart(const CompiledLine& inCase, size_t inFrom)
-{
-	TestNumberBranches(inCase, inFrom);
-}
-
 void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	// Branches over texts are answered a run at a time unless a stop is asked (the debugger
@@ -415,7 +423,7 @@ void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)
 	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + (inCase.fTextBranchesAt - 1);
 	for (size_t i = inFrom; i < count; ++i) {
 		if (texts[i].fRunEnd > i && !StopAsked()) {
-			if (AnswerTextBranches(inCase, i)) {
+			if (CaseSteps::AnswerTextBranches(*this, inCase, i)) {
 				fNext = branches[i] + 1;
 				return;
 			}
@@ -641,84 +649,119 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop)
-{
-	// The element over a value of its kind, as the walk's assignment leaves it: a number or
-	// boolean counted when it changes, a text (sharing the element's characters), an object
-	// or collection (a reference of its own) always.
-	VariableRecord& record = ioVariable.GetRecord();
-	LanguageValue& cell = record.fCell;
-	switch (inElement.GetType()) {
-		case JSON_number: {
-			if (cell.fKind != lkReal)
-				return false;
-			const double value = inElement.GetNumber();
-			if (!(CellGet<double>(&cell, kValueOffset) == value))
-				++record.fCounter;
-			CellSet<double>(&cell, kValueOffset, value);
-			break;
-		}
-		case JSON_true:
-		case JSON_false: {
-			if (cell.fKind != lkBoolean)
-				return false;
-			const uBYTE value = inElement.GetType() == JSON_true ? 1 : 0;
-			if (cell.fPayload[0] != value)
-				++record.fCounter;
-			std::memset(cell.fPayload, 0, 8);
-			cell.fPayload[0] = value;
-			break;
-		}
-		case JSON_string: {
-			// An undeclared variable of a table in the other text form takes the text converted.
-			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
-				return false;
-			// The element's buffer shared straight (its view starts at the buffer).
-			const std::u16string_view chars = inElement.GetStringView();
-			uBYTE* const text = CellBytes(cell) + kInlineStringOffset;
-			if (ioLoop && ioLoop->fBorrows) {
-				const bool lent = Lends();
-				if (!lent)
-					VString::RetainBuffer(chars.data());
-				if (!ioLoop->fBorrowed)
-					VString::ReleaseBuffer(VInlineString::GetBuffer(text));
-				VInlineString::ShowBuffer(text, chars.data(), sLONG(chars.size()));
-				NoteBorrow(*ioLoop, lent);
-			} else {
-				VInlineString::AssignBuffer(text, chars.data(), sLONG(chars.size()));
+// The parts of the For each steps inline in them.
+struct CompiledRun::ForEachSteps {
+	// The element written over the variable's value of its kind, as the walk's assignment
+	// leaves it; false, nothing changed, for another kind.
+	// With ioLoop, the loop stepped, of fBorrows: a text, object or collection element is
+	// borrowed when the loop Lends() (the cell holds it without a reference of its own,
+	// ioLoop->fBorrowed), and what the cell held is released only if it was not borrowed.
+	[[gnu::always_inline]] static bool AssignElementInPlace(CompiledRun& ioRun, VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr)
+	{
+		// The element over a value of its kind, as the walk's assignment leaves it: a number or
+		// boolean counted when it changes, a text (sharing the element's characters), an object
+		// or collection (a reference of its own) always.
+		VariableRecord& record = ioVariable.GetRecord();
+		LanguageValue& cell = record.fCell;
+		switch (inElement.GetType()) {
+			case JSON_number: {
+				if (cell.fKind != lkReal)
+					return false;
+				const double value = inElement.GetNumber();
+				if (!(CellGet<double>(&cell, kValueOffset) == value))
+					++record.fCounter;
+				CellSet<double>(&cell, kValueOffset, value);
+				break;
 			}
-			++record.fCounter;
-			break;
-		}
-		case JSON_object:
-		case JSON_array: {
-			const bool object = inElement.GetType() == JSON_object;
-			if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
-				return false;
-			IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
-			if (ioLoop && ioLoop->fBorrows) {
-				const bool lent = Lends();
-				if (!lent)
+			case JSON_true:
+			case JSON_false: {
+				if (cell.fKind != lkBoolean)
+					return false;
+				const uBYTE value = inElement.GetType() == JSON_true ? 1 : 0;
+				if (cell.fPayload[0] != value)
+					++record.fCounter;
+				std::memset(cell.fPayload, 0, 8);
+				cell.fPayload[0] = value;
+				break;
+			}
+			case JSON_string: {
+				// An undeclared variable of a table in the other text form takes the text converted.
+				if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || ioRun.TableOf(inSlot)->IsUnicodeMode()))
+					return false;
+				// The element's buffer shared straight (its view starts at the buffer).
+				const std::u16string_view chars = inElement.GetStringView();
+				uBYTE* const text = CellBytes(cell) + kInlineStringOffset;
+				if (ioLoop && ioLoop->fBorrows) {
+					const bool lent = ioRun.Lends();
+					if (!lent)
+						VString::RetainBuffer(chars.data());
+					if (!ioLoop->fBorrowed)
+						VString::ReleaseBuffer(VInlineString::GetBuffer(text));
+					VInlineString::ShowBuffer(text, chars.data(), sLONG(chars.size()));
+					ioRun.NoteBorrow(*ioLoop, lent);
+				} else {
+					VInlineString::AssignBuffer(text, chars.data(), sLONG(chars.size()));
+				}
+				++record.fCounter;
+				break;
+			}
+			case JSON_object:
+			case JSON_array: {
+				const bool object = inElement.GetType() == JSON_object;
+				if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
+					return false;
+				IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
+				if (ioLoop && ioLoop->fBorrows) {
+					const bool lent = ioRun.Lends();
+					if (!lent)
+						reference->Retain();
+					if (!ioLoop->fBorrowed)
+						if (IRefCountable* old = GetCellReference(cell))
+							old->Release();
+					ioRun.NoteBorrow(*ioLoop, lent);
+				} else {
 					reference->Retain();
-				if (!ioLoop->fBorrowed)
 					if (IRefCountable* old = GetCellReference(cell))
 						old->Release();
-				NoteBorrow(*ioLoop, lent);
-			} else {
-				reference->Retain();
-				if (IRefCountable* old = GetCellReference(cell))
-					old->Release();
+				}
+				SetCellReference(cell, reference);
+				++record.fCounter;
+				break;
 			}
-			SetCellReference(cell, reference);
-			++record.fCounter;
-			break;
+			default:
+				return false;
 		}
-		default:
-			return false;
+		cell.fMode = 0;
+		return true;
 	}
-	cell.fMode = 0;
-	return true;
-}
+
+	// End for each without a clause when the next element goes over a value of its kind in a
+	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
+	[[gnu::always_inline]] static int StepForEachInPlace(CompiledRun& ioRun, RunLoop& ioRecord)
+	{
+		VJSONIter* iterator = ioRecord.fPlainIterator;
+		VQzVariable* variable = ioRun.Bind(ioRecord.fSlot);
+		if (!variable)
+			return -1;
+		// An array's element where it is; anything else (and the end) through a holder.
+		const VJSONValue* next = iterator->PeekElement();
+		if (!next) [[unlikely]] {
+			ioRun.SettleBorrow(ioRecord);
+			VJSONValue holder;
+			next = iterator->PeekValue(holder);
+			if (!next)
+				return 0;
+			if (!AssignElementInPlace(ioRun, *variable, ioRecord.fSlot, *next))
+				return -1;
+			iterator->Advance();
+			return 1;
+		}
+		if (!AssignElementInPlace(ioRun, *variable, ioRecord.fSlot, *next, &ioRecord))
+			return -1; // the general step settles a borrow first
+		iterator->Advance();
+		return 1;
+	}
+};
 
 void CompiledRun::SettleBorrow(RunLoop& ioRecord)
 {
@@ -742,31 +785,6 @@ void CompiledRun::SettleAllBorrows()
 	fBorrowing = false;
 	for (RunLoop& loop : fLoops)
 		SettleBorrow(loop);
-}
-
-[[gnu::always_inline]] inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
-{
-	VJSONIter* iterator = ioRecord.fPlainIterator;
-	VQzVariable* variable = Bind(ioRecord.fSlot);
-	if (!variable)
-		return -1;
-	// An array's element where it is; anything else (and the end) through a holder.
-	const VJSONValue* next = iterator->PeekElement();
-	if (!next) [[unlikely]] {
-		SettleBorrow(ioRecord);
-		VJSONValue holder;
-		next = iterator->PeekValue(holder);
-		if (!next)
-			return 0;
-		if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
-			return -1;
-		iterator->Advance();
-		return 1;
-	}
-	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next, &ioRecord))
-		return -1; // the general step settles a borrow first
-	iterator->Advance();
-	return 1;
 }
 
 int32_t CompiledRun::StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement)
@@ -797,7 +815,7 @@ int32_t CompiledRun::StepOtherElement(RunLoop& ioLoop, const VJSONValue& inEleme
 int32_t CompiledRun::StepOtherElementGenerally(RunLoop& ioLoop, const VJSONValue& inElement)
 {
 	VQzVariable* const variable = Bind(ioLoop.fSlot);
-	if (!variable || !AssignElementInPlace(*variable, ioLoop.fSlot, inElement, &ioLoop))
+	if (!variable || !ForEachSteps::AssignElementInPlace(*this, *variable, ioLoop.fSlot, inElement, &ioLoop))
 		return 0; // the general step settles a borrow first
 	ioLoop.fPlainIterator->Advance();
 	return ioLoop.fReturnLine;
@@ -814,7 +832,7 @@ void CompiledRun::DoEndForEach()
 	// The plain step reads and writes nothing a frame records and raises nothing: the line is
 	// bound only for the general one.
 	if (record.fPlainIterator) {
-		const int stepped = StepForEachInPlace(record);
+		const int stepped = ForEachSteps::StepForEachInPlace(*this, record);
 		if (stepped > 0) {
 			fNext = record.fReturnLine;
 			return;
@@ -845,7 +863,7 @@ void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
 		auto assign = [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); };
 		auto inPlace = [this, slot](const VJSONValue& inElement) {
 			VQzVariable* variable = Bind(slot);
-			return variable && AssignElementInPlace(*variable, slot, inElement);
+			return variable && ForEachSteps::AssignElementInPlace(*this, *variable, slot, inElement);
 		};
 		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), assign, clause, inPlace);
 	}

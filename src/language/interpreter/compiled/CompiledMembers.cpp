@@ -120,52 +120,6 @@ bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioOb
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
-{
-	if (ioCollection.IsShared() || !ioCollection.IsWritable())
-		return false;
-	PathKey key;
-	// A lone variable's number read where it is (a For counter's real, a long); the rest on the
-	// number path.
-	const CompiledOperand& operand = inLine.fEnd.fOperations[0].fOperand;
-	NumberValue index;
-	if (inLine.fEnd.fShape == CompiledExpression::Shape::kOperand && operand.fSource == CompiledSource::kVariable) {
-		const VQzVariable* counter = Bind(operand.fIndex);
-		if (!counter)
-			return false;
-		const LanguageValue& held = counter->GetCell();
-		if (held.fKind == lkReal) {
-			index.fKind = lkReal;
-			index.fReal = CellGet<double>(&held, kValueOffset);
-		} else if (held.fKind == lkLongInteger) {
-			index.fKind = lkLongInteger;
-			index.fLong = CellGet<int32_t>(&held, kValueOffset);
-		} else {
-			return false;
-		}
-	} else if (!EvaluateNumbersApart(inLine.fEnd, index)) {
-		return false;
-	}
-	NumberValue number;
-	if (!KeyOfNumber(index, key) || key.fIndex < 0 || !EvaluateNumbersApart(inLine.fValue, number))
-		return false;
-	// The value's JSON form (a long a real), written over the element.
-	bool written;
-	switch (number.fKind) {
-		case lkReal: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_number, number.fReal); break;
-		case lkLongInteger: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_number, Real(number.fLong)); break;
-		case lkBoolean: written = ioCollection.SetNthPlain(VSize(key.fIndex), number.fBoolean ? JSON_true : JSON_false, 0); break;
-		default: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_null, 0); break;
-	}
-	// A collection that cannot grow so far: the walk raises it.
-	if (!written)
-		return false;
-	// Nothing was called on the number path.
-	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
-		EndCalls();
-	return true;
-}
-
 namespace {
 
 // Whether a "$o[$k]:=value" line's value starts with "$o[$k]" and goes on: its key loaded from
@@ -183,39 +137,142 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
-[[gnu::always_inline]] inline bool CompiledRun::UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
-{
-	// The read's real in register 0 combined with a number constant, or with a property's number
-	// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
-	// / and %; a comparison or another operand is RunNumbersFrom's.
-	const CompiledOperation& combine = inOperations[inCount - 1];
-	if (combine.fCode != Instruction::kCombine || inOperations[1].fTarget != 0 || combine.fTarget != 0)
-		return false;
-	double by;
-	if (inCount == 3 && combine.fOperand.fSource == CompiledSource::kConstant) {
-		const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-		if (constant.fKind == lkReal)
-			by = operators::Signed(constant.fReal, combine.fMinus);
-		else if (constant.fKind == lkLongInteger)
-			by = double(operators::Signed(constant.fLong, combine.fMinus));
-		else
+// The parts of the member steps inline in them, which read the run's state.
+struct CompiledRun::MemberSteps {
+	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
+	// changed nor raised, for the general road.
+	[[gnu::always_inline]] static bool StoreCollectionNumber(CompiledRun& ioRun, const CompiledLine& inLine, VJSONArray& ioCollection)
+	{
+		if (ioCollection.IsShared() || !ioCollection.IsWritable())
 			return false;
-	} else if (inCount == 4 && combine.fOperand.fSource == CompiledSource::kRegister) {
-		const CompiledOperation& member = inOperations[2];
-		if (member.fCode != Instruction::kMember || member.fTarget == 0 || combine.fOperand.fIndex != member.fTarget || !ReadNumberMember(member))
+		PathKey key;
+		// A lone variable's number read where it is (a For counter's real, a long); the rest on the
+		// number path.
+		const CompiledOperand& operand = inLine.fEnd.fOperations[0].fOperand;
+		NumberValue index;
+		if (inLine.fEnd.fShape == CompiledExpression::Shape::kOperand && operand.fSource == CompiledSource::kVariable) {
+			const VQzVariable* counter = ioRun.Bind(operand.fIndex);
+			if (!counter)
+				return false;
+			const LanguageValue& held = counter->GetCell();
+			if (held.fKind == lkReal) {
+				index.fKind = lkReal;
+				index.fReal = CellGet<double>(&held, kValueOffset);
+			} else if (held.fKind == lkLongInteger) {
+				index.fKind = lkLongInteger;
+				index.fLong = CellGet<int32_t>(&held, kValueOffset);
+			} else {
+				return false;
+			}
+		} else if (!ioRun.EvaluateNumbersApart(inLine.fEnd, index)) {
 			return false;
-		const NumberValue& read = fNumbers[member.fTarget];
-		if (read.fKind == lkReal)
-			by = operators::Signed(read.fReal, combine.fMinus);
-		else if (read.fKind == lkLongInteger)
-			by = double(operators::Signed(read.fLong, combine.fMinus));
-		else
+		}
+		NumberValue number;
+		if (!KeyOfNumber(index, key) || key.fIndex < 0 || !ioRun.EvaluateNumbersApart(inLine.fValue, number))
 			return false;
-	} else {
-		return false;
+		// The value's JSON form (a long a real), written over the element.
+		bool written;
+		switch (number.fKind) {
+			case lkReal: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_number, number.fReal); break;
+			case lkLongInteger: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_number, Real(number.fLong)); break;
+			case lkBoolean: written = ioCollection.SetNthPlain(VSize(key.fIndex), number.fBoolean ? JSON_true : JSON_false, 0); break;
+			default: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_null, 0); break;
+		}
+		// A collection that cannot grow so far: the walk raises it.
+		if (!written)
+			return false;
+		// Nothing was called on the number path.
+		if (ioRun.fMadeCalls != 0 || ioRun.fCallFailed) [[unlikely]]
+			ioRun.EndCalls();
+		return true;
 	}
-	return operators::CombineReals(ioNumber, by, combine.fOperator);
-}
+
+	// "$o[$k]:=$o[$k] op constant" or "... op $p.name" (inOperations: the value's inCount): the
+	// property's number ioNumber combined with the constant or the property's number; false,
+	// ioNumber as it is, for any other steps past the read.
+	[[gnu::always_inline]] static bool UpdatesByOperand(CompiledRun& ioRun, const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
+	{
+		// The read's real in register 0 combined with a number constant, or with a property's number
+		// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
+		// / and %; a comparison or another operand is RunNumbersFrom's.
+		const CompiledOperation& combine = inOperations[inCount - 1];
+		if (combine.fCode != Instruction::kCombine || inOperations[1].fTarget != 0 || combine.fTarget != 0)
+			return false;
+		double by;
+		if (inCount == 3 && combine.fOperand.fSource == CompiledSource::kConstant) {
+			const CompiledConstant& constant = ioRun.fMethod.GetConstant(combine.fOperand.fIndex);
+			if (constant.fKind == lkReal)
+				by = operators::Signed(constant.fReal, combine.fMinus);
+			else if (constant.fKind == lkLongInteger)
+				by = double(operators::Signed(constant.fLong, combine.fMinus));
+			else
+				return false;
+		} else if (inCount == 4 && combine.fOperand.fSource == CompiledSource::kRegister) {
+			const CompiledOperation& member = inOperations[2];
+			if (member.fCode != Instruction::kMember || member.fTarget == 0 || combine.fOperand.fIndex != member.fTarget || !ioRun.ReadNumberMember(member))
+				return false;
+			const NumberValue& read = ioRun.fNumbers[member.fTarget];
+			if (read.fKind == lkReal)
+				by = operators::Signed(read.fReal, combine.fMinus);
+			else if (read.fKind == lkLongInteger)
+				by = double(operators::Signed(read.fLong, combine.fMinus));
+			else
+				return false;
+		} else {
+			return false;
+		}
+		return operators::CombineReals(ioNumber, by, combine.fOperator);
+	}
+
+	// "$c.push(x...)" on the collection of the variable itself, the member kept under the last
+	// generation being Push (the usual case after the first call): the values evaluated and moved
+	// in without the member's target made. 1 done, 0 the line's evaluation failed (as
+	// EndFailedEvaluation answers: the walk takes it), -1 nothing done (the general road).
+	[[gnu::always_inline]] static int PushOnLine(CompiledRun& ioRun, const CompiledLine& inLine)
+	{
+		const VQzVariable* variable = ioRun.Bind(inLine.fSlot);
+		if (!variable || variable->GetCell().fKind != lkCollection)
+			return -1;
+		auto* const collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+		const CompiledRunScratch::KeptMember& kept = ioRun.fScratch->fMembers[inLine.fPath[0]];
+		if (!collection || kept.fEpoch != command_memo::ReadSyntaxGeneration() || !kept.fFunction || kept.fFunction->GetBody() != &CollectionMembers::Push)
+			return -1;
+		// Held while the values are evaluated, as the general road's target holds it, unless they
+		// run no code (fMemberUnheld): the variable holds it then, unchanged.
+		VRefPtr<IRefCountable> hold(inLine.fMemberUnheld ? nullptr : collection);
+		if (!ioRun.Evaluate(inLine.fValue))
+			return ioRun.EndFailedEvaluation() ? 1 : 0;
+		// A value that is a call's result alone ("$c.push(object_create(...))") taken from the call:
+		// an object or a collection moved in line into its register (empty: its load was passed over).
+		for (const uint16_t at : inLine.fCommand->fMovedResults) {
+			const CompiledOperation& load = inLine.fValue.fOperations[at];
+			LanguageValue& result = ioRun.fCallResults[load.fOperand.fIndex];
+			LanguageValue& target = ioRun.fRegisters[load.fTarget];
+			if ((result.fKind == lkObject || result.fKind == lkCollection) && target.fKind == lkUndefined) [[likely]] {
+				CopyCellBytes(target, result);
+				target.fMode = 0;
+				result.fKind = lkUndefined; // its mode stays, for a put back
+			} else if (!ioRun.TakeMemberArgument(load)) {
+				ioRun.PutBackMemberArguments(inLine);
+				return ioRun.EndFailedEvaluation() ? 1 : 0;
+			}
+		}
+		const size_t count = inLine.fCommand->fArguments.size();
+		if (CollectionMembers::PushCells(*collection, &ioRun.fRegisters[1], int32_t(count))) {
+			ioRun.ClearRegisters();
+			ioRun.EndCalls();
+			return 1;
+		}
+		// Values Push does not take as they stand: the member called with them, on the line.
+		MemberTarget target;
+		if (!ioRun.FindMemberOf(lkCollection, collection, inLine.fPath[0], false, target)) {
+			ioRun.ClearRegisters();
+			return 0;
+		}
+		ioRun.EnsureBound();
+		return ioRun.CallFoundMember(inLine, target) ? 1 : 0;
+	}
+};
 
 bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
@@ -242,7 +299,7 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 		const size_t count = inLine.fValue.fOperations.size();
 		const double property = ioObject.GetValueAt(VIndex(read)).GetNumber();
 		double updated = property;
-		if (UpdatesByOperand(operations, count, updated)) {
+		if (MemberSteps::UpdatesByOperand(*this, operations, count, updated)) {
 			number.fKind = lkReal;
 			number.fReal = updated;
 			at = read;
@@ -313,7 +370,7 @@ bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 	};
 	if (cell.fKind == lkCollection) {
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
-		if (!collection || !StoreCollectionNumber(inLine, *collection))
+		if (!collection || !MemberSteps::StoreCollectionNumber(*this, inLine, *collection))
 			return false;
 	} else if (cell.fKind == lkObject) {
 		auto* object = static_cast<VJSONObject*>(GetCellReference(cell));
@@ -829,62 +886,18 @@ void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
 		PutBackMovedResult(inLine.fValue.fOperations[at]);
 }
 
-// "$c.push(x...)" on the collection of the variable itself, the member kept under the last
-// generation being Push (the usual case after the first call): the values evaluated and moved
-// in without the member's target made. 1 done, 0 the line's evaluation failed (as
-// EndFailedEvaluation answers: the walk takes it), -1 nothing done (the general road).
-inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
-{
-	const VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->GetCell().fKind != lkCollection)
-		return -1;
-	auto* const collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
-	const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inLine.fPath[0]];
-	if (!collection || kept.fEpoch != command_memo::ReadSyntaxGeneration() || !kept.fFunction || kept.fFunction->GetBody() != &CollectionMembers::Push)
-		return -1;
-	// Held while the values are evaluated, as the general road's target holds it, unless they
-	// run no code (fMemberUnheld): the variable holds it then, unchanged.
-	VRefPtr<IRefCountable> hold(inLine.fMemberUnheld ? nullptr : collection);
-	if (!Evaluate(inLine.fValue))
-		return EndFailedEvaluation() ? 1 : 0;
-	// A value that is a call's result alone ("$c.push(object_create(...))") taken from the call:
-	// an object or a collection moved in line into its register (empty: its load was passed over).
-	for (const uint16_t at : inLine.fCommand->fMovedResults) {
-		const CompiledOperation& load = inLine.fValue.fOperations[at];
-		LanguageValue& result = fCallResults[load.fOperand.fIndex];
-		LanguageValue& target = fRegisters[load.fTarget];
-		if ((result.fKind == lkObject || result.fKind == lkCollection) && target.fKind == lkUndefined) [[likely]] {
-			CopyCellBytes(target, result);
-			target.fMode = 0;
-			result.fKind = lkUndefined; // its mode stays, for a put back
-		} else if (!TakeMemberArgument(load)) {
-			PutBackMemberArguments(inLine);
-			return EndFailedEvaluation() ? 1 : 0;
-		}
-	}
-	const size_t count = inLine.fCommand->fArguments.size();
-	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(count))) {
-		ClearRegisters();
-		EndCalls();
-		return 1;
-	}
-	// Values Push does not take as they stand: the member called with them.
-	MemberTarget target;
-	if (!FindMemberOf(lkCollection, collection, inLine.fPath[0], false, target)) {
-		ClearRegisters();
-		return 0;
-	}
-	return CallFoundMember(inLine, target) ? 1 : 0;
-}
-
 bool CompiledRun::RunPushLine(const CompiledLine& inLine)
 {
-	BindLine();
-	const int pushed = PushOnLine(inLine);
+	// Bound when something reads the line: a call among the values, the member called, the
+	// walk (a callee's push then makes no frame).
+	fBindPending = true;
+	const int pushed = MemberSteps::PushOnLine(*this, inLine);
 	if (pushed < 0)
 		return false;
-	if (pushed == 0)
+	if (pushed == 0) {
+		EnsureBound();
 		WalkUnstoredLine();
+	}
 	CheckStop();
 	if (pushed > 0 && inLine.fBeforeEndFor)
 		StepForAfter(fRun.fLine);

@@ -395,10 +395,11 @@ struct CompiledLine {
 	// no property is read): nothing can change the variable while they are evaluated, so its
 	// collection is not held then (a member called after is, as it may run code).
 	bool fMemberUnheld = false;
-	// A kForEach line whose body only tests and assigns other locals on values that run no code
-	// (nothing in it can write the loop variable, change a collection or keep the variable's
+	// A kForEach line whose body only tests and assigns other locals (or elements of other local
+	// arrays, which it may also grow and shrink) on values that run no code (nothing in it can
+	// write the loop variable, change a collection or keep the variable's
 	// value but by a copy of its own): its variable, a local, may hold each element of a
-	// collection without a reference of its own (CompiledRun::StepForEachInPlace).
+	// collection without a reference of its own (CompiledRun::ForEachSteps::StepForEachInPlace).
 	bool fBorrowsElement = false;
 	// An assignment of a variable with calls whose value first loads that variable ("$s:=$s+
 	// f(x)"): a text it holds grows in place, as the line's append target.

@@ -733,32 +733,22 @@ private:
 	[[gnu::noinline]] void TestConditionBranches(const CompiledLine& inCase, size_t inFrom);
 	[[gnu::noinline]] void TestTextBranches(const CompiledLine& inCase, size_t inFrom);
 	[[gnu::noinline]] void TestNumberBranchesApart(const CompiledLine& inCase, size_t inFrom);
-	// A run of branches comparing variables with text constants answered in one step, from
-	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
-	// run's end, or at a branch its test must answer).
-	bool AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt);
 	// The same for a run not told plain, each pattern told or tested on its own; false with
 	// ioAt where the answer stopped.
 	[[gnu::noinline]] bool AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts, size_t& ioAt, size_t inEnd, const ulmo::VCollator& inCollator);
 	// The run from inAt to inEnd (of the method's fTextBranches) told as TellTextRun tells it,
 	// and when plain its branches ranked; null for a branch that starts no run.
 	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun* TellRankedRun(size_t inFirst, size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
-	// For a Case of with runs of branches comparing an operand's real with a constant, each run
-	// answered in one step as AnswerNumberBranches answers it.
-	void TestNumberBranches(const CompiledLine& inCase, size_t inFrom);
-	// The run of such branches from ioAt answered on their operands' reals: true with ioAt the
-	// branch taken; false with ioAt past those answered false (at the run's end, or at a branch
-	// whose operand holds no real, which its test must answer).
-	bool AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt);
 	// The run of text branches from the one at inAt (of the method's fTextBranches) told under
 	// the ranks and wildcard: its patterns told that are not yet.
 	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun& TellTextRun(size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
 	// A constant's pattern told under the collator's ranks and wildcard, its cell taken first.
 	const CompiledRunScratch::PlainPattern* TellPattern(uint16_t inConstant, std::u16string_view inPattern, const ulmo::VCollator& inCollator);
-	// A branch (its line, its index) tested as a condition: 1 taken, 0 not, -1 failed (where the
-	// tests resume is set).
-	int TestBranch(int32_t inLine, size_t inAt);
-	[[gnu::noinline]] int TestBranchApart(int32_t inLine, size_t inAt); // out of the loop over texts
+	// A branch tested as a condition out of the loop over texts (CaseSteps::TestBranch).
+	[[gnu::noinline]] int TestBranchApart(int32_t inLine, size_t inAt);
+	// Their parts inline in them, their source's own: a run of text or number branches answered
+	// in one step, a branch tested as a condition.
+	struct CaseSteps;
 	// --- Registers
 	void ClearRegisters()
 	{
@@ -863,16 +853,12 @@ private:
 	// StoreMember's "$o.name:=value" of a value the number path takes into a property a plain
 	// object has; false, nothing changed nor raised, for the general road.
 	bool StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject);
-	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
-	// changed nor raised, for the general road.
-	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
+	// Its parts inline in the member steps, their sources' own (a plain collection's number
+	// element, a property's update by an operand, a push on the line).
+	struct MemberSteps;
 	// The same into a property a plain object has, the key a lone variable's Unicode text; false,
 	// nothing changed, for a new property or anything else.
 	[[gnu::noinline]] bool StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject);
-	// "$o[$k]:=$o[$k] op constant" or "... op $p.name" (inOperations: the value's inCount): the
-	// property's number ioNumber combined with the constant or the property's number; false,
-	// ioNumber as it is, for any other steps past the read.
-	bool UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber);
 	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
 	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
 	// road.
@@ -919,7 +905,6 @@ private:
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
-	int PushOnLine(const CompiledLine& inLine);
 	// A fPushes line run as RunStoreLine runs it, Push's road first (then the step of the End
 	// for after it, fBeforeEndFor); false, nothing done, for the usual road of member calls.
 	[[gnu::noinline]] bool RunPushLine(const CompiledLine& inLine);
@@ -1179,8 +1164,6 @@ private:
 	// Its body road: the body on the frame, the arguments in inPointers (inTexts: the registers
 	// from ioArguments holding texts, inLent: the cells passed where they are).
 	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
-	// The kinds a body takes as they stand in a cell.
-	static bool IsKindTakenAsItStands(uBYTE inKind);
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
 	// A Instruction::kKernelCall: the call's kernel (fixed when compiled, run while the context's
@@ -1234,9 +1217,6 @@ private:
 	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
 	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
 	bool UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit);
-	// The unit at a 1-based place of a variable's text; null when it holds no text or the place
-	// is out of it.
-	const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
 	// A kOperandKernel condition: the call's value (its operation the third from the end, past
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
@@ -1247,8 +1227,6 @@ private:
 	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
 	// done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
-	// The answer of a kOperandKernel condition on the call's value, into the result.
-	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;
@@ -1261,9 +1239,6 @@ private:
 	// and the evaluated cells cleared; false with nothing done.
 	[[gnu::noinline]] bool RunKernelOnCells(int16_t inCommand, LanguageValue* const* ioCells, VQzVariable* const* inVariables, uint32_t inLone, uint32_t inLent, int32_t inCount,
 		VDBLanguageRoot* inRoot, LanguageValue& ioResult);
-	// After a matched call: the argument registers the call read (inTexts the texts among them)
-	// left empty.
-	void ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts);
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
 	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
@@ -1498,15 +1473,9 @@ private:
 	// DoEndForEach.
 	[[gnu::noinline]] int32_t StepOtherElement(RunLoop& ioLoop, const VJSONValue& inElement);
 	[[gnu::noinline]] int32_t StepOtherElementGenerally(RunLoop& ioLoop, const VJSONValue& inElement);
-	// End for each without a clause when the next element goes over a value of its kind in a
-	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
-	int StepForEachInPlace(RunLoop& ioRecord);
-	// The element written over the variable's value of its kind, as the walk's assignment
-	// leaves it; false, nothing changed, for another kind.
-	// With ioLoop, the loop stepped, of fBorrows: a text, object or collection element is
-	// borrowed when the loop Lends() (the cell holds it without a reference of its own,
-	// ioLoop->fBorrowed), and what the cell held is released only if it was not borrowed.
-	bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr);
+	// The For each steps' parts inline in them, their source's own: the element written over the
+	// variable's value of its kind, the usual step of a loop without a clause.
+	struct ForEachSteps;
 	// The loop variable's borrowed element given a reference of its own: its cell then owns
 	// its value as the walk's assignment leaves it.
 	void SettleBorrow(RunLoop& ioRecord);

@@ -41,6 +41,9 @@ public:
 	// value, ioAt at the first step): each step read into the register after inRegister;
 	// ioOperand becomes that register.
 	bool PathOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand);
+	// "$s[[i]]" or "$1[[i]]" (ioOperand the variable or parameter, ioAt at the "[["): the index,
+	// then the character read into the next register, ioOperand.
+	bool CharacterOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand);
 	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
 	// Each line starts afresh: no calls yet, none allowed until the line's kind allows them.
 	void BeginLine()
