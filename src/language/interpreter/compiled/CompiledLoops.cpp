@@ -92,7 +92,7 @@ namespace compiled {
 [[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
 {
 	// The collator as the comparisons fetch it (to join a cached one when there is).
-	const ulmo::VCollator* const collator = TextCollator();
+	const ulmo::VCollator* const collator = TextCompareSteps::TextCollator(*this);
 	if (!collator)
 		return false;
 	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
