@@ -145,11 +145,13 @@ struct CompiledRun::KernelCallSteps {
 				taken = take(i);
 			key = taken ? PackedMatchMemoKeyOf(arguments, int32_t(count), unicode) : 0;
 			taken = key != 0;
+		} else if constexpr (planned) {
+			// (ReadPlannedKernelArguments read them.)
 		} else if constexpr (kCount == 1) {
 			taken = take(0);
 		} else if constexpr (kCount == 2) {
 			taken = take(0) && take(1);
-		} else if constexpr (!planned) {
+		} else {
 			switch (count) {
 				case 1: taken = take(0); break;
 				case 2: taken = take(0) && take(1); break;
@@ -207,7 +209,9 @@ struct CompiledRun::KernelCallSteps {
 	[[gnu::always_inline]] static bool PlannedKernelCallStep(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue* ioArguments)
 	{
 		const CompiledCall& call = *ioRun.fMethod.fCalls[inOperation.fOperand.fIndex];
-		if (CallKernelOf<true>(ioRun, call, inOperation.fOperand.fIndex, inOperation.fOperator, ioArguments)) [[likely]]
+		// One argument (a text's case, a number's text) with its count known.
+		if (inOperation.fOperator == 1 ? CallKernelOf<true, false, 1>(ioRun, call, inOperation.fOperand.fIndex, 1, ioArguments)
+									   : CallKernelOf<true>(ioRun, call, inOperation.fOperand.fIndex, inOperation.fOperator, ioArguments)) [[likely]]
 			return true;
 		// Declined: MakePlannedCall, next, would find the same.
 		ioRun.fPlannedDeclined = &call;
