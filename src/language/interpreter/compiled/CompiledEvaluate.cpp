@@ -201,6 +201,18 @@ struct CompiledRun::EvaluateSteps {
 		return ioRun.TextConstantCell(inOperation.fOperand.fIndex);
 	}
 
+	// A text shared into an emptied register, in line (LoadOperand's road for a text, which the
+	// other kinds take).
+	[[gnu::always_inline]] static bool ShareText(CompiledRun& ioRun, LanguageValue& ioTarget, const LanguageValue& inCell)
+	{
+		if (inCell.fKind != lkUnicodeText) [[unlikely]]
+			return ioRun.LoadOperand(ioTarget, inCell);
+		ioTarget.fKind = lkUnicodeText;
+		ioTarget.fMode = 0;
+		VInlineString::InitCopy(CellBytes(ioTarget) + kInlineStringOffset, CellBytes(inCell) + kInlineStringOffset);
+		return true;
+	}
+
 	// A kLoadRegister step: the target is emptied and takes the register as Combine's first operand.
 	// A register may hold what the views do not give (an object or collection a path ended on, an
 	// element of a picture or pointer array): anything that owns storage is copied as the walk
@@ -272,7 +284,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		continue;
 	stepLoadTextConstant:
 		cell = EvaluateSteps::ClearedForTextConstant(*this, operation, *target);
-		done = cell && LoadOperand(*target, *cell);
+		done = cell && EvaluateSteps::ShareText(*this, *target, *cell);
 		goto finished;
 	stepLendTextConstant:
 		cell = EvaluateSteps::ClearedForTextConstant(*this, operation, *target);
