@@ -153,6 +153,8 @@ const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" }
 // The operators a keyed count or a property is updated by (a modulo rounds reals).
 const char* const kUpdates[] = { "+", "+", "-", "*", "%", "/", "-(-1)*" };
 const char* const kPlaces[] = { "0", "2", "-1", "0.7", "$1" };
+// The kinds a JSON text is read as: its own, a long, a text, an object, a collection, none.
+const char* const kJSONKinds[] = { "12", "9", "2", "38", "42", "99" };
 const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
 // Texts the collator ranks alike or apart: case, accents, ß, the wildcard.
 // Indexes of a collection of three elements read by a counter from 0: in range, past the
@@ -330,6 +332,16 @@ public:
 			fHasObject = true;
 			if (fChooser.Pick(3) == 0)
 				lines += "object_properties_set($o;" + std::string(fChooser.From(kProperties)) + ";" + Operand(inMethod, false) + ")\n";
+			if (fChooser.Pick(3) == 0) {
+				// The object's JSON text and the value read back (laid out now and then), and a
+				// value's text read as a kind (a text that is no JSON, a kind that names none).
+				Sets("j");
+				Sets("r");
+				lines += std::string("$j:=json_text_from_value($o") + (fChooser.Pick(3) == 0 ? ";*" : "") + ")\n$r:=json_text_to_value($j)\n$j:=$j+json_text_from_value(" +
+					Operand(inMethod, false) + ")\n";
+				if (fChooser.Pick(2) == 0)
+					lines += "$r:=json_text_to_value(" + Operand(inMethod, false) + ";" + fChooser.From(kJSONKinds) + ")\n";
+			}
 		}
 		if (fHasArray && fChooser.Pick(3) == 0) {
 			Sets("s");

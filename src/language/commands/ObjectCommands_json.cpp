@@ -257,9 +257,9 @@ bool IsValueOfClass(const LanguageValue& inCell, const VString& inName)
 }
 
 const CommandRow kJSONRows[] = {
-	{ 1217, &JSONTextFromValue, kCommandPreemptive },
+	{ 1217, &JSONTextFromValue, kCommandPreemptive | kCommandChangesNothing },
 	{ 1228, &JSONTextFromArray, kCommandPreemptive },
-	{ 1218, &JSONTextToValue, kCommandPreemptive },
+	{ 1218, &JSONTextToValue, kCommandPreemptive | kCommandChangesNothing },
 	{ 1219, &JSONTextToArray, kCommandPreemptive },
 	{ 1545, &ValueIsOfClass, kCommandPreemptive },
 	{ 1546, &ValueClassName, kCommandPreemptive },

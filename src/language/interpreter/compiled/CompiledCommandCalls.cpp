@@ -335,19 +335,19 @@ bool CompiledRun::CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, 
 {
 	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inIndex, inCount, ioArguments))
 		return true;
-	return CallKernel(inCall, inIndex, inCount, ioArguments);
+	return KernelCallSteps::CallKernel(*this, inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
-	return CallKernelOf<true>(inCall, inIndex, inCount, ioArguments);
+	return KernelCallSteps::CallKernelOf<true>(*this, inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inIndex, inCount, ioArguments))
 		return true;
-	return CallKernelOf<false, true>(inCall, inIndex, inCount, ioArguments);
+	return KernelCallSteps::CallKernelOf<false, true>(*this, inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)
@@ -366,16 +366,16 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 	}
 	// The usual counts known to the call.
 	switch (count) {
-		case 1: return CallKernelOf<false, false, 1>(call, inOperation.fOperand.fIndex, 1, arguments);
-		case 2: return CallKernelOf<false, false, 2>(call, inOperation.fOperand.fIndex, 2, arguments);
-		default: return CallKernel(call, inOperation.fOperand.fIndex, count, arguments);
+		case 1: return KernelCallSteps::CallKernelOf<false, false, 1>(*this, call, inOperation.fOperand.fIndex, 1, arguments);
+		case 2: return KernelCallSteps::CallKernelOf<false, false, 2>(*this, call, inOperation.fOperand.fIndex, 2, arguments);
+		default: return KernelCallSteps::CallKernel(*this, call, inOperation.fOperand.fIndex, count, arguments);
 	}
 }
 
 int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
 {
 	NumberValue value;
-	if (!IsPlainKind(fRun.fResult.fKind) || !OperandKernelOfExpression(inLine.fValue, 1, value)) [[unlikely]]
+	if (!IsPlainKind(fRun.fResult.fKind) || !OperandKernelSteps::OperandKernelOfExpression(*this, inLine.fValue, 1, value)) [[unlikely]]
 		return ConditionWithCalls(inLine);
 	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
 	LanguageValue& result = fRun.fResult;

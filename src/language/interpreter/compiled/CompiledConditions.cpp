@@ -48,11 +48,11 @@ inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16str
 // collator's ranks and wildcard).
 [[gnu::always_inline]] inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
 {
-	TextComparisons comparisons(TextCollator());
+	TextComparisons comparisons = TextCompareSteps::Comparisons(*this);
 	if (!comparisons.fCollator)
 		return -1;
-	if (const CompiledRunScratch::PlainPattern* known = ToldPattern(inConstant, comparisons)) [[likely]]
-		return EqualsToldPattern(inText, *known, comparisons) == inEqual ? 1 : 0;
+	if (const CompiledRunScratch::PlainPattern* known = TextCompareSteps::ToldPattern(*this, inConstant, comparisons)) [[likely]]
+		return TextCompareSteps::EqualsToldPattern(inText, *known, comparisons) == inEqual ? 1 : 0;
 	return CompareTextToPattern(inText, inConstant, inPattern, inEqual, *comparisons.fCollator);
 }
 
@@ -110,8 +110,8 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 
 int CompiledRun::CompareVariableToTextConstant(const CompiledExpression& inExpression)
 {
-	TextComparisons comparisons(TextCollator());
-	return comparisons.fCollator ? CompareVariableToConstantUnder(inExpression, comparisons) : -1;
+	TextComparisons comparisons = TextCompareSteps::Comparisons(*this);
+	return comparisons.fCollator ? TextCompareSteps::CompareVariableToConstantUnder(*this, inExpression, comparisons) : -1;
 }
 
 int CompiledRun::CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator)
@@ -209,9 +209,9 @@ int CompiledRun::ConditionOfTextPattern(const CompiledLine& inLine, std::u16stri
 int CompiledRun::ConditionOfTextConstantOtherwise(const CompiledLine& inLine)
 {
 	// CompareVariableToTextConstant inline.
-	TextComparisons comparisons(TextCollator());
+	TextComparisons comparisons = TextCompareSteps::Comparisons(*this);
 	if (comparisons.fCollator)
-		if (const int answer = CompareVariableToConstantUnder(inLine.fValue, comparisons); answer >= 0)
+		if (const int answer = TextCompareSteps::CompareVariableToConstantUnder(*this, inLine.fValue, comparisons); answer >= 0)
 			return AnswerCondition(answer);
 	return ConditionOfTwoOperands(inLine);
 }

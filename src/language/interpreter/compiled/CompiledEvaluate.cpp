@@ -26,40 +26,6 @@
 
 namespace compiled {
 
-// CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
-// longs; false, with nothing done, for any other kinds or an operator it leaves to the general
-// road.
-[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong)
-{
-	const uBYTE left = ioAccumulated.fKind;
-	const uBYTE right = inOperand.fKind;
-	bool answer = false;
-	if (left == lkLongInteger && right == lkLongInteger) {
-		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
-		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
-		if (inMinus)
-			b = operators::Negated(b);
-		double quotient = 0;
-		switch (operators::OperateLongs(a, b, inOperator, quotient, answer)) {
-			case operators::Outcome::kLong: CellSet<int32_t>(&ioAccumulated, kValueOffset, a); return true;
-			case operators::Outcome::kReal: operators::SetReal(ioAccumulated, quotient); return true;
-			case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;
-			default: return false;
-		}
-	}
-	if ((left != lkReal && left != lkLongInteger) || (right != lkReal && right != lkLongInteger))
-		return false;
-	double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
-	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
-	if (inMinus)
-		b = right == lkReal ? operators::Negated(b) : double(operators::Negated(CellGet<int32_t>(&inOperand, kValueOffset)));
-	switch (operators::OperateReals(a, b, inOperator, answer, [this] { return Precision(); }, right == lkReal && !inMinus ? inRealLong : nullptr)) {
-		case operators::Outcome::kReal: operators::SetReal(ioAccumulated, a); return true;
-		case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;
-		default: return false;
-	}
-}
-
 namespace {
 
 // The kinds the operators take as they stand (what View gives), and of them those a first
@@ -94,115 +60,178 @@ static_assert(lkUnicodeText < 64 && lkTime < 64, "the kinds are bits of one word
 
 } // namespace
 
+// EvaluateFrom's steps that take more than a few lines, in line in its loop.
+struct CompiledRun::EvaluateSteps {
+	// CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
+	// longs; false, with nothing done, for any other kinds or an operator it leaves to the general
+	// road.
+	[[gnu::always_inline]] static bool CombineNumberCells(CompiledRun& ioRun, LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong = nullptr)
+	{
+		const uBYTE left = ioAccumulated.fKind;
+		const uBYTE right = inOperand.fKind;
+		bool answer = false;
+		if (left == lkLongInteger && right == lkLongInteger) {
+			int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+			int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
+			if (inMinus)
+				b = operators::Negated(b);
+			double quotient = 0;
+			switch (operators::OperateLongs(a, b, inOperator, quotient, answer)) {
+				case operators::Outcome::kLong: CellSet<int32_t>(&ioAccumulated, kValueOffset, a); return true;
+				case operators::Outcome::kReal: operators::SetReal(ioAccumulated, quotient); return true;
+				case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;
+				default: return false;
+			}
+		}
+		if ((left != lkReal && left != lkLongInteger) || (right != lkReal && right != lkLongInteger))
+			return false;
+		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
+		if (inMinus)
+			b = right == lkReal ? operators::Negated(b) : double(operators::Negated(CellGet<int32_t>(&inOperand, kValueOffset)));
+		switch (operators::OperateReals(a, b, inOperator, answer, [&ioRun] { return ioRun.Precision(); }, right == lkReal && !inMinus ? inRealLong : nullptr)) {
+			case operators::Outcome::kReal: operators::SetReal(ioAccumulated, a); return true;
+			case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;
+			default: return false;
+		}
+	}
+
+	// A text constant's cell lent to a register.
+	[[gnu::always_inline]] static bool LendTextConstantStep(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+	{
+		// A reference from the reserve, inline (the constant's cell is this run's scratch's,
+		// read and written by this run alone); else LendTextConstant takes one of its own.
+		if (const uint32_t kept = CellGet<uint32_t>(&inCell, kTextReserveOffset); kept != 0 && inCell.fKind == lkUnicodeText) [[likely]] {
+			CellSet<uint32_t>(const_cast<LanguageValue*>(&inCell), kTextReserveOffset, kept - 1);
+			std::memcpy(&ioTarget, &inCell, kTextCellBytes);
+			ioTarget.fMode = 0;
+			CellSet<uLONG>(&ioTarget, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+			CellSet<uint32_t>(&ioTarget, kLentConstantOffset, uint32_t(inOperation.fOperand.fIndex) + 1);
+			return true;
+		}
+		return ioRun.LendTextConstant(ioTarget, inCell, inOperation.fOperand.fIndex);
+	}
+
+	// A first operand with a sign or an operator before it.
+	[[gnu::always_inline]] static bool LoadSignedOperand(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue& ioTarget)
+	{
+		const LanguageValue* const operand = ioRun.View(inOperation.fOperand);
+		if (!operand) [[unlikely]]
+			return ioRun.LoadReference(inOperation, ioTarget);
+		if (inOperation.fOperator == OpMultiply && !inOperation.fMinus)
+			return ioRun.Combine(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
+		return ioRun.CombineOperand(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
+	}
+
+	// A text appended to a register's text in its buffer: past the line's append target that
+	// shares it, or in place while the buffer takes it.
+	[[gnu::always_inline]] static bool AppendsInPlace(CompiledRun& ioRun, LanguageValue& ioTarget, const LanguageValue& inOperand)
+	{
+		uBYTE* const record = CellBytes(ioTarget) + kInlineStringOffset;
+		const std::u16string_view piece = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+		return (ioRun.fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*ioRun.fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece);
+	}
+
+	// An operand combined into its register. Texts added one after another into the same register:
+	// each in place while the value's buffer takes it; the first it does not take joined at once
+	// with the texts the next operations add (ioAt past them).
+	[[gnu::always_inline]] static bool CombineStep(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd)
+	{
+		if (!inOperand) [[unlikely]]
+			return false;
+		if (inOperation.fJoinsNext && ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
+			if (AppendsInPlace(ioRun, ioTarget, *inOperand))
+				return true;
+			ioAt = ioRun.JoinTexts(ioTarget, *inOperand, ioAt, inEnd);
+			return ioAt != nullptr;
+		}
+		return ioRun.Combine(ioTarget, *inOperand, inOperation.fOperator, inOperation.fMinus);
+	}
+
+	// A kJoinFromView step: the view its load made begins its join here (true), copied out with
+	// the pieces; a register its load did not view, or an operand that is no text, takes the
+	// combination's road (a view as a text of its own).
+	[[gnu::always_inline]] static bool JoinsFromView(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand)
+	{
+		if (!inOperand || ((ioRun.fViewed >> inOperation.fTarget) & 1) == 0)
+			return false;
+		if (ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
+			ioRun.fViewed &= ~(uint32_t(1) << inOperation.fTarget);
+			return true;
+		}
+		ioRun.OwnView(ioTarget, inOperation.fTarget);
+		return false;
+	}
+
+	// A kViewForJoin step: nothing before the join reads the register or can change the cell (a
+	// parameter or a local of this run; the steps between are loads, combinations and kernels'
+	// calls on other registers), so a text's record is copied as it stands, without a reference
+	// (true). The line's append target is loaded as it is, for the join to grow its buffer in place.
+	[[gnu::always_inline]] static bool ViewsForJoin(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+	{
+		if (inCell.fKind != lkUnicodeText || &inCell == ioRun.fAppendTarget)
+			return false;
+		ClearRegister(ioTarget);
+		std::memcpy(&ioTarget, &inCell, kTextCellBytes);
+		ioTarget.fMode = 0;
+		ioRun.fViewed |= uint32_t(1) << inOperation.fTarget;
+		return true;
+	}
+
+	// A kArrayCall step: MakeCall's road to its planned call, tried first.
+	[[gnu::always_inline]] static bool RunsArrayStepAtOnce(CompiledRun& ioRun, const CompiledCall& inCall)
+	{
+		if ((inCall.fAfterLocals && ioRun.fRun.fLocalsPointed) || inCall.fChecksBefore || !ioRun.RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, ioRun.fCallResults[inCall.fOrdinal], nullptr))
+			return false;
+		ioRun.fMadeCalls = inCall.fOrdinal + 1;
+		return true;
+	}
+
+	// Whether the line made the operation's call already.
+	[[gnu::always_inline]] static bool MadeBefore(const CompiledRun& inRun, const CompiledOperation& inOperation)
+	{
+		const CompiledCall& call = *inRun.fMethod.fCalls[inOperation.fOperand.fIndex];
+		return (call.fNested ? call.fOuter : call.fOrdinal) < inRun.fMadeCalls;
+	}
+
+	// A register cleared for a text constant, and the constant's cell (null when it cannot be had).
+	[[gnu::always_inline]] static const LanguageValue* ClearedForTextConstant(CompiledRun& ioRun, const CompiledOperation& inOperation, LanguageValue& ioTarget)
+	{
+		ClearRegister(ioTarget);
+		return ioRun.TextConstantCell(inOperation.fOperand.fIndex);
+	}
+
+	// A text shared into an emptied register, in line (LoadOperand's road for a text, which the
+	// other kinds take).
+	[[gnu::always_inline]] static bool ShareText(CompiledRun& ioRun, LanguageValue& ioTarget, const LanguageValue& inCell)
+	{
+		if (inCell.fKind != lkUnicodeText) [[unlikely]]
+			return ioRun.LoadOperand(ioTarget, inCell);
+		ioTarget.fKind = lkUnicodeText;
+		ioTarget.fMode = 0;
+		VInlineString::InitCopy(CellBytes(ioTarget) + kInlineStringOffset, CellBytes(inCell) + kInlineStringOffset);
+		return true;
+	}
+
+	// A kLoadRegister step: the target is emptied and takes the register as Combine's first operand.
+	// A register may hold what the views do not give (an object or collection a path ended on, an
+	// element of a picture or pointer array): anything that owns storage is copied as the walk
+	// copies it, so that the two registers never share it.
+	[[gnu::always_inline]] static bool LoadFromRegister(CompiledRun& ioRun, LanguageValue& ioTarget, const LanguageValue& inRegister)
+	{
+		ClearRegister(ioTarget);
+		if (IsPlainKind(inRegister.fKind)) [[likely]] {
+			CopyPlainCell(ioTarget, inRegister);
+			return true;
+		}
+		return ioRun.LoadOperand(ioTarget, inRegister);
+	}
+};
+
 const LanguageValue& CompiledRun::UndefinedCell()
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	return kUndefinedCell;
-}
-
-// A text constant's cell lent to a register.
-[[gnu::always_inline]] inline bool CompiledRun::LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
-{
-	// A reference from the reserve, inline (the constant's cell is this run's scratch's,
-	// read and written by this run alone); else LendTextConstant takes one of its own.
-	if (const uint32_t kept = CellGet<uint32_t>(&inCell, kTextReserveOffset); kept != 0 && inCell.fKind == lkUnicodeText) [[likely]] {
-		CellSet<uint32_t>(const_cast<LanguageValue*>(&inCell), kTextReserveOffset, kept - 1);
-		std::memcpy(&ioTarget, &inCell, kTextCellBytes);
-		ioTarget.fMode = 0;
-		CellSet<uLONG>(&ioTarget, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
-		CellSet<uint32_t>(&ioTarget, kLentConstantOffset, uint32_t(inOperation.fOperand.fIndex) + 1);
-		return true;
-	}
-	return LendTextConstant(ioTarget, inCell, inOperation.fOperand.fIndex);
-}
-
-// A first operand with a sign or an operator before it.
-[[gnu::always_inline]] inline bool CompiledRun::LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget)
-{
-	const LanguageValue* const operand = View(inOperation.fOperand);
-	if (!operand) [[unlikely]]
-		return LoadReference(inOperation, ioTarget);
-	if (inOperation.fOperator == OpMultiply && !inOperation.fMinus)
-		return Combine(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
-	return CombineOperand(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
-}
-
-// A text appended to a register's text in its buffer: past the line's append target that
-// shares it, or in place while the buffer takes it.
-[[gnu::always_inline]] inline bool CompiledRun::AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand)
-{
-	uBYTE* const record = CellBytes(ioTarget) + kInlineStringOffset;
-	const std::u16string_view piece = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
-	return (fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece);
-}
-
-// An operand combined into its register. Texts added one after another into the same register:
-// each in place while the value's buffer takes it; the first it does not take joined at once
-// with the texts the next operations add (ioAt past them).
-[[gnu::always_inline]] inline bool CompiledRun::CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd)
-{
-	if (!inOperand) [[unlikely]]
-		return false;
-	if (inOperation.fJoinsNext && ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
-		if (AppendsInPlace(ioTarget, *inOperand))
-			return true;
-		ioAt = JoinTexts(ioTarget, *inOperand, ioAt, inEnd);
-		return ioAt != nullptr;
-	}
-	return Combine(ioTarget, *inOperand, inOperation.fOperator, inOperation.fMinus);
-}
-
-// A kJoinFromView step: the view its load made begins its join here (true), copied out with
-// the pieces; a register its load did not view, or an operand that is no text, takes the
-// combination's road (a view as a text of its own).
-[[gnu::always_inline]] inline bool CompiledRun::JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand)
-{
-	if (!inOperand || ((fViewed >> inOperation.fTarget) & 1) == 0)
-		return false;
-	if (ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
-		fViewed &= ~(uint32_t(1) << inOperation.fTarget);
-		return true;
-	}
-	OwnView(ioTarget, inOperation.fTarget);
-	return false;
-}
-
-// A kViewForJoin step: nothing before the join reads the register or can change the cell (a
-// parameter or a local of this run; the steps between are loads, combinations and kernels'
-// calls on other registers), so a text's record is copied as it stands, without a reference
-// (true). The line's append target is loaded as it is, for the join to grow its buffer in place.
-[[gnu::always_inline]] inline bool CompiledRun::ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
-{
-	if (inCell.fKind != lkUnicodeText || &inCell == fAppendTarget)
-		return false;
-	ClearRegister(ioTarget);
-	std::memcpy(&ioTarget, &inCell, kTextCellBytes);
-	ioTarget.fMode = 0;
-	fViewed |= uint32_t(1) << inOperation.fTarget;
-	return true;
-}
-
-// A kArrayCall step: MakeCall's road to its planned call, tried first.
-[[gnu::always_inline]] inline bool CompiledRun::RunsArrayStepAtOnce(const CompiledCall& inCall)
-{
-	if ((inCall.fAfterLocals && fRun.fLocalsPointed) || inCall.fChecksBefore || !RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], nullptr))
-		return false;
-	fMadeCalls = inCall.fOrdinal + 1;
-	return true;
-}
-
-// Whether the line made the operation's call already.
-[[gnu::always_inline]] inline bool CompiledRun::MadeBefore(const CompiledOperation& inOperation) const
-{
-	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
-	return (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls;
-}
-
-// A register cleared for a text constant, and the constant's cell (null when it cannot be had).
-[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget)
-{
-	ClearRegister(ioTarget);
-	return TextConstantCell(inOperation.fOperand.fIndex);
 }
 
 // An evaluation that failed: the views dropped, the registers cleared unless a failed call
@@ -214,20 +243,6 @@ bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
 	if (!inKeepRegisters)
 		ClearRegisters();
 	return false;
-}
-
-// A kLoadRegister step: the target is emptied and takes the register as Combine's first operand.
-// A register may hold what the views do not give (an object or collection a path ended on, an
-// element of a picture or pointer array): anything that owns storage is copied as the walk
-// copies it, so that the two registers never share it.
-[[gnu::always_inline]] inline bool CompiledRun::LoadFromRegister(LanguageValue& ioTarget, const LanguageValue& inRegister)
-{
-	ClearRegister(ioTarget);
-	if (IsPlainKind(inRegister.fKind)) [[likely]] {
-		CopyPlainCell(ioTarget, inRegister);
-		return true;
-	}
-	return LoadOperand(ioTarget, inRegister);
 }
 
 // The label of each cell instruction, in EvaluateFrom.
@@ -261,22 +276,22 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		goto *kSteps[size_t(step)];
 	stepPassed: continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
-		done = LoadFromRegister(*target, registers[operation.fOperand.fIndex]);
+		done = EvaluateSteps::LoadFromRegister(*this, *target, registers[operation.fOperand.fIndex]);
 		goto finished;
 	stepLoadConstant:
 		ClearRegister(*target);
 		CopyPlainCell(*target, fMethod.GetConstant(operation.fOperand.fIndex).fValue);
 		continue;
 	stepLoadTextConstant:
-		cell = ClearedForTextConstant(operation, *target);
-		done = cell && LoadOperand(*target, *cell);
+		cell = EvaluateSteps::ClearedForTextConstant(*this, operation, *target);
+		done = cell && EvaluateSteps::ShareText(*this, *target, *cell);
 		goto finished;
 	stepLendTextConstant:
-		cell = ClearedForTextConstant(operation, *target);
-		done = cell && LendTextConstantStep(operation, *target, *cell);
+		cell = EvaluateSteps::ClearedForTextConstant(*this, operation, *target);
+		done = cell && EvaluateSteps::LendTextConstantStep(*this, operation, *target, *cell);
 		goto finished;
 	stepStartTextConstant:
-		cell = ClearedForTextConstant(operation, *target);
+		cell = EvaluateSteps::ClearedForTextConstant(*this, operation, *target);
 		done = cell && StartText(*target, *cell, operation.fMember);
 		goto finished;
 	stepLoadVariable:
@@ -293,7 +308,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		// view, or an operand that is no text, takes the combination's road (a view as a text of
 		// its own), a lone piece the append's.
 		operand = View(operation.fOperand);
-		if (!JoinsFromView(operation, *target, operand)) {
+		if (!EvaluateSteps::JoinsFromView(*this, operation, *target, operand)) {
 			if (operation.fJoinsNext)
 				goto combine;
 			goto append;
@@ -307,7 +322,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepViewResultForJoin:
 		cell = &fCallResults[operation.fOperand.fIndex];
 	view:
-		if (ViewsForJoin(operation, *target, *cell))
+		if (EvaluateSteps::ViewsForJoin(*this, operation, *target, *cell))
 			continue;
 	load:
 		ClearRegister(*target);
@@ -321,7 +336,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		goto finished;
 	stepLoad:
 		ClearRegister(*target);
-		done = LoadSignedOperand(operation, *target);
+		done = EvaluateSteps::LoadSignedOperand(*this, operation, *target);
 		goto finished;
 	stepCombineRegister:
 		operand = &registers[operation.fOperand.fIndex];
@@ -341,7 +356,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepCombineCallResult:
 		operand = ViewedCell(&fCallResults[operation.fOperand.fIndex]);
 	combine:
-		done = CombineStep(operation, *target, operand, at, end);
+		done = EvaluateSteps::CombineStep(*this, operation, *target, operand, at, end);
 		goto finished;
 		// Numbers combined in place; other kinds as kCombine's steps of the same source take them.
 	stepNumberRegister:
@@ -350,11 +365,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepNumberConstant:
 		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
 		// A modulo by a real constant takes the long the compiler rounded it to.
-		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus, &fMethod.GetConstant(operation.fOperand.fIndex).fNearest)) [[likely]]
+		if (EvaluateSteps::CombineNumberCells(*this, *target, *operand, operation.fOperator, operation.fMinus, &fMethod.GetConstant(operation.fOperand.fIndex).fNearest)) [[likely]]
 			continue;
 		goto combine;
 	numbers:
-		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
+		if (EvaluateSteps::CombineNumberCells(*this, *target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
 		goto combine;
 	stepNumberVariable:
@@ -366,7 +381,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepNumberCallResult:
 		cell = &fCallResults[operation.fOperand.fIndex];
 	cellNumbers:
-		if (CombineNumberCells(*target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
+		if (EvaluateSteps::CombineNumberCells(*this, *target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
 		operand = ViewedCell(cell);
 		goto combine;
@@ -388,7 +403,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	append:
 		if (!operand || operand->fKind != lkUnicodeText || target->fKind != lkUnicodeText) [[unlikely]]
 			goto combine;
-		done = AppendsInPlace(*target, *operand) || AppendToSharedText(*target, *operand);
+		done = EvaluateSteps::AppendsInPlace(*this, *target, *operand) || AppendToSharedText(*target, *operand);
 		goto finished;
 	stepCompareTexts:
 		operand = View(operation.fOperand);
@@ -399,19 +414,19 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	// A call this line made already keeps its result (its arguments, read again, are left in
 	// their registers for ClearRegisters).
 	stepKernelCall:
-		if ((kPastCalls && MadeBefore(operation)) || KernelCallStep(operation, target)) [[likely]]
+		if ((kPastCalls && EvaluateSteps::MadeBefore(*this, operation)) || KernelCallSteps::KernelCallStep(*this, operation, target)) [[likely]]
 			continue;
 		goto makeCall;
 	stepPlannedKernelCall:
-		if ((kPastCalls && MadeBefore(operation)) || PlannedKernelCallStep(operation, target)) [[likely]]
+		if ((kPastCalls && EvaluateSteps::MadeBefore(*this, operation)) || KernelCallSteps::PlannedKernelCallStep(*this, operation, target)) [[likely]]
 			continue;
 		goto makeCall;
 	stepArrayCall:
-		if ((kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls) || RunsArrayStepAtOnce(*fMethod.fCalls[operation.fOperand.fIndex])) [[likely]]
+		if ((kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls) || EvaluateSteps::RunsArrayStepAtOnce(*this, *fMethod.fCalls[operation.fOperand.fIndex])) [[likely]]
 			continue;
 		goto makeCall;
 	stepCall:
-		if (kPastCalls && MadeBefore(operation))
+		if (kPastCalls && EvaluateSteps::MadeBefore(*this, operation))
 			continue;
 	makeCall:
 		if (MakeCall(operation, false, nullptr, false, true))

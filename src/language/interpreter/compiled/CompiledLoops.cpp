@@ -97,7 +97,7 @@ struct CompiledRun::CaseSteps {
 	[[gnu::always_inline]] static bool AnswerTextBranches(CompiledRun& ioRun, const CompiledLine& inCase, size_t& ioAt)
 	{
 		// The collator as the comparisons fetch it (to join a cached one when there is).
-		const ulmo::VCollator* const collator = ioRun.TextCollator();
+		const ulmo::VCollator* const collator = TextCompareSteps::TextCollator(ioRun);
 		if (!collator)
 			return false;
 		const uint8_t* const rank = collator->GetPlainPrimaryRanks();

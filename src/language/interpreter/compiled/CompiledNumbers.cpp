@@ -324,7 +324,7 @@ handleRealCall:
 		return false;
 	QZ_REAL_NEXT();
 handleRealKernelCall:
-	if (!kCalls || !(OperandKernelStep(*operation, registers + operation->fTarget) || KernelCallOnReals(*operation, registers + operation->fTarget)))
+	if (!kCalls || !(OperandKernelSteps::OperandKernelStep(*this, *operation, registers + operation->fTarget) || KernelCallOnReals(*operation, registers + operation->fTarget)))
 		return false;
 	QZ_REAL_NEXT();
 handleRealLent:

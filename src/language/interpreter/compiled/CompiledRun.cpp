@@ -889,7 +889,7 @@ void CompiledRun::HandOver()
 bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
 {
 	NumberValue number;
-	return OperandKernelOfExpression(inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number));
+	return OperandKernelSteps::OperandKernelOfExpression(*this, inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number));
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::CompareParameter(const CompiledLine& inLine)

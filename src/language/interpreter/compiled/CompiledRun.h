@@ -437,8 +437,6 @@ private:
 	// past the first.
 	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
-	// inRealLong: a real operand's long for a modulo, when known (see CombineReals).
-	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong = nullptr);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool StartText(LanguageValue& outTarget, const LanguageValue& inText, size_t inUnits);
 	// The text so far and the pieces after it in one new buffer of the value's own, made for
@@ -484,26 +482,17 @@ private:
 	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
 	// compare under and the last text found plain, neither of which changes between them.
 	struct TextComparisons {
-		TextComparisons() = default; // nothing set
-		explicit TextComparisons(const ulmo::VCollator* inCollator);
 		const ulmo::VCollator* fCollator;
 		const uint8_t* fRanks;
 		uint32_t fWild;
 		const UniChar* fPlainUnits;
 		size_t fPlainSize;
 	};
-	// The collator texts compare under, null outside the Unicode mode: read once for the
-	// outermost run and the runs it calls directly, and again when the collators' settings
-	// serial moves (a context took another collator or manager).
-	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
+	// The collator texts compare under, the comparisons made under it, the told patterns
+	// (CompiledTextCompare.h).
+	struct TextCompareSteps;
+	// TextCompareSteps::TextCollator's road when the collators' settings serial moved.
 	[[gnu::noinline]] const ulmo::VCollator* FetchTextCollator(uint64_t inSerial);
-	// The constant's pattern as told under the collator's ranks and wildcard, null when it was
-	// not (or for other ones).
-	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons);
-	// A text "=" a told pattern: the plain road's answer (1 equal, 0 not), else the collator's.
-	[[gnu::always_inline]] inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, TextComparisons& ioComparisons);
-	// CompareVariableToTextConstant under the line's comparisons.
-	[[gnu::always_inline]] inline int CompareVariableToConstantUnder(const CompiledExpression& inExpression, TextComparisons& ioComparisons);
 	// Its road for a constant not told yet: the constant's cell taken, the pattern told.
 	[[gnu::noinline]] int CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -608,17 +597,9 @@ private:
 			return TakeTextConstant(inIndex);
 		return &text;
 	}
-	// EvaluateFrom's steps that take more than a few lines (CompiledEvaluate.cpp).
-	bool LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
-	bool LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget);
-	bool LoadFromRegister(LanguageValue& ioTarget, const LanguageValue& inRegister);
-	bool AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand);
-	bool CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd);
-	bool JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand);
-	bool ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
-	bool RunsArrayStepAtOnce(const CompiledCall& inCall);
-	bool MadeBefore(const CompiledOperation& inOperation) const;
-	const LanguageValue* ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	// EvaluateFrom's steps that take more than a few lines, numbers combined in place among them
+	// (CompiledEvaluate.cpp).
+	struct EvaluateSteps;
 	[[gnu::noinline]] bool EvaluationFailed(bool inKeepRegisters);
 	// --- Conditions and branches
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
@@ -1164,55 +1145,52 @@ private:
 	// Its body road: the body on the frame, the arguments in inPointers (inTexts: the registers
 	// from ioArguments holding texts, inLent: the cells passed where they are).
 	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
-	// Nothing raised yet that the body would report: its kernel may give the result.
-	bool NothingRaisedBeforeKernel();
+	// Nothing raised yet that the body would report: its kernel may give the result. Read once
+	// until something else runs or the run raises (ForgetReadings).
+	[[gnu::always_inline]] bool NothingRaisedBeforeKernel()
+	{
+		if ((fReadings & kNothingRaisedRead) != 0) [[likely]]
+			return true;
+		const ulmo::VErrorContext* const errors = TaskErrors();
+		if (!errors || !errors->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+			return false;
+		fReadings |= kNothingRaisedRead;
+		return true;
+	}
 	// A Instruction::kKernelCall: the call's kernel (fixed when compiled, run while the context's
 	// body is the one it stands for) on its inCount arguments where they are (a register from
 	// ioArguments on, or a lent cell), the result in the call's place. True with the call made
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
-	// kernel cannot serve.
-	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// A kKernelCall step: a call of one to three arguments (the usual counts) in line, with no
-	// frame of its own; another count by CallKernelApart.
-	bool KernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
+	// kernel cannot serve. KernelCallSteps::CallKernel, its kKernelCall step (a call of one to
+	// three arguments, the usual counts, in line with no frame of its own; another count by
+	// CallKernelApart), CallKernelOf (a planned call's, its arguments as the plan names them:
+	// CallPlannedKernel; a call of more arguments than a memo key of a byte each holds:
+	// CallLongKernel) and a planned call's step (CompiledKernelCalls.h).
+	struct KernelCallSteps;
 	[[gnu::noinline]] bool CallKernelApart(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
-	// names them (CallPlannedKernel); with kLong, a call of more arguments than a memo key of a
-	// byte each holds (CallLongKernel); with kCount not 0, a call of that many arguments.
-	template <bool kPlanned, bool kLong = false, uint32_t kCount = 0>
-	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// A planned call's arguments for its kernel, read by its plan: by its bits when its values
-	// are each in its register (CompiledCall::fPlanValuesOnly), else by the plan's fields
-	// (ReadPlanFields).
-	bool ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
+	// A planned call's arguments for its kernel by the plan's fields: values in other registers
+	// than their own (KernelCallSteps::ReadPlannedKernelArguments reads them by its bits).
 	[[gnu::noinline]] bool ReadPlanFields(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// A kPlannedKernelCall: CallPlannedKernel straight from the evaluation, its decline noted
 	// for MakePlannedCall.
 	bool PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
-	// A kPlannedKernelCall step: PlannedKernelStep's in the evaluation's loop, with no frame of
-	// its own.
-	bool PlannedKernelCallStep(const CompiledOperation& inOperation, LanguageValue* ioArguments);
 	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
 	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
 	// under the site's verdict for their kinds, nothing raised before. False, nothing done, for
 	// the kernel's road (no verdict, other kinds, a value the kernel declines).
-	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
-	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
-	// call's place. inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit
-	// of a text read where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
+	// OperandKernelSteps (CompiledOperandKernels.h): OperandKernelCells, the verdict and the
+	// cells (null: the real); OperandKernelAnswer, the kernel's value of them; TextKernelAnswer,
+	// the text kernels' (kTextFind, kCharacterCode) for a condition or an assignment of their
+	// value alone; OperandKernelStep, a kKernelCall real step's, its result in the call's place;
+	// OperandKernelOfExpression, the value of an expression's fOperandKernel call, inTail + 2
+	// from its end (a character read as an argument taken where the text holds it).
+	// inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit of a text read
+	// where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
+	struct OperandKernelSteps;
 	static constexpr uint32_t kNoUnitArgument = 0xFF;
-	// kUnit: inUnitArgument may name one.
-	template <bool kPlanned, bool kUnit = false>
-	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
-		uint32_t inUnitArgument = kNoUnitArgument);
-	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
-	// The text kernels' answer (kTextFind, kCharacterCode), for a condition or an assignment of
-	// their value alone: the number road leaves them to KernelCallOnReals.
-	bool TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit);
 	// The count of arguments an fOperandKernel call takes.
 	static uint32_t OperandKernelCount(const CompiledCall& inCall) { return 1 + ((CompiledCall::kTwoArgumentKernels >> uint32_t(inCall.fOperandKernel)) & 1); }
-	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
 	// The unit a condition's character read "$t[[i]]" (inRead, its index loaded by inIndex) would
 	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
 	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
@@ -1221,9 +1199,6 @@ private:
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
-	// The value of an expression's fOperandKernel call, inTail + 2 from its end (a character read
-	// as an argument taken where the text holds it); false, nothing done, for the call's road.
-	bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
 	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
 	// done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
