@@ -1246,31 +1246,31 @@ void CompiledRun::Run()
 	// conditions without calls, which cannot ask for one) are tested against the limit; the
 	// others look themselves (CheckStop).
 	uint32_t limit = 0;
-	if (!StartRun(limit))
+	// The run whose lines the loop runs, which its steps are given.
+	CompiledRun* run = this;
+	if (!run->StartRun(limit))
 		return;
-	// The run the lines' steps are given.
-	CompiledRun& run = *this;
-	const CompiledLine* const lines = fMethod.fLines.data();
+	const CompiledLine* const lines = run->fMethod.fLines.data();
 	// The line to run, then the line after it: the run's line is fRun.fLine, not kept apart.
-	int32_t next = fRun.fLine;
-	VYieldPacer& pacer = *fYieldPacer; // read once: the lines' calls cannot move it
+	int32_t next = run->fRun.fLine;
+	VYieldPacer& pacer = *run->fYieldPacer; // read once: the lines' calls cannot move it
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
 	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing, &&lineAppendsElement };
 	static_assert(std::size(kLines) == size_t(CompiledLine::kAppendsElement) + 1, "a label for every kind of line");
-	const VDBLanguageContext* const errorState = fErrorState;
+	const VDBLanguageContext* const errorState = run->fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
 			// (Through a copy: the line to run stays in a register.)
 			int32_t at = next;
-			YieldInRun(at, limit);
+			run->YieldInRun(at, limit);
 			next = at;
 			yielded = true;
 		}
 		const CompiledLine& line = lines[next - 1];
-		fNext = line.fFollow;
-		if (yielded && HasError()) [[unlikely]]
+		run->fNext = line.fFollow;
+		if (yielded && run->HasError()) [[unlikely]]
 			goto lineDone;
 		goto *kLines[line.fDispatch];
 	lineFollowPassing:
@@ -1278,165 +1278,165 @@ void CompiledRun::Run()
 		pacer.Count(line.fFollowPassed);
 		goto *kLines[size_t(line.fKind)];
 	lineTokenWalk:
-		WalkLine();
-		CheckStop();
+		run->WalkLine();
+		run->CheckStop();
 		goto lineDone;
 	lineAssignVariable: {
-		if (line.fUpdatesNumber && LineSteps::UpdateNumber(run, line, *line.fUpdateConstant))
+		if (line.fUpdatesNumber && LineSteps::UpdateNumber(*run, line, *line.fUpdateConstant))
 			goto lineDone;
 	assignment: // a kUpdateVariable line its one step did not take
-		LineSteps::RunAssignment(run, line);
+		LineSteps::RunAssignment(*run, line);
 		goto lineDone;
 	}
 	lineAssignParameter:
-		LineSteps::RunParameterLine(run, line);
+		LineSteps::RunParameterLine(*run, line);
 		goto lineDone;
 	lineAssignElement:
-		LineSteps::RunElementLine(run, line);
+		LineSteps::RunElementLine(*run, line);
 		goto lineDone;
 	lineAssignPointed:
-		RunPointedLine(line);
+		run->RunPointedLine(line);
 		goto lineDone;
 	lineAssignPointedElement:
-		RunPointedElementLine(line);
+		run->RunPointedElementLine(line);
 		goto lineDone;
 	lineMemberCall:
-		if (line.fPushes && RunPushLine(line))
+		if (line.fPushes && run->RunPushLine(line))
 			goto lineDone;
-		RunStoreLine(&CompiledRun::CallMemberLine, line);
+		run->RunStoreLine(&CompiledRun::CallMemberLine, line);
 		goto lineDone;
 	lineAssignMember:
-		if (line.fStoresIndexedNumber && StoreIndexedNumber(line))
+		if (line.fStoresIndexedNumber && run->StoreIndexedNumber(line))
 			goto lineDone;
-		RunStoreLine(&CompiledRun::StoreMember, line);
+		run->RunStoreLine(&CompiledRun::StoreMember, line);
 		goto lineDone;
 	lineAssignField:
-		RunStoreLine(&CompiledRun::StoreField, line);
+		run->RunStoreLine(&CompiledRun::StoreField, line);
 		goto lineDone;
 	lineCall:
-		fBindPending = true;
-		LineSteps::ExecuteWithCalls<LineStore::kNothing>(run, line);
-		CheckStop();
+		run->fBindPending = true;
+		LineSteps::ExecuteWithCalls<LineStore::kNothing>(*run, line);
+		run->CheckStop();
 		goto lineDone;
 	lineCommand:
-		LineSteps::RunCommandLine(run, line, fRun.fLine);
+		LineSteps::RunCommandLine(*run, line, run->fRun.fLine);
 		goto lineDone;
 	lineIfMemberCompared:
-		if (LineSteps::CompareMember(run, line))
+		if (LineSteps::CompareMember(*run, line))
 			goto lineDone;
 	lineIfMembers:
-		LineSteps::RunIfMembers(run, line);
+		LineSteps::RunIfMembers(*run, line);
 		goto lineDone;
 	lineIfParameter:
-		if (LineSteps::CompareParameter(run, line))
+		if (LineSteps::CompareParameter(*run, line))
 			goto lineDone;
 	lineIf:
-		RunIf(line);
+		run->RunIf(line);
 		goto lineDone;
 	lineElse:
 	lineCaseBranch:
-		JumpPastNothing(line);
+		run->JumpPastNothing(line);
 		goto lineDone;
 	lineWhile:
-		LineSteps::RunWhile(run, line, fRun.fLine);
+		LineSteps::RunWhile(*run, line, run->fRun.fLine);
 		goto lineDone;
 	lineEndWhile:
-		if (PopLoop()) {
-			fNext = fLoops.back().fReturnLine;
+		if (run->PopLoop()) {
+			run->fNext = run->fLoops.back().fReturnLine;
 			// (A stop asked is looked for at the While's line.)
 			if (limit != 0)
-				WhileSteps::TestWhileAtItsEnd(*this, lines[fNext - 1], pacer);
+				WhileSteps::TestWhileAtItsEnd(*run, lines[run->fNext - 1], pacer);
 		}
 		goto lineDone;
 	lineRepeat:
-		fLoops.push_back({ fRun.fLine, TokenRepeat });
+		run->fLoops.push_back({ run->fRun.fLine, TokenRepeat });
 		goto lineDone;
 	lineUntil:
-		LineSteps::RunUntil(run, line);
+		LineSteps::RunUntil(*run, line);
 		goto lineDone;
 	lineFor:
 		// Bound when something reads the line (a local's start needs no frame of a callee not made).
-		fBindPending = true;
-		DoFor(line);
-		LetGoStopRequest(); // its bounds may call
+		run->fBindPending = true;
+		run->DoFor(line);
+		run->LetGoStopRequest(); // its bounds may call
 		goto lineDone;
 	lineCaseOf:
 		// Bound when something reads the line: a branch's call, error, walk or stop binds it.
-		fBindPending = true;
-		TestBranches(line, 0);
+		run->fBindPending = true;
+		run->TestBranches(line, 0);
 		goto lineDone;
 	lineEndFor:
-		DoEndFor();
+		run->DoEndFor();
 		goto lineDone;
 	lineForEach:
-		BindLine();
-		DoForEach(line);
-		LetGoStopRequest(); // its header may call
+		run->BindLine();
+		run->DoForEach(line);
+		run->LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
-		if (next = StepRealElement(); next == 0) {
-			DoEndForEach();
-			next = fNext;
+		if (next = run->StepRealElement(); next == 0) {
+			run->DoEndForEach();
+			next = run->fNext;
 		}
-		LetGoStopRequest(); // its clause may call
+		run->LetGoStopRequest(); // its clause may call
 		goto lineOn;
 	lineUpdateVariable:
-		if (UpdateNumberByOperand(line)) {
+		if (run->UpdateNumberByOperand(line)) {
 			next = line.fFollow;
 			goto lineOn;
 		}
 		goto assignment; // the line as any assignment
 	lineUpdateByMember:
-		if (LineSteps::UpdateNumberByMember(run, line))
+		if (LineSteps::UpdateNumberByMember(*run, line))
 			goto lineDone;
 		goto assignment;
 	lineAssignsCharacterPassing:
 		pacer.Count(line.fFollowPassed);
 	lineAssignsCharacter:
-		if (AssignCharacter(line))
+		if (run->AssignCharacter(line))
 			goto lineDone;
 		goto lineAssignVariable;
 	lineAssignsElementPassing:
 		pacer.Count(line.fFollowPassed);
 	lineAssignsElement:
-		if (AssignElement(line))
+		if (run->AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
 	lineAssignsKernelPassing:
 		pacer.Count(line.fFollowPassed);
 	lineAssignsKernel:
-		fBindPending = true;
-		if (AssignOperandKernel(line))
+		run->fBindPending = true;
+		if (run->AssignOperandKernel(line))
 			goto lineDone;
 		goto *kLines[size_t(line.fKind)];
 	lineAppendsElement:
-		if (RunAppendLines(line, pacer))
+		if (run->RunAppendLines(line, pacer))
 			goto lineDone;
 		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:
-		next = fNext; // a hand-over leaves it 0
+		next = run->fNext; // a hand-over leaves it 0
 	lineOn: // a line of the run's own steps, next at hand: the next line's address waits on no store
 		const int16_t code = errorState->PeekOwnErrorCode();
 		if (code == 0 && uint32_t(next - 1) < limit) [[likely]] { // the usual line: no error, the next in the method
-			fRun.fLine = next;
+			run->fRun.fLine = next;
 			continue;
 		}
-		fNext = next;
-		if (fHandedOver)
+		run->fNext = next;
+		if (run->fHandedOver)
 			return;
 		// The method's end (or a jump out of it) with no error nor stop: the run's usual end.
 		if (code == 0 && limit != 0) [[likely]] {
-			fRun.fLine = fNext;
+			run->fRun.fLine = run->fNext;
 			break;
 		}
-		int32_t at = fRun.fLine;
-		if (!EndLineOtherwise(line, at, limit))
+		int32_t at = run->fRun.fLine;
+		if (!run->EndLineOtherwise(line, at, limit))
 			break;
 		next = at;
 	}
-	SettleBorrows();
-	fLoops.clear();
+	run->SettleBorrows();
+	run->fLoops.clear();
 }
 
 } // namespace compiled
