@@ -37,6 +37,43 @@
 
 namespace compiled {
 
+// --- The lines' steps kept in line in the loop over the lines
+
+// The steps of the loop's lines, each given the run it steps (the loop's own reference to it).
+struct CompiledRun::LineSteps {
+	// A number into the line's variable or parameter as the walk stores it; false when the
+	// walk must.
+	[[gnu::always_inline]] static inline bool StoreNumber(CompiledRun& ioRun, const CompiledLine& inLine, const NumberValue& inNumber);
+	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
+	template <LineStore kStore>
+	[[gnu::always_inline]] static inline void ExecuteWithCalls(CompiledRun& ioRun, const CompiledLine& inLine);
+	// The line's value evaluated (inEvaluated) or not: stored, or the line walked. Stored, only
+	// the line's own registers are cleared, the mark of those an earlier line left kept.
+	template <LineStore kStore = LineStore::kAny>
+	[[gnu::always_inline]] static inline void StoreEvaluated(CompiledRun& ioRun, const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore);
+	template <class Operand>
+	[[gnu::always_inline]] static inline bool UpdateNumber(CompiledRun& ioRun, const CompiledLine& inLine, const Operand& inBy);
+	// A kUpdateByMember line's property read as a real: the update in one step, or false with
+	// nothing done (no plain object, no such property, a property of another kind).
+	[[gnu::always_inline]] static inline bool UpdateNumberByMember(CompiledRun& ioRun, const CompiledLine& inLine);
+	[[gnu::always_inline]] static inline bool AppendToLocal(CompiledRun& ioRun, const CompiledLine& inLine);
+	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
+	// true when its If goes on to the next line (the result set, where the run goes set), false
+	// when the line must run as an If.
+	[[gnu::always_inline]] static inline bool CompareParameter(CompiledRun& ioRun, const CompiledLine& inLine);
+	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
+	// compares them: true when the If is done (the result set, where the run goes set), false
+	// when the line must run as a kIfMembers.
+	[[gnu::always_inline]] static inline bool CompareMember(CompiledRun& ioRun, const CompiledLine& inLine);
+	[[gnu::always_inline]] static inline void RunAssignment(CompiledRun& ioRun, const CompiledLine& inLine);
+	[[gnu::always_inline]] static inline void RunWhile(CompiledRun& ioRun, const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::always_inline]] static inline void RunUntil(CompiledRun& ioRun, const CompiledLine& inLine);
+	[[gnu::always_inline]] static inline void RunCommandLine(CompiledRun& ioRun, const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::always_inline]] static inline void RunIfMembers(CompiledRun& ioRun, const CompiledLine& inLine);
+	[[gnu::always_inline]] static inline void RunParameterLine(CompiledRun& ioRun, const CompiledLine& inLine);
+	[[gnu::always_inline]] static inline void RunElementLine(CompiledRun& ioRun, const CompiledLine& inLine);
+};
+
 // --- Stores of locals, parameters and references
 
 // The assignment of an undeclared local (or a declared one of the value's kind), as the
@@ -280,7 +317,10 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
+namespace {
+
+// A defined number into a parameter's cell as StoreNumber stores it.
+[[gnu::always_inline]] inline bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
 {
 	const uBYTE typed = ioCell.fMode;
 	if (typed != 0 && ioCell.fKind != inNumber.fKind)
@@ -291,6 +331,8 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 	ioCell.fMode = typed;
 	return true;
 }
+
+} // namespace
 
 bool CompiledRun::StoreLoneText(const CompiledLine& inLine)
 {
@@ -367,23 +409,23 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+bool CompiledRun::LineSteps::StoreNumber(CompiledRun& ioRun, const CompiledLine& inLine, const NumberValue& inNumber)
 {
 	if (inNumber.fKind == lkUndefined)
 		return false;
 	if (inLine.fKind == CompiledLineKind::kAssignParameter) {
-		LanguageValue* cell = ParameterCell(inLine.fSlot);
+		LanguageValue* cell = ioRun.ParameterCell(inLine.fSlot);
 		return cell && StoreNumberInParameter(*cell, inNumber);
 	}
-	VQzVariable* variable = fSlotCells[inLine.fSlot];
+	VQzVariable* variable = ioRun.fSlotCells[inLine.fSlot];
 	if (!variable) [[unlikely]] {
 		LanguageValue cell;
 		SetNumberCell(inNumber, cell);
-		if (AddKeptLocal(inLine.fSlot, cell))
+		if (ioRun.AddKeptLocal(inLine.fSlot, cell))
 			return true;
-		variable = BindMissing(inLine.fSlot);
+		variable = ioRun.BindMissing(inLine.fSlot);
 		if (!variable)
-			return AddLocal(inLine.fSlot, cell);
+			return ioRun.AddLocal(inLine.fSlot, cell);
 	}
 	const LanguageValue* current = &variable->GetCell();
 	if (!IsPlainKind(current->fKind))
@@ -395,7 +437,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		if (current->fKind != lkReal || inNumber.fKind != lkLongInteger) {
 			LanguageValue cell;
 			SetNumberCell(inNumber, cell);
-			return StoreConverted(record, cell);
+			return ioRun.StoreConverted(record, cell);
 		}
 		++record.fCounter;
 		SetNumberCell({ lkReal, false, 0, double(inNumber.fLong) }, record.fCell);
@@ -487,88 +529,88 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 }
 
 template <CompiledRun::LineStore kStore>
-[[gnu::always_inline]] inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+void CompiledRun::LineSteps::ExecuteWithCalls(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	// Registers an earlier line left for the run's end (a command line's) stay marked.
-	const bool usedBefore = fRegistersUsed;
+	const bool usedBefore = ioRun.fRegistersUsed;
 	// (A parameter's line takes the general store: specialised as well, it costs the line loop
 	// more, in registers, than it saves.)
 	constexpr LineStore kStored = kStore == LineStore::kVariable ? kStore : LineStore::kAny;
 	// A value the number roads decline whatever its operands hold (a text constant in it) is
 	// the cells' at once, as one whose roads missed is for a while.
 	if (inLine.fValue.fTakesTextConstant && kStore != LineStore::kNothing) {
-		StoreEvaluated<kStored>(inLine, Evaluate(inLine.fValue), usedBefore);
+		StoreEvaluated<kStored>(ioRun, inLine, ioRun.Evaluate(inLine.fValue), usedBefore);
 		return;
 	}
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
-	if (fNumbersMissed && kStore != LineStore::kNothing) [[unlikely]] {
+	if (ioRun.fNumbersMissed && kStore != LineStore::kNothing) [[unlikely]] {
 		// A count for each of the method's lines (NoteNumbersMissed made them all).
-		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
+		uint8_t& missed = ioRun.fScratch->fNumbersMissed.data()[ioRun.fRun.fLine - 1];
 		if (missed != 0) {
 			--missed;
-			StoreEvaluated<kStored>(inLine, Evaluate(inLine.fValue), usedBefore);
+			StoreEvaluated<kStored>(ioRun, inLine, ioRun.Evaluate(inLine.fValue), usedBefore);
 			return;
 		}
 	}
 	// Reals first: a call's arguments and result as reals, without cells in between.
 	if (kStore != LineStore::kNothing && inLine.fValue.fReals) {
 		NumberValue real;
-		if (RunReals<true>(inLine.fValue, real) && StoreNumber(inLine, real)) {
+		if (ioRun.RunReals<true>(inLine.fValue, real) && StoreNumber(ioRun, inLine, real)) {
 			// Every call's result was read as a real.
-			for (int32_t i = 0; i < fMadeCalls; ++i)
-				fCallResults[i].fKind = lkUndefined;
-			fMadeCalls = 0;
-			fCallFailed = false;
+			for (int32_t i = 0; i < ioRun.fMadeCalls; ++i)
+				ioRun.fCallResults[i].fKind = lkUndefined;
+			ioRun.fMadeCalls = 0;
+			ioRun.fCallFailed = false;
 			return;
 		}
 	}
-	ExecuteWithCallsOtherwise(inLine, usedBefore);
+	ioRun.ExecuteWithCallsOtherwise(inLine, usedBefore);
 }
 
 template <CompiledRun::LineStore kStore>
-[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore)
+void CompiledRun::LineSteps::StoreEvaluated(CompiledRun& ioRun, const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore)
 {
 	const bool variable = kStore == LineStore::kAny ? inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember : kStore == LineStore::kVariable;
 	const bool parameter = kStore == LineStore::kAny ? inLine.fKind == CompiledLineKind::kAssignParameter : kStore == LineStore::kParameter;
 	// A value that is one call's result: the result taken from the call (the evaluation
 	// passed over its load); a local stores it from the call's cell, a declined store leaving
 	// it there for the walk.
-	LanguageValue* value = &fRegisters[0];
+	LanguageValue* value = &ioRun.fRegisters[0];
 	bool evaluated = inEvaluated;
 	if (evaluated && inLine.fMovesResult) {
 		const CompiledOperation& load = inLine.fValue.fOperations.back();
-		LanguageValue& result = fCallResults[load.fOperand.fIndex];
-		if (variable && inLine.fKind == CompiledLineKind::kAssignVariable && IsMovedResultKind(result.fKind)) [[likely]]
+		LanguageValue& result = ioRun.fCallResults[load.fOperand.fIndex];
+		if (variable && inLine.fKind == CompiledLineKind::kAssignVariable && ioRun.IsMovedResultKind(result.fKind)) [[likely]]
 			value = &result;
 		else
-			evaluated = MoveCallResult(load.fOperand.fIndex, fRegisters[0]) || TakeMovedResult(load);
+			evaluated = ioRun.MoveCallResult(load.fOperand.fIndex, ioRun.fRegisters[0]) || ioRun.TakeMovedResult(load);
 	}
-	if (!evaluated && fCallFailed) {
-		ClearRegisters();
-		EndCalls();
+	if (!evaluated && ioRun.fCallFailed) {
+		ioRun.ClearRegisters();
+		ioRun.EndCalls();
 		return;
 	}
 	bool done = evaluated;
 	if (evaluated && variable)
-		done = StoreLocal(inLine, *value);
+		done = ioRun.StoreLocal(inLine, *value);
 	else if (evaluated && parameter)
-		done = StoreParameterValueInline(inLine.fSlot, fRegisters[0]);
+		done = ioRun.StoreParameterValueInline(inLine.fSlot, ioRun.fRegisters[0]);
 	// A declined store left the value as it was: a moved result goes back for the walk.
 	if (!done && inLine.fMovesResult && evaluated)
-		PutBackMovedResult(inLine.fValue.fOperations.back());
+		ioRun.PutBackMovedResult(inLine.fValue.fOperations.back());
 	if (done) {
 		// The line wrote no register past its own; a moved result may have gone through
 		// register 0.
-		ClearRegistersFrom(0, 1);
-		ClearRegistersFrom(inLine.fFirstRegisterLeft, inLine.fValue.fRegisters);
-		fRegistersUsed = inUsedBefore;
-		EndCalls();
+		ioRun.ClearRegistersFrom(0, 1);
+		ioRun.ClearRegistersFrom(inLine.fFirstRegisterLeft, inLine.fValue.fRegisters);
+		ioRun.fRegistersUsed = inUsedBefore;
+		ioRun.EndCalls();
 	} else {
-		ClearRegisters();
-		fRegistersUsed = false; // none left for the run's end to clear
-		EnsureBound();
-		WalkWithCalls(fRun.fTokens, nullptr);
+		ioRun.ClearRegisters();
+		ioRun.fRegistersUsed = false; // none left for the run's end to clear
+		ioRun.EnsureBound();
+		ioRun.WalkWithCalls(ioRun.fRun.fTokens, nullptr);
 	}
 }
 
@@ -590,7 +632,7 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inU
 			fRegistersUsed = usedBefore;
 			EndCalls();
 		} else {
-			StoreEvaluated(inLine, false, inUsedBefore);
+			LineSteps::StoreEvaluated(*this, inLine, false, inUsedBefore);
 		}
 		return;
 	}
@@ -601,7 +643,7 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inU
 		EndCalls();
 		return;
 	}
-	if (numbers && StoreNumber(inLine, fNumbers[0])) {
+	if (numbers && LineSteps::StoreNumber(*this, inLine, fNumbers[0])) {
 		EndCalls();
 		return;
 	}
@@ -615,7 +657,7 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inU
 	}
 	if (!numbers)
 		NoteNumbersMissed();
-	StoreEvaluated(inLine, Evaluate(inLine.fValue), inUsedBefore);
+	LineSteps::StoreEvaluated(*this, inLine, Evaluate(inLine.fValue), inUsedBefore);
 }
 
 void CompiledRun::NoteNumbersMissed()
@@ -634,7 +676,7 @@ void CompiledRun::NoteNumbersMissed()
 
 void CompiledRun::ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore)
 {
-	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue), inUsedBefore);
+	LineSteps::StoreEvaluated(*this, inLine, EvaluateFrom<true>(inLine.fValue), inUsedBefore);
 }
 
 // --- Numbers updated in one step
@@ -643,10 +685,10 @@ void CompiledRun::ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore
 // or another variable), with a number in the variable and in inBy: what EvaluateNumbers and the
 // store of a number over a number do, in one step; false, with nothing done, otherwise.
 template <class Operand>
-[[gnu::always_inline]] inline bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
+bool CompiledRun::LineSteps::UpdateNumber(CompiledRun& ioRun, const CompiledLine& inLine, const Operand& inBy)
 {
 	const uBYTE op = inLine.fUpdateOperator;
-	VQzVariable* variable = Bind(inLine.fSlot);
+	VQzVariable* variable = ioRun.Bind(inLine.fSlot);
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
@@ -702,17 +744,17 @@ bool CompiledRun::UpdateNumberByOperandOtherwise(const CompiledLine& inLine, con
 		by.fLong = CellGet<int32_t>(cell, kValueOffset);
 	else
 		return false;
-	return UpdateNumber(inLine, by);
+	return LineSteps::UpdateNumber(*this, inLine, by);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
+bool CompiledRun::LineSteps::UpdateNumberByMember(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	struct {
 		uBYTE fKind = lkReal;
 		double fReal = 0;
 		int32_t fLong = 0;
 	} by;
-	return ReadRealMember(inLine.fValue.fOperations[1], by.fReal) && UpdateNumber(inLine, by);
+	return ioRun.ReadRealMember(inLine.fValue.fOperations[1], by.fReal) && UpdateNumber(ioRun, inLine, by);
 }
 
 // --- Texts appended in place
@@ -805,23 +847,23 @@ bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 }
 
 // "$s:=$s+x" with a text, declared or not: the variable's text extended in place.
-[[gnu::always_inline]] inline bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
+bool CompiledRun::LineSteps::AppendToLocal(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	if (inLine.fValue.fOperations[0].fStep == Instruction::kLoadTextConstant) [[unlikely]]
-		return StoreTextConstant(inLine);
-	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
+		return ioRun.StoreTextConstant(inLine);
+	VQzVariable* variable = ioRun.Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkUnicodeText || !ioRun.TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
 	// A variable operand bound as the target was (the generations just looked at) read at
 	// once; any other through View.
 	const CompiledOperand& by = inLine.fValue.fOperations[1].fOperand;
 	const LanguageValue* operand;
 	if (by.fSource != CompiledSource::kVariable)
-		operand = View(by);
-	else if (const VQzVariable* const bound = BoundVariable(by.fIndex))
+		operand = ioRun.View(by);
+	else if (const VQzVariable* const bound = ioRun.BoundVariable(by.fIndex))
 		operand = &bound->GetCell();
 	else
-		operand = View(by);
+		operand = ioRun.View(by);
 	if (!operand || operand->fKind != lkUnicodeText)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;
@@ -831,7 +873,7 @@ bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 	// In the text's own buffer while it has the room; else a buffer grown, or a string that
 	// grows it (which raises nothing either).
 	const bool inPlace = units && VInlineString::GetLength(from) == 1 ? VInlineString::AppendUnitInPlace(record, units[0]) : VInlineString::AppendInPlace(record, VInlineString::View(from));
-	if (!inPlace && !AppendIntoGrownBuffer(cell, VInlineString::View(from), fOuter->fTextSpares) && !AppendGrowing(cell, *operand))
+	if (!inPlace && !AppendIntoGrownBuffer(cell, VInlineString::View(from), ioRun.fOuter->fTextSpares) && !AppendGrowing(cell, *operand))
 		return false;
 	// What Assign does with the variable's own cell: counted, forced.
 	++variable->GetRecord().fCounter;
@@ -889,14 +931,14 @@ void CompiledRun::HandOver()
 bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
 {
 	NumberValue number;
-	return OperandKernelSteps::OperandKernelOfExpression(*this, inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number));
+	return OperandKernelSteps::OperandKernelOfExpression(*this, inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? LineSteps::UpdateNumber(*this, inLine, number) : LineSteps::StoreNumber(*this, inLine, number));
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CompareParameter(const CompiledLine& inLine)
+bool CompiledRun::LineSteps::CompareParameter(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	const CompiledOperation* operations = inLine.fValue.fOperations.data();
-	const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
-	LanguageValue& result = fRun.fResult;
+	const LanguageValue* cell = ioRun.ParameterCell(operations[0].fOperand.fIndex);
+	LanguageValue& result = ioRun.fRun.fResult;
 	if (!cell || !IsPlainKind(result.fKind))
 		return false;
 	// The constant is a real (the shape takes no other): a long is widened to a real against
@@ -908,93 +950,93 @@ bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
 		value = double(CellGet<int32_t>(cell, kValueOffset));
 	else
 		return false;
-	const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-	SetIfAnswer(inLine, result, answer);
+	const bool answer = ioRun.CompareReals(value, ioRun.fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	ioRun.SetIfAnswer(inLine, result, answer);
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CompareMember(const CompiledLine& inLine)
+bool CompiledRun::LineSteps::CompareMember(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
-	LanguageValue& result = fRun.fResult;
+	LanguageValue& result = ioRun.fRun.fResult;
 	double value;
-	if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
+	if (!IsPlainKind(result.fKind) || !ioRun.ReadRealMember(operations[0], value))
 		return false;
 	const CompiledOperation& comparison = operations.back();
 	double operand;
 	if (comparison.fRealStep == Instruction::kRealCombineConstant) {
-		operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
+		operand = ioRun.fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
 	} else {
 		const LanguageValue* cell;
 		if (comparison.fRealStep == Instruction::kRealCombineVariable) {
-			const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
+			const VQzVariable* variable = ioRun.Bind(comparison.fOperand.fIndex);
 			cell = variable ? &variable->GetCell() : nullptr;
 		} else {
-			cell = ParameterCell(comparison.fOperand.fIndex);
+			cell = ioRun.ParameterCell(comparison.fOperand.fIndex);
 		}
 		if (!cell || cell->fKind != lkReal)
 			return false;
 		operand = CellGet<double>(cell, kValueOffset);
 	}
-	const bool answer = CompareReals(value, operand, comparison.fOperator);
-	SetIfAnswer(inLine, result, answer);
+	const bool answer = ioRun.CompareReals(value, operand, comparison.fOperator);
+	ioRun.SetIfAnswer(inLine, result, answer);
 	return true;
 }
 
 // An assignment of a variable: its calls, the text appended in place, the numbers' road, the
 // cells', or the walk.
-[[gnu::always_inline]] inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
+void CompiledRun::LineSteps::RunAssignment(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	if (inLine.fValue.fHasCalls) {
-		fBindPending = true;
+		ioRun.fBindPending = true;
 		// "$s:=$s+...": only commands are called after the variable is read (see
 		// CallOperand), and the text grows in place as on the lines without calls. A made
 		// run binds the line now, as its calls would; a callee not made is bound only when
 		// something reads the line (its frame is not made for it).
 		if (inLine.fLoadsTargetFirst) {
-			if (fMade)
-				BindCurrentLine();
-			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
-				fAppendTarget = &variable->GetCell();
+			if (ioRun.fMade)
+				ioRun.BindCurrentLine();
+			if (const VQzVariable* variable = ioRun.Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && ioRun.fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+				ioRun.fAppendTarget = &variable->GetCell();
 		}
-		ExecuteWithCalls<LineStore::kVariable>(inLine);
-		if (fAppendTarget)
-			EndAppendTarget(inLine.fSlot);
-		CheckStop();
+		ExecuteWithCalls<LineStore::kVariable>(ioRun, inLine);
+		if (ioRun.fAppendTarget)
+			ioRun.EndAppendTarget(inLine.fSlot);
+		ioRun.CheckStop();
 		return;
 	}
 	// The line is bound when something reads it (a run called directly makes no frame
 	// for a line that only stores).
-	fBindPending = true;
+	ioRun.fBindPending = true;
 	bool done = false;
 	if (inLine.fAppendsToTarget)
-		done = AppendToLocal(inLine);
+		done = AppendToLocal(ioRun, inLine);
 	// A lone text ("$r:=$1", "$r:=$t") is no number: its buffer shared as the evaluation's load
 	// shares it, without the numbers' road, which would only decline it, nor the operation loop.
-	const LanguageValue* const lone = done || inLine.fValue.fReadsTarget ? nullptr : LoneText(inLine.fValue);
-	if (lone && fRegisters[0].fKind == lkUndefined) {
-		LoadOperand(fRegisters[0], *lone);
-		done = StoreLocal(inLine);
-		if (fRegisters[0].fKind != lkUndefined) [[unlikely]]
-			DropCell(fRegisters[0]);
+	const LanguageValue* const lone = done || inLine.fValue.fReadsTarget ? nullptr : ioRun.LoneText(inLine.fValue);
+	if (lone && ioRun.fRegisters[0].fKind == lkUndefined) {
+		ioRun.LoadOperand(ioRun.fRegisters[0], *lone);
+		done = ioRun.StoreLocal(inLine);
+		if (ioRun.fRegisters[0].fKind != lkUndefined) [[unlikely]]
+			DropCell(ioRun.fRegisters[0]);
 	}
 	NumberValue number;
-	if (!done && !lone && EvaluateNumbers(inLine.fValue, number))
-		done = StoreNumber(inLine, number);
+	if (!done && !lone && ioRun.EvaluateNumbers(inLine.fValue, number))
+		done = StoreNumber(ioRun, inLine, number);
 	if (!done) {
 		// Not an interprocess variable: other processes may read it meanwhile.
 		if (inLine.fValue.fReadsTarget)
-			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
-				fAppendTarget = &variable->GetCell();
-		done = Evaluate(inLine.fValue) && StoreLocal(inLine);
-		ClearRegistersBelow(inLine.fValue.fRegisters);
+			if (const VQzVariable* variable = ioRun.Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && ioRun.fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+				ioRun.fAppendTarget = &variable->GetCell();
+		done = ioRun.Evaluate(inLine.fValue) && ioRun.StoreLocal(inLine);
+		ioRun.ClearRegistersBelow(inLine.fValue.fRegisters);
 	}
 	if (!done)
-		WalkLine();
-	if (fAppendTarget)
-		EndAppendTarget(inLine.fSlot);
+		ioRun.WalkLine();
+	if (ioRun.fAppendTarget)
+		ioRun.EndAppendTarget(inLine.fSlot);
 	if (!done)
-		CheckStop();
+		ioRun.CheckStop();
 }
 
 // A yield between two lines: the frames made first, then the stop asked meanwhile noted.
@@ -1072,25 +1114,25 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 }
 
 // A While line: its condition, the loop's record kept while it holds, its end jumped to when not.
-[[gnu::always_inline]] inline void CompiledRun::RunWhile(const CompiledLine& inLine, int32_t inCurrent)
+void CompiledRun::LineSteps::RunWhile(CompiledRun& ioRun, const CompiledLine& inLine, int32_t inCurrent)
 {
-	int value = Condition(inLine);
+	int value = ioRun.Condition(inLine);
 	// A condition without calls answering true or false ran nothing that asks for a stop.
 	if (inLine.fValue.fHasCalls || uint32_t(value) > 1)
-		CheckStop();
+		ioRun.CheckStop();
 	// Its End while comes back here with the loop still open (the walk closes it there and
 	// opens it again): one record the whole loop, none made a turn.
-	const bool open = !fLoops.empty() && fLoops.back().fReturnLine == inCurrent && fLoops.back().fOpen == TokenWhile;
+	const bool open = !ioRun.fLoops.empty() && ioRun.fLoops.back().fReturnLine == inCurrent && ioRun.fLoops.back().fOpen == TokenWhile;
 	if (value == 1) {
 		if (!open)
-			fLoops.push_back({ inCurrent, TokenWhile });
+			ioRun.fLoops.push_back({ inCurrent, TokenWhile });
 		return;
 	}
 	if (open)
-		fLoops.pop_back();
-	if (value != 0 && !HasError())
-		RaiseError(kErrorBooleanExpected);
-	JumpPastNothing(inLine);
+		ioRun.fLoops.pop_back();
+	if (value != 0 && !ioRun.HasError())
+		ioRun.RaiseError(kErrorBooleanExpected);
+	ioRun.JumpPastNothing(inLine);
 }
 
 struct CompiledRun::WhileSteps {
@@ -1119,83 +1161,83 @@ struct CompiledRun::WhileSteps {
 };
 
 // An Until line: back to its Repeat while its condition is false.
-[[gnu::always_inline]] inline void CompiledRun::RunUntil(const CompiledLine& inLine)
+void CompiledRun::LineSteps::RunUntil(CompiledRun& ioRun, const CompiledLine& inLine)
 {
-	if (!PopLoop())
+	if (!ioRun.PopLoop())
 		return;
-	int value = Condition(inLine);
+	int value = ioRun.Condition(inLine);
 	if (inLine.fValue.fHasCalls || uint32_t(value) > 1)
-		CheckStop();
+		ioRun.CheckStop();
 	if (value == 0) {
-		fNext = fLoops.back().fReturnLine + 1;
+		ioRun.fNext = ioRun.fLoops.back().fReturnLine + 1;
 		return;
 	}
-	if (value != 1 && !HasError())
-		RaiseError(kErrorBooleanExpected);
-	fLoops.pop_back();
+	if (value != 1 && !ioRun.HasError())
+		ioRun.RaiseError(kErrorBooleanExpected);
+	ioRun.fLoops.pop_back();
 }
 
 // A command line: an array edit in one step, a direct body on lone constants and variables at
 // once, or the command's call.
-[[gnu::always_inline]] inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
+void CompiledRun::LineSteps::RunCommandLine(CompiledRun& ioRun, const CompiledLine& inLine, int32_t inCurrent)
 {
-	if (inLine.fArrayEdit && RunArrayEditLine(inLine)) {
-		CheckStop();
+	if (inLine.fArrayEdit && ioRun.RunArrayEditLine(inLine)) {
+		ioRun.CheckStop();
 		return;
 	}
-	if (inLine.fDeclaresLocals && DeclareFrameLocals(*inLine.fCommand)) {
-		CheckStop();
+	if (inLine.fDeclaresLocals && ioRun.DeclareFrameLocals(*inLine.fCommand)) {
+		ioRun.CheckStop();
 		return;
 	}
-	if (!inLine.fDirectBody || !inLine.fValue.IsEmpty() || !CallDirectLine(inLine, inCurrent)) {
-		ExecuteCommand(inLine);
-		CheckStop();
+	if (!inLine.fDirectBody || !inLine.fValue.IsEmpty() || !ioRun.CallDirectLine(inLine, inCurrent)) {
+		ioRun.ExecuteCommand(inLine);
+		ioRun.CheckStop();
 	}
 }
 
 // An If on properties: on reals, the properties read where they are; anything else as an If.
-[[gnu::always_inline]] inline void CompiledRun::RunIfMembers(const CompiledLine& inLine)
+void CompiledRun::LineSteps::RunIfMembers(CompiledRun& ioRun, const CompiledLine& inLine)
 {
-	LanguageValue& result = fRun.fResult;
+	LanguageValue& result = ioRun.fRun.fResult;
 	NumberValue number;
-	if (IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number) && number.fKind == lkBoolean) {
+	if (IsPlainKind(result.fKind) && ioRun.RunRealsWithMembers(inLine.fValue, number) && number.fKind == lkBoolean) {
 		SetNumberCell(number, result);
 		if (!number.fBoolean)
-			JumpPastNothing(inLine);
+			ioRun.JumpPastNothing(inLine);
 		return;
 	}
-	RunIf(inLine);
+	ioRun.RunIf(inLine);
 }
 
 // --- The loop over the lines
 
 // A kAssignParameter line: its calls' road, its store, or the walk.
-[[gnu::always_inline]] inline void CompiledRun::RunParameterLine(const CompiledLine& inLine)
+void CompiledRun::LineSteps::RunParameterLine(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	if (inLine.fValue.fHasCalls) {
-		fBindPending = true;
-		ExecuteWithCalls<LineStore::kParameter>(inLine);
-	} else if (inLine.fStoresLoneOperand ? StoreLoneText(inLine) : StoreParameter(inLine)) {
+		ioRun.fBindPending = true;
+		ExecuteWithCalls<LineStore::kParameter>(ioRun, inLine);
+	} else if (inLine.fStoresLoneOperand ? ioRun.StoreLoneText(inLine) : ioRun.StoreParameter(inLine)) {
 		return; // the run's own steps: nothing asked for a stop
 	} else {
-		WalkLine();
+		ioRun.WalkLine();
 	}
-	CheckStop();
+	ioRun.CheckStop();
 }
 
 // A kAssignElement line: the numbers' road first, or a lone text's at the array's own count
 // read at once, the line bound when something reads it (neither makes a call nor asks for a
 // stop); the general store otherwise.
-[[gnu::always_inline]] inline void CompiledRun::RunElementLine(const CompiledLine& inLine)
+void CompiledRun::LineSteps::RunElementLine(CompiledRun& ioRun, const CompiledLine& inLine)
 {
 	if (!inLine.fValue.fHasCalls) {
-		fBindPending = true;
-		if (inLine.fEnd.fQuickIndex && QuickStoreNumberElement(inLine)) [[likely]]
+		ioRun.fBindPending = true;
+		if (inLine.fEnd.fQuickIndex && ioRun.QuickStoreNumberElement(inLine)) [[likely]]
 			return;
-		if (!inLine.fEnd.fHasCalls ? StoreNumberElement<false>(inLine, nullptr) : inLine.fEnd.fOneSize && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && StoreTextAtOwnSize(inLine))
+		if (!inLine.fEnd.fHasCalls ? ioRun.StoreNumberElement<false>(inLine, nullptr) : inLine.fEnd.fOneSize && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && ioRun.StoreTextAtOwnSize(inLine))
 			return;
 	}
-	RunStoreLine(&CompiledRun::StoreElement, inLine);
+	ioRun.RunStoreLine(&CompiledRun::StoreElement, inLine);
 }
 
 void CompiledRun::Run()
@@ -1204,29 +1246,31 @@ void CompiledRun::Run()
 	// conditions without calls, which cannot ask for one) are tested against the limit; the
 	// others look themselves (CheckStop).
 	uint32_t limit = 0;
-	if (!StartRun(limit))
+	// The run whose lines the loop runs, which its steps are given.
+	CompiledRun* run = this;
+	if (!run->StartRun(limit))
 		return;
-	const CompiledLine* const lines = fMethod.fLines.data();
+	const CompiledLine* const lines = run->fMethod.fLines.data();
 	// The line to run, then the line after it: the run's line is fRun.fLine, not kept apart.
-	int32_t next = fRun.fLine;
-	VYieldPacer& pacer = *fYieldPacer; // read once: the lines' calls cannot move it
+	int32_t next = run->fRun.fLine;
+	VYieldPacer& pacer = *run->fYieldPacer; // read once: the lines' calls cannot move it
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
 	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing, &&lineAppendsElement };
 	static_assert(std::size(kLines) == size_t(CompiledLine::kAppendsElement) + 1, "a label for every kind of line");
-	const VDBLanguageContext* const errorState = fErrorState;
+	const VDBLanguageContext* const errorState = run->fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
 			// (Through a copy: the line to run stays in a register.)
 			int32_t at = next;
-			YieldInRun(at, limit);
+			run->YieldInRun(at, limit);
 			next = at;
 			yielded = true;
 		}
 		const CompiledLine& line = lines[next - 1];
-		fNext = line.fFollow;
-		if (yielded && HasError()) [[unlikely]]
+		run->fNext = line.fFollow;
+		if (yielded && run->HasError()) [[unlikely]]
 			goto lineDone;
 		goto *kLines[line.fDispatch];
 	lineFollowPassing:
@@ -1234,165 +1278,165 @@ void CompiledRun::Run()
 		pacer.Count(line.fFollowPassed);
 		goto *kLines[size_t(line.fKind)];
 	lineTokenWalk:
-		WalkLine();
-		CheckStop();
+		run->WalkLine();
+		run->CheckStop();
 		goto lineDone;
 	lineAssignVariable: {
-		if (line.fUpdatesNumber && UpdateNumber(line, *line.fUpdateConstant))
+		if (line.fUpdatesNumber && LineSteps::UpdateNumber(*run, line, *line.fUpdateConstant))
 			goto lineDone;
 	assignment: // a kUpdateVariable line its one step did not take
-		RunAssignment(line);
+		LineSteps::RunAssignment(*run, line);
 		goto lineDone;
 	}
 	lineAssignParameter:
-		RunParameterLine(line);
+		LineSteps::RunParameterLine(*run, line);
 		goto lineDone;
 	lineAssignElement:
-		RunElementLine(line);
+		LineSteps::RunElementLine(*run, line);
 		goto lineDone;
 	lineAssignPointed:
-		RunPointedLine(line);
+		run->RunPointedLine(line);
 		goto lineDone;
 	lineAssignPointedElement:
-		RunPointedElementLine(line);
+		run->RunPointedElementLine(line);
 		goto lineDone;
 	lineMemberCall:
-		if (line.fPushes && RunPushLine(line))
+		if (line.fPushes && run->RunPushLine(line))
 			goto lineDone;
-		RunStoreLine(&CompiledRun::CallMemberLine, line);
+		run->RunStoreLine(&CompiledRun::CallMemberLine, line);
 		goto lineDone;
 	lineAssignMember:
-		if (line.fStoresIndexedNumber && StoreIndexedNumber(line))
+		if (line.fStoresIndexedNumber && run->StoreIndexedNumber(line))
 			goto lineDone;
-		RunStoreLine(&CompiledRun::StoreMember, line);
+		run->RunStoreLine(&CompiledRun::StoreMember, line);
 		goto lineDone;
 	lineAssignField:
-		RunStoreLine(&CompiledRun::StoreField, line);
+		run->RunStoreLine(&CompiledRun::StoreField, line);
 		goto lineDone;
 	lineCall:
-		fBindPending = true;
-		ExecuteWithCalls<LineStore::kNothing>(line);
-		CheckStop();
+		run->fBindPending = true;
+		LineSteps::ExecuteWithCalls<LineStore::kNothing>(*run, line);
+		run->CheckStop();
 		goto lineDone;
 	lineCommand:
-		RunCommandLine(line, fRun.fLine);
+		LineSteps::RunCommandLine(*run, line, run->fRun.fLine);
 		goto lineDone;
 	lineIfMemberCompared:
-		if (CompareMember(line))
+		if (LineSteps::CompareMember(*run, line))
 			goto lineDone;
 	lineIfMembers:
-		RunIfMembers(line);
+		LineSteps::RunIfMembers(*run, line);
 		goto lineDone;
 	lineIfParameter:
-		if (CompareParameter(line))
+		if (LineSteps::CompareParameter(*run, line))
 			goto lineDone;
 	lineIf:
-		RunIf(line);
+		run->RunIf(line);
 		goto lineDone;
 	lineElse:
 	lineCaseBranch:
-		JumpPastNothing(line);
+		run->JumpPastNothing(line);
 		goto lineDone;
 	lineWhile:
-		RunWhile(line, fRun.fLine);
+		LineSteps::RunWhile(*run, line, run->fRun.fLine);
 		goto lineDone;
 	lineEndWhile:
-		if (PopLoop()) {
-			fNext = fLoops.back().fReturnLine;
+		if (run->PopLoop()) {
+			run->fNext = run->fLoops.back().fReturnLine;
 			// (A stop asked is looked for at the While's line.)
 			if (limit != 0)
-				WhileSteps::TestWhileAtItsEnd(*this, lines[fNext - 1], pacer);
+				WhileSteps::TestWhileAtItsEnd(*run, lines[run->fNext - 1], pacer);
 		}
 		goto lineDone;
 	lineRepeat:
-		fLoops.push_back({ fRun.fLine, TokenRepeat });
+		run->fLoops.push_back({ run->fRun.fLine, TokenRepeat });
 		goto lineDone;
 	lineUntil:
-		RunUntil(line);
+		LineSteps::RunUntil(*run, line);
 		goto lineDone;
 	lineFor:
 		// Bound when something reads the line (a local's start needs no frame of a callee not made).
-		fBindPending = true;
-		DoFor(line);
-		LetGoStopRequest(); // its bounds may call
+		run->fBindPending = true;
+		run->DoFor(line);
+		run->LetGoStopRequest(); // its bounds may call
 		goto lineDone;
 	lineCaseOf:
 		// Bound when something reads the line: a branch's call, error, walk or stop binds it.
-		fBindPending = true;
-		TestBranches(line, 0);
+		run->fBindPending = true;
+		run->TestBranches(line, 0);
 		goto lineDone;
 	lineEndFor:
-		DoEndFor();
+		run->DoEndFor();
 		goto lineDone;
 	lineForEach:
-		BindLine();
-		DoForEach(line);
-		LetGoStopRequest(); // its header may call
+		run->BindLine();
+		run->DoForEach(line);
+		run->LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
-		if (next = StepRealElement(); next == 0) {
-			DoEndForEach();
-			next = fNext;
+		if (next = run->StepRealElement(); next == 0) {
+			run->DoEndForEach();
+			next = run->fNext;
 		}
-		LetGoStopRequest(); // its clause may call
+		run->LetGoStopRequest(); // its clause may call
 		goto lineOn;
 	lineUpdateVariable:
-		if (UpdateNumberByOperand(line)) {
+		if (run->UpdateNumberByOperand(line)) {
 			next = line.fFollow;
 			goto lineOn;
 		}
 		goto assignment; // the line as any assignment
 	lineUpdateByMember:
-		if (UpdateNumberByMember(line))
+		if (LineSteps::UpdateNumberByMember(*run, line))
 			goto lineDone;
 		goto assignment;
 	lineAssignsCharacterPassing:
 		pacer.Count(line.fFollowPassed);
 	lineAssignsCharacter:
-		if (AssignCharacter(line))
+		if (run->AssignCharacter(line))
 			goto lineDone;
 		goto lineAssignVariable;
 	lineAssignsElementPassing:
 		pacer.Count(line.fFollowPassed);
 	lineAssignsElement:
-		if (AssignElement(line))
+		if (run->AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
 	lineAssignsKernelPassing:
 		pacer.Count(line.fFollowPassed);
 	lineAssignsKernel:
-		fBindPending = true;
-		if (AssignOperandKernel(line))
+		run->fBindPending = true;
+		if (run->AssignOperandKernel(line))
 			goto lineDone;
 		goto *kLines[size_t(line.fKind)];
 	lineAppendsElement:
-		if (RunAppendLines(line, pacer))
+		if (run->RunAppendLines(line, pacer))
 			goto lineDone;
 		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:
-		next = fNext; // a hand-over leaves it 0
+		next = run->fNext; // a hand-over leaves it 0
 	lineOn: // a line of the run's own steps, next at hand: the next line's address waits on no store
 		const int16_t code = errorState->PeekOwnErrorCode();
 		if (code == 0 && uint32_t(next - 1) < limit) [[likely]] { // the usual line: no error, the next in the method
-			fRun.fLine = next;
+			run->fRun.fLine = next;
 			continue;
 		}
-		fNext = next;
-		if (fHandedOver)
+		run->fNext = next;
+		if (run->fHandedOver)
 			return;
 		// The method's end (or a jump out of it) with no error nor stop: the run's usual end.
 		if (code == 0 && limit != 0) [[likely]] {
-			fRun.fLine = fNext;
+			run->fRun.fLine = run->fNext;
 			break;
 		}
-		int32_t at = fRun.fLine;
-		if (!EndLineOtherwise(line, at, limit))
+		int32_t at = run->fRun.fLine;
+		if (!run->EndLineOtherwise(line, at, limit))
 			break;
 		next = at;
 	}
-	SettleBorrows();
-	fLoops.clear();
+	run->SettleBorrows();
+	run->fLoops.clear();
 }
 
 } // namespace compiled

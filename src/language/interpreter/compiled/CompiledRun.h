@@ -73,17 +73,12 @@ public:
 	}
 
 	void Run();
-	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
-	// lines and the end of a line that is not the usual one (false: the run ends).
-	void RunAssignment(const CompiledLine& inLine);
-	void RunParameterLine(const CompiledLine& inLine);
-	void RunElementLine(const CompiledLine& inLine);
-	void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
+	// Run's lines of assignments, loops, Ifs on properties and commands (its source's own, each
+	// given the run it steps), its yield between two lines and the end of a line that is not
+	// the usual one (false: the run ends).
+	struct LineSteps;
 	// An End while's test of its While's condition (its source's own).
 	struct WhileSteps;
-	void RunUntil(const CompiledLine& inLine);
-	void RunIfMembers(const CompiledLine& inLine);
-	void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
 	[[gnu::noinline, gnu::cold]] void YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit);
 	[[gnu::noinline, gnu::cold]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
@@ -552,11 +547,6 @@ private:
 	// A condition over array_size steps on the number path (1 true, 0 false); -1, no value
 	// written, for the road with calls.
 	[[gnu::noinline]] int ConditionOverArraySizes(const CompiledLine& inLine);
-	// A number into the line's variable or parameter as the walk stores it; false when the
-	// walk must.
-	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
-	// A defined number into a parameter's cell as StoreNumber stores it.
-	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
 		if ((fReadings & kPrecisionRead) == 0) [[unlikely]]
@@ -695,14 +685,6 @@ private:
 	// An If line's comparison answered by the run's own steps: the result cell and where the run
 	// goes when it is false.
 	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer);
-	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
-	// true when its If goes on to the next line (the result set, where the run goes set), false
-	// when the line must run as an If. In the line loop's body: its one caller.
-	bool CompareParameter(const CompiledLine& inLine);
-	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
-	// compares them: true when the If is done (the result set, where the run goes set), false
-	// when the line must run as a kIfMembers.
-	bool CompareMember(const CompiledLine& inLine);
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
@@ -1071,21 +1053,15 @@ private:
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
 	// --- Texts appended and numbers updated
-	bool AppendToLocal(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreTextConstant(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;
 	void EndAppendTarget(uint16_t inSlot);
-	template <class Operand>
-	bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::always_inline]] inline bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
 	// not read yet).
 	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
-	// A kUpdateByMember line's property read as a real: the update in one step, or false with
-	// nothing done (no plain object, no such property, a property of another kind).
-	bool UpdateNumberByMember(const CompiledLine& inLine);
 	// --- Parameters
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const { return ParameterCellInline(inNumber); }
@@ -1289,9 +1265,6 @@ private:
 	// variable (an assignment or update of one), a parameter, nothing (a kCall line); kAny:
 	// read from the line.
 	enum class LineStore : uint8_t { kVariable, kParameter, kNothing, kAny };
-	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
-	template <LineStore kStore>
-	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls); inUsedBefore: fRegistersUsed as the line found it.
 	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inUsedBefore);
@@ -1300,10 +1273,6 @@ private:
 	// ...): the operations go on from those results, which they do not make again; what they
 	// do not take goes to the walk with them.
 	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore);
-	// The line's value evaluated (inEvaluated) or not: stored, or the line walked. Stored, only
-	// the line's own registers are cleared, the mark of those an earlier line left kept.
-	template <LineStore kStore = LineStore::kAny>
-	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore);
 	// The token walk over a line, taking the results of the calls already made (out of the
 	// lines' loop: the walk costs more than the call).
 	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult);
