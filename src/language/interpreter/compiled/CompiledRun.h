@@ -555,7 +555,7 @@ private:
 	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
 	// A defined number into a parameter's cell as StoreNumber stores it.
 	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
-	double Precision()
+	[[gnu::always_inline]] double Precision()
 	{
 		if ((fReadings & kPrecisionRead) == 0) [[unlikely]]
 			return ReadPrecision();
