@@ -513,6 +513,9 @@ public:
 				// The local's kind asked alone, in a condition.
 				if (fChooser.Pick(2) == 0)
 					lines += "If (value_type_code($k)=" + std::string(fChooser.Pick(2) == 0 ? "2" : "9") + ")\n$x:=\"t\"+$x\nEnd if\n";
+				// The local alone compared with a constant (a declared long's road is its comparisons').
+				if (fChooser.Pick(2) == 0)
+					lines += "If ($k" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n$x:=\"c\"+$x\nEnd if\n";
 				break;
 			default:
 				break;

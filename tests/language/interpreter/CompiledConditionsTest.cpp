@@ -226,4 +226,31 @@ TEST(CompiledConditions, AssignmentsReadInCells)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_cells", cases, {}, true);
 }
 
+// A lone comparison of a local with a constant, the local a long (declared, or a kernel's
+// count) or changing kind between runs of the line: under each tolerance a method may set,
+// against whole constants, their neighbours and constants past the long range, in If, While
+// and Until; a text met there fails as the walk fails it, with its line.
+TEST(CompiledConditions, LoneLongsAgainstConstants)
+{
+	std::string text = "variable_declare_long($d)\n$d:=65\n$c:=text_character_code(\"A\")\n$s:=\"\"\n";
+	for (const char* tolerance : { "0", "0.0005", "0.001" }) {
+		text += std::string("real_comparison_tolerance_set(") + tolerance + ")\n";
+		for (const char* op : { "<", ">", "=", "#", "<=", ">=" })
+			for (const char* local : { "$d", "$c" })
+				for (const char* constant : { "64", "65", "66", "65.0005", "-65", "4294967361" })
+					text += std::string("If (") + local + op + constant + ")\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n";
+		text += "$s:=$s+\",\"\n";
+	}
+	text += "real_comparison_tolerance_set(0.000001)\n";
+	const std::string loops = "variable_declare_long($n)\n$n:=0\nWhile ($n<5)\n$n:=$n+1\nEnd while\n$m:=text_length(\"\")\nRepeat\n$m:=$m+2\nUntil ($m>=7)\n";
+	const std::string kinds = "$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=1)\n$v:=text_length(\"abc\")\n: ($i=2)\n$v:=2.5\n: ($i=3)\n$v:=text_character_code(\"A\")\n: ($i=4)\n$v:=boolean_true\n: ($i=5)\nvariable_clear($v)\nElse\n$v:=7\nEnd case\nIf ($v>2)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		{ loops.c_str(), { "$n=5", "$m=8" } },
+		{ kinds.c_str(), {} },
+		{ "$v:=text_length(\"ab\")\nIf ($v>1)\n$v:=\"x\"\nEnd if\nIf ($v>1)\n$w:=1\nEnd if\n$after:=1\n", {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_lone_longs", cases);
+}
+
 } // namespace

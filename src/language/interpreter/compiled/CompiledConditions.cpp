@@ -26,35 +26,44 @@
 
 namespace compiled {
 
-inline bool CompiledRun::IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond)
+namespace {
+
+// A load then a comparison into its register, as CompareTextOperands takes them.
+inline bool IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond)
 {
 	return inFirst.fCode == Instruction::kLoad && inSecond.fCode == Instruction::kCombine && !inFirst.fLent && inFirst.fOperator == OpMultiply && !inFirst.fMinus && !inSecond.fMinus &&
 		inFirst.fTarget == inSecond.fTarget && operators::IsComparisonOperator(inSecond.fOperator);
 }
 
-inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator)
-{
-	operators::OperatorSettings settings;
-	settings.fContext = fContext;
-	if (fContext && fContext->GetRoot())
-		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
-	if (!settings.fUnicodeMode)
-		return -1;
-	return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
-}
+} // namespace
 
-// A text "=" or "#" a text constant: EqualString_Like's answer, on its road for plain texts
-// when the constant is told a plain pattern (CompareTextToPattern tells it once under the
-// collator's ranks and wildcard).
-[[gnu::always_inline]] inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
-{
-	TextComparisons comparisons = TextCompareSteps::Comparisons(*this);
-	if (!comparisons.fCollator)
-		return -1;
-	if (const CompiledRunScratch::PlainPattern* known = TextCompareSteps::ToldPattern(*this, inConstant, comparisons)) [[likely]]
-		return TextCompareSteps::EqualsToldPattern(inText, *known, comparisons) == inEqual ? 1 : 0;
-	return CompareTextToPattern(inText, inConstant, inPattern, inEqual, *comparisons.fCollator);
-}
+struct CompiledRun::TextConditionSteps {
+	// Two texts compared by the operator under the context's collator; -1 outside the Unicode mode.
+	static int CompareTextViews(CompiledRun& ioRun, std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator)
+	{
+		operators::OperatorSettings settings;
+		settings.fContext = ioRun.fContext;
+		if (ioRun.fContext && ioRun.fContext->GetRoot())
+			settings.fUnicodeMode = ioRun.fContext->GetRoot()->IsUnicodeMode();
+		if (!settings.fUnicodeMode)
+			return -1;
+		return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
+	}
+
+	// A text "=" or "#" a text constant (inEqual: "="): EqualString_Like's answer, as
+	// CompareTextViews answers it (1 true, 0 false, -1 for the general road), on its road for
+	// plain texts when the constant is told a plain pattern (CompareTextToPattern tells it once
+	// under the collator's ranks and wildcard).
+	[[gnu::always_inline]] static int CompareTextToConstant(CompiledRun& ioRun, std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
+	{
+		TextComparisons comparisons = TextCompareSteps::Comparisons(ioRun);
+		if (!comparisons.fCollator)
+			return -1;
+		if (const CompiledRunScratch::PlainPattern* known = TextCompareSteps::ToldPattern(ioRun, inConstant, comparisons)) [[likely]]
+			return TextCompareSteps::EqualsToldPattern(inText, *known, comparisons) == inEqual ? 1 : 0;
+		return ioRun.CompareTextToPattern(inText, inConstant, inPattern, inEqual, *comparisons.fCollator);
+	}
+};
 
 // Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
 // combining the second answers (1 true, 0 false), without a copy of either; -1 for any other
@@ -76,8 +85,8 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 		return -1;
 	const std::u16string_view pattern = VInlineString::View(CellBytes(*right) + kInlineStringOffset);
 	if (second.fOperand.fSource == CompiledSource::kConstant && (second.fOperator == OpEqual || second.fOperator == OpNotEqual))
-		return CompareTextToConstant(VInlineString::View(CellBytes(*left) + kInlineStringOffset), second.fOperand.fIndex, pattern, second.fOperator == OpEqual);
-	return CompareTextViews(VInlineString::View(CellBytes(*left) + kInlineStringOffset), pattern, second.fOperator);
+		return TextConditionSteps::CompareTextToConstant(*this, VInlineString::View(CellBytes(*left) + kInlineStringOffset), second.fOperand.fIndex, pattern, second.fOperator == OpEqual);
+	return TextConditionSteps::CompareTextViews(*this, VInlineString::View(CellBytes(*left) + kInlineStringOffset), pattern, second.fOperator);
 }
 
 // "$o.code=\"c7\"": a plain object's text property (read into its register, which the load
@@ -104,8 +113,8 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 		return -1;
 	const std::u16string_view pattern = VInlineString::View(CellBytes(*right) + kInlineStringOffset);
 	if (second.fOperand.fSource == CompiledSource::kConstant && (second.fOperator == OpEqual || second.fOperator == OpNotEqual))
-		return CompareTextToConstant(object->GetValueAt(at).GetStringView(), second.fOperand.fIndex, pattern, second.fOperator == OpEqual);
-	return CompareTextViews(object->GetValueAt(at).GetStringView(), pattern, second.fOperator);
+		return TextConditionSteps::CompareTextToConstant(*this, object->GetValueAt(at).GetStringView(), second.fOperand.fIndex, pattern, second.fOperator == OpEqual);
+	return TextConditionSteps::CompareTextViews(*this, object->GetValueAt(at).GetStringView(), pattern, second.fOperator);
 }
 
 int CompiledRun::CompareVariableToTextConstant(const CompiledExpression& inExpression)

@@ -37,237 +37,327 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 	}
 }
 
-// A constant's number (false for one that is none) and a variable's (or nothing).
-[[gnu::always_inline]] inline bool CompiledRun::NumberOfConstant(uint16_t inIndex, NumberValue& outValue)
-{
-	const CompiledConstant& constant = fMethod.GetConstant(inIndex);
-	outValue.fKind = constant.fKind;
-	outValue.fReal = constant.fReal;
-	outValue.fLong = constant.fLong;
-	return constant.fKind != lkUndefined;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::NumberOfVariable(uint16_t inIndex, NumberValue& outValue)
-{
-	VQzVariable* variable = Bind(inIndex);
-	if (!variable) {
-		outValue.fKind = lkUndefined;
-		return true;
+// The number path's steps kept in line: operands read as numbers, combined by the kernels,
+// elements read at an index, the operations run in turn.
+struct CompiledRun::NumberSteps {
+	// A constant's number (false for one that is none) and a variable's (or nothing).
+	[[gnu::always_inline]] static bool NumberOfConstant(CompiledRun& ioRun, uint16_t inIndex, NumberValue& outValue)
+	{
+		const CompiledConstant& constant = ioRun.fMethod.GetConstant(inIndex);
+		outValue.fKind = constant.fKind;
+		outValue.fReal = constant.fReal;
+		outValue.fLong = constant.fLong;
+		return constant.fKind != lkUndefined;
 	}
-	return NumberOfCell(variable->GetCell(), outValue);
-}
 
-[[gnu::always_inline]] inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
-{
-	switch (inOperand.fSource) {
-		case CompiledSource::kRegister:
-			outValue = fNumbers[inOperand.fIndex];
+	[[gnu::always_inline]] static bool NumberOfVariable(CompiledRun& ioRun, uint16_t inIndex, NumberValue& outValue)
+	{
+		VQzVariable* variable = ioRun.Bind(inIndex);
+		if (!variable) {
+			outValue.fKind = lkUndefined;
 			return true;
-		case CompiledSource::kConstant: return NumberOfConstant(inOperand.fIndex, outValue);
-		case CompiledSource::kVariable: return NumberOfVariable(inOperand.fIndex, outValue);
-		case CompiledSource::kParameter: {
-			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
-			if (!cell) {
-				outValue.fKind = lkUndefined;
-				return true;
-			}
-			return NumberOfCell(*cell, outValue);
 		}
-		case CompiledSource::kCallResult:
-			return NumberOfCell(fCallResults[inOperand.fIndex], outValue);
+		return NumberOfCell(variable->GetCell(), outValue);
 	}
-	return false;
-}
 
-// The operator on two numbers or booleans, as the general operator gives it; false for what
-// it does not take.
-[[gnu::always_inline]] inline bool CompiledRun::CombineNumbers(NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
-{
-	const uBYTE op = inOperator;
-	const bool minus = inMinus;
-	// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free), each
-	// by one dispatch on the operator.
-	bool answer = false;
-	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
-		int32_t a = target.fLong;
-		const int32_t b = operators::Signed(operand.fLong, minus);
-		double quotient = 0;
-		switch (operators::OperateLongs(a, b, op, quotient, answer)) {
-			case operators::Outcome::kLong: target.fLong = a; return true;
-			case operators::Outcome::kReal:
-				target.fKind = lkReal;
-				target.fReal = quotient;
+	// An operand's number, as NumberOfCell reads a cell (an undefined for a variable or a
+	// parameter that is not there); false for a constant that is no number.
+	[[gnu::always_inline]] static bool NumberOperand(CompiledRun& ioRun, const CompiledOperand& inOperand, NumberValue& outValue)
+	{
+		switch (inOperand.fSource) {
+			case CompiledSource::kRegister:
+				outValue = ioRun.fNumbers[inOperand.fIndex];
 				return true;
-			case operators::Outcome::kBoolean:
-				target.fKind = lkBoolean;
-				target.fBoolean = answer;
-				return true;
-			default: return false;
+			case CompiledSource::kConstant: return NumberOfConstant(ioRun, inOperand.fIndex, outValue);
+			case CompiledSource::kVariable: return NumberOfVariable(ioRun, inOperand.fIndex, outValue);
+			case CompiledSource::kParameter: {
+				const LanguageValue* cell = ioRun.ParameterCell(inOperand.fIndex);
+				if (!cell) {
+					outValue.fKind = lkUndefined;
+					return true;
+				}
+				return NumberOfCell(*cell, outValue);
+			}
+			case CompiledSource::kCallResult:
+				return NumberOfCell(ioRun.fCallResults[inOperand.fIndex], outValue);
 		}
+		return false;
 	}
-	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
-		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
-		double b;
-		if (operand.fKind == lkReal)
-			b = operators::Signed(operand.fReal, minus);
-		else
-			b = double(operators::Signed(operand.fLong, minus));
-		switch (operators::OperateReals(a, b, op, answer, [this] { return Precision(); })) {
-			case operators::Outcome::kReal:
-				target.fKind = lkReal;
-				target.fReal = a;
-				return true;
-			case operators::Outcome::kBoolean:
-				target.fKind = lkBoolean;
-				target.fBoolean = answer;
-				return true;
-			default: return false;
+
+	// The operator on two numbers or booleans, as the general operator gives it; false for what
+	// it does not take.
+	[[gnu::always_inline]] static bool CombineNumbers(CompiledRun& ioRun, NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
+	{
+		const uBYTE op = inOperator;
+		const bool minus = inMinus;
+		// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free), each
+		// by one dispatch on the operator.
+		bool answer = false;
+		if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
+			int32_t a = target.fLong;
+			const int32_t b = operators::Signed(operand.fLong, minus);
+			double quotient = 0;
+			switch (operators::OperateLongs(a, b, op, quotient, answer)) {
+				case operators::Outcome::kLong: target.fLong = a; return true;
+				case operators::Outcome::kReal:
+					target.fKind = lkReal;
+					target.fReal = quotient;
+					return true;
+				case operators::Outcome::kBoolean:
+					target.fKind = lkBoolean;
+					target.fBoolean = answer;
+					return true;
+				default: return false;
+			}
 		}
+		if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
+			double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
+			double b;
+			if (operand.fKind == lkReal)
+				b = operators::Signed(operand.fReal, minus);
+			else
+				b = double(operators::Signed(operand.fLong, minus));
+			switch (operators::OperateReals(a, b, op, answer, [&ioRun] { return ioRun.Precision(); })) {
+				case operators::Outcome::kReal:
+					target.fKind = lkReal;
+					target.fReal = a;
+					return true;
+				case operators::Outcome::kBoolean:
+					target.fKind = lkBoolean;
+					target.fBoolean = answer;
+					return true;
+				default: return false;
+			}
+		}
+		// Booleans: the usual & and | of comparisons.
+		if (target.fKind == lkBoolean) {
+			if (operand.fKind != lkBoolean || minus)
+				return false;
+			const bool a = target.fBoolean;
+			const bool b = operand.fBoolean;
+			switch (op) {
+				case OpEqual: target.fBoolean = a == b; return true;
+				case OpNotEqual: target.fBoolean = a != b; return true;
+				case OpAnd: target.fBoolean = a && b; return true;
+				case OpOr: target.fBoolean = a || b; return true;
+				default: return false;
+			}
+		}
+		if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
+			target = operand;
+			return true;
+		}
+		return false;
 	}
-	// Booleans: the usual & and | of comparisons.
-	if (target.fKind == lkBoolean) {
-		if (operand.fKind != lkBoolean || minus)
+
+	// A kElement operation on the number path: a numeric or boolean array's element at the
+	// target's index straight into it; false for what the cells read (other kinds, errors).
+	[[gnu::always_inline]] static bool NumberElementInto(CompiledRun& ioRun, const CompiledOperation& inOperation, NumberValue& target)
+	{
+		int32_t position = -1;
+		if (!ElementPosition(target, position))
 			return false;
-		const bool a = target.fBoolean;
-		const bool b = operand.fBoolean;
-		switch (op) {
-			case OpEqual: target.fBoolean = a == b; return true;
-			case OpNotEqual: target.fBoolean = a != b; return true;
-			case OpAnd: target.fBoolean = a && b; return true;
-			case OpOr: target.fBoolean = a || b; return true;
+		const VQzVariable* variable = ioRun.Bind(inOperation.fOperand.fIndex);
+		if (!variable)
+			return false;
+		const LanguageValue& array = variable->GetCell();
+		const uBYTE* storage = ElementStorage(array, position);
+		if (!storage)
+			return false;
+		const size_t at = size_t(position);
+		switch (array.fKind) {
+			case lkLongArray:
+				target.fKind = lkLongInteger;
+				target.fLong = CellGet<int32_t>(storage, at * 4);
+				return true;
+			case lkRealArray:
+				target.fKind = lkReal;
+				target.fReal = CellGet<double>(storage, at * 8);
+				return true;
+			case lkIntegerArray:
+				target.fKind = lkLongInteger;
+				target.fLong = CellGet<int16_t>(storage, at * 2);
+				return true;
+			case lkBooleanArray:
+				target.fKind = lkBoolean;
+				target.fBoolean = ((storage[at / 8] >> (at % 8)) & 1) != 0;
+				return true;
+			default:
+				return false;
+		}
+	}
+
+	// A kElement real step: the element at the register's index into it; false for what the
+	// number path reads (another kind, no element there, no array).
+	[[gnu::always_inline]] static bool ReadRealElement(CompiledRun& ioRun, const CompiledOperation& inOperation, double& ioRegister)
+	{
+		// The index as ElementPosition reads a real.
+		const int32_t position = operators::RoundToLongOfWhole(ioRegister);
+		if (position < 0)
+			return false;
+		const VQzVariable* variable = ioRun.Bind(inOperation.fOperand.fIndex);
+		if (!variable)
+			return false;
+		const LanguageValue& array = variable->GetCell();
+		const uBYTE* storage = ElementStorage(array, position);
+		if (!storage)
+			return false;
+		const size_t at = size_t(position);
+		switch (array.fKind) {
+			case lkRealArray: ioRegister = CellGet<double>(storage, at * 8); return true;
+			case lkLongArray: ioRegister = double(CellGet<int32_t>(storage, at * 4)); return true;
+			case lkIntegerArray: ioRegister = double(CellGet<int16_t>(storage, at * 2)); return true;
 			default: return false;
 		}
 	}
-	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
-		target = operand;
+
+	// An fLoneElement expression's value: its index operand, then the element read at once.
+	[[gnu::always_inline]] static bool LoneElement(CompiledRun& ioRun, const CompiledExpression& inExpression, NumberValue& outValue)
+	{
+		const CompiledOperation* operations = inExpression.fOperations.data();
+		return NumberOperand(ioRun, operations[0].fOperand, outValue) && NumberElementInto(ioRun, operations[1], outValue);
+	}
+
+	// The number path over the operations from operation inFrom on; with kCalls, calls are made
+	// with number arguments (false after a call: fCallFailed when it left an error, else the
+	// walk goes on).
+	template <bool kCalls>
+	[[gnu::always_inline]] static bool RunNumbersInline(CompiledRun& ioRun, const CompiledExpression& inExpression, size_t inFrom = 0)
+	{
+		// Held apart: the registers' byte stores would otherwise have the run's members read again.
+		NumberValue* const numbers = ioRun.fNumbers;
+		const CompiledOperation* const first = inExpression.fOperations.data();
+		const CompiledOperation* const end = first + inExpression.fOperations.size();
+		for (const CompiledOperation* at = first + inFrom; at != end; ++at) {
+			const CompiledOperation& operation = *at;
+			NumberValue& target = numbers[operation.fTarget];
+			// The usual loads and combinations by their step, which names the operand's source; the
+			// others by their code.
+			NumberValue operand;
+			switch (operation.fStep) {
+				case Instruction::kLoadVariable:
+					if (!NumberOfVariable(ioRun, operation.fOperand.fIndex, target))
+						return false;
+					continue;
+				case Instruction::kLoadConstant:
+					if (!NumberOfConstant(ioRun, operation.fOperand.fIndex, target))
+						return false;
+					continue;
+				case Instruction::kLoadRegister:
+					target = numbers[operation.fOperand.fIndex];
+					continue;
+				case Instruction::kCombineVariable:
+				case Instruction::kNumberVariable:
+					if (!NumberOfVariable(ioRun, operation.fOperand.fIndex, operand))
+						return false;
+					break;
+				case Instruction::kCombineConstant:
+				case Instruction::kNumberConstant:
+					if (!NumberOfConstant(ioRun, operation.fOperand.fIndex, operand))
+						return false;
+					break;
+				case Instruction::kCombineRegister:
+				case Instruction::kNumberRegister:
+					operand = numbers[operation.fOperand.fIndex];
+					break;
+				case Instruction::kClear:
+					target.fKind = lkUndefined;
+					continue;
+				case Instruction::kLoadTextConstant:
+				case Instruction::kStartTextConstant:
+				case Instruction::kLendTextConstant:
+				case Instruction::kCombineTextConstant:
+				case Instruction::kAppendTextConstant:
+					return false; // a text constant
+				case Instruction::kElement:
+					if (!NumberElementInto(ioRun, operation, target))
+						return false;
+					continue;
+				case Instruction::kElementForNext:
+					if (!NumberElementInto(ioRun, operation, target))
+						return false;
+					// Its copy into another register taken here, without a dispatch of its own.
+					if (at[1].fStep == Instruction::kLoadRegister) {
+						++at;
+						numbers[at->fTarget] = target;
+					}
+					continue;
+				default:
+					goto byCode;
+			}
+			if (!CombineNumbers(ioRun, target, operand, operation.fOperator, operation.fMinus))
+				return false;
+			continue;
+		byCode:
+			switch (operation.fCode) {
+				case Instruction::kClear:
+					target.fKind = lkUndefined;
+					break;
+				case Instruction::kLoad:
+					// A text key is read from its variable by the kIndex after it.
+					if (!NumberOperand(ioRun, operation.fOperand, target) && !ioRun.LoadsIndexKey(at, end))
+						return false;
+					break;
+				case Instruction::kCombine:
+					if (!NumberOperand(ioRun, operation.fOperand, operand) || !CombineNumbers(ioRun, target, operand, operation.fOperator, operation.fMinus))
+						return false;
+					break;
+				case Instruction::kCall:
+					if (kCalls ? !ioRun.CallWithNumbers(operation) : !ioRun.ArraySizeOperand(operation))
+						return false;
+					break;
+				case Instruction::kElement:
+					if (!NumberElementInto(ioRun, operation, target))
+						return false;
+					break;
+				case Instruction::kMember:
+					if (!ioRun.ReadNumberMember(operation))
+						return false;
+					break;
+				case Instruction::kIndex:
+					if (!ioRun.ReadNumberIndex(at, first))
+						return false;
+					break;
+				case Instruction::kField:
+				case Instruction::kDereference:
+				case Instruction::kCharacter:
+				case Instruction::kPointerTo:
+				default: // (fCode is one of the general instructions)
+					return false; // read in cells
+			}
+		}
 		return true;
 	}
-	return false;
-}
 
-template <bool kCalls>
-[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression, size_t inFrom)
-{
-	// Held apart: the registers' byte stores would otherwise have the run's members read again.
-	NumberValue* const numbers = fNumbers;
-	const CompiledOperation* const first = inExpression.fOperations.data();
-	const CompiledOperation* const end = first + inExpression.fOperations.size();
-	for (const CompiledOperation* at = first + inFrom; at != end; ++at) {
-		const CompiledOperation& operation = *at;
-		NumberValue& target = numbers[operation.fTarget];
-		// The usual loads and combinations by their step, which names the operand's source; the
-		// others by their code.
-		NumberValue operand;
-		switch (operation.fStep) {
-			case Instruction::kLoadVariable:
-				if (!NumberOfVariable(operation.fOperand.fIndex, target))
-					return false;
-				continue;
-			case Instruction::kLoadConstant:
-				if (!NumberOfConstant(operation.fOperand.fIndex, target))
-					return false;
-				continue;
-			case Instruction::kLoadRegister:
-				target = numbers[operation.fOperand.fIndex];
-				continue;
-			case Instruction::kCombineVariable:
-			case Instruction::kNumberVariable:
-				if (!NumberOfVariable(operation.fOperand.fIndex, operand))
-					return false;
-				break;
-			case Instruction::kCombineConstant:
-			case Instruction::kNumberConstant:
-				if (!NumberOfConstant(operation.fOperand.fIndex, operand))
-					return false;
-				break;
-			case Instruction::kCombineRegister:
-			case Instruction::kNumberRegister:
-				operand = numbers[operation.fOperand.fIndex];
-				break;
-			case Instruction::kClear:
-				target.fKind = lkUndefined;
-				continue;
-			case Instruction::kLoadTextConstant:
-			case Instruction::kStartTextConstant:
-			case Instruction::kLendTextConstant:
-			case Instruction::kCombineTextConstant:
-			case Instruction::kAppendTextConstant:
-				return false; // a text constant
-			case Instruction::kElement:
-				if (!NumberElementInto(operation, target))
-					return false;
-				continue;
-			case Instruction::kElementForNext:
-				if (!NumberElementInto(operation, target))
-					return false;
-				// Its copy into another register taken here, without a dispatch of its own.
-				if (at[1].fStep == Instruction::kLoadRegister) {
-					++at;
-					numbers[at->fTarget] = target;
-				}
-				continue;
-			default:
-				goto byCode;
+	// A condition on the number path: its answer (1 true, 0 false) in the result; -1, nothing
+	// done, otherwise. With kInline, the path's body inline (ConditionNumbersFirst).
+	template <bool kInline>
+	[[gnu::always_inline]] static int AnswerOnNumbers(CompiledRun& ioRun, const CompiledLine& inLine)
+	{
+		LanguageValue& result = ioRun.fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			return -1;
+		if (!(kInline ? RunNumbersInline<false>(ioRun, inLine.fValue) : ioRun.RunNumbers<false>(inLine.fValue))) {
+			ioRun.NoteNumbersMissed();
+			return -1;
 		}
-		if (!CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
-			return false;
-		continue;
-	byCode:
-		switch (operation.fCode) {
-			case Instruction::kClear:
-				target.fKind = lkUndefined;
-				break;
-			case Instruction::kLoad:
-				// A text key is read from its variable by the kIndex after it.
-				if (!NumberOperand(operation.fOperand, target) && !LoadsIndexKey(at, end))
-					return false;
-				break;
-			case Instruction::kCombine:
-				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
-					return false;
-				break;
-			case Instruction::kCall:
-				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
-					return false;
-				break;
-			case Instruction::kElement:
-				if (!NumberElementInto(operation, target))
-					return false;
-				break;
-			case Instruction::kMember:
-				if (!ReadNumberMember(operation))
-					return false;
-				break;
-			case Instruction::kIndex:
-				if (!ReadNumberIndex(at, first))
-					return false;
-				break;
-			case Instruction::kField:
-			case Instruction::kDereference:
-			case Instruction::kCharacter:
-			case Instruction::kPointerTo:
-			default: // (fCode is one of the general instructions)
-				return false; // read in cells
-		}
+		if (ioRun.fNumbers[0].fKind != lkBoolean)
+			return -1;
+		// As ConditionOfTwoOperands leaves it.
+		ioRun.fBindPending = true;
+		operators::SetBoolean(result, ioRun.fNumbers[0].fBoolean);
+		return ioRun.fNumbers[0].fBoolean ? 1 : 0;
 	}
-	return true;
-}
-
-// An fLoneElement expression's value: its index operand, then the element read at once.
-[[gnu::always_inline]] inline bool CompiledRun::LoneElement(const CompiledExpression& inExpression, NumberValue& outValue)
-{
-	const CompiledOperation* operations = inExpression.fOperations.data();
-	return NumberOperand(operations[0].fOperand, outValue) && NumberElementInto(operations[1], outValue);
-}
+};
 
 template <bool kCalls>
 bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
-	if (inExpression.fLoneElement && LoneElement(inExpression, fNumbers[0]))
+	if (inExpression.fLoneElement && NumberSteps::LoneElement(*this, inExpression, fNumbers[0]))
 		return true;
 	// Without calls, the one body RunNumbersFrom holds.
 	if constexpr (kCalls)
-		return RunNumbersInline<true>(inExpression);
+		return NumberSteps::RunNumbersInline<true>(*this, inExpression);
 	else
 		return RunNumbersFrom(inExpression, 0);
 }
@@ -358,7 +448,7 @@ handleRealMember:
 		__builtin_unreachable(); // a kMembers expression's, without calls
 	}
 handleRealElement:
-	if (!ReadRealElement(*operation, registers[operation->fTarget]))
+	if (!NumberSteps::ReadRealElement(*this, *operation, registers[operation->fTarget]))
 		return false;
 	QZ_REAL_NEXT();
 handleRealModuloConstant: {
@@ -443,7 +533,7 @@ bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, N
 
 bool CompiledRun::RunNumbersFrom(const CompiledExpression& inExpression, size_t inFrom)
 {
-	return RunNumbersInline<false>(inExpression, inFrom);
+	return NumberSteps::RunNumbersInline<false>(*this, inExpression, inFrom);
 }
 
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
@@ -460,33 +550,16 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	return MakeCall(inOperation, true);
 }
 
-template <bool kInline>
-[[gnu::always_inline]] inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
-{
-	LanguageValue& result = fRun.fResult;
-	if (!IsPlainKind(result.fKind))
-		return -1;
-	if (!(kInline ? RunNumbersInline<false>(inLine.fValue) : RunNumbers<false>(inLine.fValue))) {
-		NoteNumbersMissed();
-		return -1;
-	}
-	if (fNumbers[0].fKind != lkBoolean)
-		return -1;
-	// As ConditionOfTwoOperands leaves it.
-	fBindPending = true;
-	operators::SetBoolean(result, fNumbers[0].fBoolean);
-	return fNumbers[0].fBoolean ? 1 : 0;
-}
 
 int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
 {
-	return AnswerOnNumbers<false>(inLine);
+	return NumberSteps::AnswerOnNumbers<false>(*this, inLine);
 }
 
 int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
 {
 	if (!SkipsNumbers()) {
-		if (const int answer = AnswerOnNumbers<true>(inLine); answer >= 0)
+		if (const int answer = NumberSteps::AnswerOnNumbers<true>(*this, inLine); answer >= 0)
 			return answer;
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		return AnswerCondition(answer);
@@ -502,68 +575,6 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
 			return answer;
 	return ConditionOnTokens(inLine);
-}
-
-// A side's number: a long (outLong, outWhole) or a real (outReal). (Out of line: a road the
-// usual comparisons do not take, kept out of AnswerComparisons' body.)
-[[gnu::noinline]] bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
-{
-	const LanguageValue* cell;
-	if (inSide.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
-		const VQzVariable* variable = Bind(inSide.fOperand.fIndex);
-		if (!variable)
-			return false;
-		cell = &variable->GetCell();
-	} else if (inSide.fOperand.fSource == CompiledSource::kConstant) {
-		outLong = inSide.fLong;
-		outWhole = inSide.fWhole;
-		outReal = inSide.fReal;
-		if (inSide.fElement == kNoSlot) [[likely]]
-			return true;
-		NumberValue index;
-		index.fKind = inSide.fLong ? lkLongInteger : lkReal;
-		index.fLong = inSide.fWhole;
-		index.fReal = inSide.fReal;
-		return ElementSide(inLine, inSide, index, outLong, outWhole, outReal);
-	} else {
-		cell = ParameterCell(inSide.fOperand.fIndex);
-		if (!cell)
-			return false;
-	}
-	const uBYTE kind = cell->fKind;
-	if (inSide.fElement != kNoSlot) {
-		// A real or long index read at once, and a long or real array's element at its place;
-		// the number path's read for the rest.
-		if (kind == lkReal || kind == lkLongInteger) {
-			const int32_t position = kind == lkReal ? operators::RoundToLongOfWhole(CellGet<double>(cell, kValueOffset)) : CellGet<int32_t>(cell, kValueOffset);
-			const VQzVariable* const array = position >= 0 ? Bind(inLine.fValue.fOperations[inSide.fElement].fOperand.fIndex) : nullptr;
-			if (array && NumberElementAt(array->GetCell(), position, outLong, outWhole, outReal))
-				return true;
-		}
-		NumberValue index;
-		if (!NumberOfCell(*cell, index))
-			return false;
-		return ElementSide(inLine, inSide, index, outLong, outWhole, outReal);
-	}
-	if (kind == lkLongInteger) {
-		outLong = true;
-		outWhole = CellGet<int32_t>(cell, kValueOffset);
-		return true;
-	}
-	outLong = false;
-	outReal = CellGet<double>(cell, kValueOffset);
-	return kind == lkReal;
-}
-
-// The element at inIndex of a side's array, as the number path reads it.
-[[gnu::always_inline]] inline bool CompiledRun::ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal)
-{
-	if (!NumberElementInto(inLine.fValue.fOperations[inSide.fElement], ioIndex))
-		return false;
-	outLong = ioIndex.fKind == lkLongInteger;
-	outWhole = ioIndex.fLong;
-	outReal = ioIndex.fReal;
-	return outLong || ioIndex.fKind == lkReal;
 }
 
 struct CompiledRun::ComparisonSteps {
@@ -604,47 +615,113 @@ struct CompiledRun::ComparisonSteps {
 			return operators::CompareReals(leftLong ? double(leftWhole) : leftReal, CellGet<double>(&value, kValueOffset), inComparison.fOperator, inPrecision);
 		return -1;
 	}
-};
 
-[[gnu::always_inline]] inline int CompiledRun::AnswerComparisons(const CompiledLine& inLine)
-{
-	// Every comparison is made, as the walk makes both sides of & and |: one that cannot be
-	// answered here (or would raise) leaves the condition to the road past.
-	const double precision = Precision();
-	bool answer = false;
-	const CompiledComparison* const first = fMethod.fComparisons.data() + inLine.fComparisonsAt;
-	for (const CompiledComparison *at = first, *end = first + inLine.fComparisonCount; at != end; ++at) {
-		const CompiledComparison& comparison = *at;
-		bool compared;
-		if (comparison.fVariableWithConstant) [[likely]] {
-			const int answered = CompareVariableWithConstant(comparison, precision);
-			if (answered < 0)
-				return -1;
-			compared = answered != 0;
-			answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
-			continue;
-		}
-		if (comparison.fElementWithVariable) {
-			// The general sides' reads take what this leaves.
-			if (const int answered = ComparisonSteps::CompareElementWithVariable(*this, inLine, comparison, precision); answered >= 0) {
+	// The element at inIndex of a side's array, as the number path reads it.
+	[[gnu::always_inline]] static bool ElementSide(CompiledRun& ioRun, const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal)
+	{
+		if (!NumberSteps::NumberElementInto(ioRun, inLine.fValue.fOperations[inSide.fElement], ioIndex))
+			return false;
+		outLong = ioIndex.fKind == lkLongInteger;
+		outWhole = ioIndex.fLong;
+		outReal = ioIndex.fReal;
+		return outLong || ioIndex.fKind == lkReal;
+	}
+
+	// The answer of the comparisons (1 true, 0 false), -1, nothing written, for the road past.
+	[[gnu::always_inline]] static int AnswerComparisons(CompiledRun& ioRun, const CompiledLine& inLine)
+	{
+		// Every comparison is made, as the walk makes both sides of & and |: one that cannot be
+		// answered here (or would raise) leaves the condition to the road past.
+		const double precision = ioRun.Precision();
+		bool answer = false;
+		const CompiledComparison* const first = ioRun.fMethod.fComparisons.data() + inLine.fComparisonsAt;
+		for (const CompiledComparison *at = first, *end = first + inLine.fComparisonCount; at != end; ++at) {
+			const CompiledComparison& comparison = *at;
+			bool compared;
+			if (comparison.fVariableWithConstant) [[likely]] {
+				const int answered = ioRun.CompareVariableWithConstant(comparison, precision);
+				if (answered < 0)
+					return -1;
 				compared = answered != 0;
 				answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
 				continue;
 			}
+			if (comparison.fElementWithVariable) {
+				// The general sides' reads take what this leaves.
+				if (const int answered = CompareElementWithVariable(ioRun, inLine, comparison, precision); answered >= 0) {
+					compared = answered != 0;
+					answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+					continue;
+				}
+			}
+			bool leftLong = false, rightLong = false;
+			int32_t leftWhole = 0, rightWhole = 0;
+			double leftReal = 0, rightReal = 0;
+			if (!ioRun.ComparedSide(inLine, comparison.fLeft, leftLong, leftWhole, leftReal) || !ioRun.ComparedSide(inLine, comparison.fRight, rightLong, rightWhole, rightReal))
+				return -1;
+			if (leftLong && rightLong)
+				compared = operators::CompareOrdered(leftWhole, rightWhole, comparison.fOperator);
+			else
+				compared = operators::CompareReals(leftLong ? double(leftWhole) : leftReal, rightLong ? double(rightWhole) : rightReal, comparison.fOperator, precision);
+			answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
 		}
-		bool leftLong = false, rightLong = false;
-		int32_t leftWhole = 0, rightWhole = 0;
-		double leftReal = 0, rightReal = 0;
-		if (!ComparedSide(inLine, comparison.fLeft, leftLong, leftWhole, leftReal) || !ComparedSide(inLine, comparison.fRight, rightLong, rightWhole, rightReal))
-			return -1;
-		if (leftLong && rightLong)
-			compared = operators::CompareOrdered(leftWhole, rightWhole, comparison.fOperator);
-		else
-			compared = operators::CompareReals(leftLong ? double(leftWhole) : leftReal, rightLong ? double(rightWhole) : rightReal, comparison.fOperator, precision);
-		answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+		return answer ? 1 : 0;
 	}
-	return answer ? 1 : 0;
+};
+
+// A side's number: a long (outLong, outWhole) or a real (outReal). (Out of line: a road the
+// usual comparisons do not take, kept out of AnswerComparisons' body.)
+[[gnu::noinline]] bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
+{
+	const LanguageValue* cell;
+	if (inSide.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* variable = Bind(inSide.fOperand.fIndex);
+		if (!variable)
+			return false;
+		cell = &variable->GetCell();
+	} else if (inSide.fOperand.fSource == CompiledSource::kConstant) {
+		outLong = inSide.fLong;
+		outWhole = inSide.fWhole;
+		outReal = inSide.fReal;
+		if (inSide.fElement == kNoSlot) [[likely]]
+			return true;
+		NumberValue index;
+		index.fKind = inSide.fLong ? lkLongInteger : lkReal;
+		index.fLong = inSide.fWhole;
+		index.fReal = inSide.fReal;
+		return ComparisonSteps::ElementSide(*this, inLine, inSide, index, outLong, outWhole, outReal);
+	} else {
+		cell = ParameterCell(inSide.fOperand.fIndex);
+		if (!cell)
+			return false;
+	}
+	const uBYTE kind = cell->fKind;
+	if (inSide.fElement != kNoSlot) {
+		// A real or long index read at once, and a long or real array's element at its place;
+		// the number path's read for the rest.
+		if (kind == lkReal || kind == lkLongInteger) {
+			const int32_t position = kind == lkReal ? operators::RoundToLongOfWhole(CellGet<double>(cell, kValueOffset)) : CellGet<int32_t>(cell, kValueOffset);
+			const VQzVariable* const array = position >= 0 ? Bind(inLine.fValue.fOperations[inSide.fElement].fOperand.fIndex) : nullptr;
+			if (array && NumberElementAt(array->GetCell(), position, outLong, outWhole, outReal))
+				return true;
+		}
+		NumberValue index;
+		if (!NumberOfCell(*cell, index))
+			return false;
+		return ComparisonSteps::ElementSide(*this, inLine, inSide, index, outLong, outWhole, outReal);
+	}
+	if (kind == lkLongInteger) {
+		outLong = true;
+		outWhole = CellGet<int32_t>(cell, kValueOffset);
+		return true;
+	}
+	outLong = false;
+	outReal = CellGet<double>(cell, kValueOffset);
+	return kind == lkReal;
 }
+
+
+
 
 // The usual comparisons first, in a leaf that calls nothing and so keeps no frame: each a
 // bound variable with a constant, or an element of a bound long or real array at a bound
@@ -716,7 +793,7 @@ int CompiledRun::ConditionOfComparisonsOtherwise(const CompiledLine& inLine)
 {
 	if (!IsPlainKind(fRun.fResult.fKind)) [[unlikely]]
 		return -1;
-	const int answer = AnswerComparisons(inLine);
+	const int answer = ComparisonSteps::AnswerComparisons(*this, inLine);
 	if (answer >= 0)
 		SetComparisonsAnswer(answer);
 	return answer;
@@ -736,67 +813,12 @@ int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 	}
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::NumberElementInto(const CompiledOperation& inOperation, NumberValue& target)
-{
-	int32_t position = -1;
-	if (!ElementPosition(target, position))
-		return false;
-	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	if (!variable)
-		return false;
-	const LanguageValue& array = variable->GetCell();
-	const uBYTE* storage = ElementStorage(array, position);
-	if (!storage)
-		return false;
-	const size_t at = size_t(position);
-	switch (array.fKind) {
-		case lkLongArray:
-			target.fKind = lkLongInteger;
-			target.fLong = CellGet<int32_t>(storage, at * 4);
-			return true;
-		case lkRealArray:
-			target.fKind = lkReal;
-			target.fReal = CellGet<double>(storage, at * 8);
-			return true;
-		case lkIntegerArray:
-			target.fKind = lkLongInteger;
-			target.fLong = CellGet<int16_t>(storage, at * 2);
-			return true;
-		case lkBooleanArray:
-			target.fKind = lkBoolean;
-			target.fBoolean = ((storage[at / 8] >> (at % 8)) & 1) != 0;
-			return true;
-		default:
-			return false;
-	}
-}
 
 bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 {
-	return NumberElementInto(inOperation, fNumbers[inOperation.fTarget]);
+	return NumberSteps::NumberElementInto(*this, inOperation, fNumbers[inOperation.fTarget]);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
-{
-	// The index as ElementPosition reads a real.
-	const int32_t position = operators::RoundToLongOfWhole(ioRegister);
-	if (position < 0)
-		return false;
-	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	if (!variable)
-		return false;
-	const LanguageValue& array = variable->GetCell();
-	const uBYTE* storage = ElementStorage(array, position);
-	if (!storage)
-		return false;
-	const size_t at = size_t(position);
-	switch (array.fKind) {
-		case lkRealArray: ioRegister = CellGet<double>(storage, at * 8); return true;
-		case lkLongArray: ioRegister = double(CellGet<int32_t>(storage, at * 4)); return true;
-		case lkIntegerArray: ioRegister = double(CellGet<int16_t>(storage, at * 2)); return true;
-		default: return false;
-	}
-}
 
 // "$a{$j+k}:=$a{$j}" (fCopiesOwnElement) in a leaf that calls nothing: a bound variable's
 // whole index read once, the bound array's kind and count tested once, the element's bytes
@@ -897,7 +919,7 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 	// A lone element ("$a{$j}") read at once: in its own kind where the reals' road would give
 	// it as a real, the same number once stored into a long, real or boolean element.
 	NumberValue value;
-	if (!(inLine.fValue.fLoneElement && kind != lkIntegerArray && LoneElement(inLine.fValue, value)) && !EvaluateNumbers(inLine.fValue, value))
+	if (!(inLine.fValue.fLoneElement && kind != lkIntegerArray && NumberSteps::LoneElement(*this, inLine.fValue, value)) && !EvaluateNumbers(inLine.fValue, value))
 		return false;
 	if (kind == lkBooleanArray ? value.fKind != lkBoolean : value.fKind != lkReal && value.fKind != lkLongInteger)
 		return false;

@@ -12,27 +12,6 @@
 
 namespace compiled {
 
-[[gnu::always_inline]] inline VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
-{
-	const LanguageValue* cell = nullptr;
-	if (inOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCell(inOperand.fIndex);
-	} else if (const VQzVariable* variable = Bind(inOperand.fIndex)) {
-		cell = &variable->GetCell();
-	}
-	VQzPointer* pointer = cell && cell->fKind == lkPointer ? static_cast<VQzPointer*>(GetCellReference(*cell)) : nullptr;
-	if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
-		return nullptr;
-	// An index below -1 (none) names no element: the walk raises it.
-	if (pointer->GetIndex1() < kNoElementIndex || pointer->GetIndex2() < kNoElementIndex) [[unlikely]]
-		return nullptr;
-	// A local pointer with no owner names the top entry's locals: this run's, made first. One
-	// with an owner names a run made when it was made (or one that ended), and the other
-	// scopes name contexts: the chain is made only for the general roads.
-	if (pointer->GetScope() == kPointerLocal && pointer->GetOwnerID() == 0)
-		Materialize();
-	return pointer;
-}
 
 namespace {
 
@@ -97,155 +76,193 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 
 } // namespace
 
-[[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
-{
-	// Looked for at the place its address gives, the one next to it, then the others; one not
-	// kept takes a free place, else the first: pointers followed in turn (a callee's pointer
-	// parameters) stay kept while they are no more than the places, whatever their addresses.
-	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
-	CompiledRunScratch::KeptPointee* const pointees = targets ? targets->fPointees : fScratch->Kept().fPointees;
-	const size_t slot = PointeeSlot(inPointer);
-	CompiledRunScratch::KeptPointee* found = &pointees[slot];
-	if (found->fPointer.Get() != &inPointer) [[unlikely]] {
-		if (CompiledRunScratch::KeptPointee& next = pointees[slot ^ 1]; next.fPointer.Get() == &inPointer)
-			found = &next;
-		else if (found->fPointer)
-			found = OtherPointeePlace(pointees, inPointer, slot);
-	}
-	CompiledRunScratch::KeptPointee& kept = *found;
-	if (kept.fPointer.Get() != &inPointer) {
-		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
-		kept.fTable = nullptr;
-		kept.fVariable = nullptr;
-		kept.fHolderSerial = 0;
-		// A pointer never changes: what KeptPointedVariable asks of it is read once.
-		const bool ownedLocal = inPointer.IsVariable() && inPointer.GetIndex1() == kNoElementIndex && inPointer.GetScope() == kPointerLocal;
-		kept.fLocalOwner = ownedLocal ? inPointer.GetOwnerID() : 0;
-		PointerNameToPascal(inPointer, kept.fName);
-	}
-	outName = kept.fName;
-	outTable = nullptr;
-	// The variable operations' road: the context holding the name, then its table. Only this
-	// context's own tables are kept; another context's variables are read by name. A context
-	// answers the same holder for the same pointer while it is the same (its serial), so a
-	// verdict of this context's own is kept.
-	const uBYTE scope = inPointer.GetScope();
-	const uint32_t owner = inPointer.GetOwnerID();
-	const uint64_t serial = fContext->GetSerial();
-	if (kept.fHolderSerial != serial) [[unlikely]] {
-		if (VDBLanguageContext* holder = fContext->GetContextForCode(scope, kept.fName, owner); holder != &fInterpreted && !HandsVariablesTo(holder, fInterpreted))
+struct CompiledRun::PointerSteps {
+	// The pointer an operand holds when it names a whole variable whose run (for a local) is
+	// there, the chain made, or with inElementToo an element of a one-dimensional array; null
+	// for any other.
+	[[gnu::always_inline]] static VQzPointer* VariablePointer(CompiledRun& ioRun, const CompiledOperand& inOperand, bool inElementToo = false)
+	{
+		const LanguageValue* cell = nullptr;
+		if (inOperand.fSource == CompiledSource::kParameter) {
+			cell = ioRun.ParameterCell(inOperand.fIndex);
+		} else if (const VQzVariable* variable = ioRun.Bind(inOperand.fIndex)) {
+			cell = &variable->GetCell();
+		}
+		VQzPointer* pointer = cell && cell->fKind == lkPointer ? static_cast<VQzPointer*>(GetCellReference(*cell)) : nullptr;
+		if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
 			return nullptr;
-		kept.fHolderSerial = serial;
+		// An index below -1 (none) names no element: the walk raises it.
+		if (pointer->GetIndex1() < kNoElementIndex || pointer->GetIndex2() < kNoElementIndex) [[unlikely]]
+			return nullptr;
+		// A local pointer with no owner names the top entry's locals: this run's, made first. One
+		// with an owner names a run made when it was made (or one that ended), and the other
+		// scopes name contexts: the chain is made only for the general roads.
+		if (pointer->GetScope() == kPointerLocal && pointer->GetOwnerID() == 0)
+			ioRun.Materialize();
+		return pointer;
 	}
-	// A local of the run on top (the caller of a callee not made) without the stack's search.
-	const AStackEntry* const top = scope == kPointerLocal ? fInterpreted.GetExecutionStack()->Top() : nullptr;
-	VQzVariables* table = top && top->fSerial == owner ? top->fLocals : fInterpreted.GetScopeVariables(scope, owner);
-	if (!table)
-		return nullptr;
-	outTable = table;
-	// The effective context direct calls read is the interpreted context's, for the whole run.
-	const VDBLanguageContext* const effective = fOuter->fEffective;
-	const VCollator* collator = effective ? effective->PeekOwnCollator() : fInterpreted.GetCollator();
-	if (kept.fVariable && kept.fTable == table && kept.fGeneration == table->GetGeneration() && kept.fCollator == collator) [[likely]]
-		return kept.fVariable;
-	kept.fVariable = table->FindVariable(collator, kept.fName);
-	kept.fTable = table;
-	kept.fGeneration = table->GetGeneration();
-	kept.fCollator = collator;
-	return kept.fVariable;
-}
 
-[[gnu::always_inline]] inline VQzVariable* CompiledRun::KeptPointedVariable(const CompiledOperand& inOperand)
-{
-	// PointedVariable's answer, read where it keeps it, under the same checks (a pointer given
-	// as an argument to the caller's local, the caller on top while the callee is not made).
-	const LanguageValue* cell = nullptr;
-	if (inOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCellInline(inOperand.fIndex);
-	} else if (const VQzVariable* variable = Bind(inOperand.fIndex)) {
-		cell = &variable->GetCell();
-	}
-	if (!cell || cell->fKind != lkPointer)
-		return nullptr;
-	const VQzPointer* const pointer = static_cast<const VQzPointer*>(GetCellReference(*cell));
-	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
-	if (!pointer || !targets)
-		return nullptr;
-	const size_t slot = PointeeSlot(*pointer);
-	const CompiledRunScratch::KeptPointee* kept = &targets->fPointees[slot];
-	if (kept->fPointer.Get() != pointer) {
-		kept = &targets->fPointees[slot ^ 1];
-		if (kept->fPointer.Get() != pointer)
+	// The variable a pointer of VariablePointer designates, in this context's tables, found once
+	// and kept (fPointees); null when it does not exist or is reached otherwise (a local whose
+	// method ended, another process's variable): then outName is the name to look it up by.
+	// outName is the kept place's: good until the next pointer is followed.
+	[[gnu::always_inline]] static VQzVariable* PointedVariable(CompiledRun& ioRun, const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
+	{
+		// Looked for at the place its address gives, the one next to it, then the others; one not
+		// kept takes a free place, else the first: pointers followed in turn (a callee's pointer
+		// parameters) stay kept while they are no more than the places, whatever their addresses.
+		CompiledRunScratch::KeptTargets* const targets = ioRun.fScratch->fKeptTargets.get();
+		CompiledRunScratch::KeptPointee* const pointees = targets ? targets->fPointees : ioRun.fScratch->Kept().fPointees;
+		const size_t slot = PointeeSlot(inPointer);
+		CompiledRunScratch::KeptPointee* found = &pointees[slot];
+		if (found->fPointer.Get() != &inPointer) [[unlikely]] {
+			if (CompiledRunScratch::KeptPointee& next = pointees[slot ^ 1]; next.fPointer.Get() == &inPointer)
+				found = &next;
+			else if (found->fPointer)
+				found = OtherPointeePlace(pointees, inPointer, slot);
+		}
+		CompiledRunScratch::KeptPointee& kept = *found;
+		if (kept.fPointer.Get() != &inPointer) {
+			kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
+			kept.fTable = nullptr;
+			kept.fVariable = nullptr;
+			kept.fHolderSerial = 0;
+			// A pointer never changes: what KeptPointedVariable asks of it is read once.
+			const bool ownedLocal = inPointer.IsVariable() && inPointer.GetIndex1() == kNoElementIndex && inPointer.GetScope() == kPointerLocal;
+			kept.fLocalOwner = ownedLocal ? inPointer.GetOwnerID() : 0;
+			PointerNameToPascal(inPointer, kept.fName);
+		}
+		outName = kept.fName;
+		outTable = nullptr;
+		// The variable operations' road: the context holding the name, then its table. Only this
+		// context's own tables are kept; another context's variables are read by name. A context
+		// answers the same holder for the same pointer while it is the same (its serial), so a
+		// verdict of this context's own is kept.
+		const uBYTE scope = inPointer.GetScope();
+		const uint32_t owner = inPointer.GetOwnerID();
+		const uint64_t serial = ioRun.fContext->GetSerial();
+		if (kept.fHolderSerial != serial) [[unlikely]] {
+			if (VDBLanguageContext* holder = ioRun.fContext->GetContextForCode(scope, kept.fName, owner); holder != &ioRun.fInterpreted && !HandsVariablesTo(holder, ioRun.fInterpreted))
+				return nullptr;
+			kept.fHolderSerial = serial;
+		}
+		// A local of the run on top (the caller of a callee not made) without the stack's search.
+		const AStackEntry* const top = scope == kPointerLocal ? ioRun.fInterpreted.GetExecutionStack()->Top() : nullptr;
+		VQzVariables* table = top && top->fSerial == owner ? top->fLocals : ioRun.fInterpreted.GetScopeVariables(scope, owner);
+		if (!table)
 			return nullptr;
+		outTable = table;
+		// The effective context direct calls read is the interpreted context's, for the whole run.
+		const VDBLanguageContext* const effective = ioRun.fOuter->fEffective;
+		const VCollator* collator = effective ? effective->PeekOwnCollator() : ioRun.fInterpreted.GetCollator();
+		if (kept.fVariable && kept.fTable == table && kept.fGeneration == table->GetGeneration() && kept.fCollator == collator) [[likely]]
+			return kept.fVariable;
+		kept.fVariable = table->FindVariable(collator, kept.fName);
+		kept.fTable = table;
+		kept.fGeneration = table->GetGeneration();
+		kept.fCollator = collator;
+		return kept.fVariable;
 	}
-	// Only a pointer to a whole local with an owner.
-	const uint32_t owner = kept->fLocalOwner;
-	if (owner == 0)
-		return nullptr;
-	const AStackEntry* const top = fInterpreted.GetExecutionStack()->Top();
-	const VDBLanguageContext* const effective = fOuter->fEffective;
-	if (kept->fHolderSerial != fContext->GetSerial() || !top || top->fSerial != owner || !effective)
-		return nullptr;
-	VQzVariables* const table = top->fLocals;
-	VQzVariable* const variable = kept->fVariable;
-	if (!variable || kept->fTable != table || kept->fGeneration != table->GetGeneration() || kept->fCollator != effective->PeekOwnCollator())
-		return nullptr;
-	return variable;
-}
+
+	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
+	// top of the stack while all it was found under holds; null for the rest (StorePointed).
+	[[gnu::always_inline]] static VQzVariable* KeptPointedVariable(CompiledRun& ioRun, const CompiledOperand& inOperand)
+	{
+		// PointedVariable's answer, read where it keeps it, under the same checks (a pointer given
+		// as an argument to the caller's local, the caller on top while the callee is not made).
+		const LanguageValue* cell = nullptr;
+		if (inOperand.fSource == CompiledSource::kParameter) {
+			cell = ioRun.ParameterCellInline(inOperand.fIndex);
+		} else if (const VQzVariable* variable = ioRun.Bind(inOperand.fIndex)) {
+			cell = &variable->GetCell();
+		}
+		if (!cell || cell->fKind != lkPointer)
+			return nullptr;
+		const VQzPointer* const pointer = static_cast<const VQzPointer*>(GetCellReference(*cell));
+		CompiledRunScratch::KeptTargets* const targets = ioRun.fScratch->fKeptTargets.get();
+		if (!pointer || !targets)
+			return nullptr;
+		const size_t slot = PointeeSlot(*pointer);
+		const CompiledRunScratch::KeptPointee* kept = &targets->fPointees[slot];
+		if (kept->fPointer.Get() != pointer) {
+			kept = &targets->fPointees[slot ^ 1];
+			if (kept->fPointer.Get() != pointer)
+				return nullptr;
+		}
+		// Only a pointer to a whole local with an owner.
+		const uint32_t owner = kept->fLocalOwner;
+		if (owner == 0)
+			return nullptr;
+		const AStackEntry* const top = ioRun.fInterpreted.GetExecutionStack()->Top();
+		const VDBLanguageContext* const effective = ioRun.fOuter->fEffective;
+		if (kept->fHolderSerial != ioRun.fContext->GetSerial() || !top || top->fSerial != owner || !effective)
+			return nullptr;
+		VQzVariables* const table = top->fLocals;
+		VQzVariable* const variable = kept->fVariable;
+		if (!variable || kept->fTable != table || kept->fGeneration != table->GetGeneration() || kept->fCollator != effective->PeekOwnCollator())
+			return nullptr;
+		return variable;
+	}
+
+	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
+	// done, for the rest.
+	[[gnu::always_inline]] static bool UpdatePointed(CompiledRun& ioRun, const CompiledLine& inLine, VQzVariable& ioVariable)
+	{
+		const uBYTE current = ioVariable.GetCell().fKind;
+		if ((current != lkLongInteger && current != lkReal) || ioVariable.IsDeclared())
+			return false;
+		// The number the variable is combined with, read in its cell (a constant's is its value).
+		const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+		const LanguageValue* by;
+		if (operand.fSource == CompiledSource::kParameter) {
+			by = ioRun.ParameterCellInline(operand.fIndex);
+		} else if (operand.fSource == CompiledSource::kConstant) {
+			by = &ioRun.fMethod.GetConstant(operand.fIndex).fValue;
+		} else {
+			const VQzVariable* const other = ioRun.Bind(operand.fIndex);
+			by = other ? &other->GetCell() : nullptr;
+		}
+		if (!by || (by->fKind != lkReal && by->fKind != lkLongInteger)) [[unlikely]]
+			return false;
+		UpdatePointedNumber(ioVariable.GetRecord(), *by, inLine.fUpdateOperator);
+		return true;
+	}
+};
+
+
 
 int CompiledRun::UpdatePointedKept(const CompiledLine& inLine)
 {
 	// "$p->:=$p->+x" on a number by a number, the variable found: what the value and its store
 	// give, in one step, before anything the other stores hold or release.
-	VQzVariable* const variable = KeptPointedVariable(inLine.fPointer);
+	VQzVariable* const variable = PointerSteps::KeptPointedVariable(*this, inLine.fPointer);
 	if (!variable)
 		return -1;
-	return UpdatePointed(inLine, *variable) ? 1 : 0;
+	return PointerSteps::UpdatePointed(*this, inLine, *variable) ? 1 : 0;
 }
 
 bool CompiledRun::StorePointed(const CompiledLine& inLine, bool inUpdateTried)
 {
-	VQzPointer* pointer = VariablePointer(inLine.fPointer);
+	VQzPointer* pointer = PointerSteps::VariablePointer(*this, inLine.fPointer);
 	if (!pointer)
 		return false;
 	// The variable the kept road found, found again, declines the step again.
 	if (inLine.fUpdatesPointed && !inUpdateTried) {
 		const uBYTE* name = nullptr;
 		VQzVariables* table = nullptr;
-		if (VQzVariable* variable = PointedVariable(*pointer, name, table); variable && UpdatePointed(inLine, *variable))
+		if (VQzVariable* variable = PointerSteps::PointedVariable(*this, *pointer, name, table); variable && PointerSteps::UpdatePointed(*this, inLine, *variable))
 			return true;
 	}
 	return StorePointedValue(inLine, *pointer);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable)
-{
-	const uBYTE current = ioVariable.GetCell().fKind;
-	if ((current != lkLongInteger && current != lkReal) || ioVariable.IsDeclared())
-		return false;
-	// The number the variable is combined with, read in its cell (a constant's is its value).
-	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-	const LanguageValue* by;
-	if (operand.fSource == CompiledSource::kParameter) {
-		by = ParameterCellInline(operand.fIndex);
-	} else if (operand.fSource == CompiledSource::kConstant) {
-		by = &fMethod.GetConstant(operand.fIndex).fValue;
-	} else {
-		const VQzVariable* const other = Bind(operand.fIndex);
-		by = other ? &other->GetCell() : nullptr;
-	}
-	if (!by || (by->fKind != lkReal && by->fKind != lkLongInteger)) [[unlikely]]
-		return false;
-	UpdatePointedNumber(ioVariable.GetRecord(), *by, inLine.fUpdateOperator);
-	return true;
-}
 
 bool CompiledRun::StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer)
 {
 	VQzPointer* pointer = &ioPointer;
 	const uBYTE* name = nullptr;
 	VQzVariables* table = nullptr;
-	VQzVariable* variable = PointedVariable(*pointer, name, table);
+	VQzVariable* variable = PointerSteps::PointedVariable(*this, *pointer, name, table);
 	// The cell the pointer was read from holds it, and so does the kept place: only a value with
 	// calls (which may take that place) or the context's road runs anything meanwhile.
 	VRefPtr<VQzPointer> hold;
@@ -295,7 +312,7 @@ bool CompiledRun::StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPo
 	// calls no variable comes or goes. The table takes a copy, as the assignment gives it.
 	const VQzVariable* const before = variable;
 	if (inLine.fValue.fHasCalls)
-		variable = PointedVariable(*pointer, name, table);
+		variable = PointerSteps::PointedVariable(*this, *pointer, name, table);
 	if (variable && variable == before) {
 		// A plain value is its own copy: the register's is handed over.
 		StLanguageValue copy;
@@ -318,7 +335,7 @@ bool CompiledRun::StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPo
 
 bool CompiledRun::StorePointedElement(const CompiledLine& inLine)
 {
-	VQzPointer* pointer = VariablePointer(inLine.fPointer);
+	VQzPointer* pointer = PointerSteps::VariablePointer(*this, inLine.fPointer);
 	if (!pointer)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);
@@ -356,7 +373,7 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 			return true;
 		}
 	}
-	pointer = VariablePointer(inOperation.fOperand, !braced);
+	pointer = PointerSteps::VariablePointer(*this, inOperation.fOperand, !braced);
 	if (!pointer)
 		return false;
 	// The element: the one the pointer names, or (a pointer to a whole variable) the braces'.
@@ -369,7 +386,7 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	value.fKind = lkUndefined;
 	value.fMode = 0;
 	// Reading a variable found runs nothing: the cell holding the pointer holds it meanwhile.
-	if (const VQzVariable* variable = PointedVariable(*pointer, name, table)) {
+	if (const VQzVariable* variable = PointerSteps::PointedVariable(*this, *pointer, name, table)) {
 		if (position >= 0) {
 			if (!ReadElementAt(variable->GetCell(), position, value)) {
 				ClearLanguageValue(value);

@@ -327,8 +327,6 @@ private:
 	// A kElement operation on the number path: a numeric or boolean array's element straight
 	// into its number register; false for what the cells read (other kinds, errors).
 	bool ReadNumberElement(const CompiledOperation& inOperation);
-	// ReadNumberElement's read into the register given, inline on the number path.
-	bool NumberElementInto(const CompiledOperation& inOperation, NumberValue& outTarget);
 	// A kField operation: the field's value into its register; false when the walk must read it.
 	bool ReadField(const CompiledOperation& inOperation);
 	// A kMember operation: a plain object's property into its register, as the walk reads
@@ -465,14 +463,11 @@ private:
 	[[gnu::noinline]] bool CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator);
 	[[gnu::noinline]] int CompareTextOperands(const CompiledExpression& inExpression);
 	[[gnu::noinline]] int ComparePropertyText(const CompiledExpression& inExpression);
-	// A load then a comparison into its register, as CompareTextOperands takes them.
-	static bool IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond);
-	// Two texts compared by the operator under the context's collator; -1 outside the Unicode mode.
-	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
-	// A text "=" or "#" a text constant (inEqual: "="), as CompareTextViews answers it (1 true,
-	// 0 false, -1 for the general road).
-	int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
-	// Its general road, the pattern told plain or not for the next ones.
+	// Two texts compared where they are, by the operator or a text "=" or "#" a text constant
+	// (their source's own).
+	struct TextConditionSteps;
+	// A text "=" or "#" a text constant's general road, the pattern told plain or not for the
+	// next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
 	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
 	// compare under and the last text found plain, neither of which changes between them.
@@ -500,17 +495,13 @@ private:
 	// The number path from the expression's operation inFrom on, the registers before it already
 	// set (a read the caller made); false, the registers then unknown, where the path declines.
 	bool RunNumbersFrom(const CompiledExpression& inExpression, size_t inFrom);
-	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
-	bool NumberOfConstant(uint16_t inIndex, NumberValue& outValue);
-	bool NumberOfVariable(uint16_t inIndex, NumberValue& outValue);
-	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
 	// The number path over the operations; with kCalls, calls are made with number arguments
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).
 	template <bool kCalls>
 	bool RunNumbers(const CompiledExpression& inExpression);
-	// Its body from operation inFrom on, inline where a condition takes it.
-	template <bool kCalls>
-	bool RunNumbersInline(const CompiledExpression& inExpression, size_t inFrom = 0);
+	// The number path's steps kept in line: operands, combinations, elements, its body (their
+	// source's own).
+	struct NumberSteps;
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
 	// With kMembers, the expressions of that shape (properties among the operands): the
@@ -518,10 +509,6 @@ private:
 	template <bool kCalls, bool kMembers = false>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
-	bool LoneElement(const CompiledExpression& inExpression, NumberValue& outValue);
-	// A kElement real step: the element at the register's index into it; false for what the
-	// number path reads (another kind, no element there, no array).
-	bool ReadRealElement(const CompiledOperation& inOperation, double& ioRegister);
 	// RunReals<false>, without the operation loop for the expressions of a shape.
 	bool RunRealsAlone(const CompiledExpression& inExpression, NumberValue& outValue)
 	{
@@ -547,7 +534,7 @@ private:
 	// A condition over array_size steps on the number path (1 true, 0 false); -1, no value
 	// written, for the road with calls.
 	[[gnu::noinline]] int ConditionOverArraySizes(const CompiledLine& inLine);
-	double Precision()
+	[[gnu::always_inline]] double Precision()
 	{
 		if ((fReadings & kPrecisionRead) == 0) [[unlikely]]
 			return ReadPrecision();
@@ -598,8 +585,6 @@ private:
 	// the result as the number path leaves it; the road past them (fRoadPastComparisons) when
 	// an operand is no number or an element is not there.
 	[[gnu::noinline]] int ConditionOfComparisons(const CompiledLine& inLine);
-	// The answer of the comparisons (1 true, 0 false), -1, nothing written, for the road past.
-	int AnswerComparisons(const CompiledLine& inLine);
 	// ConditionOfComparisons without the road past: -1, nothing written, where it would take it.
 	[[gnu::noinline]] int ConditionOfComparisonsAlone(const CompiledLine& inLine);
 	// Its road for the comparisons its leaf does not answer, the variables bound as it reads them.
@@ -610,7 +595,8 @@ private:
 	// A variable compared with a number constant (CompiledComparison::fVariableWithConstant): 1
 	// true, 0 false, -1 when the variable holds no long or real.
 	[[gnu::always_inline]] inline int CompareVariableWithConstant(const CompiledComparison& inComparison, double inPrecision);
-	// An element at a variable's index compared with a variable (its source's own).
+	// The comparisons' answer, an element at a variable's index compared with a variable, an
+	// element side's number (their source's own).
 	struct ComparisonSteps;
 	// The answer of kComparisons in the result, as the number path leaves it.
 	[[gnu::always_inline]] void SetComparisonsAnswer(int inAnswer)
@@ -619,7 +605,6 @@ private:
 		operators::SetBoolean(fRun.fResult, inAnswer != 0);
 	}
 	bool ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal);
-	bool ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal);
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.
 	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult);
@@ -647,9 +632,6 @@ private:
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
 	// raises nothing); -1, nothing done, otherwise.
 	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
-	// Its body, the number path inline (kInline) in ConditionNumbersFirst.
-	template <bool kInline>
-	int AnswerOnNumbers(const CompiledLine& inLine);
 	// ConditionOtherwise's road for the conditions CompiledLine::fNumbersFirst names: the number
 	// path, or while it gives no answer on the line two texts compared (both unbound), then
 	// Condition's.
@@ -906,28 +888,15 @@ private:
 	// The one step of "$p->:=$p->+x" on a number by a number, on the variable the kept road
 	// finds: 1 done, 0 the variable found and the step declined, -1 no variable found.
 	int UpdatePointedKept(const CompiledLine& inLine);
-	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
-	// top of the stack while all it was found under holds; null for the rest (StorePointed).
-	VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
+	// The pointers' steps kept in line: an operand's pointer, the variable it names found and
+	// kept, a number's update through it (their source's own).
+	struct PointerSteps;
 	// A kAssignPointed line past UpdatePointedKept (inUpdateTried: its step declined the variable
 	// found), as the walk writes through a pointer to a whole variable that exists, undeclared,
 	// with a value of a kind the operations take; false, nothing written nor raised, for the rest.
 	[[gnu::noinline]] bool StorePointed(const CompiledLine& inLine, bool inUpdateTried);
-	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
-	// done, for the rest.
-	bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
-	// StorePointed past that step: the value evaluated and stored.
+	// StorePointed past its update step: the value evaluated and stored.
 	[[gnu::noinline]] bool StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer);
-	// The pointer a variable or parameter operand holds when it names a whole variable whose
-	// run (for a local) is there, the chain made; null for any other.
-	// The pointer an operand holds when it names a variable, or with inElementToo an element
-	// of a one-dimensional array; null for the rest.
-	VQzPointer* VariablePointer(const CompiledOperand& inOperand, bool inElementToo = false);
-	// The variable a pointer of VariablePointer designates, in this context's tables, found once
-	// and kept (fPointees); null when it does not exist or is reached otherwise (a local whose
-	// method ended, another process's variable): then outName is the name to look it up by.
-	// outName is the kept place's: good until the next pointer is followed.
-	VQzVariable* PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable);
 	// While a kAssignPointed line's value with no calls is evaluated: the pointer it stores
 	// through and the variable found for it, which a read of the same pointer there takes as
 	// it is (no language code runs meanwhile, so nothing comes, goes or changes the pointer).

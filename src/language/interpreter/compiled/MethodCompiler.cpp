@@ -556,10 +556,11 @@ void DecideLineSteps(CompiledMethod& method)
 			if (line.fAssignsOperandKernel || line.fUpdatesByKernel)
 				const_cast<CompiledCall&>(*method.fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 2].fOperand.fIndex]).fUnitRead = unitRead;
 		}
-		// Comparisons of numbers joined: answered on their operands first (those of a shape that
-		// compares a constant are answered before any road).
+		// Comparisons of numbers joined: answered on their operands first. A shape that compares
+		// a constant is answered on a real before any road; a long there (a declared one, a
+		// kernel's count) takes its comparisons, not the general roads.
 		std::vector<CompiledComparison> comparisons;
-		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kUntil) && !CompiledExpression::ComparesConstant(line.fValue.fShape) && line.fValue.fShape != CompiledExpression::Shape::kMembers && ComparisonsOf(method, line.fValue, comparisons) && comparisons.size() <= 0xFF && method.fComparisons.size() + comparisons.size() <= 0xFFFF) {
+		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kUntil) && line.fValue.fShape != CompiledExpression::Shape::kMembers && ComparisonsOf(method, line.fValue, comparisons) && comparisons.size() <= 0xFF && method.fComparisons.size() + comparisons.size() <= 0xFFFF) {
 			line.fRoadPastComparisons = line.fConditionRoad;
 			const bool constants = std::all_of(comparisons.begin(), comparisons.end(), [](const CompiledComparison& inComparison) { return inComparison.fVariableWithConstant; });
 			line.fConditionRoad = constants ? Road::kConstantComparisons : Road::kComparisons;
