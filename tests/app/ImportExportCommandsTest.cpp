@@ -460,6 +460,18 @@ TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
 	EXPECT_NE(missing.fOutput.find("the import failed (error 255)"), std::string::npos) << missing.fOutput;
 }
 
+// Without settings the tool exports the table's records: its process has selected none.
+TEST_F(ImportExportCommands, TheToolExportsTheTableWithoutSettings)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	const std::string tool = std::string(QZ_QZAPP_PATH) + " ie export " + Quote(sShop->GetStructure()) + " Customers ";
+	const fs::path first = sShop->GetFolder() / "whole.txt";
+	qztest::CommandResult exported = qztest::RunCommand(tool + Quote(first.string()) + " 2>&1");
+	ASSERT_EQ(exported.fStatus, 0) << exported.fOutput;
+	const std::string text = qztest::ReadFile(first);
+	EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 1000) << exported.fOutput;
+}
+
 // An empty value of the file is its field's empty value, as a record saved with an empty text
 // holds it: a query for the empty text finds it; a number is 0 and a boolean false.
 TEST_F(ImportExportCommands, AnEmptyValueImportsAsTheEmptyValueOfItsField)
