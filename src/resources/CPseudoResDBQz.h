@@ -99,7 +99,8 @@ public:
 	// interruption stops the export, which then answers false.
 	bool ExportResources(const ulmo::VFolder& inFolder, ulmo::VProgressIndicator* inProgress = nullptr);
 	// The resources of such a list (a resource of the same type and id replaced), each with the
-	// ".blob" found under its type folder beside the list (none: no data). False when the list
+	// ".blob" found under its type folder beside the list (none: no data); its stamp the list's
+	// when that is above this store's counter, else the store's next. False when the list
 	// is missing or not well formed, or a resource could not be stored. The progress (a session
 	// of unknown length per type) goes to inProgress, or to an indicator of its own titled
 	// "Importing pseudo-resources".

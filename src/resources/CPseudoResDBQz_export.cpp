@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 using namespace ulmo;
@@ -273,6 +274,7 @@ VResman_Handlers::VResman_Handlers(const VFile& inList, CPseudoResDBQz& inContai
 	: fContainer(inContainer)
 	, fFolder(fs::path(inList.GetPath().GetPath().ToUTF8()).parent_path())
 	, fProgress(inProgress)
+	, fStartStamp(inContainer.fStampCounter)
 {}
 
 VResman_Handlers::~VResman_Handlers()
@@ -375,7 +377,13 @@ void VResman_Handlers::StorePending()
 	else
 		PseudoResRecordFields::SetNull(record.Get(), kResFieldName);
 	PseudoResRecordFields::SetBoolean(record.Get(), kResFieldNative, in.native);
-	PseudoResRecordFields::SetLong(record.Get(), kResFieldStamp, in.stamp);
+	// The list's stamp is kept when it is above the store's counter at the list's start (a list
+	// read into a new store exports again as it was); at or below it, the resource takes the
+	// next stamp. Either way the resource reads as changed to whoever kept a copy of the one it
+	// replaces, and later changes stamp above it.
+	const bool kept = in.stamp > fStartStamp && in.stamp <= std::numeric_limits<sLONG>::max();
+	const sLONG stamp = kept ? sLONG(in.stamp) : fContainer.fStampCounter + 1;
+	PseudoResRecordFields::SetLong(record.Get(), kResFieldStamp, stamp);
 	PseudoResRecordFields::SetLong(record.Get(), kResFieldOptions, in.options);
 	if (in.hasAttributes)
 		PseudoResRecordFields::SetText(record.Get(), kResFieldAttributes, in.attributes);
@@ -396,7 +404,10 @@ void VResman_Handlers::StorePending()
 			PseudoResRecordFields::SetBytes(record.Get(), kResFieldData, bytes.data(), bytes.size());
 		}
 	}
-	fAllStored = record->Save() == VE_OK && fAllStored;
+	const bool saved = record->Save() == VE_OK;
+	if (saved && stamp > fContainer.fStampCounter)
+		fContainer.fStampCounter = stamp;
+	fAllStored = saved && fAllStored;
 	if (!fProgress)
 		return;
 	if (!fAnyType || in.type != fLastType) {

@@ -50,6 +50,8 @@ private:
 	CPseudoResDBQz& fContainer;
 	std::filesystem::path fFolder;
 	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
+	// The store's stamp counter when the list began: stamps above it are the list's to keep.
+	ulmo::sLONG fStartStamp = 0;
 	bool fSessionOpen = false;
 	bool fPending = false;
 	Pending fRecord;

@@ -460,6 +460,32 @@ TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
 	EXPECT_NE(missing.fOutput.find("the import failed (error 255)"), std::string::npos) << missing.fOutput;
 }
 
+// Without settings the tool exports the table's records (its process has selected none), and
+// the settings it prints, which have no XML declaration, are taken back as they are.
+TEST_F(ImportExportCommands, TheToolExportsTheTableAndTakesBackTheSettingsItPrinted)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	const std::string tool = std::string(QZ_QZAPP_PATH) + " ie export " + Quote(sShop->GetStructure()) + " Customers ";
+	const fs::path first = sShop->GetFolder() / "whole.txt";
+	const fs::path second = sShop->GetFolder() / "again.txt";
+	qztest::CommandResult exported = qztest::RunCommand(tool + Quote(first.string()) + " 2>&1");
+	ASSERT_EQ(exported.fStatus, 0) << exported.fOutput;
+	const std::string text = qztest::ReadFile(first);
+	EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 1000) << exported.fOutput;
+
+	const size_t settingsAt = exported.fOutput.find("<settings-import-export");
+	ASSERT_NE(settingsAt, std::string::npos) << exported.fOutput;
+	std::string printed = exported.fOutput.substr(settingsAt);
+	const std::string fileAttribute = "file_path=\"" + first.string() + "\"";
+	ASSERT_NE(printed.find(fileAttribute), std::string::npos) << printed;
+	printed.replace(printed.find(fileAttribute), fileAttribute.size(), "file_path=\"" + second.string() + "\"");
+	const fs::path settings = sShop->GetFolder() / "printed.settings";
+	qztest::WriteFile(settings, "\n" + printed);
+	qztest::CommandResult again = qztest::RunCommand(tool + Quote(second.string()) + " --settings " + Quote(settings.string()) + " 2>&1");
+	EXPECT_EQ(again.fStatus, 0) << again.fOutput;
+	EXPECT_TRUE(qztest::ReadFile(second) == text) << "the second export differs from the first";
+}
+
 // An empty value of the file is its field's empty value, as a record saved with an empty text
 // holds it: a query for the empty text finds it; a number is 0 and a boolean false.
 TEST_F(ImportExportCommands, AnEmptyValueImportsAsTheEmptyValueOfItsField)

@@ -408,6 +408,22 @@ TEST_F(RunApplicationTest, ASecondDisplayStartHandsOverAndEnds)
 	EXPECT_TRUE(fs::is_empty(runtime / "qz")) << "the socket goes with the run";
 }
 
+// An X display named that takes no connection is said once, by its name, and the run goes on
+// headless: no other driver is tried in its place (Wayland's, outside a session, complains on
+// stderr at each of the tries).
+TEST_F(RunApplicationTest, AnXDisplayThatTakesNoConnectionIsSaidOnceByItsName)
+{
+	fs::path package = BuildShop("nodisplay");
+	int number = 907;
+	while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+		++number;
+	const std::string display = ":" + std::to_string(number);
+	QzRun run = Qz(Quote(package.string()), "env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER QZ_DISPLAY=sdl DISPLAY=" + display + " ");
+	EXPECT_EQ(run.fStatus, 0) << run.fErr;
+	EXPECT_EQ(run.fOut, ReadFile(Examples() / "shop" / "expected.txt")) << run.fErr;
+	EXPECT_EQ(run.fErr, "qz: no display (the X display " + display + " takes no connection): the run goes on without one\n");
+}
+
 // The quit runs a 2-second exit method to its end, then kills a worker that never ends: the
 // data file stays sound, and the status tells that a process was cut short. A worker that
 // ended by itself leaves the status at 0.

@@ -21,6 +21,7 @@
 #include "resources/ReservedIDs.h"
 #include "runtime/dialogs/Alerts.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -1273,6 +1274,42 @@ TEST_F(DBStoreTest, ExportAndImportReportTheirProgressByType)
 	EXPECT_EQ(imported.fMoves, 5);
 	EXPECT_EQ(imported.GetSessionCount(), 0);
 	EXPECT_EQ(Bytes(store->GetResource(kTest, 3, nullptr)), "t3");
+	store->CloseAndDelete(true);
+}
+
+// An imported resource is a change of this store: a stamp of the list at or below the store's
+// counter (another file's, or an older one) gives way to the store's next, so that a copy of
+// the resource it replaces, kept with the store's stamp of then, reads as changed; one above
+// the counter is kept. Later changes stamp above both.
+TEST_F(DBStoreTest, AnImportedResourceStampsAboveTheStoresCounter)
+{
+	CPseudoResDBQz* store = MakeAndOpen();
+	ASSERT_NE(store, nullptr);
+	for (sLONG id : { 1, 10, 11, 12 })
+		ASSERT_EQ(Add(store, kTest, id, "old"), 0);
+	const sLONG seen = store->GetCurrentStamp();
+	ASSERT_EQ(seen, 4);
+	const std::string folder = Path("Other");
+	const std::string test = GetResourceTypeFolderName(kTest);
+	std::filesystem::create_directories(folder + "/" + test);
+	std::ofstream(folder + "/" + test + "/1.blob", std::ios::binary) << "new";
+	std::ofstream(folder + "/" + test + "/2.blob", std::ios::binary) << "two";
+	std::ofstream(folder + "/AllResources.xml", std::ios::binary) << "<database><ressource type=\"" + test + "\" id=\"1\" stamp=\"1\" little_endian=\"true\"/>"
+		"<ressource type=\"" + test + "\" id=\"2\" stamp=\"9\" little_endian=\"true\"/></database>";
+	ASSERT_TRUE(store->ImportResources(*FileAt(folder + "/AllResources.xml")));
+	EXPECT_EQ(Bytes(store->GetResource(kTest, 1, nullptr)), "new");
+	sLONG one = 0, two = 0;
+	ASSERT_EQ(store->GetResourceStamp(kTest, 1, &one), 0);
+	ASSERT_EQ(store->GetResourceStamp(kTest, 2, &two), 0);
+	EXPECT_EQ(one, 5);
+	EXPECT_EQ(two, 9);
+	EXPECT_EQ(store->GetCurrentStamp(), 9);
+	std::vector<sLONG> changed;
+	EXPECT_EQ(store->GetResourceIDListMatching(kTest, seen, changed), 0);
+	std::sort(changed.begin(), changed.end());
+	EXPECT_EQ(changed, (std::vector<sLONG>{ 1, 2 }));
+	ASSERT_EQ(Add(store, kTest, 3, "three"), 0);
+	EXPECT_EQ(store->GetCurrentStamp(), 10) << "the next change stamps after the imported ones";
 	store->CloseAndDelete(true);
 }
 

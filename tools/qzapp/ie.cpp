@@ -3,9 +3,10 @@
 // records it counts (an estimate starts with "~").
 // qzapp ie export APP.QzB TABLE OUT [--settings S.xml] and qzapp ie import APP.QzB IN
 // [--settings S.xml]: the runs without dialog in the application's first process (TABLE a
-// number or a name; an import whose settings name no table goes to table 1), then the settings
-// used as XML. Exit status: 0 done, 1 the run failed (its error on standard error), 2 a wrong
-// command line.
+// number or a name; an export whose settings do not limit it to the selection takes all the
+// table's records; an import whose settings name no table goes to table 1), then the settings
+// used as XML, which --settings takes back. Exit status: 0 done, 1 the run failed (its error
+// on standard error), 2 a wrong command line.
 
 #include "QzAppBuild.h"
 
@@ -98,6 +99,10 @@ int Run(const RunRequest& inRequest)
 			table = FindTable(structure, inRequest.fTable);
 			if (table == 0)
 				return qzapp::Fail(inRequest.fTable + ": no such table");
+			// The run's process has selected nothing: the table's records are exported unless
+			// the settings say otherwise.
+			if (!settings->AttributeExists("all_records"))
+				settings->SetBool("all_records", true);
 		} else if (!settings->AttributeExists("table_no")) {
 			settings->SetLong("table_no", 1);
 		}

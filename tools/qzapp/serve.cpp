@@ -25,6 +25,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VSystem.h"
+#include "platform/engine/DBQzFileLock.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "resources/CPseudoResContainer.h"
@@ -218,6 +219,8 @@ int CommandServe(const std::vector<std::string>& inArgs)
 				std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
 				if (database)
 					status = Serve(*database, address, port, securePort, listen);
+				else if (DBQzFileLock::IsInUse(files[0], false))
+					std::cerr << "qzapp: cannot open " << files[0] << ": the structure file is in use by another process\n";
 				else
 					std::cerr << "qzapp: cannot open " << files[0] << "\n";
 				ProcessContextsSlot().Get().CloseContexts(inProcess);

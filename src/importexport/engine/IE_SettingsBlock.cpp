@@ -245,7 +245,10 @@ VValueBag* ReadSettingsBag(VDBLanguageContext* inContext, const void* inData, si
 		(void)VTextConverters::ConvertToString(bytes + skip, VSize(inLength - skip), VTC_UTF_8, text);
 	}
 	VRefPtr<VValueBag> bag(new VValueBag, false);
-	if (text.BeginsWith(VString("<?xml"))) {
+	// XML with or without its declaration (as the tools print settings): the older block
+	// begins with no '<'.
+	text.TrimeLeadingSpaces();
+	if (text.BeginsWith(VString("<?xml")) || text.BeginsWith(VString("<") + VString(kIESettingsRoot))) {
 		VString message;
 		if (bag->LoadFromXML(text, VString(kIESettingsRoot), &message) != VE_OK) {
 			ThrowGenericErrorText(inContext, 255, message);

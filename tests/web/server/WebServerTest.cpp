@@ -442,6 +442,16 @@ TEST(WebServerSync, ReplicationURLsCheckTheTableAndFieldsTheyName)
 	EXPECT_EQ(site.Stop(), 0);
 }
 
+// A second server of the structure served is refused, and says why.
+TEST_F(WebServer, ASecondServerOfTheStructureSaysItIsInUse)
+{
+	// A server that opened it after all would serve until the time-out ends it.
+	qztest::ToolRun second = qztest::RunTool(std::string("timeout 60 ") + QZ_QZAPP_PATH, "serve " + qztest::Quote(sSite->Path("out/Site.qzbase/Site.QzB")) + " --listen 127.0.0.1:0");
+	EXPECT_EQ(second.fStatus, 1) << second.fOutput;
+	EXPECT_NE(second.fOutput.find("Site.QzB: the structure file is in use by another process"), std::string::npos) << second.fOutput;
+	EXPECT_EQ(Get("/").fStatus, 200) << "the first one still serves";
+}
+
 TEST_F(WebServer, FilesComeOnlyFromTheWebFolder)
 {
 	Answer index = Get("/");

@@ -561,10 +561,15 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 	};
 	// A display server that is named but takes no client yet (an X server resets when its last
 	// client leaves, and refuses those that connect meanwhile) is asked again for two seconds.
-	const char* named = std::getenv("DISPLAY");
-	if (!named || !*named)
-		named = std::getenv("WAYLAND_DISPLAY");
+	const char* x11 = std::getenv("DISPLAY");
+	const char* wayland = std::getenv("WAYLAND_DISPLAY");
+	const char* named = x11 && *x11 ? x11 : wayland;
 	const int tries = named && *named ? 20 : 1;
+	// An X display named, and no Wayland one, is the display or none: SDL would otherwise go on
+	// to Wayland's driver, whose library complains on stderr at each try, and end on the
+	// offscreen one, which hides that the X server took no connection. A driver the user names
+	// is SDL's to take.
+	const bool onlyX11 = x11 && *x11 && !(wayland && *wayland) && !std::getenv("SDL_VIDEODRIVER");
 	const char* driver = nullptr;
 	char why[256] = { 0 };
 	for (int attempt = 0; attempt < tries; ++attempt) {
@@ -577,8 +582,13 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		// window itself. SDL would drop one that it takes within a few milliseconds of the
 		// focus notice, which on a busy machine is any click into a window not yet focused.
 		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+		if (onlyX11)
+			SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 		if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-			std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
+			if (onlyX11)
+				std::snprintf(why, sizeof(why), "no display (the X display %s takes no connection)", x11);
+			else
+				std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
 			continue;
 		}
 		// Drivers that show nothing are no display.
