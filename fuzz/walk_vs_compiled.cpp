@@ -6,6 +6,7 @@
 // characters, and the calls that run them, twice in a row, object notation on; a fifth method
 // is given pointers to the others' locals and array elements and updates what they name. Each method pushes what its loops left to a log its
 // caller gives.
+// A sixth method of reals alone, which the others call, runs on the frames pure methods take.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -48,7 +49,10 @@ constexpr int kMethods = 4;
 // One method more, called by the others with a pointer to one of their locals (or an element
 // of their array) as its first argument, which it reads and writes through.
 constexpr int kPointedMethod = kMethods;
-constexpr int kAllMethods = kMethods + 1;
+// And a method of reals alone (parameters, real constants, conditions and calls of itself), which
+// the others call with numbers and now and then with a long, a text or one argument.
+constexpr int kPureMethod = kMethods + 1;
+constexpr int kAllMethods = kMethods + 2;
 
 std::string MethodName(int inIndex)
 {
@@ -184,7 +188,7 @@ public:
 	// call of a method made before.
 	std::string Operand(int inMethod, bool inCalls, int inDepth = 0)
 	{
-		int choices[11] = { 0, 1, 2, 3, 4, 5, 9 };
+		int choices[12] = { 0, 1, 2, 3, 4, 5, 9 };
 		int count = 7;
 		if (fHasArray)
 			choices[count++] = 7;
@@ -194,6 +198,8 @@ public:
 			choices[count++] = 10;
 		if (inCalls && inMethod > 0 && fCallsLeft > 0)
 			choices[count++] = 6;
+		if (inCalls && fCallsLeft > 0)
+			choices[count++] = 11;
 		switch (choices[fChooser.Pick(count)]) {
 			case 0: return "$" + std::to_string(1 + fChooser.Pick(2));
 			case 1: return fChooser.From(kConstants);
@@ -246,6 +252,19 @@ public:
 				if (fChooser.Pick(3) == 0)
 					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
 				return "object_property_get($o;" + std::string(fChooser.From(kProperties)) + ")";
+			case 11: {
+				// The method of reals, its recursion kept short by its first argument: a real
+				// below 9, a long (its frames refuse it, and the usual call makes it), a text.
+				--fCallsLeft;
+				std::string first;
+				switch (fChooser.Pick(4)) {
+					case 0: first = fChooser.From(kConstants); break;
+					case 1: first = "(math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9)+0.5"; break;
+					case 2: first = "math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9"; break;
+					default: first = fChooser.From(kTexts); break;
+				}
+				return MethodName(kPureMethod) + "(" + first + (fChooser.Pick(4) == 0 ? std::string(")") : ";" + Operand(inMethod, false, inDepth + 1) + ")");
+			}
 			default: {
 				// The first method recurses on its first argument: a constant, so that it ends.
 				--fCallsLeft;
@@ -528,6 +547,26 @@ public:
 			text += std::string(steps[fChooser.Pick(int(std::size(steps)))]) + "\n";
 		return text + "$0:=$1->";
 	}
+	// The method of reals: below a bound of its first parameter it gives a leaf, else it calls
+	// itself on that parameter less one (and less two, as a Fibonacci does), its second changed
+	// by a constant on the way, now and then its own $2 assigned first.
+	std::string PureMethod()
+	{
+		const char* const bounds[] = { "$1<2", "$1<=1", "$1<1", "$1<1.5" };
+		const char* const leaves[] = { "$1", "$2", "$1*0.5+$2", "10", "$2-$1/2" };
+		const char* const steps[] = { "$2", "$2*0.5", "$2+1", "$1" };
+		std::string text = "If (" + std::string(fChooser.From(bounds)) + ")\n$0:=" + fChooser.From(leaves) + "\nElse\n";
+		if (fChooser.Pick(3) == 0)
+			text += "$2:=$2" + std::string(fChooser.From(kOperators)) + fChooser.From(kConstants) + "\n";
+		const std::string once = MethodName(kPureMethod) + "($1-1;" + fChooser.From(steps) + ")";
+		switch (fChooser.Pick(4)) {
+			case 0: text += "$0:=" + once + "+" + MethodName(kPureMethod) + "($1-2;" + fChooser.From(steps) + ")\n"; break;
+			case 1: text += "$0:=" + once + fChooser.From(kOperators) + fChooser.From(kConstants) + "+$1\n"; break;
+			case 2: text += "$0:=(" + once + ")*$2-" + MethodName(kPureMethod) + "($1-2;$2)\n"; break;
+			default: text += "$0:=" + once + "\n"; break;
+		}
+		return text + "End if";
+	}
 	std::string Method(int inMethod)
 	{
 		// Two calls a method at most, so that a run makes a bounded number of calls.
@@ -622,26 +661,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	Chooser chooser(inBytes, inSize);
 	Generator generator(chooser);
 	std::string listing;
-	for (int m = 0; m < kMethods; ++m) {
-		const std::string text = generator.Method(m);
-		listing += MethodName(m) + ":\n" + text + "\n";
-		VQzTokens* code = Tokenize(text);
+	auto install = [&](int inIndex, const std::string& inText) {
+		listing += MethodName(inIndex) + ":\n" + inText + "\n";
+		VQzTokens* code = Tokenize(inText);
 		if (!code) {
 			std::fprintf(stderr, "generated code does not tokenize:\n%s", listing.c_str());
 			std::abort();
 		}
-		program.fDatabase.SetCode(m, code);
-	}
+		program.fDatabase.SetCode(inIndex, code);
+	};
+	for (int m = 0; m < kMethods; ++m)
+		install(m, generator.Method(m));
 	std::string run;
 	for (int call = 0; call < 3; ++call)
 		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ";$log)\n";
 	// Chosen last, so that what the input chose before stays as it was.
-	const std::string pointed = generator.PointedMethod();
-	listing += MethodName(kPointedMethod) + ":\n" + pointed + "\n";
-	if (VQzTokens* code = Tokenize(pointed))
-		program.fDatabase.SetCode(kPointedMethod, code);
-	else
-		std::abort();
+	install(kPointedMethod, generator.PointedMethod());
+	install(kPureMethod, generator.PureMethod());
 	run = "$log:=collection_create\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
 	if (!main)
