@@ -7,6 +7,8 @@
 // is given pointers to the others' locals and array elements and updates what they name. Each method pushes what its loops left to a log its
 // caller gives.
 // A sixth method of reals alone, which the others call, runs on the frames pure methods take.
+// A seventh is given a pointer to an array (or another variable) and stores and reads its
+// elements through it.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -52,7 +54,10 @@ constexpr int kPointedMethod = kMethods;
 // And a method of reals alone (parameters, real constants, conditions and calls of itself), which
 // the others call with numbers and now and then with a long, a text or one argument.
 constexpr int kPureMethod = kMethods + 1;
-constexpr int kAllMethods = kMethods + 2;
+// And one given a pointer to an array (or, now and then, to another variable), whose elements it
+// reads and stores through the pointer.
+constexpr int kArrayMethod = kMethods + 2;
+constexpr int kAllMethods = kMethods + 3;
 
 std::string MethodName(int inIndex)
 {
@@ -403,14 +408,26 @@ public:
 			case 4:
 				lines += "$n:=" + Operand(inMethod, false) + "\n$p:=->$n\n$p->:=$p->+" + Operand(inMethod, false) + "\n$x:=$n\n";
 				// The pointer method given a pointer to the local (twice in a row, as a loop
-				// gives it), to an element of the array, or to the local pointer itself.
-				switch (fChooser.Pick(4)) {
+				// gives it), to an element of the array, or to the local pointer itself; the array
+				// method a pointer to the array (or to the local), or the array's elements read and
+				// stored through a local pointer here.
+				switch (fChooser.Pick(6)) {
 					case 0: lines += MethodName(kPointedMethod) + "(->$n;" + Operand(inMethod, false) + ")\n" + MethodName(kPointedMethod) + "(->$n;$n)\n$x:=$x+$n\n"; break;
 					case 1:
 						if (fHasArray)
 							lines += MethodName(kPointedMethod) + "(->$a{" + std::string(fChooser.From(kIndexes)) + "};" + Operand(inMethod, false) + ")\n";
 						break;
 					case 2: lines += "$k:=" + MethodName(kPointedMethod) + "($p;" + Operand(inMethod, false) + ")\n$x:=$x+$n\n"; break;
+					case 3:
+						lines += "$k:=" + MethodName(kArrayMethod) + "(" + (fHasArray && fChooser.Pick(4) != 0 ? "->$a" : "$p") + ";" + Operand(inMethod, false) + ")\n";
+						if (fHasArray)
+							lines += "$x:=$x+array_size($a)\n";
+						break;
+					case 4:
+						if (fHasArray)
+							lines += "$pa:=->$a\n$pa->{" + std::string(fChooser.From(kIndexes)) + "}:=" + Operand(inMethod, false) + "\n$pa->{" + fChooser.From(kIndexes) + "}:=$pa->{" +
+								fChooser.From(kIndexes) + "}\n$x:=$pa->{" + fChooser.From(kIndexes) + "}\n$k:=" + MethodName(kArrayMethod) + "($pa;" + Operand(inMethod, false) + ")\n";
+						break;
 					default: break;
 				}
 				break;
@@ -547,6 +564,18 @@ public:
 			text += std::string(steps[fChooser.Pick(int(std::size(steps)))]) + "\n";
 		return text + "$0:=$1->";
 	}
+	// The array method: elements of the array its first parameter points to stored (from the
+	// second parameter, from another element, at the count, at 0, past the end) and read.
+	std::string ArrayMethod()
+	{
+		const char* const steps[] = { "$1->{$2}:=$1->{$2}+1", "$1->{1}:=$2", "$1->{array_size($1->)}:=$1->{1}", "$1->{0}:=$2", "$1->{$2+1}:=value_to_text($2)",
+			"array_elements_insert($1->;1)\n$1->{1}:=$2", "$1->{2}:=$1->{1}+$1->{2}" };
+		const char* const results[] = { "$1->{1}", "array_size($1->)", "$1->{$2}", "$1->{array_size($1->)}+$2" };
+		std::string text;
+		for (int n = 1 + fChooser.Pick(3); n > 0; --n)
+			text += std::string(fChooser.From(steps)) + "\n";
+		return text + "$0:=" + fChooser.From(results);
+	}
 	// The method of reals: below a bound of its first parameter it gives a leaf, else it calls
 	// itself on that parameter less one (and less two, as a Fibonacci does), its second changed
 	// by a constant on the way, now and then its own $2 assigned first.
@@ -677,6 +706,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ";$log)\n";
 	// Chosen last, so that what the input chose before stays as it was.
 	install(kPointedMethod, generator.PointedMethod());
+	install(kArrayMethod, generator.ArrayMethod());
 	install(kPureMethod, generator.PureMethod());
 	run = "$log:=collection_create\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
