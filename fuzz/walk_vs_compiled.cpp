@@ -9,6 +9,7 @@
 // A sixth method of reals alone, which the others call, runs on the frames pure methods take.
 // A seventh is given a pointer to an array (or another variable) and stores and reads its
 // elements through it.
+// Operands take dates and times, powers, whole quotients and the bit operators.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -158,6 +159,10 @@ private:
 
 const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
 const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
+// The other number operators: power, whole quotient, and the bit operators on longs.
+const char* const kBitOperators[] = { "^", "\\", "&", "|", "^|", ">>", "<<", "?+", "?-", "??" };
+// Dates and times, the empty date among them.
+const char* const kMoments[] = { "!2024-02-29!", "!1999-12-31!", "!00-00-00!", "?01:02:03?", "?23:59:59?", "?00:00:00?", "!2024-01-31!" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
 // The operators a keyed count or a property is updated by (a modulo rounds reals).
 const char* const kUpdates[] = { "+", "+", "-", "*", "%", "/", "-(-1)*" };
@@ -193,7 +198,7 @@ public:
 	// call of a method made before.
 	std::string Operand(int inMethod, bool inCalls, int inDepth = 0)
 	{
-		int choices[12] = { 0, 1, 2, 3, 4, 5, 9 };
+		int choices[13] = { 0, 1, 2, 3, 4, 5, 9 };
 		int count = 7;
 		if (fHasArray)
 			choices[count++] = 7;
@@ -205,6 +210,7 @@ public:
 			choices[count++] = 6;
 		if (inCalls && fCallsLeft > 0)
 			choices[count++] = 11;
+		choices[count++] = 12;
 		switch (choices[fChooser.Pick(count)]) {
 			case 0: return "$" + std::to_string(1 + fChooser.Pick(2));
 			case 1: return fChooser.From(kConstants);
@@ -257,6 +263,15 @@ public:
 				if (fChooser.Pick(3) == 0)
 					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
 				return "object_property_get($o;" + std::string(fChooser.From(kProperties)) + ")";
+			case 12:
+				// A parameter by a bit operator, a power or a whole quotient; or a date or a time
+				// with another, a parameter or a constant (or a number with one), by any operator.
+				switch (fChooser.Pick(inDepth > 1 ? 2 : 4)) {
+					case 0: return "($" + std::to_string(1 + fChooser.Pick(2)) + fChooser.From(kBitOperators) + fChooser.From(kConstants) + ")";
+					case 1: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + fChooser.From(kMoments) + ")";
+					case 2: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + Operand(inMethod, false, inDepth + 1) + ")";
+					default: return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kOperators) + fChooser.From(kMoments) + ")";
+				}
 			case 11: {
 				// The method of reals, its recursion kept short by its first argument: a real
 				// below 9, a long (its frames refuse it, and the usual call makes it), a text.
