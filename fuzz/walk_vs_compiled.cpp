@@ -10,6 +10,8 @@
 // A seventh is given a pointer to an array (or another variable) and stores and reads its
 // elements through it.
 // Operands take dates and times, powers, whole quotients and the bit operators.
+// For loops step by either sign; For each goes over collections, objects and arrays, from and
+// to places, under While and Until.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -400,7 +402,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(12)) {
+		switch (fChooser.Pick(14)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -543,6 +545,35 @@ public:
 				if (fChooser.Pick(2) == 0)
 					lines += "If (value_type_code($k)=" + std::string(fChooser.Pick(2) == 0 ? "2" : "9") + ")\n$x:=\"t\"+$x\nEnd if\n";
 				break;
+			case 12: {
+				// A For with a step of either sign (a call among them), the counter now and then
+				// moved on by the body as well; the counter read after the loop.
+				const char* const starts[] = { "9", "3", "1", "0", "$1" };
+				const char* const steps[] = { "1", "2", "-1", "-2", "3", "text_length(\"ab\")" };
+				const std::string step = fChooser.From(steps);
+				lines += "$x:=0\nFor ($i;" + std::string(fChooser.From(starts)) + ";" + fChooser.From(kPositions) + ";" + step + ")\n$x:=$x+$i\n" +
+					(fChooser.Pick(3) == 0 ? "If ($i=" + std::string(fChooser.From(kPositions)) + ")\n$i:=$i+" + step + "\nEnd if\n" : "") + "End for\n$x:=$x*10+$i\n";
+				break;
+			}
+			case 13: {
+				// For each over a collection made here, the method's object or array (no collection:
+				// an error), from a place and to one now and then, under a While or an Until; the
+				// variable now and then changed by the body.
+				Sets("x");
+				Sets("w");
+				std::string iterated = "collection_create(" + Operand(inMethod, false) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) + ")";
+				if (fHasObject && fChooser.Pick(3) == 0)
+					iterated = "$o";
+				else if (fHasArray && fChooser.Pick(4) == 0)
+					iterated = "$a";
+				const char* const places[] = { "0", "1", "2", "-1", "9" };
+				for (int n = fChooser.Pick(3); n > 0; --n)
+					iterated += std::string(";") + fChooser.From(places);
+				const char* const clauses[] = { "", "", " While ($x<2)", " Until ($x>=1)", " While ($w#\"\")", " Until (value_to_text($e)=\"a\")" };
+				lines += "$x:=0\n$w:=\"\"\nFor each ($e;" + iterated + ")" + fChooser.From(clauses) + "\n$x:=$x+1\n$w:=$w+value_to_text($e)\n" +
+					(fChooser.Pick(3) == 0 ? "$e:=" + Operand(inMethod, false) + "\n" : "") + "End for each\n";
+				break;
+			}
 			default:
 				break;
 		}
