@@ -12,6 +12,8 @@
 // Operands take dates and times, powers, whole quotients and the bit operators.
 // For loops step by either sign; For each goes over collections, objects and arrays, from and
 // to places, under While and Until.
+// Properties are read, compared, updated and stored by name and the object goes through JSON
+// text and back; collections are changed and read by their member functions.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -371,6 +373,8 @@ public:
 			if (fChooser.Pick(3) == 0)
 				lines += "object_properties_set($o;" + std::string(fChooser.From(kProperties)) + ";" + Operand(inMethod, false) + ")\n";
 		}
+		if (fHasObject && fChooser.Pick(2) == 0)
+			lines += Properties(inMethod);
 		if (fHasArray && fChooser.Pick(3) == 0) {
 			Sets("s");
 			// A text array's elements each stored again at the loop's index, grown by the sum so far.
@@ -393,8 +397,50 @@ public:
 			lines += std::string("$c:=collection_create\nFor ($i;1;") + fChooser.From(kPositions) + ")\n$c.push(object_create(\"n\";$i" + fChooser.From(kOperators) + fChooser.From(kConstants) +
 				";\"t\";" + fChooser.From(kTexts) + "+value_to_text($i)))\n" + (mixed ? "$c.push(" + Operand(inMethod, false) + ")\n" : "") + "End for\n$x:=0\n$w:=\"\"\nFor each ($v;$c)\n" +
 				(mixed ? "If (value_type_code($v)=38)\n" + test + "End if\n" : test) + "End for each\n";
+			// Then now and then changed and read by its member functions, or an element stored.
+			for (int n = fChooser.Pick(3); n > 0; --n) {
+				Sets("y");
+				switch (fChooser.Pick(7)) {
+					case 0: lines += "$c.unshift(" + Operand(inMethod, false) + ")\n"; break;
+					case 1: lines += "$c.reverse()\n$c.remove(" + std::string(fChooser.From(kPlaces)) + ")\n"; break;
+					case 2: lines += "$c.insert(" + std::string(fChooser.From(kPlaces)) + ";" + Operand(inMethod, false) + ")\n"; break;
+					case 3: lines += "$c[" + std::string(fChooser.From(kElementIndexes)) + "]:=" + Operand(inMethod, false) + "\n"; break;
+					case 4: lines += "$y:=$c.length+$c.indexOf(" + Operand(inMethod, false) + ")\n"; break;
+					case 5: lines += "$y:=$c.sum(\"n\")+$c.count(\"t\")\n"; break;
+					default: lines += "$d:=$c.orderBy(\"n desc\")\n$y:=$d[0].n+$d.length\n"; break;
+				}
+			}
 		}
 		return lines + Loops(inMethod);
+	}
+	// The object's properties by name: added to a local and compared (alone, by an operand, in
+	// sums), updated in place, a path through an object and a collection made on the way,
+	// elements stored past the end, the object through JSON text and back.
+	std::string Properties(int inMethod)
+	{
+		Sets("y");
+		std::string lines = "$y:=" + Operand(inMethod, false) + "\n";
+		const char* const names[] = { "p", "q", "r" };
+		const char* const tested[] = { "$1", "$y", "0", "1.5", "\"a\"" };
+		for (int n = 1 + fChooser.Pick(3); n > 0; --n) {
+			const std::string name = fChooser.From(names);
+			switch (fChooser.Pick(8)) {
+				case 0: lines += "$y:=$y" + std::string(fChooser.From(kUpdates)) + "$o." + name + "\n"; break;
+				case 1: lines += "If ($o." + name + fChooser.From(kComparisons) + fChooser.From(tested) + ")\n$y:=$y+1\nEnd if\n"; break;
+				case 2: lines += "If ($o.p+$o." + name + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$y:=$y*2\nEnd if\n"; break;
+				case 3: lines += "$o." + name + ":=$o." + name + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n"; break;
+				case 4: lines += "$o.s:=object_create(\"t\";$y)\n$o.s.t:=$o.s.t+" + Operand(inMethod, false) + "\n$y:=$o.s.t\n"; break;
+				case 5:
+					lines += "$o.l:=collection_create(1;\"b\")\n$o.l[" + std::string(fChooser.From(kPlaces)) + "]:=" + Operand(inMethod, false) + "\n$y:=$o.l.length+$o.l[0]\n";
+					break;
+				case 6:
+					// The text cut short now and then: an error both ways.
+					lines += "$j:=json_text_from_value($o)\n$o:=json_text_to_value(" + std::string(fChooser.Pick(4) == 0 ? "text_substring($j;2)" : "$j") + ")\n$y:=$y+text_length($j)\n";
+					break;
+				default: lines += "$y:=$o." + name + fChooser.From(kOperators) + "$o.q\n"; break;
+			}
+		}
+		return lines;
 	}
 	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
 	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer, a Case of
