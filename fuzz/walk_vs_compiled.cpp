@@ -14,6 +14,8 @@
 // to places, under While and Until.
 // Properties are read, compared, updated and stored by name and the object goes through JSON
 // text and back; collections are changed and read by their member functions.
+// Arrays are sorted, counted by value and sized by a parameter, locals declared as texts of a
+// fixed width, a parameter's characters read one by one.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -182,9 +184,11 @@ const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\""
 const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)", "$1+1", "$1-1", "$1+2-1" };
 // Whole offsets from an index: the next place, the one before, the same, two on.
 const char* const kOffsets[] = { "+1", "-1", "+0", "+2", "+1-2" };
-// Number arrays, a text array, and now and then an empty one or one of integers or booleans.
+// Number arrays, a text array, and now and then an empty one, one of integers or booleans, or
+// one sized by a parameter.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
-	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)", "array_declare_integer($a;2)", "array_declare_boolean($a;1)" };
+	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)", "array_declare_integer($a;2)", "array_declare_boolean($a;1)",
+	"array_declare_long($a;$1%4)", "array_declare_text($a;text_length(value_to_text($2)))" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
 // The kinds of the locals a method declares.
 const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection", "integer" };
@@ -339,7 +343,7 @@ public:
 				lines += again + "\n";
 				texts = again.find("text") != std::string::npos;
 			}
-			switch (fChooser.Pick(5)) {
+			switch (fChooser.Pick(7)) {
 				case 0: lines += "array_elements_insert($a;" + std::string(fChooser.From(kIndexes)) + ";" + fChooser.From(kIndexes) + ")\n"; break;
 				case 1: lines += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
 				case 2:
@@ -364,6 +368,9 @@ public:
 					else
 						lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=$a{" + fChooser.From(kIndexes) + "}\n";
 					break;
+				// Sorted either way, or its elements equal to an operand counted.
+				case 4: lines += std::string("array_sort($a;") + (fChooser.Pick(2) ? ">" : "<") + ")\n"; break;
+				case 5: lines += "$x:=array_match_count($a;" + Operand(inMethod, false) + ")\n"; break;
 				default: break;
 			}
 		}
@@ -448,7 +455,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(14)) {
+		switch (fChooser.Pick(15)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -580,7 +587,11 @@ public:
 				// Or locals declared, as business methods declare theirs: read empty, stored with
 				// a value of any kind (converted or refused), now and then declared again with
 				// another kind.
-				lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
+				// A text of a fixed width among them, the width 0 now and then.
+				if (fChooser.Pick(5) == 0)
+					lines += "variable_declare_fixed_string(" + std::string(fChooser.Pick(3) ? "3" : "0") + ";$k)\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
+				else
+					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
 				if (fChooser.Pick(3) == 0)
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
 				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
@@ -601,6 +612,11 @@ public:
 					(fChooser.Pick(3) == 0 ? "If ($i=" + std::string(fChooser.From(kPositions)) + ")\n$i:=$i+" + step + "\nEnd if\n" : "") + "End for\n$x:=$x*10+$i\n";
 				break;
 			}
+			case 14:
+				// A parameter's characters read one by one (no text: an error), kept and joined.
+				Sets("w");
+				lines += "$w:=\"\"\nFor ($i;1;text_length(value_to_text($2)))\n$ch:=$2[[$i]]\nIf ($ch#\".\")\n$w:=$ch+$w\nEnd if\nEnd for\n";
+				break;
 			case 13: {
 				// For each over a collection made here, the method's object or array (no collection:
 				// an error), from a place and to one now and then, under a While or an Until; the
