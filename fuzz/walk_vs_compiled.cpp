@@ -280,19 +280,9 @@ public:
 					case 2: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + Operand(inMethod, false, inDepth + 1) + ")";
 					default: return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kOperators) + fChooser.From(kMoments) + ")";
 				}
-			case 11: {
-				// The method of reals, its recursion kept short by its first argument: a real
-				// below 9, a long (its frames refuse it, and the usual call makes it), a text.
+			case 11:
 				--fCallsLeft;
-				std::string first;
-				switch (fChooser.Pick(4)) {
-					case 0: first = fChooser.From(kConstants); break;
-					case 1: first = "(math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9)+0.5"; break;
-					case 2: first = "math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9"; break;
-					default: first = fChooser.From(kTexts); break;
-				}
-				return MethodName(kPureMethod) + "(" + first + (fChooser.Pick(4) == 0 ? std::string(")") : ";" + Operand(inMethod, false, inDepth + 1) + ")");
-			}
+				return PureCall(inMethod, inDepth);
 			default: {
 				// The first method recurses on its first argument: a constant, so that it ends.
 				--fCallsLeft;
@@ -303,6 +293,26 @@ public:
 				return MethodName(callee) + "(" + first + ";" + second + (fChooser.Pick(4) == 0 ? ")" : ";$3)");
 			}
 		}
+	}
+	// A call of the method of reals, its recursion kept short by its first argument: mostly a
+	// real below 11, now and then a long or a text (its frames refuse those, and the method for
+	// good: the usual call makes it from then on).
+	std::string PureCall(int inMethod, int inDepth)
+	{
+		std::string first;
+		switch (fChooser.Pick(8)) {
+			case 0: first = "(math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9)+0.5"; break;
+			case 1: first = "math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9"; break;
+			case 2: first = fChooser.From(kTexts); break;
+			default: first = fChooser.From(kConstants); break;
+		}
+		std::string second;
+		switch (fChooser.Pick(6)) {
+			case 0: break;
+			case 1: second = ";" + Operand(inMethod, false, inDepth + 1); break;
+			default: second = std::string(";") + fChooser.From(kConstants); break;
+		}
+		return MethodName(kPureMethod) + "(" + first + second + ")";
 	}
 	std::string Expression(int inMethod)
 	{
@@ -455,7 +465,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(15)) {
+		switch (fChooser.Pick(16)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -612,6 +622,10 @@ public:
 					(fChooser.Pick(3) == 0 ? "If ($i=" + std::string(fChooser.From(kPositions)) + ")\n$i:=$i+" + step + "\nEnd if\n" : "") + "End for\n$x:=$x*10+$i\n";
 				break;
 			}
+			case 15:
+				// The method of reals called twice on a line of its own, its results summed.
+				lines += "$x:=" + PureCall(inMethod, 0) + "+" + PureCall(inMethod, 0) + "\n";
+				break;
 			case 14:
 				// A parameter's characters read one by one (no text: an error), kept and joined.
 				Sets("w");
