@@ -16,6 +16,7 @@
 // text and back; collections are changed and read by their member functions.
 // Arrays are sorted, counted by value and sized by a parameter, locals declared as texts of a
 // fixed width, a parameter's characters read one by one.
+// A process and an interprocess variable, set to 0 by the calls, are changed and read by each.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -465,7 +466,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(16)) {
+		switch (fChooser.Pick(17)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -622,6 +623,12 @@ public:
 					(fChooser.Pick(3) == 0 ? "If ($i=" + std::string(fChooser.From(kPositions)) + ")\n$i:=$i+" + step + "\nEnd if\n" : "") + "End for\n$x:=$x*10+$i\n";
 				break;
 			}
+			case 16:
+				// A process and an interprocess variable (the calls set them to 0 first), changed
+				// by each method, read and read again.
+				lines += "<>gn:=<>gn+" + Operand(inMethod, false) + "\nvgn:=vgn" + fChooser.From(kOperators) + fChooser.From(kConstants) + "\n$x:=<>gn+vgn\nIf (vgn>" +
+					fChooser.From(kConstants) + ")\n<>gn:=<>gn-1\nEnd if\n";
+				break;
 			case 15:
 				// The method of reals called twice on a line of its own, its results summed.
 				lines += "$x:=" + PureCall(inMethod, 0) + "+" + PureCall(inMethod, 0) + "\n";
@@ -830,7 +837,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	install(kPointedMethod, generator.PointedMethod());
 	install(kArrayMethod, generator.ArrayMethod());
 	install(kPureMethod, generator.PureMethod());
-	run = "$log:=collection_create\n" + run + run;
+	run = "$log:=collection_create\n<>gn:=0\nvgn:=0\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
 	if (!main)
 		return 0;
