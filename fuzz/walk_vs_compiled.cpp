@@ -17,6 +17,8 @@
 // Arrays are sorted, counted by value and sized by a parameter, locals declared as texts of a
 // fixed width, a parameter's characters read one by one.
 // A process and an interprocess variable, set to 0 by the calls, are changed and read by each.
+// Objects and collections are changed through another variable given them; comparisons are
+// negated, numbers meet the ends of longs, a text's character is replaced.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -168,6 +170,8 @@ const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
 const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
 // The other number operators: power, whole quotient, and the bit operators on longs.
 const char* const kBitOperators[] = { "^", "\\", "&", "|", "^|", ">>", "<<", "?+", "?-", "??" };
+// Numbers at and past the ends of longs, and reals no long holds.
+const char* const kWide[] = { "2147483647", "-2147483648", "4294967296", "1e10", "-0.5", "65535" };
 // Dates and times, the empty date among them.
 const char* const kMoments[] = { "!2024-02-29!", "!1999-12-31!", "!00-00-00!", "?01:02:03?", "?23:59:59?", "?00:00:00?", "!2024-01-31!" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
@@ -239,6 +243,9 @@ public:
 			case 5:
 				if (inDepth > 1)
 					return fChooser.From(kConstants);
+				// Now and then negated.
+				if (fChooser.Pick(5) == 0)
+					return "boolean_not(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kComparisons) + Operand(inMethod, false, inDepth + 1) + ")";
 				return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kComparisons) + Operand(inMethod, false, inDepth + 1) + ")";
 			case 7:
 				switch (fChooser.Pick(3)) {
@@ -276,7 +283,7 @@ public:
 				// A parameter by a bit operator, a power or a whole quotient; or a date or a time
 				// with another, a parameter or a constant (or a number with one), by any operator.
 				switch (fChooser.Pick(inDepth > 1 ? 2 : 4)) {
-					case 0: return "($" + std::to_string(1 + fChooser.Pick(2)) + fChooser.From(kBitOperators) + fChooser.From(kConstants) + ")";
+					case 0: return "($" + std::to_string(1 + fChooser.Pick(2)) + fChooser.From(kBitOperators) + (fChooser.Pick(3) ? fChooser.From(kConstants) : fChooser.From(kWide)) + ")";
 					case 1: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + fChooser.From(kMoments) + ")";
 					case 2: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + Operand(inMethod, false, inDepth + 1) + ")";
 					default: return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kOperators) + fChooser.From(kMoments) + ")";
@@ -334,6 +341,9 @@ public:
 		if (fChooser.Pick(3) == 0) {
 			lines += "$t:=value_to_text(" + Operand(inMethod, false) + ")+" + fChooser.From(kTexts) + "\n";
 			fHasText = true;
+			// A character of it replaced now and then (past its end: an error).
+			if (fChooser.Pick(3) == 0)
+				lines += "$t[[" + std::string(fChooser.From(kPositions)) + "]]:=" + fChooser.From(kCollated) + "\n";
 		}
 		bool texts = false;
 		if (fChooser.Pick(3) != 0) {
@@ -418,8 +428,10 @@ public:
 			// Then now and then changed and read by its member functions, or an element stored.
 			for (int n = fChooser.Pick(3); n > 0; --n) {
 				Sets("y");
-				switch (fChooser.Pick(7)) {
+				switch (fChooser.Pick(8)) {
 					case 0: lines += "$c.unshift(" + Operand(inMethod, false) + ")\n"; break;
+					// Another variable given the collection: a push through it is the collection's.
+					case 6: lines += "$d:=$c\n$d.push(" + Operand(inMethod, false) + ")\n$y:=$c.length\n"; break;
 					case 1: lines += "$c.reverse()\n$c.remove(" + std::string(fChooser.From(kPlaces)) + ")\n"; break;
 					case 2: lines += "$c.insert(" + std::string(fChooser.From(kPlaces)) + ";" + Operand(inMethod, false) + ")\n"; break;
 					case 3: lines += "$c[" + std::string(fChooser.From(kElementIndexes)) + "]:=" + Operand(inMethod, false) + "\n"; break;
@@ -439,11 +451,13 @@ public:
 		Sets("y");
 		std::string lines = "$y:=" + Operand(inMethod, false) + "\n";
 		const char* const names[] = { "p", "q", "r" };
-		const char* const tested[] = { "$1", "$y", "0", "1.5", "\"a\"" };
+		const char* const tested[] = { "$1", "$y", "0", "1.5", "\"a\"", "2147483647" };
 		for (int n = 1 + fChooser.Pick(3); n > 0; --n) {
 			const std::string name = fChooser.From(names);
-			switch (fChooser.Pick(8)) {
+			switch (fChooser.Pick(9)) {
 				case 0: lines += "$y:=$y" + std::string(fChooser.From(kUpdates)) + "$o." + name + "\n"; break;
+				// Another variable given the object: a store through it is the object's.
+				case 7: lines += "$q2:=$o\n$q2." + name + ":=$y\n$y:=$y+$o." + name + "\n"; break;
 				case 1: lines += "If ($o." + name + fChooser.From(kComparisons) + fChooser.From(tested) + ")\n$y:=$y+1\nEnd if\n"; break;
 				case 2: lines += "If ($o.p+$o." + name + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$y:=$y*2\nEnd if\n"; break;
 				case 3: lines += "$o." + name + ":=$o." + name + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n"; break;
