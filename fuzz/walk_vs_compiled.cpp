@@ -19,6 +19,7 @@
 // A process and an interprocess variable, set to 0 by the calls, are changed and read by each.
 // Objects and collections are changed through another variable given them; comparisons are
 // negated, numbers meet the ends of longs, a text's character is replaced.
+// For each goes on over a collection or an object its body changes.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
 // collections and the log as JSON) and the same error code; a difference aborts with the
 // listing.
@@ -659,15 +660,36 @@ public:
 				Sets("x");
 				Sets("w");
 				std::string iterated = "collection_create(" + Operand(inMethod, false) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) + ")";
-				if (fHasObject && fChooser.Pick(3) == 0)
-					iterated = "$o";
-				else if (fHasArray && fChooser.Pick(4) == 0)
-					iterated = "$a";
+				// Or a collection in a variable, or the method's object, which the body changes
+				// as it goes: an element taken out, stored, pushed (a few times), the variable
+				// given another; a property added, removed.
+				std::string change;
+				switch (fChooser.Pick(fHasObject ? 4 : 3)) {
+					case 0: {
+						const char* const changes[] = { "$cc.remove(0)", "$cc[1]:=$x", "If ($x<3)\n$cc.push($x)\nEnd if", "$cc:=collection_create(9)", "$cc.unshift($e)\n$cc.remove(0)" };
+						lines += "$cc:=" + iterated + "\n";
+						iterated = "$cc";
+						change = std::string(fChooser.From(changes)) + "\n";
+						break;
+					}
+					case 1:
+						if (fHasArray && fChooser.Pick(2) == 0)
+							iterated = "$a";
+						break;
+					case 3: {
+						const char* const changes[] = { "$o.z:=$x", "object_property_remove($o;\"q\")", "$o:=object_create(\"n\";1)", "object_properties_set($o;$e;$x)" };
+						iterated = "$o";
+						if (fChooser.Pick(2) == 0)
+							change = std::string(fChooser.From(changes)) + "\n";
+						break;
+					}
+					default: break;
+				}
 				const char* const places[] = { "0", "1", "2", "-1", "9" };
 				for (int n = fChooser.Pick(3); n > 0; --n)
 					iterated += std::string(";") + fChooser.From(places);
 				const char* const clauses[] = { "", "", " While ($x<2)", " Until ($x>=1)", " While ($w#\"\")", " Until (value_to_text($e)=\"a\")" };
-				lines += "$x:=0\n$w:=\"\"\nFor each ($e;" + iterated + ")" + fChooser.From(clauses) + "\n$x:=$x+1\n$w:=$w+value_to_text($e)\n" +
+				lines += "$x:=0\n$w:=\"\"\nFor each ($e;" + iterated + ")" + fChooser.From(clauses) + "\n$x:=$x+1\n$w:=$w+value_to_text($e)\n" + change +
 					(fChooser.Pick(3) == 0 ? "$e:=" + Operand(inMethod, false) + "\n" : "") + "End for each\n";
 				break;
 			}
