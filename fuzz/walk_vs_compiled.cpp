@@ -21,8 +21,8 @@
 // negated, numbers meet the ends of longs, a text's character is replaced.
 // For each goes on over a collection or an object its body changes.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
-// collections and the log as JSON) and the same error code; a difference aborts with the
-// listing.
+// collections and the log as JSON) and the same error code, raised at the same method and line;
+// a difference aborts with the listing.
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -826,7 +826,8 @@ std::string Display(const LanguageValue& inCell)
 	return "?";
 }
 
-// The run's locals, one "name kind value" line each, then the error code.
+// The run's locals, one "name kind value" line each, then the error code and the method and line
+// the error was raised at.
 std::string RunOnce(Program& ioProgram, VQzTokens* inCode, bool inCompiled)
 {
 	SetMethodCompilationEnabled(inCompiled);
@@ -842,7 +843,13 @@ std::string RunOnce(Program& ioProgram, VQzTokens* inCode, bool inCompiled)
 		const VQzVariable* variable = locals->GetVariableAt(i);
 		outcome += variable->GetName().ToUTF8() + " " + std::to_string(variable->GetCell().fKind) + " " + Display(variable->GetCell()) + "\n";
 	}
-	return outcome + "code " + std::to_string(code) + "\n";
+	outcome += "code " + std::to_string(code) + "\n";
+	// An error's method and line, as its report names them.
+	VString method;
+	int32_t line = 0;
+	if (code != 0 && ioProgram.fContext->GetLastErrorPlace(method, line))
+		outcome += "at " + method.ToUTF8() + " line " + std::to_string(line) + "\n";
+	return outcome;
 }
 
 } // namespace
