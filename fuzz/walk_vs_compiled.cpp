@@ -431,13 +431,13 @@ public:
 				Sets("y");
 				switch (fChooser.Pick(8)) {
 					case 0: lines += "$c.unshift(" + Operand(inMethod, false) + ")\n"; break;
-					// Another variable given the collection: a push through it is the collection's.
-					case 6: lines += "$d:=$c\n$d.push(" + Operand(inMethod, false) + ")\n$y:=$c.length\n"; break;
 					case 1: lines += "$c.reverse()\n$c.remove(" + std::string(fChooser.From(kPlaces)) + ")\n"; break;
 					case 2: lines += "$c.insert(" + std::string(fChooser.From(kPlaces)) + ";" + Operand(inMethod, false) + ")\n"; break;
 					case 3: lines += "$c[" + std::string(fChooser.From(kElementIndexes)) + "]:=" + Operand(inMethod, false) + "\n"; break;
 					case 4: lines += "$y:=$c.length+$c.indexOf(" + Operand(inMethod, false) + ")\n"; break;
 					case 5: lines += "$y:=$c.sum(\"n\")+$c.count(\"t\")\n"; break;
+					// Another variable given the collection: a push through it is the collection's.
+					case 6: lines += "$d:=$c\n$d.push(" + Operand(inMethod, false) + ")\n$y:=$c.length\n"; break;
 					default: lines += "$d:=$c.orderBy(\"n desc\")\n$y:=$d[0].n+$d.length\n"; break;
 				}
 			}
@@ -457,8 +457,6 @@ public:
 			const std::string name = fChooser.From(names);
 			switch (fChooser.Pick(9)) {
 				case 0: lines += "$y:=$y" + std::string(fChooser.From(kUpdates)) + "$o." + name + "\n"; break;
-				// Another variable given the object: a store through it is the object's.
-				case 7: lines += "$q2:=$o\n$q2." + name + ":=$y\n$y:=$y+$o." + name + "\n"; break;
 				case 1: lines += "If ($o." + name + fChooser.From(kComparisons) + fChooser.From(tested) + ")\n$y:=$y+1\nEnd if\n"; break;
 				case 2: lines += "If ($o.p+$o." + name + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$y:=$y*2\nEnd if\n"; break;
 				case 3: lines += "$o." + name + ":=$o." + name + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n"; break;
@@ -470,6 +468,8 @@ public:
 					// The text cut short now and then: an error both ways.
 					lines += "$j:=json_text_from_value($o)\n$o:=json_text_to_value(" + std::string(fChooser.Pick(4) == 0 ? "text_substring($j;2)" : "$j") + ")\n$y:=$y+text_length($j)\n";
 					break;
+				// Another variable given the object: a store through it is the object's.
+				case 7: lines += "$q2:=$o\n$q2." + name + ":=$y\n$y:=$y+$o." + name + "\n"; break;
 				default: lines += "$y:=$o." + name + fChooser.From(kOperators) + "$o.q\n"; break;
 			}
 		}
