@@ -6,9 +6,23 @@
 // characters, and the calls that run them, twice in a row, object notation on; a fifth method
 // is given pointers to the others' locals and array elements and updates what they name. Each method pushes what its loops left to a log its
 // caller gives.
+// A sixth method of reals alone, which the others call, runs on the frames pure methods take.
+// A seventh is given a pointer to an array (or another variable) and stores and reads its
+// elements through it.
+// Operands take dates and times, powers, whole quotients and the bit operators.
+// For loops step by either sign; For each goes over collections, objects and arrays, from and
+// to places, under While and Until.
+// Properties are read, compared, updated and stored by name and the object goes through JSON
+// text and back; collections are changed and read by their member functions.
+// Arrays are sorted, counted by value and sized by a parameter, locals declared as texts of a
+// fixed width, a parameter's characters read one by one.
+// A process and an interprocess variable, set to 0 by the calls, are changed and read by each.
+// Objects and collections are changed through another variable given them; comparisons are
+// negated, numbers meet the ends of longs, a text's character is replaced.
+// For each goes on over a collection or an object its body changes.
 // Both ways must leave the same locals (kind and value, arrays element by element, objects,
-// collections and the log as JSON) and the same error code; a difference aborts with the
-// listing.
+// collections and the log as JSON) and the same error code, raised at the same method and line;
+// a difference aborts with the listing.
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -48,7 +62,13 @@ constexpr int kMethods = 4;
 // One method more, called by the others with a pointer to one of their locals (or an element
 // of their array) as its first argument, which it reads and writes through.
 constexpr int kPointedMethod = kMethods;
-constexpr int kAllMethods = kMethods + 1;
+// And a method of reals alone (parameters, real constants, conditions and calls of itself), which
+// the others call with numbers and now and then with a long, a text or one argument.
+constexpr int kPureMethod = kMethods + 1;
+// And one given a pointer to an array (or, now and then, to another variable), whose elements it
+// reads and stores through the pointer.
+constexpr int kArrayMethod = kMethods + 2;
+constexpr int kAllMethods = kMethods + 3;
 
 std::string MethodName(int inIndex)
 {
@@ -149,6 +169,12 @@ private:
 
 const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
 const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
+// The other number operators: power, whole quotient, and the bit operators on longs.
+const char* const kBitOperators[] = { "^", "\\", "&", "|", "^|", ">>", "<<", "?+", "?-", "??" };
+// Numbers at and past the ends of longs, and reals no long holds.
+const char* const kWide[] = { "2147483647", "-2147483648", "4294967296", "1e10", "-0.5", "65535" };
+// Dates and times, the empty date among them.
+const char* const kMoments[] = { "!2024-02-29!", "!1999-12-31!", "!00-00-00!", "?01:02:03?", "?23:59:59?", "?00:00:00?", "!2024-01-31!" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
 // The operators a keyed count or a property is updated by (a modulo rounds reals).
 const char* const kUpdates[] = { "+", "+", "-", "*", "%", "/", "-(-1)*" };
@@ -166,9 +192,11 @@ const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\""
 const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)", "$1+1", "$1-1", "$1+2-1" };
 // Whole offsets from an index: the next place, the one before, the same, two on.
 const char* const kOffsets[] = { "+1", "-1", "+0", "+2", "+1-2" };
-// Number arrays, a text array, and now and then an empty one or one of integers or booleans.
+// Number arrays, a text array, and now and then an empty one, one of integers or booleans, or
+// one sized by a parameter.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
-	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)", "array_declare_integer($a;2)", "array_declare_boolean($a;1)" };
+	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)", "array_declare_integer($a;2)", "array_declare_boolean($a;1)",
+	"array_declare_long($a;$1%4)", "array_declare_text($a;text_length(value_to_text($2)))" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
 // The kinds of the locals a method declares.
 const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection", "integer" };
@@ -186,7 +214,7 @@ public:
 	// call of a method made before.
 	std::string Operand(int inMethod, bool inCalls, int inDepth = 0)
 	{
-		int choices[11] = { 0, 1, 2, 3, 4, 5, 9 };
+		int choices[13] = { 0, 1, 2, 3, 4, 5, 9 };
 		int count = 7;
 		if (fHasArray)
 			choices[count++] = 7;
@@ -196,6 +224,9 @@ public:
 			choices[count++] = 10;
 		if (inCalls && inMethod > 0 && fCallsLeft > 0)
 			choices[count++] = 6;
+		if (inCalls && fCallsLeft > 0)
+			choices[count++] = 11;
+		choices[count++] = 12;
 		switch (choices[fChooser.Pick(count)]) {
 			case 0: return "$" + std::to_string(1 + fChooser.Pick(2));
 			case 1: return fChooser.From(kConstants);
@@ -215,6 +246,9 @@ public:
 			case 5:
 				if (inDepth > 1)
 					return fChooser.From(kConstants);
+				// Now and then negated.
+				if (fChooser.Pick(5) == 0)
+					return "boolean_not(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kComparisons) + Operand(inMethod, false, inDepth + 1) + ")";
 				return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kComparisons) + Operand(inMethod, false, inDepth + 1) + ")";
 			case 7:
 				switch (fChooser.Pick(3)) {
@@ -249,6 +283,18 @@ public:
 				if (fChooser.Pick(3) == 0)
 					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
 				return "object_property_get($o;" + std::string(fChooser.From(kProperties)) + ")";
+			case 12:
+				// A parameter by a bit operator, a power or a whole quotient; or a date or a time
+				// with another, a parameter or a constant (or a number with one), by any operator.
+				switch (fChooser.Pick(inDepth > 1 ? 2 : 4)) {
+					case 0: return "($" + std::to_string(1 + fChooser.Pick(2)) + fChooser.From(kBitOperators) + (fChooser.Pick(3) ? fChooser.From(kConstants) : fChooser.From(kWide)) + ")";
+					case 1: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + fChooser.From(kMoments) + ")";
+					case 2: return "(" + std::string(fChooser.From(kMoments)) + (fChooser.Pick(2) ? fChooser.From(kOperators) : fChooser.From(kComparisons)) + Operand(inMethod, false, inDepth + 1) + ")";
+					default: return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kOperators) + fChooser.From(kMoments) + ")";
+				}
+			case 11:
+				--fCallsLeft;
+				return PureCall(inMethod, inDepth);
 			default: {
 				// The first method recurses on its first argument: a constant, so that it ends.
 				--fCallsLeft;
@@ -259,6 +305,26 @@ public:
 				return MethodName(callee) + "(" + first + ";" + second + (fChooser.Pick(4) == 0 ? ")" : ";$3)");
 			}
 		}
+	}
+	// A call of the method of reals, its recursion kept short by its first argument: mostly a
+	// real below 11, now and then a long or a text (its frames refuse those, and the method for
+	// good: the usual call makes it from then on).
+	std::string PureCall(int inMethod, int inDepth)
+	{
+		std::string first;
+		switch (fChooser.Pick(8)) {
+			case 0: first = "(math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9)+0.5"; break;
+			case 1: first = "math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")%9"; break;
+			case 2: first = fChooser.From(kTexts); break;
+			default: first = fChooser.From(kConstants); break;
+		}
+		std::string second;
+		switch (fChooser.Pick(6)) {
+			case 0: break;
+			case 1: second = ";" + Operand(inMethod, false, inDepth + 1); break;
+			default: second = std::string(";") + fChooser.From(kConstants); break;
+		}
+		return MethodName(kPureMethod) + "(" + first + second + ")";
 	}
 	std::string Expression(int inMethod)
 	{
@@ -279,6 +345,9 @@ public:
 		if (fChooser.Pick(3) == 0) {
 			lines += "$t:=value_to_text(" + Operand(inMethod, false) + ")+" + fChooser.From(kTexts) + "\n";
 			fHasText = true;
+			// A character of it replaced now and then (past its end: an error).
+			if (fChooser.Pick(3) == 0)
+				lines += "$t[[" + std::string(fChooser.From(kPositions)) + "]]:=" + fChooser.From(kCollated) + "\n";
 		}
 		bool texts = false;
 		if (fChooser.Pick(3) != 0) {
@@ -299,7 +368,7 @@ public:
 				lines += again + "\n";
 				texts = again.find("text") != std::string::npos;
 			}
-			switch (fChooser.Pick(5)) {
+			switch (fChooser.Pick(7)) {
 				case 0: lines += "array_elements_insert($a;" + std::string(fChooser.From(kIndexes)) + ";" + fChooser.From(kIndexes) + ")\n"; break;
 				case 1: lines += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
 				case 2:
@@ -324,6 +393,9 @@ public:
 					else
 						lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=$a{" + fChooser.From(kIndexes) + "}\n";
 					break;
+				// Sorted either way, or its elements equal to an operand counted.
+				case 4: lines += std::string("array_sort($a;") + (fChooser.Pick(2) ? ">" : "<") + ")\n"; break;
+				case 5: lines += "$x:=array_match_count($a;" + Operand(inMethod, false) + ")\n"; break;
 				default: break;
 			}
 		}
@@ -343,6 +415,8 @@ public:
 					lines += "$r:=json_text_to_value(" + Operand(inMethod, false) + ";" + fChooser.From(kJSONKinds) + ")\n";
 			}
 		}
+		if (fHasObject && fChooser.Pick(2) == 0)
+			lines += Properties(inMethod);
 		if (fHasArray && fChooser.Pick(3) == 0) {
 			Sets("s");
 			// A text array's elements each stored again at the loop's index, grown by the sum so far.
@@ -374,8 +448,54 @@ public:
 			lines += std::string("$c:=collection_create\nFor ($i;1;") + fChooser.From(kPositions) + ")\n$c.push(object_create(\"n\";$i" + fChooser.From(kOperators) + fChooser.From(kConstants) +
 				";\"t\";" + fChooser.From(kTexts) + "+value_to_text($i)))\n" + (mixed ? "$c.push(" + Operand(inMethod, false) + ")\n" : "") + "End for\n$x:=0\n$w:=\"\"\nFor each ($v;$c)\n" +
 				(mixed ? "If (value_type_code($v)=38)\n" + test + "End if\n" : test) + "End for each\n";
+			// Then now and then changed and read by its member functions, or an element stored.
+			for (int n = fChooser.Pick(3); n > 0; --n) {
+				Sets("y");
+				switch (fChooser.Pick(8)) {
+					case 0: lines += "$c.unshift(" + Operand(inMethod, false) + ")\n"; break;
+					case 1: lines += "$c.reverse()\n$c.remove(" + std::string(fChooser.From(kPlaces)) + ")\n"; break;
+					case 2: lines += "$c.insert(" + std::string(fChooser.From(kPlaces)) + ";" + Operand(inMethod, false) + ")\n"; break;
+					case 3: lines += "$c[" + std::string(fChooser.From(kElementIndexes)) + "]:=" + Operand(inMethod, false) + "\n"; break;
+					case 4: lines += "$y:=$c.length+$c.indexOf(" + Operand(inMethod, false) + ")\n"; break;
+					case 5: lines += "$y:=$c.sum(\"n\")+$c.count(\"t\")\n"; break;
+					// Another variable given the collection: a push through it is the collection's.
+					case 6: lines += "$d:=$c\n$d.push(" + Operand(inMethod, false) + ")\n$y:=$c.length\n"; break;
+					default: lines += "$d:=$c.orderBy(\"n desc\")\n$y:=$d[0].n+$d.length\n"; break;
+				}
+			}
 		}
 		return lines + Loops(inMethod);
+	}
+	// The object's properties by name: added to a local and compared (alone, by an operand, in
+	// sums), updated in place, a path through an object and a collection made on the way,
+	// elements stored past the end, the object through JSON text and back.
+	std::string Properties(int inMethod)
+	{
+		Sets("y");
+		std::string lines = "$y:=" + Operand(inMethod, false) + "\n";
+		const char* const names[] = { "p", "q", "r" };
+		const char* const tested[] = { "$1", "$y", "0", "1.5", "\"a\"", "2147483647" };
+		for (int n = 1 + fChooser.Pick(3); n > 0; --n) {
+			const std::string name = fChooser.From(names);
+			switch (fChooser.Pick(9)) {
+				case 0: lines += "$y:=$y" + std::string(fChooser.From(kUpdates)) + "$o." + name + "\n"; break;
+				case 1: lines += "If ($o." + name + fChooser.From(kComparisons) + fChooser.From(tested) + ")\n$y:=$y+1\nEnd if\n"; break;
+				case 2: lines += "If ($o.p+$o." + name + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$y:=$y*2\nEnd if\n"; break;
+				case 3: lines += "$o." + name + ":=$o." + name + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n"; break;
+				case 4: lines += "$o.s:=object_create(\"t\";$y)\n$o.s.t:=$o.s.t+" + Operand(inMethod, false) + "\n$y:=$o.s.t\n"; break;
+				case 5:
+					lines += "$o.l:=collection_create(1;\"b\")\n$o.l[" + std::string(fChooser.From(kPlaces)) + "]:=" + Operand(inMethod, false) + "\n$y:=$o.l.length+$o.l[0]\n";
+					break;
+				case 6:
+					// The text cut short now and then: an error both ways.
+					lines += "$j:=json_text_from_value($o)\n$o:=json_text_to_value(" + std::string(fChooser.Pick(4) == 0 ? "text_substring($j;2)" : "$j") + ")\n$y:=$y+text_length($j)\n";
+					break;
+				// Another variable given the object: a store through it is the object's.
+				case 7: lines += "$q2:=$o\n$q2." + name + ":=$y\n$y:=$y+$o." + name + "\n"; break;
+				default: lines += "$y:=$o." + name + fChooser.From(kOperators) + "$o.q\n"; break;
+			}
+		}
+		return lines;
 	}
 	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
 	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer, a Case of
@@ -383,7 +503,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(12)) {
+		switch (fChooser.Pick(17)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -406,14 +526,26 @@ public:
 			case 4:
 				lines += "$n:=" + Operand(inMethod, false) + "\n$p:=->$n\n$p->:=$p->+" + Operand(inMethod, false) + "\n$x:=$n\n";
 				// The pointer method given a pointer to the local (twice in a row, as a loop
-				// gives it), to an element of the array, or to the local pointer itself.
-				switch (fChooser.Pick(4)) {
+				// gives it), to an element of the array, or to the local pointer itself; the array
+				// method a pointer to the array (or to the local), or the array's elements read and
+				// stored through a local pointer here.
+				switch (fChooser.Pick(6)) {
 					case 0: lines += MethodName(kPointedMethod) + "(->$n;" + Operand(inMethod, false) + ")\n" + MethodName(kPointedMethod) + "(->$n;$n)\n$x:=$x+$n\n"; break;
 					case 1:
 						if (fHasArray)
 							lines += MethodName(kPointedMethod) + "(->$a{" + std::string(fChooser.From(kIndexes)) + "};" + Operand(inMethod, false) + ")\n";
 						break;
 					case 2: lines += "$k:=" + MethodName(kPointedMethod) + "($p;" + Operand(inMethod, false) + ")\n$x:=$x+$n\n"; break;
+					case 3:
+						lines += "$k:=" + MethodName(kArrayMethod) + "(" + (fHasArray && fChooser.Pick(4) != 0 ? "->$a" : "$p") + ";" + Operand(inMethod, false) + ")\n";
+						if (fHasArray)
+							lines += "$x:=$x+array_size($a)\n";
+						break;
+					case 4:
+						if (fHasArray)
+							lines += "$pa:=->$a\n$pa->{" + std::string(fChooser.From(kIndexes)) + "}:=" + Operand(inMethod, false) + "\n$pa->{" + fChooser.From(kIndexes) + "}:=$pa->{" +
+								fChooser.From(kIndexes) + "}\n$x:=$pa->{" + fChooser.From(kIndexes) + "}\n$k:=" + MethodName(kArrayMethod) + "($pa;" + Operand(inMethod, false) + ")\n";
+						break;
 					default: break;
 				}
 				break;
@@ -503,7 +635,11 @@ public:
 				// Or locals declared, as business methods declare theirs: read empty, stored with
 				// a value of any kind (converted or refused), now and then declared again with
 				// another kind.
-				lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
+				// A text of a fixed width among them, the width 0 now and then.
+				if (fChooser.Pick(5) == 0)
+					lines += "variable_declare_fixed_string(" + std::string(fChooser.Pick(3) ? "3" : "0") + ";$k)\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
+				else
+					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
 				if (fChooser.Pick(3) == 0)
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
 				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
@@ -517,6 +653,71 @@ public:
 				if (fChooser.Pick(2) == 0)
 					lines += "If ($k" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n$x:=\"c\"+$x\nEnd if\n";
 				break;
+			case 12: {
+				// A For with a step of either sign (a call among them), the counter now and then
+				// moved on by the body as well; the counter read after the loop.
+				const char* const starts[] = { "9", "3", "1", "0", "$1" };
+				const char* const steps[] = { "1", "2", "-1", "-2", "3", "text_length(\"ab\")" };
+				const std::string step = fChooser.From(steps);
+				lines += "$x:=0\nFor ($i;" + std::string(fChooser.From(starts)) + ";" + fChooser.From(kPositions) + ";" + step + ")\n$x:=$x+$i\n" +
+					(fChooser.Pick(3) == 0 ? "If ($i=" + std::string(fChooser.From(kPositions)) + ")\n$i:=$i+" + step + "\nEnd if\n" : "") + "End for\n$x:=$x*10+$i\n";
+				break;
+			}
+			case 16:
+				// A process and an interprocess variable (the calls set them to 0 first), changed
+				// by each method, read and read again.
+				lines += "<>gn:=<>gn+" + Operand(inMethod, false) + "\nvgn:=vgn" + fChooser.From(kOperators) + fChooser.From(kConstants) + "\n$x:=<>gn+vgn\nIf (vgn>" +
+					fChooser.From(kConstants) + ")\n<>gn:=<>gn-1\nEnd if\n";
+				break;
+			case 15:
+				// The method of reals called twice on a line of its own, its results summed.
+				lines += "$x:=" + PureCall(inMethod, 0) + "+" + PureCall(inMethod, 0) + "\n";
+				break;
+			case 14:
+				// A parameter's characters read one by one (no text: an error), kept and joined.
+				Sets("w");
+				lines += "$w:=\"\"\nFor ($i;1;text_length(value_to_text($2)))\n$ch:=$2[[$i]]\nIf ($ch#\".\")\n$w:=$ch+$w\nEnd if\nEnd for\n";
+				break;
+			case 13: {
+				// For each over a collection made here, the method's object or array (no collection:
+				// an error), from a place and to one now and then, under a While or an Until; the
+				// variable now and then changed by the body.
+				Sets("x");
+				Sets("w");
+				std::string iterated = "collection_create(" + Operand(inMethod, false) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) + ")";
+				// Or a collection in a variable, or the method's object, which the body changes
+				// as it goes: an element taken out, stored, pushed (a few times), the variable
+				// given another; a property added, removed.
+				std::string change;
+				switch (fChooser.Pick(fHasObject ? 4 : 3)) {
+					case 0: {
+						const char* const changes[] = { "$cc.remove(0)", "$cc[1]:=$x", "If ($x<3)\n$cc.push($x)\nEnd if", "$cc:=collection_create(9)", "$cc.unshift($e)\n$cc.remove(0)" };
+						lines += "$cc:=" + iterated + "\n";
+						iterated = "$cc";
+						change = std::string(fChooser.From(changes)) + "\n";
+						break;
+					}
+					case 1:
+						if (fHasArray && fChooser.Pick(2) == 0)
+							iterated = "$a";
+						break;
+					case 3: {
+						const char* const changes[] = { "$o.z:=$x", "object_property_remove($o;\"q\")", "$o:=object_create(\"n\";1)", "object_properties_set($o;$e;$x)" };
+						iterated = "$o";
+						if (fChooser.Pick(2) == 0)
+							change = std::string(fChooser.From(changes)) + "\n";
+						break;
+					}
+					default: break;
+				}
+				const char* const places[] = { "0", "1", "2", "-1", "9" };
+				for (int n = fChooser.Pick(3); n > 0; --n)
+					iterated += std::string(";") + fChooser.From(places);
+				const char* const clauses[] = { "", "", " While ($x<2)", " Until ($x>=1)", " While ($w#\"\")", " Until (value_to_text($e)=\"a\")" };
+				lines += "$x:=0\n$w:=\"\"\nFor each ($e;" + iterated + ")" + fChooser.From(clauses) + "\n$x:=$x+1\n$w:=$w+value_to_text($e)\n" + change +
+					(fChooser.Pick(3) == 0 ? "$e:=" + Operand(inMethod, false) + "\n" : "") + "End for each\n";
+				break;
+			}
 			default:
 				break;
 		}
@@ -552,6 +753,38 @@ public:
 		for (int n = 1 + fChooser.Pick(3); n > 0; --n)
 			text += std::string(steps[fChooser.Pick(int(std::size(steps)))]) + "\n";
 		return text + "$0:=$1->";
+	}
+	// The array method: elements of the array its first parameter points to stored (from the
+	// second parameter, from another element, at the count, at 0, past the end) and read.
+	std::string ArrayMethod()
+	{
+		const char* const steps[] = { "$1->{$2}:=$1->{$2}+1", "$1->{1}:=$2", "$1->{array_size($1->)}:=$1->{1}", "$1->{0}:=$2", "$1->{$2+1}:=value_to_text($2)",
+			"array_elements_insert($1->;1)\n$1->{1}:=$2", "$1->{2}:=$1->{1}+$1->{2}" };
+		const char* const results[] = { "$1->{1}", "array_size($1->)", "$1->{$2}", "$1->{array_size($1->)}+$2" };
+		std::string text;
+		for (int n = 1 + fChooser.Pick(3); n > 0; --n)
+			text += std::string(fChooser.From(steps)) + "\n";
+		return text + "$0:=" + fChooser.From(results);
+	}
+	// The method of reals: below a bound of its first parameter it gives a leaf, else it calls
+	// itself on that parameter less one (and less two, as a Fibonacci does), its second changed
+	// by a constant on the way, now and then its own $2 assigned first.
+	std::string PureMethod()
+	{
+		const char* const bounds[] = { "$1<2", "$1<=1", "$1<1", "$1<1.5" };
+		const char* const leaves[] = { "$1", "$2", "$1*0.5+$2", "10", "$2-$1/2" };
+		const char* const steps[] = { "$2", "$2*0.5", "$2+1", "$1" };
+		std::string text = "If (" + std::string(fChooser.From(bounds)) + ")\n$0:=" + fChooser.From(leaves) + "\nElse\n";
+		if (fChooser.Pick(3) == 0)
+			text += "$2:=$2" + std::string(fChooser.From(kOperators)) + fChooser.From(kConstants) + "\n";
+		const std::string once = MethodName(kPureMethod) + "($1-1;" + fChooser.From(steps) + ")";
+		switch (fChooser.Pick(4)) {
+			case 0: text += "$0:=" + once + "+" + MethodName(kPureMethod) + "($1-2;" + fChooser.From(steps) + ")\n"; break;
+			case 1: text += "$0:=" + once + fChooser.From(kOperators) + fChooser.From(kConstants) + "+$1\n"; break;
+			case 2: text += "$0:=(" + once + ")*$2-" + MethodName(kPureMethod) + "($1-2;$2)\n"; break;
+			default: text += "$0:=" + once + "\n"; break;
+		}
+		return text + "End if";
 	}
 	std::string Method(int inMethod)
 	{
@@ -618,7 +851,8 @@ std::string Display(const LanguageValue& inCell)
 	return "?";
 }
 
-// The run's locals, one "name kind value" line each, then the error code.
+// The run's locals, one "name kind value" line each, then the error code and the method and line
+// the error was raised at.
 std::string RunOnce(Program& ioProgram, VQzTokens* inCode, bool inCompiled)
 {
 	SetMethodCompilationEnabled(inCompiled);
@@ -634,7 +868,13 @@ std::string RunOnce(Program& ioProgram, VQzTokens* inCode, bool inCompiled)
 		const VQzVariable* variable = locals->GetVariableAt(i);
 		outcome += variable->GetName().ToUTF8() + " " + std::to_string(variable->GetCell().fKind) + " " + Display(variable->GetCell()) + "\n";
 	}
-	return outcome + "code " + std::to_string(code) + "\n";
+	outcome += "code " + std::to_string(code) + "\n";
+	// An error's method and line, as its report names them.
+	VString method;
+	int32_t line = 0;
+	if (code != 0 && ioProgram.fContext->GetLastErrorPlace(method, line))
+		outcome += "at " + method.ToUTF8() + " line " + std::to_string(line) + "\n";
+	return outcome;
 }
 
 } // namespace
@@ -647,27 +887,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	Chooser chooser(inBytes, inSize);
 	Generator generator(chooser);
 	std::string listing;
-	for (int m = 0; m < kMethods; ++m) {
-		const std::string text = generator.Method(m);
-		listing += MethodName(m) + ":\n" + text + "\n";
-		VQzTokens* code = Tokenize(text);
+	auto install = [&](int inIndex, const std::string& inText) {
+		listing += MethodName(inIndex) + ":\n" + inText + "\n";
+		VQzTokens* code = Tokenize(inText);
 		if (!code) {
 			std::fprintf(stderr, "generated code does not tokenize:\n%s", listing.c_str());
 			std::abort();
 		}
-		program.fDatabase.SetCode(m, code);
-	}
+		program.fDatabase.SetCode(inIndex, code);
+	};
+	for (int m = 0; m < kMethods; ++m)
+		install(m, generator.Method(m));
 	std::string run;
 	for (int call = 0; call < 3; ++call)
 		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ";$log)\n";
 	// Chosen last, so that what the input chose before stays as it was.
-	const std::string pointed = generator.PointedMethod();
-	listing += MethodName(kPointedMethod) + ":\n" + pointed + "\n";
-	if (VQzTokens* code = Tokenize(pointed))
-		program.fDatabase.SetCode(kPointedMethod, code);
-	else
-		std::abort();
-	run = "$log:=collection_create\n" + run + run;
+	install(kPointedMethod, generator.PointedMethod());
+	install(kArrayMethod, generator.ArrayMethod());
+	install(kPureMethod, generator.PureMethod());
+	run = "$log:=collection_create\n<>gn:=0\nvgn:=0\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
 	if (!main)
 		return 0;

@@ -556,10 +556,31 @@ void VPrintSession::WriteChunks(VStream& ioStream, uint32_t inVersion, int32_t i
 	ioStream.PutBytes(fDeviceMode.bytes.data(), VDeviceMode::kSize);
 }
 
+namespace {
+
+// The device mode taken as the authority over the settings; the margins read before stay, and
+// validation keeps them above the minimums.
+void AcceptKeepingMargins(VPrintSession& ioSession)
+{
+	PrintSettingsRecord read;
+	ioSession.GetSettings(read);
+	ioSession.AcceptDeviceSettings();
+	ioSession.SetMargins(read.marginLeft, read.marginTop, read.marginRight, read.marginBottom);
+	ioSession.EnforceMinimumMargins();
+}
+
+} // namespace
+
 VError16 VPrintSession::ReadChunk(VStream& ioStream, uint32_t inTag, uint32_t inVersion, int32_t inOption)
 {
-	if (inTag != kWindowsTag)
-		return VPrintSession_Root::ReadChunk(ioStream, inTag, inVersion, inOption);
+	if (inTag != kWindowsTag) {
+		// Settings stored after the device mode follow it, as they do when it comes after them.
+		const bool afterDevice = inTag == kSettingsTag && fDeviceSettingsValid;
+		const VError16 result = VPrintSession_Root::ReadChunk(ioStream, inTag, inVersion, inOption);
+		if (result == 0 && afterDevice)
+			AcceptKeepingMargins(*this);
+		return result;
+	}
 	int32_t length = int32_t(ioStream.GetLong());
 	if (inVersion == 1) {
 		length = int32_t(ioStream.GetLong());
@@ -599,11 +620,7 @@ VError16 VPrintSession::ReadChunk(VStream& ioStream, uint32_t inTag, uint32_t in
 			trailing = Swapped(trailing);
 		ioStream.MovePos(int32_t(trailing));
 	}
-	// The margins read before stay: validation keeps them above the minimums.
-	const PrintSettingsRecord read = fSettings;
-	AcceptDeviceSettings();
-	SetMargins(read.marginLeft, read.marginTop, read.marginRight, read.marginBottom);
-	EnforceMinimumMargins();
+	AcceptKeepingMargins(*this);
 	return 0;
 }
 

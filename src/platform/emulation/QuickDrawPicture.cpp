@@ -66,9 +66,11 @@ void AddEllipsePoints(const VRect& inRect, double inStart, double inExtent, std:
 {
 	const double rx = inRect.GetWidth() / 2, ry = inRect.GetHeight() / 2;
 	const double cx = inRect.fLeft + rx, cy = inRect.fTop + ry;
-	const int steps = std::max(8, int(std::ceil(std::abs(inExtent) / 360 * std::max(rx, ry) * 4)));
+	// An arc past a full turn is the whole oval.
+	const double extent = std::clamp(inExtent, -360.0, 360.0);
+	const int steps = std::max(8, int(std::ceil(std::abs(extent) / 360 * std::max(rx, ry) * 4)));
 	for (int n = 0; n <= steps; ++n) {
-		const double angle = (inStart + inExtent * n / steps) * M_PI / 180;
+		const double angle = (inStart + extent * n / steps) * M_PI / 180;
 		ioPoints.push_back({ cx + rx * std::sin(angle), cy - ry * std::cos(angle) });
 	}
 }

@@ -162,6 +162,43 @@ TEST(PrintSessionTest, RecordsThatAreNotWholeOrHoldNoDeviceSettings)
 	EXPECT_EQ(Read(session, huge, kByteOrderBig), kStreamEndOfData);
 }
 
+// The settings chunk after the device mode, as before it: the device mode's paper, the settings'
+// margins; the record read is written again as the same settings.
+TEST(PrintSessionTest, SettingsStoredAfterTheDeviceModeFollowIt)
+{
+	VPrintSession landscape;
+	landscape.SetLandscape(true);
+	VPrintSession portrait;
+	portrait.SetMargins(1200, 1300, 1400, 1500);
+	const std::vector<uint8_t> device = Stored(landscape, kByteOrderBig), settings = Stored(portrait, kByteOrderBig);
+	// The header, the settings chunk (its tag and 34 bytes), the device mode's chunk.
+	constexpr size_t kHeader = 8, kSettings = 4 + 34;
+	ASSERT_GT(device.size(), kHeader + kSettings);
+	std::vector<uint8_t> before(settings.begin(), settings.begin() + kHeader + kSettings);
+	before.insert(before.end(), device.begin() + kHeader + kSettings, device.end());
+	std::vector<uint8_t> after(device.begin(), device.begin() + kHeader);
+	after.insert(after.end(), device.begin() + kHeader + kSettings, device.end());
+	after.insert(after.end(), settings.begin() + kHeader, settings.begin() + kHeader + kSettings);
+	PrintSettingsRecord expected;
+	{
+		VPrintSession reader;
+		ASSERT_EQ(Read(reader, before, kByteOrderBig), 0);
+		reader.GetSettings(expected);
+		EXPECT_TRUE(expected.landscape);
+		EXPECT_EQ(expected.marginLeft, 1200);
+	}
+	VPrintSession reader;
+	ASSERT_EQ(Read(reader, after, kByteOrderBig), 0);
+	PrintSettingsRecord read;
+	reader.GetSettings(read);
+	EXPECT_EQ(read, expected);
+	VPrintSession again;
+	ASSERT_EQ(Read(again, Stored(reader, kByteOrderBig), kByteOrderBig), 0);
+	PrintSettingsRecord written;
+	again.GetSettings(written);
+	EXPECT_EQ(written, read);
+}
+
 TEST(PrintSessionTest, OtherPlatformsRecordsAreKeptAndWrittenBack)
 {
 	// A Mac record inside: read, kept as it is, written back.

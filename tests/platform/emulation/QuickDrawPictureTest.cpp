@@ -189,6 +189,25 @@ TEST(QuickDrawPicture, DrawsIntoItsDestinationScaledAndKeepsVectorTargetsVector)
 	EXPECT_DOUBLE_EQ(corner.fY, 22);
 }
 
+// An arc whose angle runs past a full turn either way is the whole oval: the same pixels and, on a
+// recording, the points of one turn (not one round of points for each turn it claims).
+TEST(QuickDrawPicture, ArcsPastAFullTurnAreTheWholeOval)
+{
+	auto arc = [](int16_t inExtent) { return Picture(2, 8, 8, [=](PictWriter& p) { p.Op(2, 0x61).Rect(0, 0, 8, 8).Word(0).Word(uint16_t(inExtent)); }); };
+	auto outline = [](const std::vector<uBYTE>& inPict) {
+		VRecordingGraphicContext recording;
+		EXPECT_EQ(DrawPicture(inPict.data(), inPict.size(), recording, { 0, 0, 8, 8 }), VE_OK);
+		return recording.GetCalls().size() == 1 ? recording.GetCalls()[0].fArguments.size() : 0;
+	};
+	const size_t turn = outline(arc(360));
+	ASSERT_GT(turn, 0u);
+	for (int16_t extent : { int16_t(32000), int16_t(-32000), int16_t(721) }) {
+		SCOPED_TRACE(extent);
+		EXPECT_EQ(Played(arc(extent)), Played(arc(360)));
+		EXPECT_EQ(outline(arc(extent)), turn);
+	}
+}
+
 // A version 2 picture holding one QuickTime image opcode over the image file's bytes.
 std::vector<uBYTE> QuickTimePict(const std::vector<uBYTE>& inImage, const char* inCodec, uint16_t inWidth, uint16_t inHeight, uint16_t inLeft)
 {

@@ -208,6 +208,48 @@ TEST(MetafileTest, APolygonClaimingMorePointsThanItHoldsEndsThePlayback)
 	EXPECT_EQ(image->GetPixel(10, 10), ulmo::kWhiteColor);
 }
 
+// A picture of one bit a pixel whose header names one colour: the set bits, past the colour
+// table, take its last colour, as they do at four and eight bits a pixel.
+TEST(MetafileTest, OneBitPictureBitsPastItsColourTableTakeItsLastColour)
+{
+	ulmo::VRefPtr<ulmo::VImage> source = ulmo::VImage::CreateFilled(8, 2, ulmo::kWhiteColor);
+	const RECT frame { 0, 0, 1411, 1411 }; // 40 x 40
+	HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+	HDC memory = CreateCompatibleDC(nullptr);
+	HBITMAP bitmap = CreateBitmapOverImage(*source);
+	HGDIOBJ previous = SelectObject(memory, bitmap);
+	StretchBlt(recorder, 0, 0, 8, 2, memory, 0, 0, 8, 2, SRCCOPY);
+	SelectObject(memory, previous);
+	DeleteObject(bitmap);
+	DeleteDC(memory);
+	HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
+	std::vector<uint8_t> bytes = GetEnhMetaFileData(metafile);
+	DeleteEnhMetaFile(metafile);
+	emf::Reader reader(bytes.data(), bytes.size());
+	size_t copy = 0;
+	for (size_t at = 0; at < bytes.size() && !copy; at += reader.U32(at + 4))
+		if (reader.U32(at) == emf::EMR_STRETCHDIBITS)
+			copy = at;
+	ASSERT_NE(copy, 0u);
+	ASSERT_GE(reader.U32(copy + 52), 40u);
+	// The header: one bit a pixel, no compression, one colour; the white bits are all set.
+	const size_t header = copy + reader.U32(copy + 48);
+	const uint8_t oneBit[] = { 1, 0 };
+	const uint8_t none[] = { 0, 0, 0, 0 };
+	const uint8_t oneColour[] = { 1, 0, 0, 0 };
+	std::memcpy(&bytes[header + 14], oneBit, sizeof oneBit);
+	std::memcpy(&bytes[header + 16], none, sizeof none);
+	std::memcpy(&bytes[header + 32], oneColour, sizeof oneColour);
+	ulmo::VRefPtr<ulmo::VImage> image = ulmo::VImage::CreateFilled(40, 40, ulmo::kWhiteColor);
+	ulmo::VImageGraphicContext context(*image);
+	ASSERT_TRUE(PlayEnhMetaFileOnContext(bytes.data(), bytes.size(), context, ulmo::VRect { 0, 0, 40, 40 }));
+	// The table holds no colour of its own (black), so every pixel of the copy is black.
+	for (int32_t y = 0; y < 2; ++y)
+		for (int32_t x = 0; x < 8; ++x)
+			EXPECT_EQ(image->GetPixel(x, y), ulmo::kBlackColor) << x << "," << y;
+	EXPECT_EQ(image->GetPixel(10, 10), ulmo::kWhiteColor);
+}
+
 // The PlayEnhMetaFile call maps the frame onto the rectangle: a 20 x 10 recording into a
 // 40 x 20 rectangle at (10, 10) doubles it there.
 TEST(MetafileTest, PlayingOnADCMapsTheFrameOntoTheRectangle)

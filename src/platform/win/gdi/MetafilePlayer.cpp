@@ -138,7 +138,7 @@ ulmo::VRefPtr<VImage> ReadDIB(Reader& ioRecord, size_t inHeaderAt, size_t inHead
 		for (int32_t x = 0; x < width; ++x) {
 			uint32_t pixel = 0;
 			switch (depth) {
-			case 1: pixel = palette[(row[x >> 3] >> (7 - (x & 7))) & 1]; break;
+			case 1: pixel = palette[std::min<size_t>((row[x >> 3] >> (7 - (x & 7))) & 1, palette.size() - 1)]; break;
 			case 4: pixel = palette[std::min<size_t>((row[x >> 1] >> (x & 1 ? 0 : 4)) & 0xF, palette.size() - 1)]; break;
 			case 8: pixel = palette[std::min<size_t>(row[x], palette.size() - 1)]; break;
 			case 16: {
