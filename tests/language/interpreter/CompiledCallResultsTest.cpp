@@ -22,6 +22,7 @@ const std::vector<CalledMethod> kCallees = {
 	{ "third", "$0:=$3\n" },
 	{ "negated", "$0:=-$1\n" },
 	{ "twice", "$0:=$1\n$0:=$2\n" },
+	{ "elementIntoSecond", "array_declare_text($a;2)\n$a{1}:=value_to_text($1)\n$2:=2*$a{1}\n$0:=math_absolute($1)\n" },
 };
 
 // A lone text into a parameter: the buffer shared with the caller's text, which goes on changing
@@ -39,6 +40,9 @@ TEST(CompiledCallResults, LoneTextsStoredInParametersAgreeWithTheWalk)
 		// A parameter negated is no lone read; a lone read into a $0 that already holds a text.
 		{ "$q:=\"\"\nFor ($i;1;2)\n  $q:=$q+value_to_text(negated($i))+negated(\"n\")\nEnd for\n", { "$q=-1n-2n" } },
 		{ "$d:=\"\"\nFor ($i;1;3)\n  $d:=$d+twice(\"a\";\"b\"+value_to_text($i))\nEnd for\n", { "$d=b1b2b3" } },
+		// A text element read as a number's operand into a parameter, then a kernel call: the
+		// element's register is emptied before the next line writes it.
+		{ "$r:=0\nFor ($i;1;3)\n  $r:=$r+elementIntoSecond($i;\"12\")\nEnd for\n", { "$r=6" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-call-results-texts", cases, kCallees);
 }

@@ -406,6 +406,9 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		ClearRegisters();
 		return false;
 	}
+	// The evaluation may leave values past its result (an element read into its index's
+	// register): the next line's steps take the registers empty.
+	ClearRegistersFrom(1, inLine.fValue.fRegisters);
 	return true;
 }
 
