@@ -170,7 +170,8 @@ with tempfile.TemporaryDirectory() as work:
 		count = lambda path: subprocess.run(["sqlite3", path, "select count(*) from t1"], capture_output=True, text=True).stdout.strip()
 		check(os.path.isfile(restored) and live and count(restored) == count(live[0]) == "3", f"restored {restored}: {count(restored) if os.path.isfile(restored) else 'missing'} rows, live {count(live[0]) if live else '?'}")
 		# The thermometer goes and the toolbar comes back once the process has ended.
-		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
+		ended = lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"]
+		check(ended(qzcontrol.until(lambda: channel.objects(window3), ended)), "the restore's thermometer or disabled toolbar stayed after it ended")
 		# Three customers saved after the backup; the rollback page lists them from the journal.
 		open(go, "w").close()
 		qzcontrol.wait_line(log, "later")
@@ -192,7 +193,7 @@ with tempfile.TemporaryDirectory() as work:
 		said = channel.objects(told)["mess0"]["value"]
 		check(said.startswith("3 operations were integrated"), f"after the integration: {said}")
 		channel.click_object(channel.objects(told)["bCancel"])
-		qzcontrol.until(lambda: channel.objects(window3), lambda o: not o["BAK_C_the_ThermoRe"]["visible"] and o["SecureCenter_01"]["enabled"])
+		check(ended(qzcontrol.until(lambda: channel.objects(window3), ended)), "the thermometer or disabled toolbar stayed after the integration")
 		check(count(restored) == "6", f"restored with the journal: {count(restored)} customers")
 		channel.click_object(channel.objects(window3)["SecureCenter_07"])
 		objects = qzcontrol.until(lambda: channel.objects(window3), lambda o: "BAK_C_b_Rollback" in o and not o["BAK_C_the_ThermoRollBk"]["visible"])
@@ -211,7 +212,9 @@ with tempfile.TemporaryDirectory() as work:
 		confirm = channel.window("Confirmation")
 		channel.click_object(channel.objects(confirm)["bOK"])
 		reopened = qzcontrol.until(lambda: channel.visible("Maintenance - Shop.QzB"), lambda w: w and w[0]["reference"] != window3["reference"])[0]
-		objects = qzcontrol.until(lambda: channel.objects(reopened), lambda o: "BAK_C_b_Rollback" in o and o["SecureCenter_01"]["enabled"] and not o["BAK_C_the_ThermoRollBk"]["visible"])
+		rolled = lambda o: "BAK_C_b_Rollback" in o and o["SecureCenter_01"]["enabled"] and not o["BAK_C_the_ThermoRollBk"]["visible"]
+		objects = qzcontrol.until(lambda: channel.objects(reopened), rolled)
+		check(rolled(objects), f"the rollback's thermometer stayed after it ended: {objects.get('BAK_C_the_ThermoRollBk')}")
 		check(not objects["SecureCenter_03"]["enabled"], "Backup enabled on files")
 		check(count(live[0]) == str(3 + kept), f"after the rollback to row {kept}: {count(live[0])} customers")
 		folder = os.path.dirname(live[0])

@@ -1238,17 +1238,18 @@ TEST_F(OldTransport, RawPortsAsOutsideToolsSeeThem)
 				return write.result <= 0;
 			});
 		}
+		// Closed, the session ends the tool's run (s_client -quiet reads on until the peer closes).
+		if (raw) {
+			CommPB close;
+			close.session = raw;
+			Call(close, kCommAltClose);
+		}
 		Pump([&] { return std::filesystem::exists(rc) && std::filesystem::file_size(rc) > 0; }, 12);
 		std::ifstream output(out);
 		outOutput.assign(std::istreambuf_iterator<char>(output), {});
 		std::ifstream code(rc);
 		int exitCode = -1;
 		code >> exitCode;
-		if (raw) {
-			CommPB close;
-			close.session = raw;
-			Call(close, kCommAltClose);
-		}
 		return std::make_pair(line, exitCode);
 	};
 
@@ -1261,6 +1262,7 @@ TEST_F(OldTransport, RawPortsAsOutsideToolsSeeThem)
 	auto [secureLine, secureCode] = exchange("openssl s_client -connect 127.0.0.1:" + std::to_string(securePort) + " -CAfile " + fCertificate + " -verify_return_error -quiet -crlf", output);
 	EXPECT_EQ(secureLine, "hello there\r\n");
 	EXPECT_EQ(output, "bye\r\n");
+	EXPECT_EQ(secureCode, 0);
 
 	// Another authority: the tool refuses the server before it sends anything.
 	std::string otherCertificate = folder.Path("other.pem");

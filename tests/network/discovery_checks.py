@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Server discovery checked from outside: qzserver publishes "Sales" on a free UDP port;
-socat sends the 96-byte listing request and reads a 96-byte answer (the host name, the kind,
+the 96-byte listing request gets one 96-byte answer (the host name, the kind,
 "Sales"); a 95-byte datagram and a request of another kind get nothing; `qzapp connect
 --discover` lists ("Sales", the host name, 127.0.0.1); a name holding a TAB is published
 with "_". While a shutdown counts down the server takes no new clients and answers no
@@ -53,10 +53,20 @@ def discover_without_a_route():
 			f"--discover lists the server on a network without a default route: {listed} {run.stderr}")
 
 
-def socat(port, datagram):
-	"""What socat reads back within 2 seconds after sending the datagram."""
-	run = subprocess.run(["socat", "-t", "2", "-T", "2", "-", f"UDP:127.0.0.1:{port}"], input=datagram, capture_output=True, timeout=20)
-	return run.stdout
+def ask(port, datagram, silence=2.0, after=0.5):
+	"""What comes back to the datagram sent from a port of its own: nothing if silence seconds
+	pass without an answer, else the answers until none more comes within after seconds."""
+	with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+		sock.bind(("127.0.0.1", 0))
+		sock.sendto(datagram, ("127.0.0.1", port))
+		answers, wait = b"", silence
+		while True:
+			sock.settimeout(wait)
+			try:
+				answers += sock.recv(65536)
+			except socket.timeout:
+				return answers
+			wait = after
 
 
 with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
@@ -69,14 +79,14 @@ with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
 		port = free_udp_port()
 		server, address, _, pin = start_server(QZSERVER, folder, app, users, status_file, "--publish", name, "--discovery-port", str(port))
 		try:
-			answer = socat(port, field(b"") + field(KIND) + field(b""))
+			answer = ask(port, field(b"") + field(KIND) + field(b""))
 			check(len(answer) == 96, f"a 96-byte answer for {name!r}: {len(answer)}")
 			check(answer[:32].rstrip(b"\0") == host and answer[32:64].rstrip(b"\0") == KIND and answer[64:96].rstrip(b"\0") == published,
 				f"the answer's fields: {answer!r}")
-			check(socat(port, (field(b"") + field(KIND) + field(b""))[:95]) == b"", "a 95-byte datagram is ignored")
-			check(socat(port, field(b"") + field(b"Other") + field(b"")) == b"", "another kind is ignored")
-			check(socat(port, field(b"\t") + field(KIND) + field(b"Stock")) == b"", "a find of another name is ignored")
-			check(len(socat(port, field(b"\t") + field(KIND) + field(published))) == 96, "a find of its name is answered")
+			check(ask(port, (field(b"") + field(KIND) + field(b""))[:95]) == b"", "a 95-byte datagram is ignored")
+			check(ask(port, field(b"") + field(b"Other") + field(b"")) == b"", "another kind is ignored")
+			check(ask(port, field(b"\t") + field(KIND) + field(b"Stock")) == b"", "a find of another name is ignored")
+			check(len(ask(port, field(b"\t") + field(KIND) + field(published))) == 96, "a find of its name is answered")
 			run = subprocess.run([QZAPP, "connect", "--discover", "1", "--discovery-address", f"127.0.0.1:{port}"], capture_output=True, text=True, timeout=30)
 			listed = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
 			check(run.returncode == 0 and listed == [{"name": published.decode(), "host": host.decode(), "address": "127.0.0.1"}], f"--discover lists the server: {listed} {run.stderr}")
@@ -85,7 +95,7 @@ with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
 				client = Client(QZAPP, address, pin, "ann", passwords["ann"])
 				reply = client.tell('shutdown {"timeout": 60, "message": "bye"}')
 				check(reply is not None and reply["status"] == 0, f"the shutdown request: {reply}")
-				check(wait_for(lambda: socat(port, field(b"") + field(KIND) + field(b"")) == b"", 20), "no discovery answer while the shutdown counts down")
+				check(wait_for(lambda: ask(port, field(b"") + field(KIND) + field(b"")) == b"", 20), "no discovery answer while the shutdown counts down")
 				client.close()
 		finally:
 			stop_server(server)

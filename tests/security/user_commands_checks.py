@@ -223,9 +223,9 @@ P("digest "+value_to_text(user_password_validate("ann";$hash;boolean_true)))
 P("plain "+value_to_text(user_password_validate("ann";"ann-pass-1"))+" "+value_to_text(user_password_validate(3;"ann-pass-1"))+" "+value_to_text(user_password_validate("nobody";"ann-pass-1")))
 ''',
 	"WhoAmI": 'P("I am "+current_user_name)\n',
-	"WrongTwice": '''current_user_change("ann";"bad")
+	"WrongTwice": '''current_user_change("Designer";"bad")
 O("wrong "+current_user_name)
-current_user_change("ann";"bad")
+current_user_change("Designer";"bad")
 O("wrong2")
 ''',
 	"WrongThrice": '''$p:=process_start("Ticker";0;"ticker")
@@ -345,7 +345,8 @@ def main():
 		run, _ = first.run(["WhoAmI"], "ann", secret_file(work, "ann-pass-1", "ann-pass-1"))
 		check(run.returncode == 1 and "I am ann" not in run.stdout, "the old password no longer logs in")
 
-		# A wrong password: -9978 and OK 0; the user stays.
+		# A wrong password: -9978 and OK 0; the user stays. (Not ann's: with her old password's
+		# refusal just before, a second of hers would be the third failure within 10 s, which waits.)
 		lines = first.lines(["WrongTwice"], "Designer", pw)
 		expect(lines, ["wrong Designer err=-9978 ok=0", "wrong2 err=-9978 ok=0"], "wrong passwords")
 

@@ -95,7 +95,8 @@ void IntegrateChosenJournals(const VString& inStructure, const VString& inData, 
 	}
 }
 
-// The restore page's button and thermometer back as before the restore.
+// The restore page's button and thermometer back as before the restore. The page's timer no
+// longer follows a restore once it is not shown: the thermometer is hidden here.
 void EndPageDisplay()
 {
 	MSC_Restore* page = ShownRestorePage();
@@ -103,6 +104,7 @@ void EndPageDisplay()
 	if (!page || !dialog)
 		return;
 	page->SetRestoreShown(false);
+	dialog->SetObjectsVisible("BAK_C_the_ThermoRe", false, false);
 	VString title;
 	if (!LocalizeXliffKeyC("MSC6_restore", title) || title.IsEmpty())
 		title = VString("Restore");

@@ -247,6 +247,8 @@ void MSC_Rollback::OnTimer(VQzDialog* inDialog)
 
 void MSC_Rollback::OnRollbackDone(VQzDialog* inDialog)
 {
+	// The thermometer shows again if the journal's analysis starts.
+	inDialog->SetObjectsVisible(kRollbackThermometer, false, false);
 	OpenEngineBase();
 	FillBackupList(inDialog);
 	AnalyseSelectedJournal(inDialog);
@@ -307,6 +309,8 @@ bool MSC_Rollback::StartRollbackProcess(VQzDialog* inDialog, sLONG inOptions)
 	sRollbackProcess = std::max<sLONG>(number, 0);
 	if (sRollbackProcess == 0)
 		return false;
+	// A rollback may end before the page's next tick sees it run: its end is followed all the same.
+	fWasRolling = true;
 	inDialog->SetObjectsEnabled(kRollbackButton, false, false);
 	inDialog->SetLongVariable(kRollbackThermometer, 0);
 	inDialog->SetObjectsVisible(kRollbackThermometer, false, true);
