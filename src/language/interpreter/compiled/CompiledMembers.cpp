@@ -14,6 +14,8 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace compiled {
@@ -959,6 +961,22 @@ bool CompiledRun::CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTa
 	return true;
 }
 
+namespace {
+
+// Whether a collection member's body reads nothing of the frame it is called on but its
+// context, and runs no method: the members that call one (for each element, or to order) are
+// not among them, nor a member a project defines.
+bool MemberRunsAlone(const VQzMemberFunction& inFunction)
+{
+	using namespace CollectionMembers;
+	static constexpr VQzMemberFunctionBody kAlone[] = { &Join, &Extract, &Concat, &LastIndexOf, &IndexOf, &Slice, &Equal, &Distinct, &CountValues, &Sum, &Average, &Count, &Min,
+		&Max, &Copy, &OrderBy, &Push, &Unshift, &Pop, &Shift, &Insert, &Remove, &Combine, &Reverse, &Clear, &Resize, &Fill };
+	const VQzMemberFunctionBody body = inFunction.GetBody();
+	return body && std::find(std::begin(kAlone), std::end(kAlone), body) != std::end(kAlone);
+}
+
+} // namespace
+
 bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	MemberTarget target;
@@ -969,8 +987,13 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	} else if (!FindMember(inCall.fReceiver, inCall.fMemberName, inCall.fAfterReads, target)) {
 		return false;
 	}
-	EnsureBound();
-	Materialize();
+	// A callee not made: a collection's member that runs alone is called on the frame the run
+	// would be made on, the run made only for what it raises.
+	calcblock* const frame = !fMade && fCaller && target.fCollection && MemberRunsAlone(*target.fFunction) ? FrameForBody() : nullptr;
+	if (!frame) {
+		EnsureBound();
+		Materialize();
+	}
 	fRegistersUsed = true;
 	const size_t count = inOperation.fOperator;
 	LanguageValue* values = &fRegisters[inOperation.fTarget];
@@ -981,8 +1004,15 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	if (!CallMember(target, values, count, result, code))
+	if (frame) {
+		ForgetReadings(); // as CallMember
+		auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
+		if (!CallMemberWithValuesOnFrame(*target.fFunction, target.fCollection, values, int32_t(count), result, fContext, *frame, fLineHandles[fRun.fLine - 1], makeFrame, this, code,
+				target.fMatched, TaskErrors()))
+			return false;
+	} else if (!CallMember(target, values, count, result, code)) {
 		return false;
+	}
 	LanguageValue& made = fCallResults[inCall.fOrdinal];
 	ClearLanguageValue(made);
 	made.fMode = 0;
