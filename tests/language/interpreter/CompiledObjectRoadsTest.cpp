@@ -237,6 +237,25 @@ TEST(CompiledObjectRoads, MemberCallsInACallee)
 	ExpectWalkAndCompiledAgree("qz-callee-members", cases, called, true);
 }
 
+// Properties and elements stored in a callee whose object or collection its first line makes:
+// numbers, texts, objects, a path two steps deep, a property taken away, a value made by a call;
+// stores the walk takes over (into a number, a shared object outside its use) and a call in the
+// value that raises, each noted at the callee's line.
+TEST(CompiledObjectRoads, PropertyStoresInACallee)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "stores", "$o:=object_create\n$o.a:=$1\n$o.b:=$2\n$o.c:=object_create(\"d\";$1)\n$o.c.d:=$o.a+$o.a\n$o.b:=value_to_text($2)+\"!\"\n$o.a:=$undefined\n$0:=json_text_from_value($o)\n" },
+		{ "refused", "$o:=5\n$o.a:=$1\n$c:=collection_create\n$c[2]:=$1\n$c[1]:=value_to_text($1)\n$s:=shared_object_create\n$s.a:=$1\n$0:=json_text_from_value($c)+value_to_text($o)\n" },
+		{ "raised", "$o:=object_create\n$o.a:=text_substring($1;1;1)\n$o.b:=$1\n$0:=json_text_from_value($o)\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=stores(1;2)+\"/\"+stores(\"x\";\"y\")\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+stores($i;$i*2)+\",\"\nEnd for\n",
+			{ "$a={\"b\":\"2!\",\"c\":{\"d\":2}}/{\"b\":\"y!\",\"c\":{\"d\":\"xx\"}}", "$s={\"b\":\"2!\",\"c\":{\"d\":2}},{\"b\":\"4!\",\"c\":{\"d\":4}},{\"b\":\"6!\",\"c\":{\"d\":6}}," } },
+		{ "$r:=refused(7)\n$t:=raised(\"abc\")+raised(3)\n", { "$r=[null,\"7\",7]5", "$t={\"a\":\"a\",\"b\":\"abc\"}{\"b\":3}", "<>lines=2:-10716 7:-10721 2:59 ", "Error method=raised", "Error line=2" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-stores", cases, called, true);
+}
+
 // For each over objects and texts whose body stores into other local arrays and grows and
 // shrinks them while the variable borrows each element: the arrays keep their values once the
 // collections are gone; an edit out of the array's range noted with its line. Bodies that clear or

@@ -500,9 +500,12 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	}
 	EndCalls();
 	// Only a call of the line may have raised something: the indexes, the value's numbers and
-	// its JSON form, and the store raise nothing (a refused store goes to the walk).
-	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
+	// its JSON form, and the store raise nothing (a refused store goes to the walk). A line
+	// whose binding is put off is bound for the check only when something was raised.
+	if ((inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls) && (!fBindPending || !NothingRaisedBeforeKernel())) {
+		EnsureBound();
 		fContext->CheckErrorsAfterCommand(false);
+	}
 	return true;
 }
 
