@@ -330,6 +330,9 @@ public:
 			fHasObject = true;
 			if (fChooser.Pick(3) == 0)
 				lines += "object_properties_set($o;" + std::string(fChooser.From(kProperties)) + ";" + Operand(inMethod, false) + ")\n";
+			// A property stored by its name: one the object has, or a new one.
+			if (fChooser.Pick(3) == 0)
+				lines += std::string("$o.") + (fChooser.Pick(2) == 0 ? "q" : "r") + ":=" + Operand(inMethod, false) + "\n";
 		}
 		if (fHasArray && fChooser.Pick(3) == 0) {
 			Sets("s");
@@ -362,6 +365,15 @@ public:
 			lines += std::string("$c:=collection_create\nFor ($i;1;") + fChooser.From(kPositions) + ")\n$c.push(object_create(\"n\";$i" + fChooser.From(kOperators) + fChooser.From(kConstants) +
 				";\"t\";" + fChooser.From(kTexts) + "+value_to_text($i)))\n" + (mixed ? "$c.push(" + Operand(inMethod, false) + ")\n" : "") + "End for\n$x:=0\n$w:=\"\"\nFor each ($v;$c)\n" +
 				(mixed ? "If (value_type_code($v)=38)\n" + test + "End if\n" : test) + "End for each\n";
+			// In some methods the collection's members read in values: aggregates of a
+			// property, a search, a count, an ordering's first element.
+			if (fChooser.Pick(2) == 0) {
+				switch (fChooser.Pick(3)) {
+					case 0: lines += "$x:=$x+$c.sum(\"n\")+$c.count(\"t\")+$c.indexOf(" + Operand(inMethod, false) + ")\n"; break;
+					case 1: lines += "$x:=$c.max(\"n\")-$c.min(\"n\")+$c.length\n"; break;
+					default: lines += "$w:=$w+$c.orderBy(\"n desc\")[0].t+$c.copy().join(\",\")\n"; break;
+				}
+			}
 		}
 		return lines + Loops(inMethod);
 	}
