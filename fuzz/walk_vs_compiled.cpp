@@ -414,6 +414,9 @@ public:
 				if (fChooser.Pick(2) == 0)
 					lines += "$r:=json_text_to_value(" + Operand(inMethod, false) + ";" + fChooser.From(kJSONKinds) + ")\n";
 			}
+			// A property stored by its name: one the object has, or a new one.
+			if (fChooser.Pick(3) == 0)
+				lines += std::string("$o.") + (fChooser.Pick(2) == 0 ? "q" : "r") + ":=" + Operand(inMethod, false) + "\n";
 		}
 		if (fHasObject && fChooser.Pick(2) == 0)
 			lines += Properties(inMethod);
@@ -461,6 +464,15 @@ public:
 					// Another variable given the collection: a push through it is the collection's.
 					case 6: lines += "$d:=$c\n$d.push(" + Operand(inMethod, false) + ")\n$y:=$c.length\n"; break;
 					default: lines += "$d:=$c.orderBy(\"n desc\")\n$y:=$d[0].n+$d.length\n"; break;
+				}
+			}
+			// In some methods the collection's members read in values: aggregates of a
+			// property, a search, a count, an ordering's first element.
+			if (fChooser.Pick(2) == 0) {
+				switch (fChooser.Pick(3)) {
+					case 0: lines += "$x:=$x+$c.sum(\"n\")+$c.count(\"t\")+$c.indexOf(" + Operand(inMethod, false) + ")\n"; break;
+					case 1: lines += "$x:=$c.max(\"n\")-$c.min(\"n\")+$c.length\n"; break;
+					default: lines += "$w:=$w+$c.orderBy(\"n desc\")[0].t+$c.copy().join(\",\")\n"; break;
 				}
 			}
 		}

@@ -1335,27 +1335,39 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	return true;
 }
 
+namespace {
+
+// The member's syntax matched against the values as the walk matches a member call's tokens
+// (ioMatched: the kinds last matched without a conversion, kept).
+bool MatchMemberValues(VQzMemberFunction& inFunction, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, uint64_t* ioMatched)
+{
+	const uint64_t key = ioMatched ? MatchMemoKey(ioArguments, inCount, inUnicode) : 0;
+	if (key != 0 && key == *ioMatched)
+		return true;
+	const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
+	const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
+	// A member without parameters has no nodes: it takes no argument, as in the walk.
+	const int32_t count = syntax && size >= command_syntax::kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
+	if (count < 0 || command_syntax::kSyntaxHeaderBytes + command_syntax::kSyntaxNodeBytes * count > size)
+		return false; // the walk's errors
+	if (!MatchCommandValues(syntax, count, ioArguments, inCount, inUnicode, true))
+		return false;
+	// Kept when nothing was converted: the same kinds match the same way again.
+	if (key != 0 && MatchMemoKey(ioArguments, inCount, inUnicode) == key)
+		*ioMatched = key;
+	return true;
+}
+
+} // namespace
+
 bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	uint64_t* ioMatched, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
 		return false;
-	const bool unicode = IsUnicodeContext(context);
-	const uint64_t key = ioMatched ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
-	if (key == 0 || key != *ioMatched) {
-		const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
-		const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
-		// A member without parameters has no nodes: it takes no argument, as in the walk.
-		const int32_t count = syntax && size >= command_syntax::kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
-		if (count < 0 || command_syntax::kSyntaxHeaderBytes + command_syntax::kSyntaxNodeBytes * count > size)
-			return false; // the walk's errors
-		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode, true))
-			return false;
-		// Kept when nothing was converted: the same kinds match the same way again.
-		if (key != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
-			*ioMatched = key;
-	}
+	if (!MatchMemberValues(inFunction, ioArguments, inCount, IsUnicodeContext(context), ioMatched))
+		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	if (outResult.fKind != lkUndefined)
@@ -1389,6 +1401,40 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 		SetLanguageErrorCode(context, code);
 	outCode = context->GetLanguageErrorCode();
 	ClearArguments(ioArguments, inCount);
+	return true;
+}
+
+bool CallMemberWithValuesOnFrame(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, VDBLanguageContext* inContext,
+	calcblock& inFrame, MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, uint64_t* ioMatched, const VErrorContext* inTaskErrors)
+{
+	if (!inContext || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || !inFunction.GetBody())
+		return false;
+	if (!MatchMemberValues(inFunction, ioArguments, inCount, IsUnicodeContext(inContext), ioMatched))
+		return false;
+	LanguageValue* pointers[kMaxCommandArguments];
+	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = &inFrame;
+	block.params = inCount > 0 ? pointers : nullptr;
+	block.count = inCount;
+	block.commandNumber = -1;
+	// The line is the frame's current one while the member runs: what it raises names it.
+	MemHandle previous = inFrame.SwapCurrentTokens(inTokens);
+	inFunction.GetBody()(inReceiver, block);
+	inFrame.SwapCurrentTokens(previous);
+	ClearArguments(ioArguments, inCount);
+	outCode = 0;
+	if (inTaskErrors && inTaskErrors->IsEmpty() && GetEffectiveLanguageContext(inContext)->PeekOwnErrorCode() == 0)
+		return true;
+	// The errors are reported from the run's own frame, made now.
+	inMakeFrame(inMaker);
+	const int16_t code = inContext->CheckErrorsAfterCommand(false);
+	if (code != 0)
+		SetLanguageErrorCode(inContext, code);
+	outCode = inContext->GetLanguageErrorCode();
 	return true;
 }
 

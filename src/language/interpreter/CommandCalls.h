@@ -219,6 +219,12 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 // context known (inTaskErrors), the errors are checked only when something was raised.
 [[nodiscard]] bool CallMemberWithValues(VQzMemberFunction& inFunction, ulmo::VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun,
 	int16_t& outCode, uint64_t* ioMatched = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
+// CallMemberWithValues of a member with a body of its own, for a run whose frame is not made yet:
+// the body runs on inFrame, the nearest made frame, its current line being inTokens;
+// inMakeFrame(inMaker) makes the run's frame when something was raised, before the errors are
+// checked (outCode 0 when nothing was raised).
+[[nodiscard]] bool CallMemberWithValuesOnFrame(VQzMemberFunction& inFunction, ulmo::VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult,
+	VDBLanguageContext* inContext, calcblock& inFrame, MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, uint64_t* ioMatched, const ulmo::VErrorContext* inTaskErrors);
 
 // Calls such a command with arguments already evaluated (matched against its syntax as the
 // token walk matches them, converted in place, then cleared); outResult takes its result and

@@ -209,6 +209,55 @@ TEST(CompiledObjectRoads, PushesInACallee)
 	ExpectWalkAndCompiledAgree("qz-callee-pushes", cases, called, true);
 }
 
+// Member calls in a callee's values and lines, its collection made by its first line (none made
+// by the walk's frame): aggregates, searches, joins, copies and orderings of what it pushed; a member
+// refused at run time (a shared collection changed outside its use), arguments the member does
+// not take, a sum of texts given to a number operator, each noted at the callee's line; a
+// property read at the end of a chain of members; a member that calls a method for each
+// element.
+TEST(CompiledObjectRoads, MemberCallsInACallee)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "aggr", "$c:=collection_create\n$c.push($1;$2;$1)\n$n:=$c.sum()+$c.max()+$c.indexOf($2)+$c.lastIndexOf($1)+$c.count()\n$0:=value_to_text($n)+\":\"+$c.join(\",\")\n" },
+		{ "ordered", "$c:=collection_create\n$c.push($1;$2;$1)\n$d:=$c.orderBy()\n$e:=$d.copy().reverse()\n$0:=$e.join(\"-\")+\"/\"+value_to_text($d.min())+value_to_text($c.distinct().length)\n" },
+		{ "refused", "$s:=shared_collection_create($1;2)\n$x:=$s.pop()\n$y:=$s.sum(1;2;3;4)\n$0:=value_to_text($s.length)+value_to_text($x)+value_to_text($y)\n" },
+		{ "popped", "$s:=shared_collection_create($1;2)\n$x:=$s.pop()\n$0:=value_to_text($s.length)+value_to_text($x)\n" },
+		{ "lines", "$c:=collection_create\n$c.push($1;3;$2)\n$c.reverse()\n$c.remove(0)\n$c.push(!2020-01-02!)\n$c.insert(1;$1)\n$s:=shared_collection_create\n$s.clear()\n$0:=json_text_from_value($c.slice(0;3))+value_to_text($c.length)\n" },
+		{ "mapped", "$c:=collection_create\n$c.push($1;$2)\n$d:=$c.map(\"twice\")\n$0:=$d.join(\",\")+\"/\"+value_to_text($d.sum())\n" },
+		{ "twice", "$n:=method_parameter_count\n$1.result:=$1.value*2\n$1.result:=$1.result+$n\n" },
+		{ "texts", "$c:=collection_create\n$c.push($1;$2)\n$0:=$c.max()+value_to_text($c.sum())\n$0:=$0+$c.min()+$c.max()*2\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=aggr(1;2)+\"/\"+aggr(2.5;-1)+\"/\"+aggr(\"x\";\"y\")\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+aggr($i;$i*2)+\",\"\nEnd for\n",
+			{ "$a=12:1,2,1/12.5:2.5,-1,2.5/:x,y,x", "$s=12:1,2,1,18:2,4,2,24:3,6,3,", "<>lines=3:15 " } },
+		{ "$o:=ordered(5;1)+\"|\"+ordered(\"b\";\"a\")\n$r:=refused(1)\n$t:=texts(\"a\";\"b\")\n$u:=texts(3;4)\n", { "$o=5-5-1/12|b-b-a/a2", "$r=2", "$t=b0abb0ab", "<>lines=2:-10721 3:59 3:15 4:15 " } },
+		{ "$r:=popped(1)\n", { "$r=2", "<>lines=2:-10721 ", "Error method=popped", "Error line=2" } },
+		{ "$l:=lines(1;2)+lines(\"a\";\"b\")\n", { "$l=[3,1,2]4[3,\"a\",\"b\"]4", "<>lines=8:-10721 8:-10721 " } },
+		// A member that runs a method for each element: the method runs under the callee's frame.
+		{ "$m:=mapped(1;2)+\"|\"+mapped(3;\"a\")\n", { "$m=3,5/8|7,aa/7", "<>lines=3:15 ", "Error method=twice", "Error line=3" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-members", cases, called, true);
+}
+
+// Properties and elements stored in a callee whose object or collection its first line makes:
+// numbers, texts, objects, a path two steps deep, a property taken away, a value made by a call;
+// stores the walk takes over (into a number, a shared object outside its use) and a call in the
+// value that raises, each noted at the callee's line.
+TEST(CompiledObjectRoads, PropertyStoresInACallee)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "stores", "$o:=object_create\n$o.a:=$1\n$o.b:=$2\n$o.c:=object_create(\"d\";$1)\n$o.c.d:=$o.a+$o.a\n$o.b:=value_to_text($2)+\"!\"\n$o.a:=$undefined\n$0:=json_text_from_value($o)\n" },
+		{ "refused", "$o:=5\n$o.a:=$1\n$c:=collection_create\n$c[2]:=$1\n$c[1]:=value_to_text($1)\n$s:=shared_object_create\n$s.a:=$1\n$0:=json_text_from_value($c)+value_to_text($o)\n" },
+		{ "raised", "$o:=object_create\n$o.a:=text_substring($1;1;1)\n$o.b:=$1\n$0:=json_text_from_value($o)\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=stores(1;2)+\"/\"+stores(\"x\";\"y\")\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+stores($i;$i*2)+\",\"\nEnd for\n",
+			{ "$a={\"b\":\"2!\",\"c\":{\"d\":2}}/{\"b\":\"y!\",\"c\":{\"d\":\"xx\"}}", "$s={\"b\":\"2!\",\"c\":{\"d\":2}},{\"b\":\"4!\",\"c\":{\"d\":4}},{\"b\":\"6!\",\"c\":{\"d\":6}}," } },
+		{ "$r:=refused(7)\n$t:=raised(\"abc\")+raised(3)\n", { "$r=[null,\"7\",7]5", "$t={\"a\":\"a\",\"b\":\"abc\"}{\"b\":3}", "<>lines=2:-10716 7:-10721 2:59 ", "Error method=raised", "Error line=2" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-callee-stores", cases, called, true);
+}
+
 // For each over objects and texts whose body stores into other local arrays and grows and
 // shrinks them while the variable borrows each element: the arrays keep their values once the
 // collections are gone; an edit out of the array's range noted with its line. Bodies that clear or

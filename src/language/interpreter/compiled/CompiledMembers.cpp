@@ -14,11 +14,25 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace compiled {
 
 namespace {
+
+// Whether a collection member's body reads nothing of the frame it is called on but its
+// context, and runs no method: the members that call one (for each element, or to order) are
+// not among them, nor a member a project defines.
+bool MemberRunsAlone(const VQzMemberFunction& inFunction)
+{
+	using namespace CollectionMembers;
+	static constexpr VQzMemberFunctionBody kAlone[] = { &Join, &Extract, &Concat, &LastIndexOf, &IndexOf, &Slice, &Equal, &Distinct, &CountValues, &Sum, &Average, &Count, &Min,
+		&Max, &Copy, &OrderBy, &Push, &Unshift, &Pop, &Shift, &Insert, &Remove, &Combine, &Reverse, &Clear, &Resize, &Fill };
+	const VQzMemberFunctionBody body = inFunction.GetBody();
+	return body && std::find(std::begin(kAlone), std::end(kAlone), body) != std::end(kAlone);
+}
 
 // A number of the number path as a JSON value's type and number; false for another kind.
 bool JSONOfNumber(const NumberValue& inNumber, JSONType& outType, Real& outReal)
@@ -269,8 +283,23 @@ struct CompiledRun::MemberSteps {
 			ioRun.ClearRegisters();
 			return 0;
 		}
-		ioRun.EnsureBound();
 		return ioRun.CallFoundMember(inLine, target) ? 1 : 0;
+	}
+	// The member called with the inCount values of ioValues: in a callee not made, a collection's
+	// member that runs alone on the frame the run would be made on, the run made only for what it
+	// raises; otherwise on the run's own frame, the line bound. CallMemberWithValues' answer.
+	[[gnu::always_inline]] static bool CallMemberWhereItRuns(CompiledRun& ioRun, MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode)
+	{
+		calcblock* const frame = !ioRun.fMade && ioRun.fCaller && ioTarget.fCollection && MemberRunsAlone(*ioTarget.fFunction) ? ioRun.FrameForBody() : nullptr;
+		if (!frame) {
+			ioRun.EnsureBound();
+			ioRun.Materialize();
+			return ioRun.CallMember(ioTarget, ioValues, inCount, outResult, outCode);
+		}
+		ioRun.ForgetReadings(); // the member may run code
+		auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
+		return CallMemberWithValuesOnFrame(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, ioRun.fContext, *frame, ioRun.fLineHandles[ioRun.fRun.fLine - 1],
+			makeFrame, &ioRun, outCode, ioTarget.fMatched, ioRun.TaskErrors());
 	}
 };
 
@@ -498,9 +527,12 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	}
 	EndCalls();
 	// Only a call of the line may have raised something: the indexes, the value's numbers and
-	// its JSON form, and the store raise nothing (a refused store goes to the walk).
-	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
+	// its JSON form, and the store raise nothing (a refused store goes to the walk). A line
+	// whose binding is put off is bound for the check only when something was raised.
+	if ((inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls) && (!fBindPending || !NothingRaisedBeforeKernel())) {
+		EnsureBound();
 		fContext->CheckErrorsAfterCommand(false);
+	}
 	return true;
 }
 
@@ -941,7 +973,7 @@ bool CompiledRun::CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTa
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	const bool called = CallMember(ioTarget, &fRegisters[1], count, result, code);
+	const bool called = MemberSteps::CallMemberWhereItRuns(*this, ioTarget, &fRegisters[1], count, result, code);
 	// The line drops the result: most often the receiver itself ("$c.push(x)"), given back.
 	if (result.fKind == lkCollection || result.fKind == lkObject) {
 		if (IRefCountable* reference = GetCellReference(result))
@@ -969,8 +1001,6 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	} else if (!FindMember(inCall.fReceiver, inCall.fMemberName, inCall.fAfterReads, target)) {
 		return false;
 	}
-	EnsureBound();
-	Materialize();
 	fRegistersUsed = true;
 	const size_t count = inOperation.fOperator;
 	LanguageValue* values = &fRegisters[inOperation.fTarget];
@@ -981,7 +1011,7 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	if (!CallMember(target, values, count, result, code))
+	if (!MemberSteps::CallMemberWhereItRuns(*this, target, values, count, result, code))
 		return false;
 	LanguageValue& made = fCallResults[inCall.fOrdinal];
 	ClearLanguageValue(made);
