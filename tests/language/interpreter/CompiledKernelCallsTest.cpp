@@ -148,4 +148,26 @@ TEST(CompiledKernelCalls, JoinsFromAViewedPieceLeaveWhatTheWalkLeaves)
 		called);
 }
 
+// Constants given to kernels, read in their own cells: numbers (whole, fractional, negative,
+// zero, past the text), a date, a boolean and a text beside lone variables and parameters, in a
+// callee whose frame the walk makes at each call; a constant of a kind the command refuses, the
+// error on the callee's line; the next call finding each constant as it was.
+TEST(CompiledKernelCalls, ConstantsReadWhereTheyAreAsTheWalkReadsThem)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "cut", "$0:=text_substring($1;2;3)+text_substring($1;1.7;2)+text_substring($1;-1;2)+\"|\"+text_substring($1;0)+text_substring($1;40;1)\n"
+				 "$0:=$0+text_substring($1;$2)+text_substring(\"lovelace\";$2;2)+value_to_text(text_find(\"e\";$1;4))\n" },
+		{ "dated", "$0:=value_to_text(date_add(!2024-02-29!;0;1;$1))+value_to_text(date_add(!2024-02-29!;1;0;0))+value_to_text(math_round($1/3;2))\n" },
+		{ "wrong", "$a:=1\n$0:=text_substring(5;1;1)\n$b:=2\n" },
+	};
+	ExpectWalkAndCompiledAgree("qz-kernel-calls-constants",
+		{
+			{ "$s:=\"\"\nFor ($i;1;4)\n$s:=$s+cut(\"lovelace\";$i)+\";\"\nEnd for\n$d:=dated(1)+dated(31)\n$c:=text_substring(\"ada\";2;1)+text_substring(\"ada\";2;1)\n",
+				{ "$s=oveovlo|lovelacelovelacelo4;oveovlo|lovelaceovelaceov4;oveovlo|lovelacevelaceve4;oveovlo|lovelaceelaceel4;", "$d=3/30/242/28/250.334/29/242/28/2510.33", "$c=dd",
+					"<>lines=" } },
+			{ "$t:=\"x\"\nFor ($i;1;2)\n$t:=$t+wrong\nEnd for\n$after:=1\n", { "$t=x", "$after=1", "<>lines=2:59 5:15 2:59 5:15 " } },
+		},
+		called);
+}
+
 } // namespace

@@ -114,6 +114,8 @@ struct CompiledRun::KernelCallSteps {
 			const LanguageValue* cell = &registers[i];
 			if (((lent >> i) & 1) == 0) [[likely]] {
 				registers[i].fMode = kPassLiteral;
+			} else if (((inCall.fLentConstants >> i) & 1) != 0) {
+				cell = inCall.fLentConstantCells[i]; // a value as it stands, of a kind the key keeps
 			} else {
 				const CompiledOperand& operand = inCall.fLentOperands[i];
 				if (operand.fSource == CompiledSource::kVariable) {

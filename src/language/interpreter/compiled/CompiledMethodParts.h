@@ -150,6 +150,10 @@ struct CompiledCall {
 	// each, and each one's operand.
 	uint8_t fLentMask = 0;
 	CompiledOperand fLentOperands[CommandMatchMemo::kMemoArguments];
+	// Of those, the constants of a fixed kind other than text (a bit each) and their cells, set
+	// once the method is compiled: a kernel reads them there with no test of their source.
+	uint8_t fLentConstants = 0;
+	const LanguageValue* fLentConstantCells[CommandMatchMemo::kMemoArguments] = {};
 	// In a command's later argument, at any depth: the arguments before each such argument
 	// around it, outermost first, checked before the call is made.
 	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;

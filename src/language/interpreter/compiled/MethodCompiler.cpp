@@ -611,6 +611,21 @@ void MarkRealsShapes(const CompiledMethod& inMethod, CompiledCall& ioCall)
 	ioCall.fRealsShapesKnown = true;
 }
 
+// The lent constants of a fixed kind other than text, and their cells (see fLentConstants).
+void MarkLentConstants(const CompiledMethod& inMethod, CompiledCall& ioCall)
+{
+	for (uint32_t i = 0; i < uint32_t(CommandMatchMemo::kMemoArguments); ++i) {
+		const CompiledOperand& operand = ioCall.fLentOperands[i];
+		if (((ioCall.fLentMask >> i) & 1) == 0 || operand.fSource != CompiledSource::kConstant)
+			continue;
+		const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
+		if (constant.IsText() || constant.fValue.fMode != kPassLiteral || constant.fValue.fKind >= kMemoVariableShape)
+			continue;
+		ioCall.fLentConstants |= uint8_t(1u << i);
+		ioCall.fLentConstantCells[i] = &constant.fValue; // a constant stays where it is made
+	}
+}
+
 // The array steps' sites, each with its verdict's place in a run, and what each call's run
 // needs to know of it.
 void MarkCallSites(CompiledMethod& method)
@@ -627,6 +642,7 @@ void MarkCallSites(CompiledMethod& method)
 		own.fOperandKernel = OperandKernelOf(*call);
 		own.fResultBytes = uint32_t(call->fOrdinal * sizeof(LanguageValue));
 		MarkRealsShapes(method, own);
+		MarkLentConstants(method, own);
 	}
 	for (CompiledLine& line : method.fLines)
 		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method.fArraySites < kNoSlot) {
