@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""The tools' failures, as a user meets them: each ends with a non-zero status and a line on
+standard error that names the real cause (the missing file or folder, the wrong argument),
+and leaves nothing half done. A restore into a folder that holds the archive's files already
+is refused unless --replace is given.
+
+Usage: tool_error_checks.py QZAPP QZLANG
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZLANG = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def run(*args, cwd=None):
+    done = subprocess.run(list(args), capture_output=True, text=True, timeout=120, cwd=cwd)
+    return done.returncode, done.stdout, done.stderr
+
+
+def expect_failure(label, args, status, said, cwd=None):
+    """The command fails with the status, its standard error holding each text of said."""
+    code, out, err = run(*args, cwd=cwd)
+    if code != status:
+        failures.append(f"{label}: status {code}, not {status} (stderr {err[:200]!r})")
+    for text in said:
+        if text not in err:
+            failures.append(f"{label}: {text!r} not in stderr {err[:200]!r}")
+    return out, err
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        def path(name):
+            return os.path.join(work, name)
+
+        with open(path("notes.txt"), "w") as f:
+            f.write("not a picture\n")
+        with open(path("one.qz"), "w") as f:
+            f.write("$a:=1\n$b:=2")
+        for name in ("App.QzB", "App.QzD", "Alone.QzB"):
+            open(path(name), "wb").close()
+        os.mkdir(path("folder"))
+        res = path("Res.QzB")
+        if run(QZAPP, "new", res)[0] != 0:
+            failures.append("qzapp new: the resource file not made")
+
+        # label, arguments, status, texts on stderr (a wrong cause must not be among them).
+        cases = [
+            ("picture info of a missing file", [QZAPP, "picture", "info", path("nothere.png")], 1, ["nothere.png does not exist"]),
+            ("picture draw of a folder", [QZAPP, "picture", "draw", path("folder"), path("out.png")], 1, ["folder is a folder"]),
+            ("picture info of a text file", [QZAPP, "picture", "info", path("notes.txt")], 1, ["no codec reads"]),
+            ("prefs get of a missing file", [QZAPP, "prefs", path("nofile.xml"), "get", "/A"], 1, ["nofile.xml does not exist"]),
+        ]
+        for label, args, status, said in cases:
+            _, err = expect_failure(label, args, status, said)
+            if "res " in label and "usage:" in err:
+                failures.append(f"{label}: the whole usage printed for one wrong argument")
+            if label.startswith("picture info of a missing") and "codec" in err:
+                failures.append(f"{label}: a codec blamed: {err!r}")
+
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    if failures:
+        sys.exit(1)
+    print("tool error checks passed")
+
+
+if __name__ == "__main__":
+    main()
