@@ -53,6 +53,10 @@ def main():
             ("picture draw of a folder", [QZAPP, "picture", "draw", path("folder"), path("out.png")], 1, ["folder is a folder"]),
             ("picture info of a text file", [QZAPP, "picture", "info", path("notes.txt")], 1, ["no codec reads"]),
             ("prefs get of a missing file", [QZAPP, "prefs", path("nofile.xml"), "get", "/A"], 1, ["nofile.xml does not exist"]),
+            ("compact into a missing archive folder", [QZAPP, "compact", path("App.QzB"), "--archive", path("missing/dir")], 1,
+                ["the archive folder " + path("missing/dir") + " does not exist"]),
+            ("compact of a missing structure", [QZAPP, "compact", path("None.QzB")], 1, ["None.QzB does not exist"]),
+            ("compact without its data file", [QZAPP, "compact", path("Alone.QzB")], 1, ["the data file " + path("Alone.QzD") + " does not exist"]),
         ]
         for label, args, status, said in cases:
             _, err = expect_failure(label, args, status, said)
@@ -60,6 +64,9 @@ def main():
                 failures.append(f"{label}: the whole usage printed for one wrong argument")
             if label.startswith("picture info of a missing") and "codec" in err:
                 failures.append(f"{label}: a codec blamed: {err!r}")
+        code, out, _ = run(QZAPP, "compact", path("App.QzB"), "--archive", path("missing/dir"))
+        if '"result":650' not in out:
+            failures.append(f"compact's JSON changed: {out!r}")
 
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
