@@ -57,6 +57,10 @@ def main():
                 ["the archive folder " + path("missing/dir") + " does not exist"]),
             ("compact of a missing structure", [QZAPP, "compact", path("None.QzB")], 1, ["None.QzB does not exist"]),
             ("compact without its data file", [QZAPP, "compact", path("Alone.QzB")], 1, ["the data file " + path("Alone.QzD") + " does not exist"]),
+            ("res put of a type of three characters", [QZAPP, "res", "put", res, "PIC", "128", path("notes.txt")], 2, ["the type 'PIC' is not four characters"]),
+            ("res put of an ID past 16 bits", [QZAPP, "res", "put", res, "TEXT", "40000", path("notes.txt")], 2,
+                ["the ID '40000' is not a whole number from -32768 to 32767"]),
+            ("res get of an ID that is no number", [QZAPP, "res", "get", res, "TEXT", "x1"], 2, ["the ID 'x1' is not a whole number"]),
         ]
         for label, args, status, said in cases:
             _, err = expect_failure(label, args, status, said)

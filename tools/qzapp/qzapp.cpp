@@ -170,6 +170,20 @@ bool ParseID(const std::string& inText, sLONG* outID)
 	return true;
 }
 
+// A resource's TYPE and ID from the command line; a wrong one is said on stderr (status 2).
+bool ParseTypeAndID(const std::string& inType, const std::string& inID, ResType* outType, sLONG* outID)
+{
+	if (!ParseType(inType, outType)) {
+		std::fprintf(stderr, "qzapp: the type '%s' is not four characters\n", inType.c_str());
+		return false;
+	}
+	if (!ParseID(inID, outID)) {
+		std::fprintf(stderr, "qzapp: the ID '%s' is not a whole number from -32768 to 32767\n", inID.c_str());
+		return false;
+	}
+	return true;
+}
+
 std::string TypeText(ResType inType)
 {
 	std::string text;
@@ -244,8 +258,10 @@ int CommandGet(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if (inArgs.size() != 3 || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 3)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), true, store))
 		return Fail(CannotOpenText(inArgs[0], store));
@@ -263,8 +279,10 @@ int CommandPut(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if ((inArgs.size() != 4 && inArgs.size() != 5) || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 4 && inArgs.size() != 5)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	std::ifstream input(inArgs[3], std::ios::binary);
 	if (!input)
 		return Fail("cannot read " + inArgs[3]);
@@ -314,8 +332,10 @@ int CommandRemove(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if (inArgs.size() != 3 || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 3)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
 		return Fail(CannotOpenText(inArgs[0], store));
@@ -329,8 +349,10 @@ int CommandRename(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if (inArgs.size() != 4 || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 4)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
 		return Fail(CannotOpenText(inArgs[0], store));
