@@ -61,6 +61,7 @@ def main():
             ("res put of an ID past 16 bits", [QZAPP, "res", "put", res, "TEXT", "40000", path("notes.txt")], 2,
                 ["the ID '40000' is not a whole number from -32768 to 32767"]),
             ("res get of an ID that is no number", [QZAPP, "res", "get", res, "TEXT", "x1"], 2, ["the ID 'x1' is not a whole number"]),
+            ("tips past the method's last line", [QZLANG, "tips", path("one.qz"), "99", "1"], 1, ["one.qz has 2 lines, no line 99"]),
         ]
         for label, args, status, said in cases:
             _, err = expect_failure(label, args, status, said)
@@ -71,6 +72,9 @@ def main():
         code, out, _ = run(QZAPP, "compact", path("App.QzB"), "--archive", path("missing/dir"))
         if '"result":650' not in out:
             failures.append(f"compact's JSON changed: {out!r}")
+        code, out, _ = run(QZLANG, "tips", path("one.qz"), "2", "3")
+        if code != 0:
+            failures.append(f"tips on the last line: status {code}")
 
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
