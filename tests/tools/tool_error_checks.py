@@ -62,6 +62,7 @@ def main():
                 ["the ID '40000' is not a whole number from -32768 to 32767"]),
             ("res get of an ID that is no number", [QZAPP, "res", "get", res, "TEXT", "x1"], 2, ["the ID 'x1' is not a whole number"]),
             ("tips past the method's last line", [QZLANG, "tips", path("one.qz"), "99", "1"], 1, ["one.qz has 2 lines, no line 99"]),
+            ("eval of an expression cut short", [QZLANG, "eval", "2 +"], 1, ["qzlang: error 15: "]),
         ]
         for label, args, status, said in cases:
             _, err = expect_failure(label, args, status, said)
