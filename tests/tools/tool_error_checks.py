@@ -77,6 +77,29 @@ def main():
         if code != 0:
             failures.append(f"tips on the last line: status {code}")
 
+        # A restore over the archive's own files: refused and nothing touched, then replaced.
+        os.makedirs(path("base/sub"))
+        with open(path("base/sub/a.txt"), "w") as f:
+            f.write("archived\n")
+        archive = path("B.QZBK")
+        if run(QZAPP, "archive", "create", archive, "--base", path("base"), path("base/sub"))[0] != 0:
+            failures.append("archive create failed")
+        dest = path("dest")
+        code, _, err = run(QZAPP, "restore", archive, dest)
+        if code != 0:
+            failures.append(f"restore into a new folder: status {code} {err!r}")
+        with open(os.path.join(dest, "sub/a.txt"), "w") as f:
+            f.write("changed\n")
+        expect_failure("restore over the archive's files", [QZAPP, "restore", archive, dest], 1,
+            [dest + " holds sub/a.txt of the archive already", "--replace"])
+        with open(os.path.join(dest, "sub/a.txt")) as f:
+            if f.read() != "changed\n":
+                failures.append("a refused restore overwrote the file")
+        code, _, err = run(QZAPP, "restore", archive, dest, "--replace")
+        with open(os.path.join(dest, "sub/a.txt")) as f:
+            if code != 0 or f.read() != "archived\n":
+                failures.append(f"restore --replace: status {code} {err!r}, the file not restored")
+
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
     if failures:

@@ -130,7 +130,7 @@ int Usage(std::FILE* inStream = stderr)
 			   "       qzapp backup settings APP.QzB [DATA] [--set KEY=VALUE ...] [--save]\n"
 			   "       qzapp backup next APP.QzB --now TIME [--failed N] | journal APP.QzB [DATA] [--next PATH | --clear]\n"
 			   "       qzapp backup run APP.QzB [DATA]\n"
-			   "       qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n"
+			   "       qzapp restore ARCHIVE DEST [--replace] [--integrate JOURNAL|QZBL ...]\n"
 			   "       qzapp journal list APP.QzB [JOURNAL] | export APP.QzB OUT.txt [JOURNAL]\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
