@@ -6,7 +6,8 @@ a python3 ssl client reads the 72-byte base info in the clear, writes the 12-byt
 packet and finds the printed certificate after the TLS handshake; a peer of the older
 protocol gets the switch packet and the close; a body announced as 4 GiB before login gets
 -108 and a close while the server's resident size stays; qzapp connect logs in, is refused a
-wrong password and another certificate, meets the gate, and sees a second login of the same
+wrong password, and another certificate or one without a pin or CA (the cause said on
+standard error), meets the gate, and sees a second login of the same
 peer id and user shut the first down; a client killed with -9 leaves the status file.
 
 Usage: qzserver_checks.py QZSERVER QZAPP EXAMPLES/shop
@@ -129,6 +130,10 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 		run = subprocess.run([QZAPP, "connect", address, "--pin", ("ff" if pin[:2].lower() == "00" else "00") + pin[2:], "--user", "ann", "--password-file", passwords["ann"]],
 			capture_output=True, text=True, timeout=60)
 		check(run.returncode == 1 and json.loads(run.stdout)["error"] == -10002, f"another certificate refused: {run.stdout}")
+		check("the server's certificate does not match the --pin given" in run.stderr, f"the refusal's cause said: {run.stderr!r}")
+		run = subprocess.run([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"]], capture_output=True, text=True, timeout=60)
+		check(run.returncode == 1 and json.loads(run.stdout)["error"] == -10002 and "no --pin or --ca was given" in run.stderr,
+			f"a certificate without a pin or CA refused, the cause said: {run.stdout} {run.stderr!r}")
 
 		# The same peer id and user: the first is shut down; another user with it: both stay.
 		first = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],

@@ -4,8 +4,9 @@
 --help (and -h) prints the usage on standard output with status 0 and nothing on standard
 error; no arguments or an unknown command print it on standard error with status 2. Every
 command the README shows for a tool ("build/tools/NAME [OPTIONS] COMMAND ...") is one its
-usage names. A program after --programs (one without commands, qzserver) prints its usage
-the same way for --help, and refuses an unknown option with status 2 and its usage.
+usage names, and each option the README gives after it is in that command's usage lines. A
+program after --programs (one without commands, qzserver) prints its usage the same way for
+--help, and refuses an unknown option with status 2 and its usage.
 
 Usage: tool_usage_checks.py README.md TOOL... [--programs PROGRAM...]
 """
@@ -38,6 +39,33 @@ def usage_commands(name, usage):
             if tokens:
                 words.update(tokens[0].split("|"))
     return words
+
+
+def usage_options(name, usage):
+    """The options each command's usage lines give: a line's command word (its first lower-case
+    word after NAME), with the lines indented under it that carry on."""
+    options = {}
+    command = None
+    for line in usage.splitlines():
+        bare = re.sub(r"^\s*(usage:)?\s*", "", line)
+        if bare.startswith(name + " "):
+            words = [w for w in re.split(r"[\s\[\]()|]+", bare[len(name) + 1:]) if w]
+            command = next((w for w in words if re.match(r"[a-z]", w)), None)
+        elif not line.startswith(" ") or not bare.startswith("["):
+            command = None
+        if command:
+            options.setdefault(command, set()).update(re.findall(r"--[a-z][-a-z]*", bare))
+    return options
+
+
+def readme_options(name, readme):
+    """The options the README gives after a command of the tool, by command."""
+    shown = {}
+    for line in readme.splitlines():
+        match = re.match(rf"build/tools/{name}((?: --?[a-z][-a-z]*(?: [A-Z][A-Z.]*)?)*) ([a-z][-a-z]*)(.*)", line)
+        if match:
+            shown.setdefault(match.group(2), set()).update(re.findall(r"(?<![\w-])--[a-z][-a-z]*", match.group(3).split("#")[0]))
+    return shown
 
 
 def help_usage(tool, name):
@@ -93,6 +121,10 @@ def main():
             failures.append(f"{name}: no command of it found in the README")
         for command in sorted(shown - known):
             failures.append(f"{name}: the README's '{command}' is not in its usage")
+        given = usage_options(name, usage)
+        for command, options in sorted(readme_options(name, readme).items()):
+            for option in sorted(options - given.get(command, set())):
+                failures.append(f"{name}: the README's '{command} {option}' is not in its usage")
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
     if failures:

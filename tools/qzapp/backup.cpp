@@ -6,20 +6,23 @@
 //   uses or will use, and its state (1 pending, 0 in use, -1 none).
 // qzapp backup run APP.QzB [DATA]: one full backup by the settings; prints the status and the
 //   archive.
-// qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]: the archive restored into DEST and
-//   the journals' later operations integrated into its data file.
+// qzapp restore ARCHIVE DEST [--replace] [--integrate JOURNAL|QZBL ...]: the archive restored
+//   into DEST and the journals' later operations integrated into its data file; files of the
+//   archive DEST holds already are refused, unless --replace overwrites them.
 // qzapp journal list APP.QzB [JOURNAL]: the journal's operations, a JSON line each.
 // qzapp journal export APP.QzB OUT.txt [JOURNAL]: the operations as a semicolon-separated text.
 
 #include "QzAppBuild.h"
 
 #include "backup/JournalServices.h"
+#include "backup/archive/VArchiveStreamWrapper.h"
 #include "backup/run/JournalFileSettings.h"
 #include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupRun.h"
 #include "backup/run/VJournalExport.h"
 #include "backup/run/VRestoreRun.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/engine/DBQzJournal.h"
 #include "platform/engine/DBQzJournalOperation.h"
@@ -305,20 +308,53 @@ int Run(const std::vector<std::string>& inArgs)
 
 } // namespace
 
+namespace {
+
+// The entries of the archive that already are in the folder, by their names there (none when
+// the catalog cannot be read: the restore then says why).
+std::vector<std::string> EntriesPresentIn(const std::string& inArchive, const std::string& inFolder)
+{
+	std::vector<std::string> present;
+	VArchiveUnStreamWrapper reader;
+	VRefPtr<VFile> archive(new VFile(VString(inArchive.c_str())), false);
+	reader.SetArchiveFile(archive.Get());
+	if (reader.ReadCatalog() != VE_OK)
+		return present;
+	std::error_code ec;
+	for (const VRefPtr<VArchiveCatalog>& entry : reader.GetCatalogEntries()) {
+		std::string name = entry->GetName().ToUTF8();
+		if (name.rfind("./", 0) == 0)
+			name.erase(0, 2);
+		if (std::filesystem::exists(std::filesystem::path(inFolder) / name, ec))
+			present.push_back(name);
+	}
+	return present;
+}
+
+} // namespace
+
 int CommandRestore(const std::vector<std::string>& inArgs)
 {
 	StErrorContextInstaller errors(false);
 	std::vector<std::string> places;
 	std::vector<VString> journals;
+	bool replace = false;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		if (inArgs[i] == "--integrate" && i + 1 < inArgs.size())
 			journals.push_back(VString(Absolute(inArgs[++i]).c_str()));
+		else if (inArgs[i] == "--replace")
+			replace = true;
 		else
 			places.push_back(inArgs[i]);
 	}
 	if (places.size() != 2) {
-		std::fputs("usage: qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n", stderr);
+		std::fputs("usage: qzapp restore ARCHIVE DEST [--replace] [--integrate JOURNAL|QZBL ...]\n", stderr);
 		return 2;
+	}
+	if (!replace) {
+		const std::vector<std::string> present = EntriesPresentIn(Absolute(places[0]), Absolute(places[1]));
+		if (!present.empty())
+			return qzapp::Fail(places[1] + " holds " + present.front() + (present.size() > 1 ? " and " + std::to_string(present.size() - 1) + " more of the archive's files" : " of the archive") + " already; nothing restored (--replace overwrites them)");
 	}
 	VString structure;
 	VString data;

@@ -40,6 +40,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VValue.h"
+#include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/UlmoWireTools.h"
 
 #include <nlohmann/json.hpp>
@@ -84,9 +85,21 @@ public:
 	}
 };
 
-int Failure(int16_t inCode)
+// The error as JSON; a handshake the server's certificate failed is also said on stderr, in
+// the terms of the trust the command line gave.
+int Failure(int16_t inCode, const VTLSTrust& inTrust)
 {
 	std::cout << nlohmann::json{ { "error", inCode } }.dump() << std::endl;
+	const VError handshake = LastHandshakeError();
+	if (handshake == VE_SRVR_PEER_NOT_TRUSTED) {
+		if (!inTrust.fPinSHA256.empty())
+			std::cerr << "qzapp: the server's certificate does not match the --pin given (error " << inCode << ")\n";
+		else if (!inTrust.fCAFile.empty())
+			std::cerr << "qzapp: the server's certificate is not signed by the CA of " << inTrust.fCAFile << " (error " << inCode << ")\n";
+		else
+			std::cerr << "qzapp: no --pin or --ca was given, and no certificate authority of the system's signed the server's certificate (error " << inCode << ")\n";
+	} else if (handshake == VE_SRVR_TLS_HANDSHAKE_FAILED)
+		std::cerr << "qzapp: the TLS handshake with the server failed (error " << inCode << ")\n";
 	return 1;
 }
 
@@ -171,7 +184,7 @@ int BenchLegacy(const VServerLogin& inLogin, int16_t inCode, int inConnections, 
 		std::unique_ptr<VQzServerSession> session;
 		VValueBag answer;
 		if (int16_t code = VQzServerSession::ConnectToServer(inLogin, session, answer); code != 0)
-			return Failure(code);
+			return Failure(code, inLogin.fTrust);
 		sessions.push_back(std::move(session));
 	}
 	const int jobs = std::clamp(inJobs, 1, inConnections);
@@ -200,7 +213,7 @@ int Bench(const VServerLogin& inLogin, int16_t inCode, int inConnections, double
 		std::unique_ptr<VQzServerSession> session;
 		VValueBag answer;
 		if (int16_t code = VQzServerSession::ConnectToServer(inLogin, session, answer); code != 0)
-			return Failure(code);
+			return Failure(code, inLogin.fTrust);
 		sessions.push_back(std::move(session));
 	}
 	std::atomic<uint64_t> done{ 0 };
@@ -230,7 +243,7 @@ int Latency(const VServerLogin& inLogin, int16_t inCode, const std::vector<uBYTE
 	std::unique_ptr<VQzServerSession> session;
 	VValueBag answer;
 	if (int16_t code = VQzServerSession::ConnectToServer(inLogin, session, answer); code != 0)
-		return Failure(code);
+		return Failure(code, inLogin.fTrust);
 	std::vector<double> micros;
 	for (int i = 0; i < inCount; ++i) {
 		if (inPauseMs > 0)
@@ -240,7 +253,7 @@ int Latency(const VServerLogin& inLogin, int16_t inCode, const std::vector<uBYTE
 		if (!inBody.empty())
 			(void)request.GetOutputStream()->PutData(inBody.data(), VSize(inBody.size()));
 		if (request.SendRequest() != VE_OK)
-			return Failure(request.GetErrorCode());
+			return Failure(request.GetErrorCode(), inLogin.fTrust);
 		micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
 	}
 	std::sort(micros.begin(), micros.end());
@@ -436,7 +449,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	if (noLogin) {
 		VQzConnection* connection = nullptr;
 		if (int16_t code = OpenServerConnection(login.fAddress, login.fTrust, VUUID::Generate(), login.fTimeoutMs, &connection); code != 0)
-			return Failure(code);
+			return Failure(code, login.fTrust);
 		nlohmann::json reply = hasRequest ? Ask(connection, int16_t(requestCode), body) : nlohmann::json::object();
 		CloseConnection(connection);
 		std::cout << reply.dump() << std::endl;
@@ -446,14 +459,14 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	std::unique_ptr<VQzServerSession> session;
 	VValueBag answer;
 	if (int16_t code = VQzServerSession::ConnectToServer(login, session, answer); code != 0)
-		return Failure(code);
+		return Failure(code, login.fTrust);
 	PrintLine(JSONOfBag(answer));
 	if (hasRequest)
 		PrintLine(Ask(session->GetConnection(), int16_t(requestCode), body));
 	VPrintingExecutor executor;
 	if (listen || control) {
 		if (int16_t code = session->CreateServiceConnection(executor); code != 0)
-			return Failure(code);
+			return Failure(code, login.fTrust);
 	}
 	// The session ends before the executor its receiving thread calls.
 	if (control) {

@@ -56,6 +56,27 @@ bool ParseDataToolsArguments(const std::vector<std::string>& inArgs, bool inWith
 	return true;
 }
 
+// Why a compaction did not run or failed: the file or folder it misses, else its error.
+std::string CompactFailureText(const DataToolsArguments& inArgs, const DataFileCompactRequest& inRequest, VError inErr)
+{
+	if (inErr == VE_FILE_NOT_FOUND) {
+		std::error_code ec;
+		if (!std::filesystem::is_regular_file(inArgs.fStructure, ec))
+			return inArgs.fStructure + " does not exist";
+		// A bare data file name is looked for beside the structure.
+		std::filesystem::path data(inRequest.fDataPath);
+		if (!data.has_parent_path())
+			data = std::filesystem::path(inArgs.fStructure).parent_path() / data;
+		return "the data file " + data.string() + " does not exist";
+	}
+	if (inErr == VE_FOLDER_NOT_FOUND)
+		return "the archive folder " + (inArgs.fArchive.empty() ? std::filesystem::path(inArgs.fStructure).parent_path().string() : inArgs.fArchive) + " does not exist";
+	std::string text = "the compaction failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inErr)) + ")";
+	if (!inRequest.fLogPath.empty())
+		text += "; its log: " + inRequest.fLogPath;
+	return text;
+}
+
 } // namespace
 
 int CommandVerifyData(const std::vector<std::string>& inArgs)
@@ -95,6 +116,8 @@ int CommandCompactData(const std::vector<std::string>& inArgs)
 	VError err = CompactDataFile(request);
 	nlohmann::json out = { { "result", NATIVE_ERRCODE_FROM_VERROR(err) }, { "data", request.fDataPath }, { "archive", request.fArchivePath }, { "log", request.fLogPath } };
 	std::cout << out.dump() << "\n";
+	if (err != VE_OK)
+		std::cerr << "qzapp: " << CompactFailureText(args, request, err) << "\n";
 	return err == VE_OK ? 0 : 1;
 }
 

@@ -36,6 +36,20 @@ namespace {
 
 constexpr size_t kPictFileHeader = 512;
 
+// Why a picture file gives no picture: it is missing, unreadable, or no codec reads its data.
+std::string NoPictureText(const std::string& inPath)
+{
+	std::error_code error;
+	const std::filesystem::file_status status = std::filesystem::status(inPath, error);
+	if (!std::filesystem::exists(status))
+		return inPath + " does not exist";
+	if (std::filesystem::is_directory(status))
+		return inPath + " is a folder";
+	if (!std::ifstream(inPath, std::ios::binary))
+		return "cannot read " + inPath;
+	return "no codec reads " + inPath;
+}
+
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzapp picture info IN | convert IN OUT [--codec ID] | draw IN OUT.png|OUT.pdf\n");
@@ -66,7 +80,7 @@ int Info(const std::string& inPath)
 {
 	VPicture picture;
 	if (!ReadPicture(inPath, picture))
-		return qzapp::Fail("no codec reads " + inPath);
+		return qzapp::Fail(NoPictureText(inPath));
 	double width = 0, height = 0;
 	(void)picture.GetNaturalSize(width, height);
 	const VPictureData* data = picture.GetData();
@@ -105,7 +119,7 @@ int ConvertToMetafile(const std::string& inPath, const std::string& inOut)
 {
 	VPicture picture;
 	if (!ReadPicture(inPath, picture))
-		return qzapp::Fail("no codec reads " + inPath);
+		return qzapp::Fail(NoPictureText(inPath));
 	StErrorContextInstaller errors(false);
 	HENHMETAFILE metafile = picture.GetData() ? GetPictureQDBridge().CreateEMFFromPictureData(*picture.GetData()) : nullptr;
 	if (!metafile)
@@ -124,7 +138,7 @@ int Convert(const std::string& inPath, const std::string& inOut, const std::stri
 		return qzapp::Fail("no codec for " + (inCodec.empty() ? inOut : inCodec));
 	VPicture picture;
 	if (!ReadPicture(inPath, picture))
-		return qzapp::Fail("no codec reads " + inPath);
+		return qzapp::Fail(NoPictureText(inPath));
 	std::vector<uBYTE> bytes;
 	StErrorContextInstaller errors(false);
 	if (picture.EncodeWith(*codec, bytes) != VE_OK || bytes.empty())
@@ -138,7 +152,7 @@ int Draw(const std::string& inPath, const std::string& inOut)
 {
 	VPicture picture;
 	if (!ReadPicture(inPath, picture))
-		return qzapp::Fail("no codec reads " + inPath);
+		return qzapp::Fail(NoPictureText(inPath));
 	double width = 0, height = 0;
 	if (!picture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
 		return qzapp::Fail("the picture has no size");

@@ -18,6 +18,8 @@ int CommandPrefs(const std::vector<std::string>& inArgs)
 		return 2;
 	}
 	VRefPtr<VFile> file(new VFile(VString(inArgs[0].c_str())), false);
+	if (get && !file->Exists())
+		return qzapp::Fail(inArgs[0] + " does not exist");
 	VXmlPrefsFile prefs(file.Get());
 	if (!prefs.Load(false))
 		return qzapp::Fail(inArgs[0] + " is not an XML file: " + prefs.GetLastError().ToUTF8());

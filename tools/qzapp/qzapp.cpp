@@ -116,13 +116,15 @@ int Usage(std::FILE* inStream = stderr)
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp verify-data APP.QzB [DATA] [--objects N] [--options N]\n"
-			   "       qzapp maintenance APP.QzB [DATA] [--page N] [--operation TEXT] [--script S.json]\n"
+			   "       qzapp maintenance APP.QzB [DATA] [--page N] [--operation TEXT] [--script S.json] [--preferences FILE]\n"
 			   "       qzapp compact APP.QzB [DATA] [--archive DIR] [--options N] | analyze APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
-			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE (--connections N --seconds S | --latency N [--pause MS])]\n"
+			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--legacy] [--idle-timeout MS] [--request CODE [--body-hex H]] [--listen] [--control]\n"
+			   "                     [--bench CODE (--connections N [--jobs J] --seconds S | --latency N [--pause MS])]\n"
+			   "       qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]\n"
 			   "       qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--tables] [--engine STEPS]\n"
-			   "       qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] --polls N [--interval MS]\n"
+			   "       qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] (--polls N [--interval MS] | --bench N | --action CODE ... | --window ...)\n"
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
 			   "       qzapp archive create OUT.QZBK --base DIR [--compression 0|1|2] [--redundancy N] [--interlacing R] [--segment-bytes S] PATH...\n"
@@ -130,7 +132,7 @@ int Usage(std::FILE* inStream = stderr)
 			   "       qzapp backup settings APP.QzB [DATA] [--set KEY=VALUE ...] [--save]\n"
 			   "       qzapp backup next APP.QzB --now TIME [--failed N] | journal APP.QzB [DATA] [--next PATH | --clear]\n"
 			   "       qzapp backup run APP.QzB [DATA]\n"
-			   "       qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n"
+			   "       qzapp restore ARCHIVE DEST [--replace] [--integrate JOURNAL|QZBL ...]\n"
 			   "       qzapp journal list APP.QzB [JOURNAL] | export APP.QzB OUT.txt [JOURNAL]\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
@@ -167,6 +169,20 @@ bool ParseID(const std::string& inText, sLONG* outID)
 	if (inText.empty() || *end || value < -32768 || value > 32767)
 		return false;
 	*outID = sLONG(value);
+	return true;
+}
+
+// A resource's TYPE and ID from the command line; a wrong one is said on stderr (status 2).
+bool ParseTypeAndID(const std::string& inType, const std::string& inID, ResType* outType, sLONG* outID)
+{
+	if (!ParseType(inType, outType)) {
+		std::fprintf(stderr, "qzapp: the type '%s' is not four characters\n", inType.c_str());
+		return false;
+	}
+	if (!ParseID(inID, outID)) {
+		std::fprintf(stderr, "qzapp: the ID '%s' is not a whole number from -32768 to 32767\n", inID.c_str());
+		return false;
+	}
 	return true;
 }
 
@@ -244,8 +260,10 @@ int CommandGet(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if (inArgs.size() != 3 || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 3)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), true, store))
 		return Fail(CannotOpenText(inArgs[0], store));
@@ -263,8 +281,10 @@ int CommandPut(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if ((inArgs.size() != 4 && inArgs.size() != 5) || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 4 && inArgs.size() != 5)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	std::ifstream input(inArgs[3], std::ios::binary);
 	if (!input)
 		return Fail("cannot read " + inArgs[3]);
@@ -314,8 +334,10 @@ int CommandRemove(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if (inArgs.size() != 3 || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 3)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
 		return Fail(CannotOpenText(inArgs[0], store));
@@ -329,8 +351,10 @@ int CommandRename(const std::vector<std::string>& inArgs)
 {
 	ResType type = 0;
 	sLONG id = 0;
-	if (inArgs.size() != 4 || !ParseType(inArgs[1], &type) || !ParseID(inArgs[2], &id))
+	if (inArgs.size() != 4)
 		return Usage();
+	if (!ParseTypeAndID(inArgs[1], inArgs[2], &type, &id))
+		return 2;
 	OpenStore store;
 	if (!Open(inArgs[0].c_str(), false, store))
 		return Fail(CannotOpenText(inArgs[0], store));

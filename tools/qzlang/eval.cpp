@@ -24,6 +24,7 @@
 #include "values/LanguageValue.h"
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VProcess.h"
+#include "runtime/errors/ErrorMessages.h"
 #include "runtime/formats/NumberText.h"
 
 #include <cstdio>
@@ -126,6 +127,9 @@ int Evaluate(const std::string& inExpression, bool inUnicode)
 			code = context->GetLanguageErrorCode();
 		if (code != 0) {
 			std::printf("error %d\n", int(code));
+			VString text;
+			if (GetLanguageErrorText(code, text))
+				std::fprintf(stderr, "qzlang: error %d: %s\n", int(code), text.ToUTF8().c_str());
 			status = 1;
 		} else {
 			std::printf("%s\n", DisplayText(*value, context.Get()).c_str());

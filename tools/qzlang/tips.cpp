@@ -34,19 +34,23 @@ const char* KindName(int16_t inKind)
 	}
 }
 
-// Line inLine (from 1) of a text whose lines end with CR, LF or both; empty past the last.
-VString GetMethodLine(const VString& inText, long inLine)
+// Line inLine (from 1) of a text whose lines end with CR, LF or both (an empty line after the
+// last break); false past the last, outCount then the text's count of lines.
+bool GetMethodLine(const VString& inText, long inLine, VString& outLine, long& outCount)
 {
 	std::u16string_view text = inText.View();
-	for (long line = 1; !text.empty(); ++line) {
+	for (long line = 1;; ++line) {
 		const size_t end = text.find_first_of(u"\r\n");
-		if (line == inLine)
-			return VString(text.substr(0, end));
-		if (end == std::u16string_view::npos)
-			break;
+		if (line == inLine) {
+			outLine = VString(text.substr(0, end));
+			return true;
+		}
+		if (end == std::u16string_view::npos) {
+			outCount = line;
+			return false;
+		}
 		text.remove_prefix(end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1));
 	}
-	return VString();
 }
 
 } // namespace
@@ -79,7 +83,11 @@ bool StartAndReadMethodLine(const char* inPath, long inLine, VString& outLine)
 		std::fprintf(stderr, "qzlang: cannot read %s\n", inPath);
 		return false;
 	}
-	outLine = GetMethodLine(text, inLine);
+	long lines = 0;
+	if (!GetMethodLine(text, inLine, outLine, lines)) {
+		std::fprintf(stderr, "qzlang: %s has %ld line%s, no line %ld\n", inPath, lines, lines == 1 ? "" : "s", inLine);
+		return false;
+	}
 	return true;
 }
 

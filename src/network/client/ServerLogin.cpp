@@ -65,6 +65,8 @@ private:
 	VQzClientRequest fRequest;
 };
 
+thread_local VError sLastHandshakeError = VE_OK;
+
 VUUID UUIDOf(const VValueBag& inBag, const char* inKey)
 {
 	VString text;
@@ -79,6 +81,7 @@ VUUID UUIDOf(const VValueBag& inBag, const char* inKey)
 int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID, bool inReconnect, sLONG inIdleTimeoutMs)
 {
 	*outConnection = nullptr;
+	sLastHandshakeError = VE_OK;
 	VTLSTrust trust = inTrust;
 	if (trust.fHostName.empty()) {
 		std::string host;
@@ -104,6 +107,7 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 			return opened;
 		if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
 			CloseConnection(connection);
+			sLastHandshakeError = error;
 			return ToNetworkError(error);
 		}
 		*outConnection = connection;
@@ -119,10 +123,16 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 	connection->SetIdleTimeout(inIdleTimeoutMs < 0 ? VQzConnection::GetClientIdleTimeout() : inIdleTimeoutMs);
 	if (VError error = WriteClientUUID(connection, inClientUUID, inResumedUUID, trust); error != VE_OK) {
 		CloseConnection(connection);
+		sLastHandshakeError = error;
 		return ToNetworkError(error);
 	}
 	*outConnection = connection;
 	return 0;
+}
+
+VError LastHandshakeError()
+{
+	return sLastHandshakeError;
 }
 
 int16_t ResumeServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, const VUUID& inConnectionUUID, const std::array<uBYTE, kResumeSecretSize>& inSecret, sLONG inTimeoutMs, VQzConnection** outConnection)

@@ -33,6 +33,11 @@ constexpr ulmo::sLONG kDefaultClientIdleTimeoutMs = -1;
 // effect once a session gives the connection its postpone delegate.
 int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false), bool inReconnect = false,
 	ulmo::sLONG inIdleTimeoutMs = kDefaultClientIdleTimeoutMs);
+// The handshake's own error behind the last OpenServerConnection of this thread that failed in
+// it (VE_OK after one that did not reach it or succeeded): VE_SRVR_PEER_NOT_TRUSTED when the
+// server's certificate did not match the trust, which the network error (kNetErrorFailed)
+// does not tell apart.
+ulmo::VError LastHandshakeError();
 
 // A new connection that resumes the postponed connection of the UUIDs on the server, with the
 // session's resume secret: one reference, or null with the network error (kNetErrorFailed

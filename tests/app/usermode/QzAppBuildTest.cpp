@@ -474,7 +474,7 @@ TEST_F(QzAppBuildTest, AnUnclosedParenthesisIsRefusedByEveryTool)
 	// Evaluated alone, a parenthesis was expected; closed, the value.
 	qztest::CommandResult evaluated = qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " eval '((1' 2>&1");
 	EXPECT_EQ(evaluated.fStatus, 256) << evaluated.fOutput;
-	EXPECT_EQ(evaluated.fOutput, "error 1\n");
+	EXPECT_EQ(evaluated.fOutput, "qzlang: error 1: A parenthesis was expected.\nerror 1\n");
 	EXPECT_EQ(qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " eval '((1)+2)*3' 2>&1").fOutput, "9\n");
 }
 

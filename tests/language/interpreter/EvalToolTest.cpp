@@ -1,5 +1,5 @@
-// qzlang eval run as a user runs it: the value of an expression, or "error N"; the tables
-// evaluate every row in one qzlang eval --each.
+// qzlang eval run as a user runs it: the value of an expression, or "error N" (its text on
+// standard error before it); the tables evaluate every row in one qzlang eval --each.
 
 #include "support/MethodCases.h"
 #include "support/ShellRun.h"
@@ -125,17 +125,17 @@ TEST(EvalTool, ExpressionsAndTheirValues)
 TEST(EvalTool, ErrorsAreReportedWithTheirNumber)
 {
 	ExpectEvalCases({
-						{ "\"a\" = 1", "error 15" },
-						{ "1 + + 2", "error 50" },
-						{ "\"abc\"[[4]]", "error 53" },
-						{ "\"abc\"[[0]]", "error 53" },
-						{ "(1 + 2) := 3", "error 49" },
-						{ "boolean_true + 1", "error 15" },
+						{ "\"a\" = 1", "qzlang: error 15: The value cannot be converted.\nerror 15" },
+						{ "1 + + 2", "qzlang: error 50: Two operators follow each other: a value is missing between them.\nerror 50" },
+						{ "\"abc\"[[4]]", "qzlang: error 53: The index is out of range.\nerror 53" },
+						{ "\"abc\"[[0]]", "qzlang: error 53: The index is out of range.\nerror 53" },
+						{ "(1 + 2) := 3", "qzlang: error 49: An assignment (:=) cannot be used inside an expression.\nerror 49" },
+						{ "boolean_true + 1", "qzlang: error 15: The value cannot be converted.\nerror 15" },
 					},
 		false);
 	EvalRun run = RunEval("1 + + 2");
 	EXPECT_NE(run.fStatus, 0);
-	EXPECT_EQ(run.fOutput, "error 50");
+	EXPECT_EQ(run.fOutput, "qzlang: error 50: Two operators follow each other: a value is missing between them.\nerror 50");
 }
 
 TEST(EvalTool, MacTextsAreCutAtTheTextHandleLimit)
@@ -154,6 +154,6 @@ TEST(EvalTool, DeepNestingEndsInTheStackError)
 	// A small stack, so that the check is reached long before the tokens' size limit.
 	EvalRun run = RunEval(nested, "", "ulimit -s 1024; ");
 	EXPECT_NE(run.fStatus, 0);
-	EXPECT_EQ(run.fOutput, "error -9996");
+	EXPECT_EQ(run.fOutput, "qzlang: error -9996: The stack is full: methods call each other too deeply. Look for a method that calls itself without end.\nerror -9996");
 	EXPECT_EQ(RunEval("((((1))))").fOutput, "1");
 }
