@@ -106,6 +106,13 @@ click(c, 100, row_y(2), ["shift"])
 time.sleep(0.3)
 report["highlight"] = probes(w, "highlight")
 wait_count("selection change", 2)
+# The footer's objects as the channel gives them: where they are drawn, above the bar.
+def footer_rect(name):
+    o = LAYOUT["pages"][1]["objects"][name]
+    top = c["top"] + c["height"] - BAR - FOOTER_HEIGHT + o["top"] - LAYOUT["markerBreak"]
+    return {"left": c["left"] + o["left"], "top": top, "right": c["left"] + o["left"] + o["width"], "bottom": top + o["height"]}
+described = channel.objects(w)
+report["footer rects"] = [[described[n]["rect"], footer_rect(n)] for n in ("Delete", "Done")]
 # The footer's Delete button: its question cancelled, then accepted.
 footer_click(c, "Delete")
 report["questions"] = [answer_dialog("bCancel")]
@@ -328,6 +335,8 @@ def main():
 		check(report.get("highlight") and report["highlight"][0] != blue and report["highlight"][1:] == [blue, blue], f"highlight {report.get('highlight')}")
 		check(sum(1 for l in log if l == "selection change") >= 2, f"selection changes {log}")
 		check(report.get("questions") == ["Do you really want to delete these 2 records?"] * 2, f"questions {report}")
+		rects = report.get("footer rects") or [[None, 0]]
+		check(all(given == drawn for given, drawn in rects), f"the footer's objects given at {rects}")
 		check(report.get("up") and report["up"][0] == blue, f"up {report.get('up')}")
 		check(report.get("first") and report["first"][0] == blue and blue not in report["first"][1:], f"up to the first row {report.get('first')}")
 		check(report.get("chl") and report["chl"][2] == blue and blue not in report["chl"][:2], f"typed chl {report.get('chl')}")

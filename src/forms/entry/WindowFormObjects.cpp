@@ -5,6 +5,7 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -72,13 +73,17 @@ VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
 	const std::vector<VFormObject*> current = form->GetCurrentObjects();
 	const VRect content = inWindow->GetContentRect();
 	const std::map<std::u16string, VString> types = DescribedTypes(*form);
+	const auto* listForm = dynamic_cast<const VFormListContext*>(form);
 	auto* list = new VJSONArray;
 	for (VFormObject* object : form->GetAllObjects()) {
 		VRefPtr<VJSONObject> entryJSON(new VJSONObject, false);
 		entryJSON->SetPropertyAsString(VString("name"), object->GetName());
 		auto type = types.find(std::u16string(object->GetName().View()));
 		entryJSON->SetPropertyAsString(VString("type"), type != types.end() ? type->second : VString());
-		entryJSON->SetProperty(VString("rect"), GlobalRect(form->ConvertRectToWindow(object->GetRect()), content));
+		// A list's header, break and footer objects sit in their bands, the footer's at the
+		// bottom of the frame; the rows' objects keep their design places.
+		const MacRect rect = listForm && !listForm->LiesInDetailArea(*object) ? listForm->ConvertListRectToWindow(object->GetRect(), -1) : form->ConvertRectToWindow(object->GetRect());
+		entryJSON->SetProperty(VString("rect"), GlobalRect(rect, content));
 		entryJSON->SetPropertyAsString(VString("title"), object->GetTitle());
 		VString value;
 		// A drop-down list shows its chosen row; its array has no text of its own.
