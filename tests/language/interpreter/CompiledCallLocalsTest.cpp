@@ -36,6 +36,11 @@ const std::vector<CalledMethod> kCallees = {
 	{ "kinds", "Case of\n  : ($1%3=0)\n    $v:=$1\n  : ($1%3=1)\n    $v:=\"t\"+value_to_text($1)\n  Else\n    $v:=($1>4)\nEnd case\n$0:=value_to_text($v)\n" },
 	// Reads a local before it is made on the calls that make it late.
 	{ "late", "$u:=value_is_undefined($x)\nIf ($1>1)\n  $x:=$1\nEnd if\n$0:=value_to_text($u)+value_to_text($x)\n" },
+	// Declares its local on even calls only: an odd call's local is not declared, and takes a
+	// real after a text.
+	{ "redecl", "If ($1%2=0)\n  variable_declare_long($v)\n  $v:=$1\nElse\n  $v:=\"a\"\n  $v:=$1/2\nEnd if\n$0:=value_to_text($v)\n" },
+	// Texts made before and after an object, all let go at the call's end.
+	{ "mixed", "$t:=\"p\"+value_to_text($1)\n$o:=object_create(\"k\";$1)\n$u:=$t+\"!\"\n$0:=$u+value_to_text(value_type_code($o))\n" },
 	// Counts the parameters it was given and makes its locals from that count.
 	{ "count", "$p:=method_parameter_count\n$q:=$p*2\n$r:=$q+1\n$0:=$p+$q+$r\n" },
 	// Stores through a pointer a value that calls methods, one of them through the same pointer.
@@ -56,8 +61,8 @@ const std::vector<CalledMethod> kCallees = {
 };
 
 // Locals of a callee over many calls, each call beginning with none: made in other orders,
-// of kinds that change from call to call, read before they are made, counted, and recursion
-// where each call has its own.
+// of kinds that change from call to call, read before they are made, counted, declared on
+// some calls only, texts beside an object, and recursion where each call has its own.
 TEST(CompiledCallLocals, CalleeLocalsAcrossCallsAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
@@ -66,6 +71,8 @@ TEST(CompiledCallLocals, CalleeLocalsAcrossCallsAgreeWithTheWalk)
 		{ "$s:=\"\"\nFor ($i;1;5)\n  $s:=$s+late($i)+\",\"\nEnd for\n", { "$s=True,True2,True3,True4,True5," } },
 		{ "$n:=0\nFor ($i;1;4)\n  $n:=$n+count($i)+count($i;2)+count\nEnd for\n", { "$n=72" } },
 		{ "$s:=\"\"\nFor ($i;1;5)\n  $s:=$s+value_to_text(recur($i))+\",\"\nEnd for\n", { "$s=1,3,6,10,15," } },
+		{ "$s:=\"\"\nFor ($i;1;5)\n  $s:=$s+redecl($i)+\",\"\nEnd for\n", { "$s=0.5,2,1.5,4,2.5," } },
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+mixed($i)+\",\"\nEnd for\n", { "$s=p1!38,p2!38,p3!38,p4!38," } },
 	};
 	ExpectWalkAndCompiledAgree("qz-call-locals", cases, kCallees);
 }

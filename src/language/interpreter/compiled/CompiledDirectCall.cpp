@@ -501,6 +501,45 @@ struct CompiledRun::DirectCallSteps {
 	// out; the site's kept frame ioKept armed again under inArm (0: not) when the call ends
 	// cleanly. inKept: the run is the kept frame's, set again here. ioTaken: a state taken from
 	// the method, given back; ioHeld: the code held until the call ends (null: none yet).
+	// EndCalleeLocals on its usual road: a callee not made that kept its locals in frame
+	// records throughout, each record holding nothing, a number or a text, is left as new and
+	// unbound here; the first record of another kind hands the rest (and the table) to
+	// EndCalleeLocals, which skips the slots already unbound. Out of line, with few registers
+	// to save: inline, the call's own frame grows for callees of no local too.
+	[[gnu::noinline]] static void EndLocals(CompiledRun& ioRun, CompiledRun& ioCallee, CompiledRunScratch& ioScratch, bool inMade)
+	{
+		if (inMade || ioScratch.fLocalsInTable) [[unlikely]] {
+			ioRun.EndCalleeLocals(ioCallee, ioScratch, inMade);
+			return;
+		}
+		VQzVariable** const cells = ioCallee.fSlotCells;
+		const std::unique_ptr<VQzVariable>* const record0 = ioScratch.fFrameLocals.data();
+		const size_t recordCount = ioScratch.fFrameLocals.size();
+		for (const uint16_t slot : ioCallee.fMethod.fLocalSlots) {
+			VQzVariable* const bound = cells[slot];
+			if (!bound)
+				continue;
+			if (slot >= recordCount || record0[slot].get() != bound) [[unlikely]]
+				goto rest; // a variable of the table
+			VariableRecord& record = bound->GetRecord();
+			LanguageValue& cell = record.fCell;
+			if (!IsPlainKind(cell.fKind)) {
+				if (cell.fKind != lkUnicodeText) [[unlikely]]
+					goto rest;
+				if (!ioRun.KeepLentReference(cell))
+					ioRun.fOuter->fTextSpares.KeepOrRelease(CellBytes(cell) + kInlineStringOffset);
+			}
+			cells[slot] = nullptr;
+			record.fCounter = 1;
+			record.fFlags = 0;
+			cell.fKind = lkUndefined;
+			cell.fMode = 0;
+		}
+		return;
+	rest:
+		ioRun.EndCalleeLocals(ioCallee, ioScratch, inMade);
+	}
+
 	[[gnu::always_inline]] static bool RunArmedCall(CompiledRun& ioRun, const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
 	{
 		CompiledRunScratch::KeptFrame& keptFrame = ioKept;
@@ -560,7 +599,7 @@ struct CompiledRun::DirectCallSteps {
 		// The run's locals left empty for the next call; a run not made that binds no local did not
 		// touch them.
 		if (wasMade || callee->UsesScope(kLocalScope))
-			ioRun.EndCalleeLocals(*run, *scratch, wasMade);
+			EndLocals(ioRun, *run, *scratch, wasMade);
 		// Only the walk writes the state's result: a run not made left it as it was.
 		if (wasMade)
 			ResetCallCell(state.fResult);
