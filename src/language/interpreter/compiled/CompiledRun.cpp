@@ -1306,12 +1306,12 @@ void CompiledRun::Run()
 	lineMemberCall:
 		if (line.fPushes && run->RunPushLine(line))
 			goto lineDone;
-		run->RunStoreLine(&CompiledRun::CallMemberLine, line);
+		run->RunPendingStoreLine(&CompiledRun::CallMemberLine, line);
 		goto lineDone;
 	lineAssignMember:
 		if (line.fStoresIndexedNumber && run->StoreIndexedNumber(line))
 			goto lineDone;
-		run->RunStoreLine(&CompiledRun::StoreMember, line);
+		run->RunPendingStoreLine(&CompiledRun::StoreMember, line);
 		goto lineDone;
 	lineAssignField:
 		run->RunStoreLine(&CompiledRun::StoreField, line);

@@ -1305,6 +1305,17 @@ private:
 			WalkUnstoredLine();
 		CheckStop();
 	}
+	// As RunStoreLine, but bound only when something reads the line (a member call or a
+	// property store in a callee then makes no frame); bound before the walk takes it.
+	[[gnu::always_inline]] void RunPendingStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
+	{
+		fBindPending = true;
+		if (!(this->*inStore)(inLine)) {
+			EnsureBound();
+			WalkUnstoredLine();
+		}
+		CheckStop();
+	}
 	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
 	// A kAssignPointed line: as RunStoreLine, but a callee not made is bound only for what
