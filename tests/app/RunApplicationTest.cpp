@@ -421,7 +421,11 @@ TEST_F(RunApplicationTest, AnXDisplayThatTakesNoConnectionIsSaidOnceByItsName)
 	QzRun run = Qz(Quote(package.string()), "env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER QZ_DISPLAY=sdl DISPLAY=" + display + " ");
 	EXPECT_EQ(run.fStatus, 0) << run.fErr;
 	EXPECT_EQ(run.fOut, ReadFile(Examples() / "shop" / "expected.txt")) << run.fErr;
-	EXPECT_EQ(run.fErr, "qz: no display (the X display " + display + " takes no connection): the run goes on without one\n");
+	// Said once, and nothing after it but the sanitizers' list of the suppressions they used.
+	const std::string said = "qz: no display (the X display " + display + " takes no connection): the run goes on without one\n";
+	EXPECT_EQ(run.fErr.substr(0, said.size()), said) << run.fErr;
+	const std::string rest = run.fErr.substr(std::min(said.size(), run.fErr.size()));
+	EXPECT_TRUE(rest.empty() || rest.rfind("-----", 0) == 0) << run.fErr;
 }
 
 // The quit runs a 2-second exit method to its end, then kills a worker that never ends: the
