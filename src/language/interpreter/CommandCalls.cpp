@@ -1358,6 +1358,23 @@ bool MatchMemberValues(VQzMemberFunction& inFunction, LanguageValue* ioArguments
 	return true;
 }
 
+// The member's values matched and passed as literals, its result emptied and the block laid
+// out on inFrame; false, as MatchMemberValues leaves them, where the walk must call it.
+bool StartMemberCall(VQzMemberFunction& inFunction, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, uint64_t* ioMatched, LanguageValue** outPointers, LanguageValue& outResult,
+	calcblock* inFrame, CommandCallBlock& outBlock)
+{
+	if (!MatchMemberValues(inFunction, ioArguments, inCount, inUnicode, ioMatched))
+		return false;
+	PassArgumentsAsLiterals(ioArguments, inCount, outPointers);
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	outBlock.result = &outResult;
+	outBlock.frame = inFrame;
+	outBlock.params = inCount > 0 ? outPointers : nullptr;
+	outBlock.count = inCount;
+	return true;
+}
+
 } // namespace
 
 bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
@@ -1366,17 +1383,10 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
 		return false;
-	if (!MatchMemberValues(inFunction, ioArguments, inCount, IsUnicodeContext(context), ioMatched))
-		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
-	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
-	if (outResult.fKind != lkUndefined)
-		ClearLanguageValue(outResult);
 	CommandCallBlock block;
-	block.result = &outResult;
-	block.frame = ioRun.fFrame;
-	block.params = inCount > 0 ? pointers : nullptr;
-	block.count = inCount;
+	if (!StartMemberCall(inFunction, ioArguments, inCount, IsUnicodeContext(context), ioMatched, pointers, outResult, ioRun.fFrame, block))
+		return false;
 	// The line is the frame's current one while the member runs, as when the walk calls it.
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	int16_t code = 0;
@@ -1409,17 +1419,10 @@ bool CallMemberWithValuesOnFrame(VQzMemberFunction& inFunction, VJSONArray* inRe
 {
 	if (!inContext || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || !inFunction.GetBody())
 		return false;
-	if (!MatchMemberValues(inFunction, ioArguments, inCount, IsUnicodeContext(inContext), ioMatched))
-		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
-	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
-	if (outResult.fKind != lkUndefined)
-		ClearLanguageValue(outResult);
 	CommandCallBlock block;
-	block.result = &outResult;
-	block.frame = &inFrame;
-	block.params = inCount > 0 ? pointers : nullptr;
-	block.count = inCount;
+	if (!StartMemberCall(inFunction, ioArguments, inCount, IsUnicodeContext(inContext), ioMatched, pointers, outResult, &inFrame, block))
+		return false;
 	block.commandNumber = -1;
 	// The line is the frame's current one while the member runs: what it raises names it.
 	MemHandle previous = inFrame.SwapCurrentTokens(inTokens);
