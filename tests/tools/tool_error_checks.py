@@ -57,6 +57,12 @@ def main():
                 ["the archive folder " + path("missing/dir") + " does not exist"]),
             ("compact of a missing structure", [QZAPP, "compact", path("None.QzB")], 1, ["None.QzB does not exist"]),
             ("compact without its data file", [QZAPP, "compact", path("Alone.QzB")], 1, ["the data file " + path("Alone.QzD") + " does not exist"]),
+            ("verify-data of a missing structure", [QZAPP, "verify-data", path("None.QzB")], 1, ["None.QzB does not exist"]),
+            ("verify-data without its data file", [QZAPP, "verify-data", path("Alone.QzB")], 1, ["the data file " + path("Alone.QzD") + " does not exist"]),
+            ("verify-data of a missing data file named", [QZAPP, "verify-data", path("App.QzB"), path("Other.QzD")], 1,
+                ["the data file " + path("Other.QzD") + " does not exist"]),
+            ("verify-data of files that are no data file", [QZAPP, "verify-data", path("App.QzB")], 1,
+                ["the verification failed (error 1503); its log: " + path("Logs/App_Verify_Log.xml")]),
             ("res put of a type of three characters", [QZAPP, "res", "put", res, "PIC", "128", path("notes.txt")], 2, ["the type 'PIC' is not four characters"]),
             ("res put of an ID past 16 bits", [QZAPP, "res", "put", res, "TEXT", "40000", path("notes.txt")], 2,
                 ["the ID '40000' is not a whole number from -32768 to 32767"]),
@@ -73,6 +79,9 @@ def main():
         code, out, _ = run(QZAPP, "compact", path("App.QzB"), "--archive", path("missing/dir"))
         if '"result":650' not in out:
             failures.append(f"compact's JSON changed: {out!r}")
+        code, out, _ = run(QZAPP, "verify-data", path("None.QzB"))
+        if '"result":1500' not in out or '"sound":false' not in out:
+            failures.append(f"verify-data's JSON changed: {out!r}")
         code, out, _ = run(QZLANG, "tips", path("one.qz"), "2", "3")
         if code != 0:
             failures.append(f"tips on the last line: status {code}")
