@@ -1,7 +1,5 @@
 #include "importexport/engine/IE_Records.h"
 
-#include "importexport/engine/IE.h"
-
 #include "database/access/StructureAccess.h"
 #include "database/access/StructureDescriptions.h"
 #include "database/application/VQzDatabase.h"
@@ -13,6 +11,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "importexport/engine/IE.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "platform/base/VErrorContext.h"
