@@ -14,7 +14,8 @@
 # way), but for the sanitizer build's library, compiled file by file so that neither way of
 # building breaks unseen; QZ_UNITY=0 compiles file by file instead (an edit costs much less
 # that way), the sanitizer build's library then in batches. QZ_WERROR=1 makes warnings errors;
-# QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`.
+# QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`. A folder configured already (by hand
+# too) keeps the options of these the environment leaves unset.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -74,30 +75,59 @@ bench_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Options every build takes from the environment.
+# Options every build takes from the environment. One the environment leaves unset is a
+# default, written "?-DNAME=VALUE": a folder configured already keeps its own value of it.
 common_options() {
-  local o=()
-  [ "${QZ_WERROR:-0}" = 1 ] && o+=(-DQZ_WERROR=ON) || o+=(-DQZ_WERROR=OFF)
-  [ "${QZ_UNITY:-1}" = 1 ] && o+=(-DQZ_UNITY=ON) || o+=(-DQZ_UNITY=OFF)
-  printf '%s\n' "${o[@]}"
+  local mark="?"
+  [ -z "${QZ_WERROR+set}" ] || mark=""
+  [ "${QZ_WERROR:-0}" = 1 ] && echo "${mark}-DQZ_WERROR=ON" || echo "${mark}-DQZ_WERROR=OFF"
+  mark="?"
+  [ -z "${QZ_UNITY+set}" ] || mark=""
+  [ "${QZ_UNITY:-1}" = 1 ] && echo "${mark}-DQZ_UNITY=ON" || echo "${mark}-DQZ_UNITY=OFF"
 }
 
-configure() { # dir, extra cmake args...
+# ON or OFF for CMake's ways of saying true and false; any other value as it is.
+cmake_bool() {
+  case "${1^^}" in
+    ON|TRUE|YES|Y|1) echo ON ;;
+    OFF|FALSE|NO|N|0|"") echo OFF ;;
+    *) echo "$1" ;;
+  esac
+}
+
+configure() { # dir, cmake args -DNAME=VALUE (or ?-DNAME=VALUE, a default)...
   local dir="$1"; shift
   local args=("$@")
   mapfile -t -O ${#args[@]} args < <(common_options)
-  # Configures again only when the options differ from those the folder was made with.
-  local stamp="$dir/.qz-configure-args"
-  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${args[*]}" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]}"
-    printf '%s' "${args[*]}" > "$stamp"
+  if [ ! -f "$dir/build.ninja" ] || [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]#\?}"
+    return
   fi
+  # A folder made already, by this script or by hand, keeps its options but those asked for
+  # here that it does not have: it is configured again with these only, and says so.
+  local changes=() said=() arg name value have
+  for arg in "${args[@]}"; do
+    [ "${arg#\?}" = "$arg" ] || continue
+    name="${arg#-D}"; value="${name#*=}"; name="${name%%=*}"
+    have="$(sed -n "s/^$name:[A-Z]*=//p" "$dir/CMakeCache.txt" | head -n 1)"
+    if [ "$(cmake_bool "$have")" != "$(cmake_bool "$value")" ]; then
+      changes+=("$arg")
+      said+=("$name=$value (it had ${have:-none})")
+    fi
+  done
+  [ ${#changes[@]} -gt 0 ] || return 0
+  local text
+  text="$(printf '%s, ' "${said[@]}")"
+  echo "build.sh: configuring $dir again, with ${text%, }" >&2
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${changes[@]}"
 }
 
 # UNIT_TESTS=OFF leaves the GoogleTest programs out of the normal build (`test` runs them under
 # the sanitizers only).
 build() {
-  configure "$BUILD_DIR" "-DQZ_UNIT_TESTS=${UNIT_TESTS:-ON}"
+  local tests="?-DQZ_UNIT_TESTS=ON"
+  [ -z "${UNIT_TESTS+set}" ] || tests="-DQZ_UNIT_TESTS=$UNIT_TESTS"
+  configure "$BUILD_DIR" "$tests"
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
@@ -108,8 +138,10 @@ build() {
 build_asan() {
   local library_unity=OFF
   [ "${QZ_UNITY:-1}" = 1 ] || library_unity=ON
+  local mark="?"
+  [ -z "${QZ_UNITY+set}" ] || mark=""
   CC=clang-16 CXX=clang++-16 configure "$ASAN_BUILD_DIR" -DQZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQZ_LIBRARY_UNITY=$library_unity
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" "${mark}-DQZ_LIBRARY_UNITY=$library_unity"
   cmake --build "$ASAN_BUILD_DIR" -j "$JOBS"
 }
 

@@ -486,6 +486,33 @@ TEST_F(ImportExportCommands, TheToolExportsTheTableAndTakesBackTheSettingsItPrin
 	EXPECT_TRUE(qztest::ReadFile(second) == text) << "the second export differs from the first";
 }
 
+// Without settings that map them, a file's columns go to the table's fields in field order,
+// the auto-sequenced unique ID first: a first column of names gives the ID 0 (the text's
+// number), and the next record, refused for that value, is named with its field and value on
+// stderr; the record saved before stays. Settings whose fields leave the ID out leave it to
+// its sequence.
+TEST_F(ImportExportCommands, TheToolsImportSaysWhichValueAUniqueFieldRefused)
+{
+	ASSERT_TRUE(sShop->Run("Export_empty").fErrors.empty()); // empties the table
+	const fs::path file = sShop->GetFolder() / "people.txt";
+	qztest::WriteFile(file, "Zed\tzed@x.org\nAmy\tamy@x.org\n");
+	const std::string tool = std::string(QZ_QZAPP_PATH) + " ie import " + Quote(sShop->GetStructure()) + " " + Quote(file.string());
+	qztest::CommandResult refused = qztest::RunCommand(tool + " 2>&1");
+	EXPECT_EQ(refused.fStatus >> 8, 1) << refused.fOutput;
+	EXPECT_NE(refused.fOutput.find("the import failed (error 255): record 2 of the file gives [Customers]ID the value 0, which another record has: the field is unique"),
+		std::string::npos)
+		<< refused.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f1, f2, coalesce(f3, '(null)') FROM t1;"), "0|zed@x.org|(null)\n");
+
+	ASSERT_TRUE(sShop->Run("Export_empty").fErrors.empty());
+	const fs::path settings = sShop->GetFolder() / "people.settings";
+	qztest::WriteFile(settings, "<settings-import-export table_no=\"1\"><field table_no=\"1\" field_no=\"2\"/><field table_no=\"1\" field_no=\"3\"/></settings-import-export>");
+	qztest::CommandResult mapped = qztest::RunCommand(tool + " --settings " + Quote(settings.string()) + " 2>&1");
+	EXPECT_EQ(mapped.fStatus, 0) << mapped.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f2, f3 FROM t1 ORDER BY f1;"), "Zed|zed@x.org\nAmy|amy@x.org\n");
+	EXPECT_EQ(sShop->SQL("SELECT count(DISTINCT f1) FROM t1 WHERE f1 > 0;"), "2\n");
+}
+
 // An empty value of the file is its field's empty value, as a record saved with an empty text
 // holds it: a query for the empty text finds it; a number is 0 and a boolean false.
 TEST_F(ImportExportCommands, AnEmptyValueImportsAsTheEmptyValueOfItsField)

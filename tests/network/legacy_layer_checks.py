@@ -4,7 +4,8 @@
 qzserver serves the shop example with the setting on: it listens over the older transport
 (12-byte frame headers inside one TLS connection per client), and a plain TLS client that
 speaks the default layer's handshake gets no base info. `qzapp connect --legacy` logs in,
-asks request 52, is refused a wrong password and another pinned certificate; `qzapp connect`
+asks request 52, is refused a wrong password and another pinned certificate (its cause said,
+as without a pin or CA); `qzapp connect`
 of the default layer fails without hanging. While bob's request waits on the server for a
 semaphore ann holds, ann's requests are answered, and bob's ends holding it once ann clears it.
 A headless `qz ann.QzLink` opens the application
@@ -144,7 +145,10 @@ with tempfile.TemporaryDirectory(prefix="legacy-layer-checks-") as folder:
 		wrong = run_tool([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["bob"], "--pin", pin, "--legacy"])
 		check(wrong.returncode == 1 and "-9978" in wrong.stdout, f"a wrong password refused: {wrong.stdout}")
 		other = run_tool([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"], "--pin", "a" * 64, "--legacy"])
-		check(other.returncode == 1, f"another certificate refused: {other.stdout}")
+		check(other.returncode == 1 and json.loads(other.stdout or "{}").get("error") == -10002, f"another certificate refused: {other.stdout}")
+		check("the server's certificate does not match the --pin given (error -10002)" in other.stderr, f"the refusal's cause said: {other.stderr!r}")
+		unpinned = run_tool([QZAPP, "connect", address, "--user", "ann", "--password-file", passwords["ann"], "--legacy"])
+		check(unpinned.returncode == 1 and "no --pin or --ca was given" in unpinned.stderr, f"a certificate without a pin or CA refused, the cause said: {unpinned.stdout} {unpinned.stderr!r}")
 
 		# A request that waits on the server holds only its own session.
 		ann = Controlled(base + ["--legacy"])

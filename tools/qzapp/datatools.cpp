@@ -1,7 +1,8 @@
 // qzapp verify-data APP.QzB [DATA] [--objects N] [--options N]: the verification of the data
 // file (DATA, else the ".QzD" beside the structure) table by table and index by index; prints
 // the result and the log's path as JSON ({"result": error number, "log": path}); exit 0 when
-// the file is sound, 1 otherwise.
+// the file is sound, 1 otherwise (and why on standard error: the file missing, the error, or the
+// damage found, with the log).
 // qzapp compact APP.QzB [DATA] [--archive DIR] [--options N]: the compaction (0x200 in the
 // options: the repair) into a new file that takes the old one's place, the old file going to a
 // dated folder in DIR (else beside the structure); prints the result, the data file, the
@@ -56,24 +57,48 @@ bool ParseDataToolsArguments(const std::vector<std::string>& inArgs, bool inWith
 	return true;
 }
 
+// The structure or data file a run misses ("" when both are there); a bare data file name is
+// looked for beside the structure, and an empty one is not looked for.
+std::string MissingFileText(const std::string& inStructure, const std::string& inData)
+{
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(inStructure, ec))
+		return inStructure + " does not exist";
+	if (inData.empty())
+		return std::string();
+	std::filesystem::path data(inData);
+	if (!data.has_parent_path())
+		data = std::filesystem::path(inStructure).parent_path() / data;
+	if (!std::filesystem::is_regular_file(data, ec))
+		return "the data file " + data.string() + " does not exist";
+	return std::string();
+}
+
 // Why a compaction did not run or failed: the file or folder it misses, else its error.
 std::string CompactFailureText(const DataToolsArguments& inArgs, const DataFileCompactRequest& inRequest, VError inErr)
 {
 	if (inErr == VE_FILE_NOT_FOUND) {
-		std::error_code ec;
-		if (!std::filesystem::is_regular_file(inArgs.fStructure, ec))
-			return inArgs.fStructure + " does not exist";
-		// A bare data file name is looked for beside the structure.
-		std::filesystem::path data(inRequest.fDataPath);
-		if (!data.has_parent_path())
-			data = std::filesystem::path(inArgs.fStructure).parent_path() / data;
-		return "the data file " + data.string() + " does not exist";
+		if (std::string missing = MissingFileText(inArgs.fStructure, inRequest.fDataPath); !missing.empty())
+			return missing;
 	}
 	if (inErr == VE_FOLDER_NOT_FOUND)
 		return "the archive folder " + (inArgs.fArchive.empty() ? std::filesystem::path(inArgs.fStructure).parent_path().string() : inArgs.fArchive) + " does not exist";
 	std::string text = "the compaction failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inErr)) + ")";
 	if (!inRequest.fLogPath.empty())
 		text += "; its log: " + inRequest.fLogPath;
+	return text;
+}
+
+// Why a verification did not pass: the file it misses, the error that stopped it, or the
+// damage it found, with the log that tells more.
+std::string VerifyFailureText(const DataToolsArguments& inArgs, const std::string& inData, VError inErr, const std::string& inLog)
+{
+	std::string text = MissingFileText(inArgs.fStructure, inData);
+	if (!text.empty())
+		return text;
+	text = inErr != VE_OK ? "the verification failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(inErr)) + ")" : "the verification found damage";
+	if (!inLog.empty())
+		text += "; its log: " + inLog;
 	return text;
 }
 
@@ -86,7 +111,8 @@ int CommandVerifyData(const std::vector<std::string>& inArgs)
 		std::cerr << "usage: qzapp verify-data APP.QzB [DATA] [--objects N] [--options N]\n";
 		return 2;
 	}
-	VerifyDataTools tool(args.fStructure, (args.fOptions & 0x2000) != 0 ? std::string() : args.fData);
+	const std::string data = (args.fOptions & 0x2000) != 0 ? std::string() : args.fData;
+	VerifyDataTools tool(args.fStructure, data);
 	tool.SetObjects(args.fObjects);
 	tool.SetStructureOption((args.fOptions & 0x2000) != 0);
 	tool.SetWriteLog((args.fOptions & 0x4000) == 0);
@@ -98,6 +124,8 @@ int CommandVerifyData(const std::vector<std::string>& inArgs)
 	const bool sound = err == VE_OK && tool.GetFeedback() && !tool.HasSeenErrors();
 	nlohmann::json out = { { "result", NATIVE_ERRCODE_FROM_VERROR(err) }, { "sound", sound }, { "log", log } };
 	std::cout << out.dump() << "\n";
+	if (!sound)
+		std::cerr << "qzapp: " << VerifyFailureText(args, data, err, (args.fOptions & 0x4000) == 0 ? log : std::string()) << "\n";
 	return sound ? 0 : 1;
 }
 

@@ -4,9 +4,11 @@
 // qzapp ie export APP.QzB TABLE OUT [--settings S.xml] and qzapp ie import APP.QzB IN
 // [--settings S.xml]: the runs without dialog in the application's first process (TABLE a
 // number or a name; an export whose settings do not limit it to the selection takes all the
-// table's records; an import whose settings name no table goes to table 1), then the settings
-// used as XML, which --settings takes back. Exit status: 0 done, 1 the run failed (its error
-// on standard error), 2 a wrong command line.
+// table's records; an import whose settings name no table goes to table 1, and whose settings
+// map no column (no "field" element) takes the columns into the table's fields in field order,
+// an auto-sequenced ID among them), then the settings used as XML, which --settings takes
+// back. Exit status: 0 done, 1 the run failed (its error, and what it was doing, on standard
+// error), 2 a wrong command line.
 
 #include "QzAppBuild.h"
 
@@ -14,6 +16,8 @@
 #include "importexport/editor/ImportExportRuns.h"
 #include "importexport/engine/IE_Records.h"
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VErrorBase.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
@@ -109,8 +113,14 @@ int Run(const RunRequest& inRequest)
 		VRefPtr<VFile> file(new VFile(qzapp::Text(inRequest.fFile)), false);
 		VString path;
 		bool ok = inRequest.fExport ? ExportToFile(context, file.Get(), table, settings.Get(), false, path) : ImportFromFile(context, file.Get(), settings.Get(), false, path);
-		if (int16_t error = qzapp::RaisedLanguageError(context); error != 0 || !ok)
-			return qzapp::Fail(inRequest.fFile + ": the " + (inRequest.fExport ? "export" : "import") + " failed" + (error != 0 ? " (error " + std::to_string(error) + ")" : std::string()));
+		if (int16_t error = qzapp::RaisedLanguageError(context); error != 0 || !ok) {
+			// What the run was doing when it failed, as the run's error tells it.
+			VString what;
+			if (VErrorBase* last = VTask::GetCurrent()->GetErrorContext()->GetContext()->GetLast())
+				last->GetActionDescription(what);
+			return qzapp::Fail(inRequest.fFile + ": the " + (inRequest.fExport ? "export" : "import") + " failed" + (error != 0 ? " (error " + std::to_string(error) + ")" : std::string())
+				+ (what.IsEmpty() ? std::string() : ": " + what.ToUTF8()));
+		}
 		VString xml;
 		settings->DumpXML(xml, VString(kIESettingsRoot), true);
 		std::cout << "file: " << path.ToUTF8() << "\n" << xml.ToUTF8() << "\n";

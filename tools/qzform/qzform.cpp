@@ -20,7 +20,8 @@
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
 //   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
 //   qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]   a script of clicks, keys and text played
-//                                           on the running form (run.cpp lists the steps)
+//                                           on the running form of variables (run.cpp lists the
+//                                           steps; a form of fields wants --app)
 //   qzform run --app APP.QzB --table T [--add|--modify|--dialog] [--geometry] FORM SCRIPT...   the same as
 //                                           record input (or a dialog) in the application, a run
 //                                           for each script, one after the other; with

@@ -5,7 +5,8 @@
 // A value given as {"array": KIND, "values": [...]} (or as a bare array) is written as a
 // language array of that kind (text, long, real, boolean, date, picture, object).
 // The form's running objects in a headless window of the window server, in a language context
-// of a bare database (objects bound to variables read and write process variables). "render"
+// of a bare database (objects bound to variables read and write process variables; "run" and
+// "show" refuse a form bound to fields, which runs in its application, with --app). "render"
 // draws the page (after the values are written) into a PNG, and with --calls prints its draw
 // calls as JSON lines. "run" plays the script, a JSON array of steps:
 //   {"click": "NAME"} or {"click": [X, Y]}     a click at the object's centre or a form point
@@ -255,6 +256,33 @@ json ReadJSONFile(const std::string& inPath, bool inScript = false)
 	if (value.is_discarded())
 		throw UsageError(inPath + " is not JSON");
 	return value;
+}
+
+// A form whose objects show fields ("[Table]Field") runs in its application only: a bare
+// database has no table, an entry in such an object cannot store what was typed and keeps
+// the focus, and nothing after it answers. The run is refused before it starts.
+void RefuseFieldsWithoutApplication(const std::string& inPath)
+{
+	const json form = ReadJSONFile(inPath);
+	std::string bound;
+	size_t count = 0;
+	for (const json& page : form.value("pages", json::array())) {
+		if (!page.is_object() || !page.contains("objects") || !page["objects"].is_object())
+			continue;
+		for (const auto& [name, object] : page["objects"].items()) {
+			const std::string source = object.is_object() ? object.value("dataSource", std::string()) : std::string();
+			const size_t start = source.find_first_not_of(" \t");
+			if (start == std::string::npos || source[start] != '[')
+				continue;
+			if (count++ < 3)
+				bound += (bound.empty() ? "" : ", ") + name + " (" + source.substr(start) + ")";
+		}
+	}
+	if (count == 0)
+		return;
+	if (count > 3)
+		bound += " and " + std::to_string(count - 3) + " more";
+	throw UsageError(inPath + " shows fields: " + bound + "; a form of fields runs in its application only: qzform run --app APP.QzB --table T (--add, --modify or --dialog) FORM SCRIPT");
 }
 
 std::string EventName(int32_t inEvent)
@@ -1077,6 +1105,7 @@ int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, 
 int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream)
 {
 	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
+	RefuseFieldsWithoutApplication(inForm);
 	RunScope scope;
 	if (!scope.fStarted) {
 		std::fprintf(stderr, "qzform: cannot start the language\n");
@@ -1154,6 +1183,7 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
 	if (!script.is_array())
 		throw UsageError("the script is a JSON array of steps");
+	RefuseFieldsWithoutApplication(inForm);
 	RunScope scope;
 	if (!scope.fStarted) {
 		std::fprintf(stderr, "qzform: cannot start the language\n");

@@ -11,6 +11,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "importexport/engine/IE.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "platform/base/VErrorContext.h"
@@ -24,6 +25,7 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzErrors.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
@@ -319,6 +321,7 @@ bool IE_TableRecords::WriteBlock(IE_FieldList& ioItems, sLONG inCount)
 	for (sLONG r = 0; r < inCount; ++r)
 		if (!WriteImportRecord(ioItems, size_t(r)))
 			return false;
+	fRowsBefore += inCount;
 	return true;
 }
 
@@ -338,7 +341,7 @@ bool IE_TableRecords::WriteImportRecord(IE_FieldList& ioItems, size_t inRow)
 			return false;
 		}
 		WriteItems(*record, ioItems, inRow);
-		return SaveImportedRecord(*record, existing >= 0);
+		return SaveImportedRecord(*record, existing >= 0, ioItems, inRow);
 	}
 	ErrorOr<VRefPtr<CDBQzRecord>> made = existing >= 0 ? fEngineTable->LoadRecord(fEngineContext, existing, true) : fEngineTable->NewRecord(fEngineContext);
 	VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
@@ -349,10 +352,10 @@ bool IE_TableRecords::WriteImportRecord(IE_FieldList& ioItems, size_t inRow)
 		return false;
 	}
 	WriteItems(*record, ioItems, inRow);
-	return SaveImportedRecord(*record, existing >= 0);
+	return SaveImportedRecord(*record, existing >= 0, ioItems, inRow);
 }
 
-bool IE_TableRecords::SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated)
+bool IE_TableRecords::SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated, const IE_FieldList& inItems, size_t inRow)
 {
 	if (fForm) {
 		VDBTableContext* table = GetTableContext();
@@ -366,12 +369,45 @@ bool IE_TableRecords::SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated)
 		return true;
 	}
 	if (VError err = ioRecord.Save(); err != VE_OK) {
-		vThrowError(err);
+		ReportRefusedSave(ioRecord, err, inItems, inRow);
 		fFailed = true;
 		return false;
 	}
 	NoteImported(ioRecord.GetRecordNumber(), inUpdated);
 	return true;
+}
+
+void IE_TableRecords::ReportRefusedSave(CDBQzRecord& inRecord, VError inError, const IE_FieldList& inItems, size_t inRow)
+{
+	if (inError != VE_DBQZ_DUPLICATE_KEY) {
+		vThrowError(inError);
+		return;
+	}
+	for (const auto& item : inItems) {
+		const IE_Item& mapping = item->GetItem();
+		if (!mapping.IsField() || mapping.GetTableNumber() != fEngineTable->GetNumber())
+			continue;
+		VRefPtr<CDBQzField> field(fEngineTable->RetainField(mapping.GetField()), false);
+		if (!field || !field->IsUnique())
+			continue;
+		ErrorOr<VValueSingle*> value = inRecord.GetFieldValue(mapping.GetField());
+		if (!value || !value.GetValue() || value.GetValue()->IsNull())
+			continue;
+		VRefPtr<CDBQzQuery> query(new CDBQzQuery(fEngineTable), false);
+		VError err = query->AddCriterion(field.Get(), DBQ_EQUAL, *value.GetValue());
+		VRefPtr<CDBQzSelection> found(err == VE_OK ? query->Execute(fEngineContext, &err) : nullptr, false);
+		const sLONG own = inRecord.IsNew() ? -1 : inRecord.GetRecordNumber();
+		if (!found || std::none_of(found->GetRecordNumbers().begin(), found->GetRecordNumbers().end(), [own](sLONG inNumber) { return inNumber != own; }))
+			continue;
+		VString reference, text;
+		GetFieldReferenceText(fTable, mapping.GetField(), reference);
+		value.GetValue()->GetString(text);
+		const std::string message = "record " + std::to_string(fRowsBefore + sLONG(inRow) + 1) + " of the file gives " + reference.ToUTF8() + " the value " + text.ToUTF8()
+			+ ", which another record has: the field is unique";
+		(void)ReportIEError(fContext, 0, inError, VString(message.c_str()));
+		return;
+	}
+	vThrowError(inError);
 }
 
 bool IE_TableRecords::ShouldStop()

@@ -96,7 +96,11 @@ private:
 	// the form as the table's current record, its form event run first; false on a failure
 	// (reported).
 	bool WriteImportRecord(IE_FieldList& ioItems, size_t inRow);
-	bool SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated);
+	bool SaveImportedRecord(CDBQzRecord& ioRecord, bool inUpdated, const IE_FieldList& inItems, size_t inRow);
+	// A record the engine refused for a value of a unique field another record holds: the
+	// file's record, the field and the value said (the items' unique fields looked up for the
+	// one that repeats), else the engine's error as it is.
+	void ReportRefusedSave(CDBQzRecord& inRecord, ulmo::VError inError, const IE_FieldList& inItems, size_t inRow);
 
 	VDBLanguageContext* fContext;
 	VDBQzTableProxy* fTable;
@@ -111,6 +115,8 @@ private:
 	ulmo::sWORD fKeyField = 0;
 	size_t fKeyItem = 0;
 	VFormContext* fForm = nullptr;
+	// The file's records the blocks before the current one held.
+	ulmo::sLONG fRowsBefore = 0;
 };
 
 // The field objects and process-variable objects of the first page of a loaded form, in the

@@ -1156,9 +1156,11 @@ void SetLogCallback(bool inOn)
 	ExecuteLocked(events);
 }
 
-int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& inTrust, VQzConnection** outConnection)
+int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& inTrust, VQzConnection** outConnection, bool* outCertificateRefused)
 {
 	*outConnection = nullptr;
+	if (outCertificateRefused)
+		*outCertificateRefused = false;
 	std::string text = inAddressText;
 	if (!text.empty() && text.front() == '^')
 		text.erase(0, 1);
@@ -1179,6 +1181,7 @@ int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& 
 	CommPB open;
 	open.selector = oldtransport::kCommOpen;
 	open.address = address.get();
+	const uint32_t refusedBefore = oldtransport::CountRefusedServerCertificates();
 	{
 		LayerLock lock;
 		Legacy().fSecurity.SetTrust(inTrust);
@@ -1187,6 +1190,8 @@ int16_t OpenLegacyConnection(const std::string& inAddressText, const VTLSTrust& 
 	WakeTransportThread();
 	int32_t result = WaitForCommand(open, GetConnectionTimeoutMs());
 	if (result != 0 || !open.session) {
+		if (outCertificateRefused)
+			*outCertificateRefused = oldtransport::CountRefusedServerCertificates() != refusedBefore;
 		if (open.session) {
 			CommPB close;
 			close.selector = oldtransport::kCommClose;

@@ -119,8 +119,9 @@ ulmo::VServiceSlot<ICriticalError>& CriticalErrorSlot();
 // A new session to the server the text names ("^" marks a secure one: sessions are always
 // TLS here), over the process's one older-transport connection to that server, which the
 // first session opens: the server is checked against inTrust. One reference, or null with
-// the error.
-int16_t OpenLegacyConnection(const std::string& inAddressText, const ulmo::VTLSTrust& inTrust, VQzConnection** outConnection);
+// the error (outCertificateRefused, when given, says whether the server's certificate was
+// what failed).
+int16_t OpenLegacyConnection(const std::string& inAddressText, const ulmo::VTLSTrust& inTrust, VQzConnection** outConnection, bool* outCertificateRefused = nullptr);
 void CloseConnection(VQzConnection* inConnection);
 int16_t AbortConnection(VQzConnection* inConnection);
 

@@ -12,6 +12,7 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
+#include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/negotiate/VNegotiate.h"
@@ -100,11 +101,15 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 		const bool reporting = StartNetwork() && LegacyQueryFlag();
 		SetLogCallback(false);
 		VQzConnection* connection = nullptr;
-		int16_t opened = OpenLegacyConnection(inAddress, trust, &connection);
+		bool refused = false;
+		int16_t opened = OpenLegacyConnection(inAddress, trust, &connection, &refused);
 		if (reporting)
 			SetLogCallback(true);
-		if (opened != 0)
+		if (opened != 0) {
+			if (refused)
+				sLastHandshakeError = VE_SRVR_PEER_NOT_TRUSTED;
 			return opened;
+		}
 		if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
 			CloseConnection(connection);
 			sLastHandshakeError = error;

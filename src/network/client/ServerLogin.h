@@ -36,7 +36,7 @@ int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust
 // The handshake's own error behind the last OpenServerConnection of this thread that failed in
 // it (VE_OK after one that did not reach it or succeeded): VE_SRVR_PEER_NOT_TRUSTED when the
 // server's certificate did not match the trust, which the network error (kNetErrorFailed)
-// does not tell apart.
+// does not tell apart; over the older transport, that error or VE_OK.
 ulmo::VError LastHandshakeError();
 
 // A new connection that resumes the postponed connection of the UUIDs on the server, with the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <poll.h>
@@ -17,6 +18,8 @@
 namespace oldtransport {
 
 namespace {
+
+std::atomic<uint32_t> sRefusedServerCertificates{ 0 };
 
 std::string NormalizedPin(const std::string& inPin)
 {
@@ -92,6 +95,7 @@ int TlsSocket::Handshake()
 	int result = fServer ? SSL_accept(fSSL) : SSL_connect(fSSL);
 	if (result == 1) {
 		if (!fServer && !fPin.empty() && PeerCertificateSHA256(fSSL) != fPin) {
+			sRefusedServerCertificates.fetch_add(1);
 			fLastError = ECONNREFUSED;
 			return -1;
 		}
@@ -101,6 +105,8 @@ int TlsSocket::Handshake()
 	}
 	if (Fail(result) == -1 && fLastError == EWOULDBLOCK)
 		return 0;
+	if (!fServer && fPin.empty() && SSL_get_verify_result(fSSL) != X509_V_OK)
+		sRefusedServerCertificates.fetch_add(1);
 	if (fLastError == 0)
 		fLastError = ECONNRESET;
 	return -1;
@@ -160,6 +166,11 @@ int TlsSocket::Wait(int inKind) const
 																	: POLLERR),
 		0 };
 	return ::poll(&entry, 1, 0) > 0 ? 1 : 0;
+}
+
+uint32_t CountRefusedServerCertificates()
+{
+	return sRefusedServerCertificates.load();
 }
 
 Security::Security() = default;

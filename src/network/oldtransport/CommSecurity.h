@@ -55,6 +55,11 @@ private:
 	bool fEndedUnclosed = false;
 };
 
+// How many clients' handshakes refused the server's certificate (its pin not the one given,
+// or its chain not trusted) since the process started: the transport's opening tells only
+// that it failed.
+uint32_t CountRefusedServerCertificates();
+
 class Security {
 public:
 	Security();
