@@ -12,6 +12,11 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VUUID.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 using namespace ulmo;
 using namespace monitor_test;
 
@@ -129,6 +134,68 @@ TEST_F(ServerMonitor, TheCompactionBoundFollowsWhatEveryClientReceived)
 		fMonitor->RequestRefresh(false);
 		RunMonitorStep();
 		EXPECT_EQ(Data().GetRemovedKeys(id).empty(), test.fForgotten);
+	}
+}
+
+// A client's poll that comes while the monitor owes a gathering (the client registered with a
+// monitor that did not run, or watches a list nobody watched) is answered once the monitor's
+// next step has gathered, not with the values of before; a stop ends the wait without a step.
+TEST_F(ServerMonitor, APollWaitsForTheGatheringItIsOwed)
+{
+	struct Case {
+		const char* fName;
+		bool fStop;
+		std::function<void()> fOwe;
+	};
+	const Case cases[] = {
+		{ "a client registers with the monitor just started", false, [this] { fMonitor->AddClient(fAdmin); } },
+		{ "a client comes back to the monitor stopped since", false, [this] {
+			 fMonitor->AddClient(fAdmin);
+			 RunMonitorStep();
+			 fMonitor->RemoveClient(fAdmin);
+			 fMonitor->AddClient(fAdmin);
+		 } },
+		{ "a list nobody watched", false, [this] {
+			 fMonitor->AddClient(fAdmin);
+			 RunMonitorStep();
+			 fMonitor->StartWatching(fAdmin, VQzMonitor::kWatchProcesses);
+		 } },
+		{ "the monitor stops meanwhile", true, [this] { fMonitor->AddClient(fAdmin); } },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.fName);
+		TearDown();
+		SetUp();
+		test.fOwe();
+		const uLONG8 updates = fMonitor->GetUpdateCount();
+		std::atomic<bool> asking{ false };
+		std::atomic<bool> answered{ false };
+		sLONG8 version = -1;
+		// As a client's server task asks it.
+		std::thread client([&] {
+			asking = true;
+			version = StatusOf(AskUpdate(0, fAdminAsks));
+			answered = true;
+		});
+		while (!asking.load())
+			std::this_thread::yield();
+		VTask::Sleep(50);
+		EXPECT_FALSE(answered.load()) << "answered before the monitor's step";
+		const auto before = std::chrono::steady_clock::now();
+		if (test.fStop)
+			fMonitor->RequestStop();
+		else
+			RunMonitorStep();
+		client.join();
+		if (test.fStop) {
+			// Well below the wait's own bound.
+			EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+			EXPECT_EQ(fMonitor->GetUpdateCount(), updates);
+		} else {
+			EXPECT_EQ(fMonitor->GetUpdateCount(), updates + 1);
+			EXPECT_GT(version, 0);
+			EXPECT_EQ(version, Data().GetVersion());
+		}
 	}
 }
 

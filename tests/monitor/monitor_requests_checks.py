@@ -2,7 +2,9 @@
 """The administration monitor's requests checked from outside, as a client sends them.
 
 qzserver serves the shop example; qzapp connect logs in as the designer (an administrator)
-or as a user who is not one and sends the update request (84) and the monitor request (85):
+or as a user who is not one and sends the update request (84) and the monitor request (85);
+a `qzapp monitor` that polls as soon as the server listens finds the measured values and lists in
+its first poll;
 the administrator's first update is a full snapshot holding the machine values and the
 server's update interval is told; the other user gets the 8-byte no-update mark and, for action 32 (kill a process) or a registration, the status -9991 and nothing more;
 `qzapp monitor --polls 4` mirrors the server: the version grows from poll to poll, the users list
@@ -45,6 +47,21 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 		port = int(server.stdout.readline().strip().rsplit(":", 1)[1])
 		pin = server.stdout.readline().split()[-1]
 
+		def monitor(polls, interval):
+			run = subprocess.run([QZAPP, "monitor", f"127.0.0.1:{port}", "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
+				"--polls", str(polls), "--interval", str(interval)], capture_output=True, text=True, timeout=60)
+			return run, [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+
+		# A monitor that polls as soon as the server listens finds in its first poll what the
+		# server measured: the machine, the version, itself among the users, the processes.
+		run, polls = monitor(1, 0)
+		first = polls[0] if len(polls) == 1 else {}
+		values, lists = first.get("values", {}), first.get("lists", {})
+		check(run.returncode == 0 and first.get("version", 0) > 0 and values.get("Moni_C_Machine") and values.get("Moni_C_Info_Version") not in (None, "-"),
+			f"the first poll at the server's start holds its values: {run.stdout[:300]} {run.stderr[-300:]}")
+		check("ann" in [user["Name"] for user in lists.get("_Moni_US", [])] and lists.get("_Moni_PS"),
+			f"and its lists: { {name: len(rows) for name, rows in lists.items()} }")
+
 		def ask(user, code, body):
 			run = subprocess.run([QZAPP, "connect", f"127.0.0.1:{port}", "--pin", pin, "--user", user, "--password-file", passwords[user],
 				"--request", str(code), "--body-hex", body.hex()], capture_output=True, text=True, timeout=60)
@@ -74,19 +91,14 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			check(status == struct.pack("<q", -9991), f"monitor request {action} refused: {status}")
 		interval = ask("ann", 85, struct.pack("<iii", 18, 0x7FFFFFFF, 0))
 		check(interval == struct.pack("<qi", 0, 1000), f"the server's update interval: {interval}")
-		run = subprocess.run([QZAPP, "monitor", f"127.0.0.1:{port}", "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
-			"--polls", "4", "--interval", "700"], capture_output=True, text=True, timeout=60)
-		polls = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+		run, polls = monitor(4, 700)
 		check(run.returncode == 0 and len(polls) == 4, f"four polls: {run.returncode} {run.stdout[-300:]}")
 		if len(polls) == 4:
 			versions = [poll["version"] for poll in polls]
 			# The server ticks on its own clock: two polls may fall between the same two ticks.
-			check(versions == sorted(versions) and versions[-1] > versions[1] > 0, f"the version grows: {versions}")
+			check(versions == sorted(versions) and versions[-1] > versions[0] > 0, f"the version grows: {versions}")
 			sizes = [poll["packet_bytes"] for poll in polls]
-			# The first full packet is the first of a measured version (a poll may come before
-			# the monitor's first step, with version 0 and empty lists).
-			full = next((i for i, poll in enumerate(polls) if poll["version"] > 0), len(polls))
-			check(full < len(polls) - 1 and all(size < sizes[full] for size in sizes[full + 1:]), f"changes are smaller than the snapshot: {sizes}")
+			check(all(size < sizes[0] for size in sizes[1:]), f"changes are smaller than the snapshot: {sizes}")
 			connected = [(user["Name"], user["ConnectionType"]) for user in polls[-1]["lists"]["_Moni_US"]]
 			check(("ann", "-") in connected, f"the monitoring administrator is a connected user: {connected}")
 			names = [process["Name"] for process in polls[-1]["lists"]["_Moni_PS"]]

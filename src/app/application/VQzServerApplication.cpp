@@ -273,15 +273,18 @@ int Serve(VQzServer& server, VQzDatabase_application_impl& ioDatabase, VQzTask* 
 	// says it listens.
 	VQzControllerTask::StartControllerTask();
 	VQzControllerTask::StartConnectionLoop();
-	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
-	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
-	ReportServiceRunning("listening on " + VNetAddress(inOptions.fListenIP, server.GetPort()).GetText());
 	// The administration monitor measures the server in this task, while administrators
-	// watch it.
+	// watch it. Its first step starts it before the server says it listens: an administrator
+	// who registers as soon as it reads that line finds it started (a registration that comes
+	// before the start is not kept, and the monitor would stop for lack of clients).
 	GetMonitor()->SetServerUsers(&server.GetUsers());
 	VMonitorServerAccess monitorServer(server, &requestLog);
 	GetMonitor()->SetServer(&monitorServer);
 	StartMonitorForDatabase(&ioDatabase);
+	RunMonitorStep();
+	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
+	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
+	ReportServiceRunning("listening on " + VNetAddress(inOptions.fListenIP, server.GetPort()).GetText());
 	// The server's user interface, in a process of its own, hears that the database opened
 	// once it listens to the application's signals: the administration window opens then
 	// when the database's settings say so.

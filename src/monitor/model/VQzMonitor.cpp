@@ -104,6 +104,7 @@ bool VQzMonitor::Start()
 	if (fStarted)
 		return true;
 	fHasUpdated = false;
+	RequestGathering();
 	fClientID = VUUID::Generate();
 	fMonitorTask = VRefPtr<VTask>(VTask::GetCurrent());
 	fDataController = VRefPtr<VQzServerDataController>(new VQzServerDataController, false);
@@ -541,6 +542,8 @@ sLONG VQzMonitor::GetUpdateInterval()
 
 void VQzMonitor::UpdateLocal()
 {
+	// Read before gathering: one owed while it runs is left for the next update.
+	const uLONG8 owed = fGatheringsOwed.load();
 	if (fRefreshRequested.exchange(false)) {
 		fDataController->RequestAllValuesRefresh();
 		fNextUpdateTime = 0;
@@ -548,6 +551,7 @@ void VQzMonitor::UpdateLocal()
 	}
 	if (fUpdateInterval.load() == 0) {
 		fDataController->Update();
+		fGatheringsDone = owed;
 		if (++fUpdateCount % kContinuousCompactPeriod == 0)
 			CompactionStep();
 		return;
@@ -555,15 +559,28 @@ void VQzMonitor::UpdateLocal()
 	// The interval in force decides, also when it changed since the last update: a long one
 	// set and then a short one does not wait out the long one.
 	fNextUpdateTime = fLastUpdateTime + uLONG(fUpdateInterval.load());
-	if (fHasUpdated && !IsReached(fNextUpdateTime))
+	if (fHasUpdated && !IsReached(fNextUpdateTime) && fGatheringsDone.load() >= owed)
 		return;
 	fDataController->Update();
+	fGatheringsDone = owed;
 	AdjustUpdateInterval();
 	fLastUpdateTime = VSystem::GetTickCount();
 	fNextUpdateTime = fLastUpdateTime + uLONG(fUpdateInterval.load());
 	fHasUpdated = true;
 	if (++fUpdateCount % uLONG8(std::max<sLONG>(1, fCompactPeriod.load())) == 0)
 		CompactionStep();
+}
+
+void VQzMonitor::WaitForGathering(uLONG inMilliseconds)
+{
+	if (IsMonitorTask() || IsRemote())
+		return;
+	// The monitor task starts the monitor at one step and gathers at the next; the server's
+	// loop may not step at all for a while after it listens.
+	const uLONG8 owed = fGatheringsOwed.load();
+	const uLONG deadline = VSystem::GetTickCount() + inMilliseconds;
+	while (fGatheringsDone.load() < owed && fState.load() == kStateRunning && !IsReached(deadline))
+		VTask::Sleep(20);
 }
 
 void VQzMonitor::CompactionStep()
@@ -664,7 +681,7 @@ void VQzMonitor::AddClient(const VUUID& inClient)
 	}
 	Lock lock(MonitorLock());
 	fClients[ClientOrOwn(inClient)] = 0;
-	fState.store(kStateRunning);
+	SetState(kStateRunning);
 }
 
 void VQzMonitor::RemoveClient(const VUUID& inClient)
@@ -727,6 +744,9 @@ void VQzMonitor::StartWatching(const VUUID& inClient, sLONG inKind)
 	}
 	std::vector<VUUID>& watchers = fWatchers[inKind];
 	const VUUID& client = ClientOrOwn(inClient);
+	// A list nobody watched was not gathered.
+	if (watchers.empty())
+		RequestGathering();
 	if (std::find(watchers.begin(), watchers.end(), client) == watchers.end())
 		watchers.push_back(client);
 	UpdateWantedFlags();
@@ -771,11 +791,19 @@ void VQzMonitor::UpdateWantedFlags()
 
 void VQzMonitor::AnswerUpdateRequest(VStream& inRequest, VStream& outReply, const VUUID* inClient)
 {
+	// Waited for before the exchange counts as busy: a stop waits for the busy ones.
+	WaitForGathering(kGatheringWait);
 	++fBusyCount;
 	sLONG8 version = inRequest.GetLong8();
 	sLONG historyBound = inRequest.GetLong();
 	(void)inRequest.GetLong8(); // the client's own bound, which no client sets
-	VRefPtr<VQzServerDataController> controller(GetDataController());
+	// Taken under the lock a stop releases it under: the polls whose wait the stop ended come
+	// as it runs.
+	VRefPtr<VQzServerDataController> controller;
+	{
+		Lock lock(MonitorLock());
+		controller = VRefPtr<VQzServerDataController>(GetDataController());
+	}
 	if (inRequest.GetLastError() != VE_OK || !controller || IsRemote()) {
 		// Not started, or nothing readable asked: the client keeps what it has.
 		outReply.PutLong8(VQzServerDataController::kNoUpdateMark);

@@ -61,7 +61,15 @@ public:
 	// (0: no limit); at once in the monitor task or with a local delegate.
 	void WaitWhileBusy(ulmo::uLONG inMilliseconds);
 	ulmo::sLONG GetState() const { return fState.load(); }
-	void SetState(ulmo::sLONG inState) { fState.store(inState); }
+	// A local gathering owed to what the clients see: the next step gathers, whatever the
+	// interval.
+	void RequestGathering() { ++fGatheringsOwed; }
+	// A monitor set running owes a gathering: what it holds, if anything, is of before.
+	void SetState(ulmo::sLONG inState)
+	{
+		if (fState.exchange(inState) != kStateRunning && inState == kStateRunning)
+			RequestGathering();
+	}
 	void SetStopped() { fState.store(kStateStopped); }
 	bool IsStarted() const { return fStarted; }
 	bool IsMonitorTask() const;
@@ -152,7 +160,10 @@ public:
 	const ulmo::VUUID& GetClientID() const { return fClientID; }
 
 	// The server side of the update request: reads the client's version, history bound and
-	// stamp, records the stamp of inClient (when given) and writes the update packet.
+	// stamp, records the stamp of inClient (when given) and writes the update packet. While a
+	// local monitor runs with a gathering owed (since it started, a client came or a list
+	// became watched) the answer waits for it, at most kGatheringWait.
+	static constexpr ulmo::uLONG kGatheringWait = 10000;
 	void AnswerUpdateRequest(ulmo::VStream& inRequest, ulmo::VStream& outReply, const ulmo::VUUID* inClient);
 
 	ulmo::VSignalT_0& GetStartedSignal() { return fStartedSignal; }
@@ -172,6 +183,9 @@ private:
 	void UpdateWantedFlags();
 	void AdjustUpdateInterval();
 	void UpdateLocal();
+	// Returns once the gatherings owed when it was called are done, once the monitor no
+	// longer runs, or after inMilliseconds; at once in the monitor task or for a remote one.
+	void WaitForGathering(ulmo::uLONG inMilliseconds);
 	void UpdateRemote();
 	// The update request (84), its packet read into the data controller.
 	void RequestUpdate();
@@ -214,6 +228,9 @@ private:
 	ulmo::VUUID fClientID;
 	std::atomic<bool> fRefreshRequested{ false };
 	std::atomic<bool> fUpdating{ false };
+	// Gatherings owed and the count of those owed that the last local update covered.
+	std::atomic<ulmo::uLONG8> fGatheringsOwed{ 0 };
+	std::atomic<ulmo::uLONG8> fGatheringsDone{ 0 };
 	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
 	std::atomic<bool> fLocalDelegate{ false };
 	std::map<ulmo::VUUID, ulmo::sLONG8> fClients;
