@@ -206,8 +206,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	if (command)
 		ChooseCallKernel(*call, count, first);
 	// The body may write a variable passed alone: in an argument, the walk taking the line over
-	// before the outer call would find it written.
-	if (inArgument && planned && !CommandTakesNoVariables(call->fCommand))
+	// before the outer call would find it written. The array steps that read their array only
+	// write none.
+	if (inArgument && planned && !CommandTakesNoVariables(call->fCommand) && !ReadsItsArrayOnly(call->fCommand))
 		for (const CompiledCommandLine::Argument& argument : call->fPlan)
 			if (argument.fSlot != kNoSlot) {
 				fReason = "operand Command";
@@ -497,7 +498,16 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 			fReason = "method call in a command's arguments";
 			return false;
 		}
+	// An array declaration's size a parameter alone: read where it is by the declaration's step.
+	if (const std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations; command->fArguments.size() == 2 && operations.size() == 1) {
+		const CompiledOperation& load = operations[0];
+		if (load.fCode == Instruction::kLoad && load.fOperator == OpMultiply && !load.fMinus && load.fTarget == command->fArguments[1].fRegister && load.fOperand.fSource == CompiledSource::kParameter &&
+			load.fOperand.fIndex >= 1)
+			command->fSizeParameter = load.fOperand.fIndex;
+	}
 	command->fDeclaredKind = DeclaredLocalsKind(fMethod, *command);
+	if (command->fDeclaredKind == lkUndefined)
+		command->fSizeParameter = 0;
 	ioLine.fCommand = std::move(command);
 	return true;
 }

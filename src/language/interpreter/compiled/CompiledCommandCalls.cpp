@@ -524,6 +524,11 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 		}
 		return true;
 	}
+	// A call in another's arguments, the debug log on: the outer call leaves the line to the walk
+	// (the log is told where its values came from), which makes this one again.
+	if (inCall.fInArgument) [[unlikely]]
+		if (VDBLanguageRoot* const root = fContext->GetRoot(); root && root->IsDebugLogOn())
+			return false;
 	EnsureBound();
 	Materialize();
 	// Shapes its memo matched: the body gets the cells where they are, its variables found as

@@ -311,9 +311,12 @@ struct CompiledCommandLine {
 	// are a call's result alone, passed over by the evaluation: an object or collection the
 	// call made moves into its register, anything else is read as the load reads it.
 	std::vector<uint16_t> fMovedResults;
-	// A declaration of lone locals of a plain kind, or of a lone local's array of a constant size
-	// (CompiledLine::fDeclaresLocals): the kind it gives them; lkUndefined for any other command.
+	// A declaration of lone locals of a plain kind, or of a lone local's array of a size read
+	// where it is, a constant, a lone local or a parameter (CompiledLine::fDeclaresLocals): the
+	// kind it gives them; lkUndefined for any other command.
 	uBYTE fDeclaredKind = lkUndefined;
+	// Such an array's size, parameter N alone (its load the line's one operation); 0: none.
+	uint16_t fSizeParameter = 0;
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;

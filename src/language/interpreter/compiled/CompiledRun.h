@@ -747,6 +747,9 @@ private:
 	// of the kind resized where it is (counted as a write). False, nothing changed, for a local
 	// of another kind or an array that cannot be made.
 	bool DeclareFrameArray(const CompiledCommandLine& inCommand);
+	// That declaration's size where it is (CompiledCommandLine::fDeclaredKind): false for a value
+	// that is no whole number of no sign, which the command converts or refuses itself.
+	bool DeclaredArraySize(const CompiledCommandLine& inCommand, int32_t& outSize);
 	// A variable_clear line's local in a callee not made (in its frame record or its own table)
 	// emptied as the command empties it (a
 	// number 0, an empty text, an array of no element); true for one that does not exist. False,
