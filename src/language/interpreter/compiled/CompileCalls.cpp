@@ -512,4 +512,23 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 	return true;
 }
 
+bool ChangesOwnText(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (inLine.fKind != CompiledLineKind::kAssignVariable || inMethod.GetSlotScope(inLine.fSlot) != kLocalScope || operations.size() != 2)
+		return false;
+	// The call, then its result loaded alone.
+	const CompiledOperation& made = operations[0];
+	const CompiledOperation& load = operations[1];
+	if (made.fCode != Instruction::kCall || made.fOperator != 1 || made.fOperand.fSource != CompiledSource::kCallResult)
+		return false;
+	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
+	if (load.fCode != Instruction::kLoad || load.fTarget != 0 || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || load.fOperand.fIndex != call.fOrdinal)
+		return false;
+	if (call.fCommand <= 0 || call.fMember || call.fNested || call.fPlan.size() != 1 || call.fPlan[0].fSlot != inLine.fSlot)
+		return false;
+	const CommandKernelEntry* const entry = FindCommandKernelEntry(call.fCommand, 1);
+	return entry && entry->fInPlace;
+}
+
 } // namespace compiled::compiler

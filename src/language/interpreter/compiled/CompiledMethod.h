@@ -447,7 +447,7 @@ struct CompiledLine {
 	// kAssignsElementPassing when its follow passes lines too.
 	static constexpr uint8_t kAssignsElement = kFollowPassing + 3;
 	static constexpr uint8_t kAssignsElementPassing = kFollowPassing + 4;
-	// A line fAssignsOperandKernel or fUpdatesByKernel marks: its one step first
+	// A line fAssignsOperandKernel, fUpdatesByKernel or fChangesOwnText marks: its one step first
 	// (CompiledRun::AssignOperandKernel), its kind's road otherwise; kAssignsKernelPassing when
 	// its follow passes lines too.
 	static constexpr uint8_t kAssignsKernel = kFollowPassing + 5;
@@ -509,6 +509,10 @@ struct CompiledLine {
 	// "$0:=$result"): a text shared into a parameter left empty in one step
 	// (CompiledRun::StoreLoneText), StoreParameter's road otherwise.
 	bool fStoresLoneOperand : 1 = false;
+	// A kAssignVariable "$t:=text_lowercase($t)" of a local: a command whose kernel changes its one
+	// text where it is (CommandKernelEntry::fInPlace) given the line's own variable alone, its
+	// text changed in its buffer (CompiledRun::ChangeOwnText), the assignment's road otherwise.
+	bool fChangesOwnText : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

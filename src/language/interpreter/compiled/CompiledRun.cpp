@@ -933,6 +933,8 @@ void CompiledRun::HandOver()
 // keeps its registers for the usual lines; the line is bound when something reads it.)
 bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
 {
+	if (inLine.fChangesOwnText)
+		return ChangeOwnText(inLine);
 	NumberValue number;
 	return OperandKernelSteps::OperandKernelOfExpression(*this, inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? LineSteps::UpdateNumber(*this, inLine, number) : LineSteps::StoreNumber(*this, inLine, number));
 }

@@ -1150,6 +1150,9 @@ private:
 	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
 	// done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
+	// A CompiledLine::fChangesOwnText line's text changed in its variable by the command's kernel,
+	// as the call and the store would leave it; false, nothing done, for the assignment's road.
+	bool ChangeOwnText(const CompiledLine& inLine);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;

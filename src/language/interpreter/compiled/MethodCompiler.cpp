@@ -492,6 +492,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		const CompiledOperation& first = line.fValue.fOperations.front();
 		line.fStoresLoneOperand = first.fCode == Instruction::kLoad && first.fOperator == OpMultiply && !first.fMinus && (first.fOperand.fSource == CompiledSource::kParameter || first.fOperand.fSource == CompiledSource::kVariable);
 	}
+	line.fChangesOwnText = ChangesOwnText(method, line);
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
 	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && (line.fValue.IsEmpty() || line.fCommand->fSizeParameter != 0) &&
 		(line.fCommand->fDeclaredKind != lkUndefined || ClearsLoneLocal(method, *line.fCommand));
@@ -689,7 +690,7 @@ void LinkLines(CompiledMethod& method)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 		else if (AssignsElement(method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsElementPassing : CompiledLine::kAssignsElement;
-		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel)
+		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel || line.fChangesOwnText)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsKernelPassing : CompiledLine::kAssignsKernel;
 	}
 }
