@@ -492,6 +492,11 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 	value.fMode = 0;
 }
 
+bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
+{
+	return inLine.fChangesOwnText ? ChangeOwnText(inLine) : AssignKernelNumber(inLine);
+}
+
 bool CompiledRun::ChangeOwnText(const CompiledLine& inLine)
 {
 	const CompiledCall& call = *fMethod.fCalls[inLine.fValue.fOperations[0].fOperand.fIndex];

@@ -1147,12 +1147,15 @@ private:
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
-	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
-	// done, for the line's road with calls.
+	// A line fAssignsOperandKernel, fUpdatesByKernel or fChangesOwnText marks, its store made;
+	// false, nothing done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
-	// A CompiledLine::fChangesOwnText line's text changed in its variable by the command's kernel,
-	// as the call and the store would leave it; false, nothing done, for the assignment's road.
-	bool ChangeOwnText(const CompiledLine& inLine);
+	// Its step for the fAssignsOperandKernel and fUpdatesByKernel lines (apart, so that they keep
+	// a lean one).
+	[[gnu::noinline]] bool AssignKernelNumber(const CompiledLine& inLine);
+	// Its step for a CompiledLine::fChangesOwnText line: the text changed in its variable by the
+	// command's kernel, as the call and the store would leave it.
+	[[gnu::noinline]] bool ChangeOwnText(const CompiledLine& inLine);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;
