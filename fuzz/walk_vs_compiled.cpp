@@ -193,13 +193,17 @@ const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3",
 // Whole offsets from an index: the next place, the one before, the same, two on.
 const char* const kOffsets[] = { "+1", "-1", "+0", "+2", "+1-2" };
 // Number arrays, a text array, and now and then an empty one, one of integers or booleans, or
-// one sized by a parameter.
+// one sized by a parameter (alone, of any kind the caller gives) or a local.
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)", "array_declare_integer($a;2)", "array_declare_boolean($a;1)",
-	"array_declare_long($a;$1%4)", "array_declare_text($a;text_length(value_to_text($2)))" };
+	"array_declare_long($a;$1%4)", "array_declare_text($a;text_length(value_to_text($2)))", "array_declare_long($a;$1)", "array_declare_text($a;$2)",
+	"$sz:=$1%3\narray_declare_real($a;$sz)" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
 // The kinds of the locals a method declares.
 const char* const kDeclaredKinds[] = { "text", "long", "real", "boolean", "text", "date", "time", "object", "collection", "integer" };
+// A word's case changed in its variable: alone, twice, or shared by another variable first.
+const char* const kCaseChanges[] = { "$w:=text_lowercase($w)\n", "$w:=text_uppercase($w)\n", "$w:=text_lowercase($w)\n$w:=text_uppercase($w)\n",
+	"$ch:=$w\n$w:=text_uppercase($w)\n$x:=$x+text_length($ch)\n" };
 // Positions in a text or ends of a loop: mostly in range, now and then 0 or far past the end.
 const char* const kPositions[] = { "1", "2", "1", "3", "0", "9" };
 
@@ -623,7 +627,7 @@ public:
 					Sets("c");
 				lines += "$x:=0\n$w:=\"\"\n$u:=" + std::string(fChooser.From(kCollated)) + "+\" \"+value_to_text(" + Operand(inMethod, false) + ")+\" \"+" +
 					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\n" + (searched ? "If (text_find($u[[$i]];" + std::string(fChooser.From(kCollated)) + ")>0)\n$x:=$x+text_character_code($u[[$i]])\n$c:=text_character_code($u[[$i]])\n$x:=$x-$c%7\nEnd if\n" : "") +
-					"If ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n" +
+					"If ($ch=\" \")\nIf (text_length($w)>0)\n" + fChooser.From(kCaseChanges) +
 					(kept ? "$v:=$w\n$w:=\"\"\n$x:=$x+text_length($v)+text_length($w)\n" : "$x:=$x+text_length($w)\n$w:=\"\"\n") + "End if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
 				break;
 			}

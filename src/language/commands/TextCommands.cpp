@@ -815,6 +815,63 @@ bool TextCaseKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 	return ChangeCaseKernelResult(*inArguments[0], inCall, outResult);
 }
 
+// TextCaseKernel's result written over the text it was given, a variable's (the call stores its
+// result there): an ASCII text's letters changed where they are, as ChangeASCIICase changes
+// them, when its buffer is the variable's alone. Every unit is tested before any is changed.
+bool TextCaseInPlaceKernel(LanguageValue& ioText, const CommandKernelCall& inCall)
+{
+	std::u16string_view units;
+	if (!inCall.fUnicode || !HeldUnicodeView(ioText, units) || units.empty())
+		return false;
+	const VIntlMgr* manager = inCall.fContext ? inCall.fContext->GetIntlManager() : nullptr;
+	if (!(manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter())
+		return false;
+	const size_t count = units.size();
+	const UniChar from = inCall.fCommand == kTextUppercase ? u'a' : u'A';
+#if defined(__SSE2__)
+	if (count >= 4) {
+		// Eight units at a time (four and four below eight), the blocks overlapping at the end: a
+		// unit changed is no letter of the case changed, so changed again it stays.
+		const __m128i pastASCII = _mm_set1_epi16(short(0xFF80));
+		const __m128i firstLetter = _mm_set1_epi16(short(from));
+		auto changed = [&](__m128i inUnits) __attribute__((always_inline)) {
+			const __m128i letters = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, firstLetter), _mm_set1_epi16(25)), _mm_setzero_si128());
+			return _mm_xor_si128(inUnits, _mm_and_si128(letters, _mm_set1_epi16(0x20)));
+		};
+		if (count < 8) {
+			const __m128i ends = plain_ascii_detail::LoadEnds4(units.data(), count);
+			if (!plain_ascii_detail::AllZero(_mm_and_si128(ends, pastASCII)))
+				return false;
+			UniChar* const buffer = VInlineString::UnitsToChange(CellBytes(ioText) + kInlineStringOffset);
+			if (!buffer)
+				return false;
+			const __m128i made = changed(ends);
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(buffer), made);
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + count - 4), _mm_unpackhi_epi64(made, made));
+			return true;
+		}
+		__m128i any = _mm_setzero_si128();
+		plain_ascii_detail::ForEachBlock(count, [&](size_t inAt) { any = _mm_or_si128(any, plain_ascii_detail::Load8(units.data() + inAt)); });
+		if (!plain_ascii_detail::AllZero(_mm_and_si128(any, pastASCII)))
+			return false;
+		UniChar* const buffer = VInlineString::UnitsToChange(CellBytes(ioText) + kInlineStringOffset);
+		if (!buffer)
+			return false;
+		plain_ascii_detail::ForEachBlock(count, [&](size_t inAt) { _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + inAt), changed(plain_ascii_detail::Load8(buffer + inAt))); });
+		return true;
+	}
+#endif
+	for (const UniChar unit : units)
+		if (unit >= 0x80)
+			return false;
+	UniChar* const buffer = VInlineString::UnitsToChange(CellBytes(ioText) + kInlineStringOffset);
+	if (!buffer)
+		return false;
+	for (size_t i = 0; i < count; ++i)
+		buffer[i] = UniChar(unsigned(buffer[i] - from) <= 25u ? buffer[i] ^ 0x20 : buffer[i]);
+	return true;
+}
+
 void TextCase(CommandCallBlock& ioBlock)
 {
 	if (ioBlock.count == 1 && RunCommandKernel(&TextCaseKernel, ioBlock))
@@ -1100,8 +1157,8 @@ const CommandRow kTextRows[] = {
 	{ 234, &TextOverwrite, kCommandPreemptive | kCommandMakesTextOnly, &TextEditKernel, KernelCounts(3, 3) },
 	{ 233, &TextReplace, kCommandPreemptive | kCommandMakesTextOnly, &TextReplaceKernel, KernelCounts(3, 4) },
 	{ 15, &TextFind, kCommandPreemptive | kCommandSideEffectFree, &TextFindKernel, KernelCounts(2, 3) },
-	{ kTextUppercase, &TextCase, kCommandPreemptive | kCommandSideEffectFree, &TextCaseKernel, KernelCounts(1, 1) },
-	{ kTextLowercase, &TextCase, kCommandPreemptive | kCommandSideEffectFree, &TextCaseKernel, KernelCounts(1, 1) },
+	{ kTextUppercase, &TextCase, kCommandPreemptive | kCommandSideEffectFree, &TextCaseKernel, KernelCounts(1, 1), nullptr, &TextCaseInPlaceKernel },
+	{ kTextLowercase, &TextCase, kCommandPreemptive | kCommandSideEffectFree, &TextCaseKernel, KernelCounts(1, 1), nullptr, &TextCaseInPlaceKernel },
 	{ 91, &TextCharacterCode, kCommandPreemptive | kCommandSideEffectFree, &TextCharacterCodeKernel, KernelCounts(1, 1) },
 	{ 90, &TextFromCharacterCode, kCommandPreemptive | kCommandSideEffectFree },
 	{ 360, &TextLegacyConvert, kCommandSideEffectFree },

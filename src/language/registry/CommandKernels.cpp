@@ -19,10 +19,10 @@ void SetBodiesRunKernels(bool inRun)
 	gBodiesRunKernels.store(inRun, std::memory_order_relaxed);
 }
 
-void RegisterCommandKernel(int32_t inNumber, LanguageCommandProc inBody, CommandKernel inKernel, uint32_t inCounts)
+void RegisterCommandKernel(int32_t inNumber, LanguageCommandProc inBody, CommandKernel inKernel, uint32_t inCounts, CommandInPlaceKernel inInPlace)
 {
 	if (inNumber >= 1 && inNumber < kKernelTableSize)
-		gCommandKernels[inNumber] = { inBody, inKernel, inCounts };
+		gCommandKernels[inNumber] = { inBody, inKernel, inCounts, inInPlace };
 }
 
 bool RunCommandKernel(CommandKernel inKernel, CommandCallBlock& ioBlock)

@@ -98,6 +98,12 @@ struct CommandKernelCall {
 // entry; true with the result written there, or false with it left undefined.
 using CommandKernel = bool (*)(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall);
 
+// A kernel of one text argument whose result is that text changed unit by unit (a case change),
+// for a call whose result goes back into the variable it read: ioText, a variable's own cell
+// (no reference), changed where it is as the kernel's result would be. False, nothing changed,
+// where the text is not the cell's alone or the kernel would not give the result that way.
+using CommandInPlaceKernel = bool (*)(LanguageValue& ioText, const CommandKernelCall& inCall);
+
 // (Past CommandMatchMemo::kMemoArguments a call's kinds take the packed memo key.)
 constexpr int32_t kMaxKernelArguments = 14;
 
@@ -106,12 +112,14 @@ constexpr int32_t kMaxKernelArguments = 14;
 // modules, before any code runs.
 // inCounts: the argument counts it may take, a bit each (bit n for n arguments); a call with
 // another count is not offered to it.
-void RegisterCommandKernel(int32_t inNumber, LanguageCommandProc inBody, CommandKernel inKernel, uint32_t inCounts);
+// inInPlace, when given, is the kernel's form that changes its argument's text where it is.
+void RegisterCommandKernel(int32_t inNumber, LanguageCommandProc inBody, CommandKernel inKernel, uint32_t inCounts, CommandInPlaceKernel inInPlace = nullptr);
 
 struct CommandKernelEntry {
 	LanguageCommandProc fBody = nullptr;
 	CommandKernel fKernel = nullptr;
 	uint32_t fCounts = 0;
+	CommandInPlaceKernel fInPlace = nullptr;
 };
 constexpr int32_t kKernelTableSize = 2048;
 extern CommandKernelEntry gCommandKernels[kKernelTableSize];

@@ -75,7 +75,7 @@ void VCommandRows::Fill(VLegacyLanguage& ioCatalog) const
 		else
 			ioCatalog.SetCommandBody(row.fNumber, row.fBody, flags);
 		if (row.fKernel)
-			RegisterCommandKernel(row.fNumber, row.fBody, row.fKernel, row.fKernelCounts);
+			RegisterCommandKernel(row.fNumber, row.fBody, row.fKernel, row.fKernelCounts, row.fInPlaceKernel);
 		if (row.fFlags & kCommandDirectBody)
 			RegisterDirectBody(row.fNumber, row.fBody);
 	}

@@ -40,6 +40,8 @@ struct CommandRow {
 	// A command the grammar does not name is registered by its signature ("name : theme :
 	// parameters", with a result letter and "<==" first when it has a result).
 	const char* fSignature = nullptr;
+	// The kernel's form that changes its one text argument where it is (CommandInPlaceKernel).
+	CommandInPlaceKernel fInPlaceKernel = nullptr;
 };
 
 // The rows of one file, registered when the library loads. No two rows of the program share a

@@ -176,6 +176,17 @@ public:
 	// record's: the characters go past both, so inSharer's text stays as it was (though no
 	// longer terminated in the buffer: TerminateInBuffer it once the record has gone its way).
 	static bool AppendPastSharer(void* ioRecord, const void* inSharer, std::u16string_view inChars);
+	// The record's units, to be changed where they are (their count stays), when its buffer is
+	// its alone: the record takes a fresh tag, as a text changed does; null, nothing changed,
+	// otherwise.
+	static UniChar* UnitsToChange(void* ioRecord)
+	{
+		UniChar* const buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
+		if (!buffer || VString::GetBufferRefCount(buffer) != 1)
+			return nullptr;
+		SetTag(ioRecord, NextTag());
+		return buffer;
+	}
 	// AppendInPlace of one unit, inline: a text built a character at a time takes it each time.
 	static bool AppendUnitInPlace(void* ioRecord, UniChar inUnit)
 	{

@@ -997,6 +997,71 @@ TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 	EXPECT_NE(seen.find("\nn 1 371 #"), std::string::npos) << seen; // a hundred a rounding from the fourth turn
 }
 
+// "$w:=text_lowercase($w)" and its upper case, the text changed in its variable, at lines
+// between whose runs a debug log starts and stops, or text_lowercase's body is replaced and put
+// back, or an error is raised: the log records each call, the new body answers, the run ends or
+// goes on as the walk's.
+TEST_F(CommandKernelsTest, TextsChangedInTheirVariableFollowADebugLogAndReplacedBodies)
+{
+	struct Logger : VDebugLogger {
+		std::string fSeen;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+		{
+			fSeen += std::to_string(inBlock.commandNumber) + ";";
+			return nullptr;
+		}
+	};
+	VRefPtr<Logger> logger(new Logger, false);
+	const LanguageCommandProc lowercase = fHandlers[14 - 1];
+	struct Restore {
+		VDBLanguageRoot* fRoot;
+		~Restore() { fRoot->SetDebugLogger(nullptr); }
+	} restore{ fRoot.Get() };
+	const std::string text = "$t:=\"AbCdEfGh\"\n$s:=\"\"\nFor ($i;1;6)\n$w:=text_substring($t;1;$i)+\"Xy\"\n$w:=text_lowercase($w)\n$s:=$s+$w\n$w:=text_uppercase($w)\n$s:=$s+$w+\",\"\n"
+							 "alert_show(\"turn\")\nEnd for\n$after:=$s";
+	const struct {
+		const char* fWhat;
+		std::function<void(int)> fAtTurn; // after the alert of each turn
+	} cases[] = {
+		{ "a debug log from the second turn to the fourth",
+			[&](int inTurn) {
+				if (inTurn == 2 || inTurn == 4)
+					fRoot->SetDebugLogger(inTurn == 2 ? logger.Get() : nullptr);
+			} },
+		{ "text_lowercase's body replaced at the second turn, back at the fourth",
+			[&](int inTurn) {
+				if (inTurn == 2 || inTurn == 4)
+					fHandlers[14 - 1] = inTurn == 2 ? [](CommandCallBlock& ioBlock) { SetResultString(ioBlock, VString("new")); } : lowercase;
+			} },
+		{ "an error raised at the third turn",
+			[&](int inTurn) {
+				if (inTurn == 3)
+					ThrowSyntaxError(fContext.Get(), kErrorNoSuchDatabaseMethod, 0);
+			} },
+	};
+	std::string seen;
+	for (const auto& c : cases)
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				logger->fSeen.clear();
+				int turn = 0;
+				fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text() + "log " + logger->fSeen;
+				fOnAlert = nullptr;
+				fRoot->SetDebugLogger(nullptr);
+				fHandlers[14 - 1] = lowercase;
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]);
+			seen += outcomes[0];
+		}
+	// What the cases are for happened: the calls were logged, the new body answered.
+	EXPECT_NE(seen.find(";14;13;41;"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("newNEW,"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("axyAXY,"), std::string::npos) << seen;
+}
+
 // Errors a command or a callee leaves on the task's error context, before, between and after
 // kernel calls (in a line, a loop, a callee's result): the next call reports them as the walk's
 // body does, with and without an error method.

@@ -206,8 +206,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	if (command)
 		ChooseCallKernel(*call, count, first);
 	// The body may write a variable passed alone: in an argument, the walk taking the line over
-	// before the outer call would find it written.
-	if (inArgument && planned && !CommandTakesNoVariables(call->fCommand))
+	// before the outer call would find it written. The array steps that read their array only
+	// write none.
+	if (inArgument && planned && !CommandTakesNoVariables(call->fCommand) && !ReadsItsArrayOnly(call->fCommand))
 		for (const CompiledCommandLine::Argument& argument : call->fPlan)
 			if (argument.fSlot != kNoSlot) {
 				fReason = "operand Command";
@@ -497,9 +498,37 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 			fReason = "method call in a command's arguments";
 			return false;
 		}
+	// An array declaration's size a parameter alone: read where it is by the declaration's step.
+	if (const std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations; command->fArguments.size() == 2 && operations.size() == 1) {
+		const CompiledOperation& load = operations[0];
+		if (load.fCode == Instruction::kLoad && load.fOperator == OpMultiply && !load.fMinus && load.fTarget == command->fArguments[1].fRegister && load.fOperand.fSource == CompiledSource::kParameter &&
+			load.fOperand.fIndex >= 1)
+			command->fSizeParameter = load.fOperand.fIndex;
+	}
 	command->fDeclaredKind = DeclaredLocalsKind(fMethod, *command);
+	if (command->fDeclaredKind == lkUndefined)
+		command->fSizeParameter = 0;
 	ioLine.fCommand = std::move(command);
 	return true;
+}
+
+bool ChangesOwnText(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (inLine.fKind != CompiledLineKind::kAssignVariable || inMethod.GetSlotScope(inLine.fSlot) != kLocalScope || operations.size() != 2)
+		return false;
+	// The call, then its result loaded alone.
+	const CompiledOperation& made = operations[0];
+	const CompiledOperation& load = operations[1];
+	if (made.fCode != Instruction::kCall || made.fOperator != 1 || made.fOperand.fSource != CompiledSource::kCallResult)
+		return false;
+	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
+	if (load.fCode != Instruction::kLoad || load.fTarget != 0 || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || load.fOperand.fIndex != call.fOrdinal)
+		return false;
+	if (call.fCommand <= 0 || call.fMember || call.fNested || call.fPlan.size() != 1 || call.fPlan[0].fSlot != inLine.fSlot)
+		return false;
+	const CommandKernelEntry* const entry = FindCommandKernelEntry(call.fCommand, 1);
+	return entry && entry->fInPlace;
 }
 
 } // namespace compiled::compiler

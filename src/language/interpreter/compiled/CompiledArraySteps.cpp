@@ -18,6 +18,8 @@
 #include "values/LanguageArray.h"
 #include "values/LanguageArrayAppend.h"
 
+#include <cmath>
+
 namespace compiled {
 
 namespace {
@@ -373,6 +375,37 @@ struct CompiledRun::ArraySteps {
 		return true;
 	}
 };
+
+bool CompiledRun::DeclaredArraySize(const CompiledCommandLine& inCommand, int32_t& outSize)
+{
+	const CompiledCommandLine::Argument& size = inCommand.fArguments[1];
+	if (size.fConstant != kNoSlot) {
+		// Whole, of no sign (the compiler took no other).
+		const CompiledConstant& constant = fMethod.GetConstant(size.fConstant);
+		outSize = constant.fKind == lkLongInteger ? constant.fLong : int32_t(constant.fReal);
+		return true;
+	}
+	const LanguageValue* cell;
+	if (inCommand.fSizeParameter != 0) {
+		cell = ParameterCellInline(inCommand.fSizeParameter);
+	} else {
+		const VQzVariable* const variable = Bind(size.fSlot);
+		cell = variable ? &variable->GetCell() : nullptr;
+	}
+	if (!cell)
+		return false;
+	if (cell->fKind == lkLongInteger) {
+		outSize = CellGet<int32_t>(cell, kValueOffset);
+		return outSize >= 0;
+	}
+	if (cell->fKind != lkReal)
+		return false;
+	const double real = CellGet<double>(cell, kValueOffset);
+	if (!(real >= 0 && real <= double(INT32_MAX) && real == std::floor(real)))
+		return false;
+	outSize = int32_t(real);
+	return true;
+}
 
 bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
 {

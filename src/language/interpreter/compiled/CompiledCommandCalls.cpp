@@ -492,6 +492,32 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 	value.fMode = 0;
 }
 
+bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
+{
+	return inLine.fChangesOwnText ? ChangeOwnText(inLine) : AssignKernelNumber(inLine);
+}
+
+bool CompiledRun::ChangeOwnText(const CompiledLine& inLine)
+{
+	const CompiledCall& call = *fMethod.fCalls[inLine.fValue.fOperations[0].fOperand.fIndex];
+	const CommandKernelEntry& entry = gCommandKernels[call.fCommand];
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	// The call's roads where the debug log records it, another body answers it, an error left
+	// before would be its report, or a loop lends its element to the variable.
+	if (fBorrowing || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(call.fCommand) != entry.fBody || !NothingRaisedBeforeKernel())
+		return false;
+	VQzVariable* const variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	VariableRecord& record = variable->GetRecord();
+	if (record.fCell.fKind != lkUnicodeText || !entry.fInPlace(record.fCell, { fContext, call.fCommand, root ? root->IsUnicodeMode() : true }))
+		return false;
+	++record.fCounter; // a text stored always counts
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	return true;
+}
+
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	// The plan's kernel, its lone variables read in their cells (they have no registers), unless
@@ -524,6 +550,11 @@ bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double
 		}
 		return true;
 	}
+	// A call in another's arguments, the debug log on: the outer call leaves the line to the walk
+	// (the log is told where its values came from), which makes this one again.
+	if (inCall.fInArgument) [[unlikely]]
+		if (VDBLanguageRoot* const root = fContext->GetRoot(); root && root->IsDebugLogOn())
+			return false;
 	EnsureBound();
 	Materialize();
 	// Shapes its memo matched: the body gets the cells where they are, its variables found as

@@ -311,9 +311,12 @@ struct CompiledCommandLine {
 	// are a call's result alone, passed over by the evaluation: an object or collection the
 	// call made moves into its register, anything else is read as the load reads it.
 	std::vector<uint16_t> fMovedResults;
-	// A declaration of lone locals of a plain kind, or of a lone local's array of a constant size
-	// (CompiledLine::fDeclaresLocals): the kind it gives them; lkUndefined for any other command.
+	// A declaration of lone locals of a plain kind, or of a lone local's array of a size read
+	// where it is, a constant, a lone local or a parameter (CompiledLine::fDeclaresLocals): the
+	// kind it gives them; lkUndefined for any other command.
 	uBYTE fDeclaredKind = lkUndefined;
+	// Such an array's size, parameter N alone (its load the line's one operation); 0: none.
+	uint16_t fSizeParameter = 0;
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
@@ -444,7 +447,7 @@ struct CompiledLine {
 	// kAssignsElementPassing when its follow passes lines too.
 	static constexpr uint8_t kAssignsElement = kFollowPassing + 3;
 	static constexpr uint8_t kAssignsElementPassing = kFollowPassing + 4;
-	// A line fAssignsOperandKernel or fUpdatesByKernel marks: its one step first
+	// A line fAssignsOperandKernel, fUpdatesByKernel or fChangesOwnText marks: its one step first
 	// (CompiledRun::AssignOperandKernel), its kind's road otherwise; kAssignsKernelPassing when
 	// its follow passes lines too.
 	static constexpr uint8_t kAssignsKernel = kFollowPassing + 5;
@@ -506,6 +509,10 @@ struct CompiledLine {
 	// "$0:=$result"): a text shared into a parameter left empty in one step
 	// (CompiledRun::StoreLoneText), StoreParameter's road otherwise.
 	bool fStoresLoneOperand : 1 = false;
+	// A kAssignVariable "$t:=text_lowercase($t)" of a local: a command whose kernel changes its one
+	// text where it is (CommandKernelEntry::fInPlace) given the line's own variable alone, its
+	// text changed in its buffer (CompiledRun::ChangeOwnText), the assignment's road otherwise.
+	bool fChangesOwnText : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

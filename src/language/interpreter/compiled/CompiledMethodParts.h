@@ -285,6 +285,11 @@ constexpr bool IsArrayStepCommand(int16_t inCommand)
 {
 	return inCommand == kArraySizeCommand || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand || inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
 }
+// The array steps whose bodies read their array and write no variable.
+constexpr bool ReadsItsArrayOnly(int16_t inCommand)
+{
+	return inCommand == kArraySizeCommand || inCommand == kArrayFindCommand;
+}
 
 // variable_clear, which a callee keeping its locals in frame records runs on a lone local's
 // record (CompiledRun::ClearFrameLocal).

@@ -931,7 +931,7 @@ void CompiledRun::HandOver()
 // A kernel's number stored, or a number updated by it, at once: the kernel reads its arguments
 // where they are and runs nothing that could ask for a stop. (Apart from the line loop, which
 // keeps its registers for the usual lines; the line is bound when something reads it.)
-bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
+bool CompiledRun::AssignKernelNumber(const CompiledLine& inLine)
 {
 	NumberValue number;
 	return OperandKernelSteps::OperandKernelOfExpression(*this, inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? LineSteps::UpdateNumber(*this, inLine, number) : LineSteps::StoreNumber(*this, inLine, number));

@@ -747,6 +747,9 @@ private:
 	// of the kind resized where it is (counted as a write). False, nothing changed, for a local
 	// of another kind or an array that cannot be made.
 	bool DeclareFrameArray(const CompiledCommandLine& inCommand);
+	// That declaration's size where it is (CompiledCommandLine::fDeclaredKind): false for a value
+	// that is no whole number of no sign, which the command converts or refuses itself.
+	bool DeclaredArraySize(const CompiledCommandLine& inCommand, int32_t& outSize);
 	// A variable_clear line's local in a callee not made (in its frame record or its own table)
 	// emptied as the command empties it (a
 	// number 0, an empty text, an array of no element); true for one that does not exist. False,
@@ -1144,9 +1147,15 @@ private:
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
-	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
-	// done, for the line's road with calls.
+	// A line fAssignsOperandKernel, fUpdatesByKernel or fChangesOwnText marks, its store made;
+	// false, nothing done, for the line's road with calls.
 	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
+	// Its step for the fAssignsOperandKernel and fUpdatesByKernel lines (apart, so that they keep
+	// a lean one).
+	[[gnu::noinline]] bool AssignKernelNumber(const CompiledLine& inLine);
+	// Its step for a CompiledLine::fChangesOwnText line: the text changed in its variable by the
+	// command's kernel, as the call and the store would leave it.
+	[[gnu::noinline]] bool ChangeOwnText(const CompiledLine& inLine);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;

@@ -299,8 +299,9 @@ bool CompiledRun::DeclareFrameArray(const CompiledCommandLine& inCommand)
 {
 	const uBYTE kind = inCommand.fDeclaredKind;
 	const uint16_t slot = inCommand.fArguments[0].fSlot;
-	const CompiledConstant& constant = fMethod.GetConstant(inCommand.fArguments[1].fConstant);
-	const int32_t size = constant.fKind == lkLongInteger ? constant.fLong : int32_t(constant.fReal); // whole, of no sign
+	int32_t size;
+	if (!DeclaredArraySize(inCommand, size))
+		return false;
 	// The local in its record, or in the run's own table (made in an earlier call), which
 	// nothing else finds by name while the run is not made.
 	const bool inRecords = KeepsLocalsInFrame();

@@ -399,10 +399,15 @@ uBYTE RecordArrayKind(int16_t inCommand)
 
 uBYTE DeclaredLocalsKind(const CompiledMethod& inMethod, const CompiledCommandLine& inCommand)
 {
-	// "array_declare_long($a;10)": a lone local, its size a whole constant of no sign.
+	// "array_declare_long($a;10)": a lone local, its size a whole constant of no sign, a lone
+	// local or a parameter (read at run time).
 	if (const uBYTE array = RecordArrayKind(inCommand.fCommand); array != lkUndefined) {
 		const std::vector<CompiledCommandLine::Argument>& arguments = inCommand.fArguments;
-		if (arguments.size() != 2 || arguments[0].fSlot == kNoSlot || inMethod.GetSlotScope(arguments[0].fSlot) != kLocalScope || arguments[1].fConstant == kNoSlot)
+		if (arguments.size() != 2 || arguments[0].fSlot == kNoSlot || inMethod.GetSlotScope(arguments[0].fSlot) != kLocalScope)
+			return lkUndefined;
+		if (inCommand.fSizeParameter != 0 || (arguments[1].fSlot != kNoSlot && inMethod.GetSlotScope(arguments[1].fSlot) == kLocalScope))
+			return array;
+		if (arguments[1].fConstant == kNoSlot)
 			return lkUndefined;
 		const CompiledConstant& size = inMethod.GetConstant(arguments[1].fConstant);
 		const bool whole = size.fKind == lkLongInteger ? size.fLong >= 0 : size.fKind == lkReal && size.fReal >= 0 && size.fReal <= double(INT32_MAX) && size.fReal == std::floor(size.fReal);
@@ -487,8 +492,10 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		const CompiledOperation& first = line.fValue.fOperations.front();
 		line.fStoresLoneOperand = first.fCode == Instruction::kLoad && first.fOperator == OpMultiply && !first.fMinus && (first.fOperand.fSource == CompiledSource::kParameter || first.fOperand.fSource == CompiledSource::kVariable);
 	}
+	line.fChangesOwnText = ChangesOwnText(method, line);
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
-	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && line.fValue.IsEmpty() && (line.fCommand->fDeclaredKind != lkUndefined || ClearsLoneLocal(method, *line.fCommand));
+	line.fDeclaresLocals = line.fKind == CompiledLineKind::kCommand && (line.fValue.IsEmpty() || line.fCommand->fSizeParameter != 0) &&
+		(line.fCommand->fDeclaredKind != lkUndefined || ClearsLoneLocal(method, *line.fCommand));
 	line.fCopiesOwnElement = CopiesOwnElement(line);
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
@@ -683,7 +690,7 @@ void LinkLines(CompiledMethod& method)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 		else if (AssignsElement(method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsElementPassing : CompiledLine::kAssignsElement;
-		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel)
+		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel || line.fChangesOwnText)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsKernelPassing : CompiledLine::kAssignsKernel;
 	}
 }

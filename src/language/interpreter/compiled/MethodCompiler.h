@@ -275,6 +275,8 @@ CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall);
 // at an index that is one operand ("$t[[$i]]", its place in outUnitRead as
 // CompiledCall::fUnitRead keeps it).
 bool EndsWithOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inTail, uint8_t& outUnitRead);
+// Whether a line is CompiledLine::fChangesOwnText's "$t:=text_lowercase($t)".
+bool ChangesOwnText(const CompiledMethod& inMethod, const CompiledLine& inLine);
 // Whether a value is "$x+k", "$x-k" or "$x*k" of the line's own variable (inSlot) and k such a
 // call's value.
 bool UpdatesByOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inValue, uint16_t inSlot, uint8_t& outUnitRead);
