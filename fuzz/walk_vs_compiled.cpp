@@ -654,6 +654,9 @@ public:
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
 				if (fChooser.Pick(3) == 0)
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
+				// Now and then updated by a constant or a parameter (a real rounded into a long).
+				if (fChooser.Pick(2) == 0)
+					lines += "$k:=$k" + std::string(fChooser.From(kUpdates)) + (fChooser.Pick(3) == 0 ? "$1" : fChooser.From(kConstants)) + "\n";
 				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
 				// Now and then cleared, then read.
 				if (fChooser.Pick(3) == 0)
