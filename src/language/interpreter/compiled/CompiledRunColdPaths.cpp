@@ -289,15 +289,16 @@ void CompiledRun::PassFirstLines()
 	const CompiledMethod::LeadingLocal* const last = first + fMethod.fLeadingLocals.size();
 	if (first == last || !KeepsLocalsInFrame() || StopAsked())
 		return;
+	// In one pass: one that is not new leaves the lines to run, which find those made before it
+	// as they would have made them (declared, of their kind, counted from 1).
 	const std::unique_ptr<VQzVariable>* const records = fScratch->fFrameLocals.data();
 	const size_t recordCount = fScratch->fFrameLocals.size();
 	VQzVariable** const cells = fSlotCells;
-	const bool unicode = fTables[kLocalScope]->IsUnicodeMode();
-	for (const CompiledMethod::LeadingLocal* local = first; local != last; ++local)
-		if (cells[local->fSlot] || local->fSlot >= recordCount || !records[local->fSlot] || (local->fKind == lkUnicodeText && !unicode))
+	for (const CompiledMethod::LeadingLocal* local = first; local != last; ++local) {
+		if (cells[local->fSlot] || local->fSlot >= recordCount || !records[local->fSlot] || (local->fKind == lkUnicodeText && !fTables[kLocalScope]->IsUnicodeMode()))
 			return;
-	for (const CompiledMethod::LeadingLocal* local = first; local != last; ++local)
 		MakeNewLocalDeclared(local->fKind, cells[local->fSlot], records[local->fSlot].get());
+	}
 	fRun.fLine = fMethod.fLeadingEnd;
 	fYieldPacer->Count(fMethod.fLeadingPassed);
 }
