@@ -614,7 +614,7 @@ public:
 	// The declaration lines the run starts with, from fFirstLine on (each of locals of a kind
 	// CompiledCommandLine::DeclaresBytesOnly takes, no local twice, another line after them):
 	// their locals in order, each with its kind, the line past them and the lines passed to it.
-	// A callee whose locals are new makes them at its start (CompiledRun::DeclareLeadingLocals).
+	// A callee whose locals are new makes them at its start (CompiledRun::PassFirstLines).
 	struct LeadingLocal {
 		uint16_t fSlot = 0;
 		uBYTE fKind = lkUndefined;
