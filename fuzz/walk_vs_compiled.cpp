@@ -658,6 +658,9 @@ public:
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k" + (fChooser.Pick(2) == 0 ? ";$x" : "") + ")\n$n:=value_to_text($k)\n$k:=" + Operand(inMethod, false) + "\n";
 				if (fChooser.Pick(3) == 0)
 					lines += "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($k)\n";
+				// Now and then updated by a constant or a parameter (a real rounded into a long).
+				if (fChooser.Pick(2) == 0)
+					lines += "$k:=$k" + std::string(fChooser.From(kUpdates)) + (fChooser.Pick(3) == 0 ? "$1" : fChooser.From(kConstants)) + "\n";
 				lines += "$x:=$n+value_to_text($k)+value_to_text(value_type_code($k))\n";
 				// Now and then cleared, then read.
 				if (fChooser.Pick(3) == 0)
@@ -806,10 +809,14 @@ public:
 	{
 		// Two calls a method at most, so that a run makes a bounded number of calls.
 		fCallsLeft = 2;
-		const std::string collections = Collections(inMethod);
+		// Now and then locals declared first, as business methods begin.
+		std::string start;
+		if (fChooser.Pick(3) == 0)
+			start = "variable_declare_" + std::string(fChooser.From(kDeclaredKinds)) + "($t" + (fChooser.Pick(2) == 0 ? ";$k" : "") + ")\n" + (fChooser.Pick(2) == 0 ? "// declared\n" : "");
+		start += Collections(inMethod);
 		if (inMethod == 0)
-			return collections + Logged() + "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2;$3)+" + Expression(0) + "\nEnd if";
-		std::string text = collections + Logged() + "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
+			return start + Logged() + "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2;$3)+" + Expression(0) + "\nEnd if";
+		std::string text = start + Logged() + "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
 		switch (fChooser.Pick(4)) {
 			case 0: return text + "$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
 			case 1: return text + "$2:=" + Expression(inMethod) + "\n$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";

@@ -211,3 +211,19 @@ TEST_F(CompiledLineFollowTest, AppendedPairsCountTowardTheYields)
 		")\nIf ($i>0)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd if\nEnd for\n$n:=array_size($a)";
 	ExpectYieldsEvery(text, "n", turns * linesATurn);
 }
+
+// A callee's first lines declaring its locals count toward the yields as the lines they are,
+// though a call whose locals are new makes them at its start and runs past the lines (a yield
+// they make due comes after them).
+TEST_F(CompiledLineFollowTest, DeclarationsACalleeStartsWithCountTowardTheYields)
+{
+	std::string declarations;
+	for (int n = 0; n < 3; ++n)
+		declarations += "variable_declare_" + std::string(n % 2 ? "text" : "real") + "($v" + std::to_string(n) + ")\n// nothing\n";
+	fDatabase.AddMethod(ulmo::VString("Declares"));
+	fDb.AddMethodText("Declares", declarations + "$0:=$v0+1");
+	const int turns = 4000;
+	const int linesATurn = 2 + 3 * 2 + 1; // the call's line and the End for, the callee's lines
+	const std::string text = "$s:=0\nFor ($i;1;" + std::to_string(turns) + ")\n$s:=$s+Declares\nEnd for";
+	ExpectYieldsEvery(text, "s", turns * linesATurn);
+}

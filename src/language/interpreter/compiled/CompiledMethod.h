@@ -317,6 +317,12 @@ struct CompiledCommandLine {
 	uBYTE fDeclaredKind = lkUndefined;
 	// Such an array's size, parameter N alone (its load the line's one operation); 0: none.
 	uint16_t fSizeParameter = 0;
+	// Whether a new local declared of inKind takes its empty value as the cell's bytes alone
+	// (numbers, booleans, dates, times, texts; an integer is a long only past a process test).
+	static constexpr bool DeclaresBytesOnly(uBYTE inKind)
+	{
+		return inKind == lkLongInteger || inKind == lkUnicodeText || inKind == lkReal || inKind == lkBoolean || inKind == lkTime || inKind == lkDate;
+	}
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
@@ -612,6 +618,19 @@ public:
 	// Where a run starts: its first line past those that do nothing, and the lines passed.
 	int32_t fFirstLine = 1;
 	uint16_t fFirstPassed = 0;
+	// The declaration lines the run starts with, from fFirstLine on (each of locals of a kind
+	// CompiledCommandLine::DeclaresBytesOnly takes, no local twice, another line after them):
+	// their locals in order, each with its kind, the line past them and the lines passed to it.
+	// A callee whose locals are new makes them at its start (CompiledRun::PassFirstLines).
+	struct LeadingLocal {
+		uint16_t fSlot = 0;
+		uBYTE fKind = lkUndefined;
+	};
+	std::vector<LeadingLocal> fLeadingLocals;
+	int32_t fLeadingEnd = 0;
+	uint16_t fLeadingPassed = 0;
+	// fFirstPassed or fLeadingLocals: the run's start has steps past setting its first line.
+	bool fStartSteps = false;
 	std::vector<CompiledLine::TextBranch> fTextBranches; // of the Case of lines, each its branches
 	std::vector<CompiledLine::NumberBranch> fNumberBranches; // of the Case of lines, each its branches
 	std::vector<std::vector<uBYTE>> fSlotNames; // Pascal names of the variables, as tokens hold them

@@ -194,6 +194,13 @@ bool CompiledRun::StoreConverted(VariableRecord& ioRecord, const LanguageValue& 
 	// assignment converts it (a real rounded into a long, a number into a boolean), counted.
 	constexpr uint64_t kKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean);
 	const uBYTE into = ioRecord.fCell.fKind;
+	if (into == lkLongInteger && inValue.fKind == lkReal) {
+		// A real into a declared long: rounded, as the general conversion rounds it.
+		++ioRecord.fCounter;
+		CellSet<int32_t>(&ioRecord.fCell, kValueOffset, RoundToLong(CellGet<double>(&inValue, kValueOffset)));
+		ioRecord.fCell.fMode = 0;
+		return true;
+	}
 	if (into >= 64 || inValue.fKind >= 64 || ((kKinds >> into) & 1) == 0 || ((kKinds >> inValue.fKind) & 1) == 0)
 		return false;
 	LanguageValue converted;
@@ -717,8 +724,13 @@ bool CompiledRun::LineSteps::UpdateNumber(CompiledRun& ioRun, const CompiledLine
 		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
 		operators::CombineReals(result.fReal, inBy.fKind == lkReal ? inBy.fReal : double(inBy.fLong), op);
 	}
-	if (variable->IsDeclared() && kind != result.fKind)
-		return false;
+	if (variable->IsDeclared() && kind != result.fKind) {
+		// A declared long takes the real rounded, as the store converts it.
+		if (kind != lkLongInteger)
+			return false;
+		result.fKind = lkLongInteger;
+		result.fLong = RoundToLong(result.fReal);
+	}
 	++record.fCounter;
 	SetNumberCell(result, record.fCell);
 	return true;

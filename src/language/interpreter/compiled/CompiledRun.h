@@ -742,6 +742,15 @@ private:
 	// the command must run: a run made or outermost, a text in a table of other texts, a local
 	// held in a record of another kind (which the declaration converts).
 	[[gnu::noinline]] bool DeclareFrameLocals(const CompiledCommandLine& inCommand);
+	// DeclareFrameLocals past its usual case (each local new, of a kind whose empty value is the
+	// cell's bytes alone).
+	[[gnu::noinline]] bool DeclareFrameLocalsOtherwise(const CompiledCommandLine& inCommand);
+	// The run's start past its first line (CompiledMethod::fStartSteps): the lines that do
+	// nothing before it counted as passed, then the method's leading declarations
+	// (CompiledMethod::fLeadingLocals) made when no stop is asked and each of their locals is new
+	// in a run keeping its locals in frame records: the run starts past them, the lines counted
+	// as passed. Otherwise the lines run.
+	[[gnu::noinline]] void PassFirstLines();
 	// Its array declaration, for a callee not made (its locals in frame records or in its own
 	// table): a local that does not exist made with the array of the size, one holding an array
 	// of the kind resized where it is (counted as a write). False, nothing changed, for a local
@@ -1537,8 +1546,8 @@ private:
 		fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 		KeepSitesOfThisContext();
 		fRun.fLine = fMethod.fFirstLine;
-		if (fMethod.fFirstPassed != 0)
-			CountPassedLines(fMethod.fFirstPassed);
+		if (fMethod.fStartSteps)
+			PassFirstLines();
 		outLimit = uint32_t(count);
 		LetGoStopRequest();
 		if (StopAsked()) [[unlikely]]

@@ -234,7 +234,76 @@ bool CompiledRun::AddFrameRecord(uint16_t inSlot, LanguageValue& ioValue)
 	return AddKeptLocal(inSlot, ioValue);
 }
 
+namespace {
+
+// Whether each local of a declaration is new: its slot unbound, its record made in an earlier
+// call and left as new by that call's end (nothing held, counted from 1, not declared).
+[[gnu::always_inline]] inline bool AllLocalsNew(const CompiledCommandLine& inCommand, VQzVariable* const* inCells, const std::unique_ptr<VQzVariable>* inRecords, size_t inRecordCount)
+{
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
+		if (inCells[argument.fSlot] || argument.fSlot >= inRecordCount || !inRecords[argument.fSlot])
+			return false;
+	return true;
+}
+
+// A new local made as the general road makes it: the kind's empty value (a text's with a tag of
+// its own, as VInlineString::InitEmpty makes it), declared, bound.
+[[gnu::always_inline]] inline void MakeNewLocalDeclared(uBYTE inKind, VQzVariable*& outCell, VQzVariable* inRecord)
+{
+	VariableRecord& record = inRecord->GetRecord();
+	if (inKind == lkUnicodeText) {
+		std::memset(&record.fCell, 0, kTextCellBytes);
+		CellSet<uLONG>(&record.fCell, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+	} else {
+		std::memset(&record.fCell, 0, kPlainBytes);
+	}
+	record.fCell.fKind = inKind;
+	record.SetDeclared();
+	outCell = inRecord;
+}
+
+} // namespace
+
 bool CompiledRun::DeclareFrameLocals(const CompiledCommandLine& inCommand)
+{
+	// The usual case, a callee's declaration of locals that are new, of a kind whose empty value
+	// is bytes alone; anything else takes the general road.
+	if (!CompiledCommandLine::DeclaresBytesOnly(inCommand.fDeclaredKind) || !KeepsLocalsInFrame() || (inCommand.fDeclaredKind == lkUnicodeText && !fTables[kLocalScope]->IsUnicodeMode()) ||
+		!AllLocalsNew(inCommand, fSlotCells, fScratch->fFrameLocals.data(), fScratch->fFrameLocals.size())) [[unlikely]]
+		return DeclareFrameLocalsOtherwise(inCommand);
+	const std::unique_ptr<VQzVariable>* const records = fScratch->fFrameLocals.data();
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
+		MakeNewLocalDeclared(inCommand.fDeclaredKind, fSlotCells[argument.fSlot], records[argument.fSlot].get());
+	return true;
+}
+
+void CompiledRun::PassFirstLines()
+{
+	if (fMethod.fFirstPassed != 0)
+		fYieldPacer->Count(fMethod.fFirstPassed);
+	// The leading declarations where each local is new: a stop asked is looked for after the
+	// first line, so they run then. They can raise nothing here (each record is made, each
+	// kind's empty value is bytes), so only the yields see them: counted as passed, as the
+	// lines that do nothing are.
+	const CompiledMethod::LeadingLocal* const first = fMethod.fLeadingLocals.data();
+	const CompiledMethod::LeadingLocal* const last = first + fMethod.fLeadingLocals.size();
+	if (first == last || !KeepsLocalsInFrame() || StopAsked())
+		return;
+	// In one pass: one that is not new leaves the lines to run, which find those made before it
+	// as they would have made them (declared, of their kind, counted from 1).
+	const std::unique_ptr<VQzVariable>* const records = fScratch->fFrameLocals.data();
+	const size_t recordCount = fScratch->fFrameLocals.size();
+	VQzVariable** const cells = fSlotCells;
+	for (const CompiledMethod::LeadingLocal* local = first; local != last; ++local) {
+		if (cells[local->fSlot] || local->fSlot >= recordCount || !records[local->fSlot] || (local->fKind == lkUnicodeText && !fTables[kLocalScope]->IsUnicodeMode()))
+			return;
+		MakeNewLocalDeclared(local->fKind, cells[local->fSlot], records[local->fSlot].get());
+	}
+	fRun.fLine = fMethod.fLeadingEnd;
+	fYieldPacer->Count(fMethod.fLeadingPassed);
+}
+
+bool CompiledRun::DeclareFrameLocalsOtherwise(const CompiledCommandLine& inCommand)
 {
 	uBYTE kind = inCommand.fDeclaredKind;
 	VQzVariables* const table = fTables[kLocalScope];

@@ -665,6 +665,36 @@ void MarkCallSites(CompiledMethod& method)
 	method.fKeepsSites = !method.fCalls.empty() || method.fArraySites != 0 || std::any_of(method.fLines.begin(), method.fLines.end(), [](const CompiledLine& inLine) { return inLine.fDirectBody; });
 }
 
+// The declaration lines of lone locals the run starts with (CompiledMethod::fLeadingLocals),
+// each line's follow the next; the last line of the method is never one of them.
+void FindLeadingDeclarations(CompiledMethod& method)
+{
+	uint32_t passed = 0;
+	for (int32_t at = method.fFirstLine; at >= 1 && at <= method.GetLineCount();) {
+		const CompiledLine& line = method.fLines[size_t(at - 1)];
+		if (!line.fDeclaresLocals || !CompiledCommandLine::DeclaresBytesOnly(line.fCommand->fDeclaredKind) || line.fFollow > method.GetLineCount() || passed + 1 + line.fFollowPassed > 0xFFFF)
+			break;
+		const auto declared = [&](uint16_t inSlot) {
+			return std::any_of(method.fLeadingLocals.begin(), method.fLeadingLocals.end(), [inSlot](const CompiledMethod::LeadingLocal& inLocal) { return inLocal.fSlot == inSlot; });
+		};
+		const size_t before = method.fLeadingLocals.size();
+		bool again = false;
+		for (const CompiledCommandLine::Argument& argument : line.fCommand->fArguments) {
+			again = again || declared(argument.fSlot);
+			method.fLeadingLocals.push_back({ argument.fSlot, line.fCommand->fDeclaredKind });
+		}
+		if (again) {
+			method.fLeadingLocals.resize(before);
+			break;
+		}
+		passed += 1 + line.fFollowPassed;
+		at = line.fFollow;
+		method.fLeadingEnd = at;
+	}
+	method.fLeadingPassed = uint16_t(passed);
+	method.fStartSteps = method.fFirstPassed != 0 || !method.fLeadingLocals.empty();
+}
+
 // The first line, each line's follow and jump past the lines that do nothing; targets past
 // the method's end are kept as they are.
 void LinkLines(CompiledMethod& method)
@@ -693,6 +723,7 @@ void LinkLines(CompiledMethod& method)
 		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel || line.fChangesOwnText)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsKernelPassing : CompiledLine::kAssignsKernel;
 	}
+	FindLeadingDeclarations(method);
 }
 
 // A pure method's lines as the pure frames run them.
