@@ -3,7 +3,8 @@
 # The Customers list shows the count 3 with Delete disabled; Add opens the input form, where a
 # name, Tab and an email are typed and the keypad's Enter accepts: the list counts 4 and the row
 # is in the data file (sqlite3); an addition left by Escape saves nothing; a row clicked enables
-# Delete, whose question the keypad's Enter answers with its default button: the list counts 3.
+# Delete, whose question the keypad's Enter answers with its default button: the list counts 3,
+# and the Edit menu's Select All is enabled as the list wants.
 # Last the frame's close box (the window manager's close request) quits with status 0, the
 # records saved.
 # usage: shop_list_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -63,6 +64,15 @@ if step == "count":
     print(state())
 PYEOF
 ask() { /usr/bin/python3 ask.py "$PWD/c.sock" "$@"; }
+# The Edit menu's Select All as the bar shows it, once it is enabled (bounded).
+select_all() {
+  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+import sys
+from qzcontrol import connect, until
+ask = connect(sys.argv[1], tries=1).ask
+print(until(lambda: [i["enabled"] for m in ask(do="menubar")["menus"] if m["text"] == "Edit" for i in m["items"] if i["text"] == "Select All"], lambda v: v == [True], tries=100))
+PYEOF
+}
 # The window manager's close box: WM_DELETE_WINDOW sent to the frame.
 close_box() {
   /usr/bin/python3 - "$1" <<'PYEOF'
@@ -149,6 +159,8 @@ PYEOF
   state="$(ask count 3)"
   [ "${state%% *}" = "3" ] || fail "after the deletion: '$state'"
   [ "$(rows)" = "Ada ada@example.com, Chloe chloe@example.com, Dora dora@example.com" ] || fail "the rows after the deletion: $(rows)"
+  enabled="$(select_all)"
+  [ "$enabled" = "[True]" ] || fail "after the deletion the Edit menu's Select All is $enabled"
   close_box "$W"
 fi
 wait $PID; STATUS=$?

@@ -76,15 +76,17 @@ bool saisierec::MayTakeInput(bool, bool inRemember)
 
 void saisierec::BeginAction(bool inRefreshStates)
 {
-	if (++fActionDepth != 1)
-		return;
+	const bool outermost = ++fActionDepth == 1;
 	// The outermost action: a print job the process holds now outlives it.
-	NotePrintJobOpenAtStart();
+	if (outermost)
+		NotePrintJobOpenAtStart();
 	if (!inRefreshStates)
 		return;
-	if (fRefreshStatesFirst)
+	if (outermost && fRefreshStatesFirst)
 		RefreshActionStates();
-	// What the user does may change the states: they are refreshed when the action ends.
+	// What the user does may change the states: they are refreshed when the outermost action
+	// ends. So are those a nested action changes (a posted action run for the form, whose
+	// question may have refreshed them meanwhile for its own dialog).
 	fAfterActionRefresh = true;
 	fRefreshStatesFirst = true;
 }
