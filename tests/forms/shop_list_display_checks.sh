@@ -4,7 +4,9 @@
 # name, Tab and an email are typed and the keypad's Enter accepts: the list counts 4 and the row
 # is in the data file (sqlite3); an addition left by Escape saves nothing; a row clicked enables
 # Delete, whose question the keypad's Enter answers with its default button: the list counts 3,
-# and the Edit menu's Select All is enabled as the list wants.
+# Delete is disabled and has given the focus to Done, and the Edit menu's Select All is enabled
+# as the list wants. The screen is read where the channel says each object is: the focus ring
+# follows the focus.
 # Last the frame's close box (the window manager's close request) quits with status 0, the
 # records saved.
 # usage: shop_list_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -64,6 +66,48 @@ if step == "count":
     print(state())
 PYEOF
 ask() { /usr/bin/python3 ask.py "$PWD/c.sock" "$@"; }
+# What the screen shows of the list, read from a picture of the whole screen (the channel's
+# points are its pixels), once it settles: "focus A B..." prints what is wrong if A has not
+# the focus and its dotted ring, or another a ring.
+cat >look.py <<'PYEOF'
+import subprocess, sys, time
+from qzcontrol import connect, region
+ask = connect(sys.argv[1], tries=1).ask
+step, args = sys.argv[2], sys.argv[3:]
+def pixels(x, y, width, height):
+    data = region(step + ".png", x, y, width, height)
+    return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+def dark(x, y, width, height):
+    return sum(1 for p in pixels(x, y, width, height) if max(p) < 0x40)
+def look():
+    window = [w for w in ask(do="windows")["windows"] if w["title"] == "Customers" and w["visible"] and not w["frame_window"]][0]
+    c = window["content"]
+    left, top, right, bottom = int(c["left"]), int(c["top"]), int(c["left"] + c["width"]), int(c["top"] + c["height"])
+    objects = {o["name"]: o for o in ask(do="objects", window=window["reference"])["objects"]}
+    subprocess.run(["import", "-window", "root", step + ".png"], check=True)
+    def ring(name):
+        # The dotted ring lies 3 pixels outside the object: the band just above its top.
+        r = {k: int(v) for k, v in objects[name]["rect"].items()}
+        return dark(r["left"] - 3, r["top"] - 4, r["right"] - r["left"] + 6, 3)
+    wrong = []
+    if step == "focus":
+        if not objects[args[0]]["focused"]:
+            wrong.append(args[0] + " has not the focus")
+        if not ring(args[0]):
+            wrong.append(args[0] + " shows no focus ring")
+        for other in args[1:]:
+            if ring(other):
+                wrong.append(other + " still shows a focus ring")
+    return wrong
+# What is wrong once the screen settles (bounded).
+for _ in range(40):
+    wrong = look()
+    if not wrong:
+        break
+    time.sleep(0.1)
+print("; ".join(wrong))
+PYEOF
+look() { /usr/bin/python3 look.py "$PWD/c.sock" "$@"; }
 # The Edit menu's Select All as the bar shows it, once it is enabled (bounded).
 select_all() {
   /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
@@ -157,10 +201,12 @@ sys.exit(1)
 PYEOF
   xdotool key KP_Enter
   state="$(ask count 3)"
-  [ "${state%% *}" = "3" ] || fail "after the deletion: '$state'"
+  [ "$state" = "3 disabled True" ] || fail "after the deletion: '$state'"
   [ "$(rows)" = "Ada ada@example.com, Chloe chloe@example.com, Dora dora@example.com" ] || fail "the rows after the deletion: $(rows)"
   enabled="$(select_all)"
   [ "$enabled" = "[True]" ] || fail "after the deletion the Edit menu's Select All is $enabled"
+  wrong="$(look focus Done Delete)"
+  [ -z "$wrong" ] || fail "after the deletion: $wrong"
   close_box "$W"
 fi
 wait $PID; STATUS=$?
