@@ -5,8 +5,9 @@
 # is in the data file (sqlite3); an addition left by Escape saves nothing; a row clicked enables
 # Delete, whose question the keypad's Enter answers with its default button: the list counts 3,
 # Delete is disabled and has given the focus to Done, and the Edit menu's Select All is enabled
-# as the list wants. The screen is read where the channel says each object is: the focus ring
-# follows the focus.
+# as the list wants; Shift+Tab takes the focus back past Delete to Add. The screen is read where
+# the channel says each object is: the first draw shows no focus ring beside the rows' check
+# boxes, and a focus ring follows the focus.
 # Last the frame's close box (the window manager's close request) quits with status 0, the
 # records saved.
 # usage: shop_list_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -67,8 +68,8 @@ if step == "count":
 PYEOF
 ask() { /usr/bin/python3 ask.py "$PWD/c.sock" "$@"; }
 # What the screen shows of the list, read from a picture of the whole screen (the channel's
-# points are its pixels), once it settles: "focus A B..." prints what is wrong if A has not
-# the focus and its dotted ring, or another a ring.
+# points are its pixels), once it settles: "first" prints what is wrong with the first draw,
+# "focus A B..." what is wrong if A has not the focus and its dotted ring, or another a ring.
 cat >look.py <<'PYEOF'
 import subprocess, sys, time
 from qzcontrol import connect, region
@@ -90,7 +91,14 @@ def look():
         r = {k: int(v) for k, v in objects[name]["rect"].items()}
         return dark(r["left"] - 3, r["top"] - 4, r["right"] - r["left"] + 6, 3)
     wrong = []
-    if step == "focus":
+    if step == "first":
+        # Rows 2 and 3 (22 high) draw the Active check box given at row 1's place; nothing of
+        # its own is drawn in the 4 pixels each side of it.
+        a = {k: int(v) for k, v in objects["Active"]["rect"].items()}
+        for x in (a["left"] - 4, a["right"]):
+            if dark(x, a["top"] + 22, 4, 44):
+                wrong.append("dark pixels beside the Active check boxes of rows 2 and 3 at x %d" % x)
+    elif step == "focus":
         if not objects[args[0]]["focused"]:
             wrong.append(args[0] + " has not the focus")
         if not ring(args[0]):
@@ -165,6 +173,8 @@ else
   state="$(ask state)"
   [ "$state" = "3 disabled True" ] || fail "the first screen: count, Delete, Add: '$state'"
   sleep 0.3
+  wrong="$(look first)"
+  [ -z "$wrong" ] || fail "the first draw: $wrong"
   xdotool mousemove $((LX + 205)) $((FOOT + 70)) click 1
   ask input out.txt
   xdotool type --delay 40 Dora
@@ -207,6 +217,9 @@ PYEOF
   [ "$enabled" = "[True]" ] || fail "after the deletion the Edit menu's Select All is $enabled"
   wrong="$(look focus Done Delete)"
   [ -z "$wrong" ] || fail "after the deletion: $wrong"
+  xdotool key shift+Tab
+  wrong="$(look focus Add Done Delete)"
+  [ -z "$wrong" ] || fail "after Shift+Tab: $wrong"
   close_box "$W"
 fi
 wait $PID; STATUS=$?
