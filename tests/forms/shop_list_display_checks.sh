@@ -7,7 +7,7 @@
 # Delete is disabled and has given the focus to Done, and the Edit menu's Select All is enabled
 # as the list wants; Shift+Tab takes the focus back past Delete to Add. The screen is read where
 # the channel says each object is: the first draw shows no focus ring beside the rows' check
-# boxes, and a focus ring follows the focus.
+# boxes and paints the room a hidden bar leaves, and a focus ring follows the focus.
 # Last the frame's close box (the window manager's close request) quits with status 0, the
 # records saved.
 # usage: shop_list_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -98,6 +98,13 @@ def look():
         for x in (a["left"] - 4, a["right"]):
             if dark(x, a["top"] + 22, 4, 44):
                 wrong.append("dark pixels beside the Active check boxes of rows 2 and 3 at x %d" % x)
+        # The window keeps 15 pixels right and below for bars the rows do not need: the form's
+        # background there, as in its empty rows (the grow box's corner aside).
+        background = pixels(left + 200, top + 140, 1, 1)[0]
+        for name, area in (("right", (right - 15, top, 15, bottom - top - 15)), ("bottom", (left, bottom - 15, right - left - 15, 15))):
+            other = [p for p in pixels(*area) if p != background]
+            if other:
+                wrong.append("%d pixels of the strip %s of the form are not the background %s (one is %s)" % (len(other), name, background, other[0]))
     elif step == "focus":
         if not objects[args[0]]["focused"]:
             wrong.append(args[0] + " has not the focus")
