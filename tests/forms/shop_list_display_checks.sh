@@ -4,10 +4,11 @@
 # name, Tab and an email are typed and the keypad's Enter accepts: the list counts 4 and the row
 # is in the data file (sqlite3); an addition left by Escape saves nothing; a row clicked enables
 # Delete, whose question the keypad's Enter answers with its default button: the list counts 3,
-# Delete is disabled and has given the focus to Done, and the Edit menu's Select All is enabled
-# as the list wants; Shift+Tab takes the focus back past Delete to Add. The screen is read where
-# the channel says each object is: the first draw shows no focus ring beside the rows' check
-# boxes and paints the room a hidden bar leaves, and a focus ring follows the focus.
+# Delete is disabled and has given the focus to Done, and the Edit menu enables Select All (and
+# Show Clipboard) as the list wants, as on the first screen; Shift+Tab takes the focus back past
+# Delete to Add. The screen is read where the channel says each object is: the first draw shows
+# no focus ring beside the rows' check boxes and paints the room a hidden bar leaves, and a
+# focus ring follows the focus.
 # Last the frame's close box (the window manager's close request) quits with status 0, the
 # records saved.
 # usage: shop_list_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -123,13 +124,14 @@ for _ in range(40):
 print("; ".join(wrong))
 PYEOF
 look() { /usr/bin/python3 look.py "$PWD/c.sock" "$@"; }
-# The Edit menu's Select All as the bar shows it, once it is enabled (bounded).
-select_all() {
-  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+# The Edit menu's items that the bar shows enabled, once they are those given (bounded).
+edit_menu() {
+  /usr/bin/python3 - "$PWD/c.sock" "$1" <<'PYEOF'
 import sys
 from qzcontrol import connect, until
 ask = connect(sys.argv[1], tries=1).ask
-print(until(lambda: [i["enabled"] for m in ask(do="menubar")["menus"] if m["text"] == "Edit" for i in m["items"] if i["text"] == "Select All"], lambda v: v == [True], tries=100))
+read = lambda: ",".join(i["text"] for m in ask(do="menubar")["menus"] if m["text"] == "Edit" for i in m["items"] if i["enabled"])
+print(until(read, lambda v: v == sys.argv[2], tries=100))
 PYEOF
 }
 # The window manager's close box: WM_DELETE_WINDOW sent to the frame.
@@ -182,6 +184,8 @@ else
   sleep 0.3
   wrong="$(look first)"
   [ -z "$wrong" ] || fail "the first draw: $wrong"
+  enabled="$(edit_menu "Select All,Show Clipboard")"
+  [ "$enabled" = "Select All,Show Clipboard" ] || fail "on the first screen the Edit menu enables '$enabled'"
   xdotool mousemove $((LX + 205)) $((FOOT + 70)) click 1
   ask input out.txt
   xdotool type --delay 40 Dora
@@ -220,8 +224,8 @@ PYEOF
   state="$(ask count 3)"
   [ "$state" = "3 disabled True" ] || fail "after the deletion: '$state'"
   [ "$(rows)" = "Ada ada@example.com, Chloe chloe@example.com, Dora dora@example.com" ] || fail "the rows after the deletion: $(rows)"
-  enabled="$(select_all)"
-  [ "$enabled" = "[True]" ] || fail "after the deletion the Edit menu's Select All is $enabled"
+  enabled="$(edit_menu "Select All,Show Clipboard")"
+  [ "$enabled" = "Select All,Show Clipboard" ] || fail "after the deletion the Edit menu enables '$enabled'"
   wrong="$(look focus Done Delete)"
   [ -z "$wrong" ] || fail "after the deletion: $wrong"
   xdotool key shift+Tab
