@@ -3,7 +3,12 @@
 # The Customers list shows the count 3 with Delete disabled; Add opens the input form, where a
 # name, Tab and an email are typed and the keypad's Enter accepts: the list counts 4 and the row
 # is in the data file (sqlite3); an addition left by Escape saves nothing; a row clicked enables
-# Delete, whose question the keypad's Enter answers with its default button: the list counts 3.
+# Delete, whose question the keypad's Enter answers with its default button: the list counts 3,
+# Delete is disabled and has given the focus to Done, and the Edit menu enables Select All (and
+# Show Clipboard) as the list wants, as on the first screen; Shift+Tab takes the focus back past
+# Delete to Add. The screen is read where the channel says each object is: the first draw shows
+# no focus ring beside the rows' check boxes and paints the room a hidden bar leaves, and a
+# focus ring follows the focus.
 # Last the frame's close box (the window manager's close request) quits with status 0, the
 # records saved.
 # usage: shop_list_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -63,6 +68,72 @@ if step == "count":
     print(state())
 PYEOF
 ask() { /usr/bin/python3 ask.py "$PWD/c.sock" "$@"; }
+# What the screen shows of the list, read from a picture of the whole screen (the channel's
+# points are its pixels), once it settles: "first" prints what is wrong with the first draw,
+# "focus A B..." what is wrong if A has not the focus and its dotted ring, or another a ring.
+cat >look.py <<'PYEOF'
+import subprocess, sys, time
+from qzcontrol import connect, region
+ask = connect(sys.argv[1], tries=1).ask
+step, args = sys.argv[2], sys.argv[3:]
+def pixels(x, y, width, height):
+    data = region(step + ".png", x, y, width, height)
+    return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+def dark(x, y, width, height):
+    return sum(1 for p in pixels(x, y, width, height) if max(p) < 0x40)
+def look():
+    window = [w for w in ask(do="windows")["windows"] if w["title"] == "Customers" and w["visible"] and not w["frame_window"]][0]
+    c = window["content"]
+    left, top, right, bottom = int(c["left"]), int(c["top"]), int(c["left"] + c["width"]), int(c["top"] + c["height"])
+    objects = {o["name"]: o for o in ask(do="objects", window=window["reference"])["objects"]}
+    subprocess.run(["import", "-window", "root", step + ".png"], check=True)
+    def ring(name):
+        # The dotted ring lies 3 pixels outside the object: the band just above its top.
+        r = {k: int(v) for k, v in objects[name]["rect"].items()}
+        return dark(r["left"] - 3, r["top"] - 4, r["right"] - r["left"] + 6, 3)
+    wrong = []
+    if step == "first":
+        # Rows 2 and 3 (22 high) draw the Active check box given at row 1's place; nothing of
+        # its own is drawn in the 4 pixels each side of it.
+        a = {k: int(v) for k, v in objects["Active"]["rect"].items()}
+        for x in (a["left"] - 4, a["right"]):
+            if dark(x, a["top"] + 22, 4, 44):
+                wrong.append("dark pixels beside the Active check boxes of rows 2 and 3 at x %d" % x)
+        # The window keeps 15 pixels right and below for bars the rows do not need: the form's
+        # background there, as in its empty rows (the grow box's corner aside).
+        background = pixels(left + 200, top + 140, 1, 1)[0]
+        for name, area in (("right", (right - 15, top, 15, bottom - top - 15)), ("bottom", (left, bottom - 15, right - left - 15, 15))):
+            other = [p for p in pixels(*area) if p != background]
+            if other:
+                wrong.append("%d pixels of the strip %s of the form are not the background %s (one is %s)" % (len(other), name, background, other[0]))
+    elif step == "focus":
+        if not objects[args[0]]["focused"]:
+            wrong.append(args[0] + " has not the focus")
+        if not ring(args[0]):
+            wrong.append(args[0] + " shows no focus ring")
+        for other in args[1:]:
+            if ring(other):
+                wrong.append(other + " still shows a focus ring")
+    return wrong
+# What is wrong once the screen settles (bounded).
+for _ in range(40):
+    wrong = look()
+    if not wrong:
+        break
+    time.sleep(0.1)
+print("; ".join(wrong))
+PYEOF
+look() { /usr/bin/python3 look.py "$PWD/c.sock" "$@"; }
+# The Edit menu's items that the bar shows enabled, once they are those given (bounded).
+edit_menu() {
+  /usr/bin/python3 - "$PWD/c.sock" "$1" <<'PYEOF'
+import sys
+from qzcontrol import connect, until
+ask = connect(sys.argv[1], tries=1).ask
+read = lambda: ",".join(i["text"] for m in ask(do="menubar")["menus"] if m["text"] == "Edit" for i in m["items"] if i["enabled"])
+print(until(read, lambda v: v == sys.argv[2], tries=100))
+PYEOF
+}
 # The window manager's close box: WM_DELETE_WINDOW sent to the frame.
 close_box() {
   /usr/bin/python3 - "$1" <<'PYEOF'
@@ -111,6 +182,10 @@ else
   state="$(ask state)"
   [ "$state" = "3 disabled True" ] || fail "the first screen: count, Delete, Add: '$state'"
   sleep 0.3
+  wrong="$(look first)"
+  [ -z "$wrong" ] || fail "the first draw: $wrong"
+  enabled="$(edit_menu "Select All,Show Clipboard")"
+  [ "$enabled" = "Select All,Show Clipboard" ] || fail "on the first screen the Edit menu enables '$enabled'"
   xdotool mousemove $((LX + 205)) $((FOOT + 70)) click 1
   ask input out.txt
   xdotool type --delay 40 Dora
@@ -147,8 +222,15 @@ sys.exit(1)
 PYEOF
   xdotool key KP_Enter
   state="$(ask count 3)"
-  [ "${state%% *}" = "3" ] || fail "after the deletion: '$state'"
+  [ "$state" = "3 disabled True" ] || fail "after the deletion: '$state'"
   [ "$(rows)" = "Ada ada@example.com, Chloe chloe@example.com, Dora dora@example.com" ] || fail "the rows after the deletion: $(rows)"
+  enabled="$(edit_menu "Select All,Show Clipboard")"
+  [ "$enabled" = "Select All,Show Clipboard" ] || fail "after the deletion the Edit menu enables '$enabled'"
+  wrong="$(look focus Done Delete)"
+  [ -z "$wrong" ] || fail "after the deletion: $wrong"
+  xdotool key shift+Tab
+  wrong="$(look focus Add Done Delete)"
+  [ -z "$wrong" ] || fail "after Shift+Tab: $wrong"
   close_box "$W"
 fi
 wait $PID; STATUS=$?

@@ -249,6 +249,9 @@ public:
 	// The process's menu bars show their actions' states as this form, in the active window,
 	// has them now (a bar's item of an action that can do nothing is greyed).
 	void RefreshMenuBarStates();
+	// A bar the process shows since the states were last taken (the application's, shown once
+	// the start-up ended after this form started) takes them, while the window is active.
+	void CatchUpMenuBarStates();
 	// As the action manager sees it.
 	IQzActionHandler* GetContextActionHandler() override { return this; }
 	IQzActionHandler* GetCurrentObjectHandler() override;
@@ -915,6 +918,8 @@ private:
 	bool fMouseCaptured = false;
 	bool fUpdating = false;
 	ulmo::sLONG fMenuBarNumber = 0;
+	// The references of the working bars whose states RefreshMenuBarStates last took.
+	ulmo::VString fStatesMenuBars;
 	double fDragMouseX = 0;
 	double fDragMouseY = 0;
 	double fDragWindowX = 0;

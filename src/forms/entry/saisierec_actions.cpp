@@ -13,6 +13,7 @@
 #include "forms/entry/StandardCommandStates.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
+#include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Tree.h"
@@ -76,15 +77,17 @@ bool saisierec::MayTakeInput(bool, bool inRemember)
 
 void saisierec::BeginAction(bool inRefreshStates)
 {
-	if (++fActionDepth != 1)
-		return;
+	const bool outermost = ++fActionDepth == 1;
 	// The outermost action: a print job the process holds now outlives it.
-	NotePrintJobOpenAtStart();
+	if (outermost)
+		NotePrintJobOpenAtStart();
 	if (!inRefreshStates)
 		return;
-	if (fRefreshStatesFirst)
+	if (outermost && fRefreshStatesFirst)
 		RefreshActionStates();
-	// What the user does may change the states: they are refreshed when the action ends.
+	// What the user does may change the states: they are refreshed when the outermost action
+	// ends. So are those a nested action changes (a posted action run for the form, whose
+	// question may have refreshed them meanwhile for its own dialog).
 	fAfterActionRefresh = true;
 	fRefreshStatesFirst = true;
 }
@@ -274,13 +277,37 @@ void saisierec::RefreshActionStates()
 	SyncStandardCommandStates(collection);
 }
 
+namespace {
+
+VString ShownMenuBarsKey(VTreeMenuManager& inMenus, sLONG inProcess)
+{
+	VString key;
+	for (const VTreeMenu* bar : inMenus.GetShownProcessMenuBars(inProcess))
+		if (bar) {
+			key.AppendString(bar->GetReference());
+			key.AppendUniChar('\n');
+		}
+	return key;
+}
+
+} // namespace
+
 void saisierec::RefreshMenuBarStates()
 {
 	VTreeMenuManager* menus = PeekTreeMenuManager();
 	VQzTask* process = GetCurrentProcessContext();
 	if (!menus || !process || fClosed || !fContext || !fWindow || !::IsWindowActive(fWindow))
 		return;
+	fStatesMenuBars = ShownMenuBarsKey(*menus, process->GetNumber());
 	(void)menus->RefreshProcessMenuBarStates(process->GetNumber(), this);
+}
+
+void saisierec::CatchUpMenuBarStates()
+{
+	VTreeMenuManager* menus = PeekTreeMenuManager();
+	VQzTask* process = GetCurrentProcessContext();
+	if (menus && process && !fClosed && fWindow && ::IsWindowActive(fWindow) && ShownMenuBarsKey(*menus, process->GetNumber()) != fStatesMenuBars)
+		RefreshMenuBarStates();
 }
 
 bool saisierec::RefreshAfterAction()

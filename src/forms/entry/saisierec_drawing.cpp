@@ -7,6 +7,7 @@
 #include "forms/context/VFormComposition.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/VFormDurations.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"
 #include "runtime/windows/WindowLayer.h"
@@ -87,7 +88,9 @@ void saisierec::InvalidateObject(const VFormObject& inObject, const MacRect* inP
 		fWindow->Invalidate(VRegion(VRect{ double(inPart->fLeft), double(inPart->fTop), double(inPart->fRight), double(inPart->fBottom) }));
 		return;
 	}
-	const MacRect rect = fContext->ConvertRectToWindow(inObject.GetRect());
+	// A list draws its band objects in their bands and its detail objects on every row (on the
+	// edited one alone while a row is edited): their design place is not where they show.
+	const MacRect rect = fList ? fList->ConvertListRectToWindow(inObject.GetRect(), -1) : fContext->ConvertRectToWindow(inObject.GetRect());
 	const VRect bounds{ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) };
 	fWindow->Invalidate(VRegion(bounds.Inset(-kObjectDamageMargin, -kObjectDamageMargin)));
 }

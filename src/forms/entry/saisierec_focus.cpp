@@ -97,7 +97,9 @@ void saisierec::StartEntry()
 	// The windows onLoad opens and leaves above this level close once it has run.
 	NoteWindowStackLevel();
 	SendEventToObjectsAndForm(kFormEventLoad);
-	if (!fHasPendingFocus && !fCurrent && fPendingPage < 1)
+	// A list's rows take the clicks: no object takes the focus as the list starts unless a
+	// method asks for it.
+	if (!fHasPendingFocus && !fCurrent && fPendingPage < 1 && (!fList || fPendingRequest != PendingRequest::kNone))
 		RunPendingFocusRequest(nullptr);
 	fAfterActionRefresh = true; // the objects take their actions' states
 	EndAction(true);

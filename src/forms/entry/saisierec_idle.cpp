@@ -336,5 +336,7 @@ void saisierec::Idle(bool inTimersAllowed)
 	if (!fTracked && !fClosed)
 		if (VTreeMenuManager* manager = PeekTreeMenuManager())
 			(void)manager->RefreshProcessMenuBars(CurrentProcessNumber.load(), fContext->GetDatabase(), this);
+	if (!fTracked)
+		CatchUpMenuBarStates();
 	fInIdle = false;
 }

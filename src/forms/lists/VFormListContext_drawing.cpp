@@ -18,6 +18,7 @@
 #include "resources/MacGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -67,7 +68,11 @@ void VFormListContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	const MacRect frame = GetFormFrameRect();
 	inContext->SaveState();
 	(void)ClipGraphicContext(inContext, inRegion);
-	DrawBackground(inContext, frame, false, false);
+	// The background covers the whole region: the room kept for a bar that is not shown (the
+	// content fits) is the form's too.
+	const VRect bounds = inRegion.GetBounds();
+	const MacRect area = { int16_t(std::floor(bounds.fTop)), int16_t(std::floor(bounds.fLeft)), int16_t(std::ceil(bounds.fBottom)), int16_t(std::ceil(bounds.fRight)) };
+	DrawBackground(inContext, area, false, false);
 	DrawList(inContext, inRegion, true, true);
 	if (VFormScroller* scroller = GetScroller())
 		scroller->DrawBars(*inContext, frame, GetContentWidth(), GetContentHeight());

@@ -8,6 +8,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -186,6 +187,9 @@ public:
 	// from outside the process), as they show in the native bar; the process's working bar,
 	// null when it has none.
 	VTreeMenu* RefreshProcessMenuBarStates(ulmo::sLONG inProcess, IQzDataEntryContext* inContext);
+	// The working bars the process shows, its bar's then its form bar's (a process without a
+	// bar of its own shows the one installed before it); null where there is none.
+	std::array<VTreeMenu*, 2> GetShownProcessMenuBars(ulmo::sLONG inProcess);
 
 	// The menu's states as the form context's handlers answer them, applied with the
 	// updating-action-states flag set, as JSON; the focus first goes to the named object.

@@ -82,15 +82,19 @@ void VTreeMenuManager::CollectMenuActions(VQzActionUIStateCollection& ioCollecti
 	}
 }
 
-VTreeMenu* VTreeMenuManager::RefreshProcessMenuBarStates(sLONG inProcess, IQzDataEntryContext* inContext)
+std::array<VTreeMenu*, 2> VTreeMenuManager::GetShownProcessMenuBars(sLONG inProcess)
 {
 	VProcessMenuBars* bars = &GetProcessMenuBars(inProcess);
-	// A process without a bar of its own shows the one installed before it.
 	if (!bars->fProcessWorking.GetMenu() && !bars->fFormWorking.GetMenu())
 		for (const auto& [process, other] : fProcesses)
 			if (other && other->fProcessWorking.GetMenu() && other->fProcessWorking.GetMenu()->IsShownInNativeBar())
 				bars = other.get();
-	VTreeMenu* shown[] = { bars->fProcessWorking.GetMenu(), bars->fFormWorking.GetMenu() };
+	return { bars->fProcessWorking.GetMenu(), bars->fFormWorking.GetMenu() };
+}
+
+VTreeMenu* VTreeMenuManager::RefreshProcessMenuBarStates(sLONG inProcess, IQzDataEntryContext* inContext)
+{
+	const std::array<VTreeMenu*, 2> shown = GetShownProcessMenuBars(inProcess);
 	VQzActionUIStateCollection states;
 	for (VTreeMenu* menu : shown)
 		CollectMenuActions(states, menu);

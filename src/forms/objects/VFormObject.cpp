@@ -253,8 +253,12 @@ void VFormObject::SetEnabled(bool inEnabled)
 
 void VFormObject::EnabledChanged()
 {
-	if (!fEnabled && HasFocus())
-		(void)GetSaisierec()->GotoObject(nullptr);
+	// A disabled object gives the focus to the next that can take it, else to none.
+	if (!fEnabled && HasFocus()) {
+		saisierec* entry = GetSaisierec();
+		if (!entry->GotoNextObject(true, 3) || entry->GetCurrentObject() == this)
+			(void)entry->GotoObject(nullptr);
+	}
 	Invalidate();
 }
 

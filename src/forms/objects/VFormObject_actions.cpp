@@ -20,18 +20,22 @@ bool VFormObject::ApplyActionStates(const VQzActionUIStateCollection& inCollecti
 	const VString& action = GetAction();
 	if (action.IsEmpty())
 		return false;
-	saisierec* entry = GetSaisierec();
-	if (entry && entry->GetCurrentObject() == this)
-		return false;
 	auto found = inCollection.Find(action);
 	if (found == inCollection.end())
 		return false;
 	const VQzActionUIState& state = *found;
 	const bool wasEnabled = IsEnabled();
+	bool enabled = wasEnabled;
 	if (!state.GetUIState().IsUndetermined())
-		SetEnabled(state.GetUIState().IsEnabled());
+		enabled = state.GetUIState().IsEnabled();
 	else if (!IsAlwaysEnabledActionEntry(state))
-		SetEnabled(false);
+		enabled = false;
+	// The current object keeps its state while it has the focus, unless the state disables
+	// it: then it gives up the focus (EnabledChanged).
+	saisierec* entry = GetSaisierec();
+	if (entry && entry->GetCurrentObject() == this && enabled)
+		return false;
+	SetEnabled(enabled);
 	return IsEnabled() != wasEnabled;
 }
 

@@ -1,7 +1,8 @@
 // User mode's list opened in the front window of the process's stack: the table's output form
 // (as the table context names it) over its selection, started modeless and fed by the caller's
 // loop, so that a click on a row highlights it; nothing shows without a window or an output
-// form, and the list closes with its context.
+// form, and the list closes with its context. Its rows take the clicks: no object has the focus
+// as it starts.
 
 #include "app/usermode/UserModeList.h"
 #include "forms/entry/saisierec_list.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 using namespace ulmo;
 
@@ -58,6 +60,27 @@ TEST_F(UserModeList, TheOutputFormListsTheSelectionInTheFrontWindowAndTakesTheLo
 
 		CloseModelessContext(list);
 		EXPECT_FALSE(IsModelessContextOpen(list));
+	});
+}
+
+TEST_F(UserModeList, NoObjectTakesTheFocusAsTheListStarts)
+{
+	// A check box on the rows and a button in the footer, both able to take the focus.
+	std::ofstream(fFolder.GetPath() / kListForm) << R"({"markerHeader": 30, "markerBody": 52, "markerBreak": 52, "markerFooter": 90,
+		"pages": [{"objects": {}}, {"objects": {
+			"Name": {"type": "input", "dataSource": "[Customers]Name", "left": 10, "top": 31, "width": 150, "height": 20, "enterable": false},
+			"Mark": {"type": "checkbox", "dataSource": "vMark", "left": 170, "top": 31, "width": 20, "height": 20},
+			"Done": {"type": "button", "text": "Done", "action": "accept", "left": 200, "top": 58, "width": 70, "height": 24}}}]})";
+	RunInTableProcess([&](VDBLanguageContext* inContext, VDBQzTableProxy* inTable) {
+		ASSERT_TRUE(OpenApplicationWindow(inContext));
+		saisierec_list* list = OpenListFormInFrontWindow(inContext, NewUserModeList(inContext, inTable));
+		ASSERT_TRUE(list);
+		ASSERT_TRUE(HasObject(*list, "Mark") && HasObject(*list, "Done"));
+		// Nor had one the focus for the first draw (left behind as the previous object).
+		const saisierec& entry = *list;
+		for (const VFormObject* object : { entry.GetCurrentObject(), entry.GetPreviousObject() })
+			EXPECT_EQ(object, nullptr) << "the focus went to " << object->GetName().ToUTF8();
+		CloseModelessContext(list);
 	});
 }
 

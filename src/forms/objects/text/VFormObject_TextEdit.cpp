@@ -107,6 +107,14 @@ void VFormObject_TextEdit::RemoveEntryFilter()
 	fFilterDelegate.reset();
 }
 
+void VFormObject_TextEdit::SetEntryFilter(const VString& inFilter)
+{
+	VFormObject_Control::SetEntryFilter(inFilter);
+	// The focused input does not wait for its next entry (a styled one takes no filter).
+	if (IsEntering() && !fView->IsStyled())
+		InstallEntryFilter(inFilter, fContext ? fContext->GetLanguageContext() : nullptr);
+}
+
 void VFormObject_TextEdit::MarkClean()
 {
 	fBufferAtStart = GetEntryText();

@@ -87,6 +87,8 @@ public:
 	// The entry filter's delegate in the view (a new one; an empty filter leaves none), or none.
 	void InstallEntryFilter(const ulmo::VString& inFilter, VDBLanguageContext* inLanguage);
 	void RemoveEntryFilter();
+	// The description's filter; an input being entered filters the keys typed next with it.
+	void SetEntryFilter(const ulmo::VString& inFilter) override;
 	// The view's text now counts as the value's: leaving commits nothing.
 	void MarkClean();
 	// The description's entry format: a typed format or a format string.
