@@ -29,6 +29,9 @@ const std::vector<CalledMethod> kCallees = {
 	{ "ownlocal", "$mine:=$1\nbump(->$mine;$1)\n$0:=$mine\n" },
 	// Two pointers followed in each order, the second line reading the first's variable.
 	{ "pair", "$1->:=$1->+1\n$2->:=$2->*2-$1->\n" },
+	// A pointer to its own local, which ends with the call: given to bump first, or not.
+	{ "mk", "$x:=$1\n$0:=->$x\n" },
+	{ "mkbumped", "$x:=$1\nbump(->$x;1)\n$0:=->$x\n" },
 };
 
 // The variable pointed to is a long, a real, a text, a boolean, a date and missing on runs of
@@ -84,18 +87,28 @@ TEST(CompiledPointerCalls, PointedStoresInTheMethodAgreeWithTheWalk)
 	ExpectWalkAndCompiledAgree("qz-pointer-method", cases, kCallees);
 }
 
-// An error in the value of a pointed store: with an error method each run of the line fails
-// on it, the variable left as it was, and the rest goes on; without one the run stops there.
+// An error in the value of a pointed store, or a pointer that leads nowhere: with an error
+// method each run of the line fails on it, the variable left as it was, and the rest goes on;
+// without one the run stops there.
 TEST(CompiledPointerCalls, ErrorsInPointedStoresAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "$v:=8\nFor ($i;1;3)\n  If ($i=2)\n    bump(->$v;\"x\")\n  Else\n    bump(->$v;$i)\n  End if\nEnd for\n$n:=1\n", { "$v=12", "<>lines=1:15 ", "$n=1" } },
 		{ "$v:=8\n$p:=->$v\nFor ($i;0;2)\n  $p->:=$p->+\"x\"\nEnd for\n$n:=1\n", { "$v=8", "$n=1" } },
+		// Each run of the line through a pointer to an ended run's local, a nil pointer or none
+		// raises on the callee's line, between runs through a live one.
+		{ "$v:=0\n$p:=mk(3)\n$q:=mkbumped(3)\nvariable_declare_pointer($d)\nFor ($i;1;2)\n  bump(->$v;$i)\n  bump($p;$i)\n  bump($q;$i)\n  accumulate(->$v;$p;9)\n  bump($d;$i)\n  bump($none;$i)\nEnd for\n$n:=1\n", { "$v=21", "<>lines=1:-10718 1:-10718 3:-10718 1:85 1:56 1:-10718 1:-10718 3:-10718 1:85 1:56 ", "$n=1" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-errors", cases, kCallees);
 	const std::vector<std::string> methods = {
 		"$v:=8\nFor ($i;1;3)\n  If ($i=2)\n    bump(->$v;\"x\")\n  Else\n    bump(->$v;$i)\n  End if\nEnd for\n$n:=1\n",
 		"$v:=8\n$p:=->$v\nFor ($i;1;3)\n  $p->:=$p->+$i\n  If ($i=2)\n    $v:=\"t\"\n  End if\nEnd for\n$n:=1\n",
+		// Pointers that lead nowhere given to the callee's line: to a local whose run ended (after
+		// runs of the line through a live one), a nil pointer, no pointer at all.
+		"$v:=1\nFor ($i;1;2)\n  accumulate(->$v;->$v;$i+8)\nEnd for\n$p:=mk(3)\naccumulate($p;->$v;9)\n$n:=1\n",
+		"$v:=1\nbump(->$v;1)\n$p:=mkbumped(3)\nbump($p;1)\n$n:=1\n",
+		"$v:=1\nbump(->$v;1)\nvariable_declare_pointer($d)\nbump($d;1)\n$n:=1\n",
+		"$v:=1\nbump(->$v;1)\nbump($none;1)\n$n:=1\n",
 	};
 	ExpectSameListingBothWays("qz-pointer-stops", "s", methods, kCallees);
 }
