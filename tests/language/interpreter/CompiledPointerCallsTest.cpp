@@ -32,6 +32,8 @@ const std::vector<CalledMethod> kCallees = {
 	// A pointer to its own local, which ends with the call: given to bump first, or not.
 	{ "mk", "$x:=$1\n$0:=->$x\n" },
 	{ "mkbumped", "$x:=$1\nbump(->$x;1)\n$0:=->$x\n" },
+	// Gives accumulate pointers to its own locals, a new run's at each call.
+	{ "tally", "$s:=0\n$c:=0\nFor ($j;1;3)\n  accumulate(->$s;->$c;$1+$j)\nEnd for\n$0:=$s*10+$c\n" },
 };
 
 // The variable pointed to is a long, a real, a text, a boolean, a date and missing on runs of
@@ -61,14 +63,17 @@ TEST(CompiledPointerCalls, PointedStoresReadingTheSamePointerAgreeWithTheWalk)
 
 // One callee line given in turn pointers the kept road takes and those it leaves to the
 // others: to a whole local of the caller, to an element, to a process variable, to a local of
-// the callee's own (another run's at each call), and the caller's pointer handed on by another
-// callee (followed from a run the pointer's owner is not on top of).
+// the callee's own (another run's at each call, made by one site of it call after call), and
+// the caller's pointer handed on by another callee (followed from a run the pointer's owner is
+// not on top of).
 TEST(CompiledPointerCalls, PointedStoresOfPointersOfEveryKindInTurnAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "array_declare_long($a;3)\n$v:=1\n<>pv:=5\nFor ($i;1;6)\n  bump(->$v;$i)\n  bump(->$a{2};$i)\n  bump(-><>pv;$i)\nEnd for\n$e:=$a{2}\n$f:=$a{1}\n",
 			{ "$v=22", "$e=21", "$f=0", "<>pv=26" } },
 		{ "$v:=0\n$r:=0\nFor ($i;1;5)\n  relay(->$v;$i)\n  bump(->$v;10)\n  $r:=$r+ownlocal($i)\nEnd for\n", { "$v=65", "$r=30" } },
+		// Pointers a callee makes to its own locals, call after call: each call's are its run's.
+		{ "$r:=0\nFor ($i;1;4)\n  $r:=$r+tally($i*3)\nEnd for\n", { "$r=1147" } },
 		// Two pointers to the same local, one of them handed on, their variable made again.
 		{ "$v:=1\n$p:=->$v\nFor ($i;1;4)\n  relay($p;$i)\n  bump(->$v;$i)\n  If ($i=2)\n    clear_variable($v)\n    $v:=100\n  End if\nEnd for\n", { "$v=114" } },
 	};
