@@ -75,7 +75,7 @@ TEST(CompiledPointerCalls, PointedStoresOfPointersOfEveryKindInTurnAgreeWithTheW
 		// Pointers a callee makes to its own locals, call after call: each call's are its run's.
 		{ "$r:=0\nFor ($i;1;4)\n  $r:=$r+tally($i*3)\nEnd for\n", { "$r=1147" } },
 		// Two pointers to the same local, one of them handed on, their variable made again.
-		{ "$v:=1\n$p:=->$v\nFor ($i;1;4)\n  relay($p;$i)\n  bump(->$v;$i)\n  If ($i=2)\n    clear_variable($v)\n    $v:=100\n  End if\nEnd for\n", { "$v=114" } },
+		{ "$v:=1\n$p:=->$v\nFor ($i;1;4)\n  relay($p;$i)\n  bump(->$v;$i)\n  If ($i=2)\n    variable_clear($v)\n    $v:=100\n  End if\nEnd for\n", { "$v=114", "<>lines=" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-kinds", cases, kCallees);
 }
@@ -87,7 +87,7 @@ TEST(CompiledPointerCalls, PointedStoresInTheMethodAgreeWithTheWalk)
 	const std::vector<EdgeCase> cases = {
 		{ "$a:=0\n$b:=0.5\n$p:=->$a\nFor ($i;1;6)\n  $p->:=$p->+$i\n  If ($i%2=0)\n    $p:=->$b\n  Else\n    $p:=->$a\n  End if\nEnd for\n", { "$a=13", "$b=8.5" } },
 		{ "$a:=2\n$p:=->$a\n$q:=->$a\nFor ($i;1;3)\n  $p->:=$p->*$q->+$p->\nEnd for\n", { "$a=1806" } },
-		{ "$a:=1\n$p:=->$a\nFor ($i;1;4)\n  $p->:=$p->+$i\n  If ($i=2)\n    clear_variable($a)\n    $a:=100\n  End if\nEnd for\n", { "$a=107" } },
+		{ "$a:=1\n$p:=->$a\nFor ($i;1;4)\n  $p->:=$p->+$i\n  If ($i=2)\n    variable_clear($a)\n    $a:=100\n  End if\nEnd for\n", { "$a=107", "<>lines=" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-method", cases, kCallees);
 }
