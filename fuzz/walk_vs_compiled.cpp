@@ -68,7 +68,10 @@ constexpr int kPureMethod = kMethods + 1;
 // And one given a pointer to an array (or, now and then, to another variable), whose elements it
 // reads and stores through the pointer.
 constexpr int kArrayMethod = kMethods + 2;
-constexpr int kAllMethods = kMethods + 3;
+// And one given two pointers (to locals of its caller, or to a process variable) and a number,
+// updating both through them as a sum and a count are.
+constexpr int kPairMethod = kMethods + 3;
+constexpr int kAllMethods = kMethods + 4;
 
 std::string MethodName(int inIndex)
 {
@@ -562,6 +565,10 @@ public:
 							lines += "$pa:=->$a\n$pa->{" + std::string(fChooser.From(kIndexes)) + "}:=" + Operand(inMethod, false) + "\n$pa->{" + fChooser.From(kIndexes) + "}:=$pa->{" +
 								fChooser.From(kIndexes) + "}\n$x:=$pa->{" + fChooser.From(kIndexes) + "}\n$k:=" + MethodName(kArrayMethod) + "($pa;" + Operand(inMethod, false) + ")\n";
 						break;
+					case 5:
+						// Two pointers, to locals or to a process variable, in turn as a loop gives them.
+						lines += "$k:=0\n" + MethodName(kPairMethod) + "(->$n;->$k;$n)\n" + MethodName(kPairMethod) + "(-><>gn;->$n;$n+9)\n" + MethodName(kPairMethod) + "(->$k;->$n;$k)\n$x:=$x+$n+$k\n";
+						break;
 					default: break;
 				}
 				break;
@@ -773,6 +780,18 @@ public:
 			text += std::string(steps[fChooser.Pick(int(std::size(steps)))]) + "\n";
 		return text + "$0:=$1->";
 	}
+	// The pair method: the variables its first two parameters point to updated through them by
+	// its third, one under a condition on it (a sum and a count), read through the other, given
+	// another kind.
+	std::string PairMethod()
+	{
+		const char* const steps[] = { "$1->:=$1->+$3", "If ($3>8)\n$2->:=$2->+1\nEnd if", "$2->:=$2->*$1->-$3", "$1->:=$2->+$1->", "If ($3>1)\n$1->:=$1->+1\nElse\n$2->:=$2->-1\nEnd if",
+			"$2->:=$3+0.5", "If ($3>100)\n$1->:=value_to_text($3)\nEnd if" };
+		std::string text;
+		for (int n = 1 + fChooser.Pick(3); n > 0; --n)
+			text += std::string(fChooser.From(steps)) + "\n";
+		return text + "$0:=$1->";
+	}
 	// The array method: elements of the array its first parameter points to stored (from the
 	// second parameter, from another element, at the count, at 0, past the end) and read.
 	std::string ArrayMethod()
@@ -928,6 +947,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	install(kPointedMethod, generator.PointedMethod());
 	install(kArrayMethod, generator.ArrayMethod());
 	install(kPureMethod, generator.PureMethod());
+	install(kPairMethod, generator.PairMethod());
 	run = "$log:=collection_create\n<>gn:=0\nvgn:=0\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
 	if (!main)

@@ -29,6 +29,11 @@ const std::vector<CalledMethod> kCallees = {
 	{ "ownlocal", "$mine:=$1\nbump(->$mine;$1)\n$0:=$mine\n" },
 	// Two pointers followed in each order, the second line reading the first's variable.
 	{ "pair", "$1->:=$1->+1\n$2->:=$2->*2-$1->\n" },
+	// A pointer to its own local, which ends with the call: given to bump first, or not.
+	{ "mk", "$x:=$1\n$0:=->$x\n" },
+	{ "mkbumped", "$x:=$1\nbump(->$x;1)\n$0:=->$x\n" },
+	// Gives accumulate pointers to its own locals, a new run's at each call.
+	{ "tally", "$s:=0\n$c:=0\nFor ($j;1;3)\n  accumulate(->$s;->$c;$1+$j)\nEnd for\n$0:=$s*10+$c\n" },
 };
 
 // The variable pointed to is a long, a real, a text, a boolean, a date and missing on runs of
@@ -58,16 +63,19 @@ TEST(CompiledPointerCalls, PointedStoresReadingTheSamePointerAgreeWithTheWalk)
 
 // One callee line given in turn pointers the kept road takes and those it leaves to the
 // others: to a whole local of the caller, to an element, to a process variable, to a local of
-// the callee's own (another run's at each call), and the caller's pointer handed on by another
-// callee (followed from a run the pointer's owner is not on top of).
+// the callee's own (another run's at each call, made by one site of it call after call), and
+// the caller's pointer handed on by another callee (followed from a run the pointer's owner is
+// not on top of).
 TEST(CompiledPointerCalls, PointedStoresOfPointersOfEveryKindInTurnAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "array_declare_long($a;3)\n$v:=1\n<>pv:=5\nFor ($i;1;6)\n  bump(->$v;$i)\n  bump(->$a{2};$i)\n  bump(-><>pv;$i)\nEnd for\n$e:=$a{2}\n$f:=$a{1}\n",
 			{ "$v=22", "$e=21", "$f=0", "<>pv=26" } },
 		{ "$v:=0\n$r:=0\nFor ($i;1;5)\n  relay(->$v;$i)\n  bump(->$v;10)\n  $r:=$r+ownlocal($i)\nEnd for\n", { "$v=65", "$r=30" } },
+		// Pointers a callee makes to its own locals, call after call: each call's are its run's.
+		{ "$r:=0\nFor ($i;1;4)\n  $r:=$r+tally($i*3)\nEnd for\n", { "$r=1147" } },
 		// Two pointers to the same local, one of them handed on, their variable made again.
-		{ "$v:=1\n$p:=->$v\nFor ($i;1;4)\n  relay($p;$i)\n  bump(->$v;$i)\n  If ($i=2)\n    clear_variable($v)\n    $v:=100\n  End if\nEnd for\n", { "$v=114" } },
+		{ "$v:=1\n$p:=->$v\nFor ($i;1;4)\n  relay($p;$i)\n  bump(->$v;$i)\n  If ($i=2)\n    variable_clear($v)\n    $v:=100\n  End if\nEnd for\n", { "$v=114", "<>lines=" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-kinds", cases, kCallees);
 }
@@ -79,23 +87,33 @@ TEST(CompiledPointerCalls, PointedStoresInTheMethodAgreeWithTheWalk)
 	const std::vector<EdgeCase> cases = {
 		{ "$a:=0\n$b:=0.5\n$p:=->$a\nFor ($i;1;6)\n  $p->:=$p->+$i\n  If ($i%2=0)\n    $p:=->$b\n  Else\n    $p:=->$a\n  End if\nEnd for\n", { "$a=13", "$b=8.5" } },
 		{ "$a:=2\n$p:=->$a\n$q:=->$a\nFor ($i;1;3)\n  $p->:=$p->*$q->+$p->\nEnd for\n", { "$a=1806" } },
-		{ "$a:=1\n$p:=->$a\nFor ($i;1;4)\n  $p->:=$p->+$i\n  If ($i=2)\n    clear_variable($a)\n    $a:=100\n  End if\nEnd for\n", { "$a=107" } },
+		{ "$a:=1\n$p:=->$a\nFor ($i;1;4)\n  $p->:=$p->+$i\n  If ($i=2)\n    variable_clear($a)\n    $a:=100\n  End if\nEnd for\n", { "$a=107", "<>lines=" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-method", cases, kCallees);
 }
 
-// An error in the value of a pointed store: with an error method each run of the line fails
-// on it, the variable left as it was, and the rest goes on; without one the run stops there.
+// An error in the value of a pointed store, or a pointer that leads nowhere: with an error
+// method each run of the line fails on it, the variable left as it was, and the rest goes on;
+// without one the run stops there.
 TEST(CompiledPointerCalls, ErrorsInPointedStoresAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "$v:=8\nFor ($i;1;3)\n  If ($i=2)\n    bump(->$v;\"x\")\n  Else\n    bump(->$v;$i)\n  End if\nEnd for\n$n:=1\n", { "$v=12", "<>lines=1:15 ", "$n=1" } },
 		{ "$v:=8\n$p:=->$v\nFor ($i;0;2)\n  $p->:=$p->+\"x\"\nEnd for\n$n:=1\n", { "$v=8", "$n=1" } },
+		// Each run of the line through a pointer to an ended run's local, a nil pointer or none
+		// raises on the callee's line, between runs through a live one.
+		{ "$v:=0\n$p:=mk(3)\n$q:=mkbumped(3)\nvariable_declare_pointer($d)\nFor ($i;1;2)\n  bump(->$v;$i)\n  bump($p;$i)\n  bump($q;$i)\n  accumulate(->$v;$p;9)\n  bump($d;$i)\n  bump($none;$i)\nEnd for\n$n:=1\n", { "$v=21", "<>lines=1:-10718 1:-10718 3:-10718 1:85 1:56 1:-10718 1:-10718 3:-10718 1:85 1:56 ", "$n=1" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-errors", cases, kCallees);
 	const std::vector<std::string> methods = {
 		"$v:=8\nFor ($i;1;3)\n  If ($i=2)\n    bump(->$v;\"x\")\n  Else\n    bump(->$v;$i)\n  End if\nEnd for\n$n:=1\n",
 		"$v:=8\n$p:=->$v\nFor ($i;1;3)\n  $p->:=$p->+$i\n  If ($i=2)\n    $v:=\"t\"\n  End if\nEnd for\n$n:=1\n",
+		// Pointers that lead nowhere given to the callee's line: to a local whose run ended (after
+		// runs of the line through a live one), a nil pointer, no pointer at all.
+		"$v:=1\nFor ($i;1;2)\n  accumulate(->$v;->$v;$i+8)\nEnd for\n$p:=mk(3)\naccumulate($p;->$v;9)\n$n:=1\n",
+		"$v:=1\nbump(->$v;1)\n$p:=mkbumped(3)\nbump($p;1)\n$n:=1\n",
+		"$v:=1\nbump(->$v;1)\nvariable_declare_pointer($d)\nbump($d;1)\n$n:=1\n",
+		"$v:=1\nbump(->$v;1)\nbump($none;1)\n$n:=1\n",
 	};
 	ExpectSameListingBothWays("qz-pointer-stops", "s", methods, kCallees);
 }

@@ -1487,6 +1487,9 @@ private:
 	calcblock* fStopFrame; // the nearest made frame: the run's own once it is made
 	CompiledRun* fCaller; // the run that called this one directly (null: none)
 	bool fMade; // whether the run's frame, entry and state are made
+	// The serial of the run's own stack entry, read by the first pointer to one of its locals it
+	// made in this call (0: none yet); the arms forget it (MadePointerSerial).
+	uint32_t fOwnSerial = 0;
 	// The current line's binding put off by a line of calls until something reads it.
 	bool fBindPending = false;
 	DirectFrame fDirectFrame; // what a run called directly makes, kept for its next call

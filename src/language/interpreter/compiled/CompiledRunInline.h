@@ -593,6 +593,7 @@ inline void CompiledRun::ClearRunFlags()
 	fHandedOver = false;
 	fFailedLine = 0;
 	fResumeBranch = 0;
+	fOwnSerial = 0;
 	ForgetReadings();
 	fPrecision = 0;
 }
@@ -664,6 +665,7 @@ inline bool CompiledRun::Rearm(VDBLanguageContext_interpreted& inInterpreted, Co
 	fStopFrame = ioCaller.fStopFrame;
 	fCaller = &ioCaller;
 	fMade = false;
+	fOwnSerial = 0;
 	fBindPending = false;
 	fDescriptor = inDescriptor;
 	fErrorState = ioCaller.fErrorState;
@@ -686,6 +688,7 @@ inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
 {
 	fStopFrame = inCaller.fStopFrame;
 	fBindPending = false;
+	QZ_ASSERT(fOwnSerial == 0); // a run made is armed again, not kept
 	// A method that uses no variables watches no table and keeps no binding; nor does one
 	// whose locals stay in frame records, unbound at each call's end, until it is made.
 	if (fMethod.fScopesUsed != 0 && (fMethod.fScopesUsed != 1u << kLocalScope || !KeepsLocalsInFrame())) {
@@ -1073,11 +1076,17 @@ inline uint32_t CompiledRun::MadePointerSerial(uBYTE inScope)
 {
 	if (inScope != kPointerLocal)
 		return 0;
+	// The run's own entry stays its own for the whole call: its serial is read, and its state
+	// marked as pointed, at the first pointer the run makes once made.
+	if (fOwnSerial != 0) [[likely]]
+		return fOwnSerial;
 	AStackEntry* const top = fInterpreted.GetExecutionStack()->Top();
 	if (!top)
 		return 0;
 	if (top->fState)
 		top->fState->fLocalsPointed = true;
+	if (top->fState == &fRun)
+		fOwnSerial = top->fSerial;
 	return top->fSerial;
 }
 
