@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""qzform batch: each command ends as the same command run alone ends, its status, standard
+output and standard error alike, and nothing of one command reaches the next (neither a
+variable nor the clipboard the one before set). A line that is no array of texts ends the batch with status 2.
+
+  qzform_batch_checks.py QZFORM FIXTURES
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import qzform_batch
+
+QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
+FORM = os.path.join(FIXTURES, "entry.json")
+
+
+def commands(folder):
+    """The commands, with the scripts they play written in the folder."""
+    scripts = {"copy": [{"click": "n"}, {"text": "probe"}, {"select": [0, 5]}, {"copy": "n"}], "nothing": []}
+    for name, steps in scripts.items():
+        with open(os.path.join(folder, name + ".json"), "w") as f:
+            json.dump(steps, f)
+    return [
+        ["convert", "list"],
+        ["source", "<>probe:=7", "<>probe"],
+        # Neither the variable nor the clipboard the command before left is there.
+        ["source", "", "<>probe"],
+        ["run", FORM, os.path.join(folder, "copy.json")],
+        ["run", FORM, os.path.join(folder, "nothing.json")],
+        ["dump", FORM],
+        ["dump", os.path.join(FIXTURES, "no such form.json")],
+        ["nonsense"],
+    ]
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as folder, qzform_batch.QzformBatch(QZFORM) as batch:
+        listed = commands(folder)
+        statuses = []
+        for args in listed:
+            alone = subprocess.run([QZFORM, *args], capture_output=True)
+            batched = batch.run(*args)
+            statuses.append(batched.returncode)
+            for what in ("returncode", "stdout", "stderr"):
+                if getattr(batched, what) != getattr(alone, what):
+                    failures.append("%s: %s %r, alone %r" % (" ".join(args), what, getattr(batched, what)[:300], getattr(alone, what)[:300]))
+    if statuses != [0] * 6 + [1, 2]:
+        failures.append("the statuses: %s" % statuses)
+
+    with tempfile.TemporaryDirectory() as folder:
+        refused = subprocess.run([QZFORM, "batch", folder], input=b'["convert", "list"\n', capture_output=True)
+    if refused.returncode != 2 or b"JSON array" not in refused.stderr or refused.stdout:
+        failures.append("a line that is no array: %d %r %r" % (refused.returncode, refused.stdout, refused.stderr))
+
+    for failure in failures:
+        print("FAIL", failure)
+    print("%d commands, %d failed" % (len(listed), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
