@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 import form_chunks
+import qzform_batch
 
 QZAPP, QZFORM, STORED, LAYOUTS = sys.argv[1:5]
 FOLDERS = sys.argv[5:]
@@ -25,6 +26,8 @@ ROLES = ["name", "recordKind", "flags", "rect", "sizing", "events", "methodRefer
 
 
 def run(*args):
+    if args[0] == QZFORM:
+        return QZFORM_RUNS.run(*args[1:])
     return subprocess.run(list(args), capture_output=True)
 
 
@@ -158,4 +161,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # qzform's commands run in one batch, each as its own program would run.
+    with qzform_batch.QzformBatch(QZFORM) as QZFORM_RUNS:
+        sys.exit(main())
