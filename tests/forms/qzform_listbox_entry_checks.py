@@ -24,14 +24,17 @@ second click shows them again (onExpand).
 """
 import json
 import os
-import subprocess
 import sys
 import tempfile
+
+import qzform_batch
 
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 FORM = os.path.join(FIXTURES, "entry.json")
 VALUES = os.path.join(FIXTURES, "entry-values.json")
 failures = 0
+# The runs in one batch, each as its own program would run.
+QZFORM_RUNS = qzform_batch.QzformBatch(QZFORM)
 
 # Rows 20 high below a header of 20, the list box at (10, 10): row N's centre, column 1 or 2.
 def cell(column, row):
@@ -57,11 +60,11 @@ def run(steps, form=FORM, values=VALUES):
 	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
 		json.dump(steps, script)
 	try:
-		out = subprocess.run([QZFORM, "run", form, script.name, "--values", values], capture_output=True, text=True)
+		out = QZFORM_RUNS.run("run", form, script.name, "--values", values)
 	finally:
 		os.unlink(script.name)
 	if out.returncode != 0:
-		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.strip()}")
+		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.decode().strip()}")
 		sys.exit(1)
 	report = json.loads(out.stdout)
 	events = [e["event"] for e in report["events"] if e["object"] == "lb"]
@@ -222,4 +225,5 @@ check("shown again", box["hiddenRows"], [])
 box, _ = run([{"set": {"hdrCity": 2}}], REFRESH, REFRESH_VALUES)
 check("header variable makes the sort column", box["sortColumn"], 2)
 
+QZFORM_RUNS.close()
 sys.exit(1 if failures else 0)
