@@ -7,6 +7,7 @@ variable nor the clipboard the one before set). A line that is no array of texts
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,15 @@ def commands(folder):
     ]
 
 
+# The leak checker's count of the leaks it was told to ignore, which a font cache written by an
+# earlier command changes.
+SUPPRESSED = re.compile(rb"-+\nSuppressions used:\n.*?-+\n\n", re.S)
+
+
+def ended(result):
+    return result.returncode, result.stdout, SUPPRESSED.sub(b"", result.stderr)
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder, qzform_batch.QzformBatch(QZFORM) as batch:
@@ -45,9 +55,9 @@ def main():
             alone = subprocess.run([QZFORM, *args], capture_output=True)
             batched = batch.run(*args)
             statuses.append(batched.returncode)
-            for what in ("returncode", "stdout", "stderr"):
-                if getattr(batched, what) != getattr(alone, what):
-                    failures.append("%s: %s %r, alone %r" % (" ".join(args), what, getattr(batched, what)[:300], getattr(alone, what)[:300]))
+            for what, mine, its in zip(("status", "stdout", "stderr"), ended(batched), ended(alone)):
+                if mine != its:
+                    failures.append("%s: %s %r, alone %r" % (" ".join(args), what, mine[:300], its[:300]))
     if statuses != [0] * 6 + [1, 2]:
         failures.append("the statuses: %s" % statuses)
 
