@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """qzform batch: each command ends as the same command run alone ends, its status, standard
 output and standard error alike, and nothing of one command reaches the next (neither a
-variable nor the clipboard the one before set). A line that is no array of texts ends the batch with status 2.
+variable nor the clipboard the one before set). A command past its time ends with its batch.
+A line that is no array of texts ends the batch with status 2.
 
   qzform_batch_checks.py QZFORM FIXTURES
 """
@@ -11,6 +12,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 import qzform_batch
 
@@ -46,6 +48,17 @@ def ended(result):
     return result.returncode, result.stdout, SUPPRESSED.sub(b"", result.stderr)
 
 
+def group_ended(group):
+    """Whether the process group is gone within 5 s (its killed members reaped)."""
+    for _ in range(50):
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return True
+        time.sleep(0.1)
+    return False
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder, qzform_batch.QzformBatch(QZFORM) as batch:
@@ -60,6 +73,19 @@ def main():
                     failures.append("%s: %s %r, alone %r" % (" ".join(args), what, mine[:300], its[:300]))
     if statuses != [0] * 6 + [1, 2]:
         failures.append("the statuses: %s" % statuses)
+
+    # A command past its time ends with its batch, nothing of either left running.
+    with tempfile.TemporaryDirectory() as folder:
+        script = os.path.join(folder, "long.json")
+        with open(script, "w") as f:
+            json.dump([{"wait": 600}], f)
+        batch = qzform_batch.QzformBatch(QZFORM)
+        try:
+            batch.run("run", FORM, script, timeout=0.5)
+            failures.append("a run of 10 s did not time out after 0.5 s")
+        except subprocess.TimeoutExpired:
+            if not group_ended(batch._program.pid):
+                failures.append("the batch's session is left running after its time")
 
     with tempfile.TemporaryDirectory() as folder:
         refused = subprocess.run([QZFORM, "batch", folder], input=b'["convert", "list"\n', capture_output=True)
