@@ -4,7 +4,9 @@ again (the sanitizers' start above all).
 
     with QzformBatch(QZFORM) as qzform:
         done = qzform.run("compile", app, "400")   # returncode, stdout, stderr as bytes
+    shared(QZFORM).run("dump", form, text=True)     # one batch for the check, ended with it
 """
+import atexit
 import json
 import os
 import select
@@ -54,3 +56,14 @@ class QzformBatch:
 
     def __exit__(self, *exc):
         self.close()
+
+
+_SHARED = {}
+
+
+def shared(qzform):
+    """The batch the check's commands of that program share, ended when the check ends."""
+    if qzform not in _SHARED:
+        _SHARED[qzform] = QzformBatch(qzform)
+        atexit.register(_SHARED[qzform].close)
+    return _SHARED[qzform]

@@ -3,7 +3,6 @@ the failures counted as they come (a false count when there are none).
 
 A check script puts its own folder first on sys.path (python does for the script run) and
 imports play and Failures."""
-import atexit
 import json
 import os
 import sys
@@ -18,24 +17,13 @@ def play(qzform, form, values, steps):
 	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
 		json.dump(steps, script)
 	try:
-		result = batch_of(qzform).run("run", form, script.name, "--values", values)
+		result = qzform_batch.shared(qzform).run("run", form, script.name, "--values", values, text=True)
 	finally:
 		os.unlink(script.name)
 	if result.returncode != 0:
-		print(f"FAIL qzform run {steps}: exit {result.returncode}: {result.stderr.decode().strip()}")
+		print(f"FAIL qzform run {steps}: exit {result.returncode}: {result.stderr.strip()}")
 		sys.exit(1)
-	return json.loads(result.stdout.decode().splitlines()[-1])
-
-
-_BATCHES = {}
-
-
-def batch_of(qzform):
-	"""The check's runs in one batch, each as its own program would run; it ends with the check."""
-	if qzform not in _BATCHES:
-		_BATCHES[qzform] = qzform_batch.QzformBatch(qzform)
-		atexit.register(_BATCHES[qzform].close)
-	return _BATCHES[qzform]
+	return json.loads(result.stdout.splitlines()[-1])
 
 
 class Failures:
