@@ -89,9 +89,20 @@ public:
 		server->GetServerDatabaseName(name);
 		return name.ToUTF8() + " (" + server->GetServerPath().ToUTF8() + ")";
 	}
+	// The names a look for a published server asked for, in order.
+	const std::vector<std::string>& NamesLookedFor() const { return fLookedFor; }
+
+protected:
+	// No server answers on this network: the look ends at once, not after the discovery's wait.
+	bool FindServerByName(const VString& inName, VString&) const override
+	{
+		fLookedFor.push_back(inName.ToUTF8());
+		return false;
+	}
 
 private:
 	fs::path fFolder;
+	mutable std::vector<std::string> fLookedFor;
 };
 
 class BuiltApplicationTest : public ::testing::Test {
@@ -269,6 +280,7 @@ TEST_F(BuiltApplicationTest, ABuiltClientNamesTheServerItsLinkGives)
 	std::string said;
 	EXPECT_FALSE(noLink.Prepare(said));
 	EXPECT_NE(said.find("server \"yes\""), std::string::npos) << said;
+	EXPECT_EQ(noLink.NamesLookedFor(), std::vector<std::string>{ "Sales" }) << "without a link it looks for the published name";
 
 	WriteText(App() / "Database" / "EnginedServer.Qzlink", "<database_shortcut is_remote=\"true\" server_database_name=\"^Old\" server_path=\"db.example:19813\"/>");
 	// The link's server opens, under the published name.
@@ -276,6 +288,7 @@ TEST_F(BuiltApplicationTest, ABuiltClientNamesTheServerItsLinkGives)
 	EXPECT_TRUE(linked.Prepare(said)) << said;
 	EXPECT_EQ(linked.PendingServer(), "^Sales (db.example:19813)");
 	EXPECT_TRUE(linked.PendingStructure().empty());
+	EXPECT_TRUE(linked.NamesLookedFor().empty()) << "a link is used without looking";
 }
 
 TEST_F(BuiltApplicationTest, SwitchingKeepsTheParametersPendingAndEndsTheRun)

@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+import qzform_batch
+
 QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
@@ -32,7 +34,7 @@ def log_of(work, app, button, before=(), form="Forms/Boxes.json"):
 	script = os.path.join(work, "script.json")
 	with open(script, "w") as out:
 		json.dump([*before, {"click": button}], out)
-	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", form, script], capture_output=True, text=True)
+	result = qzform_batch.shared(QZFORM).run("run", "--app", app, "--dialog", form, script, text=True)
 	check(result.returncode == 0, f"{button}: run exited {result.returncode}: {result.stderr}")
 	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
 	return (lines[-1] if lines else {}).get("values", {}).get("Log")

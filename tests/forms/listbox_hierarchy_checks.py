@@ -52,7 +52,7 @@ for label, keys, hidden, events in [
 	("Left then Right", ["Left", "Right"], [], ["onCollapse", "onExpand"]),
 	("Right on an open group", ["Right"], [], []),
 ]:
-	steps = [{"click": [100, 50]}, {"wait": 40}] + [{"key": key} for key in keys]
+	steps = [{"click": [100, 50]}, {"later": 40}] + [{"key": key} for key in keys]
 	report = run(lambda script: [FORM, script, "--values", VALUES], steps)[-1]
 	box = report["listboxes"]["lb"]
 	check(label + ": hidden rows", box["hiddenRows"], hidden)

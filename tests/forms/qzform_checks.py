@@ -11,7 +11,11 @@ import subprocess
 import sys
 import tempfile
 
+import qzform_batch
+
 QZFORM = sys.argv[1]
+# qzform's commands run in one batch, each as its own program would run.
+QZFORM_RUNS = qzform_batch.QzformBatch(QZFORM)
 
 # table, VALUE (a JSON text), the members the result must have (or None: no conversion, exit 1)
 CONVERSIONS = [
@@ -114,8 +118,8 @@ def check(ok, what):
 		print("FAILED:", what)
 
 
-def run(*args, **kw):
-	return subprocess.run([QZFORM, *args], capture_output=True, text=True, timeout=60, **kw)
+def run(*args):
+	return QZFORM_RUNS.run(*args, timeout=60, text=True)
 
 
 def contains(result, expected):
@@ -219,5 +223,6 @@ try:
 finally:
 	shutil.rmtree(work, ignore_errors=True)
 
+QZFORM_RUNS.close()
 print(f"{passed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

@@ -12,6 +12,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+import qzform_batch
+
 QZFORM, FIXTURES, WRITER = sys.argv[1], sys.argv[2], sys.argv[3]
 FORM = os.path.join(FIXTURES, "design.json")
 failures = 0
@@ -27,7 +29,7 @@ def check(label, actual, expected):
 
 
 def run(*args, form=FORM):
-	out = subprocess.run([QZFORM, "design", form, *args], capture_output=True, text=True)
+	out = qzform_batch.shared(QZFORM).run("design", form, *args, text=True)
 	if out.returncode != 0:
 		raise SystemExit(f"qzform design {' '.join(args)} failed: {out.stderr}")
 	return out.stdout

@@ -16,6 +16,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import form_chunks  # noqa: E402
+import qzform_batch  # noqa: E402
 
 QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN, QZLANG = sys.argv[1:7]
 
@@ -24,6 +25,8 @@ FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "
 
 
 def run(*args):
+    if args[0] == QZFORM:
+        return QZFORM_RUNS.run(*args[1:])
     return subprocess.run(list(args), capture_output=True)
 
 
@@ -76,7 +79,8 @@ def main():
             seen |= set(chunk_ids(text["chunks"]))
             stored = store(number, text)
             check(stored.returncode == 0, "%s: layout: %s" % (kind, stored.stderr.decode()))
-            check(dump(number) == text, "%s: the dump differs from the text: %s" % (kind, json.dumps(dump(number))[:400]))
+            dumped = dump(number)
+            check(dumped == text, "%s: the dump differs from the text: %s" % (kind, json.dumps(dumped)[:400]))
             check(stored_bytes(number)[:4] == b"MROF", "%s: stored in the program's order" % kind)
 
             # Copied, stored again and copied again: the same bytes, chunks that fit.
@@ -168,7 +172,9 @@ def main():
                 text = json.load(f)
             at = next(i for i, c in enumerate(text["chunks"]) if c["id"] == ident)
             text["chunks"][at:at] = [arial, own_drawing]
-            check(store(n, text).returncode == 0 and dump(n) == text, "%s after a drawing: dumped as stored: %s" % (ident, json.dumps(dump(n))[:300]))
+            stored_ok = store(n, text).returncode == 0
+            dumped = dump(n)
+            check(stored_ok and dumped == text, "%s after a drawing: dumped as stored: %s" % (ident, json.dumps(dumped)[:300]))
             copied = os.path.join(folder, "drawn%d.bin" % n)
             check(run(QZFORM, "copy", app, str(n), copied).returncode == 0 and run(QZAPP, "res", "put", app, "FOQz", str(n + 10), copied).returncode == 0 and dump(n + 10) == text,
                   "%s after a drawing: copied with it" % ident)
@@ -255,7 +261,9 @@ def main():
         at = next(i for i, c in enumerate(kept_text["chunks"]) if c["id"] == "RECT")
         area = {"id": "QUIL", "bytes": "0000000014001400" + "0001" + "000000000000" + "0000" + "abcd"}
         kept_text["chunks"].insert(at + 1, area)
-        check(store(360, kept_text).returncode == 0 and dump(360) == kept_text, "a kept area is stored: %s" % json.dumps(dump(360))[:300])
+        stored_ok = store(360, kept_text).returncode == 0
+        dumped = dump(360)
+        check(stored_ok and dumped == kept_text, "a kept area is stored: %s" % json.dumps(dumped)[:300])
         check(store(361, kept_text, "--swap").returncode == 1 and stored_bytes(361) == b"", "bytes of no known layout are not swapped")
         kept_text["chunks"].remove(area)
         kept_text["chunks"].insert(at + 1, {"id": "DfPr", "data": "01020304"})
@@ -495,4 +503,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # qzform's commands run in one batch, each as its own program would run.
+    with qzform_batch.QzformBatch(QZFORM) as QZFORM_RUNS:
+        sys.exit(main())

@@ -30,7 +30,7 @@ check = failures.check
 # The list box at (10, 10), a header of 20, rows of 20; the value column 200 wide: its buttons
 # end at its right (x 195 of the column is on any of them), its text starts at its left.
 def press(row, x=195, times=1):
-	return [{"click": [10 + x, 10 + 20 + (row - 1) * 20 + 10]}, {"wait": 40}] * times
+	return [{"click": [10 + x, 10 + 20 + (row - 1) * 20 + 10]}, {"later": 40}] * times
 
 
 def run(steps):

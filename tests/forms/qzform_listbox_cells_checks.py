@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+import qzform_batch
+
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 failures = 0
 
@@ -35,8 +37,8 @@ def unclipped(call):
 
 def drawn(form, *args, values="cells-vars.json"):
 	"""The list box's JSON and the form's draw calls, with the arrays of the values file."""
-	run = subprocess.run([QZFORM, "listbox", os.path.join(FIXTURES, form), "lb", "--vars", os.path.join(FIXTURES, values), "--calls", *args],
-		capture_output=True, text=True)
+	run = qzform_batch.shared(QZFORM).run("listbox", os.path.join(FIXTURES, form), "lb", "--vars", os.path.join(FIXTURES, values), "--calls", *args,
+		text=True)
 	if run.returncode != 0:
 		print(f"FAIL qzform listbox {form} --calls: exit {run.returncode}: {run.stderr.strip()}")
 		sys.exit(1)

@@ -24,26 +24,29 @@ second click shows them again (onExpand).
 """
 import json
 import os
-import subprocess
 import sys
 import tempfile
+
+import qzform_batch
 
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 FORM = os.path.join(FIXTURES, "entry.json")
 VALUES = os.path.join(FIXTURES, "entry-values.json")
 failures = 0
+# The runs in one batch, each as its own program would run.
+QZFORM_RUNS = qzform_batch.QzformBatch(QZFORM)
 
 # Rows 20 high below a header of 20, the list box at (10, 10): row N's centre, column 1 or 2.
 def cell(column, row):
 	return [10 + 75 + (column - 1) * 150, 10 + 20 + (row - 1) * 20 + 10]
 
-# A click, then enough time for it not to pair with the next one.
+# A click, then the clock moved on far enough for it not to pair with the next one.
 def click(column, row):
-	return [{"click": cell(column, row)}, {"wait": 40}]
+	return [{"click": cell(column, row)}, {"later": 40}]
 
-# A click on a selected cell that waits for the double-click time to open it.
+# A click on a selected cell that opens it once the double-click time has passed.
 def open_cell(column, row):
-	return [{"click": cell(column, row)}, {"wait": 40}, {"idle": 1}]
+	return [{"click": cell(column, row)}, {"later": 40}, {"idle": 1}]
 
 
 def check(label, actual, expected):
@@ -57,11 +60,11 @@ def run(steps, form=FORM, values=VALUES):
 	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
 		json.dump(steps, script)
 	try:
-		out = subprocess.run([QZFORM, "run", form, script.name, "--values", values], capture_output=True, text=True)
+		out = QZFORM_RUNS.run("run", form, script.name, "--values", values)
 	finally:
 		os.unlink(script.name)
 	if out.returncode != 0:
-		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.strip()}")
+		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.decode().strip()}")
 		sys.exit(1)
 	report = json.loads(out.stdout)
 	events = [e["event"] for e in report["events"] if e["object"] == "lb"]
@@ -89,7 +92,7 @@ check("selection changes", events.count("onSelectionChange"), 3)
 box, events = run(click(1, 3) + open_cell(1, 3))
 check("opened after the delay", box["edited"], [1, 3])
 # A double click instead opens nothing.
-box, events = run(click(1, 3) + [{"doubleClick": cell(1, 3)}, {"wait": 40}, {"idle": 1}])
+box, events = run(click(1, 3) + [{"doubleClick": cell(1, 3)}, {"later": 40}, {"idle": 1}])
 check("double click opens nothing", box["edited"], None)
 check("double click event", events.count("onDoubleClick"), 1)
 
@@ -130,7 +133,7 @@ check("in range: stored", (box["columns"][0][1], events.count("onDataChange")), 
 # Check boxes: the boxes are 12 pixels wide, 2 in from the cells' left (columns 100 wide).
 CHECKS, CHECK_VALUES = os.path.join(FIXTURES, "checks.json"), os.path.join(FIXTURES, "checks-values.json")
 def box_at(column, row):
-	return [{"click": [10 + (column - 1) * 100 + 8, 10 + 20 + (row - 1) * 20 + 10]}, {"wait": 40}]
+	return [{"click": [10 + (column - 1) * 100 + 8, 10 + 20 + (row - 1) * 20 + 10]}, {"later": 40}]
 box, events = run(box_at(1, 1), CHECKS, CHECK_VALUES)
 check("boolean toggled", (box["columns"][0], events.count("onDataChange")), (["true", "true", "false"], 1))
 check("the box's click selects nothing", (box["selection"], events.count("onClick")), ([False] * 3, 0))
@@ -142,11 +145,11 @@ check("three states cycle", states, ["1", "2", "0", "1"])
 check("one data change a click", events.count("onDataChange"), 4)
 box, events = run(box_at(2, 2), CHECKS, CHECK_VALUES)
 check("no check box stays", (box["columns"][1][1], events.count("onDataChange")), ("-1", 0))
-box, events = run([{"click": [10 + 60, 40]}, {"wait": 40}], CHECKS, CHECK_VALUES)
+box, events = run([{"click": [10 + 60, 40]}, {"later": 40}], CHECKS, CHECK_VALUES)
 check("beside the box", (box["columns"][0][0], box["selection"]), ("false", [True, False, False]))
 # The space key ticks the current cell's box, once; a cell without a box keeps its value, and
 # a column of texts takes no space as a tick.
-beside = lambda column, row: [{"click": [10 + (column - 1) * 100 + 60, 10 + 20 + (row - 1) * 20 + 10]}, {"wait": 40}]
+beside = lambda column, row: [{"click": [10 + (column - 1) * 100 + 60, 10 + 20 + (row - 1) * 20 + 10]}, {"later": 40}]
 box, events = run(beside(1, 1) + [{"text": " "}], CHECKS, CHECK_VALUES)
 check("space ticks the current box", (box["columns"][0], events.count("onDataChange")), (["true", "true", "false"], 1))
 box, events = run(beside(2, 3) + [{"text": " "}, {"text": " "}], CHECKS, CHECK_VALUES)
@@ -174,7 +177,7 @@ check("an enabled row's box", (box["columns"][0][0], events.count("onDataChange"
 TREE, TREE_VALUES = os.path.join(FIXTURES, "hierarchy.json"), os.path.join(FIXTURES, "hierarchy-values.json")
 box, _ = run([], TREE, TREE_VALUES)
 check("display rows", (len(box["selection"]), box["breakRows"]), (5, [1, 4]))
-x_box = [{"click": [20, 40]}, {"wait": 40}]
+x_box = [{"click": [20, 40]}, {"later": 40}]
 box, events = run(click(2, 2) + click(2, 3) + x_box, TREE, TREE_VALUES)
 check("collapsed", (box["hiddenRows"], box["selection"], box["selectionArray"]), ([2, 3], [False] * 5, [False] * 3))
 check("collapse event", events.count("onCollapse"), 1)
@@ -188,11 +191,11 @@ check("data row of group y", box["selectionArray"], [False, False, True])
 LEVELS, LEVEL_VALUES = os.path.join(FIXTURES, "hierarchy-levels.json"), os.path.join(FIXTURES, "hierarchy-levels-values.json")
 p_box = [20, 40]
 for label, steps, hidden, collapses in [
-	("the group alone", [{"click": p_box}, {"wait": 40}], [2, 3, 4, 5], 1),
-	("the group and its inner groups", [{"altClick": p_box}, {"wait": 40}], [2, 3, 4, 5], 1),
-	("reopened without Alt", [{"click": p_box}, {"wait": 40}] * 2, [], 1),
-	("reopened after Alt", [{"altClick": p_box}, {"wait": 40}, {"click": p_box}, {"wait": 40}], [3, 5], 1),
-	("reopened with Alt", [{"altClick": p_box}, {"wait": 40}] * 2, [], 1),
+	("the group alone", [{"click": p_box}, {"later": 40}], [2, 3, 4, 5], 1),
+	("the group and its inner groups", [{"altClick": p_box}, {"later": 40}], [2, 3, 4, 5], 1),
+	("reopened without Alt", [{"click": p_box}, {"later": 40}] * 2, [], 1),
+	("reopened after Alt", [{"altClick": p_box}, {"later": 40}, {"click": p_box}, {"later": 40}], [3, 5], 1),
+	("reopened with Alt", [{"altClick": p_box}, {"later": 40}] * 2, [], 1),
 ]:
 	box, events = run(steps, LEVELS, LEVEL_VALUES)
 	check(label + ": rows", (box["breakRows"], box["hiddenRows"]), ([1, 2, 4, 6, 7], hidden))
@@ -222,4 +225,5 @@ check("shown again", box["hiddenRows"], [])
 box, _ = run([{"set": {"hdrCity": 2}}], REFRESH, REFRESH_VALUES)
 check("header variable makes the sort column", box["sortColumn"], 2)
 
+QZFORM_RUNS.close()
 sys.exit(1 if failures else 0)

@@ -37,7 +37,7 @@ def numbers(footers):
 AGE_ROW_2 = [140, 50]
 for label, steps, expected in [
 	("at activation", [], [3, 120, 2.6667, 30, 4]),
-	("after an entry", [{"click": AGE_ROW_2}, {"wait": 40}, {"click": AGE_ROW_2}, {"wait": 40}, {"idle": 1}, {"key": "Backspace"}, {"key": "Backspace"}, {"text": "35"}, {"key": "Return"}],
+	("after an entry", [{"click": AGE_ROW_2}, {"later": 40}, {"click": AGE_ROW_2}, {"later": 40}, {"idle": 1}, {"key": "Backspace"}, {"key": "Backspace"}, {"text": "35"}, {"key": "Return"}],
 		[3, 115, 2.6667, 30, 4]),
 	("after code changed the arrays", [{"set": {"arrAges": {"array": "long", "values": [1, 2, 3, 4]}, "arrNames": {"array": "text", "values": ["a", "b", "c", "d"]},
 		"arrScores": {"array": "real", "values": [1, 2, 3, 10]}}}], [4, 10, 4, 1, 10]),

@@ -34,7 +34,7 @@ def at(column, row, x=45):
 
 
 def click(column, row, x=45):
-	return [{"click": at(column, row, x)}, {"wait": 40}]
+	return [{"click": at(column, row, x)}, {"later": 40}]
 
 
 def typed(column, row, text):
@@ -105,9 +105,9 @@ check("a list cell opens no editor", (box["edited"], box["columns"][0]), (None, 
 OBJECTS = os.path.join(FIXTURES, "objects.json")
 OBJECT_VALUES = os.path.join(FIXTURES, "objects-lists-values.json")
 for label, steps, column, items in [
-	("an object's required texts", [{"click": [85, 30]}, {"wait": 40}, {"choose": 3}], ["Pune", "2", "free"], ["Oslo", "Lima", "Pune"]),
-	("an object's position", [{"click": [85, 50]}, {"wait": 40}, {"choose": 3}], ["Oslo", "3", "free"], ["Low", "Mid", "High"]),
-	("an object's choice list", [{"click": [155, 70]}, {"wait": 40}, {"choose": 2}], ["Oslo", "2", "beta"], ["alpha", "beta"]),
+	("an object's required texts", [{"click": [85, 30]}, {"later": 40}, {"choose": 3}], ["Pune", "2", "free"], ["Oslo", "Lima", "Pune"]),
+	("an object's position", [{"click": [85, 50]}, {"later": 40}, {"choose": 3}], ["Oslo", "3", "free"], ["Low", "Mid", "High"]),
+	("an object's choice list", [{"click": [155, 70]}, {"later": 40}, {"choose": 2}], ["Oslo", "2", "beta"], ["alpha", "beta"]),
 ]:
 	FORM, VALUES = OBJECTS, OBJECT_VALUES
 	opened, _ = run(steps[:2])
@@ -120,7 +120,7 @@ FORM, VALUES = os.path.join(FIXTURES, "lists.json"), os.path.join(FIXTURES, "lis
 # entry-short.json: row 4 (y 90 to 110) ends below the pane's bottom (the list box ends at 100).
 # The editor's text is clipped at the pane, above where the row's own text boxes end.
 with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
-	json.dump([{"click": [85, 90]}, {"wait": 40}, {"click": [85, 90]}, {"wait": 40}, {"idle": 1}, {"text": "Z"}], script)
+	json.dump([{"click": [85, 90]}, {"later": 40}, {"click": [85, 90]}, {"later": 40}, {"idle": 1}, {"text": "Z"}], script)
 try:
 	out = subprocess.run([QZFORM, "run", os.path.join(FIXTURES, "entry-short.json"), script.name, "--values", os.path.join(FIXTURES, "entry-values.json"), "--calls"],
 		capture_output=True, text=True)

@@ -27,11 +27,11 @@ H_TRACK_END = (150, 122)
 
 
 def press(point, times=1):
-	return [{"click": list(point)}, {"wait": 40}] * times
+	return [{"click": list(point)}, {"later": 40}] * times
 
 
 def drag(*points):
-	return [{"drag": [list(p) for p in points]}, {"wait": 40}]
+	return [{"drag": [list(p) for p in points]}, {"later": 40}]
 
 
 def run(steps):

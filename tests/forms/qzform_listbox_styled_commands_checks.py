@@ -48,7 +48,7 @@ METHODS = {
 
 # Row 1's cell: the list box at (10, 10), a header and rows of 20.
 CELL = [160, 40]
-OPEN = [{"click": CELL}, {"wait": 40}, {"click": CELL}, {"wait": 40}, {"idle": 1}]
+OPEN = [{"click": CELL}, {"later": 40}, {"click": CELL}, {"later": 40}, {"idle": 1}]
 BOLD_A = 'x<span style="font-weight:bold">A</span>z'
 
 with tempfile.TemporaryDirectory() as work:

@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 import form_chunks
+import qzform_batch
 
 QZAPP, QZFORM, STORED, LAYOUTS = sys.argv[1:5]
 FOLDERS = sys.argv[5:]
@@ -25,6 +26,8 @@ ROLES = ["name", "recordKind", "flags", "rect", "sizing", "events", "methodRefer
 
 
 def run(*args):
+    if args[0] == QZFORM:
+        return QZFORM_RUNS.run(*args[1:])
     return subprocess.run(list(args), capture_output=True)
 
 
@@ -116,7 +119,8 @@ def main():
             for name in list_boxes(form):
                 label = "%s %s" % (os.path.basename(form), name)
                 record_file = os.path.join(folder, "lb.bin")
-                written = run(QZFORM, "design", form, name, "iff", record_file)
+                # The records written, then the list box's record as the editor holds it.
+                written = run(QZFORM, "design", form, name, "iff", record_file, "record")
                 if written.returncode != 0:
                     failures.append("%s: design iff: %s" % (label, written.stderr.decode().strip()))
                     continue
@@ -142,8 +146,8 @@ def main():
                 # stored form holds it).
                 found = form_chunks.record_differences(stored_record, as_stored(records[name], stored_record), ROLES)
                 # Against the list box the editor held before storing it: every member.
-                held = run(QZFORM, "design", form, name, "record")
-                found += form_chunks.record_differences(stored_record, json.loads(held.stdout) if held.returncode == 0 else {})
+                held = written.stdout.splitlines()[1:2]
+                found += form_chunks.record_differences(stored_record, json.loads(held[0]) if held else {})
                 if found:
                     failures.append("%s: %s" % (label, "; ".join(found)[:2000]))
                 compared += 1
@@ -158,4 +162,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # qzform's commands run in one batch, each as its own program would run.
+    with qzform_batch.QzformBatch(QZFORM) as QZFORM_RUNS:
+        sys.exit(main())

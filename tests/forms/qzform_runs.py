@@ -5,9 +5,10 @@ A check script puts its own folder first on sys.path (python does for the script
 imports play and Failures."""
 import json
 import os
-import subprocess
 import sys
 import tempfile
+
+import qzform_batch
 
 
 def play(qzform, form, values, steps):
@@ -16,7 +17,7 @@ def play(qzform, form, values, steps):
 	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
 		json.dump(steps, script)
 	try:
-		result = subprocess.run([qzform, "run", form, script.name, "--values", values], capture_output=True, text=True)
+		result = qzform_batch.shared(qzform).run("run", form, script.name, "--values", values, text=True)
 	finally:
 		os.unlink(script.name)
 	if result.returncode != 0:

@@ -6,8 +6,9 @@ properties, and what the builder makes of variables, pointers and other expressi
   qzform_source_checks.py QZFORM
 """
 import json
-import subprocess
 import sys
+
+import qzform_batch
 
 QZFORM = sys.argv[1]
 
@@ -26,12 +27,12 @@ METHOD = "\n".join([
 
 
 def probe(expression, write=None, flags=None):
-	command = [QZFORM, "source", METHOD, expression]
+	command = ["source", METHOD, expression]
 	if write is not None:
 		command += ["--write", write]
 	if flags is not None:
 		command += ["--flags", flags]
-	run = subprocess.run(command, capture_output=True, text=True)
+	run = qzform_batch.shared(QZFORM).run(*command, text=True)
 	try:
 		return json.loads(run.stdout)
 	except json.JSONDecodeError:

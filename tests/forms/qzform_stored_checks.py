@@ -13,11 +13,14 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import form_chunks  # noqa: E402
+import qzform_batch  # noqa: E402
 
 QZAPP, QZFORM, WRITER, FIXTURE = sys.argv[1:5]
 
 
 def run(*args):
+    if args[0] == QZFORM:
+        return QZFORM_RUNS.run(*args[1:])
     return subprocess.run(list(args), capture_output=True)
 
 
@@ -318,4 +321,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # qzform's commands run in one batch, each as its own program would run.
+    with qzform_batch.QzformBatch(QZFORM) as QZFORM_RUNS:
+        sys.exit(main())

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+import qzform_batch
+
 QZFORM, QZAPP, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
@@ -34,7 +36,7 @@ def run(work, app, steps, form="Forms/Tabs.json"):
 	script = os.path.join(work, "script.json")
 	with open(script, "w") as out:
 		json.dump(steps, out)
-	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", form, script], capture_output=True, text=True, timeout=60)
+	result = qzform_batch.shared(QZFORM).run("run", "--app", app, "--dialog", form, script, text=True, timeout=60)
 	check(result.returncode == 0, f"run --app exited {result.returncode}: {result.stderr}")
 	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
 	return lines[-1] if lines else {}

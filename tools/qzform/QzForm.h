@@ -163,5 +163,10 @@ void InstallWebEngineForTests();
 bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const nlohmann::json& inArgument);
 nlohmann::json WebReports(VFormContext& inContext);
 
+// qzform batch DIR: each line of standard input a command (a JSON array of its arguments), run
+// by inCommand in a child forked before any ran, its output in DIR/stdout and DIR/stderr, its
+// status printed (batch.cpp).
+int Batch(const std::string& inFolder, const std::function<int(const std::vector<std::string>&)>& inCommand);
+
 } // namespace qzform
 

@@ -44,6 +44,10 @@
 //                  [--display-mode 0|1|2]   a picture of the stored form's page or selection,
 //                                           its objects shown as they run, their texts
 //                                           localized, or their sources
+//   qzform batch DIR                        commands read from standard input, a JSON array of
+//                                           arguments a line, each run as its own program would
+//                                           run, its output in DIR/stdout and DIR/stderr, its
+//                                           status printed a line each (batch.cpp)
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
@@ -91,13 +95,12 @@ constexpr const char* kUsage =
 	"       qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]\n"
 	"       qzform filter FILTER [--kind N] [--app APP.QzB] STEP...\n"
 	"       qzform compile APP.QzB FORM | copy APP.QzB FORM OUT | variables APP.QzB FORM\n"
-	"       qzform layout LAYOUT.json APP.QzB FORM [--swap] | layout --dump APP.QzB FORM\n";
+	"       qzform layout LAYOUT.json APP.QzB FORM [--swap] | layout --dump APP.QzB FORM\n"
+	"       qzform batch DIR\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+// One command, as the program runs it.
+int RunCommand(const std::vector<std::string>& args)
 {
-	std::vector<std::string> args(argv + 1, argv + argc);
 	if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
 		std::fputs(kUsage, stdout);
 		return 0;
@@ -326,4 +329,14 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;
 	}
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::vector<std::string> args(argv + 1, argv + argc);
+	if (args.size() == 2 && args[0] == "batch")
+		return qzform::Batch(args[1], RunCommand);
+	return RunCommand(args);
 }

@@ -27,6 +27,9 @@
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"idle": N}                                 N of the form's idle passes (its objects' own)
+//   {"later": TICKS}                            the clocks clicks are timed by moved on that far at
+//                                               once, no time passing for the form's timer: the
+//                                               next click does not pair with the last one
 //   {"set": {NAME: VALUE, ...}}                 values written (as in the values file), then
 //                                               the objects refreshed as after a method
 //   {"answer": true|false}                      the answer to the next question asked
@@ -72,6 +75,7 @@
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/listbox/GridClickClock.h"
 #include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridInputControl.h"
@@ -798,6 +802,29 @@ void InjectClick(VWindowMgr& ioServer, const VPoint& inWhere, uint32_t inModifie
 		ioServer.InjectMouseUp(inWhere, VMouseButton::kLeft, inModifiers);
 }
 
+// The list boxes' click clock as the script moves it: the clock it took over, ahead by the
+// ticks of the script's "later" steps.
+class ScriptClickClock : public IGridClickClock {
+public:
+	uint32_t GetTicks() override { return fBase->GetTicks() + fAhead; }
+	uint32_t GetDoubleClickTicks() override { return fBase->GetDoubleClickTicks(); }
+
+	void MoveOn(uint32_t inTicks)
+	{
+		if (!fBase) {
+			fBase = &GridClickClockSlot().Get();
+			GridClickClockSlot().Install(this);
+		}
+		fAhead += inTicks;
+	}
+
+private:
+	IGridClickClock* fBase = nullptr;
+	uint32_t fAhead = 0;
+};
+
+ScriptClickClock sScriptClickClock;
+
 void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 {
 	if (!inStep.is_object() || inStep.size() != 1)
@@ -815,6 +842,17 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 			if (!WriteNamedValue(ioForm.fWriter, name, item))
 				throw UsageError("cannot write " + name);
 		ioForm.fContext->UpdateObjects();
+		return;
+	}
+	if (verb == "later") {
+		// Both clocks that time clicks: the window server's, by which the form pairs two clicks
+		// as a double click, and the list boxes', by which a click on a selected cell opens it
+		// once the double-click time has passed.
+		if (!argument.is_number_unsigned())
+			throw UsageError("later wants a number of ticks");
+		const uint32_t ticks = argument.get<uint32_t>();
+		VWindowMgr::MoveClockOn(sLONG8(ticks) * 1000 / 60);
+		sScriptClickClock.MoveOn(ticks);
 		return;
 	}
 	if (verb == "idle") {

@@ -14,14 +14,13 @@
 #include <utility>
 #include <vector>
 
-using json = nlohmann::json;
 using ulmo::VString;
 
 namespace qzform {
 
 namespace {
 
-VFakeWebEngine& EngineOf(VFormContext& ioContext, const json& inName)
+VFakeWebEngine& EngineOf(VFormContext& ioContext, const nlohmann::json& inName)
 {
 	if (!inName.is_string())
 		throw UsageError("a web step names its area first");
@@ -37,7 +36,7 @@ void CallBridge(VFakeWebEngine& ioEngine, const std::string& inPage, const std::
 }
 
 // [NAME, TEXT] or [NAME, TEXT, TEXT]: the engine and the texts.
-VFakeWebEngine& EngineAndTexts(VFormContext& ioContext, const std::string& inVerb, const json& inArgument, size_t inTexts, std::vector<VString>& outTexts)
+VFakeWebEngine& EngineAndTexts(VFormContext& ioContext, const std::string& inVerb, const nlohmann::json& inArgument, size_t inTexts, std::vector<VString>& outTexts)
 {
 	if (!inArgument.is_array() || inArgument.size() != inTexts + 1)
 		throw UsageError(inVerb + " wants [NAME" + std::string(inTexts == 1 ? ", TEXT]" : ", TEXT, TEXT]"));
@@ -58,7 +57,7 @@ void InstallWebEngineForTests()
 	InstallWebEngine(engine && std::string_view(engine) == "fake" ? "fake" : "none", false);
 }
 
-bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const json& inArgument)
+bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const nlohmann::json& inArgument)
 {
 	if (inVerb == "webLoad") {
 		EngineOf(ioContext, inArgument).PlayLoading();
@@ -89,21 +88,21 @@ bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const json&
 	return true;
 }
 
-json WebReports(VFormContext& inContext)
+nlohmann::json WebReports(VFormContext& inContext)
 {
-	json reports = json::object();
+	nlohmann::json reports = nlohmann::json::object();
 	for (VFormObject* object : inContext.GetAllObjects()) {
 		auto* area = dynamic_cast<VFormObject_WebView*>(object);
 		if (!area)
 			continue;
 		auto* engine = static_cast<VFakeWebEngine*>(area->GetEngine());
-		json report = { { "engine", engine != nullptr } };
+		nlohmann::json report = { { "engine", engine != nullptr } };
 		if (engine) {
 			ulmo::VRefPtr<ulmo::VJSONObject> made(engine->MakeReport(), false);
 			VString text;
 			ulmo::VJSONWriter writer;
 			if (writer.StringifyObject(made.Get(), text) == ulmo::VE_OK)
-				if (json parsed = json::parse(text.ToUTF8(), nullptr, false); !parsed.is_discarded())
+				if (nlohmann::json parsed = nlohmann::json::parse(text.ToUTF8(), nullptr, false); !parsed.is_discarded())
 					report.update(parsed);
 		}
 		reports[area->GetName().ToUTF8()] = report;

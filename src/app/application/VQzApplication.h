@@ -197,6 +197,9 @@ protected:
 	bool InitPreferences() override;
 	// Writes the preferences back when they changed.
 	void FlushPreferences() override;
+	// A built client's look for a server publishing its application's name on the network: the
+	// server's address, or false once the discovery's whole wait passed without an answer.
+	virtual bool FindServerByName(const ulmo::VString& inName, ulmo::VString& outServerPath) const;
 
 private:
 	// --- Start-up (VQzApplication_startup.cpp)

@@ -244,14 +244,18 @@ VStartupLayout VQzApplication::MakeStartupLayout() const
 		fStartupOptions->GetPropertyAsString(VString("data"), layout.fCommandLineData);
 	}
 	VFilePath userFolder = layout.fLastDataPathFile;
-	UseRememberedServerAtStartup(layout, userFolder.ToFolder(), SpecialFolderPath(kRemoteRecentFolderKind), [](const VString& inName, VString& outServerPath) {
-		std::string path;
-		if (!DiscoverServerByName(inName, path))
-			return false;
-		outServerPath.FromUTF8(path);
-		return true;
-	});
+	UseRememberedServerAtStartup(layout, userFolder.ToFolder(), SpecialFolderPath(kRemoteRecentFolderKind),
+		[this](const VString& inName, VString& outServerPath) { return FindServerByName(inName, outServerPath); });
 	return layout;
+}
+
+bool VQzApplication::FindServerByName(const VString& inName, VString& outServerPath) const
+{
+	std::string path;
+	if (!DiscoverServerByName(inName, path))
+		return false;
+	outServerPath.FromUTF8(path);
+	return true;
 }
 
 bool VQzApplication::ChooseStartupDatabase()

@@ -6,6 +6,7 @@
 #include "platform/panes/VToolTipsManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -446,10 +447,21 @@ bool VWindowMgr::IsButtonDown(VMouseButton inButton) const
 	return (fButtons & (1u << uint32_t(inButton))) != 0;
 }
 
+namespace {
+
+std::atomic<sLONG8> sClockAhead{ 0 };
+
+} // namespace
+
 sLONG8 VWindowMgr::GetTime()
 {
 	static const auto sStart = std::chrono::steady_clock::now();
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sStart).count();
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sStart).count() + sClockAhead.load(std::memory_order_relaxed);
+}
+
+void VWindowMgr::MoveClockOn(sLONG8 inMilliseconds)
+{
+	sClockAhead.fetch_add(inMilliseconds, std::memory_order_relaxed);
 }
 
 void VWindowMgr::Post(VPaneEvent& ioEvent)

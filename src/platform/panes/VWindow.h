@@ -276,6 +276,9 @@ public:
 	VPoint GetLastReleaseLocation(VMouseButton inButton) const { return fReleases[size_t(inButton) % 3]; }
 	// Milliseconds of the server's clock, as events carry them.
 	static sLONG8 GetTime();
+	// The server's clock moved on at once, as if that much time had passed before the next event
+	// (a headless script's clicks apart by more than a double click's time, without waiting).
+	static void MoveClockOn(sLONG8 inMilliseconds);
 	VPoint GetMouseLocation() const { return fMouse; }
 
 	// The main window's layout direction: left to right unless a backend that mirrors its
