@@ -54,6 +54,22 @@ bool ProvideKernelSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* ou
 
 VCommandSyntaxDouble sKernelSyntax{ &ProvideKernelSyntax };
 
+// A debug log recording the number of each command it is told of, each followed by ";".
+struct CommandNumberLogger : VDebugLogger {
+	std::string fSeen;
+	VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+	{
+		fSeen += std::to_string(inBlock.commandNumber) + ";";
+		return nullptr;
+	}
+};
+
+// What a case does after the alert ending each turn of a method (the turn counted from 1).
+struct TurnCase {
+	const char* fWhat;
+	std::function<void(int)> fAtTurn;
+};
+
 class CommandKernelsTest : public CompiledMethodTest {
 protected:
 	void SetUp() override
@@ -133,6 +149,31 @@ protected:
 	{
 		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : inDate ? "$c:=" + inCall + "+$n" : "$c:=" + inCall + "*2+$n";
 		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\nFor ($k;1;2)\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\nEnd for\n$after:=1");
+	}
+
+	// inText walked and compiled under each case, with and without an error method: the same
+	// outcome and log both ways. inPutBack undoes what a case changed, after each run. The walked
+	// outcomes, joined.
+	std::string ExpectTurnCasesSameBothWays(const std::string& inText, const std::vector<TurnCase>& inCases, CommandNumberLogger& ioLogger, const std::function<void()>& inPutBack)
+	{
+		std::string seen;
+		for (const TurnCase& c : inCases)
+			for (bool catchErrors : { false, true }) {
+				SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
+				std::string outcomes[2];
+				for (bool compiled : { false, true }) {
+					ioLogger.fSeen.clear();
+					int turn = 0;
+					fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
+					outcomes[compiled] = RunOnce(inText, compiled, catchErrors).Text() + "log " + ioLogger.fSeen;
+					fOnAlert = nullptr;
+					fRoot->SetDebugLogger(nullptr);
+					inPutBack();
+				}
+				EXPECT_EQ(outcomes[1], outcomes[0]);
+				seen += outcomes[0];
+			}
+		return seen;
 	}
 
 	std::vector<LanguageCommandProc> fHandlers;
@@ -673,15 +714,7 @@ TEST_F(CompiledMethodTest, ArrayStepsFollowWhatChangesBetweenTurns)
 	ASSERT_TRUE(fContext);
 	fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
 	ASSERT_NE(fInterpreted, nullptr);
-	struct Logger : VDebugLogger {
-		std::string fSeen;
-		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
-		{
-			fSeen += std::to_string(inBlock.commandNumber) + ";";
-			return nullptr;
-		}
-	};
-	VRefPtr<Logger> logger(new Logger, false);
+	VRefPtr<CommandNumberLogger> logger(new CommandNumberLogger, false);
 	const std::vector<LanguageCommandProc> original = sHandlers;
 	struct Restore {
 		VDBLanguageRoot* fRoot;
@@ -892,14 +925,6 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsTheSyntaxOrTheBodyChangesLeaveW
 // walk's calls are recorded, and the values are the walk's.
 TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWalkRecords)
 {
-	struct Logger : VDebugLogger {
-		std::string fSeen;
-		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
-		{
-			fSeen += std::to_string(inBlock.commandNumber) + ";";
-			return nullptr;
-		}
-	};
 	struct Stop {
 		VDBLanguageRoot* fRoot;
 		~Stop() { fRoot->SetDebugLogger(nullptr); }
@@ -909,7 +934,7 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWal
 		"$o:=object_create(\"a\";$i;\"b\";\"x\"+$t)\n$p:=object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";$i;\"e\";$t)\nalert_show(\"turn\")\nEnd for\n$after:=$n";
 	std::string outcomes[2];
 	for (bool compiled : { false, true }) {
-		VRefPtr<Logger> logger(new Logger, false);
+		VRefPtr<CommandNumberLogger> logger(new CommandNumberLogger, false);
 		int turn = 0;
 		fOnAlert = [&](const std::string&) {
 			++turn;
@@ -933,15 +958,7 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWal
 // replaced and put back: the log records their calls, the new bodies answer, as in the walk.
 TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 {
-	struct Logger : VDebugLogger {
-		std::string fSeen;
-		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
-		{
-			fSeen += std::to_string(inBlock.commandNumber) + ";";
-			return nullptr;
-		}
-	};
-	VRefPtr<Logger> logger(new Logger, false);
+	VRefPtr<CommandNumberLogger> logger(new CommandNumberLogger, false);
 	const LanguageCommandProc length = fHandlers[size_t(kLengthCommand - 1)];
 	const LanguageCommandProc rounding = fHandlers[size_t(compiled::kMathRoundCommand - 1)];
 	struct Restore {
@@ -951,10 +968,7 @@ TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 	const std::string text = "$t:=\"abcdefgh\"\n$n:=0\n$x:=1000\n$seen:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)+math_round($i/3;2)+math_absolute(-$i)\n"
 							 "$x:=math_truncate($x/3;0)\nIf (text_length($t)>4)\n$seen:=$seen+\"+\"\nEnd if\nIf (math_round($x;-1)>=30)\n$seen:=$seen+\"r\"\nEnd if\n"
 							 "alert_show(\"turn\")\nEnd for\n$after:=$n";
-	const struct {
-		const char* fWhat;
-		std::function<void(int)> fAtTurn; // after the alert of each turn
-	} cases[] = {
+	const std::vector<TurnCase> cases = {
 		{ "a debug log from the second turn to the fourth",
 			[&](int inTurn) {
 				if (inTurn == 2 || inTurn == 4)
@@ -971,24 +985,10 @@ TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 					fHandlers[size_t(compiled::kMathRoundCommand - 1)] = [](CommandCallBlock& ioBlock) { SetResultReal(ioBlock, 100); };
 			} },
 	};
-	std::string seen;
-	for (const auto& c : cases)
-		for (bool catchErrors : { false, true }) {
-			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
-			std::string outcomes[2];
-			for (bool compiled : { false, true }) {
-				logger->fSeen.clear();
-				int turn = 0;
-				fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
-				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text() + "log " + logger->fSeen;
-				fOnAlert = nullptr;
-				fRoot->SetDebugLogger(nullptr);
-				fHandlers[size_t(kLengthCommand - 1)] = length;
-				fHandlers[size_t(compiled::kMathRoundCommand - 1)] = rounding;
-			}
-			EXPECT_EQ(outcomes[1], outcomes[0]);
-			seen += outcomes[0];
-		}
+	const std::string seen = ExpectTurnCasesSameBothWays(text, cases, *logger, [&] {
+		fHandlers[size_t(kLengthCommand - 1)] = length;
+		fHandlers[size_t(compiled::kMathRoundCommand - 1)] = rounding;
+	});
 	// What the cases are for happened: the calls were logged, the new bodies answered.
 	EXPECT_NE(seen.find("log " + std::to_string(kLengthCommand) + ";"), std::string::npos) << seen;
 	EXPECT_NE(seen.find(";" + std::to_string(compiled::kMathRoundCommand) + ";"), std::string::npos) << seen;
@@ -1003,15 +1003,7 @@ TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
 // goes on as the walk's.
 TEST_F(CommandKernelsTest, TextsChangedInTheirVariableFollowADebugLogAndReplacedBodies)
 {
-	struct Logger : VDebugLogger {
-		std::string fSeen;
-		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
-		{
-			fSeen += std::to_string(inBlock.commandNumber) + ";";
-			return nullptr;
-		}
-	};
-	VRefPtr<Logger> logger(new Logger, false);
+	VRefPtr<CommandNumberLogger> logger(new CommandNumberLogger, false);
 	const LanguageCommandProc lowercase = fHandlers[14 - 1];
 	struct Restore {
 		VDBLanguageRoot* fRoot;
@@ -1019,10 +1011,7 @@ TEST_F(CommandKernelsTest, TextsChangedInTheirVariableFollowADebugLogAndReplaced
 	} restore{ fRoot.Get() };
 	const std::string text = "$t:=\"AbCdEfGh\"\n$s:=\"\"\nFor ($i;1;6)\n$w:=text_substring($t;1;$i)+\"Xy\"\n$w:=text_lowercase($w)\n$s:=$s+$w\n$w:=text_uppercase($w)\n$s:=$s+$w+\",\"\n"
 							 "alert_show(\"turn\")\nEnd for\n$after:=$s";
-	const struct {
-		const char* fWhat;
-		std::function<void(int)> fAtTurn; // after the alert of each turn
-	} cases[] = {
+	const std::vector<TurnCase> cases = {
 		{ "a debug log from the second turn to the fourth",
 			[&](int inTurn) {
 				if (inTurn == 2 || inTurn == 4)
@@ -1039,23 +1028,7 @@ TEST_F(CommandKernelsTest, TextsChangedInTheirVariableFollowADebugLogAndReplaced
 					ThrowSyntaxError(fContext.Get(), kErrorNoSuchDatabaseMethod, 0);
 			} },
 	};
-	std::string seen;
-	for (const auto& c : cases)
-		for (bool catchErrors : { false, true }) {
-			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
-			std::string outcomes[2];
-			for (bool compiled : { false, true }) {
-				logger->fSeen.clear();
-				int turn = 0;
-				fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
-				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text() + "log " + logger->fSeen;
-				fOnAlert = nullptr;
-				fRoot->SetDebugLogger(nullptr);
-				fHandlers[14 - 1] = lowercase;
-			}
-			EXPECT_EQ(outcomes[1], outcomes[0]);
-			seen += outcomes[0];
-		}
+	const std::string seen = ExpectTurnCasesSameBothWays(text, cases, *logger, [&] { fHandlers[14 - 1] = lowercase; });
 	// What the cases are for happened: the calls were logged, the new body answered.
 	EXPECT_NE(seen.find(";14;13;41;"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("newNEW,"), std::string::npos) << seen;
