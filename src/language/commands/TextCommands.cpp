@@ -721,22 +721,49 @@ void ChangeCase(VDBLanguageContext* inContext, int32_t inCommand, bool inKeepDia
 	return true;
 }
 
+// Whether the call's dialect changes ASCII's case letter by letter, as the kernels below do.
+bool MapsASCIICaseByLetter(const CommandKernelCall& inCall)
+{
+	const VIntlMgr* manager = inCall.fContext ? inCall.fContext->GetIntlManager() : nullptr;
+	return (manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter();
+}
+
+// The first letter of the case a call changes: 'a' for text_uppercase, 'A' for text_lowercase.
+UniChar FirstLetterChanged(const CommandKernelCall& inCall)
+{
+	return inCall.fCommand == kTextUppercase ? u'a' : u'A';
+}
+
+// A unit with its case changed when it is one of the 26 letters from inFrom on.
+[[gnu::always_inline]] inline UniChar FlipLetterCase(UniChar inUnit, UniChar inFrom)
+{
+	return UniChar(unsigned(inUnit - inFrom) <= 25u ? inUnit ^ 0x20 : inUnit);
+}
+
+#if defined(__SSE2__)
+// Eight units as FlipLetterCase changes each, inFirstLetter the first letter in each lane.
+[[gnu::always_inline]] inline __m128i FlipLetterCases(__m128i inUnits, __m128i inFirstLetter)
+{
+	const __m128i letters = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, inFirstLetter), _mm_set1_epi16(25)), _mm_setzero_si128());
+	return _mm_xor_si128(inUnits, _mm_and_si128(letters, _mm_set1_epi16(0x20)));
+}
+#endif
+
 // An ASCII text's case changed as ToUpperLowerCase changes it, written into the result's own
 // buffer in one pass; false, nothing made, for a text with other units or a dialect that maps
 // ASCII otherwise.
 bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCall, LanguageValue& outResult)
 {
-	const VIntlMgr* manager = inCall.fContext ? inCall.fContext->GetIntlManager() : nullptr;
-	if (!(manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter())
+	if (!MapsASCIICaseByLetter(inCall))
 		return false;
 	const size_t count = inUnits.size();
-	const UniChar from = inCall.fCommand == 13 ? u'a' : u'A';
+	const UniChar from = FirstLetterChanged(inCall);
 	if (count == 1) {
 		// One unit: the changed unit's shared buffer, nothing made.
 		const UniChar unit = inUnits[0];
 		if (unit >= 0x80)
 			return false;
-		const UniChar* const shared = VString::RetainUnitBuffer(UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit));
+		const UniChar* const shared = VString::RetainUnitBuffer(FlipLetterCase(unit, from));
 		if (!shared)
 			return false;
 		SetKernelTextResult(outResult, shared, 1);
@@ -749,11 +776,7 @@ bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCal
 	if (count >= 4) {
 		const __m128i pastASCII = _mm_set1_epi16(short(0xFF80));
 		const __m128i firstLetter = _mm_set1_epi16(short(from));
-		auto changed = [&](__m128i inUnits) __attribute__((always_inline)) {
-			const __m128i offset = _mm_sub_epi16(inUnits, firstLetter);
-			const __m128i letters = _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(25)), _mm_setzero_si128());
-			return _mm_xor_si128(inUnits, _mm_and_si128(letters, _mm_set1_epi16(0x20)));
-		};
+		auto changed = [&](__m128i inUnits) __attribute__((always_inline)) { return FlipLetterCases(inUnits, firstLetter); };
 		const UniChar* const units = inUnits.data();
 		if (count < 8) {
 			const __m128i ends = plain_ascii_detail::LoadEnds4(units, count);
@@ -789,10 +812,8 @@ bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCal
 	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
 	if (!buffer)
 		return false;
-	for (size_t i = 0; i < count; ++i) {
-		const UniChar unit = inUnits[i];
-		buffer[i] = UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit);
-	}
+	for (size_t i = 0; i < count; ++i)
+		buffer[i] = FlipLetterCase(inUnits[i], from);
 	return MadeCaseResult(buffer, count, outResult);
 }
 
@@ -823,21 +844,17 @@ bool TextCaseInPlaceKernel(LanguageValue& ioText, const CommandKernelCall& inCal
 	std::u16string_view units;
 	if (!inCall.fUnicode || !HeldUnicodeView(ioText, units) || units.empty())
 		return false;
-	const VIntlMgr* manager = inCall.fContext ? inCall.fContext->GetIntlManager() : nullptr;
-	if (!(manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter())
+	if (!MapsASCIICaseByLetter(inCall))
 		return false;
 	const size_t count = units.size();
-	const UniChar from = inCall.fCommand == kTextUppercase ? u'a' : u'A';
+	const UniChar from = FirstLetterChanged(inCall);
 #if defined(__SSE2__)
 	if (count >= 4) {
 		// Eight units at a time (four and four below eight), the blocks overlapping at the end: a
 		// unit changed is no letter of the case changed, so changed again it stays.
 		const __m128i pastASCII = _mm_set1_epi16(short(0xFF80));
 		const __m128i firstLetter = _mm_set1_epi16(short(from));
-		auto changed = [&](__m128i inUnits) __attribute__((always_inline)) {
-			const __m128i letters = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, firstLetter), _mm_set1_epi16(25)), _mm_setzero_si128());
-			return _mm_xor_si128(inUnits, _mm_and_si128(letters, _mm_set1_epi16(0x20)));
-		};
+		auto changed = [&](__m128i inUnits) __attribute__((always_inline)) { return FlipLetterCases(inUnits, firstLetter); };
 		if (count < 8) {
 			const __m128i ends = plain_ascii_detail::LoadEnds4(units.data(), count);
 			if (!plain_ascii_detail::AllZero(_mm_and_si128(ends, pastASCII)))
@@ -868,7 +885,7 @@ bool TextCaseInPlaceKernel(LanguageValue& ioText, const CommandKernelCall& inCal
 	if (!buffer)
 		return false;
 	for (size_t i = 0; i < count; ++i)
-		buffer[i] = UniChar(unsigned(buffer[i] - from) <= 25u ? buffer[i] ^ 0x20 : buffer[i]);
+		buffer[i] = FlipLetterCase(buffer[i], from);
 	return true;
 }
 
